@@ -1,0 +1,39 @@
+#pragma once
+#include <QString>
+#include <memory>
+
+namespace platform {
+
+// A failure of the automation object itself (not a server error number): the class cannot be
+// created (429), the server died, the transport broke.
+struct AutomationError {
+    qint32 number = 0;
+    QString source;
+    QString description;
+};
+
+// The members of the server's automation object that the editor uses. Every member throws
+// AutomationError when the object cannot carry it out.
+class AutomationObject {
+public:
+    virtual ~AutomationObject() = default;
+    virtual void setFirstSetting(qint32 value) = 0;
+    virtual void setSecondSetting(qint32 value) = 0;
+    virtual qint32 zarnError() = 0;
+    virtual QString returnValue() = 0;
+    virtual QString returnCall() = 0;
+    virtual void quit() = 0;
+    virtual qint32 execute(const QString& library, const QString& callText) = 0;
+};
+
+constexpr qint32 kErrorCannotCreateObject = 429;
+
+// Creates the object registered for a class name. Throws AutomationError 429 for a class that is
+// not registered or cannot be started.
+class AutomationFactory {
+public:
+    virtual ~AutomationFactory() = default;
+    virtual std::unique_ptr<AutomationObject> create(const QString& className) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,54 @@
+#pragma once
+#include <QString>
+#include <QFont>
+#include <memory>
+
+#include "platform/Automation.h"
+#include "platform/Dialogs.h"
+#include "platform/Settings.h"
+
+namespace platform {
+
+// Opens help files and files in the desktop's viewer. Paths only: never a command line.
+class Shell {
+public:
+    virtual ~Shell() = default;
+    // command: 0 contents, 1 index, 2 context id. False when the file cannot be opened.
+    virtual bool showHelp(const QString& helpFile, int command, int contextId) = 0;
+    virtual bool openFile(const QString& path) = 0;
+};
+
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+    virtual QString text() const = 0;
+    virtual void setText(const QString& text) = 0;
+};
+
+// The platform services of one run. Each has a Qt implementation, installed by default, and a
+// test implementation under tests/support/. install() replaces one and keeps ownership.
+MachineSettings& machineSettings();
+UserSettings& userSettings();
+Dialogs& dialogs();
+AutomationFactory& automationFactory();
+Shell& shell();
+Clipboard& clipboard();
+
+void install(std::unique_ptr<MachineSettings> s);
+void install(std::unique_ptr<UserSettings> s);
+void install(std::unique_ptr<Dialogs> d);
+void install(std::unique_ptr<AutomationFactory> f);
+void install(std::unique_ptr<Shell> s);
+void install(std::unique_ptr<Clipboard> c);
+// Back to the Qt implementations (tests call it in tear-down).
+void resetServices();
+
+// Milliseconds of a monotonic clock, for intervals only.
+qint64 tickCount();
+// The user-interface font the windows use.
+QFont defaultFont();
+
+// Folder of the per-run configuration files: $CALVORO_CONFIG_DIR, else $XDG_CONFIG_HOME/calvoro.
+QString configDir();
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+#pragma once
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace platform {
+
+// A value under a machine-settings key: a number (DWORD) or a text (string).
+struct SettingValue {
+    enum class Kind { Number, Text };
+    Kind kind = Kind::Text;
+    qint64 number = 0;
+    QString text;
+
+    static SettingValue fromNumber(qint64 n) { return {Kind::Number, n, {}}; }
+    static SettingValue fromText(const QString& t) { return {Kind::Text, 0, t}; }
+    bool operator==(const SettingValue&) const = default;
+};
+
+// The machine settings: a tree of keys ("Software\\Zarn\\Calvoro\\Window", backslash separated,
+// case-insensitive as on the original platform), each holding named typed values.
+// Every write returns false when the store cannot be written.
+class MachineSettings {
+public:
+    virtual ~MachineSettings() = default;
+    virtual bool keyExists(const QString& key) const = 0;
+    virtual bool createKey(const QString& key) = 0;
+    virtual std::optional<SettingValue> value(const QString& key, const QString& name) const = 0;
+    virtual bool setValue(const QString& key, const QString& name, const SettingValue& value) = 0;
+    virtual bool deleteValue(const QString& key, const QString& name) = 0;
+    virtual QStringList subKeys(const QString& key) const = 0;
+    virtual QStringList valueNames(const QString& key) const = 0;
+};
+
+// The per-user settings store: text values under application, section and key.
+class UserSettings {
+public:
+    virtual ~UserSettings() = default;
+    virtual QString value(const QString& app, const QString& section, const QString& key,
+                          const QString& defaultValue = {}) const = 0;
+    // All key/value pairs of a section, in the store's order.
+    virtual QList<QPair<QString, QString>> section(const QString& app, const QString& section) const = 0;
+    virtual bool setValue(const QString& app, const QString& section, const QString& key,
+                          const QString& value) = 0;
+};
+
+}  // namespace platform
