@@ -1,0 +1,37 @@
+#pragma once
+#include <QString>
+
+// Fixed-width texts: record fields, identity texts and buffer columns hold exactly their width.
+// Widths count UTF-16 units, as the server's texts did on the original platform.
+namespace fixedtext {
+
+// Cut to width, or pad with blanks to it.
+inline QString fit(const QString& s, qsizetype width) {
+    if (width <= 0) return {};
+    if (s.size() >= width) return s.left(width);
+    return s + QString(width - s.size(), QLatin1Char(' '));
+}
+
+// Blanks of the given width (an empty fixed-width value).
+inline QString blanks(qsizetype width) { return width > 0 ? QString(width, QLatin1Char(' ')) : QString(); }
+
+// Up to the first NUL character.
+inline QString cutAtNul(const QString& s) {
+    const qsizetype i = s.indexOf(QChar(u'\0'));
+    return i < 0 ? s : s.left(i);
+}
+
+// The characters from a 1-based column, of a given length, safe past the end.
+inline QString columns(const QString& s, qsizetype firstColumn, qsizetype length) {
+    if (firstColumn < 1 || length <= 0 || firstColumn > s.size()) return {};
+    return s.mid(firstColumn - 1, length);
+}
+
+// Trailing blanks removed.
+inline QString trimRight(const QString& s) {
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' ')) --n;
+    return s.left(n);
+}
+
+}  // namespace fixedtext
