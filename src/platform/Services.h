@@ -25,8 +25,9 @@ public:
     virtual void setText(const QString& text) = 0;
 };
 
-// The platform services of one run. Each has a Qt implementation, installed by default, and a
-// test implementation under tests/support/. install() replaces one and keeps ownership.
+// The platform services of one run. Each has a Qt implementation, which the program installs at
+// start (QtServices.h), and a test implementation under tests/support/. install() replaces one and
+// keeps ownership.
 MachineSettings& machineSettings();
 UserSettings& userSettings();
 Dialogs& dialogs();
@@ -40,7 +41,8 @@ void install(std::unique_ptr<Dialogs> d);
 void install(std::unique_ptr<AutomationFactory> f);
 void install(std::unique_ptr<Shell> s);
 void install(std::unique_ptr<Clipboard> c);
-// Back to the Qt implementations (tests call it in tear-down).
+// Drops every installed service (tests call it in tear-down). A service used while none is
+// installed is a programming error: it throws std::logic_error.
 void resetServices();
 
 // Milliseconds of a monotonic clock, for intervals only.
