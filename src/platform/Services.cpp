@@ -2,6 +2,8 @@
 
 #include <QProcessEnvironment>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFontDatabase>
 #include <stdexcept>
 
 namespace platform {
@@ -44,6 +46,28 @@ void resetServices() {
     slot<Shell>().reset();
     slot<Clipboard>().reset();
 }
+
+namespace {
+std::function<qint64()>& tickSource() {
+    static std::function<qint64()> s;
+    return s;
+}
+}  // namespace
+
+qint64 tickCount() {
+    if (tickSource()) return tickSource()();
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    // Never 0: callers use 0 as "no tick taken yet".
+    return clock.elapsed() + 1;
+}
+
+void setTickSource(std::function<qint64()> source) { tickSource() = std::move(source); }
+
+QFont defaultFont() { return QFontDatabase::systemFont(QFontDatabase::GeneralFont); }
 
 QString configDir() {
     const auto env = QProcessEnvironment::systemEnvironment();

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QFont>
+#include <functional>
 #include <memory>
 
 #include "platform/Automation.h"
@@ -45,8 +46,9 @@ void install(std::unique_ptr<Clipboard> c);
 // installed is a programming error: it throws std::logic_error.
 void resetServices();
 
-// Milliseconds of a monotonic clock, for intervals only.
+// Milliseconds of a monotonic clock, for intervals only. Tests may replace the source.
 qint64 tickCount();
+void setTickSource(std::function<qint64()> source);  // empty: the monotonic clock
 // The user-interface font the windows use.
 QFont defaultFont();
 

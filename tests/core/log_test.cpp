@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "core/mod_Global_Log.h"
+#include "core/mod_Global_State.h"
+#include "platform/Services.h"
+
+namespace {
+
+class LogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gGLOB_ResetRunState();
+        gGLOB_ResetLog();
+        gsBaseDir = dir.path();
+        QDir(dir.path()).mkdir("log");
+        platform::setTickSource([this] { return tick; });
+    }
+    void TearDown() override {
+        platform::setTickSource({});
+        gGLOB_ResetLog();
+    }
+    QString read(const QString& name) {
+        QFile f(dir.path() + "/log/" + name);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString("<missing>");
+    }
+    // One run: the first line rotates, the rest append.
+    void run(const QString& tag) {
+        gGLOB_ResetLog();
+        gbLogging = true;
+        gbNewLog = true;
+        gGLOB_WriteLog(tag);
+        gbNewLog = false;
+    }
+    QTemporaryDir dir;
+    qint64 tick = 1000;
+};
+
+TEST_F(LogTest, LoggingOffTouchesNoFile) {
+    EXPECT_TRUE(gGLOB_WriteLog("nothing"));
+    EXPECT_TRUE(QDir(dir.path() + "/log").isEmpty());
+}
+
+TEST_F(LogTest, LineFormatAndInterval) {
+    run("first");
+    tick += 2500;
+    EXPECT_TRUE(gGLOB_WriteLog("two\r\nlines"));
+    const QString text = read("OmbrelEd.txt");
+    static const QRegularExpression format(
+        "^\\d\\d:\\d\\d:\\d\\d \\(0.000\\) - first\r\n\\d\\d:\\d\\d:\\d\\d \\(2.500\\) - two\r\nlines\r\n$");
+    EXPECT_TRUE(format.match(text).hasMatch()) << text.toStdString();
+}
+
+TEST_F(LogTest, RotationKeepsThreeGenerations) {
+    for (int i = 1; i <= 5; ++i) run(QString("run%1").arg(i));
+    EXPECT_TRUE(read("OmbrelEd.txt").contains("run5"));
+    EXPECT_TRUE(read("Ombrel1.txt").contains("run4"));
+    EXPECT_TRUE(read("Ombrel2.txt").contains("run3"));
+    EXPECT_TRUE(read("Ombrel3.txt").contains("run2"));
+    for (const char* n : {"OmbrelEd.txt", "Ombrel1.txt", "Ombrel2.txt", "Ombrel3.txt"})
+        EXPECT_FALSE(read(n).contains("run1")) << n;
+}
+
+TEST_F(LogTest, SecondRunLeavesOlderGenerationsMissing) {
+    run("run1");
+    run("run2");
+    EXPECT_TRUE(read("Ombrel1.txt").contains("run1"));
+    EXPECT_EQ(read("Ombrel2.txt"), "<missing>");
+}
+
+TEST_F(LogTest, MissingFolderLosesFirstLineSilentlyThenReports) {
+    QDir(dir.path()).rmdir("log");
+    gbLogging = true;
+    gbNewLog = true;
+    EXPECT_TRUE(gGLOB_WriteLog("lost"));
+    gbNewLog = false;
+    EXPECT_FALSE(gGLOB_WriteLog("reported"));
+}
+
+}  // namespace
