@@ -95,7 +95,7 @@ void mZINT_ClearOutTables(int16_t first, int16_t last) {
     gabOutIsNumber.assign(size, false);
 }
 
-bool mZINT_IsStoredPosition(int16_t position) {
+bool mZINT_IsStoredPosition(int position) {
     return position >= giOutFirst && position >= 1 && static_cast<size_t>(position) < gabOutIsNumber.size();
 }
 
@@ -181,7 +181,7 @@ void mZINT_ParseOutArguments(const QString& returnCall, int16_t first, int16_t l
     const qsizetype open = returnCall.indexOf(QLatin1Char('('));
     QString rest = returnCall.mid(open + 1);
 
-    for (int16_t i = 1; i <= last; ++i) {
+    for (int i = 1; i <= last; ++i) {
         const bool stored = i >= first;
         if (rest.startsWith(QLatin1Char('"'))) {
             rest.remove(0, 1);

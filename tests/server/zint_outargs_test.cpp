@@ -125,4 +125,11 @@ TEST_F(OutArgsTest, EachParseClearsThePrevious) {
     EXPECT_EQ(messageCodes(), QList<int>{3});
 }
 
+TEST_F(OutArgsTest, HighestPositionEndsTheWalk) {
+    mZINT_ParseOutArguments("f(1)", 32767, 32767);
+    ASSERT_EQ(gabOutIsNumber.size(), 32768u);
+    EXPECT_TRUE(gabOutIsNumber[32767]);
+    EXPECT_EQ(messages.size(), 32766);  // positions 2 and on find no end
+}
+
 }  // namespace
