@@ -10,12 +10,14 @@ TestDatabase::TestDatabase() : mPath(mDir.filePath(QStringLiteral("server.db")))
     if (!mDir.isValid()) throw std::runtime_error("no temporary folder");
     if (!QDir(QStringLiteral(":/seed")).isEmpty()) {
         devserver::createDatabase(mPath);
-        return;
+    } else {
+        QFile file(mPath);
+        if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot create the test database");
+        file.close();
+        exec(QStringLiteral("CREATE TABLE zz_server_settings(name TEXT PRIMARY KEY, value TEXT)"));
     }
-    QFile file(mPath);
-    if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot create the test database");
-    file.close();
-    exec(QStringLiteral("CREATE TABLE zz_server_settings(name TEXT PRIMARY KEY, value TEXT)"));
+    setSetting(QStringLiteral("length_factor"), QStringLiteral("1"));
+    setSetting(QStringLiteral("interface_version"), QStringLiteral("x100"));
 }
 
 void TestDatabase::exec(const QString& sql) const {

@@ -3,7 +3,8 @@
 #include <QTemporaryDir>
 
 // A temporary database for the stand-in server: built from the embedded seed when the server carries
-// one, otherwise an empty database with the server's settings table.
+// one, otherwise an empty database with the server's settings table. Either way it starts with the
+// server's default settings (factor 1, version "x100"), so tests do not depend on the demo data.
 class TestDatabase {
 public:
     TestDatabase();
