@@ -1,0 +1,131 @@
+#include "core/mod_Global.h"
+
+#include "core/Fonts.h"
+#include "core/mod_Global_Log.h"
+#include "core/mod_Global_Messages.h"
+#include "core/mod_Global_State.h"
+
+std::vector<GroupDefinition> gaGroups;
+std::vector<FieldDefinition> gaFields;
+std::vector<DomainDefinition> gaDomains;
+std::vector<SpecificCommandDefinition> gaSpecificCommands;
+std::vector<FieldOrderEntry> gaFieldOrder;
+std::vector<TableFieldDefinition> gaTableFields;
+std::vector<IconFile> gaIconFiles;
+
+int16_t giNrOfFields = 0;
+int16_t giNrOfDomains = 0;
+int16_t giDomainsUBound = 0;
+int16_t giNrOfTableFields = 0;
+
+namespace {
+
+GroupDefinition freeGroupSlot() {
+    GroupDefinition g;
+    g.Grpi = -1;
+    return g;
+}
+
+FieldDefinition freeFieldSlot() {
+    FieldDefinition f;
+    f.lFieldId = -1;
+    return f;
+}
+
+SpecificCommandDefinition freeCommandSlot() {
+    SpecificCommandDefinition c;
+    c.nSpecificCommandId = -1;
+    return c;
+}
+
+template <typename T>
+T* checkedAt(std::vector<T>& array, qint64 index) {
+    if (index < 0 || index >= static_cast<qint64>(array.size())) return nullptr;
+    return &array[static_cast<size_t>(index)];
+}
+
+template <typename T>
+int appendUpTo(std::vector<T>& array, int count, int maxSize, const T& slot) {
+    const int room = maxSize - static_cast<int>(array.size());
+    const int added = std::clamp(count, 0, std::max(room, 0));
+    array.insert(array.end(), static_cast<size_t>(added), slot);
+    return added;
+}
+
+}  // namespace
+
+void gGLOB_InitGlobalArrays() {
+    gaGroups.assign(1, freeGroupSlot());
+    gaFields.assign(1, freeFieldSlot());
+    giNrOfFields = 0;
+    gaDomains.assign(1, DomainDefinition{});
+    giDomainsUBound = 0;
+    giNrOfDomains = 0;
+    gaTableFields.assign(1, TableFieldDefinition{});
+    giNrOfTableFields = 0;
+    gaSpecificCommands.assign(1, freeCommandSlot());
+    gaFieldOrder.assign(1, FieldOrderEntry{});
+    gaIconFiles.assign(1, IconFile{});
+}
+
+void gGLOB_ResetCoreState() {
+    gaGroups.clear();
+    gaFields.clear();
+    gaDomains.clear();
+    gaSpecificCommands.clear();
+    gaFieldOrder.clear();
+    gaTableFields.clear();
+    gaIconFiles.clear();
+    giNrOfFields = giNrOfDomains = giDomainsUBound = giNrOfTableFields = 0;
+    gGLOB_ResetRunState();
+    gGLOB_ResetLog();
+    gGLOB_SetMessageHandler({});
+    goFonts.reset();
+    giDefaultCharWidth = 0;
+}
+
+int gGLOB_AddFreeGroupSlots(int count) {
+    return appendUpTo(gaGroups, count, kMaxGroupSlots, freeGroupSlot());
+}
+
+int gGLOB_AddFreeFieldSlots(int count) {
+    return appendUpTo(gaFields, count, kMaxFieldSlots, freeFieldSlot());
+}
+
+GroupDefinition* groupAt(qint64 index) {
+    return checkedAt(gaGroups, index);
+}
+GroupDefinition* groupOfNumber(qint64 grpi) {
+    return grpi < 1 ? nullptr : checkedAt(gaGroups, grpi - 1);
+}
+FieldDefinition* fieldAt(qint64 index) {
+    return checkedAt(gaFields, index);
+}
+DomainDefinition* domainAt(qint64 index) {
+    return checkedAt(gaDomains, index);
+}
+SpecificCommandDefinition* specificCommandAt(qint64 index) {
+    return checkedAt(gaSpecificCommands, index);
+}
+FieldOrderEntry* fieldOrderAt(qint64 index) {
+    return checkedAt(gaFieldOrder, index);
+}
+TableFieldDefinition* tableFieldAt(qint64 index) {
+    return checkedAt(gaTableFields, index);
+}
+IconFile* iconFileAt(qint64 index) {
+    return checkedAt(gaIconFiles, index);
+}
+
+bool gGLOB_IsGroupIndex(qint64 index) {
+    return groupAt(index) != nullptr;
+}
+bool gGLOB_IsFieldIndex(qint64 index) {
+    return fieldAt(index) != nullptr;
+}
+bool gGLOB_IsDomainIndex(qint64 index) {
+    return domainAt(index) != nullptr;
+}
+bool gGLOB_IsSpecificCommandIndex(qint64 index) {
+    return specificCommandAt(index) != nullptr;
+}
