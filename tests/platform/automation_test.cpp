@@ -8,15 +8,18 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <cerrno>
 #include <cstdio>
 
 #include "platform/AutomationWire.h"
 #include "platform/ProcessAutomation.h"
 #include "platform/ProgramExit.h"
 #include "support/FakePlatform.h"
+#include "support/PlatformTesting.h"
 
 using namespace platform;
+using platformtest::errorOf;
+using platformtest::processGone;
+using platformtest::ScopedEnv;
 
 namespace {
 
@@ -105,10 +108,6 @@ const bool kRunAsFakeServer = [] {
     _exit(fakeServerMain());
 }();
 
-bool processGone(qint64 pid) {
-    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
-
 class Automation : public PlatformTest {
 protected:
     void SetUp() override {
@@ -125,30 +124,6 @@ protected:
     std::unique_ptr<ProcessAutomationObject> startFake() {
         return std::make_unique<ProcessAutomationObject>(resolveAutomationClass("Test.Fake"), "Test.Fake");
     }
-    // The error a member throws, or number 0 when it throws none.
-    template <typename F>
-    static AutomationError errorOf(F&& member) {
-        try {
-            member();
-        } catch (const AutomationError& e) {
-            return e;
-        }
-        return {};
-    }
-};
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value)
-        : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
-        qputenv(name, value);
-    }
-    ~ScopedEnv() { had_ ? qputenv(name_, old_) : qunsetenv(name_); }
-
-private:
-    const char* name_;
-    QByteArray old_;
-    bool had_;
 };
 
 QString besideTests(const QString& name) {
