@@ -15,9 +15,13 @@
 #include "platform/ProgramExit.h"
 #include "server/mod_ZarnInterface.h"
 #include "support/FakePlatform.h"
+#include "zint_testing.h"
 #include "support/PlatformTesting.h"
 
 namespace {
+
+using zinttest::exitCodeOf;
+using zinttest::Shown;
 
 using devserver::FaultKind;
 using platformtest::processGone;
@@ -26,11 +30,6 @@ using platformtest::ScopedEnv;
 const QString kCommandLine = "qx lmd pemmo1d   2 2 2 7.0  b  dev  qxlmd301  1n,Form";
 const QString kHandshake = "init.dllextint(0, 1, \"    \" )";
 
-struct Shown {
-    int kind, code, buttons;
-    QString a1, a2, a3;
-    bool operator==(const Shown&) const = default;
-};
 
 class StandInSession : public PlatformTest {
 protected:
@@ -44,11 +43,7 @@ protected:
             "('interface_version', 'x100')",
             {});
         machine().setValue("Software\\Classes\\Zarn.Application", "TestMode", platform::SettingValue::fromNumber(1));
-        gGLOB_SetMessageHandler([this](int kind, int code, int buttons, const QString& a1, const QString& a2,
-                                       const QString& a3) {
-            messages.append({kind, code, buttons, a1, a2, a3});
-            return platform::Ok;
-        });
+        zinttest::recordMessages(messages);
     }
     void TearDown() override {
         gZINT_ResetState();  // stops a server still running
@@ -64,15 +59,6 @@ protected:
         QVariant result;
         ASSERT_TRUE(gZINT_CallServer(devserver::library::kControl,
                                      devserver::control::addFault("init.dllextint", 1, kind, value), 0, 0, result));
-    }
-    int exitCodeOf(const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const platform::ProgramExit& e) {
-            return e.code;
-        }
-        ADD_FAILURE() << "the program did not end";
-        return -1;
     }
 
     QTemporaryDir dir_;
