@@ -9,7 +9,6 @@ namespace {
 
 using zinttest::Shown;
 
-
 class OutArgsTest : public PlatformTest {
 protected:
     void SetUp() override {
