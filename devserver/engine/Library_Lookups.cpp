@@ -28,7 +28,9 @@ QString rtrim(const QString& text) {
     return text.left(end);
 }
 
-QString keyText(const CallContext& call, int position) { return rtrim(call.text(position)); }
+QString keyText(const CallContext& call, int position) {
+    return rtrim(call.text(position));
+}
 
 // A by-reference text: the value padded to the placeholder the editor sent, so that fixed-width
 // values arrive at their width.
@@ -55,7 +57,9 @@ QStringList allTexts(Store& store, const QString& sql, const QVariantList& value
     return texts;
 }
 
-int lengthFactor(const CallContext& call) { return readServerSettings(call.server().store).lengthFactor; }
+int lengthFactor(const CallContext& call) {
+    return readServerSettings(call.server().store).lengthFactor;
+}
 
 // Version, release and customization from the first three columns of a row into three outputs.
 void setVrc(CallContext& call, int first, const Row& row) {
@@ -67,7 +71,8 @@ void answerSlotList(CallContext& call, int position, const QStringList& names) {
     const qsizetype room = call.text(position).size() / kSlotWidth;
     const qsizetype count = std::min(room, names.size());
     QString list;
-    for (qsizetype i = 0; i < count; ++i) list += names.at(i).leftJustified(kSlotWidth, QLatin1Char(' '), true);
+    for (qsizetype i = 0; i < count; ++i)
+        list += names.at(i).leftJustified(kSlotWidth, QLatin1Char(' '), true);
     setPadded(call, position, list);
     call.setReturnValue(count);
 }
@@ -166,12 +171,13 @@ void getTablefieldSet(CallContext& call) {
         const QString fieldName = set.requestValue(record, "fldn");
         QHash<QString, QString> values{{"fldn", fieldName}};
         const QString table = fieldName.left(kTableLength);
-        const auto row = table != mainTable ? std::nullopt
-                                            : firstRow(store,
-                                                       "SELECT pacd, cdom, mand, rfpa, dept, iniv FROM qxlmd422 "
-                                                       "WHERE cpac = ? AND cmod = ? AND flno = ? AND fdnm = ?",
-                                                       {table.left(2), table.mid(2, 3), table.mid(5, 3),
-                                                        rtrim(fieldName.mid(kTableLength))});
+        const auto row = table != mainTable
+                             ? std::nullopt
+                             : firstRow(store,
+                                        "SELECT pacd, cdom, mand, rfpa, dept, iniv FROM qxlmd422 "
+                                        "WHERE cpac = ? AND cmod = ? AND flno = ? AND fdnm = ?",
+                                        {table.left(2), table.mid(2, 3), table.mid(5, 3),
+                                         rtrim(fieldName.mid(kTableLength))});
         if (row) {
             values["pacd"] = row->at(0).toString();
             values["cdom"] = row->at(1).toString();
@@ -189,10 +195,11 @@ void getTablefieldSet(CallContext& call) {
 // --- Table, field and domain information --------------------------------------------------------
 
 bool tableExists(Store& store, const QVariantList& keyAndVrc) {
-    return firstRow(store,
-                    "SELECT 1 FROM qxlmd420 WHERE cpac = ? AND cmod = ? AND flno = ? AND vers = ? AND rele = ? "
-                    "AND cust = ?",
-                    keyAndVrc)
+    return firstRow(
+               store,
+               "SELECT 1 FROM qxlmd420 WHERE cpac = ? AND cmod = ? AND flno = ? AND vers = ? AND rele = ? "
+               "AND cust = ?",
+               keyAndVrc)
         .has_value();
 }
 
@@ -213,10 +220,11 @@ void getIndexFields(CallContext& call) {
     }
     const QString table = key.at(0).toString() + key.at(1).toString() + key.at(2).toString();
     QStringList names;
-    for (const QString& field : allTexts(store,
-                                         "SELECT fdnm FROM zz_index_fields WHERE cpac = ? AND cmod = ? AND flno = ? "
-                                         "AND indx = 1 ORDER BY seqn",
-                                         key.mid(0, 3)))
+    for (const QString& field :
+         allTexts(store,
+                  "SELECT fdnm FROM zz_index_fields WHERE cpac = ? AND cmod = ? AND flno = ? "
+                  "AND indx = 1 ORDER BY seqn",
+                  key.mid(0, 3)))
         names << table + QLatin1Char('.') + field;
     answerSlotList(call, 7, names);
 }
@@ -235,10 +243,11 @@ void getViewFields(CallContext& call) {
     }
     const QString mainTable = keyText(call, 4) + keyText(call, 5) + keyText(call, 6);
     QStringList names;
-    for (const QString& field : allTexts(store,
-                                         "SELECT fldn FROM zz_view_fields WHERE cpac = ? AND cmod = ? AND cses = ? "
-                                         "ORDER BY seqn",
-                                         session.mid(0, 3)))
+    for (const QString& field :
+         allTexts(store,
+                  "SELECT fldn FROM zz_view_fields WHERE cpac = ? AND cmod = ? AND cses = ? "
+                  "ORDER BY seqn",
+                  session.mid(0, 3)))
         if (field.section(QLatin1Char('.'), 0, 0) == mainTable) names << field;
     answerSlotList(call, 10, names);
 }
@@ -261,10 +270,11 @@ void getCombinedFields(CallContext& call) {
     }
     const QString table = keyText(call, 1).trimmed().section(QLatin1Char('.'), 0, 0);
     QStringList names;
-    for (const QString& part : allTexts(call.server().store,
-                                        "SELECT part FROM zz_combined_fields WHERE cpac = ? AND cmod = ? AND flno = ? "
-                                        "AND fdnm = ? ORDER BY seqn",
-                                        *key))
+    for (const QString& part :
+         allTexts(call.server().store,
+                  "SELECT part FROM zz_combined_fields WHERE cpac = ? AND cmod = ? AND flno = ? "
+                  "AND fdnm = ? ORDER BY seqn",
+                  *key))
         names << table + QLatin1Char('.') + part;
     answerSlotList(call, 2, names);
 }
@@ -274,10 +284,11 @@ void getCombinedFields(CallContext& call) {
 // 13 elements, 14 active (2: an inactive field, which the editor refuses), 15 always 0, 16 initial value.
 void getTablefieldInfo(CallContext& call) {
     Store& store = call.server().store;
-    const auto row = firstRow(store,
-                              "SELECT pacd, cdom, mand, clab, rfpa, dept, acti, iniv FROM qxlmd422 WHERE cpac = ? "
-                              "AND cmod = ? AND flno = ? AND vers = ? AND rele = ? AND cust = ? AND fdnm = ?",
-                              keyTexts(call, 1, 7));
+    const auto row =
+        firstRow(store,
+                 "SELECT pacd, cdom, mand, clab, rfpa, dept, acti, iniv FROM qxlmd422 WHERE cpac = ? "
+                 "AND cmod = ? AND flno = ? AND vers = ? AND rele = ? AND cust = ? AND fdnm = ?",
+                 keyTexts(call, 1, 7));
     if (!row) {
         call.setReturnValue(kNotFound);
         return;
@@ -298,10 +309,11 @@ void getTablefieldInfo(CallContext& call) {
 // domain is its package (2 characters) and code; the further number is its length in an entry.
 void getDomainInfo(CallContext& call) {
     const QString domain = keyText(call, 1);
-    const auto row = firstRow(call.server().store,
-                              "SELECT dtyp, chkb, difo, digb, diga, leng, lene FROM qxlmd400 WHERE cpac = ? AND "
-                              "cdom = ?",
-                              {domain.left(2), domain.mid(2).trimmed()});
+    const auto row =
+        firstRow(call.server().store,
+                 "SELECT dtyp, chkb, difo, digb, diga, leng, lene FROM qxlmd400 WHERE cpac = ? AND "
+                 "cdom = ?",
+                 {domain.left(2), domain.mid(2).trimmed()});
     if (!row) {
         call.setReturnValue(kNotFound);
         return;
@@ -316,10 +328,11 @@ void getDomainInfo(CallContext& call) {
 // --- Version look-ups ---------------------------------------------------------------------------
 
 std::optional<Row> packageVrc(CallContext& call) {
-    return firstRow(call.server().store,
-                    "SELECT is_dev, orig_cpac, orig_vers, orig_rele, orig_cust FROM zz_package_vrc WHERE cpac = ? "
-                    "AND vers = ? AND rele = ? AND cust = ?",
-                    keyTexts(call, 1, 4));
+    return firstRow(
+        call.server().store,
+        "SELECT is_dev, orig_cpac, orig_vers, orig_rele, orig_cust FROM zz_package_vrc WHERE cpac = ? "
+        "AND vers = ? AND rele = ? AND cust = ?",
+        keyTexts(call, 1, 4));
 }
 
 // is.dev.vrc: 1 for a development version, 0 for any other or an unknown one.
@@ -336,7 +349,8 @@ void getOrigVrc(CallContext& call) {
         return;
     }
     const bool derived = !row->at(1).toString().isEmpty();
-    for (int i = 0; i < 4; ++i) setPadded(call, 5 + i, derived ? row->at(1 + i).toString() : keyText(call, 1 + i));
+    for (int i = 0; i < 4; ++i)
+        setPadded(call, 5 + i, derived ? row->at(1 + i).toString() : keyText(call, 1 + i));
     call.setReturnValue(kFound);
 }
 
@@ -348,7 +362,8 @@ void answerVrc(CallContext& call, const std::optional<Row>& row, int first) {
         return;
     }
     setVrc(call, first, *row);
-    for (qsizetype i = 3; i < row->size(); ++i) setPadded(call, first + static_cast<int>(i), row->at(i).toString());
+    for (qsizetype i = 3; i < row->size(); ++i)
+        setPadded(call, first + static_cast<int>(i), row->at(i).toString());
     call.setReturnValue(kFound);
 }
 
@@ -369,12 +384,14 @@ void getTableVrc(CallContext& call) {
 }
 
 void getMenuVrc(CallContext& call) {
-    answerVrc(call,
-              firstRow(call.server().store,
-                       "SELECT vers, rele, cust FROM qxlmd360 WHERE clan = ? AND cpac = ? AND cmod = ? AND cmen = ? "
-                       "AND parm = ?",
-                       keyTexts(call, 1, 5)),
-              7);
+    answerVrc(
+        call,
+        firstRow(
+            call.server().store,
+            "SELECT vers, rele, cust FROM qxlmd360 WHERE clan = ? AND cpac = ? AND cmod = ? AND cmen = ? "
+            "AND parm = ?",
+            keyTexts(call, 1, 5)),
+        7);
 }
 
 void getMessageVrc(CallContext& call) {
@@ -387,10 +404,11 @@ void getMessageVrc(CallContext& call) {
 
 // get.session.vrc(package, module, session, mode, vrc, main table, form type, script module, script).
 void getSessionVrc(CallContext& call) {
-    const auto row = firstRow(call.server().store,
-                              "SELECT vers, rele, cust, mpac, mmod, mfln, ftyp, cmop, cprs FROM qxlmd200 WHERE "
-                              "cpac = ? AND cmod = ? AND cses = ?",
-                              keyTexts(call, 1, 3));
+    const auto row =
+        firstRow(call.server().store,
+                 "SELECT vers, rele, cust, mpac, mmod, mfln, ftyp, cmop, cprs FROM qxlmd200 WHERE "
+                 "cpac = ? AND cmod = ? AND cses = ?",
+                 keyTexts(call, 1, 3));
     if (!row) {
         call.setReturnValue(kNotFound);
         return;
@@ -405,10 +423,11 @@ void getSessionVrc(CallContext& call) {
 // get.session.info(package, module, session, version, release, customization, main table, form
 // type, script module, script).
 void getSessionInfo(CallContext& call) {
-    const auto row = firstRow(call.server().store,
-                              "SELECT mpac, mmod, mfln, ftyp, cmop, cprs FROM qxlmd200 WHERE cpac = ? AND cmod = ? "
-                              "AND cses = ? AND vers = ? AND rele = ? AND cust = ?",
-                              keyTexts(call, 1, 6));
+    const auto row =
+        firstRow(call.server().store,
+                 "SELECT mpac, mmod, mfln, ftyp, cmop, cprs FROM qxlmd200 WHERE cpac = ? AND cmod = ? "
+                 "AND cses = ? AND vers = ? AND rele = ? AND cust = ?",
+                 keyTexts(call, 1, 6));
     if (!row) {
         call.setReturnValue(kNotFound);
         return;
@@ -425,27 +444,29 @@ void getSessionInfo(CallContext& call) {
 void checkFormType(CallContext& call) {
     const QVariantList form = keyTexts(call, 1, 7);
     Store& store = call.server().store;
-    const bool formExists = firstRow(store,
-                                     "SELECT 1 FROM qxlmd300 WHERE clan = ? AND cpac = ? AND cmod = ? AND cfrm = ? "
-                                     "AND vers = ? AND rele = ? AND cust = ?",
-                                     form)
-                                .has_value();
+    const bool formExists =
+        firstRow(store,
+                 "SELECT 1 FROM qxlmd300 WHERE clan = ? AND cpac = ? AND cmod = ? AND cfrm = ? "
+                 "AND vers = ? AND rele = ? AND cust = ?",
+                 form)
+            .has_value();
     const QString formCode = form.at(3).toString();
     const bool sessionExists =
-        formExists && firstRow(store,
-                               "SELECT 1 FROM qxlmd200 WHERE cpac = ? AND cmod = ? AND cses = ? AND vers = ? AND "
-                               "rele = ? AND cust = ?",
-                               {form.at(1), form.at(2), formCode.left(formCode.size() - 1), form.at(4), form.at(5),
-                                form.at(6)})
-                          .has_value();
+        formExists &&
+        firstRow(
+            store,
+            "SELECT 1 FROM qxlmd200 WHERE cpac = ? AND cmod = ? AND cses = ? AND vers = ? AND "
+            "rele = ? AND cust = ?",
+            {form.at(1), form.at(2), formCode.left(formCode.size() - 1), form.at(4), form.at(5), form.at(6)})
+            .has_value();
     call.setReturnValue(sessionExists ? kFound : kNotFound);
 }
 
 // get.group.labels(language, package, code, tab width, frame, tab): the frame text comes back in the
 // fifth argument and the tab text in the sixth.
 void getGroupLabels(CallContext& call) {
-    const auto label =
-        groupLabel(call.server().store, keyText(call, 1), keyText(call, 2), keyText(call, 3), call.integer(4));
+    const auto label = groupLabel(call.server().store, keyText(call, 1), keyText(call, 2), keyText(call, 3),
+                                  call.integer(4));
     if (!label) {
         call.setReturnValue(kNotFound);
         return;
@@ -455,16 +476,19 @@ void getGroupLabels(CallContext& call) {
     call.setReturnValue(kFound);
 }
 
-QList<ArgKind> texts(int count) { return QList<ArgKind>(count, ArgKind::Text); }
+QList<ArgKind> texts(int count) {
+    return QList<ArgKind>(count, ArgKind::Text);
+}
 
 }  // namespace
 
 // --- RecordSet and label variants ----------------------------------------------------------------
 
 RecordSet::RecordSet(Store& store, const QString& layout, int lengthFactor) : mLayout(layout) {
-    Statement statement(store,
-                        "SELECT column_name, width, multibyte FROM zz_dict_column WHERE layout = ? AND position IS "
-                        "NOT NULL ORDER BY position");
+    Statement statement(
+        store,
+        "SELECT column_name, width, multibyte FROM zz_dict_column WHERE layout = ? AND position IS "
+        "NOT NULL ORDER BY position");
     statement.bind(1, layout);
     while (statement.step()) {
         const bool multibyte = statement.integer(2) == 1;
@@ -489,8 +513,10 @@ QString RecordSet::render(const QHash<QString, QString>& values) const {
     for (const Column& column : mColumns) {
         const QString value = values.value(column.name);
         if (value.size() > column.width)
-            throw StoreError(QStringLiteral("value too long for ") + mLayout + QLatin1Char('.') + column.name);
-        record += column.multibyte ? value + kTerminator : value.leftJustified(column.width, QLatin1Char(' '));
+            throw StoreError(QStringLiteral("value too long for ") + mLayout + QLatin1Char('.') +
+                             column.name);
+        record +=
+            column.multibyte ? value + kTerminator : value.leftJustified(column.width, QLatin1Char(' '));
     }
     return record;
 }
@@ -535,9 +561,11 @@ void registerLookupsLibrary(FunctionRegistry& registry) {
     add(ext, "get.tablefield.info",
         texts(9) + QList<K>{K::Integer, K::Text, K::Text, K::Integer, K::Integer, K::Integer, K::Text},
         getTablefieldInfo);
-    add(ext, "get.domain.info", {K::Text, K::Integer, K::Integer, K::Text, K::Integer, K::Integer, K::Integer, K::Integer},
+    add(ext, "get.domain.info",
+        {K::Text, K::Integer, K::Integer, K::Text, K::Integer, K::Integer, K::Integer, K::Integer},
         getDomainInfo);
-    add(ext, "get.domain.vrc", {K::Text, K::Text, K::Integer, K::Text, K::Text, K::Text, K::Text}, getDomainVrc);
+    add(ext, "get.domain.vrc", {K::Text, K::Text, K::Integer, K::Text, K::Text, K::Text, K::Text},
+        getDomainVrc);
     add(ext, "get.table.vrc", texts(3) + QList<K>{K::Integer} + texts(3), getTableVrc);
     add(ext, "get.menu.vrc", texts(5) + QList<K>{K::Integer} + texts(3), getMenuVrc);
     add(ext, "get.session.vrc", texts(3) + QList<K>{K::Integer} + texts(6) + QList<K>{K::Integer} + texts(2),

@@ -16,7 +16,7 @@ constexpr qint32 kErrorSetRequest = 9020;
 // The columns of one record layout in buffer order, with the widths of the server's dictionary at a
 // length factor.
 class RecordSet {
-public:
+  public:
     struct Column {
         QString name;
         int width = 0;  // characters, the length factor applied to multibyte columns
@@ -34,7 +34,7 @@ public:
     // value that does not fit its column is a fault of the data and throws StoreError.
     QString render(const QHash<QString, QString>& values) const;
 
-private:
+  private:
     QString mLayout;
     QList<Column> mColumns;
     int mRecordLength = 0;

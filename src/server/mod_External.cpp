@@ -15,11 +15,17 @@ QVariant gvExtCallResult;
 
 namespace ext {
 
-QString text(const QString& value) { return gZINT_QuoteString(value); }
+QString text(const QString& value) {
+    return gZINT_QuoteString(value);
+}
 
-QString number(qint64 value) { return QString::number(value); }
+QString number(qint64 value) {
+    return QString::number(value);
+}
 
-QString blanks(int count) { return gZINT_QuoteString(QString(std::max(count, 0), QLatin1Char(' '))); }
+QString blanks(int count) {
+    return gZINT_QuoteString(QString(std::max(count, 0), QLatin1Char(' ')));
+}
 
 QString columnBlanks(const QString& layout, const QString& column) {
     return blanks(gCALV_lDictFieldLength(layout, column));
@@ -49,11 +55,17 @@ constexpr qint32 kInt16Low = std::numeric_limits<int16_t>::min();
 constexpr qint32 kInt16High = std::numeric_limits<int16_t>::max();
 }  // namespace
 
-bool zeroOk() { return returnNumber(kInt16Low, kInt16High) == 0; }
+bool zeroOk() {
+    return returnNumber(kInt16Low, kInt16High) == 0;
+}
 
-bool nonZero() { return returnNumber(kInt16Low, kInt16High) != 0; }
+bool nonZero() {
+    return returnNumber(kInt16Low, kInt16High) != 0;
+}
 
-qint32 value16() { return returnNumber(kInt16Low, kInt16High).value_or(0); }
+qint32 value16() {
+    return returnNumber(kInt16Low, kInt16High).value_or(0);
+}
 
 qint32 value32() {
     return returnNumber(std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()).value_or(0);
@@ -94,7 +106,9 @@ void readVrc(int16_t first, QString& version, QString& release, QString& customi
     customization = gZINT_GetOutString(static_cast<int16_t>(first + 2));
 }
 
-QStringList vrcPlaceholders() { return {ext::blanks(4), ext::blanks(2), ext::blanks(4)}; }
+QStringList vrcPlaceholders() {
+    return {ext::blanks(4), ext::blanks(2), ext::blanks(4)};
+}
 
 constexpr int kSlotListLength = 576;
 
@@ -102,11 +116,11 @@ constexpr int kSlotListLength = 576;
 // taken over; the script module and script go to the two pointers when given.
 bool sessionVrc(const QString& package, const QString& module, const QString& session, int16_t mode,
                 int scriptLength, QString& version, QString& release, QString& customization,
-                QString& mainTablePackage, QString& mainTableModule, QString& mainTableNumber, int16_t& formType,
-                QString* scriptModule, QString* script) {
+                QString& mainTablePackage, QString& mainTableModule, QString& mainTableNumber,
+                int16_t& formType, QString* scriptModule, QString* script) {
     QStringList arguments{ext::text(package), ext::text(module), ext::text(session), ext::number(mode)};
-    arguments << vrcPlaceholders() << ext::blanks(2) << ext::blanks(3) << ext::blanks(3) << ext::number(formType)
-              << ext::blanks(3) << ext::blanks(scriptLength);
+    arguments << vrcPlaceholders() << ext::blanks(2) << ext::blanks(3) << ext::blanks(3)
+              << ext::number(formType) << ext::blanks(3) << ext::blanks(scriptLength);
     gsLastExtCall = ext::callText(QStringLiteral("get.session.vrc"), arguments);
     if (!ext::run(ext::kLibExtInt, 5, 13)) return false;
     readVrc(5, version, release, customization);
@@ -145,35 +159,39 @@ bool gEXT_GetGroupLabelsSet(QString& buffer) {
 
 bool gEXT_GetTablefieldSet(const QString& package, const QString& module, const QString& tableNumber,
                            QString& buffer) {
-    gsLastExtCall = ext::callText(QStringLiteral("get.tablefield.set"),
-                                  {ext::text(package), ext::text(module), ext::text(tableNumber), ext::text(buffer)});
+    gsLastExtCall =
+        ext::callText(QStringLiteral("get.tablefield.set"),
+                      {ext::text(package), ext::text(module), ext::text(tableNumber), ext::text(buffer)});
     return runSet(4, buffer, false);
 }
 
 qint32 gEXT_GetIndexFields(const QString& package, const QString& module, const QString& tableNumber,
                            const QString& version, const QString& release, const QString& customization,
                            QString& buffer) {
-    gsLastExtCall = ext::callText(QStringLiteral("get.index.fields"),
-                                  {ext::text(package), ext::text(module), ext::text(tableNumber), ext::text(version),
-                                   ext::text(release), ext::text(customization), ext::text(buffer)});
+    gsLastExtCall =
+        ext::callText(QStringLiteral("get.index.fields"),
+                      {ext::text(package), ext::text(module), ext::text(tableNumber), ext::text(version),
+                       ext::text(release), ext::text(customization), ext::text(buffer)});
     return runSlotList(7, buffer);
 }
 
 qint32 gEXT_GetViewFields(const QString& package, const QString& module, const QString& sessionCode,
                           const QString& mainTablePackage, const QString& mainTableModule,
                           const QString& mainTableNumber, const QString& sessionVersion,
-                          const QString& sessionRelease, const QString& sessionCustomization, QString& buffer) {
+                          const QString& sessionRelease, const QString& sessionCustomization,
+                          QString& buffer) {
     gsLastExtCall = ext::callText(
         QStringLiteral("get.view.fields"),
         {ext::text(package), ext::text(module), ext::text(sessionCode), ext::text(mainTablePackage),
-         ext::text(mainTableModule), ext::text(mainTableNumber), ext::text(sessionVersion), ext::text(sessionRelease),
-         ext::text(sessionCustomization), ext::text(buffer)});
+         ext::text(mainTableModule), ext::text(mainTableNumber), ext::text(sessionVersion),
+         ext::text(sessionRelease), ext::text(sessionCustomization), ext::text(buffer)});
     return runSlotList(10, buffer);
 }
 
 qint32 gEXT_GetCombinedFields(const QString& field, QString& buffer) {
     buffer = QString(kSlotListLength, QLatin1Char(' '));
-    gsLastExtCall = ext::callText(QStringLiteral("get.combined.fields"), {ext::text(field), ext::text(buffer)});
+    gsLastExtCall =
+        ext::callText(QStringLiteral("get.combined.fields"), {ext::text(field), ext::text(buffer)});
     return runSlotList(2, buffer);
 }
 
@@ -194,10 +212,10 @@ bool gEXT_GetTablefieldInfo(const QString& package, const QString& module, const
     // Version, release and customization are the last parameters but go in front of the field name.
     gsLastExtCall = ext::callText(
         QStringLiteral("get.tablefield.info"),
-        {ext::text(package), ext::text(module), ext::text(tableNumber), ext::text(version), ext::text(release),
-         ext::text(customization), ext::text(fieldName), ext::text(domainPackage), ext::text(domainCode),
-         ext::number(a), ext::text(labelCode), ext::text(refPackage), ext::number(b), ext::number(c), ext::number(d),
-         ext::text(initialValue)});
+        {ext::text(package), ext::text(module), ext::text(tableNumber), ext::text(version),
+         ext::text(release), ext::text(customization), ext::text(fieldName), ext::text(domainPackage),
+         ext::text(domainCode), ext::number(a), ext::text(labelCode), ext::text(refPackage), ext::number(b),
+         ext::number(c), ext::number(d), ext::text(initialValue)});
     if (!ext::run(ext::kLibExtInt, 8, 16)) return false;
     domainPackage = gZINT_GetOutString(8);
     domainCode = gZINT_GetOutString(9);
@@ -233,17 +251,19 @@ void gEXT_GetDomainInfo(const QString& domain, int16_t& dataType, bool& checkBox
 
 bool gEXT_IsDevVrc(const QString& package, const QString& version, const QString& release,
                    const QString& customization) {
-    gsLastExtCall = ext::callText(QStringLiteral("qxscm.dll.comm.is.dev.vrc"),
-                                  {ext::text(package), ext::text(version), ext::text(release), ext::text(customization)});
+    gsLastExtCall =
+        ext::callText(QStringLiteral("qxscm.dll.comm.is.dev.vrc"),
+                      {ext::text(package), ext::text(version), ext::text(release), ext::text(customization)});
     return ext::run(ext::kLibScmComm) && ext::nonZero();
 }
 
 void gEXT_GetOrigVrc(const QString& package, const QString& version, const QString& release,
                      const QString& customization, QString& originPackage, QString& originVersion,
                      QString& originRelease, QString& originCustomization) {
-    gsLastExtCall = ext::callText(QStringLiteral("qxscm.dll.comm.get.orig.vrc"),
-                                  {ext::text(package), ext::text(version), ext::text(release), ext::text(customization),
-                                   ext::blanks(2), ext::blanks(4), ext::blanks(2), ext::blanks(4)});
+    gsLastExtCall =
+        ext::callText(QStringLiteral("qxscm.dll.comm.get.orig.vrc"),
+                      {ext::text(package), ext::text(version), ext::text(release), ext::text(customization),
+                       ext::blanks(2), ext::blanks(4), ext::blanks(2), ext::blanks(4)});
     if (!ext::run(ext::kLibScmComm, 5, 8)) return;
     originPackage = gZINT_GetOutString(5);
     readVrc(6, originVersion, originRelease, originCustomization);
@@ -273,8 +293,9 @@ bool gEXT_GetTableVrc(const QString& package, const QString& module, const QStri
 bool gEXT_GetMenuVrc(const QString& package, const QString& module, const QString& menu,
                      const QString& parameter, int16_t mode, QString& version, QString& release,
                      QString& customization) {
-    QStringList arguments{ext::text(gsFormKeyLanguage), ext::text(package), ext::text(module),
-                          ext::text(menu),              ext::text(parameter), ext::number(mode)};
+    QStringList arguments{
+        ext::text(gsFormKeyLanguage), ext::text(package), ext::text(module), ext::text(menu),
+        ext::text(parameter),         ext::number(mode)};
     arguments << vrcPlaceholders();
     gsLastExtCall = ext::callText(QStringLiteral("get.menu.vrc"), arguments);
     if (!ext::run(ext::kLibExtInt, 7, 9)) return false;
@@ -286,8 +307,8 @@ bool gEXT_GetSessionVrc(const QString& package, const QString& module, const QSt
                         QString& version, QString& release, QString& customization, QString& mainTablePackage,
                         QString& mainTableModule, QString& mainTableNumber, int16_t& formType) {
     constexpr int kScriptHint = 5;
-    return sessionVrc(package, module, session, mode, kScriptHint, version, release, customization, mainTablePackage,
-                      mainTableModule, mainTableNumber, formType, nullptr, nullptr);
+    return sessionVrc(package, module, session, mode, kScriptHint, version, release, customization,
+                      mainTablePackage, mainTableModule, mainTableNumber, formType, nullptr, nullptr);
 }
 
 bool gEXT_GetSessionVrcFull(const QString& package, const QString& module, const QString& session,
@@ -303,11 +324,11 @@ bool gEXT_GetSessionInfo(const QString& package, const QString& module, const QS
                          const QString& version, const QString& release, const QString& customization,
                          QString& mainTablePackage, QString& mainTableModule, QString& mainTableNumber,
                          int16_t& formType, QString& scriptModule, QString& script) {
-    gsLastExtCall = ext::callText(
-        QStringLiteral("get.session.info"),
-        {ext::text(package), ext::text(module), ext::text(session), ext::text(version), ext::text(release),
-         ext::text(customization), ext::blanks(2), ext::blanks(3), ext::blanks(3), ext::number(formType),
-         ext::blanks(3), ext::blanks(9)});
+    gsLastExtCall =
+        ext::callText(QStringLiteral("get.session.info"),
+                      {ext::text(package), ext::text(module), ext::text(session), ext::text(version),
+                       ext::text(release), ext::text(customization), ext::blanks(2), ext::blanks(3),
+                       ext::blanks(3), ext::number(formType), ext::blanks(3), ext::blanks(9)});
     if (!ext::run(ext::kLibExtInt, 7, 12)) return false;
     mainTablePackage = gZINT_GetOutString(7);
     mainTableModule = gZINT_GetOutString(8);
@@ -321,14 +342,16 @@ bool gEXT_GetSessionInfo(const QString& package, const QString& module, const QS
 bool gEXT_CheckFormType(const QString& language, const QString& package, const QString& module,
                         const QString& formCode, const QString& version, const QString& release,
                         const QString& customization) {
-    gsLastExtCall = ext::callText(QStringLiteral("check.form.type"),
-                                  {ext::text(language), ext::text(package), ext::text(module), ext::text(formCode),
-                                   ext::text(version), ext::text(release), ext::text(customization)});
+    gsLastExtCall =
+        ext::callText(QStringLiteral("check.form.type"),
+                      {ext::text(language), ext::text(package), ext::text(module), ext::text(formCode),
+                       ext::text(version), ext::text(release), ext::text(customization)});
     return runZeroOk(ext::kLibExtInt);
 }
 
 bool gEXT_GetMessageVrc(const QString& package, const QString& messageCode) {
-    QStringList arguments{ext::text(gsFormKeyLanguage), ext::text(package), ext::text(messageCode), ext::number(0)};
+    QStringList arguments{ext::text(gsFormKeyLanguage), ext::text(package), ext::text(messageCode),
+                          ext::number(0)};
     arguments << vrcPlaceholders() << ext::columnBlanks(QStringLiteral("qxlmd450"), QStringLiteral("mess"));
     gsLastExtCall = ext::callText(QStringLiteral("get.message.vrc"), arguments);
     // The outputs are parsed with the call but none is taken over: only existence counts.

@@ -24,9 +24,9 @@ inline const QString kLibScmComm = QStringLiteral("oqxscm.dll.comm");
 inline const QString kLibLabels = QStringLiteral("oqxdlllabels");
 
 // Argument encodings of a call text.
-QString text(const QString& value);                            // a quoted literal, quotes doubled
-QString number(qint64 value);                                  // decimal, "-" when negative
-QString blanks(int count);                                     // a quoted placeholder of blanks
+QString text(const QString& value);                                  // a quoted literal, quotes doubled
+QString number(qint64 value);                                        // decimal, "-" when negative
+QString blanks(int count);                                           // a quoted placeholder of blanks
 QString columnBlanks(const QString& layout, const QString& column);  // blanks of a registered column
 
 // "name(" + the arguments joined by "," + ")": the regular call text.
@@ -72,7 +72,8 @@ qint32 gEXT_GetIndexFields(const QString& package, const QString& module, const 
 qint32 gEXT_GetViewFields(const QString& package, const QString& module, const QString& sessionCode,
                           const QString& mainTablePackage, const QString& mainTableModule,
                           const QString& mainTableNumber, const QString& sessionVersion,
-                          const QString& sessionRelease, const QString& sessionCustomization, QString& buffer);
+                          const QString& sessionRelease, const QString& sessionCustomization,
+                          QString& buffer);
 // The number of parts of a combined field ("table.field"); buffer is 576 blanks even when the call fails.
 qint32 gEXT_GetCombinedFields(const QString& field, QString& buffer);
 

@@ -18,10 +18,12 @@ namespace {
 
 const QChar kEnd(1);
 
-QString pad(const QString& s, int n) { return s.leftJustified(n, ' '); }
+QString pad(const QString& s, int n) {
+    return s.leftJustified(n, ' ');
+}
 
 class LookupsTest : public PlatformTest {
-protected:
+  protected:
     void SetUp() override {
         PlatformTest::SetUp();
         gZINT_ResetState();
@@ -30,11 +32,11 @@ protected:
         gbLogging = false;
         gsFormKeyLanguage = "2";
         connect();
-        gGLOB_SetMessageHandler([this](int kind, int code, int, const QString& a1, const QString& a2,
-                                       const QString&) {
-            messages << QString("%1/%2 %3|%4").arg(kind).arg(code).arg(a1, a2);
-            return platform::Ok;
-        });
+        gGLOB_SetMessageHandler(
+            [this](int kind, int code, int, const QString& a1, const QString& a2, const QString&) {
+                messages << QString("%1/%2 %3|%4").arg(kind).arg(code).arg(a1, a2);
+                return platform::Ok;
+            });
     }
     void TearDown() override {
         gZINT_ResetState();
@@ -44,8 +46,8 @@ protected:
     }
     // The editor's start: the handshake tells the length factor, then the layouts are registered.
     void connect() {
-        goZarnObject = std::make_unique<devserver::InProcessAutomation>(db.path(),
-                                                                         devserver::ServerOptions{.testMode = true});
+        goZarnObject = std::make_unique<devserver::InProcessAutomation>(
+            db.path(), devserver::ServerOptions{.testMode = true});
         qint32 factor = 0;
         QString version;
         gEXT_InitDllExtInt(factor, version);
@@ -57,7 +59,8 @@ protected:
         ASSERT_EQ(goZarnObject->zarnError(), 0);
     }
     void failNext(const QString& function, qint32 error) {
-        control(devserver::control::addFault(function, 1, devserver::FaultKind::Error, QString::number(error)));
+        control(
+            devserver::control::addFault(function, 1, devserver::FaultKind::Error, QString::number(error)));
     }
 
     TestDatabase db;
@@ -66,7 +69,8 @@ protected:
 
 // A labelset request record: package, code, wanted length and height, room for the description.
 QString labelRequest(const QString& code, int length, int height, int factor = 1) {
-    return "tc" + pad(code, 17) + QString::asprintf("%03d%03d", length, height) + QString(70 * factor + 1, ' ');
+    return "tc" + pad(code, 17) + QString::asprintf("%03d%03d", length, height) +
+           QString(70 * factor + 1, ' ');
 }
 QString labelReply(const QString& code, const QString& length, const QString& height, const QString& desc) {
     return "tc" + pad(code, 17) + length + height + desc + kEnd;
@@ -112,7 +116,8 @@ TEST_F(LookupsTest, GroupLabelsGiveTheTabAndTheFrameText) {
                ('2', 'tc', 'zz.group', 1, 40, '7.0', 'b', 'dev', 'Tab'),
                ('2', 'tc', 'zz.group', 1, 60, '7.0', 'b', 'dev', 'The "frame" text'),
                ('2', 'tc', 'zz.group', 2, 70, '7.0', 'b', 'dev', 'Two lines'))");
-    QString buffer = "tc" + pad("zz.group", 17) + QString(142, ' ') + "tc" + pad("zz.none", 17) + QString(142, ' ');
+    QString buffer =
+        "tc" + pad("zz.group", 17) + QString(142, ' ') + "tc" + pad("zz.none", 17) + QString(142, ' ');
     EXPECT_TRUE(gEXT_GetGroupLabelsSet(buffer));
     // Not collapsed by the wrapper: the record decoder undoes the doubled quote.
     EXPECT_EQ(buffer, "tc" + pad("zz.group", 17) + "Tab" + kEnd + "The \"\"frame\"\" text" + kEnd + "tc" +
@@ -134,8 +139,9 @@ TEST_F(LookupsTest, TablefieldSetFillsTheFieldsOfTheMainTable) {
     EXPECT_TRUE(gEXT_GetTablefieldSet("tc", "dem", "001", buffer));
     const QString notOfTheTable = QString(2 + 12 + 1 + 2 + 3, ' ') + kEnd;
     EXPECT_EQ(buffer, pad("tcdem001item", 16) + "tcitem        1  1  " + kEnd + pad("tcdem001stat", 16) +
-                          "tcstat        1  1  tcstat.open" + kEnd + pad("tcdem001grp", 16) + "tcgrp         2tc1  " +
-                          kEnd + pad("tcdem001nosuch", 16) + notOfTheTable + pad("tcdem002grp", 16) + notOfTheTable);
+                          "tcstat        1  1  tcstat.open" + kEnd + pad("tcdem001grp", 16) +
+                          "tcgrp         2tc1  " + kEnd + pad("tcdem001nosuch", 16) + notOfTheTable +
+                          pad("tcdem002grp", 16) + notOfTheTable);
 }
 
 TEST_F(LookupsTest, SlotListsOfIndexViewAndCombinedFields) {
@@ -146,7 +152,8 @@ TEST_F(LookupsTest, SlotListsOfIndexViewAndCombinedFields) {
     EXPECT_EQ(gEXT_GetIndexFields("tc", "dem", "001", "6.1 ", "a ", "std ", unknown), 0);
     EXPECT_EQ(unknown, QString(576, ' '));
 
-    EXPECT_EQ(gEXT_GetViewFields("tc", "dem", "1100m000", "tc", "dem", "001", "7.0 ", "b ", "dev ", buffer), 1);
+    EXPECT_EQ(gEXT_GetViewFields("tc", "dem", "1100m000", "tc", "dem", "001", "7.0 ", "b ", "dev ", buffer),
+              1);
     EXPECT_EQ(buffer, pad("tcdem001.grp", 576));
 
     EXPECT_EQ(gEXT_GetCombinedFields("tcdem001.ikey", buffer), 2);
@@ -173,11 +180,11 @@ TEST_F(LookupsTest, TablefieldInfoOfPlainReferenceInactiveAndUnknownFields) {
         SCOPED_TRACE(c.field.toStdString());
         QString pacd, cdom, clab, rfpa, iniv;
         qint32 a = 9, b = 9, cc = 9, d = 9;
-        EXPECT_EQ(gEXT_GetTablefieldInfo("tc", "dem", "001", pad(c.field, 8), pacd, cdom, a, clab, rfpa, b, cc, d,
-                                         iniv, "7.0 ", "b ", "dev "),
+        EXPECT_EQ(gEXT_GetTablefieldInfo("tc", "dem", "001", pad(c.field, 8), pacd, cdom, a, clab, rfpa, b,
+                                         cc, d, iniv, "7.0 ", "b ", "dev "),
                   c.exists);
-        EXPECT_EQ(QStringList({pacd, cdom, QString::number(a), clab, rfpa, QString::number(b), QString::number(cc),
-                               QString::number(d), iniv})
+        EXPECT_EQ(QStringList({pacd, cdom, QString::number(a), clab, rfpa, QString::number(b),
+                               QString::number(cc), QString::number(d), iniv})
                       .replaceInStrings(QRegularExpression(" +$"), "")
                       .join('|'),
                   c.outputs);
@@ -247,7 +254,8 @@ TEST_F(LookupsTest, SessionAndFormLookups) {
 
     EXPECT_TRUE(gEXT_GetSessionInfo("tc", "dem", "1300m000", "7.0 ", "b ", "dev ", mp, mm, mn, type, sm, sc));
     EXPECT_EQ(type, 4);
-    EXPECT_FALSE(gEXT_GetSessionInfo("tc", "dem", "1300m000", "6.1 ", "a ", "std ", mp, mm, mn, type, sm, sc));
+    EXPECT_FALSE(
+        gEXT_GetSessionInfo("tc", "dem", "1300m000", "6.1 ", "a ", "std ", mp, mm, mn, type, sm, sc));
 
     EXPECT_TRUE(gEXT_CheckFormType("2", "tc", "dem", "1100m0001", "7.0 ", "b ", "dev "));
     EXPECT_FALSE(gEXT_CheckFormType("2", "tc", "dem", "1100m0001", "6.1 ", "a ", "std "));

@@ -23,7 +23,7 @@ struct Recording {
 };
 
 class RecordingObject : public platform::AutomationObject {
-public:
+  public:
     explicit RecordingObject(Recording& r) : r_(r) {}
     void setFirstSetting(qint32) override {}
     void setSecondSetting(qint32) override {}
@@ -37,15 +37,19 @@ public:
         return 0;
     }
 
-private:
+  private:
     Recording& r_;
 };
 
-QString B(int n) { return '"' + QString(n, ' ') + '"'; }
-QString pad(const QString& s, int n) { return s.leftJustified(n, ' '); }
+QString B(int n) {
+    return '"' + QString(n, ' ') + '"';
+}
+QString pad(const QString& s, int n) {
+    return s.leftJustified(n, ' ');
+}
 
 class ExtLookupTest : public PlatformTest {
-protected:
+  protected:
     void SetUp() override {
         PlatformTest::SetUp();
         gZINT_ResetState();
@@ -56,11 +60,11 @@ protected:
         giInitArgument = 0;
         setFactor(1);
         goZarnObject = std::make_unique<RecordingObject>(server);
-        gGLOB_SetMessageHandler([this](int kind, int code, int, const QString& a1, const QString& a2,
-                                       const QString&) {
-            messages << QString("%1/%2 %3|%4").arg(kind).arg(code).arg(a1, a2);
-            return platform::Ok;
-        });
+        gGLOB_SetMessageHandler(
+            [this](int kind, int code, int, const QString& a1, const QString& a2, const QString&) {
+                messages << QString("%1/%2 %3|%4").arg(kind).arg(code).arg(a1, a2);
+                return platform::Ok;
+            });
     }
     void TearDown() override {
         gZINT_ResetState();
@@ -87,9 +91,13 @@ struct CallCase {
     QString outcome;
     std::function<QString()> run;
 };
-void PrintTo(const CallCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CallCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
-QString yes(bool b) { return b ? "T" : "F"; }
+QString yes(bool b) {
+    return b ? "T" : "F";
+}
 
 const QString kExt = "oqxdllextint";
 const QString kScm = "oqxscm.dll.comm";
@@ -113,8 +121,8 @@ std::vector<CallCase> callCases() {
              const qint32 r = gEXT_InitDllExtInt(factor, version);
              return QString("%1|%2|%3").arg(r).arg(factor).arg(version);
          }},
-        {"LabelSetCollapsesAndQuotes", kExt, R"(get.label.set("2",-1,"a""b "))", R"(get.label.set("2",-1,"x""y "))",
-         "", "T|x\"y ",
+        {"LabelSetCollapsesAndQuotes", kExt, R"(get.label.set("2",-1,"a""b "))",
+         R"(get.label.set("2",-1,"x""y "))", "", "T|x\"y ",
          [] {
              QString buffer = "a\"b ";
              return yes(gEXT_GetLabelSet(-1, buffer)) + "|" + buffer;
@@ -157,20 +165,29 @@ std::vector<CallCase> callCases() {
              return QString::number(n) + "|" + buffer;
          }},
         {"TablefieldInfoPutsVrcBeforeTheField", kExt,
-         R"(get.tablefield.info("tc","dem","001","7.0 ","b ","dev ","item    ",)" + B(2) + "," + B(12) + ",5," +
-             B(17) + "," + B(2) + ",6,7,8," + B(30) + ")",
+         R"(get.tablefield.info("tc","dem","001","7.0 ","b ","dev ","item    ",)" + B(2) + "," + B(12) +
+             ",5," + B(17) + "," + B(2) + ",6,7,8," + B(30) + ")",
          R"(get.tablefield.info("tc","dem","001","7.0","b","dev","item","tc","item",1,"tcdem001.item","",12,1,0,"x""y"))",
          "0", "T|tc|item|1|tcdem001.item||12|1|0|x\"\"y",
          [] {
              QString pacd = "??", cdom, clab, rfpa, iniv;
              qint32 a = 5, b = 6, c = 7, d = 8;
-             const bool r = gEXT_GetTablefieldInfo("tc", "dem", "001", "item    ", pacd, cdom, a, clab, rfpa, b, c, d,
-                                                   iniv, "7.0 ", "b ", "dev ");
-             return QStringList{yes(r), pacd, cdom, QString::number(a), clab, rfpa, QString::number(b),
-                                QString::number(c), QString::number(d), iniv}
+             const bool r = gEXT_GetTablefieldInfo("tc", "dem", "001", "item    ", pacd, cdom, a, clab, rfpa,
+                                                   b, c, d, iniv, "7.0 ", "b ", "dev ");
+             return QStringList{yes(r),
+                                pacd,
+                                cdom,
+                                QString::number(a),
+                                clab,
+                                rfpa,
+                                QString::number(b),
+                                QString::number(c),
+                                QString::number(d),
+                                iniv}
                  .join('|');
          }},
-        {"DomainInfoForcesLength12ForEnumerations", kExt, R"(get.domain.info("tcstat",0,0,)" + B(30) + ",0,0,0,0)",
+        {"DomainInfoForcesLength12ForEnumerations", kExt,
+         R"(get.domain.info("tcstat",0,0,)" + B(30) + ",0,0,0,0)",
          R"(get.domain.info("tcstat",7,1,"fmt",3,2,5,9))", "", "7|T|fmt|3|2|12|9",
          [] {
              int16_t type = 0, before = 0, after = 0, length = 0;
@@ -199,11 +216,13 @@ std::vector<CallCase> callCases() {
         {"IsDevVrc", kScm, R"(qxscm.dll.comm.is.dev.vrc("tc","7.0 ","b ","dev "))",
          R"(qxscm.dll.comm.is.dev.vrc("tc","7.0","b","dev"))", "1", "T",
          [] { return yes(gEXT_IsDevVrc("tc", "7.0 ", "b ", "dev ")); }},
-        {"IsDevVrcEmptyReturnIsNotDev", kScm, R"(qxscm.dll.comm.is.dev.vrc("tc","6.1","a","std"))", "", "", "F",
-         [] { return yes(gEXT_IsDevVrc("tc", "6.1", "a", "std")); }},
+        {"IsDevVrcEmptyReturnIsNotDev", kScm, R"(qxscm.dll.comm.is.dev.vrc("tc","6.1","a","std"))", "", "",
+         "F", [] { return yes(gEXT_IsDevVrc("tc", "6.1", "a", "std")); }},
         {"OrigVrc", kScm,
-         R"(qxscm.dll.comm.get.orig.vrc("tc","7.0 ","b ","dev ",)" + B(2) + "," + B(4) + "," + B(2) + "," + B(4) + ")",
-         R"(qxscm.dll.comm.get.orig.vrc("tc","7.0","b","dev","tc","6.1 ","a ","std "))", "", "tc|6.1 |a |std ",
+         R"(qxscm.dll.comm.get.orig.vrc("tc","7.0 ","b ","dev ",)" + B(2) + "," + B(4) + "," + B(2) + "," +
+             B(4) + ")",
+         R"(qxscm.dll.comm.get.orig.vrc("tc","7.0","b","dev","tc","6.1 ","a ","std "))", "",
+         "tc|6.1 |a |std ",
          [] {
              QString p, v, r, c;
              gEXT_GetOrigVrc("tc", "7.0 ", "b ", "dev ", p, v, r, c);
@@ -234,10 +253,10 @@ std::vector<CallCase> callCases() {
              return QStringList{yes(ok), v, r, c}.join('|');
          }},
         {"SessionVrcSendsFiveBlanksForTheScript", kExt,
-         R"(get.session.vrc("tc","dem","1100m000",1,)" + B(4) + "," + B(2) + "," + B(4) + "," + B(2) + "," + B(3) +
-             "," + B(3) + ",3," + B(3) + "," + B(5) + ")",
-         R"(get.session.vrc("tc","dem","1100m000",1,"7.0 ","b ","dev ","tc","dem","001",1,"dem","1100m000 "))", "0",
-         "T|7.0 |b |dev |tc|dem|001|1|-|-",
+         R"(get.session.vrc("tc","dem","1100m000",1,)" + B(4) + "," + B(2) + "," + B(4) + "," + B(2) + "," +
+             B(3) + "," + B(3) + ",3," + B(3) + "," + B(5) + ")",
+         R"(get.session.vrc("tc","dem","1100m000",1,"7.0 ","b ","dev ","tc","dem","001",1,"dem","1100m000 "))",
+         "0", "T|7.0 |b |dev |tc|dem|001|1|-|-",
          [] {
              QString v, r, c, mp, mm, mn, sm = "-", sc = "-";
              int16_t type = 3;
@@ -245,22 +264,23 @@ std::vector<CallCase> callCases() {
              return QStringList{yes(ok), v, r, c, mp, mm, mn, QString::number(type), sm, sc}.join('|');
          }},
         {"SessionVrcFullTakesTheScript", kExt,
-         R"(get.session.vrc("tc","dem","1100m000",0,)" + B(4) + "," + B(2) + "," + B(4) + "," + B(2) + "," + B(3) +
-             "," + B(3) + ",0," + B(3) + "," + B(9) + ")",
-         R"(get.session.vrc("tc","dem","1100m000",0,"7.0 ","b ","dev ","  ","   ","   ",4,"dem","1100m000 "))", "1",
-         "F|7.0 |  |   |   |4|dem|1100m000 ",
+         R"(get.session.vrc("tc","dem","1100m000",0,)" + B(4) + "," + B(2) + "," + B(4) + "," + B(2) + "," +
+             B(3) + "," + B(3) + ",0," + B(3) + "," + B(9) + ")",
+         R"(get.session.vrc("tc","dem","1100m000",0,"7.0 ","b ","dev ","  ","   ","   ",4,"dem","1100m000 "))",
+         "1", "F|7.0 |  |   |   |4|dem|1100m000 ",
          [] {
              QString v, r, c, mp, mm, mn, sm, sc;
              int16_t type = 0;
              // A non-zero return still hands back the outputs of a call that went through.
-             const bool ok = gEXT_GetSessionVrcFull("tc", "dem", "1100m000", 0, v, r, c, mp, mm, mn, type, sm, sc);
+             const bool ok =
+                 gEXT_GetSessionVrcFull("tc", "dem", "1100m000", 0, v, r, c, mp, mm, mn, type, sm, sc);
              return QStringList{yes(ok), v, mp, mm, mn, QString::number(type), sm, sc}.join('|');
          }},
         {"SessionInfo", kExt,
-         R"(get.session.info("tc","dem","1100m000","7.0 ","b ","dev ",)" + B(2) + "," + B(3) + "," + B(3) + ",2," +
-             B(3) + "," + B(9) + ")",
-         R"(get.session.info("tc","dem","1100m000","7.0 ","b ","dev ","tc","dem","001",1,"dem","1100m000 "))", "",
-         "T|tc|dem|001|1|dem|1100m000 ",
+         R"(get.session.info("tc","dem","1100m000","7.0 ","b ","dev ",)" + B(2) + "," + B(3) + "," + B(3) +
+             ",2," + B(3) + "," + B(9) + ")",
+         R"(get.session.info("tc","dem","1100m000","7.0 ","b ","dev ","tc","dem","001",1,"dem","1100m000 "))",
+         "", "T|tc|dem|001|1|dem|1100m000 ",
          [] {
              QString mp, mm, mn, sm, sc;
              int16_t type = 2;
@@ -275,7 +295,8 @@ std::vector<CallCase> callCases() {
          R"(check.form.type("2","tc","dem","x","7.0","b","dev"))", "65536", "F",
          [] { return yes(gEXT_CheckFormType("2", "tc", "dem", "x", "7.0", "b", "dev")); }},
         {"MessageVrc", kExt,
-         R"(get.message.vrc("2","tc","dem00001    ",0,)" + B(4) + "," + B(2) + "," + B(4) + "," + B(132) + ")",
+         R"(get.message.vrc("2","tc","dem00001    ",0,)" + B(4) + "," + B(2) + "," + B(4) + "," + B(132) +
+             ")",
          R"(get.message.vrc("2","tc","dem00001    ",0,"7.0 ","b ","dev ","text"))", "0", "T",
          [] { return yes(gEXT_GetMessageVrc("tc", "dem00001    ")); }},
         {"GroupLabelsCollapseBoth", kExt,
@@ -321,7 +342,8 @@ TEST_F(ExtLookupTest, PlaceholdersOfMultibyteColumnsGrowWithTheLengthFactor) {
     EXPECT_TRUE(server.calls.last().endsWith(",40," + B(140) + "," + B(140) + ")"));
     QString pacd, cdom, clab, rfpa, iniv;
     qint32 a = 0, b = 0, cc = 0, dd = 0;
-    gEXT_GetTablefieldInfo("tc", "dem", "001", "f", pacd, cdom, a, clab, rfpa, b, cc, dd, iniv, "7.0", "b", "dev");
+    gEXT_GetTablefieldInfo("tc", "dem", "001", "f", pacd, cdom, a, clab, rfpa, b, cc, dd, iniv, "7.0", "b",
+                           "dev");
     EXPECT_TRUE(server.calls.last().endsWith(",0,0,0," + B(60) + ")"));
     // get.domain.info's format column is no multibyte column.
     int16_t type = 0, before = 0, after = 0, length = 0;
@@ -356,8 +378,8 @@ TEST_F(ExtLookupTest, AServerErrorGivesFailureValuesAndKeepsTheOutputs) {
 
     QString pacd = "x", cdom = "x", clab = "x", rfpa = "x", iniv = "x";
     qint32 a = 1, b = 2, c = 3, d = 4;
-    EXPECT_FALSE(gEXT_GetTablefieldInfo("tc", "dem", "001", "item", pacd, cdom, a, clab, rfpa, b, c, d, iniv, "7.0",
-                                        "b", "dev"));
+    EXPECT_FALSE(gEXT_GetTablefieldInfo("tc", "dem", "001", "item", pacd, cdom, a, clab, rfpa, b, c, d, iniv,
+                                        "7.0", "b", "dev"));
     EXPECT_EQ(QStringList({pacd, cdom, clab, rfpa, iniv}),
               QStringList({pad("", 2), pad("", 12), pad("", 17), pad("", 2), pad("", 30)}));
     EXPECT_EQ(QList<qint32>({a, b, c, d}), QList<qint32>({1, 2, 3, 4}));
@@ -367,7 +389,14 @@ TEST_F(ExtLookupTest, AServerErrorGivesFailureValuesAndKeepsTheOutputs) {
     QString format = "f";
     qint32 further = 9;
     gEXT_GetDomainInfo("tcstat", type, check, format, before, after, length, further);
-    EXPECT_EQ(QString("%1 %2 %3 %4 %5 %6 %7").arg(type).arg(check).arg(format).arg(before).arg(after).arg(length).arg(further),
+    EXPECT_EQ(QString("%1 %2 %3 %4 %5 %6 %7")
+                  .arg(type)
+                  .arg(check)
+                  .arg(format)
+                  .arg(before)
+                  .arg(after)
+                  .arg(length)
+                  .arg(further),
               "6 1 f 1 2 40 9");
 
     QString v = "v", r = "r", cu = "c";
