@@ -2,6 +2,10 @@
 
 namespace devserver {
 
-void registerServerLibraries(FunctionRegistry& registry) { registerExtIntLibrary(registry); }
+void registerServerLibraries(FunctionRegistry& registry) {
+    registerExtIntLibrary(registry);
+    registerSamMainLibrary(registry);
+    registerHulmSetFunction(registry);
+}
 
 }  // namespace devserver
