@@ -5,6 +5,8 @@ namespace devserver {
 void registerServerLibraries(FunctionRegistry& registry) {
     registerExtIntLibrary(registry);
     registerLookupsLibrary(registry);
+    registerSamMainLibrary(registry);
+    registerHulmSetFunction(registry);
 }
 
 }  // namespace devserver

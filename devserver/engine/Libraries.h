@@ -19,6 +19,8 @@ inline const QString kControl = QStringLiteral("calvoro.control");  // test-only
 void registerServerLibraries(FunctionRegistry& registry);
 void registerExtIntLibrary(FunctionRegistry& registry);
 void registerLookupsLibrary(FunctionRegistry& registry);
+void registerSamMainLibrary(FunctionRegistry& registry);
+void registerHulmSetFunction(FunctionRegistry& registry);  // execute.hulm.set of oqxdllextint
 
 // The test-only control library; the engine refuses its calls outside a test run.
 void registerControlLibrary(FunctionRegistry& registry);

@@ -1,8 +1,10 @@
 #pragma once
 #include <array>
 
+#include "engine/Batch.h"
 #include "engine/Faults.h"
 #include "engine/Journal.h"
+#include "engine/Query.h"
 #include "engine/Sessions.h"
 
 namespace devserver {
@@ -17,7 +19,7 @@ struct ServerOptions {
 // Everything the handlers of the server functions reach beyond their own arguments. The query
 // engine, the batch engine and the sessions keep their state here as they arrive.
 struct ServerState {
-    ServerState(Store& store, const ServerOptions& options) : store(store), options(options) {}
+    ServerState(Store& store, const ServerOptions& options) : store(store), options(options), transaction(store) {}
     ServerState(const ServerState&) = delete;
     ServerState& operator=(const ServerState&) = delete;
 
@@ -27,6 +29,8 @@ struct ServerState {
     FaultTable faults;
     SessionScript sessions;
     std::array<qint32, 2> numericSettings{0, 0};
+    QueryState queries;
+    Transaction transaction;  // destroyed before the store: an open transaction is rolled back
 };
 
 }  // namespace devserver

@@ -1,0 +1,385 @@
+#include "engine/Batch.h"
+
+#include <QHash>
+#include <QSet>
+#include <memory>
+
+#include "engine/Functions.h"
+#include "engine/Libraries.h"
+#include "engine/ServerSettings.h"
+#include "engine/ServerState.h"
+#include "engine/Store.h"
+
+namespace devserver {
+
+namespace {
+
+constexpr int kHeaderWidth = 10;  // kind, two lengths and the object set
+
+// --- Reading --------------------------------------------------------------------------------
+
+class PairReader {
+public:
+    explicit PairReader(const QString& text) : mText(text) {}
+
+    std::optional<QList<BatchPair>> pairs() {
+        QList<BatchPair> result;
+        do {
+            const auto name = quoted();
+            if (!name || !comma()) return std::nullopt;
+            auto value = valueToken();
+            if (!value) return std::nullopt;
+            result.append({*name, *value});
+        } while (comma());
+        skipBlanks();
+        if (mPos != mText.size()) return std::nullopt;
+        return result;
+    }
+
+private:
+    void skipBlanks() {
+        while (mPos < mText.size() && mText[mPos] == QLatin1Char(' ')) ++mPos;
+    }
+    bool comma() {
+        skipBlanks();
+        if (mPos >= mText.size() || mText[mPos] != QLatin1Char(',')) return false;
+        ++mPos;
+        return true;
+    }
+    std::optional<QString> quoted() {
+        skipBlanks();
+        if (mPos >= mText.size() || mText[mPos] != QLatin1Char('"')) return std::nullopt;
+        QString value;
+        for (++mPos; mPos < mText.size(); ++mPos) {
+            if (mText[mPos] != QLatin1Char('"')) {
+                value += mText[mPos];
+            } else if (mPos + 1 < mText.size() && mText[mPos + 1] == QLatin1Char('"')) {
+                value += mText[mPos++];
+            } else {
+                ++mPos;
+                return value;
+            }
+        }
+        return std::nullopt;
+    }
+    std::optional<std::variant<QString, qint64>> valueToken() {
+        skipBlanks();
+        if (mPos < mText.size() && mText[mPos] == QLatin1Char('"')) {
+            auto text = quoted();
+            if (!text) return std::nullopt;
+            return *text;
+        }
+        const qsizetype start = mPos;
+        if (mPos < mText.size() && mText[mPos] == QLatin1Char('-')) ++mPos;
+        while (mPos < mText.size() && mText[mPos] >= QLatin1Char('0') && mText[mPos] <= QLatin1Char('9')) ++mPos;
+        bool ok = false;
+        const qint64 number = mText.mid(start, mPos - start).toLongLong(&ok);
+        if (!ok) return std::nullopt;
+        return number;
+    }
+
+    const QString& mText;
+    qsizetype mPos = 0;
+};
+
+std::optional<int> threeDigits(const QString& text) {
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+    return text.toInt();
+}
+
+struct RecordHead {
+    QChar kind;
+    int first = 0;
+    int second = 0;
+    int objectSet = 0;
+};
+
+// How many payload characters follow the head of a record of this kind.
+std::optional<int> payloadLength(const RecordHead& head) {
+    switch (head.kind.toLatin1()) {
+    case 'f':
+    case 'i':
+    case 'I':
+    case 'd':
+    case 'D':
+        return head.first;
+    case 'u':
+        return head.first + head.second;
+    case 'v':
+    case 'V':
+        return head.second;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The full key and record text of one record, the prefix put back where the kind says so.
+std::optional<BatchRecord> recordOf(const RecordHead& head, const QString& payload, const QString& prefix) {
+    const char kind = head.kind.toLatin1();
+    const bool upper = QChar(kind).isUpper();
+    if (upper && prefix.isEmpty()) return std::nullopt;
+    const QString full = upper ? prefix + payload : payload;
+    BatchRecord record;
+    record.objectSet = head.objectSet;
+    QString keyText;
+    QString valuesText;
+    switch (QChar(kind).toLower().toLatin1()) {
+    case 'u':
+        record.operation = BatchOperation::Update;
+        keyText = payload.left(head.first);
+        valuesText = payload.mid(head.first);
+        break;
+    case 'v':
+        if (head.first > head.second) return std::nullopt;
+        record.operation = BatchOperation::Update;
+        keyText = (upper ? prefix : QString()) + payload.left(head.first);
+        valuesText = full;
+        break;
+    case 'i':
+        record.operation = BatchOperation::Insert;
+        valuesText = full;
+        break;
+    default:
+        record.operation = BatchOperation::Delete;
+        keyText = full;
+        break;
+    }
+    if (record.operation != BatchOperation::Insert) {
+        auto key = parsePairs(keyText);
+        if (!key) return std::nullopt;
+        record.key = *key;
+    }
+    if (record.operation != BatchOperation::Delete) {
+        auto values = parsePairs(valuesText);
+        if (!values) return std::nullopt;
+        record.values = *values;
+    }
+    return record;
+}
+
+// --- Applying -------------------------------------------------------------------------------
+
+struct ColumnShape {
+    bool isNumber = false;
+    int width = 0;  // 0: no width catalogued
+};
+
+class TableWriter {
+public:
+    TableWriter(Store& store, const QString& table, int lengthFactor)
+        : mStore(store), mTable(table), mFactor(lengthFactor) {
+        Statement columns(store, QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"));
+        columns.bind(1, table);
+        while (columns.step())
+            mColumns.insert(columns.text(0), {columns.text(1).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0, 0});
+        Statement widths(store, QStringLiteral("SELECT column_name, width, multibyte FROM zz_dict_column WHERE layout = ?1"));
+        widths.bind(1, table);
+        while (widths.step()) {
+            auto it = mColumns.find(widths.text(0));
+            if (it != mColumns.end()) it->width = int(widths.integer(1) * (widths.integer(2) ? mFactor : 1));
+        }
+    }
+
+    qint32 apply(const BatchRecord& record) {
+        if (!valid(record.key) || !valid(record.values)) return kBatchBadColumn;
+        switch (record.operation) {
+        case BatchOperation::Insert:
+            return insert(record.values);
+        case BatchOperation::Update:
+            return update(record.key, record.values);
+        case BatchOperation::Delete:
+            run(QStringLiteral("DELETE FROM ") + quoteName(mTable) + where(record.key, 1), record.key, {});
+            return kBatchApplied;
+        }
+        return kBatchMalformed;
+    }
+
+private:
+    static QString quoteName(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+
+    // Texts are kept without trailing blanks; the editor sends fixed-width values padded.
+    static QVariant bound(const std::variant<QString, qint64>& value) {
+        if (const auto* text = std::get_if<QString>(&value)) {
+            QString trimmed = *text;
+            while (trimmed.endsWith(QLatin1Char(' '))) trimmed.chop(1);
+            return trimmed;
+        }
+        return std::get<qint64>(value);
+    }
+
+    bool valid(const QList<BatchPair>& pairs) const {
+        QSet<QString> seen;
+        for (const BatchPair& pair : pairs) {
+            const auto it = mColumns.constFind(pair.name);
+            if (it == mColumns.constEnd() || seen.contains(pair.name)) return false;
+            seen.insert(pair.name);
+            const bool isNumber = std::holds_alternative<qint64>(pair.value);
+            if (isNumber != it->isNumber) return false;
+            const QString written = isNumber ? QString::number(std::get<qint64>(pair.value)) : bound(pair.value).toString();
+            if (it->width > 0 && written.size() > it->width) return false;
+        }
+        return true;
+    }
+
+    static QString where(const QList<BatchPair>& key, int firstParameter) {
+        QStringList terms;
+        for (int i = 0; i < key.size(); ++i)
+            terms << quoteName(key[i].name) + QStringLiteral(" = ?") + QString::number(firstParameter + i);
+        return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+    }
+
+    int run(const QString& sql, const QList<BatchPair>& first, const QList<BatchPair>& second) {
+        QVariantList values;
+        for (const BatchPair& pair : first + second) values << bound(pair.value);
+        return mStore.exec(sql, values);
+    }
+
+    qint32 insert(const QList<BatchPair>& values) {
+        QStringList names;
+        QStringList places;
+        for (int i = 0; i < values.size(); ++i) {
+            names << quoteName(values[i].name);
+            places << QStringLiteral("?") + QString::number(i + 1);
+        }
+        try {
+            run(QStringLiteral("INSERT INTO ") + quoteName(mTable) + QStringLiteral(" (") + names.join(QLatin1Char(',')) +
+                    QStringLiteral(") VALUES (") + places.join(QLatin1Char(',')) + QLatin1Char(')'),
+                values, {});
+        } catch (const StoreError&) {
+            return kBatchRowRefused;
+        }
+        return kBatchApplied;
+    }
+
+    qint32 update(const QList<BatchPair>& key, const QList<BatchPair>& values) {
+        QStringList sets;
+        for (int i = 0; i < values.size(); ++i)
+            sets << quoteName(values[i].name) + QStringLiteral(" = ?") + QString::number(i + 1);
+        int changed = 0;
+        try {
+            changed = run(QStringLiteral("UPDATE ") + quoteName(mTable) + QStringLiteral(" SET ") +
+                              sets.join(QLatin1Char(',')) + where(key, int(values.size()) + 1),
+                          values, key);
+        } catch (const StoreError&) {
+            return kBatchRowRefused;
+        }
+        return changed > 0 ? kBatchApplied : kBatchRowMissing;
+    }
+
+    Store& mStore;
+    QString mTable;
+    int mFactor;
+    QHash<QString, ColumnShape> mColumns;
+};
+
+qint32 applyRecords(ServerState& server, const QList<BatchRecord>& records) {
+    const int factor = readServerSettings(server.store).lengthFactor;
+    QHash<qint32, std::shared_ptr<TableWriter>> writers;
+    for (const BatchRecord& record : records) {
+        const auto table = server.queries.objectSets.constFind(record.objectSet);
+        if (table == server.queries.objectSets.constEnd()) return kBatchUnknownSet;
+        auto& writer = writers[record.objectSet];
+        if (!writer) writer = std::make_shared<TableWriter>(server.store, *table, factor);
+        const qint32 answer = writer->apply(record);
+        if (answer != kBatchApplied) return answer;
+    }
+    return kBatchApplied;
+}
+
+}  // namespace
+
+std::optional<QList<BatchPair>> parsePairs(const QString& text) { return PairReader(text).pairs(); }
+
+BatchParse parseBatch(const QString& batch, QString& keyPrefix) {
+    QList<BatchRecord> records;
+    qsizetype pos = 0;
+    while (pos < batch.size()) {
+        if (batch.size() - pos < kHeaderWidth) return {std::nullopt, QStringLiteral("record head cut short")};
+        const auto first = threeDigits(batch.mid(pos + 1, 3));
+        const auto second = threeDigits(batch.mid(pos + 4, 3));
+        const auto objectSet = threeDigits(batch.mid(pos + 7, 3));
+        if (!first || !second || !objectSet) return {std::nullopt, QStringLiteral("record head")};
+        const RecordHead head{batch[pos], *first, *second, *objectSet};
+        const auto length = payloadLength(head);
+        if (!length) return {std::nullopt, QStringLiteral("record kind")};
+        pos += kHeaderWidth;
+        if (batch.size() - pos < *length) return {std::nullopt, QStringLiteral("payload cut short")};
+        const QString payload = batch.mid(pos, *length);
+        pos += *length;
+        if (head.kind == QLatin1Char('f')) {
+            if (head.second != 0 || head.objectSet != 0 || !parsePairs(payload)) return {std::nullopt, QStringLiteral("header")};
+            keyPrefix = payload;
+            continue;
+        }
+        if (head.objectSet == 0) return {std::nullopt, QStringLiteral("object set 0")};
+        auto record = recordOf(head, payload, keyPrefix);
+        if (!record) return {std::nullopt, QStringLiteral("record text")};
+        records.append(*record);
+    }
+    return {std::move(records), {}};
+}
+
+Transaction::~Transaction() {
+    try {
+        rollback();
+    } catch (const StoreError&) {
+        // the connection is closing; SQLite rolls back what is left open
+    }
+}
+
+void Transaction::join() {
+    if (!mStore.inTransaction()) mStore.execScript(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+void Transaction::commit() {
+    if (mStore.inTransaction()) mStore.execScript(QStringLiteral("COMMIT"));
+    keyPrefix.clear();
+}
+
+void Transaction::rollback() {
+    if (mStore.inTransaction()) mStore.execScript(QStringLiteral("ROLLBACK"));
+    keyPrefix.clear();
+}
+
+bool Transaction::isOpen() const { return mStore.inTransaction(); }
+
+qint32 applyBatch(ServerState& server, const QString& batch, bool commit) {
+    Transaction& transaction = server.transaction;
+    QString prefix = transaction.keyPrefix;
+    const BatchParse parsed = parseBatch(batch, prefix);
+    if (!parsed.records) return kBatchMalformed;
+    transaction.join();
+    server.store.execScript(QStringLiteral("SAVEPOINT hulm_send"));
+    const qint32 answer = applyRecords(server, *parsed.records);
+    if (answer != kBatchApplied) {
+        server.store.execScript(QStringLiteral("ROLLBACK TO hulm_send; RELEASE hulm_send"));
+        return answer;
+    }
+    server.store.execScript(QStringLiteral("RELEASE hulm_send"));
+    transaction.keyPrefix = prefix;
+    if (commit) transaction.commit();
+    return kBatchApplied;
+}
+
+namespace {
+
+// execute.hulm.set(batch, flag, out): flag 0 applies the batch inside the open transaction, 1 applies
+// it and commits. The third argument is a by-reference number that the editor does not read.
+void executeHulmSet(CallContext& call) {
+    const qint32 flag = call.integer(2);
+    if (flag != 0 && flag != 1) {
+        call.setReturnValue(kBatchBadFlag);
+        return;
+    }
+    call.setReturnValue(applyBatch(call.server(), call.text(1), flag == 1));
+}
+
+}  // namespace
+
+void registerHulmSetFunction(FunctionRegistry& registry) {
+    registry.add(library::kExtInt, QStringLiteral("execute.hulm.set"), {ArgKind::Text, ArgKind::Integer, ArgKind::Integer},
+                 executeHulmSet);
+}
+
+}  // namespace devserver

@@ -1,0 +1,78 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <optional>
+#include <variant>
+
+// The mutation batch of execute.hulm.set, as the server receives it (one level of quoting already
+// removed): records back to back, each a kind letter, two three-digit lengths, a three-digit object set
+// and its payload. The lengths count the characters received. "f" sets the key prefix of the open
+// transaction, which the upper-case kinds put in front of their payload.
+namespace devserver {
+
+class Store;
+struct ServerState;
+
+enum class BatchOperation { Insert, Update, Delete };
+
+// One name/value pair of a record text or key: a text value or a whole number.
+struct BatchPair {
+    QString name;
+    std::variant<QString, qint64> value;
+};
+
+struct BatchRecord {
+    BatchOperation operation = BatchOperation::Insert;
+    qint32 objectSet = 0;
+    QList<BatchPair> key;     // updates and deletes
+    QList<BatchPair> values;  // inserts and updates
+};
+
+struct BatchParse {
+    std::optional<QList<BatchRecord>> records;
+    QString error;
+};
+
+// Reads a batch. keyPrefix is the prefix of the open transaction; an "f" record replaces it.
+BatchParse parseBatch(const QString& batch, QString& keyPrefix);
+
+// The pairs of a record text: "name", value { ", " "name", value }.
+std::optional<QList<BatchPair>> parsePairs(const QString& text);
+
+// Answers of execute.hulm.set (its return value); 0 is applied.
+enum BatchAnswer : qint32 {
+    kBatchApplied = 0,
+    kBatchMalformed = 1,       // the batch text does not read
+    kBatchUnknownSet = 2,      // an object set that is not open
+    kBatchBadColumn = 3,       // a column the table lacks, a value of the wrong kind or too wide
+    kBatchRowMissing = 4,      // an update of a row that does not exist
+    kBatchRowRefused = 5,      // the table refused the row (a second row with one key)
+    kBatchBadFlag = 6,         // a flag other than 0 and 1
+};
+
+// The one open transaction of a connection. Writes join it; it ends by a commit or a rollback, and a
+// connection that goes away with it open leaves the database as it was before it.
+class Transaction {
+public:
+    explicit Transaction(Store& store) : mStore(store) {}
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // Begins the transaction (BEGIN IMMEDIATE) unless one is open.
+    void join();
+    void commit();
+    void rollback();
+    bool isOpen() const;
+
+    QString keyPrefix;  // of the batch sends of this transaction
+
+private:
+    Store& mStore;
+};
+
+// Applies a batch inside the open transaction (and commits it when commit is set). A batch that fails
+// leaves none of its own records behind; what earlier sends wrote stays open for an abort.
+qint32 applyBatch(ServerState& server, const QString& batch, bool commit);
+
+}  // namespace devserver

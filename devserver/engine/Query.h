@@ -1,0 +1,75 @@
+#pragma once
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <variant>
+
+// The query texts of am_define_full_query, read into their parts. The server never hands a query text
+// to SQL: names are checked against its dictionary and values are bound.
+//
+// Grammar (blanks around every token are tolerated):
+//   fields    := column { "," column }
+//   tables    := name { "," name }
+//   where     := "" | [ column "REFERS TO" name "AND" ] name "._index" digits "=" "{" value { "," value } "}"
+//   order     := "" | column { "," column }
+//   column    := name "." name
+//   name      := letter-or-"_" { letter | digit | "_" }                 ASCII only
+//   value     := "'" { any character but "'" | "''" } "'" | [ "-" ] digit { digit }
+// A doubled single quote inside a value stands for one single quote.
+namespace devserver {
+
+struct ColumnRef {
+    QString table;
+    QString column;
+    bool operator==(const ColumnRef&) const = default;
+};
+
+// A value of a condition: a text or a whole number.
+using QueryValue = std::variant<QString, qint64>;
+
+struct IndexCondition {
+    QString table;
+    int index = 0;
+    QList<QueryValue> values;
+};
+
+// "A.c REFERS TO B": the rows of A joined to the rows of B through the reference column c.
+struct Reference {
+    ColumnRef from;
+    QString target;
+};
+
+struct QueryText {
+    QList<ColumnRef> fields;
+    QStringList tables;
+    std::optional<Reference> reference;
+    std::optional<IndexCondition> condition;
+    QList<ColumnRef> order;
+};
+
+struct QueryParse {
+    std::optional<QueryText> query;
+    QString error;  // why the texts do not parse, when query is empty
+};
+
+QueryParse parseQueryText(const QString& fields, const QString& tables, const QString& where, const QString& order);
+
+// A defined query: its texts as read, and after its first fetch the rendered records and the cursor.
+struct DefinedQuery {
+    qint32 objectSet = 0;
+    QueryParse parse;
+    QStringList records;
+    qsizetype cursor = 0;
+    bool started = false;
+};
+
+// The object sets and queries of one connection.
+struct QueryState {
+    QHash<qint32, QString> objectSets;  // number -> table
+    QHash<qint32, DefinedQuery> queries;
+    qint32 nextQueryId = 1;
+};
+
+}  // namespace devserver

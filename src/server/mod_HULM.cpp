@@ -1,0 +1,116 @@
+#include "server/mod_HULM.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/Services.h"
+#include "server/mod_ZarnInterface.h"
+#include "server/mod_ZarnInterface_Quoting.h"
+
+int32_t glQueryObjectSet = 0;
+QString gsLastQuery;
+QVariant gvCallResult;
+
+namespace {
+
+const QString kSamMain = QStringLiteral("oqxsammain");
+
+QString number(int32_t value) { return QString::number(value); }
+
+// The whole number with which the last return value begins; 0 when it begins with none.
+int32_t leadingNumber() {
+    return mZINT_lLeadingWhole(gvCallResult.toString(), std::numeric_limits<int32_t>::min(),
+                               std::numeric_limits<int32_t>::max());
+}
+
+// One call of the query library whose answer is a number; 0 when the call failed.
+int32_t callForNumber(const QString& callText) {
+    if (!gZINT_CallServer(kSamMain, callText, 0, 0, gvCallResult)) return 0;
+    return leadingNumber();
+}
+
+void showBox(const QString& prompt) {
+    platform::dialogs().messageBox(prompt, platform::BoxStyle::OkOnly, QStringLiteral("Calvoro"));
+}
+
+QString blankBuffer(int32_t rows, int32_t recordLength) {
+    return gZINT_QuoteString(QString(qsizetype(rows) * recordLength, QLatin1Char(' ')));
+}
+
+}  // namespace
+
+int32_t gHULM_OpenObjectSet(const QString& table) {
+    return callForNumber(QStringLiteral("am_open_object_set(") + gZINT_QuoteString(table) + QLatin1Char(')'));
+}
+
+int32_t gHULM_CloseObjectSet(int32_t objectSet) {
+    return callForNumber(QStringLiteral("am_close_object_set(") + number(objectSet) + QLatin1Char(')'));
+}
+
+int32_t gHULM_DefineFullQuery(int32_t objectSet, const QString& fields, const QString& tables, const QString& where,
+                              const QString& order) {
+    gsLastQuery = QStringLiteral("am_define_full_query(") + number(objectSet) + QLatin1Char(',') +
+                  gZINT_QuoteString(fields) + QLatin1Char(',') + gZINT_QuoteString(tables) + QLatin1Char(',') +
+                  gZINT_QuoteString(where) + QLatin1Char(',') + gZINT_QuoteString(order) + QLatin1Char(')');
+    return callForNumber(gsLastQuery);
+}
+
+int32_t gHULM_QueryFetch(int32_t objectSet, int32_t queryId, int32_t mode, int32_t rows, int32_t fifth,
+                         QString& buffer) {
+    const QString callText = QStringLiteral("am_query_fetch(") + number(objectSet) + QLatin1Char(',') +
+                             number(queryId) + QLatin1Char(',') + number(mode) + QLatin1Char(',') + number(rows) +
+                             QLatin1Char(',') + number(fifth) + QLatin1Char(',') + buffer + QLatin1Char(')');
+    if (!gZINT_CallServer(kSamMain, callText, 6, 6, gvCallResult)) return 0;
+    buffer = gZINT_GetOutString(6);
+    const int32_t fetched = leadingNumber();
+    if (fetched == kQuerySyntaxError) {
+        showBox(QStringLiteral("Query syntax error: ") + gsLastQuery);
+    } else if (fetched < 0) {
+        showBox(QStringLiteral("Query fetch error: ") + number(fetched));
+    }
+    return fetched;
+}
+
+int32_t gHULM_QueryClose(int32_t objectSet, int32_t queryId) {
+    return callForNumber(QStringLiteral("am_query_close(") + number(objectSet) + QLatin1Char(',') + number(queryId) +
+                         QLatin1Char(')'));
+}
+
+int32_t gHULM_AbortTransaction() {
+    const int32_t answer = callForNumber(QStringLiteral("am_abort_transaction()"));
+    gHULM_InitBatch();
+    return answer;
+}
+
+QString gHULM_QueryValues(const QStringList& values) {
+    QStringList quoted;
+    quoted.reserve(values.size());
+    for (const QString& value : values) {
+        QString escaped = value;
+        escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
+        quoted << QLatin1Char('\'') + escaped + QLatin1Char('\'');
+    }
+    return quoted.join(QLatin1Char(','));
+}
+
+int32_t gHULM_RecordsPerBlock(int32_t recordLength) {
+    if (recordLength <= 0) return 1;
+    return std::max<int32_t>(1, kHulmBufferLimit / recordLength);
+}
+
+int32_t gHULM_FetchAll(int32_t recordLength, const QString& fields, const QString& tables, const QString& where,
+                       const QString& order, const FetchBlockHandler& handle) {
+    const int32_t queryId = gHULM_DefineFullQuery(glQueryObjectSet, fields, tables, where, order);
+    if (queryId <= 0) return queryId;
+    const int32_t rows = gHULM_RecordsPerBlock(recordLength);
+    int32_t mode = kFetchFirst;
+    int32_t fetched = 0;
+    do {
+        QString buffer = blankBuffer(rows, recordLength);
+        fetched = gHULM_QueryFetch(glQueryObjectSet, queryId, mode, rows, 0, buffer);
+        if (fetched > 0) handle(buffer, fetched);
+        mode = kFetchNext;
+    } while (fetched == rows);
+    gHULM_QueryClose(glQueryObjectSet, queryId);
+    return queryId;
+}

@@ -1,0 +1,138 @@
+// The mutation batch: records of inserts, updates and deletes of the design tables, each with its
+// kind, its lengths in the characters the server receives, and the object set of its table.
+#include "core/mod_Global_Log.h"
+#include "platform/Services.h"
+#include "server/mod_External_Hulm.h"
+#include "server/mod_HULM.h"
+#include "server/mod_ZarnInterface_Quoting.h"
+#include "storage/mod_DesignDefinitions_Columns.h"
+
+QString gsHulmSet;
+QString gsKeyPrefix;
+int32_t giKeyPrefixLen = 0;
+
+namespace {
+
+// Lengths and object sets travel as three digits.
+constexpr int32_t kFieldLimit = 999;
+// What the kind, the two lengths and the object set add to an update.
+constexpr int32_t kUpdateOverhead = 10;
+
+int32_t serverLength(const QString& text) { return int32_t(text.size()) - gZINT_CountDoubledQuotes(text); }
+
+QString threeDigits(int32_t value) { return QStringLiteral("%1").arg(value, 3, 10, QLatin1Char('0')); }
+
+bool beginsWithPrefix(const QString& text) {
+    return giKeyPrefixLen > 0 && text.left(giKeyPrefixLen) == gsKeyPrefix;
+}
+
+QString afterPrefix(const QString& text) { return text.mid(giKeyPrefixLen); }
+
+// The batch must have its header before the first record of a run; a later empty batch is the
+// continuation after an intermediate send and stays without one.
+void ensureStarted() {
+    if (giKeyPrefixLen == 0) gHULM_InitBatch();
+}
+
+// Sends the batch first when the record's share would take its wrapped length past the limit; the batch
+// then goes on without a header. False only when a send was made and failed.
+bool sendWhenFull(int32_t share) {
+    const int32_t wrapped = int32_t(gsHulmSet.size()) + 2;
+    if (wrapped + share <= kHulmBufferLimit) return true;
+    const bool sent = gEXT_ExecuteHulmSet(gsHulmSet, kHulmIntermediate);
+    gsHulmSet.clear();
+    return sent;
+}
+
+bool refuseTooLarge() {
+    platform::dialogs().messageBox(QStringLiteral("Hulm parameter too large"), platform::BoxStyle::OkOnly,
+                                   QStringLiteral("Calvoro"));
+    return false;
+}
+
+// An object set outside 1..999 cannot be carried by the record (0 is what a failed open returns).
+bool validObjectSet(int32_t objectSet) {
+    if (objectSet >= 1 && objectSet <= kFieldLimit) return true;
+    gGLOB_WriteLog(QStringLiteral("Hulm record refused: object set ") + QString::number(objectSet));
+    return false;
+}
+
+void append(QChar kind, const QString& first, const QString& second, int32_t objectSet, const QString& payload) {
+    const int32_t secondLength = second.isNull() ? 0 : serverLength(second);
+    gsHulmSet += kind + threeDigits(serverLength(first)) + threeDigits(secondLength) + threeDigits(objectSet) + payload;
+}
+
+bool fitsLengthFields(const QString& first, const QString& second = {}) {
+    return serverLength(first) <= kFieldLimit && serverLength(second) <= kFieldLimit;
+}
+
+bool send(int16_t flag) {
+    ensureStarted();
+    const bool sent = gEXT_ExecuteHulmSet(gsHulmSet, flag);
+    gHULM_InitBatch();
+    return sent;
+}
+
+}  // namespace
+
+void gHULM_InitBatch() {
+    if (giKeyPrefixLen == 0) {
+        gsKeyPrefix = gDD_BuildKeyPrefix();
+        giKeyPrefixLen = int32_t(gsKeyPrefix.size());
+    }
+    gsHulmSet = QStringLiteral("f") + threeDigits(serverLength(gsKeyPrefix)) + QStringLiteral("000000") + gsKeyPrefix;
+}
+
+bool gHULM_AddUpdate(int32_t objectSet, const QString& key, const QString& record) {
+    ensureStarted();
+    if (!validObjectSet(objectSet)) return false;
+    const bool withPrefix = beginsWithPrefix(record);
+    const bool withKey = record.startsWith(key);
+    const int32_t share = int32_t(withKey ? record.size() : key.size() + record.size()) + kUpdateOverhead;
+    const bool sent = sendWhenFull(share);
+    if (record.size() >= kHulmRecordLimit || !fitsLengthFields(key, record)) return refuseTooLarge();
+    if (withKey && withPrefix) {
+        append(QLatin1Char('V'), afterPrefix(key), afterPrefix(record), objectSet, afterPrefix(record));
+    } else if (withKey) {
+        append(QLatin1Char('v'), key, record, objectSet, record);
+    } else {
+        append(QLatin1Char('u'), key, record, objectSet, key + record);
+    }
+    return sent;
+}
+
+bool gHULM_AddInsert(int32_t objectSet, const QString& record) {
+    ensureStarted();
+    if (!validObjectSet(objectSet)) return false;
+    const bool withPrefix = beginsWithPrefix(record);
+    const bool sent = sendWhenFull(int32_t(record.size()));
+    if (record.size() >= kHulmRecordLimit || !fitsLengthFields(record)) return refuseTooLarge();
+    const QString payload = withPrefix ? afterPrefix(record) : record;
+    append(withPrefix ? QLatin1Char('I') : QLatin1Char('i'), payload, QString(), objectSet, payload);
+    return sent;
+}
+
+bool gHULM_AddDelete(int32_t objectSet, const QString& key) {
+    ensureStarted();
+    if (!validObjectSet(objectSet)) return false;
+    const bool withPrefix = beginsWithPrefix(key);
+    const bool sent = sendWhenFull(int32_t(key.size()));
+    const QString payload = withPrefix ? afterPrefix(key) : key;
+    // A key past the three-digit length field would shift every later record of the batch.
+    if (!fitsLengthFields(payload)) return refuseTooLarge();
+    append(withPrefix ? QLatin1Char('D') : QLatin1Char('d'), payload, QString(), objectSet, payload);
+    return sent;
+}
+
+int32_t gHULM_FlushBatch() { return send(kHulmIntermediate) ? 0 : 1; }
+
+int32_t gHULM_CommitBatch() { return send(kHulmCommit) ? 0 : 1; }
+
+void gHULM_ResetState() {
+    gsHulmSet.clear();
+    gsKeyPrefix.clear();
+    giKeyPrefixLen = 0;
+    glQueryObjectSet = 0;
+    gsLastQuery.clear();
+    gvCallResult = QVariant();
+}

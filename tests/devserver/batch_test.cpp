@@ -1,0 +1,142 @@
+// The batch engine of execute.hulm.set: apply, refuse, abort, and a server that goes away with its
+// transaction open.
+#include <gtest/gtest.h>
+
+#include "TestDatabase.h"
+#include "engine/Batch.h"
+#include "engine/CallText.h"
+#include "engine/ControlLibrary.h"
+#include "engine/Engine.h"
+#include "engine/Libraries.h"
+#include "engine/ServerProcessClient.h"
+#include "engine/Store.h"
+
+using namespace devserver;
+
+namespace {
+
+// The form key as the editor's records carry it, one level of quoting left.
+const QString kPrefix = "\"cpac\", \"tc\", \"cmod\", \"dem\", \"cfrm\", \"9999m0001\", \"clan\", \"2\", \"vers\", \"7.0 \", "
+                        "\"rele\", \"b \", \"cust\", \"dev \"";
+
+QString head(char kind, qsizetype first, qsizetype second, int set) {
+    return QStringLiteral("%1%2%3%4").arg(QChar(kind)).arg(first, 3, 10, QChar('0')).arg(second, 3, 10, QChar('0')).arg(set, 3, 10, QChar('0'));
+}
+QString header() { return head('f', kPrefix.size(), 0, 0) + kPrefix; }
+QString insertGroup(int set, int grpi, const QString& label) {
+    const QString rest = QStringLiteral(", \"grpi\", %1, \"labl\", \"%2\"").arg(grpi).arg(QString(label).replace("\"", "\"\""));
+    return head('I', rest.size(), 0, set) + rest;
+}
+QString updateGroup(int set, int grpi, const QString& label) {
+    const QString key = QStringLiteral(", \"grpi\", %1").arg(grpi);
+    const QString rest = key + QStringLiteral(", \"labl\", \"%1\"").arg(label);
+    return head('V', key.size(), rest.size(), set) + rest;
+}
+QString deleteGroup(int set, int grpi) {
+    const QString key = QStringLiteral(", \"grpi\", %1").arg(grpi);
+    return head('D', key.size(), 0, set) + key;
+}
+QString send(const QString& batch, int flag) {
+    return "execute.hulm.set(" + quoteText(batch) + "," + QString::number(flag) + ",0)";
+}
+
+class BatchTest : public ::testing::Test {
+protected:
+    qint32 openSet() {
+        return engine->execute(library::kSamMain, "am_open_object_set(\"qxlmd315\")").returnValue.toInt();
+    }
+    QString apply(const QString& batch, int flag) {
+        const CallOutcome out = engine->execute(library::kExtInt, send(batch, flag));
+        EXPECT_EQ(out.zarnError, 0);
+        return out.returnValue;
+    }
+    QStringList labels() {
+        Store store(db.path());
+        Statement rows(store, "SELECT labl FROM qxlmd315 WHERE cfrm = '9999m0001' ORDER BY grpi");
+        QStringList result;
+        while (rows.step()) result << rows.text(0);
+        return result;
+    }
+
+    TestDatabase db;
+    std::unique_ptr<Engine> engine = std::make_unique<Engine>(db.path(), ServerOptions{.testMode = true});
+};
+
+TEST_F(BatchTest, InsertsUpdatesAndDeletesAreCommittedTogether) {
+    const qint32 set = openSet();
+    EXPECT_EQ(apply(header() + insertGroup(set, 1, "a\"b") + insertGroup(set, 2, "two"), 0), "0");
+    EXPECT_TRUE(labels().isEmpty());  // not before the commit
+    // A continued send begins with a record: the prefix of the open transaction holds.
+    EXPECT_EQ(apply(insertGroup(set, 3, "three") + updateGroup(set, 2, "zwei") + deleteGroup(set, 1), 1), "0");
+    EXPECT_EQ(labels(), QStringList({"zwei", "three"}));
+    EXPECT_EQ(apply("", 1), "0");  // an empty batch commits nothing and does not fail
+    EXPECT_EQ(apply(header() + deleteGroup(set, 7), 1), "0");  // deleting a missing row is no error
+}
+
+TEST_F(BatchTest, RefusedBatchesLeaveNoneOfTheirRecordsAndAbortUndoesTheRest) {
+    const qint32 set = openSet();
+    ASSERT_EQ(apply(header() + insertGroup(set, 1, "kept until abort"), 0), "0");
+    struct Case {
+        QString batch;
+        qint32 answer;
+    };
+    const QString good = insertGroup(set, 5, "x");
+    const QList<Case> cases = {
+        {header() + good + "x", kBatchMalformed},
+        {header() + good.left(good.size() - 1), kBatchMalformed},
+        {insertGroup(0, 6, "x"), kBatchMalformed},
+        {insertGroup(998, 6, "x"), kBatchUnknownSet},
+        {header() + good + insertGroup(set, 1, "twice"), kBatchRowRefused},
+        {header() + good + updateGroup(set, 9, "missing"), kBatchRowMissing},
+        {header() + good + insertGroup(set, 6, QString(18, 'l')), kBatchBadColumn},
+        {header() + good + head('i', 17, 0, set) + "\"nope\", 1, \"x\", 2", kBatchBadColumn},
+        {header() + good + head('I', 15, 0, set) + ", \"grpi\", \"six\"", kBatchBadColumn},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.batch.toStdString());
+        EXPECT_EQ(apply(c.batch, 0), QString::number(c.answer));
+    }
+    EXPECT_EQ(engine->execute(library::kExtInt, send(header(), 2)).returnValue, QString::number(kBatchBadFlag));
+    EXPECT_EQ(engine->execute(library::kSamMain, "am_abort_transaction()").returnValue, "0");
+    EXPECT_EQ(apply(header(), 1), "0");
+    EXPECT_TRUE(labels().isEmpty());
+}
+
+TEST_F(BatchTest, AServerThatEndsWithItsTransactionOpenLeavesTheDatabaseAsBefore) {
+    const qint32 set = openSet();
+    ASSERT_EQ(apply(header() + insertGroup(set, 1, "lost"), 0), "0");
+    engine->quit();
+    engine.reset();
+    EXPECT_TRUE(labels().isEmpty());
+}
+
+TEST(BatchProcessTest, ACrashInTheMiddleOfABatchLeavesTheFileAsItWas) {
+    TestDatabase db;
+    ServerProcessClient server;
+    ASSERT_TRUE(server.start({"--db", db.path(), "--headless", "--test"}));
+    const auto opened = server.execute(library::kSamMain, "am_open_object_set(\"qxlmd315\")");
+    ASSERT_TRUE(opened);
+    const int set = opened->value("returnValue").toString().toInt();
+    const auto first = server.execute(library::kExtInt, send(header() + insertGroup(set, 1, "first"), 0));
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->value("returnValue").toString(), "0");
+    ASSERT_TRUE(server.execute(library::kControl, control::addFault("execute.hulm.set", 1, FaultKind::Crash)));
+    EXPECT_FALSE(server.execute(library::kExtInt, send(insertGroup(set, 2, "second"), 1)));
+    ASSERT_TRUE(server.waitForEnd());
+
+    Store reopened(db.path());
+    EXPECT_EQ(reopened.selectValue("SELECT count(*) FROM qxlmd315 WHERE cfrm = '9999m0001'")->toInt(), 0);
+    EXPECT_EQ(reopened.selectValue("PRAGMA integrity_check")->toString(), "ok");
+}
+
+TEST(BatchParseTest, UpperCaseKindsNeedAPrefix) {
+    QString prefix;
+    EXPECT_FALSE(parseBatch(deleteGroup(3, 1), prefix).records);
+    const BatchParse parsed = parseBatch(header() + deleteGroup(3, 1), prefix);
+    ASSERT_TRUE(parsed.records);
+    ASSERT_EQ(parsed.records->size(), 1);
+    EXPECT_EQ(parsed.records->first().key.size(), 8);
+    EXPECT_EQ(prefix, kPrefix);
+}
+
+}  // namespace

@@ -1,0 +1,333 @@
+// The query layer and the mutation batch as the editor drives them: exact call texts, the fetch
+// protocol's blocks, the batch's records and cut points, against a recording server object.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+#include "core/mod_Global_Messages.h"
+#include "core/mod_Global_State.h"
+#include "server/mod_External_Hulm.h"
+#include "server/mod_HULM.h"
+#include "server/mod_ZarnInterface.h"
+#include "storage/mod_DesignDefinitions_Columns.h"
+#include "support/FakePlatform.h"
+
+namespace {
+
+struct Answer {
+    QString returnValue;
+    QString returnCall;  // empty: the call text as sent
+    qint32 zarnError = 0;
+};
+
+// Records every call; answers each from the function the test sets (by default "0").
+class RecordingObject : public platform::AutomationObject {
+public:
+    QStringList calls;
+    QStringList libraries;
+    std::function<Answer(const QString&)> answer = [](const QString&) { return Answer{"0"}; };
+
+    void setFirstSetting(qint32) override {}
+    void setSecondSetting(qint32) override {}
+    qint32 zarnError() override { return mLast.zarnError; }
+    QString returnValue() override { return mLast.returnValue; }
+    QString returnCall() override { return mLast.returnCall; }
+    void quit() override {}
+    qint32 execute(const QString& library, const QString& call) override {
+        calls << call;
+        libraries << library;
+        mLast = answer(call);
+        if (mLast.returnCall.isEmpty()) mLast.returnCall = call;
+        return 0;
+    }
+
+private:
+    Answer mLast;
+};
+
+class HulmTest : public PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        gZINT_ResetState();
+        gHULM_ResetState();
+        auto object = std::make_unique<RecordingObject>();
+        server = object.get();
+        goZarnObject = std::move(object);
+        gGLOB_SetMessageHandler([this](int kind, int code, int, const QString& a1, const QString& a2, const QString&) {
+            messages << QStringLiteral("%1/%2 %3 %4").arg(kind).arg(code).arg(a1, a2);
+            return platform::Ok;
+        });
+        gsPackage = "tt";
+        gsModule = "tst";
+        gsFormCode = "form01";
+        gsFormLanguage = "2";
+        gsVersion = "7.0 ";
+        gsRelease = "b ";
+        gsCustomization = "dev ";
+    }
+    void TearDown() override {
+        gZINT_ResetState();
+        gHULM_ResetState();
+        gGLOB_SetMessageHandler(nullptr);
+        PlatformTest::TearDown();
+    }
+    RecordingObject* server = nullptr;
+    QStringList messages;
+};
+
+TEST_F(HulmTest, WrappersSendTheirExactCallTexts) {
+    struct Case {
+        std::function<qint32()> call;
+        QString library;
+        QString text;
+        QString returnValue;
+        qint32 result;
+    };
+    QString buffer = "\"    \"";
+    const QList<Case> cases = {
+        {[] { return gHULM_OpenObjectSet("qxlmd301"); }, "oqxsammain", "am_open_object_set(\"qxlmd301\")", "7 sets", 7},
+        {[] { return gHULM_CloseObjectSet(7); }, "oqxsammain", "am_close_object_set(7)", "", 0},
+        {[] { return gHULM_DefineFullQuery(7, "t.a, t.b", "t", "t._index1 = {'x\"'}", ""); }, "oqxsammain",
+         "am_define_full_query(7,\"t.a, t.b\",\"t\",\"t._index1 = {'x\"\"'}\",\"\")", "12", 12},
+        {[&] { return gHULM_QueryFetch(7, 12, 1, 2, 0, buffer); }, "oqxsammain", "am_query_fetch(7,12,1,2,0,\"    \")",
+         "1", 1},
+        {[] { return gHULM_QueryClose(7, 12); }, "oqxsammain", "am_query_close(7,12)", "0", 0},
+        {[] { return gHULM_AbortTransaction(); }, "oqxsammain", "am_abort_transaction()", "0", 0},
+        {[] { return qint32(gEXT_ExecuteHulmSet("a\"\"b", kHulmCommit)); }, "oqxdllextint",
+         "execute.hulm.set(\"a\"\"b\",1,0)", "0", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        server->calls.clear();
+        server->libraries.clear();
+        server->answer = [&](const QString&) { return Answer{c.returnValue}; };
+        EXPECT_EQ(c.call(), c.result);
+        ASSERT_EQ(server->calls.size(), 1);
+        EXPECT_EQ(server->calls[0], c.text);
+        EXPECT_EQ(server->libraries[0], c.library);
+    }
+    EXPECT_EQ(gsLastQuery, "am_define_full_query(7,\"t.a, t.b\",\"t\",\"t._index1 = {'x\"\"'}\",\"\")");
+    EXPECT_EQ(gsLastExtCall, "execute.hulm.set(\"a\"\"b\",1,0)");
+}
+
+TEST_F(HulmTest, FailedCallsGiveZeroAndFetchKeepsItsBuffer) {
+    server->answer = [](const QString&) { return Answer{"5", {}, 42}; };
+    QString buffer = "\"  \"";
+    EXPECT_EQ(gHULM_OpenObjectSet("qxlmd301"), 0);
+    EXPECT_EQ(gHULM_DefineFullQuery(1, "a.b", "a", "", ""), 0);
+    EXPECT_EQ(gHULM_QueryFetch(1, 1, 1, 1, 0, buffer), 0);
+    EXPECT_EQ(buffer, "\"  \"");
+    EXPECT_EQ(messages.size(), 3);
+}
+
+TEST_F(HulmTest, QueryValuesEscapeSingleQuotes) {
+    EXPECT_EQ(gHULM_QueryValues({"2", "o'k", "7.0 "}), "'2','o''k','7.0 '");
+}
+
+// A server that answers a query of `total` records of `length` characters, in blocks.
+struct BlockServer {
+    int length;
+    int total;
+    int served = 0;
+    Answer operator()(const QString& call) {
+        if (call.startsWith("am_define_full_query")) return {"3"};
+        if (!call.startsWith("am_query_fetch")) return {"0"};
+        const int rows = call.section(',', 3, 3).toInt();
+        if (call.section(',', 2, 2) == "1") served = 0;
+        const int count = std::min(rows, total - served);
+        served += count;
+        const QString records(qsizetype(count) * length, 'r');
+        return {QString::number(count), call.section(',', 0, 4) + ",\"" + records + "\")"};
+    }
+};
+
+TEST_F(HulmTest, FetchProtocolAsksForWholeBlocksUntilOneComesBackShort) {
+    struct Case {
+        int length, total;
+        QList<int> blocks;
+        int fetches;
+    };
+    const QList<Case> cases = {
+        {100, 40, {40}, 2},      // exactly full: one more fetch returns 0
+        {100, 95, {40, 40, 15}, 3},
+        {100, 0, {}, 1},
+        {337, 25, {12, 12, 1}, 3},
+        {5000, 2, {1, 1}, 3},    // a record longer than the limit is still fetched one by one
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.total);
+        server->calls.clear();
+        server->answer = BlockServer{c.length, c.total};
+        QList<int> blocks;
+        const qint32 id = gHULM_FetchAll(c.length, "t.a", "t", "", "", [&](const QString& records, qint32 count) {
+            EXPECT_EQ(records.size(), qsizetype(count) * c.length);
+            blocks << count;
+        });
+        EXPECT_EQ(id, 3);
+        EXPECT_EQ(blocks, c.blocks);
+        ASSERT_EQ(server->calls.size(), c.fetches + 2);
+        EXPECT_TRUE(server->calls.last().startsWith("am_query_close("));
+        const int rows = gHULM_RecordsPerBlock(c.length);
+        const QString first = server->calls[1];
+        EXPECT_TRUE(first.startsWith(QStringLiteral("am_query_fetch(0,3,1,%1,0,\"").arg(rows)));
+        EXPECT_EQ(first.size(), QStringLiteral("am_query_fetch(0,3,1,%1,0,)").arg(rows).size() + rows * c.length + 2);
+        for (int i = 2; i <= c.fetches; ++i) EXPECT_TRUE(server->calls[i].startsWith("am_query_fetch(0,3,2,"));
+    }
+}
+
+TEST_F(HulmTest, FetchProtocolStopsOnNoQueryAndOnErrors) {
+    server->answer = [](const QString&) { return Answer{"0"}; };
+    int handled = 0;
+    EXPECT_EQ(gHULM_FetchAll(100, "t.a", "t", "", "", [&](const QString&, qint32) { ++handled; }), 0);
+    EXPECT_EQ(server->calls.size(), 1);
+
+    server->calls.clear();
+    server->answer = [](const QString& call) { return Answer{call.startsWith("am_query_fetch") ? "-302" : "4"}; };
+    dialogs().expectBox("Query syntax error: am_define_full_query(0,\"t.a\",\"t\",\"t._index1 = {\",\"\")", 0,
+                        "Calvoro", platform::Ok);
+    gHULM_FetchAll(100, "t.a", "t", "t._index1 = {", "", [&](const QString&, qint32) { ++handled; });
+    EXPECT_EQ(server->calls.size(), 3);  // define, fetch, close
+
+    server->calls.clear();
+    server->answer = [](const QString& call) { return Answer{call.startsWith("am_query_fetch") ? "-9" : "4"}; };
+    dialogs().expectBox("Query fetch error: -9", 0, "Calvoro", platform::Ok);
+    gHULM_FetchAll(100, "t.a", "t", "", "", [&](const QString&, qint32) { ++handled; });
+    EXPECT_EQ(handled, 0);
+}
+
+// --- Mutation batch ---------------------------------------------------------------------------
+
+TEST_F(HulmTest, CommittedDeleteOfAGroupTravelsAsOneHeaderAndOnePrefixedRecord) {
+    gHULM_InitBatch();
+    ASSERT_TRUE(gHULM_AddDelete(7, groupRecordKey(2)));
+    EXPECT_EQ(gHULM_CommitBatch(), 0);
+    ASSERT_EQ(server->calls.size(), 1);
+    EXPECT_EQ(server->calls[0],
+              "execute.hulm.set(\"f104000000\"\"cpac\"\", \"\"tt\"\", \"\"cmod\"\", \"\"tst\"\", \"\"cfrm\"\", "
+              "\"\"form01\"\", \"\"clan\"\", \"\"2\"\", \"\"vers\"\", \"\"7.0 \"\", \"\"rele\"\", \"\"b \"\", "
+              "\"\"cust\"\", \"\"dev \"\"D011000007, \"\"grpi\"\", 3\",1,0)");
+    EXPECT_TRUE(gsHulmSet.startsWith("f104000000"));  // a fresh batch after the commit
+}
+
+TEST_F(HulmTest, RecordKindsAndTheirLengths) {
+    gHULM_InitBatch();
+    const QString header = gsHulmSet;
+    const QString key = groupRecordKey(0);
+    const QString rest = ", \"\"labl\"\", \"\"a\"\"\"\"b\"\"";  // a value holding a quote: four quotes, two sent
+    struct Case {
+        std::function<bool()> add;
+        QString record;
+    };
+    const QList<Case> cases = {
+        {[&] { return gHULM_AddUpdate(3, key, key + rest); }, "V011027003, \"\"grpi\"\", 1" + rest},
+        {[&] { return gHULM_AddUpdate(3, "\"\"k\"\", 1", "\"\"k\"\", 1, \"\"x\"\", 2"); }, "v006014003\"\"k\"\", 1, \"\"x\"\", 2"},
+        {[&] { return gHULM_AddUpdate(3, "\"\"k\"\", 1", "\"\"x\"\", 2"); }, "u006006003\"\"k\"\", 1\"\"x\"\", 2"},
+        {[&] { return gHULM_AddInsert(12, key + rest); }, "I027000012, \"\"grpi\"\", 1" + rest},
+        {[&] { return gHULM_AddInsert(12, "\"\"x\"\", 2"); }, "i006000012\"\"x\"\", 2"},
+        {[&] { return gHULM_AddDelete(999, "\"\"k\"\", 1"); }, "d006000999\"\"k\"\", 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record.toStdString());
+        gsHulmSet = header;
+        ASSERT_TRUE(c.add());
+        EXPECT_EQ(gsHulmSet, header + c.record);
+    }
+    EXPECT_TRUE(server->calls.isEmpty());
+}
+
+TEST_F(HulmTest, BatchIsSentBeforeAnAddWouldTakeItPastTheLimit) {
+    struct Case {
+        const char* what;
+        qsizetype batchLength;  // the batch before the add
+        std::function<bool()> add;
+        bool sends;
+    };
+    const QString record(999, 'r');
+    const auto insert = [&] { return gHULM_AddInsert(5, record); };
+    const auto update = [&] { return gHULM_AddUpdate(5, "rr", record); };         // record begins with its key
+    const auto foreign = [&] { return gHULM_AddUpdate(5, "kk", record.left(989)); };  // key + record
+    const auto erase = [&] { return gHULM_AddDelete(5, record); };
+    const QList<Case> cases = {
+        {"insert at the limit", 4050 - 2 - 999, insert, false},
+        {"insert past it", 4050 - 2 - 999 + 1, insert, true},
+        {"update at the limit", 4050 - 2 - 999 - 10, update, false},
+        {"update past it", 4050 - 2 - 999 - 10 + 1, update, true},
+        {"update with key at the limit", 4050 - 2 - 2 - 989 - 10, foreign, false},
+        {"update with key past it", 4050 - 2 - 2 - 989 - 10 + 1, foreign, true},
+        {"delete at the limit", 4050 - 2 - 999, erase, false},
+        {"delete past it", 4050 - 2 - 999 + 1, erase, true},
+    };
+    gHULM_InitBatch();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server->calls.clear();
+        gsHulmSet = QString(c.batchLength, 'b');
+        const QString before = gsHulmSet;
+        ASSERT_TRUE(c.add());
+        if (!c.sends) {
+            EXPECT_TRUE(server->calls.isEmpty());
+            EXPECT_TRUE(gsHulmSet.startsWith(before));
+            continue;
+        }
+        ASSERT_EQ(server->calls.size(), 1);
+        EXPECT_EQ(server->calls[0], "execute.hulm.set(\"" + before + "\",0,0)");
+        EXPECT_FALSE(gsHulmSet.startsWith('f'));  // the continued batch begins with the record
+        EXPECT_FALSE(gsHulmSet.startsWith('b'));
+    }
+}
+
+TEST_F(HulmTest, OverlongRecordsAndObjectSetZeroMakeTheAddFail) {
+    gHULM_InitBatch();
+    const QString header = gsHulmSet;
+    EXPECT_TRUE(gHULM_AddInsert(5, QString(999, 'r')));
+    dialogs().expectBox("Hulm parameter too large", 0, "Calvoro", platform::Ok);
+    EXPECT_FALSE(gHULM_AddInsert(5, QString(1000, 'r')));
+    dialogs().expectBox("Hulm parameter too large", 0, "Calvoro", platform::Ok);
+    EXPECT_FALSE(gHULM_AddUpdate(5, "k", QString(1000, 'r')));
+    EXPECT_EQ(gsHulmSet.size(), header.size() + 10 + 999);
+    EXPECT_FALSE(gHULM_AddDelete(0, "\"\"k\"\", 1"));
+    EXPECT_FALSE(gHULM_AddInsert(1000, "\"\"k\"\", 1"));
+    EXPECT_EQ(gsHulmSet.size(), header.size() + 10 + 999);
+
+    // After an intermediate send the refusal still comes.
+    gsHulmSet = QString(3500, 'b');
+    dialogs().expectBox("Hulm parameter too large", 0, "Calvoro", platform::Ok);
+    EXPECT_FALSE(gHULM_AddInsert(5, QString(1000, 'r')));
+    EXPECT_EQ(server->calls.size(), 1);
+    EXPECT_TRUE(gsHulmSet.isEmpty());
+}
+
+TEST_F(HulmTest, TheBatchIsInitialisedBeforeItsFirstUse) {
+    ASSERT_TRUE(gHULM_AddDelete(4, groupRecordKey(1)));
+    EXPECT_TRUE(gsHulmSet.startsWith("f104000000"));
+    EXPECT_TRUE(gsHulmSet.endsWith("D011000004, \"\"grpi\"\", 2"));
+}
+
+TEST_F(HulmTest, FailedSendsAreReportedAndStartAFreshBatch) {
+    gHULM_InitBatch();
+    const QString header = gsHulmSet;
+
+    server->answer = [](const QString&) { return Answer{"3"}; };
+    dialogs().expectBox("HUlm error occurred : 3", 0, "Calvoro", platform::Ok);
+    EXPECT_EQ(gHULM_CommitBatch(), 1);
+    EXPECT_EQ(gsHulmSet, header);
+
+    server->answer = [](const QString&) { return Answer{"0", {}, 77}; };
+    gsHulmSet += "i006000005\"\"x\"\", 2";
+    EXPECT_EQ(gHULM_FlushBatch(), 1);
+    EXPECT_EQ(gsHulmSet, header);
+    EXPECT_EQ(messages.size(), 1);
+
+    // A failed intermediate send fails the add; the record still starts the next batch.
+    gsHulmSet = QString(3500, 'b');
+    EXPECT_FALSE(gHULM_AddInsert(5, QString(900, 'r')));
+    EXPECT_EQ(gsHulmSet, "i900000005" + QString(900, 'r'));
+
+    server->answer = [](const QString&) { return Answer{"0", {}, 77}; };
+    EXPECT_EQ(gHULM_AbortTransaction(), 0);
+    EXPECT_EQ(gsHulmSet, header);
+}
+
+}  // namespace
