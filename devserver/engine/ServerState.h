@@ -1,4 +1,6 @@
 #pragma once
+#include <QSet>
+#include <QString>
 #include <array>
 
 #include "engine/Faults.h"
@@ -27,6 +29,11 @@ struct ServerState {
     FaultTable faults;
     SessionScript sessions;
     std::array<qint32, 2> numericSettings{0, 0};
+    // Where get.picture writes the icon files it hands out (empty: the tmp folder beside the
+    // server's own folder, which is the editor's base folder), and the files it wrote there, the
+    // only ones remove.file.from.server will delete.
+    QString pictureDir;
+    QSet<QString> servedPictures;
 };
 
 }  // namespace devserver
