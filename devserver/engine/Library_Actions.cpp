@@ -20,12 +20,14 @@ namespace {
 
 using fixedtext::trimRight;
 
-constexpr qint32 kRefused = 1;         // the return value of a write the server refuses
-constexpr qint32 kTooLong = 2;         // ... of a value longer than its column
+constexpr qint32 kRefused = 1;           // the return value of a write the server refuses
+constexpr qint32 kTooLong = 2;           // ... of a value longer than its column
 constexpr qint32 kDocumentTextKind = 4;  // qxlmd150.ktex of a field's technical documentation
 constexpr qint32 kDocumentHeader = 2;    // qxlmd150.hdre of it
 
-QString trimmed(const CallContext& call, int position) { return trimRight(call.text(position)); }
+QString trimmed(const CallContext& call, int position) {
+    return trimRight(call.text(position));
+}
 
 QVariantList trimmedTexts(const CallContext& call, int first, int last) {
     QVariantList values;
@@ -45,14 +47,16 @@ bool isPlainName(const QString& name) {
 
 QList<LayoutColumn> layoutColumns(Store& store, const QString& layout) {
     const qint32 factor = readServerSettings(store).lengthFactor;
-    Statement columns(store, QStringLiteral("SELECT column_name, width, multibyte, value_kind FROM zz_dict_column "
-                                            "WHERE layout = ? AND position IS NOT NULL ORDER BY position"));
+    Statement columns(store,
+                      QStringLiteral("SELECT column_name, width, multibyte, value_kind FROM zz_dict_column "
+                                     "WHERE layout = ? AND position IS NOT NULL ORDER BY position"));
     columns.bind(1, layout);
     QList<LayoutColumn> result;
     while (columns.step()) {
         const bool multibyte = columns.integer(2) == 1;
-        result.append(LayoutColumn{columns.text(0), static_cast<int>(columns.integer(1)) * (multibyte ? factor : 1),
-                                   multibyte, columns.text(3) == QLatin1String("N")});
+        result.append(LayoutColumn{columns.text(0),
+                                   static_cast<int>(columns.integer(1)) * (multibyte ? factor : 1), multibyte,
+                                   columns.text(3) == QLatin1String("N")});
     }
     return result;
 }
@@ -62,7 +66,8 @@ int columnWidth(Store& store, const QString& layout, const QString& column) {
     for (const LayoutColumn& c : layoutColumns(store, layout))
         if (c.name == column) return c.width;
     const auto width = store.selectValue(
-        QStringLiteral("SELECT width FROM zz_dict_column WHERE layout = ? AND column_name = ?"), {layout, column});
+        QStringLiteral("SELECT width FROM zz_dict_column WHERE layout = ? AND column_name = ?"),
+        {layout, column});
     return width ? width->toInt() : 0;
 }
 
@@ -116,7 +121,7 @@ std::optional<SessionAnswer> nextAnswer(ServerState& server, const SessionReques
 
 SessionRequest sessionRequest(const CallContext& call) {
     return SessionRequest{call.text(1), trimmed(call, 2), call.text(3), call.integer(4),
-                          call.text(5), call.text(6), call.text(7)};
+                          call.text(5), call.text(6),     call.text(7)};
 }
 
 void answerRow(CallContext& call, const SessionRequest& request, qint32 row) {
@@ -139,18 +144,18 @@ void startSession(CallContext& call) {
     const auto answer = nextAnswer(call.server(), request);
     if (!answer || answer->kind == SessionAnswerKind::Cancel) return call.setReturnValue(-1);
     switch (answer->kind) {
-    case SessionAnswerKind::Error:
-        return call.fail(answer->value.toInt());
-    case SessionAnswerKind::Blank:
-        call.setText(6, fixedtext::blanks(request.record.size()));
-        return call.setReturnValue(0);
-    case SessionAnswerKind::Record:
-        call.setText(6, answer->value);
-        return call.setReturnValue(0);
-    case SessionAnswerKind::Row:
-        return answerRow(call, request, answer->value.toInt());
-    case SessionAnswerKind::Cancel:
-        break;
+        case SessionAnswerKind::Error:
+            return call.fail(answer->value.toInt());
+        case SessionAnswerKind::Blank:
+            call.setText(6, fixedtext::blanks(request.record.size()));
+            return call.setReturnValue(0);
+        case SessionAnswerKind::Record:
+            call.setText(6, answer->value);
+            return call.setReturnValue(0);
+        case SessionAnswerKind::Row:
+            return answerRow(call, request, answer->value.toInt());
+        case SessionAnswerKind::Cancel:
+            break;
     }
     call.setReturnValue(-1);
 }
@@ -165,10 +170,11 @@ QVariantList formKey(const CallContext& call) {
 
 qint64 countFormRows(Store& store, const QString& table, const QVariantList& key) {
     return store
-        .selectValue(QStringLiteral("SELECT count(*) FROM %1 WHERE clan = ? AND cpac = ? AND cmod = ? AND cfrm = ? "
-                                    "AND vers = ? AND rele = ? AND cust = ?")
-                         .arg(table),
-                     key)
+        .selectValue(
+            QStringLiteral("SELECT count(*) FROM %1 WHERE clan = ? AND cpac = ? AND cmod = ? AND cfrm = ? "
+                           "AND vers = ? AND rele = ? AND cust = ?")
+                .arg(table),
+            key)
         .value_or(0)
         .toLongLong();
 }
@@ -177,15 +183,17 @@ qint64 countFormRows(Store& store, const QString& table, const QVariantList& key
 void dumpForm(CallContext& call) {
     Store& store = call.server().store;
     const QVariantList key = formKey(call);
-    const bool known = exists(store,
-                              QStringLiteral("SELECT 1 FROM qxlmd300 WHERE clan = ? AND cpac = ? AND cmod = ? AND "
-                                             "cfrm = ? AND vers = ? AND rele = ? AND cust = ?"),
-                              key);
+    const bool known =
+        exists(store,
+               QStringLiteral("SELECT 1 FROM qxlmd300 WHERE clan = ? AND cpac = ? AND cmod = ? AND "
+                              "cfrm = ? AND vers = ? AND rele = ? AND cust = ?"),
+               key);
     if (!known) return call.setReturnValue(kRefused);
-    store.exec(QStringLiteral("INSERT INTO zz_form_dumps (clan, cpac, cmod, cfrm, vers, rele, cust, groups, fields) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               key + QVariantList{countFormRows(store, QStringLiteral("qxlmd315"), key),
-                                  countFormRows(store, QStringLiteral("qxlmd301"), key)});
+    store.exec(
+        QStringLiteral("INSERT INTO zz_form_dumps (clan, cpac, cmod, cfrm, vers, rele, cust, groups, fields) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        key + QVariantList{countFormRows(store, QStringLiteral("qxlmd315"), key),
+                           countFormRows(store, QStringLiteral("qxlmd301"), key)});
     call.setReturnValue(0);
 }
 
@@ -193,10 +201,12 @@ void dumpForm(CallContext& call) {
 void editScript(CallContext& call) {
     Store& store = call.server().store;
     const QVariantList key = trimmedTexts(call, 1, 3);
-    if (!exists(store, QStringLiteral("SELECT 1 FROM qxlmd230 WHERE cpac = ? AND cmod = ? AND cprs = ?"), key))
+    if (!exists(store, QStringLiteral("SELECT 1 FROM qxlmd230 WHERE cpac = ? AND cmod = ? AND cprs = ?"),
+                key))
         return call.setReturnValue(kRefused);
-    const auto answer = nextAnswer(call.server(), SessionRequest{QStringLiteral("ext.edit.script"),
-                                                                 QStringLiteral("qxlmd230"), {}, 0, {}, {}, {}});
+    const auto answer = nextAnswer(
+        call.server(),
+        SessionRequest{QStringLiteral("ext.edit.script"), QStringLiteral("qxlmd230"), {}, 0, {}, {}, {}});
     if (answer && answer->kind == SessionAnswerKind::Error) return call.fail(answer->value.toInt());
     if (answer && answer->kind == SessionAnswerKind::Record)
         store.exec(QStringLiteral("UPDATE qxlmd230 SET srce = ? WHERE cpac = ? AND cmod = ? AND cprs = ?"),
@@ -206,9 +216,9 @@ void editScript(CallContext& call) {
 
 // check.runtime.form.vrc(session code, vers, rele, cust): 1 when the runtime session exists.
 void checkRuntimeFormVrc(CallContext& call) {
-    const bool known = exists(call.server().store,
-                              QStringLiteral("SELECT 1 FROM qxlmd200 WHERE cpac || cmod || cses = ?"),
-                              {trimmed(call, 1)});
+    const bool known =
+        exists(call.server().store, QStringLiteral("SELECT 1 FROM qxlmd200 WHERE cpac || cmod || cses = ?"),
+               {trimmed(call, 1)});
     call.setReturnValue(known ? 1 : 0);
 }
 
@@ -229,7 +239,8 @@ void compSeak(CallContext& call) {
     QString key;
     for (const QChar c : call.text(1))
         if (c.isLetterOrNumber()) key += c.toUpper();
-    call.setReturnValue(key.left(columnWidth(call.server().store, QStringLiteral("qxlmd140"), QStringLiteral("seak"))));
+    call.setReturnValue(
+        key.left(columnWidth(call.server().store, QStringLiteral("qxlmd140"), QStringLiteral("seak"))));
 }
 
 // comp.label.dims(description, height, length): the length goes back in argument 2, the height in 3.
@@ -250,14 +261,17 @@ void insertLabel(CallContext& call) {
     if (!fitsColumn(store, layout, QStringLiteral("clab"), trimmed(call, 3)) ||
         !fitsColumn(store, layout, QStringLiteral("desc"), trimmed(call, 9)))
         return call.setReturnValue(kTooLong);
-    const QVariantList key{trimmed(call, 1), trimmed(call, 2), trimmed(call, 3), call.integer(5), call.integer(4)};
-    if (exists(store,
-               QStringLiteral("SELECT 1 FROM qxlmd140 WHERE clan = ? AND cpac = ? AND clab = ? AND lhgt = ? AND "
-                              "leng = ?"),
-               key))
+    const QVariantList key{trimmed(call, 1), trimmed(call, 2), trimmed(call, 3), call.integer(5),
+                           call.integer(4)};
+    if (exists(
+            store,
+            QStringLiteral("SELECT 1 FROM qxlmd140 WHERE clan = ? AND cpac = ? AND clab = ? AND lhgt = ? AND "
+                           "leng = ?"),
+            key))
         return call.setReturnValue(kRefused);
-    store.exec(QStringLiteral("INSERT INTO qxlmd140 (clan, cpac, clab, lhgt, leng, vers, rele, cust, \"desc\", seak) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+    store.exec(QStringLiteral(
+                   "INSERT INTO qxlmd140 (clan, cpac, clab, lhgt, leng, vers, rele, cust, \"desc\", seak) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                key + trimmedTexts(call, 6, 10));
     call.setReturnValue(0);
 }
@@ -265,9 +279,10 @@ void insertLabel(CallContext& call) {
 // search.existing.labels(language, package, text, code, height, length, found): the first label of
 // the language and package whose description is the text, ignoring case and trailing blanks.
 void searchExistingLabels(CallContext& call) {
-    Statement label(call.server().store,
-                    QStringLiteral("SELECT \"desc\", clab, lhgt, leng FROM qxlmd140 WHERE clan = ? AND cpac = ? AND "
-                                   "lower(\"desc\") = lower(?) ORDER BY clab, lhgt, leng"));
+    Statement label(
+        call.server().store,
+        QStringLiteral("SELECT \"desc\", clab, lhgt, leng FROM qxlmd140 WHERE clan = ? AND cpac = ? AND "
+                       "lower(\"desc\") = lower(?) ORDER BY clab, lhgt, leng"));
     label.bindAll({trimmed(call, 1), trimmed(call, 2), trimmed(call, 3)});
     call.setReturnValue(0);
     if (!label.step()) return call.setNumber(7, 0);
@@ -283,10 +298,11 @@ void searchExistingLabels(CallContext& call) {
 // The key of a field's documentation from package, module, form, vers, rele, cust and field name
 // at the given first argument position.
 QVariantList documentKey(const CallContext& call, int first) {
-    const QString recordKey = fixedtext::fit(trimmed(call, first + 1), 3) + fixedtext::fit(trimmed(call, first + 2), 9) +
-                              call.text(first + 6).trimmed();
-    return {trimmed(call, first), trimmed(call, first + 3), trimmed(call, first + 4), trimmed(call, first + 5),
-            kDocumentTextKind, recordKey, kDocumentHeader};
+    const QString recordKey = fixedtext::fit(trimmed(call, first + 1), 3) +
+                              fixedtext::fit(trimmed(call, first + 2), 9) + call.text(first + 6).trimmed();
+    return {trimmed(call, first),     trimmed(call, first + 3), trimmed(call, first + 4),
+            trimmed(call, first + 5), kDocumentTextKind,        recordKey,
+            kDocumentHeader};
 }
 
 const QString kDocumentWhere = QStringLiteral(
@@ -326,7 +342,8 @@ void writeTechDoc(CallContext& call) {
     call.setReturnValue(0);
     if (!answer) return;
     if (answer->kind == SessionAnswerKind::Error) return call.fail(answer->value.toInt());
-    if (answer->kind == SessionAnswerKind::Record) writeDocument(server.store, key, trimmed(call, 1), answer->value);
+    if (answer->kind == SessionAnswerKind::Record)
+        writeDocument(server.store, key, trimmed(call, 1), answer->value);
     if (answer->kind == SessionAnswerKind::Blank) writeDocument(server.store, key, trimmed(call, 1), {});
 }
 
@@ -339,7 +356,8 @@ QVariantList defaultsKey(const CallContext& call) {
 }
 
 const QString kDefaultsWhere = QStringLiteral(
-    " WHERE clan = ? AND cpac = ? AND vers = ? AND rele = ? AND cust = ? AND cmod = ? AND cfrm = ? AND sequ = ?");
+    " WHERE clan = ? AND cpac = ? AND vers = ? AND rele = ? AND cust = ? AND cmod = ? AND cfrm = ? AND sequ "
+    "= ?");
 
 // The refusal of a direct qxlmd302 write, or 0 when its values fit. The writes join the open
 // transaction, if any, so that a later abort takes them back with the rest.
@@ -371,9 +389,10 @@ void insertDefaults(CallContext& call) {
     const QVariantList key = defaultsKey(call);
     if (exists(store, QStringLiteral("SELECT 1 FROM qxlmd302") + kDefaultsWhere, key))
         return call.setReturnValue(kRefused);
-    store.exec(QStringLiteral("INSERT INTO qxlmd302 (clan, cpac, vers, rele, cust, cmod, cfrm, sequ, za_prop, inpc, "
-                              "defa) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               key + QVariantList{call.integer(9), trimmed(call, 10), trimmed(call, 11)});
+    store.exec(
+        QStringLiteral("INSERT INTO qxlmd302 (clan, cpac, vers, rele, cust, cmod, cfrm, sequ, za_prop, inpc, "
+                       "defa) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        key + QVariantList{call.integer(9), trimmed(call, 10), trimmed(call, 11)});
     call.setReturnValue(0);
 }
 
@@ -381,8 +400,9 @@ void insertDefaults(CallContext& call) {
 
 // validate.iconname(group, icon): 1 when the icon exists.
 void validateIconName(CallContext& call) {
-    const bool known = exists(call.server().store, QStringLiteral("SELECT 1 FROM qxdsk903 WHERE icgp = ? AND icon = ?"),
-                              trimmedTexts(call, 1, 2));
+    const bool known =
+        exists(call.server().store, QStringLiteral("SELECT 1 FROM qxdsk903 WHERE icgp = ? AND icon = ?"),
+               trimmedTexts(call, 1, 2));
     call.setReturnValue(known ? 1 : 0);
 }
 
@@ -396,8 +416,9 @@ void validateSearchDesc(CallContext& call) {
     QString field = call.text(7).trimmed();
     if (const qsizetype point = field.indexOf(QLatin1Char('.')); point >= 0) field = field.mid(point + 1);
     const auto type = call.server().store.selectValue(
-        QStringLiteral("SELECT coalesce(d.dtyp, 0) FROM qxlmd422 f LEFT JOIN qxlmd400 d ON d.cpac = f.pacd AND "
-                       "d.cdom = f.cdom WHERE f.cpac = ? AND f.cmod = ? AND f.flno = ? AND f.fdnm = ?"),
+        QStringLiteral(
+            "SELECT coalesce(d.dtyp, 0) FROM qxlmd422 f LEFT JOIN qxlmd400 d ON d.cpac = f.pacd AND "
+            "d.cdom = f.cdom WHERE f.cpac = ? AND f.cmod = ? AND f.flno = ? AND f.fdnm = ?"),
         {trimmed(call, 1), trimmed(call, 2), trimmed(call, 3), field});
     if (!type) return call.setReturnValue(kSearchFieldUnknown);
     const qint64 dataType = type->toLongLong();
@@ -487,11 +508,13 @@ void selectIcon(CallContext& call) {
 using K = ArgKind;
 const QList<ArgKind> kSevenTexts{K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Text};
 const QList<ArgKind> kEightTexts = kSevenTexts + QList<ArgKind>{K::Text};
-const QList<ArgKind> kDefaultsArguments = kSevenTexts + QList<ArgKind>{K::Integer, K::Integer, K::Text, K::Text};
+const QList<ArgKind> kDefaultsArguments =
+    kSevenTexts + QList<ArgKind>{K::Integer, K::Integer, K::Text, K::Text};
 
 }  // namespace
 
-std::optional<SessionRows> loadSessionRows(ServerState& server, const QString& table, const QString& startRecord) {
+std::optional<SessionRows> loadSessionRows(ServerState& server, const QString& table,
+                                           const QString& startRecord) {
     Store& store = server.store;
     const auto base = store.selectValue(
         QStringLiteral("SELECT base_table FROM zz_dict_layout WHERE layout = ? AND kind = 'table'"), {table});
@@ -512,8 +535,8 @@ std::optional<SessionRows> loadSessionRows(ServerState& server, const QString& t
     return rows;
 }
 
-std::optional<QString> renderReturnedRecord(const SessionRows& rows, qsizetype row, const QString& returnFields,
-                                            qsizetype minimumLength) {
+std::optional<QString> renderReturnedRecord(const SessionRows& rows, qsizetype row,
+                                            const QString& returnFields, qsizetype minimumLength) {
     QString record;
     for (const QString& asked : returnFields.split(QLatin1Char(','))) {
         const QString name = asked.trimmed();
@@ -534,14 +557,17 @@ void registerActionsLibrary(FunctionRegistry& registry) {
     registry.add(ext, QStringLiteral("ext.edit.script"), {K::Text, K::Text, K::Text}, editScript);
     registry.add(ext, QStringLiteral("check.runtime.form.vrc"), {K::Text, K::Text, K::Text, K::Text},
                  checkRuntimeFormVrc);
-    registry.add(ext, QStringLiteral("zarn.format"), {K::Integer, K::Text, K::Integer, K::Integer}, formatValue);
+    registry.add(ext, QStringLiteral("zarn.format"), {K::Integer, K::Text, K::Integer, K::Integer},
+                 formatValue);
     registry.add(labels, QStringLiteral("comp.seak"), {K::Text}, compSeak);
     registry.add(labels, QStringLiteral("comp.label.dims"), {K::Text, K::Integer, K::Integer}, compLabelDims);
-    registry.add(ext, QStringLiteral("insert.qxlmd140"),
-                 {K::Text, K::Text, K::Text, K::Integer, K::Integer, K::Text, K::Text, K::Text, K::Text, K::Text},
-                 insertLabel);
+    registry.add(
+        ext, QStringLiteral("insert.qxlmd140"),
+        {K::Text, K::Text, K::Text, K::Integer, K::Integer, K::Text, K::Text, K::Text, K::Text, K::Text},
+        insertLabel);
     registry.add(labels, QStringLiteral("search.existing.labels"),
-                 {K::Text, K::Text, K::Text, K::Text, K::Integer, K::Integer, K::Integer}, searchExistingLabels);
+                 {K::Text, K::Text, K::Text, K::Text, K::Integer, K::Integer, K::Integer},
+                 searchExistingLabels);
     registry.add(ext, QStringLiteral("read.tech.doc"), kEightTexts, readTechDoc);
     registry.add(ext, QStringLiteral("write.tech.doc"), kEightTexts, writeTechDoc);
     registry.add(ext, QStringLiteral("check.tech.doc.exists"), kSevenTexts, techDocExists);

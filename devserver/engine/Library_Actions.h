@@ -47,13 +47,14 @@ struct SessionRows {
 QStringList sessionStartValues(const QList<LayoutColumn>& columns, const QString& startRecord);
 
 // nullopt when the table has no layout in the server's dictionary.
-std::optional<SessionRows> loadSessionRows(ServerState& server, const QString& table, const QString& startRecord);
+std::optional<SessionRows> loadSessionRows(ServerState& server, const QString& table,
+                                           const QString& startRecord);
 
 // The record that a session returns for a row: the asked columns (names joined by ",", blanks
 // around them ignored) in the asked order, each at its width, filled up with blanks to at least
 // minimumLength. nullopt when a column is not one of the table's.
-std::optional<QString> renderReturnedRecord(const SessionRows& rows, qsizetype row, const QString& returnFields,
-                                            qsizetype minimumLength);
+std::optional<QString> renderReturnedRecord(const SessionRows& rows, qsizetype row,
+                                            const QString& returnFields, qsizetype minimumLength);
 
 // What a session was asked, for the windows that let a person answer it.
 struct SessionRequest {

@@ -16,7 +16,8 @@ namespace devserver {
 
 namespace {
 
-QDialogButtonBox* addButtons(QDialog* dialog, QVBoxLayout* layout, QDialogButtonBox::StandardButtons buttons) {
+QDialogButtonBox* addButtons(QDialog* dialog, QVBoxLayout* layout,
+                             QDialogButtonBox::StandardButtons buttons) {
     auto* box = new QDialogButtonBox(buttons, dialog);
     QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
@@ -53,7 +54,8 @@ std::optional<SessionAnswer> pickRow(ServerState& server, const SessionRequest& 
     if (!rows) return std::nullopt;
     TablePickerDialog picker(*rows, request.session);
     if (picker.exec() != QDialog::Accepted || picker.currentRow() < 0) return std::nullopt;
-    const auto record = renderReturnedRecord(*rows, picker.currentRow(), request.returnFields, request.record.size());
+    const auto record =
+        renderReturnedRecord(*rows, picker.currentRow(), request.returnFields, request.record.size());
     if (!record) return std::nullopt;
     return SessionAnswer{request.session, SessionAnswerKind::Record, *record};
 }
@@ -84,12 +86,14 @@ std::optional<SessionAnswer> askPerson(ServerState& server, const SessionRequest
     return pickRow(server, request);
 }
 
-std::optional<SessionAnswer> showDocument(ServerState& server, const QVariantList& documentKey, bool readOnly) {
+std::optional<SessionAnswer> showDocument(ServerState& server, const QVariantList& documentKey,
+                                          bool readOnly) {
     const QString text =
         server.store
-            .selectValue(QStringLiteral("SELECT txta FROM qxlmd150 WHERE cpac = ? AND vers = ? AND rele = ? AND "
-                                        "cust = ? AND ktex = ? AND rkey = ? AND hdre = ?"),
-                         documentKey)
+            .selectValue(
+                QStringLiteral("SELECT txta FROM qxlmd150 WHERE cpac = ? AND vers = ? AND rele = ? AND "
+                               "cust = ? AND ktex = ? AND rkey = ? AND hdre = ?"),
+                documentKey)
             .value_or(QString())
             .toString();
     DocumentDialog dialog(text, readOnly);
@@ -118,8 +122,10 @@ TablePickerDialog::TablePickerDialog(const SessionRows& rows, const QString& tit
     addButtons(this, layout, QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(mFilter, &QLineEdit::textChanged, this, [this](const QString& text) { setFilter(text); });
     connect(mTable, &QTableWidget::cellDoubleClicked, this, &QDialog::accept);
-    if (rows.startRow < rows.rows.size()) mTable->selectRow(static_cast<int>(rows.startRow));
-    else if (!rows.rows.isEmpty()) mTable->selectRow(static_cast<int>(rows.rows.size() - 1));
+    if (rows.startRow < rows.rows.size())
+        mTable->selectRow(static_cast<int>(rows.startRow));
+    else if (!rows.rows.isEmpty())
+        mTable->selectRow(static_cast<int>(rows.rows.size() - 1));
 }
 
 void TablePickerDialog::setFilter(const QString& text) {
@@ -185,15 +191,18 @@ DocumentDialog::DocumentDialog(const QString& text, bool readOnly, QWidget* pare
                readOnly ? QDialogButtonBox::Close : QDialogButtonBox::Save | QDialogButtonBox::Cancel);
 }
 
-QString DocumentDialog::text() const { return mEditor->toPlainText(); }
+QString DocumentDialog::text() const {
+    return mEditor->toPlainText();
+}
 
 QList<QStringList> formViewRows(ServerState& server, const QString& sessionCode) {
-    Statement fields(server.store,
-                     QStringLiteral("SELECT l.grpi, f.sequ, f.fldn, f.ypos, f.xpos FROM qxlmd301 f JOIN qxlmd308 l "
-                                    "ON l.clan = f.clan AND l.cpac = f.cpac AND l.vers = f.vers AND l.rele = f.rele "
-                                    "AND l.cust = f.cust AND l.cmod = f.cmod AND l.cfrm = f.cfrm AND l.sequ = f.sequ "
-                                    "WHERE f.cpac || f.cmod || substr(f.cfrm, 1, length(f.cfrm) - 1) = ? "
-                                    "ORDER BY l.grpi, f.ypos, f.xpos, f.sequ"));
+    Statement fields(
+        server.store,
+        QStringLiteral("SELECT l.grpi, f.sequ, f.fldn, f.ypos, f.xpos FROM qxlmd301 f JOIN qxlmd308 l "
+                       "ON l.clan = f.clan AND l.cpac = f.cpac AND l.vers = f.vers AND l.rele = f.rele "
+                       "AND l.cust = f.cust AND l.cmod = f.cmod AND l.cfrm = f.cfrm AND l.sequ = f.sequ "
+                       "WHERE f.cpac || f.cmod || substr(f.cfrm, 1, length(f.cfrm) - 1) = ? "
+                       "ORDER BY l.grpi, f.ypos, f.xpos, f.sequ"));
     fields.bind(1, sessionCode.trimmed());
     QList<QStringList> rows;
     while (fields.step())

@@ -24,13 +24,14 @@ struct ServerState;
 // tools sessions (a table, nothing to return).
 std::optional<SessionAnswer> askPerson(ServerState& server, const SessionRequest& request);
 // The documentation text of a field, read-only or for editing; a Record answer holds the new text.
-std::optional<SessionAnswer> showDocument(ServerState& server, const QVariantList& documentKey, bool readOnly);
+std::optional<SessionAnswer> showDocument(ServerState& server, const QVariantList& documentKey,
+                                          bool readOnly);
 std::optional<SessionAnswer> chooseIcon(ServerState& server, const QString& group, const QStringList& icons,
                                         const QString& current);
 
 // Picks a row of a table, opened at the start record's row, with a filter over every column.
 class TablePickerDialog : public QDialog {
-public:
+  public:
     TablePickerDialog(const SessionRows& rows, const QString& title, QWidget* parent = nullptr);
     // Shows only the rows that hold text somewhere (case ignored); an empty text shows all.
     void setFilter(const QString& text);
@@ -38,40 +39,40 @@ public:
     qsizetype currentRow() const;
     QTableWidget* table() const { return mTable; }
 
-private:
+  private:
     QLineEdit* mFilter;
     QTableWidget* mTable;
 };
 
 // The rows of a table as a read-only grid (tools sessions, and the form view of the runtime start).
 class RowGridDialog : public QDialog {
-public:
+  public:
     RowGridDialog(const QStringList& headers, const QList<QStringList>& rows, const QString& title,
                   QWidget* parent = nullptr);
     QTableWidget* table() const { return mTable; }
 
-private:
+  private:
     QTableWidget* mTable;
 };
 
 class IconChooserDialog : public QDialog {
-public:
-    IconChooserDialog(ServerState& server, const QString& group, const QStringList& icons, const QString& current,
-                      QWidget* parent = nullptr);
+  public:
+    IconChooserDialog(ServerState& server, const QString& group, const QStringList& icons,
+                      const QString& current, QWidget* parent = nullptr);
     QString chosenIcon() const;
     QListWidget* list() const { return mList; }
 
-private:
+  private:
     QListWidget* mList;
 };
 
 class DocumentDialog : public QDialog {
-public:
+  public:
     DocumentDialog(const QString& text, bool readOnly, QWidget* parent = nullptr);
     QString text() const;
     QPlainTextEdit* editor() const { return mEditor; }
 
-private:
+  private:
     QPlainTextEdit* mEditor;
 };
 

@@ -1,8 +1,8 @@
 #include "server/mod_External_Actions.h"
 
 #include <QStringList>
-#include <algorithm>
 #include <QVariant>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -28,9 +28,15 @@ std::function<void(bool)> gPropertyWindowEnabler;
 
 // --- Call texts ----------------------------------------------------------------------------
 
-QString text(const QString& value) { return gZINT_QuoteString(value); }
-QString number(qint64 value) { return QString::number(value); }
-QString blanks(qsizetype width) { return text(fixedtext::blanks(width)); }
+QString text(const QString& value) {
+    return gZINT_QuoteString(value);
+}
+QString number(qint64 value) {
+    return QString::number(value);
+}
+QString blanks(qsizetype width) {
+    return text(fixedtext::blanks(width));
+}
 QString callText(const QString& function, const QStringList& arguments) {
     return function + QLatin1Char('(') + arguments.join(QLatin1Char(',')) + QLatin1Char(')');
 }
@@ -62,13 +68,19 @@ std::optional<qint32> int16Value(const QVariant& value) {
     return wholeNumber(value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max());
 }
 
-bool zeroOk(const QVariant& value) { return int16Value(value) == 0; }
+bool zeroOk(const QVariant& value) {
+    return int16Value(value) == 0;
+}
 bool nonZero(const QVariant& value) {
     const auto v = int16Value(value);
     return v && *v != 0;
 }
-int32_t value16(const QVariant& value) { return int16Value(value).value_or(0); }
-bool oneYes(const QVariant& value) { return int16Value(value) == 1; }
+int32_t value16(const QVariant& value) {
+    return int16Value(value).value_or(0);
+}
+bool oneYes(const QVariant& value) {
+    return int16Value(value) == 1;
+}
 bool notMinusOne(const QVariant& value) {
     bool ok = false;
     const double d = value.toString().trimmed().toDouble(&ok);
@@ -93,15 +105,15 @@ int16_t toInt16(qint32 value) {
 }
 
 // The form's identity as the documentation and default-row functions take it.
-QStringList identity(const QString& package, const QString& module, const QString& formCode, const QString& version,
-                     const QString& release, const QString& customization) {
+QStringList identity(const QString& package, const QString& module, const QString& formCode,
+                     const QString& version, const QString& release, const QString& customization) {
     return {package, module, formCode, version, release, customization};
 }
 
 // Hourglass for the call; with the flag, the two windows disabled for it and enabled afterwards,
 // also when the call ends the program.
 class SessionWindows {
-public:
+  public:
     explicit SessionWindows(bool disable) : mDisable(disable) {
         platform::dialogs().setMousePointer(platform::PointerHourglass);
         if (!mDisable) return;
@@ -118,38 +130,46 @@ public:
     SessionWindows(const SessionWindows&) = delete;
     SessionWindows& operator=(const SessionWindows&) = delete;
 
-private:
+  private:
     static void setEnabled(const std::function<void(bool)>& enabler, bool enabled) {
         if (enabler) enabler(enabled);
     }
     bool mDisable;
 };
 
-QString table302Call(const QString& function, const QString& language, const QStringList& form, int16_t sequence,
-                     bool synchronised, const QString& inputReference, const QString& defaultValue) {
+QString table302Call(const QString& function, const QString& language, const QStringList& form,
+                     int16_t sequence, bool synchronised, const QString& inputReference,
+                     const QString& defaultValue) {
     QStringList arguments = texts(QStringList{language} + form);
-    arguments << number(sequence) << (synchronised ? QStringLiteral("1") : QStringLiteral("2")) << text(inputReference)
-              << text(defaultValue);
+    arguments << number(sequence) << (synchronised ? QStringLiteral("1") : QStringLiteral("2"))
+              << text(inputReference) << text(defaultValue);
     return callText(function, arguments);
 }
 
-bool writeTable302(const QString& function, const QString& language, const QStringList& form, int16_t sequence,
-                   bool synchronised, const QString& inputReference, const QString& defaultValue) {
+bool writeTable302(const QString& function, const QString& language, const QStringList& form,
+                   int16_t sequence, bool synchronised, const QString& inputReference,
+                   const QString& defaultValue) {
     QVariant result;
-    if (!callServer(kExtInt, table302Call(function, language, form, sequence, synchronised, inputReference, defaultValue),
-                    result))
+    if (!callServer(
+            kExtInt,
+            table302Call(function, language, form, sequence, synchronised, inputReference, defaultValue),
+            result))
         return false;
     return zeroOrMessage(result);
 }
 
-void techDocCall(const QString& function, const QString& language, const QStringList& form, const QString& fieldName) {
+void techDocCall(const QString& function, const QString& language, const QStringList& form,
+                 const QString& fieldName) {
     QVariant result;
-    callServer(kExtInt, callText(function, texts(QStringList{language} + form + QStringList{fieldName})), result);
+    callServer(kExtInt, callText(function, texts(QStringList{language} + form + QStringList{fieldName})),
+               result);
 }
 
 }  // namespace
 
-void gEXT_SetMainWindowEnabler(std::function<void(bool)> setEnabled) { gMainWindowEnabler = std::move(setEnabled); }
+void gEXT_SetMainWindowEnabler(std::function<void(bool)> setEnabled) {
+    gMainWindowEnabler = std::move(setEnabled);
+}
 void gEXT_SetPropertyWindowEnabler(std::function<void(bool)> setEnabled) {
     gPropertyWindowEnabler = std::move(setEnabled);
 }
@@ -165,8 +185,8 @@ bool gEXT_StartSession(const QString& sessionCode, const QString& mainTable, con
                        QString& returnRecord, int16_t mode, const QString& returnFields, bool disableWindows,
                        const QString& extraArgument) {
     const QString call = callText(QStringLiteral("start.zarn.session"),
-                                  {text(sessionCode), text(mainTable), text(keyRecord), number(mode), text(returnFields),
-                                   text(returnRecord), text(extraArgument)});
+                                  {text(sessionCode), text(mainTable), text(keyRecord), number(mode),
+                                   text(returnFields), text(returnRecord), text(extraArgument)});
     QVariant result;
     bool succeeded = false;
     {
@@ -179,33 +199,36 @@ bool gEXT_StartSession(const QString& sessionCode, const QString& mainTable, con
 
 bool gEXT_DumpForm() {
     QVariant result;
-    const QString call = callText(QStringLiteral("ext.dump.form"), texts({gsPackage, gsModule, gsFormCode,
-                                                                          gsFormKeyLanguage, gsVersion, gsRelease,
-                                                                          gsCustomization}));
+    const QString call = callText(
+        QStringLiteral("ext.dump.form"),
+        texts({gsPackage, gsModule, gsFormCode, gsFormKeyLanguage, gsVersion, gsRelease, gsCustomization}));
     return callServer(kExtInt, call, result) && zeroOk(result);
 }
 
 bool gEXT_EditScript() {
     QVariant result;
-    const QString call = callText(QStringLiteral("ext.edit.script"), texts({gsPackage, gsScriptModule, gsScriptName}));
+    const QString call =
+        callText(QStringLiteral("ext.edit.script"), texts({gsPackage, gsScriptModule, gsScriptName}));
     return callServer(kExtInt, call, result) && zeroOk(result);
 }
 
-bool gEXT_CheckRuntimeFormVrc(const QString& runtimeSessionCode, const QString& version, const QString& release,
-                              const QString& customization) {
+bool gEXT_CheckRuntimeFormVrc(const QString& runtimeSessionCode, const QString& version,
+                              const QString& release, const QString& customization) {
     QVariant result;
-    const QString call =
-        callText(QStringLiteral("check.runtime.form.vrc"), texts({runtimeSessionCode, version, release, customization}));
+    const QString call = callText(QStringLiteral("check.runtime.form.vrc"),
+                                  texts({runtimeSessionCode, version, release, customization}));
     return callServer(kExtInt, call, result) && nonZero(result);
 }
 
 int32_t gEXT_FormatValue(int32_t dataType, const QString& displayFormat, int32_t maxDisplayLength,
                          int32_t maxInputLength) {
     QVariant result;
-    const QString call = callText(QStringLiteral("zarn.format"), {number(dataType), text(displayFormat),
-                                                                  number(maxDisplayLength), number(maxInputLength)});
+    const QString call =
+        callText(QStringLiteral("zarn.format"),
+                 {number(dataType), text(displayFormat), number(maxDisplayLength), number(maxInputLength)});
     if (!callServer(kExtInt, call, result)) return 0;
-    return wholeNumber(result, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()).value_or(0);
+    return wholeNumber(result, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())
+        .value_or(0);
 }
 
 QString gEXT_CompSeak(const QString& description) {
@@ -216,21 +239,22 @@ QString gEXT_CompSeak(const QString& description) {
 
 void gEXT_CompLabelDims(const QString& description, int16_t& height, int16_t& length) {
     QVariant result;
-    const QString call = callText(QStringLiteral("comp.label.dims"), {text(description), number(height), number(length)});
+    const QString call =
+        callText(QStringLiteral("comp.label.dims"), {text(description), number(height), number(length)});
     if (!callServer(kLabels, call, result, 2, 3)) return;
     // The server answers the length where the height went and the height where the length went.
     length = toInt16(gZINT_GetOutLong(2));
     height = toInt16(gZINT_GetOutLong(3));
 }
 
-bool gEXT_InsertTable140(const QString& language, const QString& package, const QString& labelCode, int16_t height,
-                         int16_t length, const QString& version, const QString& release, const QString& customization,
-                         const QString& description, const QString& searchKey) {
+bool gEXT_InsertTable140(const QString& language, const QString& package, const QString& labelCode,
+                         int16_t height, int16_t length, const QString& version, const QString& release,
+                         const QString& customization, const QString& description, const QString& searchKey) {
     QVariant result;
     const QString call =
         callText(QStringLiteral("insert.qxlmd140"),
-                 {text(language), text(package), text(labelCode), number(length), number(height), text(version),
-                  text(release), text(customization), text(description), text(searchKey)});
+                 {text(language), text(package), text(labelCode), number(length), number(height),
+                  text(version), text(release), text(customization), text(description), text(searchKey)});
     if (!callServer(kExtInt, call, result)) return false;
     return zeroOrMessage(result);
 }
@@ -238,10 +262,11 @@ bool gEXT_InsertTable140(const QString& language, const QString& package, const 
 void gEXT_SearchExistingLabels(const QString& language, const QString& package, QString& searchText,
                                QString& labelCode, int16_t& length, int16_t& height, int16_t& found) {
     QVariant result;
-    const QString call = callText(QStringLiteral("search.existing.labels"),
-                                  {text(language), text(package), text(searchText),
-                                   blanks(gCALV_lDictFieldLength(QStringLiteral("qxlmd140"), QStringLiteral("clab"))),
-                                   number(height), number(length), number(found)});
+    const QString call =
+        callText(QStringLiteral("search.existing.labels"),
+                 {text(language), text(package), text(searchText),
+                  blanks(gCALV_lDictFieldLength(QStringLiteral("qxlmd140"), QStringLiteral("clab"))),
+                  number(height), number(length), number(found)});
     if (!callServer(kLabels, call, result, 3, 7)) return;
     searchText = gDD_CollapseDoubledQuotes(gZINT_GetOutString(3));
     labelCode = gZINT_GetOutString(4);
@@ -268,9 +293,9 @@ bool gEXT_TechDocExists(const QString& package, const QString& module, const QSt
                         const QString& version, const QString& release, const QString& customization,
                         const QString& fieldName) {
     QVariant result;
-    const QString call =
-        callText(QStringLiteral("check.tech.doc.exists"),
-                 texts(identity(package, module, formCode, version, release, customization) + QStringList{fieldName}));
+    const QString call = callText(
+        QStringLiteral("check.tech.doc.exists"),
+        texts(identity(package, module, formCode, version, release, customization) + QStringList{fieldName}));
     return callServer(kExtInt, call, result) && nonZero(result);
 }
 
@@ -294,7 +319,8 @@ bool gEXT_InsertTable302(const QString& language, const QString& package, const 
 
 bool gEXT_ValidateIconName(const QString& iconGroup, const QString& iconName) {
     QVariant result;
-    return callServer(kExtInt, callText(QStringLiteral("validate.iconname"), texts({iconGroup, iconName})), result) &&
+    return callServer(kExtInt, callText(QStringLiteral("validate.iconname"), texts({iconGroup, iconName})),
+                      result) &&
            oneYes(result);
 }
 
@@ -302,9 +328,9 @@ int32_t gEXT_ValidateSearchDesc(const QString& package, const QString& module, c
                                 const QString& version, const QString& release, const QString& customization,
                                 const QString& searchDescription) {
     QVariant result;
-    const QString call = callText(QStringLiteral("validate.searchdesc"),
-                                  texts({package, module, tableNumber, version, release, customization,
-                                         searchDescription}));
+    const QString call =
+        callText(QStringLiteral("validate.searchdesc"),
+                 texts({package, module, tableNumber, version, release, customization, searchDescription}));
     return callServer(kExtInt, call, result) ? value16(result) : 0;
 }
 
@@ -330,7 +356,7 @@ int32_t gEXT_SelectIcon(const QString& iconGroup, QString& icon) {
 
 int32_t gEXT_RemoveFileFromServer(const QString& path, const QString& fileName) {
     QVariant result;
-    const QString call = callText(QStringLiteral("remove.file.from.server"),
-                                  {text(trimBlanks(path)), text(fileName)});
+    const QString call =
+        callText(QStringLiteral("remove.file.from.server"), {text(trimBlanks(path)), text(fileName)});
     return callServer(kExtInt, call, result) ? value16(result) : 0;
 }

@@ -33,8 +33,8 @@ bool gEXT_StartSession(const QString& sessionCode, const QString& mainTable, con
 bool gEXT_DumpForm();
 bool gEXT_EditScript();
 // runtimeSessionCode: package, module and form code without its last character, joined.
-bool gEXT_CheckRuntimeFormVrc(const QString& runtimeSessionCode, const QString& version, const QString& release,
-                              const QString& customization);
+bool gEXT_CheckRuntimeFormVrc(const QString& runtimeSessionCode, const QString& version,
+                              const QString& release, const QString& customization);
 
 // The display length of a format; 0 after a failed call.
 int32_t gEXT_FormatValue(int32_t dataType, const QString& displayFormat, int32_t maxDisplayLength,
@@ -46,9 +46,9 @@ int32_t gEXT_FormatValue(int32_t dataType, const QString& displayFormat, int32_t
 QString gEXT_CompSeak(const QString& description);
 void gEXT_CompLabelDims(const QString& description, int16_t& height, int16_t& length);
 // A single server call outside the mutation batch; a refusal shows "HUlm error occurred : ".
-bool gEXT_InsertTable140(const QString& language, const QString& package, const QString& labelCode, int16_t height,
-                         int16_t length, const QString& version, const QString& release, const QString& customization,
-                         const QString& description, const QString& searchKey);
+bool gEXT_InsertTable140(const QString& language, const QString& package, const QString& labelCode,
+                         int16_t height, int16_t length, const QString& version, const QString& release,
+                         const QString& customization, const QString& description, const QString& searchKey);
 // found becomes non-zero on a hit; searchText, labelCode, length and height then describe it.
 void gEXT_SearchExistingLabels(const QString& language, const QString& package, QString& searchText,
                                QString& labelCode, int16_t& length, int16_t& height, int16_t& found);

@@ -23,7 +23,7 @@ namespace {
 
 // The action wrappers against the stand-in server on the demo database, in this process.
 class ActionsTest : public PlatformTest {
-protected:
+  protected:
     void SetUp() override {
         PlatformTest::SetUp();
         gZINT_ResetState();
@@ -33,10 +33,11 @@ protected:
         server = object->engine();
         server->state().pictureDir = pictures.path();
         goZarnObject = std::move(object);
-        gGLOB_SetMessageHandler([this](int kind, int code, int, const QString& a1, const QString& a2, const QString&) {
-            messages << QStringLiteral("%1/%2 %3 %4").arg(kind).arg(code).arg(a1, a2);
-            return platform::Ok;
-        });
+        gGLOB_SetMessageHandler(
+            [this](int kind, int code, int, const QString& a1, const QString& a2, const QString&) {
+                messages << QStringLiteral("%1/%2 %3 %4").arg(kind).arg(code).arg(a1, a2);
+                return platform::Ok;
+            });
         gsPackage = "tc";
         gsModule = "dem";
         gsFormCode = "1100m0001";
@@ -53,7 +54,9 @@ protected:
         gGLOB_SetMessageHandler(nullptr);
         PlatformTest::TearDown();
     }
-    void control(const QString& call) { ASSERT_EQ(server->execute(library::kControl, call).zarnError, 0) << call.toStdString(); }
+    void control(const QString& call) {
+        ASSERT_EQ(server->execute(library::kControl, call).zarnError, 0) << call.toStdString();
+    }
     void push(const QString& session, SessionAnswerKind kind, const QString& value = {}) {
         control(control::pushSession(session, kind, value));
     }
@@ -95,7 +98,8 @@ TEST_F(ActionsTest, ZoomSessionsAnswerFromTheirScript) {
         SCOPED_TRACE(c.name.toStdString());
         if (c.kind) push("qxlmd1140m000", *c.kind, c.value);
         QString record = blank;
-        EXPECT_EQ(gEXT_StartSession("qxlmd1140m000", "qxlmd140", kLabelStart, record, 0, "clab ,leng ,lhgt", true, ""),
+        EXPECT_EQ(gEXT_StartSession("qxlmd1140m000", "qxlmd140", kLabelStart, record, 0, "clab ,leng ,lhgt",
+                                    true, ""),
                   c.result);
         EXPECT_EQ(record, c.record);
     }
@@ -104,7 +108,8 @@ TEST_F(ActionsTest, ZoomSessionsAnswerFromTheirScript) {
     // A domain zoom: the start record names tc stat.
     push("qxlmd4500m000", SessionAnswerKind::Row, "1");
     QString domain(14, ' ');
-    EXPECT_TRUE(gEXT_StartSession("qxlmd4500m000", "qxlmd400", "tcstat        ", domain, 0, "cpac ,cdom", true, ""));
+    EXPECT_TRUE(
+        gEXT_StartSession("qxlmd4500m000", "qxlmd400", "tcstat        ", domain, 0, "cpac ,cdom", true, ""));
     EXPECT_EQ(domain, "tcstat        ");
 }
 
@@ -115,7 +120,8 @@ TEST_F(ActionsTest, SessionErrorsAreServerErrors) {
     push("qxlmd1140m000", SessionAnswerKind::Row, "999");
     EXPECT_FALSE(gEXT_StartSession("qxlmd1140m000", "qxlmd140", kLabelStart, record, 0, "clab", true, ""));
     push("qxlmd1140m000", SessionAnswerKind::Row, "1");
-    EXPECT_FALSE(gEXT_StartSession("qxlmd1140m000", "qxlmd140", kLabelStart, record, 0, "nosuchcolumn", true, ""));
+    EXPECT_FALSE(
+        gEXT_StartSession("qxlmd1140m000", "qxlmd140", kLabelStart, record, 0, "nosuchcolumn", true, ""));
     push("x", SessionAnswerKind::Row, "1");
     EXPECT_FALSE(gEXT_StartSession("x", "sqlite_master", "", record, 0, "name", true, ""));
     EXPECT_EQ(record, QString(22, ' '));
@@ -146,7 +152,8 @@ TEST_F(ActionsTest, FormDumpScriptAndRuntimeCheck) {
 
     push("ext.edit.script", SessionAnswerKind::Record, "|* edited");
     EXPECT_TRUE(gEXT_EditScript());
-    EXPECT_EQ(select("SELECT srce FROM qxlmd230 WHERE cpac = 'tc' AND cmod = 'dem' AND cprs = '1100m000'").toString(),
+    EXPECT_EQ(select("SELECT srce FROM qxlmd230 WHERE cpac = 'tc' AND cmod = 'dem' AND cprs = '1100m000'")
+                  .toString(),
               "|* edited");
     gsScriptName = "nosuch";
     EXPECT_FALSE(gEXT_EditScript());
@@ -167,10 +174,11 @@ TEST_F(ActionsTest, LabelsAreComputedCreatedAndFound) {
     EXPECT_EQ(length, 12);
     EXPECT_EQ(height, 1);
 
-    EXPECT_TRUE(gEXT_InsertTable140("2", "tc", "tcdem.weight", height, length, "6.1 ", "a ", "std ", "Net weight 2",
-                                    seak));
+    EXPECT_TRUE(gEXT_InsertTable140("2", "tc", "tcdem.weight", height, length, "6.1 ", "a ", "std ",
+                                    "Net weight 2", seak));
     dialogs().expectBox("HUlm error occurred : 1", platform::BoxStyle::OkOnly, "", platform::Ok);
-    EXPECT_FALSE(gEXT_InsertTable140("2", "tc", "tcdem.weight", height, length, "6.1 ", "a ", "std ", "Again", "X"));
+    EXPECT_FALSE(
+        gEXT_InsertTable140("2", "tc", "tcdem.weight", height, length, "6.1 ", "a ", "std ", "Again", "X"));
 
     QString text = QString("net WEIGHT 2").leftJustified(70), code;
     int16_t found = 0;
@@ -209,11 +217,13 @@ TEST_F(ActionsTest, DocumentationIsWrittenFromTheScriptAndCheckedByItsRecord) {
 }
 
 TEST_F(ActionsTest, DefaultRowsAreWrittenAtOnceOrInsideTheOpenTransaction) {
-    const QString row = "SELECT inpc || '|' || defa || '|' || za_prop FROM qxlmd302 WHERE cpac = 'tc' AND "
-                        "cfrm = '1100m0001' AND sequ = ?";
+    const QString row =
+        "SELECT inpc || '|' || defa || '|' || za_prop FROM qxlmd302 WHERE cpac = 'tc' AND "
+        "cfrm = '1100m0001' AND sequ = ?";
     EXPECT_TRUE(gEXT_InsertTable302("2", "tc", "dem", "1100m0001", "7.0 ", "b ", "dev ", 7, true, "", "12"));
     EXPECT_EQ(select(row, {7}).toString(), "|12|1");
-    EXPECT_TRUE(gEXT_UpdateTable302("2", "tc", "dem", "1100m0001", "7.0 ", "b ", "dev ", 7, false, "x > 0", "3"));
+    EXPECT_TRUE(
+        gEXT_UpdateTable302("2", "tc", "dem", "1100m0001", "7.0 ", "b ", "dev ", 7, false, "x > 0", "3"));
     EXPECT_EQ(select(row, {7}).toString(), "x > 0|3|2");
 
     dialogs().expectBox("HUlm error occurred : 1", platform::BoxStyle::OkOnly, "", platform::Ok);
@@ -221,8 +231,8 @@ TEST_F(ActionsTest, DefaultRowsAreWrittenAtOnceOrInsideTheOpenTransaction) {
     dialogs().expectBox("HUlm error occurred : 1", platform::BoxStyle::OkOnly, "", platform::Ok);
     EXPECT_FALSE(gEXT_UpdateTable302("2", "tc", "dem", "1100m0001", "7.0 ", "b ", "dev ", 99, true, "", ""));
     dialogs().expectBox("HUlm error occurred : 2", platform::BoxStyle::OkOnly, "", platform::Ok);
-    EXPECT_FALSE(
-        gEXT_UpdateTable302("2", "tc", "dem", "1100m0001", "7.0 ", "b ", "dev ", 7, true, QString(500, 'x'), ""));
+    EXPECT_FALSE(gEXT_UpdateTable302("2", "tc", "dem", "1100m0001", "7.0 ", "b ", "dev ", 7, true,
+                                     QString(500, 'x'), ""));
 
     // Inside a transaction the write goes with it: an abort takes it back.
     Store& store = server->state().store;
@@ -247,7 +257,7 @@ TEST_F(ActionsTest, ValidationsAnswerFromTheDictionary) {
         int32_t expected;
     };
     const QList<Case> cases{
-        {"002", "tcdem002.desc", 0}, {"002", "desc", 0}, {"002", "mngr", 0},
+        {"002", "tcdem002.desc", 0}, {"002", "desc", 0},  {"002", "mngr", 0},
         {"002", "nosuch", -1},       {"003", "desc", -1}, {"001", "tcdem001.qty", -2},
     };
     for (const Case& c : cases) {

@@ -17,9 +17,11 @@ namespace {
 
 // The session windows of a server that runs for a person, offscreen.
 class SessionWindowsTest : public ::testing::Test {
-protected:
+  protected:
     Engine& engine(bool headless = true) {
-        if (!mEngine) mEngine = std::make_unique<Engine>(db.path(), ServerOptions{.testMode = true, .headless = headless});
+        if (!mEngine)
+            mEngine =
+                std::make_unique<Engine>(db.path(), ServerOptions{.testMode = true, .headless = headless});
         return *mEngine;
     }
     ServerState& state() { return engine().state(); }
@@ -87,7 +89,8 @@ TEST_F(SessionWindowsTest, AZoomForAPersonAnswersTheRowChosenInThePicker) {
                               "\",0,\"clab ,leng ,lhgt\",\"                      \",\"\")");
     EXPECT_EQ(outcome.zarnError, 0);
     EXPECT_EQ(outcome.returnValue, "0");
-    EXPECT_TRUE(outcome.returnCall.contains("\"tcdem.grp.amounts 20 1\"")) << outcome.returnCall.toStdString();
+    EXPECT_TRUE(outcome.returnCall.contains("\"tcdem.grp.amounts 20 1\""))
+        << outcome.returnCall.toStdString();
 
     QTimer::singleShot(0, [] {
         if (QWidget* window = QApplication::activeModalWidget()) window->close();

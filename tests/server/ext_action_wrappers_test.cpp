@@ -20,7 +20,7 @@ struct Recorded {
 };
 
 class RecordingObject : public platform::AutomationObject {
-public:
+  public:
     void setFirstSetting(qint32) override {}
     void setSecondSetting(qint32) override {}
     qint32 zarnError() override { return error; }
@@ -41,7 +41,7 @@ public:
 };
 
 class ExtActionTest : public PlatformTest {
-protected:
+  protected:
     void SetUp() override {
         PlatformTest::SetUp();
         gZINT_ResetState();
@@ -50,10 +50,11 @@ protected:
         auto object = std::make_unique<RecordingObject>();
         server = object.get();
         goZarnObject = std::move(object);
-        gGLOB_SetMessageHandler([this](int kind, int code, int, const QString& a1, const QString&, const QString&) {
-            messages << QStringLiteral("%1/%2 %3").arg(kind).arg(code).arg(a1);
-            return platform::Ok;
-        });
+        gGLOB_SetMessageHandler(
+            [this](int kind, int code, int, const QString& a1, const QString&, const QString&) {
+                messages << QStringLiteral("%1/%2 %3").arg(kind).arg(code).arg(a1);
+                return platform::Ok;
+            });
         gsPackage = "tc";
         gsModule = "dem";
         gsFormCode = "1100m0001";
@@ -79,7 +80,9 @@ protected:
 
 const QString kExt = "oqxdllextint";
 const QString kLabels = "oqxdlllabels";
-QString spaces(int n) { return QString(n, ' '); }
+QString spaces(int n) {
+    return QString(n, ' ');
+}
 
 }  // namespace
 
@@ -92,9 +95,11 @@ TEST_F(ExtActionTest, EveryWrapperWritesItsCallTextCharacterForCharacter) {
     const QList<Case> cases = {
         {[] {
              QString record = spaces(14);
-             gEXT_StartSession("qxlmd4500m000", "qxlmd400", "tcstat        ", record, 0, "cpac ,cdom", true, "");
+             gEXT_StartSession("qxlmd4500m000", "qxlmd400", "tcstat        ", record, 0, "cpac ,cdom", true,
+                               "");
          },
-         kExt, R"(start.zarn.session("qxlmd4500m000","qxlmd400","tcstat        ",0,"cpac ,cdom","              ",""))"},
+         kExt,
+         R"(start.zarn.session("qxlmd4500m000","qxlmd400","tcstat        ",0,"cpac ,cdom","              ",""))"},
         {[] {
              QString record;
              gEXT_StartSession("tcdem1100m000", "", "", record, 1, "", false, "2");
@@ -112,25 +117,31 @@ TEST_F(ExtActionTest, EveryWrapperWritesItsCallTextCharacterForCharacter) {
              gEXT_CompLabelDims("Item", height, length);
          },
          kLabels, R"(comp.label.dims("Item",0,0))"},
-        {[] { gEXT_InsertTable140("2", "tc", "tcitem.new", 2, 30, "6.1 ", "a ", "std ", "New item", "NEWITEM"); }, kExt,
-         R"(insert.qxlmd140("2","tc","tcitem.new",30,2,"6.1 ","a ","std ","New item","NEWITEM"))"},
+        {[] {
+             gEXT_InsertTable140("2", "tc", "tcitem.new", 2, 30, "6.1 ", "a ", "std ", "New item", "NEWITEM");
+         },
+         kExt, R"(insert.qxlmd140("2","tc","tcitem.new",30,2,"6.1 ","a ","std ","New item","NEWITEM"))"},
         {[] {
              QString text = "Item" + spaces(66), code;
              int16_t length = 70, height = 0, found = 0;
              gEXT_SearchExistingLabels("2", "tc", text, code, length, height, found);
          },
-         kLabels, "search.existing.labels(\"2\",\"tc\",\"Item" + spaces(66) + "\",\"" + spaces(17) + "\",0,70,0)"},
+         kLabels,
+         "search.existing.labels(\"2\",\"tc\",\"Item" + spaces(66) + "\",\"" + spaces(17) + "\",0,70,0)"},
         {[] { gEXT_ReadTechDoc("2", "tc", "dem", "1100m0001", "7.0 ", "b ", "dev ", "tcdem001.item"); }, kExt,
          R"(read.tech.doc("2","tc","dem","1100m0001","7.0 ","b ","dev ","tcdem001.item"))"},
-        {[] { gEXT_WriteTechDoc("2", "tc", "dem", "1100m0001", "7.0 ", "b ", "dev ", "tcdem001.item"); }, kExt,
-         R"(write.tech.doc("2","tc","dem","1100m0001","7.0 ","b ","dev ","tcdem001.item"))"},
+        {[] { gEXT_WriteTechDoc("2", "tc", "dem", "1100m0001", "7.0 ", "b ", "dev ", "tcdem001.item"); },
+         kExt, R"(write.tech.doc("2","tc","dem","1100m0001","7.0 ","b ","dev ","tcdem001.item"))"},
         {[] { gEXT_TechDocExists("tc", "dem", "1100m0001", "7.0 ", "b ", "dev ", "tcdem001.item"); }, kExt,
          R"(check.tech.doc.exists("tc","dem","1100m0001","7.0 ","b ","dev ","tcdem001.item"))"},
-        {[] { gEXT_UpdateTable302("2", "tc", "dem", "1100m0001", "7.0 ", "b ", "dev ", 6, true, "", "1"); }, kExt,
-         R"(update.qxlmd302.hulm("2","tc","dem","1100m0001","7.0 ","b ","dev ",6,1,"","1"))"},
-        {[] { gEXT_InsertTable302("2", "tc", "dem", "1100m0001", "7.0 ", "b ", "dev ", 6, false, "a\"b", ""); },
+        {[] { gEXT_UpdateTable302("2", "tc", "dem", "1100m0001", "7.0 ", "b ", "dev ", 6, true, "", "1"); },
+         kExt, R"(update.qxlmd302.hulm("2","tc","dem","1100m0001","7.0 ","b ","dev ",6,1,"","1"))"},
+        {[] {
+             gEXT_InsertTable302("2", "tc", "dem", "1100m0001", "7.0 ", "b ", "dev ", 6, false, "a\"b", "");
+         },
          kExt, R"(insert.qxlmd302("2","tc","dem","1100m0001","7.0 ","b ","dev ",6,2,"a""b",""))"},
-        {[] { gEXT_ValidateIconName("form_tc", "demo.logo"); }, kExt, R"(validate.iconname("form_tc","demo.logo"))"},
+        {[] { gEXT_ValidateIconName("form_tc", "demo.logo"); }, kExt,
+         R"(validate.iconname("form_tc","demo.logo"))"},
         {[] { gEXT_ValidateSearchDesc("tc", "dem", "002", "7.0 ", "b ", "dev ", "tcdem002.desc"); }, kExt,
          R"(validate.searchdesc("tc","dem","002","7.0 ","b ","dev ","tcdem002.desc"))"},
         {[] {
@@ -153,8 +164,10 @@ TEST_F(ExtActionTest, EveryWrapperWritesItsCallTextCharacterForCharacter) {
              gEXT_SelectIcon("form_tc", icon);
          },
          kExt, R"(select.icon("form_tc","an.icon.name.of.20ch"))"},
-        {[] { gEXT_RemoveFileFromServer(" ", "demo_logo"); }, kExt, R"(remove.file.from.server("","demo_logo"))"},
-        {[] { gEXT_RemoveFileFromServer("  /srv/tmp  ", "x"); }, kExt, R"(remove.file.from.server("/srv/tmp","x"))"},
+        {[] { gEXT_RemoveFileFromServer(" ", "demo_logo"); }, kExt,
+         R"(remove.file.from.server("","demo_logo"))"},
+        {[] { gEXT_RemoveFileFromServer("  /srv/tmp  ", "x"); }, kExt,
+         R"(remove.file.from.server("/srv/tmp","x"))"},
     };
     for (const Case& c : cases) {
         server->calls.clear();
@@ -182,7 +195,9 @@ TEST_F(ExtActionTest, ResultsFollowTheirKindAndFailedCallsGiveTheFailureValue) {
     auto dump = [b] { return b(gEXT_DumpForm()); };
     auto runtime = [b] { return b(gEXT_CheckRuntimeFormVrc("tcdem1100m000", "7.0 ", "b ", "dev ")); };
     auto icon = [b] { return b(gEXT_ValidateIconName("form_tc", "x")); };
-    auto search = [] { return QString::number(gEXT_ValidateSearchDesc("tc", "dem", "002", "", "", "", "desc")); };
+    auto search = [] {
+        return QString::number(gEXT_ValidateSearchDesc("tc", "dem", "002", "", "", "", "desc"));
+    };
     auto picture = [] {
         QString file;
         return QString::number(gEXT_GetPicture("form_tc", "x", file));
@@ -239,7 +254,8 @@ TEST_F(ExtActionTest, DirectWritesAndLabelInsertShowTheRefusalButNotAServerError
     auto insert = [] { return gEXT_InsertTable140("2", "tc", "c", 1, 10, "", "", "", "d", "D"); };
     auto update = [] { return gEXT_UpdateTable302("2", "tc", "dem", "f", "", "", "", 1, true, "", ""); };
     auto add = [] { return gEXT_InsertTable302("2", "tc", "dem", "f", "", "", "", 1, true, "", ""); };
-    for (const auto& write : {std::function<bool()>(insert), std::function<bool()>(update), std::function<bool()>(add)}) {
+    for (const auto& write :
+         {std::function<bool()>(insert), std::function<bool()>(update), std::function<bool()>(add)}) {
         server->error = 0;
         server->value = "0";
         EXPECT_TRUE(write());
