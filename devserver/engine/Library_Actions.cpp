@@ -204,9 +204,18 @@ void editScript(CallContext& call) {
     if (!exists(store, QStringLiteral("SELECT 1 FROM qxlmd230 WHERE cpac = ? AND cmod = ? AND cprs = ?"),
                 key))
         return call.setReturnValue(kRefused);
-    const auto answer = nextAnswer(
-        call.server(),
-        SessionRequest{QStringLiteral("ext.edit.script"), QStringLiteral("qxlmd230"), {}, 0, {}, {}, {}});
+    const QString session = QStringLiteral("ext.edit.script");
+    ServerState& server = call.server();
+    const auto answer =
+        server.options.headless
+            ? server.sessions.take(session)
+            : editText(session,
+                       store
+                           .selectValue(QStringLiteral("SELECT srce FROM qxlmd230 WHERE cpac = ? AND "
+                                                       "cmod = ? AND cprs = ?"),
+                                        key)
+                           .value_or(QString())
+                           .toString());
     if (answer && answer->kind == SessionAnswerKind::Error) return call.fail(answer->value.toInt());
     if (answer && answer->kind == SessionAnswerKind::Record)
         store.exec(QStringLiteral("UPDATE qxlmd230 SET srce = ? WHERE cpac = ? AND cmod = ? AND cprs = ?"),

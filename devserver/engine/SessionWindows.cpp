@@ -103,6 +103,13 @@ std::optional<SessionAnswer> showDocument(ServerState& server, const QVariantLis
                          edited.isEmpty() ? SessionAnswerKind::Blank : SessionAnswerKind::Record, edited};
 }
 
+std::optional<SessionAnswer> editText(const QString& session, const QString& text) {
+    DocumentDialog dialog(text, false);
+    dialog.setWindowTitle(session);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return SessionAnswer{session, SessionAnswerKind::Record, dialog.text()};
+}
+
 std::optional<SessionAnswer> chooseIcon(ServerState& server, const QString& group, const QStringList& icons,
                                         const QString& current) {
     IconChooserDialog chooser(server, group, icons, current);

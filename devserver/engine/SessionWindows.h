@@ -26,6 +26,8 @@ std::optional<SessionAnswer> askPerson(ServerState& server, const SessionRequest
 // The documentation text of a field, read-only or for editing; a Record answer holds the new text.
 std::optional<SessionAnswer> showDocument(ServerState& server, const QVariantList& documentKey,
                                           bool readOnly);
+// A plain text for a person to edit (a program script); a Record answer holds the edited text.
+std::optional<SessionAnswer> editText(const QString& session, const QString& text);
 std::optional<SessionAnswer> chooseIcon(ServerState& server, const QString& group, const QStringList& icons,
                                         const QString& current);
 
