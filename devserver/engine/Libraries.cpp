@@ -7,6 +7,7 @@ void registerServerLibraries(FunctionRegistry& registry) {
     registerLookupsLibrary(registry);
     registerSamMainLibrary(registry);
     registerHulmSetFunction(registry);
+    registerActionsLibrary(registry);
 }
 
 }  // namespace devserver

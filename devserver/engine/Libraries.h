@@ -21,6 +21,7 @@ void registerExtIntLibrary(FunctionRegistry& registry);
 void registerLookupsLibrary(FunctionRegistry& registry);
 void registerSamMainLibrary(FunctionRegistry& registry);
 void registerHulmSetFunction(FunctionRegistry& registry);  // execute.hulm.set of oqxdllextint
+void registerActionsLibrary(FunctionRegistry& registry);
 
 // The test-only control library; the engine refuses its calls outside a test run.
 void registerControlLibrary(FunctionRegistry& registry);

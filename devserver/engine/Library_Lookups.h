@@ -6,12 +6,13 @@
 
 // Shared pieces of the dictionary look-ups: the record sets of the set functions, rendered from the
 // server's own dictionary (zz_dict_column), and the choice among the size variants of a label.
+#include "engine/ServerErrors.h"
+
 namespace devserver {
 
 class Store;
 
 // A set request that is not a whole number of records of its set.
-constexpr qint32 kErrorSetRequest = 9020;
 
 // The columns of one record layout in buffer order, with the widths of the server's dictionary at a
 // length factor.

@@ -13,9 +13,9 @@ namespace devserver {
 
 namespace {
 
-constexpr qint32 kErrorUnknownTable = 9020;      // am_open_object_set of a table the server does not have
-constexpr qint32 kErrorUnknownObjectSet = 9021;  // an object set that is not open
-constexpr qint32 kErrorObjectSetsFull = 9022;    // every object set number is in use
+constexpr qint32 kErrorUnknownTable = 9030;      // am_open_object_set of a table the server does not have
+constexpr qint32 kErrorUnknownObjectSet = 9031;  // an object set that is not open
+constexpr qint32 kErrorObjectSetsFull = 9032;    // every object set number is in use
 constexpr qint32 kMaxObjectSet = 999;            // object sets travel as three digits in a batch
 
 // Answers of am_query_fetch beside the number of records.

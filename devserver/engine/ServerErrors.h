@@ -15,6 +15,9 @@ constexpr qint32 kErrorControlRefused = 9006;   // the control library outside a
 constexpr qint32 kErrorControlArgument = 9007;  // a control call with a value it cannot use
 constexpr qint32 kErrorStore = 9010;            // the database failed under a handler
 constexpr qint32 kErrorInternal = 9011;         // a handler failed in a way it did not foresee
+constexpr qint32 kErrorSetRequest = 9020;       // a set request that is not a whole number of records
+constexpr qint32 kErrorSessionAnswer = 9022;    // a scripted answer the session cannot carry out
+constexpr qint32 kErrorSessionTable = 9021;     // a session on a table or column the server does not know
 
 // Numbers of the transport ({"ok":false,"error":n}), as the automation layer numbered them.
 constexpr qint32 kRequestInvalidArgument = 5;  // a request field is missing or of the wrong type

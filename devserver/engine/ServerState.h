@@ -1,4 +1,6 @@
 #pragma once
+#include <QSet>
+#include <QString>
 #include <array>
 
 #include "engine/Batch.h"
@@ -31,6 +33,11 @@ struct ServerState {
     std::array<qint32, 2> numericSettings{0, 0};
     QueryState queries;
     Transaction transaction;  // destroyed before the store: an open transaction is rolled back
+    // Where get.picture writes the icon files it hands out (empty: the tmp folder beside the
+    // server's own folder, which is the editor's base folder), and the files it wrote there, the
+    // only ones remove.file.from.server will delete.
+    QString pictureDir;
+    QSet<QString> servedPictures;
 };
 
 }  // namespace devserver

@@ -1,0 +1,362 @@
+#include "server/mod_External_Actions.h"
+
+#include <QStringList>
+#include <QVariant>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "core/FixedText.h"
+#include "core/mod_Global_State.h"
+#include "platform/Services.h"
+#include "server/mod_Calvoro_Dictionary.h"
+#include "server/mod_ZarnInterface.h"
+#include "server/mod_ZarnInterface_Quoting.h"
+#include "storage/mod_DesignDefinitions_Quotes.h"
+
+QString gsScriptModule;
+QString gsScriptName;
+
+namespace {
+
+const QString kExtInt = QStringLiteral("oqxdllextint");
+const QString kLabels = QStringLiteral("oqxdlllabels");
+
+std::function<void(bool)> gMainWindowEnabler;
+std::function<void(bool)> gPropertyWindowEnabler;
+
+// --- Call texts ----------------------------------------------------------------------------
+
+QString text(const QString& value) {
+    return gZINT_QuoteString(value);
+}
+QString number(qint64 value) {
+    return QString::number(value);
+}
+QString blanks(qsizetype width) {
+    return text(fixedtext::blanks(width));
+}
+QString callText(const QString& function, const QStringList& arguments) {
+    return function + QLatin1Char('(') + arguments.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+QStringList texts(const QStringList& values) {
+    QStringList literals;
+    for (const QString& v : values) literals << text(v);
+    return literals;
+}
+
+// One call of a wrapper; result receives the return value as the primitive stores it.
+bool callServer(const QString& library, const QString& call, QVariant& result, int16_t firstOut = 0,
+                int16_t lastOut = 0) {
+    return gZINT_CallServer(library, call, firstOut, lastOut, result);
+}
+
+// --- Result kinds --------------------------------------------------------------------------
+
+// The return value as a whole number within low..high, halves to the even neighbour; nothing for a
+// value that is no number or lies outside, which no kind may read as success.
+std::optional<qint32> wholeNumber(const QVariant& value, qint32 low, qint32 high) {
+    bool ok = false;
+    const double d = value.toString().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(d)) return std::nullopt;
+    const double rounded = std::nearbyint(d);
+    if (rounded < low || rounded > high) return std::nullopt;
+    return static_cast<qint32>(rounded);
+}
+std::optional<qint32> int16Value(const QVariant& value) {
+    return wholeNumber(value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max());
+}
+
+bool zeroOk(const QVariant& value) {
+    return int16Value(value) == 0;
+}
+bool nonZero(const QVariant& value) {
+    const auto v = int16Value(value);
+    return v && *v != 0;
+}
+int32_t value16(const QVariant& value) {
+    return int16Value(value).value_or(0);
+}
+bool oneYes(const QVariant& value) {
+    return int16Value(value) == 1;
+}
+bool notMinusOne(const QVariant& value) {
+    bool ok = false;
+    const double d = value.toString().trimmed().toDouble(&ok);
+    return !(ok && d == -1.0);
+}
+bool zeroOrMessage(const QVariant& value) {
+    if (zeroOk(value)) return true;
+    platform::dialogs().messageBox(QStringLiteral("HUlm error occurred : ") + value.toString(),
+                                   platform::BoxStyle::OkOnly, QString());
+    return false;
+}
+
+QString trimBlanks(const QString& value) {
+    qsizetype first = 0;
+    while (first < value.size() && value.at(first) == QLatin1Char(' ')) ++first;
+    return fixedtext::trimRight(value.mid(first));
+}
+
+int16_t toInt16(qint32 value) {
+    return static_cast<int16_t>(
+        std::clamp<qint32>(value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
+}
+
+// The form's identity as the documentation and default-row functions take it.
+QStringList identity(const QString& package, const QString& module, const QString& formCode,
+                     const QString& version, const QString& release, const QString& customization) {
+    return {package, module, formCode, version, release, customization};
+}
+
+// Hourglass for the call; with the flag, the two windows disabled for it and enabled afterwards,
+// also when the call ends the program.
+class SessionWindows {
+  public:
+    explicit SessionWindows(bool disable) : mDisable(disable) {
+        platform::dialogs().setMousePointer(platform::PointerHourglass);
+        if (!mDisable) return;
+        setEnabled(gMainWindowEnabler, false);
+        setEnabled(gPropertyWindowEnabler, false);
+    }
+    ~SessionWindows() {
+        if (mDisable) {
+            setEnabled(gMainWindowEnabler, true);
+            setEnabled(gPropertyWindowEnabler, true);
+        }
+        platform::dialogs().setMousePointer(platform::PointerDefault);
+    }
+    SessionWindows(const SessionWindows&) = delete;
+    SessionWindows& operator=(const SessionWindows&) = delete;
+
+  private:
+    static void setEnabled(const std::function<void(bool)>& enabler, bool enabled) {
+        if (enabler) enabler(enabled);
+    }
+    bool mDisable;
+};
+
+QString table302Call(const QString& function, const QString& language, const QStringList& form,
+                     int16_t sequence, bool synchronised, const QString& inputReference,
+                     const QString& defaultValue) {
+    QStringList arguments = texts(QStringList{language} + form);
+    arguments << number(sequence) << (synchronised ? QStringLiteral("1") : QStringLiteral("2"))
+              << text(inputReference) << text(defaultValue);
+    return callText(function, arguments);
+}
+
+bool writeTable302(const QString& function, const QString& language, const QStringList& form,
+                   int16_t sequence, bool synchronised, const QString& inputReference,
+                   const QString& defaultValue) {
+    QVariant result;
+    if (!callServer(
+            kExtInt,
+            table302Call(function, language, form, sequence, synchronised, inputReference, defaultValue),
+            result))
+        return false;
+    return zeroOrMessage(result);
+}
+
+void techDocCall(const QString& function, const QString& language, const QStringList& form,
+                 const QString& fieldName) {
+    QVariant result;
+    callServer(kExtInt, callText(function, texts(QStringList{language} + form + QStringList{fieldName})),
+               result);
+}
+
+}  // namespace
+
+void gEXT_SetMainWindowEnabler(std::function<void(bool)> setEnabled) {
+    gMainWindowEnabler = std::move(setEnabled);
+}
+void gEXT_SetPropertyWindowEnabler(std::function<void(bool)> setEnabled) {
+    gPropertyWindowEnabler = std::move(setEnabled);
+}
+
+void gEXT_ResetActionState() {
+    gMainWindowEnabler = nullptr;
+    gPropertyWindowEnabler = nullptr;
+    gsScriptModule.clear();
+    gsScriptName.clear();
+}
+
+bool gEXT_StartSession(const QString& sessionCode, const QString& mainTable, const QString& keyRecord,
+                       QString& returnRecord, int16_t mode, const QString& returnFields, bool disableWindows,
+                       const QString& extraArgument) {
+    const QString call = callText(QStringLiteral("start.zarn.session"),
+                                  {text(sessionCode), text(mainTable), text(keyRecord), number(mode),
+                                   text(returnFields), text(returnRecord), text(extraArgument)});
+    QVariant result;
+    bool succeeded = false;
+    {
+        const SessionWindows windows(disableWindows);
+        succeeded = callServer(kExtInt, call, result, 6, 6);
+        if (succeeded) returnRecord = gZINT_GetOutString(6);
+    }
+    return succeeded && notMinusOne(result);
+}
+
+bool gEXT_DumpForm() {
+    QVariant result;
+    const QString call = callText(
+        QStringLiteral("ext.dump.form"),
+        texts({gsPackage, gsModule, gsFormCode, gsFormKeyLanguage, gsVersion, gsRelease, gsCustomization}));
+    return callServer(kExtInt, call, result) && zeroOk(result);
+}
+
+bool gEXT_EditScript() {
+    QVariant result;
+    const QString call =
+        callText(QStringLiteral("ext.edit.script"), texts({gsPackage, gsScriptModule, gsScriptName}));
+    return callServer(kExtInt, call, result) && zeroOk(result);
+}
+
+bool gEXT_CheckRuntimeFormVrc(const QString& runtimeSessionCode, const QString& version,
+                              const QString& release, const QString& customization) {
+    QVariant result;
+    const QString call = callText(QStringLiteral("check.runtime.form.vrc"),
+                                  texts({runtimeSessionCode, version, release, customization}));
+    return callServer(kExtInt, call, result) && nonZero(result);
+}
+
+int32_t gEXT_FormatValue(int32_t dataType, const QString& displayFormat, int32_t maxDisplayLength,
+                         int32_t maxInputLength) {
+    QVariant result;
+    const QString call =
+        callText(QStringLiteral("zarn.format"),
+                 {number(dataType), text(displayFormat), number(maxDisplayLength), number(maxInputLength)});
+    if (!callServer(kExtInt, call, result)) return 0;
+    return wholeNumber(result, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())
+        .value_or(0);
+}
+
+QString gEXT_CompSeak(const QString& description) {
+    QVariant result;
+    if (!callServer(kLabels, callText(QStringLiteral("comp.seak"), {text(description)}), result)) return {};
+    return result.toString();
+}
+
+void gEXT_CompLabelDims(const QString& description, int16_t& height, int16_t& length) {
+    QVariant result;
+    const QString call =
+        callText(QStringLiteral("comp.label.dims"), {text(description), number(height), number(length)});
+    if (!callServer(kLabels, call, result, 2, 3)) return;
+    // The server answers the length where the height went and the height where the length went.
+    length = toInt16(gZINT_GetOutLong(2));
+    height = toInt16(gZINT_GetOutLong(3));
+}
+
+bool gEXT_InsertTable140(const QString& language, const QString& package, const QString& labelCode,
+                         int16_t height, int16_t length, const QString& version, const QString& release,
+                         const QString& customization, const QString& description, const QString& searchKey) {
+    QVariant result;
+    const QString call =
+        callText(QStringLiteral("insert.qxlmd140"),
+                 {text(language), text(package), text(labelCode), number(length), number(height),
+                  text(version), text(release), text(customization), text(description), text(searchKey)});
+    if (!callServer(kExtInt, call, result)) return false;
+    return zeroOrMessage(result);
+}
+
+void gEXT_SearchExistingLabels(const QString& language, const QString& package, QString& searchText,
+                               QString& labelCode, int16_t& length, int16_t& height, int16_t& found) {
+    QVariant result;
+    const QString call =
+        callText(QStringLiteral("search.existing.labels"),
+                 {text(language), text(package), text(searchText),
+                  blanks(gCALV_lDictFieldLength(QStringLiteral("qxlmd140"), QStringLiteral("clab"))),
+                  number(height), number(length), number(found)});
+    if (!callServer(kLabels, call, result, 3, 7)) return;
+    searchText = gDD_CollapseDoubledQuotes(gZINT_GetOutString(3));
+    labelCode = gZINT_GetOutString(4);
+    height = toInt16(gZINT_GetOutLong(5));
+    length = toInt16(gZINT_GetOutLong(6));
+    found = toInt16(gZINT_GetOutLong(7));
+}
+
+void gEXT_ReadTechDoc(const QString& language, const QString& package, const QString& module,
+                      const QString& formCode, const QString& version, const QString& release,
+                      const QString& customization, const QString& fieldName) {
+    techDocCall(QStringLiteral("read.tech.doc"), language,
+                identity(package, module, formCode, version, release, customization), fieldName);
+}
+
+void gEXT_WriteTechDoc(const QString& language, const QString& package, const QString& module,
+                       const QString& formCode, const QString& version, const QString& release,
+                       const QString& customization, const QString& fieldName) {
+    techDocCall(QStringLiteral("write.tech.doc"), language,
+                identity(package, module, formCode, version, release, customization), fieldName);
+}
+
+bool gEXT_TechDocExists(const QString& package, const QString& module, const QString& formCode,
+                        const QString& version, const QString& release, const QString& customization,
+                        const QString& fieldName) {
+    QVariant result;
+    const QString call = callText(
+        QStringLiteral("check.tech.doc.exists"),
+        texts(identity(package, module, formCode, version, release, customization) + QStringList{fieldName}));
+    return callServer(kExtInt, call, result) && nonZero(result);
+}
+
+bool gEXT_UpdateTable302(const QString& language, const QString& package, const QString& module,
+                         const QString& formCode, const QString& version, const QString& release,
+                         const QString& customization, int16_t sequenceNumber, bool synchronised,
+                         const QString& inputReferenceExpression, const QString& defaultValue) {
+    return writeTable302(QStringLiteral("update.qxlmd302.hulm"), language,
+                         identity(package, module, formCode, version, release, customization), sequenceNumber,
+                         synchronised, inputReferenceExpression, defaultValue);
+}
+
+bool gEXT_InsertTable302(const QString& language, const QString& package, const QString& module,
+                         const QString& formCode, const QString& version, const QString& release,
+                         const QString& customization, int16_t sequenceNumber, bool synchronised,
+                         const QString& inputReferenceExpression, const QString& defaultValue) {
+    return writeTable302(QStringLiteral("insert.qxlmd302"), language,
+                         identity(package, module, formCode, version, release, customization), sequenceNumber,
+                         synchronised, inputReferenceExpression, defaultValue);
+}
+
+bool gEXT_ValidateIconName(const QString& iconGroup, const QString& iconName) {
+    QVariant result;
+    return callServer(kExtInt, callText(QStringLiteral("validate.iconname"), texts({iconGroup, iconName})),
+                      result) &&
+           oneYes(result);
+}
+
+int32_t gEXT_ValidateSearchDesc(const QString& package, const QString& module, const QString& tableNumber,
+                                const QString& version, const QString& release, const QString& customization,
+                                const QString& searchDescription) {
+    QVariant result;
+    const QString call =
+        callText(QStringLiteral("validate.searchdesc"),
+                 texts({package, module, tableNumber, version, release, customization, searchDescription}));
+    return callServer(kExtInt, call, result) ? value16(result) : 0;
+}
+
+int32_t gEXT_GetPicture(const QString& iconGroup, const QString& iconName, QString& fileName) {
+    QVariant result;
+    const QString call =
+        callText(QStringLiteral("get.picture"), {text(iconGroup), text(iconName), blanks(768), blanks(256)});
+    if (!callServer(kExtInt, call, result, 3, 4)) return kEXT_IconCallFailed;
+    fileName = gZINT_GetOutString(4);
+    return value16(result);
+}
+
+int32_t gEXT_SelectIcon(const QString& iconGroup, QString& icon) {
+    QVariant result;
+    const qsizetype width = gCALV_lDictFieldLength(QStringLiteral("qxdsk903"), QStringLiteral("icon"));
+    // A name longer than the column goes as it is: the server judges it, nothing is cut away.
+    const QString padded = icon.size() >= width ? icon : fixedtext::fit(icon, width);
+    const QString call = callText(QStringLiteral("select.icon"), {text(iconGroup), text(padded)});
+    if (!callServer(kExtInt, call, result, 2, 2)) return kEXT_IconCallFailed;
+    icon = gZINT_GetOutString(2);
+    return value16(result);
+}
+
+int32_t gEXT_RemoveFileFromServer(const QString& path, const QString& fileName) {
+    QVariant result;
+    const QString call =
+        callText(QStringLiteral("remove.file.from.server"), {text(trimBlanks(path)), text(fileName)});
+    return callServer(kExtInt, call, result) ? value16(result) : 0;
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The server functions that act rather than only read: sessions and the form-level actions, the
+// display length of a format, labels, the technical documentation of a field, direct writes of
+// table-field defaults, input validation and icon pictures. Each wrapper writes its own call text;
+// after a failed call (the primitive has reported it) it gives the failure value of its kind and
+// leaves its by-reference parameters as they were.
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+// The program script of the form's session, as the form header found it.
+extern QString gsScriptModule;  // 3
+extern QString gsScriptName;    // 9
+
+// --- Sessions ------------------------------------------------------------------------------
+
+// How a session started with the disable flag reaches the Enabled state of the main window and of
+// the property window. The windows install these when they are created; without one, nothing is
+// switched for that window.
+void gEXT_SetMainWindowEnabler(std::function<void(bool)> setEnabled);
+void gEXT_SetPropertyWindowEnabler(std::function<void(bool)> setEnabled);
+
+// Starts a server session and waits for it. returnRecord (the record handed over, blanks of the
+// returned layout) receives the record the session returns. False when the call failed or the
+// session answered -1. Shows the hourglass for the call; with disableWindows the two windows are
+// disabled during it and enabled afterwards in any case.
+bool gEXT_StartSession(const QString& sessionCode, const QString& mainTable, const QString& keyRecord,
+                       QString& returnRecord, int16_t mode, const QString& returnFields, bool disableWindows,
+                       const QString& extraArgument);
+
+// --- Form-level actions --------------------------------------------------------------------
+
+bool gEXT_DumpForm();
+bool gEXT_EditScript();
+// runtimeSessionCode: package, module and form code without its last character, joined.
+bool gEXT_CheckRuntimeFormVrc(const QString& runtimeSessionCode, const QString& version,
+                              const QString& release, const QString& customization);
+
+// The display length of a format; 0 after a failed call.
+int32_t gEXT_FormatValue(int32_t dataType, const QString& displayFormat, int32_t maxDisplayLength,
+                         int32_t maxInputLength);
+
+// --- Labels --------------------------------------------------------------------------------
+
+// The search key of a description: "0" when the server answers nothing, empty after a failed call.
+QString gEXT_CompSeak(const QString& description);
+void gEXT_CompLabelDims(const QString& description, int16_t& height, int16_t& length);
+// A single server call outside the mutation batch; a refusal shows "HUlm error occurred : ".
+bool gEXT_InsertTable140(const QString& language, const QString& package, const QString& labelCode,
+                         int16_t height, int16_t length, const QString& version, const QString& release,
+                         const QString& customization, const QString& description, const QString& searchKey);
+// found becomes non-zero on a hit; searchText, labelCode, length and height then describe it.
+void gEXT_SearchExistingLabels(const QString& language, const QString& package, QString& searchText,
+                               QString& labelCode, int16_t& length, int16_t& height, int16_t& found);
+
+// --- Technical documentation of a field ----------------------------------------------------
+
+void gEXT_ReadTechDoc(const QString& language, const QString& package, const QString& module,
+                      const QString& formCode, const QString& version, const QString& release,
+                      const QString& customization, const QString& fieldName);
+void gEXT_WriteTechDoc(const QString& language, const QString& package, const QString& module,
+                       const QString& formCode, const QString& version, const QString& release,
+                       const QString& customization, const QString& fieldName);
+bool gEXT_TechDocExists(const QString& package, const QString& module, const QString& formCode,
+                        const QString& version, const QString& release, const QString& customization,
+                        const QString& fieldName);
+
+// --- Direct writes of table-field defaults -------------------------------------------------
+
+// Both join the server's open transaction; a refusal shows "HUlm error occurred : ".
+bool gEXT_UpdateTable302(const QString& language, const QString& package, const QString& module,
+                         const QString& formCode, const QString& version, const QString& release,
+                         const QString& customization, int16_t sequenceNumber, bool synchronised,
+                         const QString& inputReferenceExpression, const QString& defaultValue);
+bool gEXT_InsertTable302(const QString& language, const QString& package, const QString& module,
+                         const QString& formCode, const QString& version, const QString& release,
+                         const QString& customization, int16_t sequenceNumber, bool synchronised,
+                         const QString& inputReferenceExpression, const QString& defaultValue);
+
+// --- Validation ----------------------------------------------------------------------------
+
+bool gEXT_ValidateIconName(const QString& iconGroup, const QString& iconName);
+// -1 and -2 are the two kinds of invalid description; 0 after a failed call.
+int32_t gEXT_ValidateSearchDesc(const QString& package, const QString& module, const QString& tableNumber,
+                                const QString& version, const QString& release, const QString& customization,
+                                const QString& searchDescription);
+
+// --- Icon pictures -------------------------------------------------------------------------
+
+// What gEXT_GetPicture and gEXT_SelectIcon give after a failed call: their callers read 0 as success.
+constexpr int32_t kEXT_IconCallFailed = -1;
+
+// 0: the picture was written to the server's tmp folder under fileName.
+int32_t gEXT_GetPicture(const QString& iconGroup, const QString& iconName, QString& fileName);
+// 0: an icon was chosen; icon receives the server's text, trailing blanks included.
+int32_t gEXT_SelectIcon(const QString& iconGroup, QString& icon);
+int32_t gEXT_RemoveFileFromServer(const QString& path, const QString& fileName);
+
+// Drops the window hooks (tests call it between cases).
+void gEXT_ResetActionState();

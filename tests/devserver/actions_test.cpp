@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "TestDatabase.h"
+#include "core/mod_Global_Messages.h"
+#include "core/mod_Global_State.h"
+#include "engine/ControlLibrary.h"
+#include "engine/InProcessAutomation.h"
+#include "engine/Libraries.h"
+#include "engine/Library_Actions.h"
+#include "engine/Store.h"
+#include "server/mod_External_Actions.h"
+#include "server/mod_ZarnGlobal_Layouts.h"
+#include "server/mod_ZarnInterface.h"
+#include "support/FakePlatform.h"
+
+using namespace devserver;
+
+namespace {
+
+// The action wrappers against the stand-in server on the demo database, in this process.
+class ActionsTest : public PlatformTest {
+  protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        gZINT_ResetState();
+        gEXT_ResetActionState();
+        gZGLOB_InitTableLayouts();
+        auto object = std::make_unique<InProcessAutomation>(db.path(), ServerOptions{.testMode = true});
+        server = object->engine();
+        server->state().pictureDir = pictures.path();
+        goZarnObject = std::move(object);
+        gGLOB_SetMessageHandler(
+            [this](int kind, int code, int, const QString& a1, const QString& a2, const QString&) {
+                messages << QStringLiteral("%1/%2 %3 %4").arg(kind).arg(code).arg(a1, a2);
+                return platform::Ok;
+            });
+        gsPackage = "tc";
+        gsModule = "dem";
+        gsFormCode = "1100m0001";
+        gsFormKeyLanguage = "2";
+        gsVersion = "7.0 ";
+        gsRelease = "b ";
+        gsCustomization = "dev ";
+        gsScriptModule = "dem";
+        gsScriptName = "1100m000 ";
+    }
+    void TearDown() override {
+        gEXT_ResetActionState();
+        gZINT_ResetState();
+        gGLOB_SetMessageHandler(nullptr);
+        PlatformTest::TearDown();
+    }
+    void control(const QString& call) {
+        ASSERT_EQ(server->execute(library::kControl, call).zarnError, 0) << call.toStdString();
+    }
+    void push(const QString& session, SessionAnswerKind kind, const QString& value = {}) {
+        control(control::pushSession(session, kind, value));
+    }
+    QVariant select(const QString& sql, const QVariantList& values = {}) {
+        return server->state().store.selectValue(sql, values).value_or(QVariant());
+    }
+    bool docExists(const QString& field) {
+        return gEXT_TechDocExists("tc", "dem", "1100m0001", "7.0 ", "b ", "dev ", field);
+    }
+
+    TestDatabase db;
+    QTemporaryDir pictures;
+    Engine* server = nullptr;
+    QStringList messages;
+};
+
+const QString kLabelStart = "2tc" + QString("tcdem.grp.amounts").leftJustified(17) + "+1+20";
+
+}  // namespace
+
+TEST_F(ActionsTest, ZoomSessionsAnswerFromTheirScript) {
+    struct Case {
+        QString name;
+        std::optional<SessionAnswerKind> kind;  // nullopt: nothing scripted
+        QString value;
+        bool result;
+        QString record;
+    };
+    const QString blank(22, ' ');
+    const QList<Case> cases = {
+        {"row 1 is the start record's row", SessionAnswerKind::Row, "1", true, "tcdem.grp.amounts 20 1"},
+        {"row 3 counts on in key order", SessionAnswerKind::Row, "3", true, "tcdem.grp.amounts 20 2"},
+        {"literal record", SessionAnswerKind::Record, "tcother", true, "tcother"},
+        {"blank", SessionAnswerKind::Blank, "", true, blank},
+        {"cancel", SessionAnswerKind::Cancel, "", false, blank},
+        {"unscripted", std::nullopt, "", false, blank},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        if (c.kind) push("qxlmd1140m000", *c.kind, c.value);
+        QString record = blank;
+        EXPECT_EQ(gEXT_StartSession("qxlmd1140m000", "qxlmd140", kLabelStart, record, 0, "clab ,leng ,lhgt",
+                                    true, ""),
+                  c.result);
+        EXPECT_EQ(record, c.record);
+    }
+    EXPECT_TRUE(messages.isEmpty());
+
+    // A domain zoom: the start record names tc stat.
+    push("qxlmd4500m000", SessionAnswerKind::Row, "1");
+    QString domain(14, ' ');
+    EXPECT_TRUE(
+        gEXT_StartSession("qxlmd4500m000", "qxlmd400", "tcstat        ", domain, 0, "cpac ,cdom", true, ""));
+    EXPECT_EQ(domain, "tcstat        ");
+}
+
+TEST_F(ActionsTest, SessionErrorsAreServerErrors) {
+    QString record(22, ' ');
+    push("qxlmd1140m000", SessionAnswerKind::Error, "4711");
+    EXPECT_FALSE(gEXT_StartSession("qxlmd1140m000", "qxlmd140", kLabelStart, record, 0, "clab", true, ""));
+    push("qxlmd1140m000", SessionAnswerKind::Row, "999");
+    EXPECT_FALSE(gEXT_StartSession("qxlmd1140m000", "qxlmd140", kLabelStart, record, 0, "clab", true, ""));
+    push("qxlmd1140m000", SessionAnswerKind::Row, "1");
+    EXPECT_FALSE(
+        gEXT_StartSession("qxlmd1140m000", "qxlmd140", kLabelStart, record, 0, "nosuchcolumn", true, ""));
+    push("x", SessionAnswerKind::Row, "1");
+    EXPECT_FALSE(gEXT_StartSession("x", "sqlite_master", "", record, 0, "name", true, ""));
+    EXPECT_EQ(record, QString(22, ' '));
+    ASSERT_EQ(messages.size(), 4);
+    EXPECT_TRUE(messages[0].contains(" 4711"));
+    EXPECT_TRUE(messages[1].contains(QString::number(kErrorSessionAnswer)));
+    EXPECT_TRUE(messages[2].contains(QString::number(kErrorSessionTable)));
+    EXPECT_TRUE(messages[3].contains(QString::number(kErrorSessionTable)));
+
+    // Tools and runtime sessions return nothing of their own: a row answer completes them.
+    push("qxlmd3110s000", SessionAnswerKind::Row, "1");
+    QString tools = "2tcdem1100m0001";
+    EXPECT_TRUE(gEXT_StartSession("qxlmd3110s000", "qxlmd300", tools, tools, 0, "", true, ""));
+    EXPECT_EQ(tools, "2tcdem1100m0001");
+}
+
+TEST_F(ActionsTest, FormDumpScriptAndRuntimeCheck) {
+    EXPECT_TRUE(gEXT_DumpForm());
+    EXPECT_GT(select("SELECT groups FROM zz_form_dumps WHERE cfrm = '1100m0001'").toInt(), 0);
+    EXPECT_GT(select("SELECT fields FROM zz_form_dumps WHERE cfrm = '1100m0001'").toInt(), 0);
+
+    control(control::addFault("ext.dump.form", 1, FaultKind::Error, "77"));
+    EXPECT_FALSE(gEXT_DumpForm());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("3/3 ext.dump.form(")) << messages[0].toStdString();
+    gsFormCode = "9999m0001";
+    EXPECT_FALSE(gEXT_DumpForm());
+
+    push("ext.edit.script", SessionAnswerKind::Record, "|* edited");
+    EXPECT_TRUE(gEXT_EditScript());
+    EXPECT_EQ(select("SELECT srce FROM qxlmd230 WHERE cpac = 'tc' AND cmod = 'dem' AND cprs = '1100m000'")
+                  .toString(),
+              "|* edited");
+    gsScriptName = "nosuch";
+    EXPECT_FALSE(gEXT_EditScript());
+
+    EXPECT_TRUE(gEXT_CheckRuntimeFormVrc("tcdem1100m000", "7.0 ", "b ", "dev "));
+    EXPECT_FALSE(gEXT_CheckRuntimeFormVrc("tcdem9999m000", "7.0 ", "b ", "dev "));
+
+    EXPECT_EQ(gEXT_FormatValue(4, "ZZZ9.99 ", 0, 0), 7);
+    EXPECT_EQ(gEXT_FormatValue(1, "", 5, 3), 9);
+    EXPECT_EQ(gEXT_FormatValue(1, "", 5, 0), 5);
+}
+
+TEST_F(ActionsTest, LabelsAreComputedCreatedAndFound) {
+    const QString seak = gEXT_CompSeak("Net weight 2");
+    EXPECT_EQ(seak, "NETWEIGHT2");
+    int16_t height = 0, length = 0;
+    gEXT_CompLabelDims("Net weight 2", height, length);
+    EXPECT_EQ(length, 12);
+    EXPECT_EQ(height, 1);
+
+    EXPECT_TRUE(gEXT_InsertTable140("2", "tc", "tcdem.weight", height, length, "6.1 ", "a ", "std ",
+                                    "Net weight 2", seak));
+    dialogs().expectBox("HUlm error occurred : 1", platform::BoxStyle::OkOnly, "", platform::Ok);
+    EXPECT_FALSE(
+        gEXT_InsertTable140("2", "tc", "tcdem.weight", height, length, "6.1 ", "a ", "std ", "Again", "X"));
+
+    QString text = QString("net WEIGHT 2").leftJustified(70), code;
+    int16_t found = 0;
+    length = 70;
+    height = 0;
+    gEXT_SearchExistingLabels("2", "tc", text, code, length, height, found);
+    EXPECT_NE(found, 0);
+    EXPECT_EQ(code, QString("tcdem.weight").leftJustified(17));
+    EXPECT_EQ(text.trimmed(), "Net weight 2");
+    EXPECT_EQ(length, 12);
+    EXPECT_EQ(height, 1);
+
+    text = QString("No such label").leftJustified(70);
+    gEXT_SearchExistingLabels("2", "tc", text, code, length, height, found);
+    EXPECT_EQ(found, 0);
+}
+
+TEST_F(ActionsTest, DocumentationIsWrittenFromTheScriptAndCheckedByItsRecord) {
+    EXPECT_TRUE(docExists("tcdem001.item"));
+    EXPECT_FALSE(docExists("tcdem001.qty"));
+
+    gEXT_WriteTechDoc("2", "tc", "dem", "1100m0001", "7.0 ", "b ", "dev ", "tcdem001.qty");  // unscripted
+    EXPECT_FALSE(docExists("tcdem001.qty"));
+    push("write.tech.doc", SessionAnswerKind::Record, "Quantity in \"units\".");
+    gEXT_WriteTechDoc("2", "tc", "dem", "1100m0001", "7.0 ", "b ", "dev ", "tcdem001.qty");
+    EXPECT_TRUE(docExists("tcdem001.qty"));
+    EXPECT_EQ(select("SELECT txta FROM qxlmd150 WHERE rkey = 'dem1100m0001tcdem001.qty'").toString(),
+              "Quantity in \"units\".");
+    push("write.tech.doc", SessionAnswerKind::Blank);
+    gEXT_WriteTechDoc("2", "tc", "dem", "1100m0001", "7.0 ", "b ", "dev ", "tcdem001.qty");
+    EXPECT_FALSE(docExists("tcdem001.qty"));
+
+    gEXT_ReadTechDoc("2", "tc", "dem", "1100m0001", "7.0 ", "b ", "dev ", "tcdem001.item");
+    EXPECT_TRUE(docExists("tcdem001.item"));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(ActionsTest, DefaultRowsAreWrittenAtOnceOrInsideTheOpenTransaction) {
+    const QString row =
+        "SELECT inpc || '|' || defa || '|' || za_prop FROM qxlmd302 WHERE cpac = 'tc' AND "
+        "cfrm = '1100m0001' AND sequ = ?";
+    EXPECT_TRUE(gEXT_InsertTable302("2", "tc", "dem", "1100m0001", "7.0 ", "b ", "dev ", 7, true, "", "12"));
+    EXPECT_EQ(select(row, {7}).toString(), "|12|1");
+    EXPECT_TRUE(
+        gEXT_UpdateTable302("2", "tc", "dem", "1100m0001", "7.0 ", "b ", "dev ", 7, false, "x > 0", "3"));
+    EXPECT_EQ(select(row, {7}).toString(), "x > 0|3|2");
+
+    dialogs().expectBox("HUlm error occurred : 1", platform::BoxStyle::OkOnly, "", platform::Ok);
+    EXPECT_FALSE(gEXT_InsertTable302("2", "tc", "dem", "1100m0001", "7.0 ", "b ", "dev ", 7, true, "", ""));
+    dialogs().expectBox("HUlm error occurred : 1", platform::BoxStyle::OkOnly, "", platform::Ok);
+    EXPECT_FALSE(gEXT_UpdateTable302("2", "tc", "dem", "1100m0001", "7.0 ", "b ", "dev ", 99, true, "", ""));
+    dialogs().expectBox("HUlm error occurred : 2", platform::BoxStyle::OkOnly, "", platform::Ok);
+    EXPECT_FALSE(gEXT_UpdateTable302("2", "tc", "dem", "1100m0001", "7.0 ", "b ", "dev ", 7, true,
+                                     QString(500, 'x'), ""));
+
+    // Inside a transaction the write goes with it: an abort takes it back.
+    Store& store = server->state().store;
+    store.execScript("BEGIN IMMEDIATE");
+    EXPECT_TRUE(gEXT_InsertTable302("2", "tc", "dem", "1100m0001", "7.0 ", "b ", "dev ", 8, true, "", "1"));
+    EXPECT_TRUE(store.inTransaction());
+    store.execScript("ROLLBACK");
+    EXPECT_FALSE(select(row, {8}).isValid());
+
+    control(control::addFault("insert.qxlmd302", 1, FaultKind::Error, "55"));
+    EXPECT_FALSE(gEXT_InsertTable302("2", "tc", "dem", "1100m0001", "7.0 ", "b ", "dev ", 9, true, "", ""));
+    EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(ActionsTest, ValidationsAnswerFromTheDictionary) {
+    EXPECT_TRUE(gEXT_ValidateIconName("form_tc", "demo.logo"));
+    EXPECT_FALSE(gEXT_ValidateIconName("form_tc", "no.such.icon"));
+    EXPECT_FALSE(gEXT_ValidateIconName("form_qx", "demo.logo"));
+    struct Case {
+        QString table;
+        QString field;
+        int32_t expected;
+    };
+    const QList<Case> cases{
+        {"002", "tcdem002.desc", 0}, {"002", "desc", 0},  {"002", "mngr", 0},
+        {"002", "nosuch", -1},       {"003", "desc", -1}, {"001", "tcdem001.qty", -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field.toStdString());
+        EXPECT_EQ(gEXT_ValidateSearchDesc("tc", "dem", c.table, "7.0 ", "b ", "dev ", c.field), c.expected);
+    }
+}
+
+TEST_F(ActionsTest, PicturesAreServedAndOnlyServedFilesRemoved) {
+    QString file;
+    ASSERT_EQ(gEXT_GetPicture("form_tc", "demo.logo", file), 0);
+    EXPECT_EQ(file, "demo_logo.bmp");
+    QFile picture(pictures.filePath(file));
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(picture.readAll().startsWith("BM"));
+    picture.close();
+
+    QString missing = "keep";
+    EXPECT_NE(gEXT_GetPicture("form_tc", "../../etc/passwd", missing), 0);
+    EXPECT_EQ(QDir(pictures.path()).entryList(QDir::Files), QStringList({"demo_logo.bmp"}));
+
+    QFile other(pictures.filePath("other.bmp"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    EXPECT_NE(gEXT_RemoveFileFromServer(" ", "other"), 0);
+    EXPECT_NE(gEXT_RemoveFileFromServer(" ", "../other"), 0);
+    EXPECT_TRUE(other.exists());
+    EXPECT_EQ(gEXT_RemoveFileFromServer(" ", "demo_logo"), 0);
+    EXPECT_FALSE(QFile::exists(pictures.filePath("demo_logo.bmp")));
+}
+
+TEST_F(ActionsTest, IconChooserAnswersFromItsScript) {
+    QString icon = "demo.logo";
+    push("select.icon", SessionAnswerKind::Row, "2");
+    EXPECT_EQ(gEXT_SelectIcon("form_tc", icon), 0);
+    EXPECT_EQ(icon, QString("demo.warn").leftJustified(16));
+
+    push("select.icon", SessionAnswerKind::Record, "demo.item");
+    EXPECT_EQ(gEXT_SelectIcon("form_tc", icon), 0);
+    EXPECT_EQ(icon, QString("demo.item").leftJustified(16));
+
+    EXPECT_NE(gEXT_SelectIcon("form_tc", icon), 0);  // unscripted: nothing chosen
+    EXPECT_EQ(icon.trimmed(), "demo.item");
+
+    push("select.icon", SessionAnswerKind::Error, "31");
+    EXPECT_EQ(gEXT_SelectIcon("form_tc", icon), kEXT_IconCallFailed);
+    EXPECT_EQ(messages.size(), 1);
+}

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "TestDatabase.h"
+#include "engine/Engine.h"
+#include "engine/Libraries.h"
+#include "engine/SessionWindows.h"
+
+using namespace devserver;
+
+namespace {
+
+// The session windows of a server that runs for a person, offscreen.
+class SessionWindowsTest : public ::testing::Test {
+  protected:
+    Engine& engine(bool headless = true) {
+        if (!mEngine)
+            mEngine =
+                std::make_unique<Engine>(db.path(), ServerOptions{.testMode = true, .headless = headless});
+        return *mEngine;
+    }
+    ServerState& state() { return engine().state(); }
+
+    TestDatabase db;
+    std::unique_ptr<Engine> mEngine;
+};
+
+const QString kLabelStart = "2tc" + QString("tcdem.grp.amounts").leftJustified(17) + "+1+20";
+
+QString cell(QTableWidget* table, int row, int column) {
+    const QTableWidgetItem* item = table->item(row, column);
+    return item ? item->text() : QString();
+}
+
+}  // namespace
+
+TEST_F(SessionWindowsTest, TablePickerOpensAtTheStartRecordAndFilters) {
+    const auto rows = loadSessionRows(state(), "qxlmd140", kLabelStart);
+    ASSERT_TRUE(rows);
+    TablePickerDialog picker(*rows, "qxlmd1140m000");
+    ASSERT_EQ(picker.currentRow(), rows->startRow);
+    EXPECT_EQ(cell(picker.table(), static_cast<int>(picker.currentRow()), 2), "tcdem.grp.amounts");
+    EXPECT_EQ(cell(picker.table(), static_cast<int>(picker.currentRow()), 4), "20");
+
+    picker.setFilter("bedragen");
+    ASSERT_GE(picker.currentRow(), 0);
+    EXPECT_EQ(cell(picker.table(), static_cast<int>(picker.currentRow()), 8), "Bedragen");
+    picker.setFilter("no label holds this");
+    EXPECT_EQ(picker.currentRow(), -1);
+}
+
+TEST_F(SessionWindowsTest, GridFormViewIconChooserAndDocumentShowTheirData) {
+    const auto forms = loadSessionRows(state(), "qxlmd300", "2tcdem1100m0001");
+    ASSERT_TRUE(forms);
+    const QList<QStringList> selected = selectedRows(*forms, "2tcdem1100m0001");
+    ASSERT_FALSE(selected.isEmpty());
+    RowGridDialog grid({"clan", "cpac", "cmod", "cfrm"}, selected, "qxlmd3110s000");
+    EXPECT_EQ(cell(grid.table(), 0, 3), "1100m0001");
+
+    const QList<QStringList> fields = formViewRows(state(), "tcdem1100m000");
+    EXPECT_EQ(fields.size(),
+              state().store.selectValue("SELECT count(*) FROM qxlmd301 WHERE cfrm = '1100m0001'")->toInt());
+
+    IconChooserDialog chooser(state(), "form_tc", {"demo.item", "demo.logo", "demo.warn"}, "demo.warn");
+    EXPECT_EQ(chooser.chosenIcon(), "demo.warn");
+    EXPECT_FALSE(chooser.list()->item(1)->icon().isNull());
+
+    DocumentDialog reader("Some text", true);
+    EXPECT_TRUE(reader.editor()->isReadOnly());
+    DocumentDialog writer("Some text", false);
+    writer.editor()->setPlainText("Other text");
+    EXPECT_EQ(writer.text(), "Other text");
+}
+
+TEST_F(SessionWindowsTest, AZoomForAPersonAnswersTheRowChosenInThePicker) {
+    engine(false);
+    QTimer::singleShot(0, [] {
+        QWidget* window = QApplication::activeModalWidget();
+        if (auto* picker = dynamic_cast<TablePickerDialog*>(window)) return picker->accept();
+        if (window) window->close();  // never left waiting: a wrong window cancels and the test fails
+    });
+    const CallOutcome outcome = engine().execute(
+        library::kExtInt, "start.zarn.session(\"qxlmd1140m000\",\"qxlmd140\",\"" + kLabelStart +
+                              "\",0,\"clab ,leng ,lhgt\",\"                      \",\"\")");
+    EXPECT_EQ(outcome.zarnError, 0);
+    EXPECT_EQ(outcome.returnValue, "0");
+    EXPECT_TRUE(outcome.returnCall.contains("\"tcdem.grp.amounts 20 1\""))
+        << outcome.returnCall.toStdString();
+
+    QTimer::singleShot(0, [] {
+        if (QWidget* window = QApplication::activeModalWidget()) window->close();
+    });
+    const CallOutcome cancelled = engine().execute(
+        library::kExtInt, "start.zarn.session(\"qxlmd1140m000\",\"qxlmd140\",\"" + kLabelStart +
+                              "\",0,\"clab\",\"                      \",\"\")");
+    EXPECT_EQ(cancelled.returnValue, "-1");
+}
