@@ -1,1 +1,142 @@
-#include "Engine.h"
+#include "engine/Engine.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "engine/Libraries.h"
+#include "engine/ServerErrors.h"
+
+namespace devserver {
+
+namespace {
+
+// A failed call hands back the call text as it came; its outputs are not filled in.
+CallOutcome failed(qint32 zarnError, const QString& callText) { return CallOutcome{zarnError, {}, callText}; }
+
+void reportHandlerFailure(const QString& callText, const char* what) {
+    std::fprintf(stderr, "calvoro-devserver: %s failed: %s\n", qUtf8Printable(callText), what);
+}
+
+QJsonObject refusal(qint32 number, const QString& description) {
+    return {{"ok", false}, {"error", number}, {"description", description}};
+}
+
+QJsonObject accepted() { return {{"ok", true}}; }
+
+std::optional<qint32> wholeNumber(const QJsonValue& value) {
+    if (!value.isDouble()) return std::nullopt;
+    const double n = value.toDouble();
+    if (n != std::floor(n) || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return static_cast<qint32>(n);
+}
+
+}  // namespace
+
+Engine::Engine(const QString& databaseFile, const ServerOptions& options)
+    : mStore(std::make_unique<Store>(databaseFile)), mState(*mStore, options) {
+    registerServerLibraries(mRegistry);
+    registerControlLibrary(mRegistry);
+}
+
+CallOutcome Engine::execute(const QString& library, const QString& callText) {
+    const CallParseResult parsed = parseCallText(callText);
+    if (library == library::kControl) return executeControl(callText, parsed);
+    const CallOutcome outcome =
+        parsed.call ? executeWithFaults(library, callText, *parsed.call) : failed(kErrorCallSyntax, callText);
+    mState.journal.append(
+        JournalEntry::execute(library, callText, outcome.zarnError, outcome.returnValue, outcome.returnCall));
+    return outcome;
+}
+
+// Control calls stay out of the journal and out of reach of faults: they are the test's own hand on
+// the server, not calls of the editor.
+CallOutcome Engine::executeControl(const QString& callText, const CallParseResult& parsed) {
+    if (!mState.options.testMode) return failed(kErrorControlRefused, callText);
+    if (!parsed.call) return failed(kErrorCallSyntax, callText);
+    return dispatch(library::kControl, callText, *parsed.call);
+}
+
+CallOutcome Engine::executeWithFaults(const QString& library, const QString& callText, const Call& call) {
+    const std::optional<Fault> fault = mState.faults.take(call.name);
+    if (!fault) return dispatch(library, callText, call);
+    switch (fault->kind) {
+        case FaultKind::Error:
+            return failed(fault->value.toInt(), callText);
+        case FaultKind::ReturnValue:
+            return CallOutcome{0, fault->value, formatCallText(call)};
+        case FaultKind::ReturnCall: {
+            CallOutcome outcome = dispatch(library, callText, call);
+            outcome.returnCall = fault->value;
+            return outcome;
+        }
+        case FaultKind::Drop:
+            return CallOutcome{0, {}, {}, Ending::Drop};
+        case FaultKind::Crash:
+            return CallOutcome{0, {}, {}, Ending::Crash};
+    }
+    return dispatch(library, callText, call);
+}
+
+CallOutcome Engine::dispatch(const QString& library, const QString& callText, const Call& call) {
+    const FunctionSpec* spec = mRegistry.find(library, call.name);
+    if (!spec) return failed(mRegistry.hasLibrary(library) ? kErrorUnknownFunction : kErrorUnknownLibrary, callText);
+    if (const qint32 error = FunctionRegistry::checkArguments(*spec, call.arguments)) return failed(error, callText);
+    QList<CallValue> arguments = call.arguments;
+    CallContext context(mState, arguments);
+    try {
+        spec->handler(context);
+    } catch (const StoreError& e) {
+        reportHandlerFailure(callText, e.what());
+        return failed(kErrorStore, callText);
+    } catch (const std::exception& e) {
+        reportHandlerFailure(callText, e.what());
+        return failed(kErrorInternal, callText);
+    }
+    if (context.zarnError() != 0) return failed(context.zarnError(), callText);
+    return CallOutcome{0, context.returnValue(), formatCallText(call.name, arguments)};
+}
+
+void Engine::setNumericSetting(qint32 which, qint32 value) {
+    mState.numericSettings.at(static_cast<std::size_t>(which - 1)) = value;
+    mState.journal.append(JournalEntry::set(which, value));
+}
+
+void Engine::quit() { mState.journal.append(JournalEntry::quit()); }
+
+Engine::Response Engine::handle(const QJsonObject& request) {
+    const QString op = request.value("op").toString();
+    if (op == QLatin1String("execute")) return handleExecute(request);
+    if (op == QLatin1String("set")) return handleSet(request);
+    if (op == QLatin1String("quit")) {
+        quit();
+        return {accepted(), Ending::Quit};
+    }
+    return {refusal(kRequestUnknownOperation, QStringLiteral("unknown operation \"%1\"").arg(op))};
+}
+
+Engine::Response Engine::handleExecute(const QJsonObject& request) {
+    const QJsonValue library = request.value("library");
+    const QJsonValue call = request.value("call");
+    if (!library.isString() || !call.isString())
+        return {refusal(kRequestInvalidArgument, QStringLiteral("execute needs a library and a call text"))};
+    const CallOutcome outcome = execute(library.toString(), call.toString());
+    if (outcome.ending != Ending::None) return {{}, outcome.ending};
+    return {QJsonObject{{"ok", true},
+                        {"result", outcome.zarnError},
+                        {"zarnError", outcome.zarnError},
+                        {"returnValue", outcome.returnValue},
+                        {"returnCall", outcome.returnCall}}};
+}
+
+Engine::Response Engine::handleSet(const QJsonObject& request) {
+    const auto setting = wholeNumber(request.value("setting"));
+    const auto value = wholeNumber(request.value("value"));
+    if (!setting || (*setting != 1 && *setting != 2) || !value)
+        return {refusal(kRequestInvalidArgument, QStringLiteral("set needs setting 1 or 2 and a 32-bit value"))};
+    setNumericSetting(*setting, *value);
+    return {accepted()};
+}
+
+}  // namespace devserver

@@ -1,13 +1,57 @@
 #pragma once
 #include <QJsonObject>
+#include <QString>
+#include <memory>
+
+#include "engine/Functions.h"
+#include "engine/ServerState.h"
+#include "engine/Store.h"
 
 namespace devserver {
 
-// Answers the requests of the automation transport (see platform/AutomationWire.h).
+// How the server ends after a request: it goes on, quits after answering, drops the connection
+// without answering, or crashes.
+enum class Ending { None, Quit, Drop, Crash };
+
+struct CallOutcome {
+    qint32 zarnError = 0;
+    QString returnValue;
+    QString returnCall;
+    Ending ending = Ending::None;  // Drop or Crash when a fault ends the server on this call
+};
+
+// The stand-in server without its transport: it executes call texts in its libraries against one
+// database, keeps the journal and the faults, and answers the requests of the automation transport
+// (see platform/AutomationWire.h).
 class Engine {
 public:
-    virtual ~Engine() = default;
-    virtual QJsonObject handle(const QJsonObject& request) = 0;
+    // Opens the database file, which must exist; throws StoreError otherwise.
+    Engine(const QString& databaseFile, const ServerOptions& options);
+
+    CallOutcome execute(const QString& library, const QString& callText);
+    // which is 1 or 2: the automation object's first or second numeric setting.
+    void setNumericSetting(qint32 which, qint32 value);
+    void quit();
+
+    struct Response {
+        QJsonObject reply;  // not sent when ending is Drop or Crash
+        Ending ending = Ending::None;
+    };
+    Response handle(const QJsonObject& request);
+
+    ServerState& state() { return mState; }
+    FunctionRegistry& registry() { return mRegistry; }
+
+private:
+    CallOutcome executeControl(const QString& callText, const CallParseResult& parsed);
+    CallOutcome executeWithFaults(const QString& library, const QString& callText, const Call& call);
+    CallOutcome dispatch(const QString& library, const QString& callText, const Call& call);
+    Response handleExecute(const QJsonObject& request);
+    Response handleSet(const QJsonObject& request);
+
+    std::unique_ptr<Store> mStore;
+    ServerState mState;
+    FunctionRegistry mRegistry;
 };
 
 }  // namespace devserver

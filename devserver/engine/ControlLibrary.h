@@ -1,0 +1,25 @@
+#pragma once
+#include <QString>
+
+#include "engine/Faults.h"
+#include "engine/Sessions.h"
+
+// The call texts of the test-only control library "calvoro.control", for tests that drive the server
+// through the automation object. Every control call answers ReturnValue "0" when it is done, or the
+// server error kErrorControlArgument for a value it cannot use (kErrorControlRefused outside a test
+// run). Control calls are never journaled and never hit by a fault.
+//
+//   session.push("session","kind","value")  queue an answer for a session (see SessionAnswerKind)
+//   fault.add("function",n,"kind","value")  a fault on the n-th call of function from now (see FaultKind)
+//   fault.clear()                           drop every fault not yet spent
+//   journal.read()                          ReturnValue = the journal as a JSON array (Journal::fromText)
+//   journal.reset()                         empty the journal
+namespace devserver::control {
+
+QString pushSession(const QString& session, SessionAnswerKind kind, const QString& value = {});
+QString addFault(const QString& function, qint32 occurrence, FaultKind kind, const QString& value = {});
+QString clearFaults();
+QString readJournal();
+QString resetJournal();
+
+}  // namespace devserver::control

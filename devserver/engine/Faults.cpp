@@ -1,0 +1,37 @@
+#include "engine/Faults.h"
+
+#include "engine/KindNames.h"
+
+namespace devserver {
+
+namespace {
+
+constexpr KindNameTable<FaultKind, 5> kKindNames{{
+    {FaultKind::Error, "error"},
+    {FaultKind::ReturnValue, "return"},
+    {FaultKind::ReturnCall, "returncall"},
+    {FaultKind::Drop, "drop"},
+    {FaultKind::Crash, "crash"},
+}};
+
+}  // namespace
+
+std::optional<FaultKind> faultKindFromName(const QString& name) { return kindFromName(kKindNames, name); }
+
+QString faultKindName(FaultKind kind) { return nameOfKind(kKindNames, kind); }
+
+std::optional<Fault> FaultTable::take(const QString& function) {
+    std::optional<Fault> due;
+    for (qsizetype i = 0; i < mRules.size();) {
+        Rule& rule = mRules[i];
+        if (rule.fault.function != function || ++rule.callsSeen < rule.fault.occurrence) {
+            ++i;
+            continue;
+        }
+        if (!due) due = rule.fault;
+        mRules.removeAt(i);
+    }
+    return due;
+}
+
+}  // namespace devserver

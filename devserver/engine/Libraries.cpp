@@ -1,0 +1,7 @@
+#include "engine/Libraries.h"
+
+namespace devserver {
+
+void registerServerLibraries(FunctionRegistry& registry) { registerExtIntLibrary(registry); }
+
+}  // namespace devserver

@@ -1,0 +1,27 @@
+#pragma once
+#include <QtGlobal>
+
+namespace devserver {
+
+// The server error numbers (ZarnError) of the stand-in server's own checks. A call that the server
+// cannot carry out answers one of them, so that a wrong call of the editor shows as a failed call
+// in its tests instead of being guessed around.
+constexpr qint32 kErrorCallSyntax = 9001;       // the call text is not name(arg,...)
+constexpr qint32 kErrorUnknownLibrary = 9002;   // no such server library
+constexpr qint32 kErrorUnknownFunction = 9003;  // the library has no such function
+constexpr qint32 kErrorArgumentCount = 9004;    // the function takes another number of arguments
+constexpr qint32 kErrorArgumentKind = 9005;     // a text where a number belongs, or the reverse
+constexpr qint32 kErrorControlRefused = 9006;   // the control library outside a test run
+constexpr qint32 kErrorControlArgument = 9007;  // a control call with a value it cannot use
+constexpr qint32 kErrorStore = 9010;            // the database failed under a handler
+constexpr qint32 kErrorInternal = 9011;         // a handler failed in a way it did not foresee
+
+// Numbers of the transport ({"ok":false,"error":n}), as the automation layer numbered them.
+constexpr qint32 kRequestInvalidArgument = 5;  // a request field is missing or of the wrong type
+constexpr qint32 kRequestUnknownOperation = 438;
+
+// The automation error of a server that has gone away (the connection dropped or the process died):
+// "The RPC server is unavailable".
+constexpr qint32 kErrorServerUnavailable = static_cast<qint32>(0x800706BAu);
+
+}  // namespace devserver

@@ -1,0 +1,36 @@
+#pragma once
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+#include <optional>
+
+namespace devserver {
+
+// A plain client of the calvoro-devserver process for tests and benchmarks: starts it, sends one
+// request frame at a time and waits for the reply. Not the editor's automation layer.
+class ServerProcessClient {
+public:
+    ServerProcessClient() = default;
+    ~ServerProcessClient();
+    ServerProcessClient(const ServerProcessClient&) = delete;
+    ServerProcessClient& operator=(const ServerProcessClient&) = delete;
+
+    // calvoro-devserver in $CALVORO_BIN_DIR when set, else beside the running program.
+    static QString programPath();
+
+    bool start(const QStringList& arguments);
+    // The reply, or nullopt when the server ended or closed its output without one.
+    std::optional<QJsonObject> request(const QJsonObject& request);
+    std::optional<QJsonObject> execute(const QString& library, const QString& callText);
+    // Waits until the process has ended; false when it is still running after the wait.
+    bool waitForEnd();
+
+    QProcess& process() { return mProcess; }
+
+private:
+    std::optional<QJsonObject> takeReply();
+    QProcess mProcess;
+    QByteArray mBuffer;
+};
+
+}  // namespace devserver

@@ -1,0 +1,212 @@
+#include "engine/Store.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace devserver {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+QString sqliteMessage(sqlite3* db) {
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+}
+
+QStringList seedFiles(const QString& seedDir) {
+    QStringList names = QDir(seedDir).entryList({QStringLiteral("*.sql")}, QDir::Files);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QString readSeedFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw StoreError(QStringLiteral("cannot read %1").arg(path));
+    return QString::fromUtf8(file.readAll());
+}
+
+void runSeed(const QString& path, const QString& seedDir, const QStringList& names) {
+    Store store(path);
+    store.execScript(QStringLiteral("BEGIN IMMEDIATE"));
+    for (const QString& name : names) {
+        try {
+            store.execScript(readSeedFile(QDir(seedDir).filePath(name)));
+        } catch (const StoreError& e) {
+            throw StoreError(QStringLiteral("%1: %2").arg(name, e.text));
+        }
+    }
+    store.execScript(QStringLiteral("COMMIT"));
+}
+
+}  // namespace
+
+Store::Store(const QString& path) : mPath(path) {
+    if (!QFileInfo(path).isFile())
+        throw StoreError(QStringLiteral("the database file %1 does not exist").arg(path));
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &mDb, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString why = sqliteMessage(mDb);
+        sqlite3_close(mDb);
+        throw StoreError(QStringLiteral("cannot open %1: %2").arg(path, why));
+    }
+    sqlite3_busy_timeout(mDb, kBusyTimeoutMs);
+    try {
+        // Opening is lazy in SQLite: reading the schema is what finds a file that is no database.
+        selectValue(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    } catch (const StoreError& e) {
+        sqlite3_close(mDb);
+        throw StoreError(QStringLiteral("cannot open %1: %2").arg(path, e.text));
+    }
+}
+
+Store::~Store() { sqlite3_close(mDb); }
+
+void Store::execScript(const QString& sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(mDb, sql.toUtf8().constData(), nullptr, nullptr, &message) == SQLITE_OK) return;
+    const QString why = message ? QString::fromUtf8(message) : lastError();
+    sqlite3_free(message);
+    throw StoreError(why);
+}
+
+int Store::exec(const QString& sql, const QVariantList& values) {
+    Statement statement(*this, sql);
+    statement.bindAll(values);
+    while (statement.step()) {
+    }
+    return sqlite3_changes(mDb);
+}
+
+std::optional<QVariant> Store::selectValue(const QString& sql, const QVariantList& values) {
+    Statement statement(*this, sql);
+    statement.bindAll(values);
+    if (!statement.step()) return std::nullopt;
+    return statement.value(0);
+}
+
+bool Store::hasTable(const QString& name) {
+    return selectValue(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1"), {name})
+        .has_value();
+}
+
+bool Store::inTransaction() const { return sqlite3_get_autocommit(mDb) == 0; }
+
+QString Store::lastError() const { return sqliteMessage(mDb); }
+
+Statement::Statement(Store& store, const QString& sql) : mStore(store) {
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(store.handle(), utf8.constData(), static_cast<int>(utf8.size()), &mStmt, nullptr) !=
+        SQLITE_OK)
+        raise(QStringLiteral("prepare"));
+}
+
+Statement::~Statement() { sqlite3_finalize(mStmt); }
+
+void Statement::raise(const QString& what) const {
+    throw StoreError(QStringLiteral("%1: %2").arg(what, mStore.lastError()));
+}
+
+Statement& Statement::bind(int position, const QVariant& value) {
+    int rc = SQLITE_OK;
+    switch (value.typeId()) {
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+            rc = sqlite3_bind_null(mStmt, position);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(mStmt, position, value.toLongLong());
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(mStmt, position, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            rc = sqlite3_bind_blob64(mStmt, position, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
+                                     SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            if (value.isNull()) {
+                rc = sqlite3_bind_null(mStmt, position);
+                break;
+            }
+            const QString text = value.toString();
+            rc = sqlite3_bind_text16(mStmt, position, text.utf16(), static_cast<int>(text.size() * 2),
+                                     SQLITE_TRANSIENT);
+        }
+    }
+    if (rc != SQLITE_OK) raise(QStringLiteral("bind %1").arg(position));
+    return *this;
+}
+
+Statement& Statement::bindAll(const QVariantList& values) {
+    for (qsizetype i = 0; i < values.size(); ++i) bind(static_cast<int>(i + 1), values[i]);
+    return *this;
+}
+
+bool Statement::step() {
+    const int rc = sqlite3_step(mStmt);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    raise(QStringLiteral("step"));
+}
+
+void Statement::reset() {
+    sqlite3_reset(mStmt);
+    sqlite3_clear_bindings(mStmt);
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(mStmt); }
+
+bool Statement::isNull(int column) const { return sqlite3_column_type(mStmt, column) == SQLITE_NULL; }
+
+QString Statement::text(int column) const {
+    const auto* chars = static_cast<const char16_t*>(sqlite3_column_text16(mStmt, column));
+    const int bytes = sqlite3_column_bytes16(mStmt, column);
+    return chars ? QString::fromUtf16(chars, bytes / 2) : QString();
+}
+
+qint64 Statement::integer(int column) const { return sqlite3_column_int64(mStmt, column); }
+
+QVariant Statement::value(int column) const {
+    switch (sqlite3_column_type(mStmt, column)) {
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_INTEGER:
+            return QVariant::fromValue(integer(column));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(mStmt, column);
+        case SQLITE_BLOB: {
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(mStmt, column));
+            return QByteArray(bytes, sqlite3_column_bytes(mStmt, column));
+        }
+        default:
+            return text(column);
+    }
+}
+
+void createDatabase(const QString& path, const QString& seedDir) {
+    if (QFileInfo::exists(path)) throw StoreError(QStringLiteral("%1 already exists; it is not overwritten").arg(path));
+    const QStringList names = seedFiles(seedDir);
+    if (names.isEmpty()) throw StoreError(QStringLiteral("no seed SQL files in %1").arg(seedDir));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw StoreError(QStringLiteral("cannot create %1: %2").arg(path, file.errorString()));
+    file.close();
+    try {
+        runSeed(path, seedDir, names);
+    } catch (const StoreError&) {
+        QFile::remove(path + QStringLiteral("-journal"));
+        QFile::remove(path);
+        throw;
+    }
+}
+
+}  // namespace devserver

@@ -1,0 +1,78 @@
+#pragma once
+#include <QString>
+#include <QVariant>
+#include <optional>
+#include <stdexcept>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The stand-in server's SQLite database. Every value that comes from a call reaches SQL as a bound
+// parameter of a prepared statement; SQL texts are fixed texts of the server's own code.
+namespace devserver {
+
+struct StoreError : std::runtime_error {
+    explicit StoreError(const QString& message) : std::runtime_error(message.toStdString()), text(message) {}
+    QString text;
+};
+
+class Store {
+public:
+    // Opens an existing database file; throws StoreError when it is missing or not a database.
+    explicit Store(const QString& path);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    const QString& path() const { return mPath; }
+    sqlite3* handle() const { return mDb; }
+
+    // Runs fixed SQL (one or more statements) that carries no outside value.
+    void execScript(const QString& sql);
+    // Runs one statement with its values bound, and returns the number of rows it changed.
+    int exec(const QString& sql, const QVariantList& values = {});
+    // The first column of the first row, or nullopt when there is no row.
+    std::optional<QVariant> selectValue(const QString& sql, const QVariantList& values = {});
+    bool hasTable(const QString& name);
+    bool inTransaction() const;
+
+    QString lastError() const;
+
+private:
+    QString mPath;
+    sqlite3* mDb = nullptr;
+};
+
+// One prepared statement. Values are bound by position (1-based) and read by column (0-based).
+class Statement {
+public:
+    Statement(Store& store, const QString& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Binds a QString as text, a whole number as an integer, a double as a real, a QByteArray as a
+    // blob and a null QVariant as NULL.
+    Statement& bind(int position, const QVariant& value);
+    Statement& bindAll(const QVariantList& values);
+    // Steps to the next row: true while there is one, false when the statement is done.
+    bool step();
+    void reset();
+
+    int columnCount() const;
+    bool isNull(int column) const;
+    QString text(int column) const;
+    qint64 integer(int column) const;
+    QVariant value(int column) const;
+
+private:
+    [[noreturn]] void raise(const QString& what) const;
+    Store& mStore;
+    sqlite3_stmt* mStmt = nullptr;
+};
+
+// Creates a new database at path from the *.sql files of seedDir, run in file-name order inside one
+// transaction. Refuses an existing path; on any failure nothing is left at path. Throws StoreError.
+void createDatabase(const QString& path, const QString& seedDir = QStringLiteral(":/seed"));
+
+}  // namespace devserver

@@ -1,0 +1,258 @@
+#include "editor/DesignTreeModel.h"
+
+#include <QItemSelectionModel>
+#include <QTreeView>
+
+// A node's handle travels in the index's internal id.
+static_assert(sizeof(quintptr) >= sizeof(quint64), "a node handle must fit an index's internal id");
+
+DesignTreeModel::DesignTreeModel(DesignTree& tree, QObject* parent)
+    : QAbstractItemModel(parent), tree_(&tree) {
+    tree_->addObserver(this);
+}
+
+DesignTreeModel::~DesignTreeModel() {
+    if (tree_) tree_->removeObserver(this);
+}
+
+void DesignTreeModel::setImageProvider(ImageProvider provider) {
+    imageProvider_ = std::move(provider);
+    if (!tree_) return;
+    for (DesignNode node : tree_->nodesInDisplayOrder()) emitRowChanged(node, {Qt::DecorationRole});
+}
+
+QModelIndex DesignTreeModel::indexOf(DesignNode node) const {
+    if (!tree_ || !tree_->contains(node)) return {};
+    return createIndex(tree_->indexInParent(node), 0, quintptr(node.toRaw()));
+}
+
+DesignNode DesignTreeModel::nodeOf(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != this) return {};
+    return DesignNode::fromRaw(index.internalId());
+}
+
+void DesignTreeModel::setExpandedFromView(const QModelIndex& index, bool expanded) {
+    const DesignNode node = nodeOf(index);
+    if (!tree_ || !tree_->contains(node) || tree_->isExpanded(node) == expanded) return;
+    tree_->setExpanded(node, expanded);
+    emit expandedByView(node, expanded);
+}
+
+void DesignTreeModel::setSelectedFromView(const QModelIndex& index) {
+    const DesignNode node = nodeOf(index);
+    // A view that loses its current row (a reset) says nothing about the tree's selection.
+    if (!tree_ || !tree_->contains(node) || tree_->selected() == node) return;
+    tree_->setSelected(node);
+    emit selectedByView(node);
+}
+
+// --- QAbstractItemModel ------------------------------------------------------------------------------
+
+QModelIndex DesignTreeModel::index(int row, int column, const QModelIndex& parent) const {
+    if (!tree_ || !hasIndex(row, column, parent)) return {};
+    const DesignNode node = parent.isValid() ? tree_->child(nodeOf(parent), row) : tree_->topNode(row);
+    return node ? createIndex(row, column, quintptr(node.toRaw())) : QModelIndex();
+}
+
+QModelIndex DesignTreeModel::parent(const QModelIndex& child) const {
+    if (!tree_) return {};
+    return indexOf(tree_->parent(nodeOf(child)));
+}
+
+int DesignTreeModel::rowCount(const QModelIndex& parent) const {
+    if (!tree_ || parent.column() > 0) return 0;
+    return parent.isValid() ? tree_->childCount(nodeOf(parent)) : tree_->topNodeCount();
+}
+
+int DesignTreeModel::columnCount(const QModelIndex&) const {
+    return 1;
+}
+
+bool DesignTreeModel::hasChildren(const QModelIndex& parent) const {
+    return rowCount(parent) > 0;
+}
+
+QVariant DesignTreeModel::data(const QModelIndex& index, int role) const {
+    const DesignNode node = nodeOf(index);
+    if (!tree_ || !tree_->contains(node)) return {};
+    switch (role) {
+        case Qt::DisplayRole:
+            return tree_->text(node);
+        case Qt::DecorationRole: {
+            const QString image = tree_->image(node);
+            if (!imageProvider_ || image.isEmpty()) return {};
+            const QIcon icon = imageProvider_(image);
+            return icon.isNull() ? QVariant() : QVariant(icon);
+        }
+        case KeyRole:
+            return tree_->key(node);
+        case ImageKeyRole:
+            return tree_->image(node);
+        case DropHighlightRole:
+            return tree_->dropHighlight() == node;
+        default:
+            return {};
+    }
+}
+
+Qt::ItemFlags DesignTreeModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+// --- following the tree --------------------------------------------------------------------------------
+
+void DesignTreeModel::beforeInsert(DesignNode parent, int row) {
+    beginInsertRows(indexOf(parent), row, row);
+}
+
+void DesignTreeModel::afterInsert(DesignNode) {
+    endInsertRows();
+}
+
+void DesignTreeModel::beforeRemove(DesignNode parent, int row) {
+    beginRemoveRows(indexOf(parent), row, row);
+}
+
+void DesignTreeModel::afterRemove() {
+    endRemoveRows();
+}
+
+void DesignTreeModel::beforeMove(DesignNode oldParent, int row, DesignNode newParent, int newRow) {
+    // Qt counts the destination among the rows as they stand before the move.
+    const int destination = (oldParent == newParent && newRow > row) ? newRow + 1 : newRow;
+    moveAsReset_ = !beginMoveRows(indexOf(oldParent), row, row, indexOf(newParent), destination);
+    if (moveAsReset_) beginResetModel();
+}
+
+void DesignTreeModel::afterMove(DesignNode) {
+    if (!moveAsReset_) {
+        endMoveRows();
+        return;
+    }
+    moveAsReset_ = false;
+    endResetModel();
+}
+
+void DesignTreeModel::beforeClear() {
+    beginResetModel();
+}
+
+void DesignTreeModel::afterClear() {
+    endResetModel();
+}
+
+void DesignTreeModel::nodeChanged(DesignNode node, int parts) {
+    QList<int> roles;
+    if (parts & DesignTreeObserver::Text) roles << Qt::DisplayRole;
+    if (parts & DesignTreeObserver::Image) roles << Qt::DecorationRole << ImageKeyRole;
+    if (!roles.isEmpty()) emitRowChanged(node, roles);
+    if (parts & DesignTreeObserver::Expanded) emit expandedChanged(indexOf(node), tree_->isExpanded(node));
+}
+
+void DesignTreeModel::selectionChanged(DesignNode, DesignNode current) {
+    emit currentNodeChanged(indexOf(current));
+}
+
+void DesignTreeModel::dropHighlightChanged(DesignNode previous, DesignNode current) {
+    emitRowChanged(previous, {DropHighlightRole});
+    emitRowChanged(current, {DropHighlightRole});
+}
+
+void DesignTreeModel::visibleChanged(bool visible) {
+    emit visibilityChanged(visible);
+}
+
+void DesignTreeModel::scrollRequested(DesignNode node) {
+    emit ensureVisibleRequested(indexOf(node));
+}
+
+void DesignTreeModel::treeDestroyed() {
+    beginResetModel();
+    tree_ = nullptr;
+    endResetModel();
+}
+
+void DesignTreeModel::emitRowChanged(DesignNode node, const QList<int>& roles) {
+    const QModelIndex index = indexOf(node);
+    if (index.isValid()) emit QAbstractItemModel::dataChanged(index, index, roles);
+}
+
+// --- the delegate --------------------------------------------------------------------------------------
+
+void DesignTreeDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!index.data(DesignTreeModel::DropHighlightRole).toBool()) return;
+    option->backgroundBrush = option->palette.brush(QPalette::Active, QPalette::Highlight);
+    option->palette.setBrush(QPalette::Text,
+                             option->palette.brush(QPalette::Active, QPalette::HighlightedText));
+}
+
+// --- tying a view to the model ----------------------------------------------------------------------------
+
+namespace {
+
+void applyExpanded(QTreeView& view, const DesignTreeModel& model, DesignNode node) {
+    const QModelIndex index = model.indexOf(node);
+    if (index.isValid() && view.isExpanded(index) != model.tree()->isExpanded(node))
+        view.setExpanded(index, model.tree()->isExpanded(node));
+}
+
+void applyCurrent(QTreeView& view, const QModelIndex& index) {
+    QItemSelectionModel* selection = view.selectionModel();
+    if (!selection || selection->currentIndex() == index) return;
+    if (!index.isValid()) {
+        selection->clear();
+        return;
+    }
+    selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+}
+
+}  // namespace
+
+void syncViewFromTree(QTreeView& view, const DesignTreeModel& model) {
+    const DesignTree* tree = model.tree();
+    if (!tree || view.model() != &model) return;
+    for (DesignNode node : tree->nodesInDisplayOrder()) applyExpanded(view, model, node);
+    applyCurrent(view, model.indexOf(tree->selected()));
+}
+
+void syncTreeFromView(const QTreeView& view, DesignTreeModel& model) {
+    DesignTree* tree = model.tree();
+    if (!tree || view.model() != &model) return;
+    for (DesignNode node : tree->nodesInDisplayOrder())
+        tree->setExpanded(node, view.isExpanded(model.indexOf(node)));
+}
+
+void attachDesignTreeView(QTreeView& view, DesignTreeModel& model) {
+    view.setModel(&model);
+    view.setItemDelegate(new DesignTreeDelegate(&view));
+    view.setHeaderHidden(true);
+    view.setSelectionMode(QAbstractItemView::SingleSelection);
+    view.setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    QObject::connect(&model, &DesignTreeModel::expandedChanged, &view,
+                     [&view](const QModelIndex& index, bool expanded) { view.setExpanded(index, expanded); });
+    QObject::connect(&model, &DesignTreeModel::currentNodeChanged, &view,
+                     [&view](const QModelIndex& index) { applyCurrent(view, index); });
+    QObject::connect(&model, &DesignTreeModel::ensureVisibleRequested, &view,
+                     [&view](const QModelIndex& index) { view.scrollTo(index); });
+    QObject::connect(&model, &DesignTreeModel::visibilityChanged, &view, &QWidget::setVisible);
+    QObject::connect(&model, &QAbstractItemModel::modelReset, &view,
+                     [&view, &model] { syncViewFromTree(view, model); });
+
+    QObject::connect(&view, &QTreeView::expanded, &model,
+                     [&model](const QModelIndex& index) { model.setExpandedFromView(index, true); });
+    QObject::connect(&view, &QTreeView::collapsed, &model,
+                     [&model](const QModelIndex& index) { model.setExpandedFromView(index, false); });
+    QObject::connect(view.selectionModel(), &QItemSelectionModel::currentChanged, &model,
+                     [&model](const QModelIndex& current) { model.setSelectedFromView(current); });
+
+    syncViewFromTree(view, model);
+    if (model.tree() && !model.tree()->isVisible()) view.hide();
+}
+
+DesignNode designNodeAt(const QTreeView& view, const QPoint& viewportPos) {
+    const auto* model = qobject_cast<const DesignTreeModel*>(view.model());
+    return model ? model->nodeOf(view.indexAt(viewportPos)) : DesignNode();
+}

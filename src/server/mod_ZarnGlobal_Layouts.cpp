@@ -1,0 +1,261 @@
+#include "server/mod_ZarnGlobal_Layouts.h"
+
+#include "core/mod_Global_Log.h"
+#include "core/mod_Global_State.h"
+#include "server/mod_Calvoro_Dictionary.h"
+
+#include <vector>
+
+QHash<QString, int16_t> gcolTableIndex;
+QHash<QString, int32_t> gcolColumnInfo;
+std::array<std::array<QString, kMaxLayoutPosition + 1>, kMaxLayoutIndex + 1> gasLayoutColumns;
+
+namespace {
+
+constexpr int16_t kMultibyte = kDataTypeMultibyte;
+
+struct ColumnSpec {
+    const char* name;
+    int32_t length;
+    int16_t dataType = kDataTypeString;
+};
+
+struct LayoutSpec {
+    const char* name;
+    int16_t index;
+    std::vector<ColumnSpec> columns;
+};
+
+// Multibyte lengths as catalogued, before the length factor.
+std::vector<LayoutSpec> catalogueSpecs() {
+    return {
+        {"qxlmd400",
+         1,
+         {{"cpac", 2},
+          {"cdom", 12},
+          {"vers", 4},
+          {"rele", 2},
+          {"cust", 4},
+          {"desc", 60, kMultibyte},
+          {"leng", 4},
+          {"lene", 4},
+          {"difo", 30},
+          {"digb", 3},
+          {"diga", 3}}},
+        {"qxlmd400_2", 27, {{"cpac", 2}, {"cdom", 12}}},
+        {"qxlmd420", 30, {{"cpac", 2}, {"cmod", 3}, {"flno", 3}, {"vers", 4}, {"rele", 2}, {"cust", 4}}},
+        {"qxlmd422fields",
+         17,
+         {{"fdno", 4},
+          {"fdnm", 8},
+          {"acti", 1},
+          {"dept", 3},
+          {"clab", 17},
+          {"pacd", 2},
+          {"cdom", 12},
+          {"rfpa", 2},
+          {"rfmo", 3},
+          {"rffn", 3},
+          {"rffd", 8},
+          {"mand", 1},
+          {"iniv", 30, kMultibyte},
+          {"comb", 1}}},
+        {"qxlmd422", 2, {{"cpac", 2},  {"cmod", 3}, {"flno", 3}, {"vers", 4}, {"rele", 2},
+                         {"cust", 4},  {"fdnm", 8}, {"fdno", 4}, {"comb", 1}, {"pacd", 2},
+                         {"cdom", 12}, {"repf", 1}, {"dept", 3}, {"mand", 1}, {"iniv", 30, kMultibyte},
+                         {"acti", 1},  {"rfpa", 2}, {"rfmo", 3}, {"rffn", 3}, {"rffd", 8},
+                         {"refm", 3},  {"rfin", 1}, {"rfup", 3}, {"rfde", 3}, {"rfmc", 12},
+                         {"rfmp", 2},  {"clab", 17}}},
+        {"qxlmd422_2", 25, {{"cpac", 2}, {"cmod", 3}, {"flno", 3}, {"fdnm", 8}}},
+        {"qxlmd316", 3, {{"btyp", 3}, {"sern", 5}, {"mscf", 25}, {"sequ", 5}}},
+        {"qxlmd315", 4, {{"grpi", 4},    {"repe", 1},    {"levl", 3},    {"labl", 17},   {"fram", 1},
+                         {"inso", 1},    {"inmo", 1},    {"pare", 4},    {"prev", 4},    {"next", 4},
+                         {"chld", 4},    {"fld1", 5},    {"algr", 4},    {"virt", 1},    {"wdth", 4},
+                         {"za_revi", 4}, {"za_cbox", 1}, {"za_newp", 1}, {"za_besi", 1}, {"za_misc", 4}}},
+        {"qxlmd301", 5, {{"sequ", 5},  {"xpos", 4},  {"ypos", 4},  {"fldn", 17}, {"elem", 4}, {"pacd", 2},
+                         {"cdom", 12}, {"typf", 3},  {"difo", 30}, {"difl", 1},  {"mini", 4}, {"maxd", 4},
+                         {"mxdl", 1},  {"maxi", 4},  {"mxil", 1},  {"sttp", 4},  {"zoom", 3}, {"zprg", 15},
+                         {"zopm", 1},  {"zret", 17}, {"defa", 1},  {"cmes", 12}, {"echo", 1}, {"flen", 4},
+                         {"mand", 1},  {"dcex", 20}, {"labl", 34}, {"omod", 5}}},
+        {"qxlmd302",
+         6,
+         {{"cpac", 2}, {"sequ", 5}, {"za_prop", 1}, {"inpc", 65, kMultibyte}, {"defa", 65, kMultibyte}}},
+        {"qxlmd308", 7, {{"grpi", 4},    {"pare", 5},    {"next", 5},     {"chld", 5},    {"fwup", 1},
+                         {"behi", 1},    {"inso", 1},    {"inmo", 1},     {"lali", 3},    {"lxpo", 4},
+                         {"depe", 1},    {"lpos", 3},    {"llso", 4},     {"lhso", 4},    {"llmo", 4},
+                         {"lhmo", 4},    {"xend", 4},    {"colu", 4},     {"optx", 4},    {"za_hght", 4},
+                         {"za_view", 1}, {"za_yesv", 4}, {"za_srch", 17}, {"za_cnst", 4}, {"za_icon", 16},
+                         {"za_zind", 4}, {"ctrl", 3},    {"za_adju", 3},  {"za_able", 1}, {"za_misc", 4}}},
+        {"qxlmd140",
+         9,
+         {{"clan", 1},
+          {"cpac", 2},
+          {"clab", 17},
+          {"lhgt", 2},
+          {"leng", 3},
+          {"vers", 4},
+          {"rele", 2},
+          {"cust", 4},
+          {"desc", 70, kMultibyte},
+          {"expi", 1},
+          {"seak", 10, kMultibyte}}},
+        {"qxlmd140_2", 26, {{"clab", 17}, {"leng", 3}, {"lhgt", 2}}},
+        {"qxlmd450",
+         11,
+         {{"clan", 1},
+          {"cpac", 2},
+          {"cmes", 12},
+          {"vers", 4},
+          {"rele", 2},
+          {"cust", 4},
+          {"expi", 1},
+          {"mess", 132, kMultibyte}}},
+        {"qxlmd450_2", 22, {{"cmes", 12}}},
+        {"qxlmd200",
+         12,
+         {{"cpac", 2},
+          {"cmod", 3},
+          {"cses", 8},
+          {"vers", 4},
+          {"rele", 2},
+          {"cust", 4},
+          {"stsc", 3},
+          {"cmop", 3},
+          {"cprs", 9},
+          {"mpac", 2},
+          {"mmod", 3},
+          {"mfln", 3}}},
+        {"qxlmd200_2", 23, {{"cpac", 2}, {"cmod", 3}, {"cses", 8}, {"mpac", 2}, {"mmod", 3}, {"mfln", 3}}},
+        {"qxlmd360",
+         13,
+         {{"clan", 1},
+          {"cpac", 2},
+          {"cmod", 3},
+          {"cmen", 8},
+          {"parm", 1},
+          {"vers", 4},
+          {"rele", 2},
+          {"cust", 4}}},
+        {"qxlmd360_2", 24, {{"cpac", 2}, {"cmod", 3}, {"cmen", 8}, {"parm", 1}}},
+        {"qxlmd401", 14, {{"cdom", 12}, {"ctnm", 15}, {"cnst", 4}}},
+        {"qxlmd402", 15, {{"edes", 40, kMultibyte}}},
+        {"enum descs", 31, {{"cpac", 2}, {"cdom", 12}, {"cnst", 4}, {"edes", 40, kMultibyte}}},
+        {"qxlmd300",
+         16,
+         {{"clan", 1},
+          {"cpac", 2},
+          {"cmod", 3},
+          {"cfrm", 9},
+          {"vers", 4},
+          {"rele", 2},
+          {"cust", 4},
+          {"lanl", 1},
+          {"desc", 60, kMultibyte}}},
+        {"qxlmd230", 29, {{"cpac", 2}, {"cmod", 3}, {"cprs", 9}, {"vers", 4}, {"rele", 2}, {"cust", 4}}},
+        {"labelset", 28, {{"cpac", 2}, {"clab", 17}, {"leng", 3}, {"lhgt", 3}, {"desc", 70, kMultibyte}}},
+        {"grouplabelset",
+         18,
+         {{"cpac", 2}, {"clab", 17}, {"tdsc", 70, kMultibyte}, {"fdsc", 70, kMultibyte}}},
+        {"tabelveldset",
+         19,
+         {{"fldn", 16},
+          {"pacd", 2},
+          {"cdom", 12},
+          {"mand", 1},
+          {"pcrf", 2},
+          {"nrel", 3},
+          {"iniv", 30, kMultibyte}}},
+        {"domainset",
+         20,
+         {{"pacd", 14},
+          {"dtyp", 2},
+          {"chkb", 1},
+          {"difo", 30},
+          {"digb", 3},
+          {"diga", 3},
+          {"leng", 3},
+          {"difl", 3},
+          {"segm", 1},
+          {"ncns", 3}}},
+        {"enum set",
+         32,
+         {{"cpac", 2}, {"cdom", 12}, {"yesv", 3}, {"cnst", 4}, {"ctnm", 15}, {"edes", 40, kMultibyte}}},
+        {"qxdsk903", 33, {{"icgp", 16}, {"icon", 16}}},
+    };
+}
+
+QList<TableLayout> buildCatalogue() {
+    QList<TableLayout> layouts;
+    for (const LayoutSpec& spec : catalogueSpecs()) {
+        TableLayout layout{QString::fromLatin1(spec.name), spec.index, {}};
+        int32_t position = 0;
+        for (const ColumnSpec& c : spec.columns)
+            layout.columns.append({QString::fromLatin1(c.name), ++position, c.length, c.dataType});
+        layouts.append(layout);
+    }
+    return layouts;
+}
+
+QString infoKey(const QString& table, const QString& column, const char* attribute) {
+    return table + QLatin1Char('.') + column + QLatin1Char('.') + QLatin1String(attribute);
+}
+
+void insertUnique(const QString& key, int32_t value) {
+    if (gcolColumnInfo.contains(key)) throw std::logic_error("column registered twice: " + key.toStdString());
+    gcolColumnInfo.insert(key, value);
+}
+
+}  // namespace
+
+LayoutLookupError::LayoutLookupError(const QString& key)
+    : std::out_of_range("no registered layout entry: " + key.toStdString()) {}
+
+const QList<TableLayout>& gZGLOB_LayoutCatalogue() {
+    static const QList<TableLayout> catalogue = buildCatalogue();
+    return catalogue;
+}
+
+int16_t mZGLOB_LayoutIndex(const QString& table) {
+    const auto it = gcolTableIndex.constFind(table);
+    if (it == gcolTableIndex.constEnd()) throw LayoutLookupError(table);
+    return it.value();
+}
+
+int32_t mZGLOB_ColumnInfo(const QString& table, const QString& column, const char* attribute) {
+    const QString key = infoKey(table, column, attribute);
+    const auto it = gcolColumnInfo.constFind(key);
+    if (it == gcolColumnInfo.constEnd()) throw LayoutLookupError(key);
+    return it.value();
+}
+
+void mZGLOB_AddColumn(const QString& table, const QString& column, int32_t position, int32_t& length,
+                      int16_t dataType) {
+    if (dataType == kDataTypeMultibyte) length *= giLengthFactor;
+    insertUnique(infoKey(table, column, "spos"), position);
+    insertUnique(infoKey(table, column, "flen"), length);
+    insertUnique(infoKey(table, column, "dtyp"), dataType);
+    gasLayoutColumns.at(mZGLOB_LayoutIndex(table)).at(position) = column;
+}
+
+void gZGLOB_InitTableLayouts() {
+    gcolTableIndex.clear();
+    gcolColumnInfo.clear();
+    for (auto& row : gasLayoutColumns) row.fill(QString());
+
+    const QList<TableLayout>& catalogue = gZGLOB_LayoutCatalogue();
+    for (const TableLayout& layout : catalogue) gcolTableIndex.insert(layout.name, layout.index);
+    for (const TableLayout& layout : catalogue) {
+        for (const LayoutColumn& c : layout.columns) {
+            int32_t length = c.length;
+            mZGLOB_AddColumn(layout.name, c.name, c.position, length, c.dataType);
+        }
+    }
+    gGLOB_WriteLog(QStringLiteral("Field Data Loaded"));
+}
+
+void mZGLOB_RecordLength(const QString& table, int16_t& length) {
+    const auto& columns = gasLayoutColumns.at(mZGLOB_LayoutIndex(table));
+    int position = 1;
+    while (position < kMaxLayoutPosition && !columns.at(position + 1).isEmpty()) ++position;
+    length = static_cast<int16_t>(gCALV_lDictFieldEnd(table, columns.at(position)));
+}

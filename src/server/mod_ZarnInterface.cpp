@@ -1,0 +1,287 @@
+#include "server/mod_ZarnInterface.h"
+
+#include <limits>
+#include <optional>
+
+#include "core/mod_Global_Log.h"
+#include "core/mod_Global_Messages.h"
+#include "platform/ProgramExit.h"
+#include "platform/Services.h"
+
+std::unique_ptr<platform::AutomationObject> goZarnObject;
+std::vector<qint32> galOutLong;
+std::vector<QString> gasOutString;
+std::vector<bool> gabOutIsNumber;
+
+namespace {
+
+using platform::AutomationError;
+
+const QString kTitle = QStringLiteral("Calvoro");
+// What a member of a missing object fails with on the original platform.
+constexpr qint32 kErrorObjectNotSet = 91;
+
+int16_t giOutFirst = 0;  // first position the last parse stored
+std::function<void()> gUnloadHook;
+
+// Error numbers in boxes carry a leading blank when they are not negative.
+QString mZINT_ErrorNumberText(qint32 number) {
+    return number >= 0 ? QStringLiteral(" ") + QString::number(number) : QString::number(number);
+}
+
+int mZINT_Box(const QString& prompt, int style, const QString& title = kTitle) {
+    return platform::dialogs().messageBox(prompt, style, title);
+}
+
+QString mZINT_TrimLeadingBlanks(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) == QLatin1Char(' ')) ++i;
+    return text.mid(i);
+}
+
+bool mZINT_IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+// Decimal digits from position i on; moves i past them.
+QString mZINT_TakeDigits(const QString& text, qsizetype& i) {
+    const qsizetype start = i;
+    while (i < text.size() && mZINT_IsDigit(text.at(i))) ++i;
+    return text.mid(start, i - start);
+}
+
+QString mZINT_TrimLeadingZeros(const QString& digits) {
+    qsizetype i = 0;
+    while (i < digits.size() && digits.at(i) == QLatin1Char('0')) ++i;
+    return digits.mid(i);
+}
+
+// Whether the fraction digits round the whole part away from zero, halves going to the even
+// neighbour. Decided on the digits themselves, so that no binary fraction blurs an exact half.
+bool mZINT_RoundsUp(const QString& fraction, qint64 whole) {
+    if (fraction.isEmpty() || fraction.at(0) < QLatin1Char('5')) return false;
+    if (fraction.at(0) > QLatin1Char('5')) return true;
+    for (qsizetype i = 1; i < fraction.size(); ++i)
+        if (fraction.at(i) != QLatin1Char('0')) return true;
+    return whole % 2 != 0;
+}
+
+// The end of a quoted argument whose opening quote is gone: the first single double quote that is
+// followed by "," or ")". A doubled double quote belongs to the value.
+std::optional<qsizetype> mZINT_QuotedEnd(const QString& s) {
+    for (qsizetype i = 0; i + 1 < s.size(); ++i) {
+        if (s.at(i) != QLatin1Char('"')) continue;
+        const QChar next = s.at(i + 1);
+        if (next == QLatin1Char('"')) {
+            ++i;
+            continue;
+        }
+        if (next == QLatin1Char(',') || next == QLatin1Char(')')) return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<qsizetype> mZINT_BareEnd(const QString& s) {
+    qsizetype end = s.indexOf(QLatin1Char(','));
+    if (end < 0) end = s.indexOf(QLatin1Char(')'));
+    return end < 0 ? std::nullopt : std::optional<qsizetype>(end);
+}
+
+void mZINT_ReportMissingEnd(int code) { gGLOB_ShowMessage(2, code, 16, QString(), QString(), QString()); }
+
+void mZINT_ClearOutTables(int16_t first, int16_t last) {
+    giOutFirst = first;
+    const size_t size = last >= first ? static_cast<size_t>(last) + 1 : 0;
+    galOutLong.assign(size, 0);
+    gasOutString.assign(size, QString());
+    gabOutIsNumber.assign(size, false);
+}
+
+bool mZINT_IsStoredPosition(int position) {
+    return position >= giOutFirst && position >= 1 && static_cast<size_t>(position) < gabOutIsNumber.size();
+}
+
+// Runs one member of the automation object; its failure is remembered (the first one counts)
+// and the following members still run, as the call goes on to read what it can.
+template <typename Member>
+void mZINT_Attempt(std::optional<AutomationError>& failure, Member&& member) {
+    try {
+        if (!goZarnObject) throw AutomationError{kErrorObjectNotSet, kTitle, QStringLiteral("Object not set")};
+        member(*goZarnObject);
+    } catch (const AutomationError& e) {
+        if (!failure) failure = e;
+    }
+}
+
+// A broken automation object leaves nothing sensible to do: the program ends without running any
+// further handler. The object is let go first, so that no quit is tried on it on the way out.
+[[noreturn]] void mZINT_EndAfterAutomationFailure(const AutomationError& e) {
+    mZINT_Box(QStringLiteral("Ole Automation Error: ") + mZINT_ErrorNumberText(e.number),
+              platform::BoxStyle::OkCancel | platform::BoxStyle::Critical);
+    goZarnObject.reset();
+    throw platform::ProgramExit{kExitAutomationFailure};
+}
+
+std::unique_ptr<platform::AutomationObject> mZINT_CreateObject(const QString& className) {
+    // An empty class names nothing in the class table; it takes the same path as an unknown one.
+    if (className.isEmpty())
+        throw AutomationError{platform::kErrorCannotCreateObject, kTitle, QStringLiteral("No automation class")};
+    return platform::automationFactory().create(className);
+}
+
+void mZINT_ShowConnectError(const AutomationError& e) {
+    if (e.number == platform::kErrorCannotCreateObject) {
+        mZINT_Box(QStringLiteral("Unable to create OLE-object!"),
+                  platform::BoxStyle::OkOnly | platform::BoxStyle::Critical);
+        return;
+    }
+    mZINT_Box(QStringLiteral("No connection could be made (error: ") + mZINT_ErrorNumberText(e.number) +
+                  QStringLiteral(": ") + e.description + QStringLiteral(")"),
+              platform::BoxStyle::OkOnly);
+}
+
+void mZINT_QuitSession(bool unloadMainWindow) {
+    if (!goZarnObject) return;
+    try {
+        goZarnObject->setFirstSetting(10);
+        goZarnObject->quit();
+    } catch (const AutomationError& e) {
+        mZINT_Box(QStringLiteral("Error # ") + mZINT_ErrorNumberText(e.number) +
+                      QStringLiteral(" was generated by ") + e.source + QStringLiteral("\n") + e.description,
+                  platform::BoxStyle::OkOnly, QStringLiteral("Error"));
+        return;
+    }
+    goZarnObject.reset();
+    if (unloadMainWindow && gUnloadHook) gUnloadHook();
+    throw platform::ProgramExit{0};
+}
+
+}  // namespace
+
+qint32 mZINT_lLeadingWhole(const QString& text, qint32 low, qint32 high) {
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) == QLatin1Char(' ')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
+        negative = text.at(i++) == QLatin1Char('-');
+    const QString whole = mZINT_TakeDigits(text, i);
+    QString fraction;
+    if (i < text.size() && text.at(i) == QLatin1Char('.')) fraction = mZINT_TakeDigits(text, ++i);
+    if (whole.isEmpty() && fraction.isEmpty()) return 0;
+
+    const QString significant = mZINT_TrimLeadingZeros(whole);
+    if (significant.size() > 12) return 0;  // far outside any range asked for
+    qint64 value = significant.isEmpty() ? 0 : significant.toLongLong();
+    if (mZINT_RoundsUp(fraction, value)) ++value;
+    if (negative) value = -value;
+    return value < low || value > high ? 0 : static_cast<qint32>(value);
+}
+
+void mZINT_ParseOutArguments(const QString& returnCall, int16_t first, int16_t last) {
+    if (first < 1) first = 1;
+    mZINT_ClearOutTables(first, last);
+    const qsizetype open = returnCall.indexOf(QLatin1Char('('));
+    QString rest = returnCall.mid(open + 1);
+
+    for (int i = 1; i <= last; ++i) {
+        const bool stored = i >= first;
+        if (rest.startsWith(QLatin1Char('"'))) {
+            rest.remove(0, 1);
+            const std::optional<qsizetype> end = mZINT_QuotedEnd(rest);
+            if (!end) {
+                mZINT_ReportMissingEnd(5);
+                // Nothing behind it can be placed any more once a wanted text has no end.
+                if (stored) return;
+                rest = mZINT_TrimLeadingBlanks(rest);
+                continue;
+            }
+            if (stored) gasOutString[i] = rest.left(*end);
+            rest = mZINT_TrimLeadingBlanks(rest.mid(*end + 2));
+            continue;
+        }
+        const std::optional<qsizetype> end = mZINT_BareEnd(rest);
+        if (!end) mZINT_ReportMissingEnd(6);
+        if (stored) {
+            galOutLong[i] = end ? mZINT_lLeadingWhole(rest.left(*end + 1), std::numeric_limits<qint32>::min(),
+                                                       std::numeric_limits<qint32>::max())
+                                : 0;
+            gabOutIsNumber[i] = true;
+        }
+        if (end) rest = mZINT_TrimLeadingBlanks(rest.mid(*end + 1));
+    }
+}
+
+bool gZINT_Connect() {
+    platform::Dialogs& dialogs = platform::dialogs();
+    dialogs.setMousePointer(platform::PointerHourglass);
+    bool result = false;
+    try {
+        if (!mZINT_ParseCommandLine()) {
+            dialogs.setMousePointer(platform::PointerDefault);
+            return false;
+        }
+        gGLOB_WriteLog(QStringLiteral("Creating Zarn Object "));
+        goZarnObject = mZINT_CreateObject(gsAutomationClass);
+        gGLOB_WriteLog(QStringLiteral("Ready creating Zarn Object"));
+        result = true;
+        goZarnObject->setSecondSetting(0);
+        goZarnObject->setFirstSetting(0);
+    } catch (const AutomationError& e) {
+        gGLOB_WriteLog(QStringLiteral("Connect Error with CreateObject"));
+        dialogs.setMousePointer(platform::PointerHourglass);
+        mZINT_ShowConnectError(e);
+        if (e.number == platform::kErrorCannotCreateObject) result = false;
+    }
+    dialogs.setMousePointer(platform::PointerDefault);
+    return result;
+}
+
+bool gZINT_CallServer(const QString& library, const QString& callText, int16_t firstOut, int16_t lastOut,
+                      QVariant& result) {
+    gGLOB_WriteLog(QStringLiteral("Executing: ") + callText);
+    std::optional<AutomationError> failure;
+    QString returnCall;
+    QString returnValue;
+    qint32 zarnError = 0;
+    mZINT_Attempt(failure, [&](platform::AutomationObject& o) { o.execute(library, callText); });
+    mZINT_Attempt(failure, [&](platform::AutomationObject& o) { returnCall = o.returnCall(); });
+    mZINT_Attempt(failure, [&](platform::AutomationObject& o) { zarnError = o.zarnError(); });
+    mZINT_Attempt(failure, [&](platform::AutomationObject& o) { returnValue = o.returnValue(); });
+    gGLOB_WriteLog(QStringLiteral("Finished: ReturnCall = ") + returnCall + QStringLiteral("\r\n\tZarnError = ") +
+                   QString::number(zarnError) + QStringLiteral("\tReturnValue = ") + returnValue);
+    if (failure) mZINT_EndAfterAutomationFailure(*failure);
+
+    if (zarnError != 0) {
+        gGLOB_ShowMessage(3, 3, 16, callText, mZINT_ErrorNumberText(zarnError), QString());
+        return false;
+    }
+    result = returnValue.isEmpty() ? QVariant(0) : QVariant(returnValue);
+    if (firstOut > 0) mZINT_ParseOutArguments(returnCall, firstOut, lastOut);
+    return true;
+}
+
+qint32 gZINT_GetOutLong(int16_t position) {
+    if (mZINT_IsStoredPosition(position) && gabOutIsNumber[position]) return galOutLong[position];
+    gGLOB_ShowMessage(2, 3, 16, QString::number(position), QString(), QString());
+    return 0;
+}
+
+QString gZINT_GetOutString(int16_t position) {
+    if (!mZINT_IsStoredPosition(position)) return {};
+    if (!gabOutIsNumber[position]) return gasOutString[position];
+    gGLOB_ShowMessage(2, 4, 16, QString::number(position), QString(), QString());
+    return {};
+}
+
+void gZINT_Quit() { mZINT_QuitSession(false); }
+
+void gZINT_QuitAndUnload() { mZINT_QuitSession(true); }
+
+void gZINT_SetUnloadHook(std::function<void()> unload) { gUnloadHook = std::move(unload); }
+
+void gZINT_ResetState() {
+    goZarnObject.reset();
+    gsAutomationClass = QStringLiteral("Zarn.Application");
+    giInitArgument = 0;
+    gZINT_SetCommandLine(QString());
+    mZINT_ClearOutTables(0, -1);
+    gUnloadHook = nullptr;
+}

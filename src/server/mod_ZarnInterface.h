@@ -1,0 +1,80 @@
+#pragma once
+// The one session with the application server's automation object: the command line that names
+// the form and the server class, connect and quit, and the primitive through which every server
+// function is called, with the by-reference arguments that the server hands back.
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/Automation.h"
+
+// --- Command line --------------------------------------------------------------------------
+
+// The class the automation object is created from; "Zarn.Application" unless the command line or
+// the developer switch names another. Resolved only through the automation class table.
+extern QString gsAutomationClass;
+// The number behind a ";" in column 47 of the command line, handed to the server at start-up.
+extern int16_t giInitArgument;
+
+// The process command line: the program's arguments joined by single blanks. main() sets it.
+void gZINT_SetCommandLine(const QString& commandLine);
+const QString& gZINT_CommandLine();
+
+// Reads the fixed columns of the command line into the form identity, gsAutomationClass and
+// giInitArgument. False when the identity holds a quote or a control character: the box saying
+// so has been shown and the run cannot go on.
+bool mZINT_ParseCommandLine();
+
+// Characters from the 1-based position start up to the next "," (to the end when none follows).
+qint32 mZINT_lLengthToComma(const QString& text, qint32 start);
+
+// The decimal number with which text begins (leading blanks skipped), rounded to a whole number
+// with halves going to the even neighbour; 0 when there is none or it lies outside low..high.
+qint32 mZINT_lLeadingWhole(const QString& text, qint32 low, qint32 high);
+
+// --- Session and server calls --------------------------------------------------------------
+
+extern std::unique_ptr<platform::AutomationObject> goZarnObject;
+
+// Outputs of the last out-argument parse, indexed by argument position (1 = first argument).
+// Only the positions that parse was asked for hold values; they stay until the next parse.
+extern std::vector<qint32> galOutLong;
+extern std::vector<QString> gasOutString;
+extern std::vector<bool> gabOutIsNumber;
+
+// Reads the command line and creates the automation object. False after a box when the object
+// cannot be made; the caller then ends the program.
+bool gZINT_Connect();
+
+// Executes one call text in a server library. True when the server reported no error; result
+// then holds ReturnValue as text, or the number 0 when it was empty, and the positions
+// firstOut..lastOut of the returned call are parsed into the out tables (none when firstOut is 0).
+// A server error number is reported through the message service and gives False with result
+// and the out tables untouched. A failure of the automation object itself shows its box and
+// ends the program (platform::ProgramExit with kExitAutomationFailure).
+bool gZINT_CallServer(const QString& library, const QString& callText, int16_t firstOut, int16_t lastOut,
+                      QVariant& result);
+
+// Parses the by-reference arguments of a returned call text for positions first..last.
+void mZINT_ParseOutArguments(const QString& returnCall, int16_t first, int16_t last);
+
+// One output of the last parse; a position of the wrong kind is reported and reads 0 or empty.
+qint32 gZINT_GetOutLong(int16_t position);
+QString gZINT_GetOutString(int16_t position);
+
+// Quits the server session, releases the object and ends the program (ProgramExit with code 0).
+// Without an object it returns at once; when quitting fails it shows the error and returns.
+void gZINT_Quit();
+// The same, but unloads the main window (the hook below) between the release and the end.
+void gZINT_QuitAndUnload();
+// The main window installs its unload here; it may call gZINT_Quit, which then finds no object.
+void gZINT_SetUnloadHook(std::function<void()> unload);
+
+constexpr int kExitAutomationFailure = 1;
+
+// Back to the state before the connection: no object, default class, empty command line and out
+// tables, no unload hook. Tests call it between cases.
+void gZINT_ResetState();

@@ -1,0 +1,154 @@
+// The fixed-column command line with which the server's development environment starts the
+// editor for one form.
+#include <QList>
+#include <algorithm>
+#include <limits>
+
+#include "core/FixedText.h"
+#include "core/mod_Global_Log.h"
+#include "core/mod_Global_State.h"
+#include "core/mod_Registry.h"
+#include "platform/Services.h"
+#include "server/mod_ZarnInterface.h"
+
+QString gsAutomationClass = QStringLiteral("Zarn.Application");
+int16_t giInitArgument = 0;
+
+namespace {
+
+QString gsCommandLine;
+
+const QString kDefaultClass = QStringLiteral("Zarn.Application");
+// Columns that move right by this much when column 47 holds the ";" of the init argument.
+constexpr int kInitArgumentShift = 4;
+
+// A fixed-width field: exactly width characters, blanks where the line has ended.
+QString mZINT_FixedColumns(const QString& line, int firstColumn, int width) {
+    return fixedtext::fit(fixedtext::columns(line, firstColumn, width), width);
+}
+
+// Blanks (not other white space) removed at both ends.
+QString mZINT_TrimBlanks(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == QLatin1Char(' ')) ++begin;
+    while (end > begin && text.at(end - 1) == QLatin1Char(' ')) --end;
+    return text.mid(begin, end - begin);
+}
+
+int16_t mZINT_iLeadingWhole(const QString& text) {
+    return static_cast<int16_t>(
+        mZINT_lLeadingWhole(text, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
+}
+
+// The main table is a package, a module and a table number: eight characters or none.
+QString mZINT_MainTable(const QString& line) {
+    const QString table = mZINT_TrimBlanks(fixedtext::columns(line, 37, 8));
+    return table.size() == 8 ? table : QString();
+}
+
+// A one-character language in the machine settings overrides the command line's user language.
+void mZINT_ApplyRegistryUserLanguage() {
+    const QString language =
+        mZINT_TrimBlanks(gREG_GetString(HKEY_LOCAL_MACHINE, gsProgramKey, QStringLiteral("UserLanguage"), {}));
+    if (language.size() == 1) gsUserLanguage = language;
+}
+
+// The tail after the separator: a description, or after ";" an automation class up to the next
+// comma and the description behind it.
+void mZINT_ReadTail(const QString& line, const QString& separator, int tailColumn) {
+    if (separator == QLatin1String(",")) {
+        gsFormDescription = line.mid(tailColumn - 1);
+        return;
+    }
+    if (separator != QLatin1String(";")) return;
+    const qint32 classLength = mZINT_lLengthToComma(line, tailColumn);
+    gsAutomationClass = line.mid(tailColumn - 1, classLength);
+    const qsizetype afterClass = tailColumn - 1 + classLength;
+    gsFormDescription = afterClass < line.size() ? line.mid(afterClass + 1) : QString();
+}
+
+bool mZINT_IsUnsafeCharacter(QChar c) {
+    return c == QLatin1Char('"') || c == QLatin1Char('\'') || c.category() == QChar::Other_Control;
+}
+
+// The identity ends up inside call texts and query conditions; a quote or a control character
+// there would change what the server is asked, so such a command line is refused outright.
+bool mZINT_IdentityIsSafe() {
+    const QList<QPair<const QString*, const char*>> fields = {
+        {&gsPackage, "package"},
+        {&gsModule, "module"},
+        {&gsFormCode, "form code"},
+        {&gsFormKeyLanguage, "form key language"},
+        {&gsLinkedLanguage, "linked language"},
+        {&gsUserLanguage, "user language"},
+        {&gsVersion, "version"},
+        {&gsRelease, "release"},
+        {&gsCustomization, "customization"},
+        {&gsTableName, "main table"},
+        {&gsAccessMode, "access mode"},
+    };
+    for (const auto& [value, name] : fields) {
+        if (std::none_of(value->begin(), value->end(), mZINT_IsUnsafeCharacter)) continue;
+        platform::dialogs().messageBox(QStringLiteral("The command line cannot be used: its %1 holds a quote or a "
+                                                      "control character.")
+                                           .arg(QLatin1String(name)),
+                                       platform::BoxStyle::OkOnly | platform::BoxStyle::Critical,
+                                       QStringLiteral("Calvoro"));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void gZINT_SetCommandLine(const QString& commandLine) { gsCommandLine = commandLine; }
+
+const QString& gZINT_CommandLine() { return gsCommandLine; }
+
+qint32 mZINT_lLengthToComma(const QString& text, qint32 start) {
+    if (start < 1 || start > text.size()) return 0;
+    const qsizetype comma = text.indexOf(QLatin1Char(','), start - 1);
+    return static_cast<qint32>((comma < 0 ? text.size() : comma) - (start - 1));
+}
+
+bool mZINT_ParseCommandLine() {
+    QString line = gsCommandLine;
+    if (line == gREG_DeveloperSwitch()) {
+        // A developer starts the editor alone: the class is asked for and the form is picked later.
+        gsAutomationClass = platform::dialogs().inputBox(
+            QStringLiteral("Automation Class"), QStringLiteral("Zarn Environment"),
+            QStringLiteral("Zarn.Application.runner"));
+        line.clear();
+    } else {
+        gsAutomationClass = kDefaultClass;
+    }
+
+    gsPackage = mZINT_FixedColumns(line, 1, 2);
+    gsModule = mZINT_FixedColumns(line, 4, 3);
+    gsFormCode = mZINT_TrimBlanks(fixedtext::columns(line, 8, 9));
+    gsFormKeyLanguage = mZINT_FixedColumns(line, 18, 1);
+    gsLinkedLanguage = mZINT_FixedColumns(line, 20, 1);
+    gsUserLanguage = fixedtext::columns(line, 22, 1);
+    mZINT_ApplyRegistryUserLanguage();
+
+    gsVersion = mZINT_FixedColumns(line, 24, 4);
+    gsRelease = mZINT_FixedColumns(line, 29, 2);
+    gsCustomization = mZINT_FixedColumns(line, 32, 4);
+    gsTableName = mZINT_MainTable(line);
+    giFormType = mZINT_iLeadingWhole(mZINT_FixedColumns(line, 46, 2));
+
+    int shift = 0;
+    giInitArgument = 0;
+    if (fixedtext::columns(line, 47, 1) == QLatin1String(";")) {
+        giInitArgument = mZINT_iLeadingWhole(fixedtext::columns(line, 48, 3));
+        shift = kInitArgumentShift;
+    }
+    gsAccessMode = mZINT_FixedColumns(line, 48 + shift, 1);
+    mZINT_ReadTail(line, fixedtext::columns(line, 49 + shift, 1), 50 + shift);
+
+    gGLOB_WriteLog(QStringLiteral("Table,userlang,header, configname, tools version: ") + gsTableName +
+                   QStringLiteral(", ") + gsUserLanguage + QStringLiteral(",") + gsFormDescription +
+                   QStringLiteral(",") + gsAutomationClass);
+    return mZINT_IdentityIsSafe();
+}

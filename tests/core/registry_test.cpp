@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "core/mod_Registry.h"
+#include "support/FakePlatform.h"
+
+namespace {
+
+using platform::SettingValue;
+
+const QString kKey = gsProgramKey;
+const QString kWindowKey = gsProgramKey + "\\Window";
+
+class RegistryTest : public PlatformTest {
+protected:
+    void expectWarning() { dialogs().expectBox("Could't set Registry Entry", 48, "Calvoro", platform::Ok); }
+};
+
+TEST_F(RegistryTest, ReadOfMissingKeyGivesDefaultAndCreatesNothing) {
+    EXPECT_EQ(gREG_GetDword(HKEY_LOCAL_MACHINE, kKey, "LOGGING", "0"), 0);
+    EXPECT_EQ(gREG_GetString(HKEY_LOCAL_MACHINE, kKey, "Mode", "0"), "0");
+    EXPECT_FALSE(machine().keyExists(kKey));
+    EXPECT_TRUE(dialogs().shown.isEmpty());
+}
+
+// Each row: what is stored under the value name, and what the two reads give with defaults
+// "7" (number) and "dflt" (text).
+struct StoredCase {
+    const char* what;
+    std::optional<SettingValue> stored;
+    qint32 dword;
+    QString text;
+};
+void PrintTo(const StoredCase& c, std::ostream* os) { *os << c.what; }
+
+class RegistryTypesTest : public RegistryTest, public ::testing::WithParamInterface<StoredCase> {};
+
+TEST_P(RegistryTypesTest, ValueOfOtherTypeOrSizeKeepsTheDefault) {
+    machine().createKey(kKey);
+    if (GetParam().stored) machine().setValue(kKey, "V", *GetParam().stored);
+    EXPECT_EQ(gREG_GetDword(HKEY_LOCAL_MACHINE, kKey, "V", "7"), GetParam().dword);
+    EXPECT_EQ(gREG_GetString(HKEY_LOCAL_MACHINE, kKey, "V", "dflt"), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RegistryTypesTest,
+    ::testing::Values(StoredCase{"missing", std::nullopt, 7, "dflt"},
+                      StoredCase{"dword", SettingValue::fromNumber(5), 5, "dflt"},
+                      StoredCase{"negative", SettingValue::fromNumber(-3), -3, "dflt"},
+                      StoredCase{"unsigned max", SettingValue::fromNumber(0xFFFFFFFFll), -1, "dflt"},
+                      StoredCase{"wider than 4 bytes", SettingValue::fromNumber(0x100000000ll), 7, "dflt"},
+                      StoredCase{"digits as text", SettingValue::fromText("1"), 7, "1"},
+                      StoredCase{"empty text", SettingValue::fromText(""), 7, ""},
+                      StoredCase{"NUL inside", SettingValue::fromText(QString("ab") + QChar(0) + "cd"), 7, "ab"}),
+    [](const auto& info) {
+        QString name = QString(info.param.what).replace(' ', '_');
+        return name.toStdString();
+    });
+
+TEST_F(RegistryTest, LoggingStoredAsTextReadsZero) {
+    machine().setValue(kKey, "LOGGING", SettingValue::fromText("1"));
+    EXPECT_EQ(gREG_GetDword(HKEY_LOCAL_MACHINE, kKey, "LOGGING", "0"), 0);
+}
+
+TEST_F(RegistryTest, WritesCreateTheKeyPathAndReadBack) {
+    EXPECT_TRUE(gREG_SetString(HKEY_LOCAL_MACHINE, kWindowKey, "WindowTop", "1200"));
+    EXPECT_TRUE(gREG_SetDword(HKEY_LOCAL_MACHINE, kKey, "SHOWPROP", 3));
+    EXPECT_TRUE(gREG_SetString(HKEY_LOCAL_MACHINE, kKey + "\\Language.2", "qvms0001", QString::fromUtf8("Größe é")));
+    EXPECT_EQ(gREG_GetString(HKEY_LOCAL_MACHINE, kWindowKey, "WindowTop", ""), "1200");
+    EXPECT_EQ(gREG_GetDword(HKEY_LOCAL_MACHINE, kKey, "SHOWPROP", "0"), 3);
+    EXPECT_EQ(gREG_GetString(HKEY_LOCAL_MACHINE, kKey + "\\language.2", "QVMS0001", ""), QString::fromUtf8("Größe é"));
+    // A value keeps its type: the DWORD does not read as a string.
+    EXPECT_EQ(gREG_GetString(HKEY_LOCAL_MACHINE, kKey, "SHOWPROP", "none"), "none");
+}
+
+TEST_F(RegistryTest, EmptyKeyPathWritesNothingAndShowsNoBox) {
+    EXPECT_FALSE(gREG_SetString(HKEY_LOCAL_MACHINE, "", "X", "y"));
+    EXPECT_FALSE(gREG_SetDword(HKEY_LOCAL_MACHINE, "", "X", 1));
+    EXPECT_TRUE(dialogs().shown.isEmpty());
+}
+
+TEST_F(RegistryTest, UnwritableStoreWarnsOncePerWriteAndChangesNothing) {
+    machine().setValue(kKey, "Mode", SettingValue::fromText("old"));
+    machine().failWrites = true;
+    expectWarning();
+    EXPECT_FALSE(gREG_SetString(HKEY_LOCAL_MACHINE, kKey, "Mode", "new"));
+    expectWarning();
+    EXPECT_FALSE(gREG_SetDword(HKEY_LOCAL_MACHINE, kKey, "SHOWPROP", 1));
+    EXPECT_EQ(dialogs().shown.size(), 2);
+    EXPECT_EQ(gREG_GetString(HKEY_LOCAL_MACHINE, kKey, "Mode", ""), "old");
+}
+
+TEST_F(RegistryTest, OtherHiveCannotBeOpenedOrWritten) {
+    machine().setValue(kKey, "LOGGING", SettingValue::fromNumber(1));
+    const qint32 currentUser = static_cast<qint32>(0x80000001u);
+    EXPECT_EQ(gREG_GetDword(currentUser, kKey, "LOGGING", "0"), 0);
+    expectWarning();
+    EXPECT_FALSE(gREG_SetDword(currentUser, kKey, "LOGGING", 2));
+    EXPECT_EQ(gREG_GetDword(HKEY_LOCAL_MACHINE, kKey, "LOGGING", "0"), 1);
+}
+
+TEST_F(RegistryTest, DeveloperSwitchAndWriteModeHaveDefaultsAndCanBeChanged) {
+    EXPECT_EQ(gREG_DeveloperSwitch(), "-mopvald");
+    EXPECT_EQ(gREG_WriteModeValue(), "Quartz");
+    machine().setValue(kKey, "DeveloperSwitch", SettingValue::fromText("-devstart"));
+    machine().setValue(kKey, "WriteMode", SettingValue::fromText("Opal"));
+    EXPECT_EQ(gREG_DeveloperSwitch(), "-devstart");
+    EXPECT_EQ(gREG_WriteModeValue(), "Opal");
+}
+
+}  // namespace

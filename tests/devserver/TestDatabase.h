@@ -1,0 +1,19 @@
+#pragma once
+#include <QString>
+#include <QTemporaryDir>
+
+// A temporary database for the stand-in server: built from the embedded seed when the server carries
+// one, otherwise an empty database with the server's settings table. Either way it starts with the
+// server's default settings (factor 1, version "x100"), so tests do not depend on the demo data.
+class TestDatabase {
+public:
+    TestDatabase();
+    const QString& path() const { return mPath; }
+    // Runs fixed SQL of the test on the database.
+    void exec(const QString& sql) const;
+    void setSetting(const QString& name, const QString& value) const;
+
+private:
+    QTemporaryDir mDir;
+    QString mPath;
+};

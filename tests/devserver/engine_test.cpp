@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <memory>
+#include <utility>
+
+#include "TestDatabase.h"
+#include "engine/ControlLibrary.h"
+#include "engine/Engine.h"
+#include "engine/InProcessAutomation.h"
+#include "engine/Libraries.h"
+#include "engine/ServerErrors.h"
+
+using namespace devserver;
+
+namespace {
+
+const QString kHandshake = QStringLiteral("init.dllextint(0, 0, \"    \" )");
+
+class EngineTest : public ::testing::Test {
+protected:
+    Engine& engine(bool testMode = true) {
+        if (!mEngine) mEngine = std::make_unique<Engine>(db.path(), ServerOptions{.testMode = testMode});
+        return *mEngine;
+    }
+    CallOutcome handshake() { return engine().execute(library::kExtInt, kHandshake); }
+    CallOutcome control(const QString& call) { return engine().execute(library::kControl, call); }
+    QList<JournalEntry> journal() {
+        const CallOutcome read = control(control::readJournal());
+        EXPECT_EQ(read.zarnError, 0);
+        return Journal::fromText(read.returnValue).value_or(QList<JournalEntry>{});
+    }
+
+    TestDatabase db;
+    std::unique_ptr<Engine> mEngine;
+};
+
+}  // namespace
+
+TEST_F(EngineTest, WrongCallsAnswerServerErrorsAndEchoTheCall) {
+    struct Case {
+        QString library;
+        QString call;
+        qint32 error;
+    };
+    const QList<Case> cases = {
+        {library::kExtInt, "init.dllextint(0,0)", kErrorArgumentCount},
+        {library::kExtInt, "init.dllextint(0,0,\"    \",1)", kErrorArgumentCount},
+        {library::kExtInt, "init.dllextint(\"0\",0,\"    \")", kErrorArgumentKind},
+        {library::kExtInt, "init.dllextint(0,0,4)", kErrorArgumentKind},
+        {library::kExtInt, "init.dllextint(0.5,0,\"    \")", kErrorArgumentKind},
+        {library::kExtInt, "init.dllextint(2147483648,0,\"    \")", kErrorArgumentKind},
+        {library::kExtInt, "no.such.function()", kErrorUnknownFunction},
+        {"oqxnothing", "init.dllextint(0,0,\"    \")", kErrorUnknownLibrary},
+        {library::kExtInt, "init.dllextint(0,0,\"    \"", kErrorCallSyntax},
+        {library::kExtInt, "", kErrorCallSyntax},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call.toStdString());
+        const CallOutcome outcome = engine().execute(c.library, c.call);
+        EXPECT_EQ(outcome.zarnError, c.error);
+        EXPECT_EQ(outcome.returnValue, "");
+        EXPECT_EQ(outcome.returnCall, c.call);
+        EXPECT_EQ(outcome.ending, Ending::None);
+    }
+    EXPECT_EQ(journal().size(), cases.size());
+}
+
+TEST_F(EngineTest, HandshakeAnswersTheServerSettings) {
+    struct Case {
+        QString factor;   // empty: no row
+        QString version;  // empty: no row
+        QString returnCall;
+    };
+    const QList<Case> cases = {
+        {"", "", "init.dllextint(0,1,\"x100\")"},
+        {"2", "x207", "init.dllextint(0,2,\"x207\")"},
+        {"1", "y100", "init.dllextint(0,1,\"y100\")"},
+        {"3", "", "init.dllextint(0,1,\"x100\")"},
+        {"two", "", "init.dllextint(0,1,\"x100\")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.returnCall.toStdString());
+        db.exec("DELETE FROM zz_server_settings WHERE name IN ('length_factor', 'interface_version')");
+        if (!c.factor.isEmpty()) db.setSetting("length_factor", c.factor);
+        if (!c.version.isEmpty()) db.setSetting("interface_version", c.version);
+        const CallOutcome outcome = handshake();
+        EXPECT_EQ(outcome.zarnError, 0);
+        EXPECT_EQ(outcome.returnValue, "0");
+        EXPECT_EQ(outcome.returnCall, c.returnCall);
+    }
+    // The first argument goes back as it came.
+    EXPECT_EQ(engine().execute(library::kExtInt, "init.dllextint(12,1,\"    \")").returnCall,
+              "init.dllextint(12,1,\"x100\")");
+}
+
+TEST_F(EngineTest, HandshakeUsesDefaultsWithoutTheSettingsTable) {
+    db.exec("DROP TABLE zz_server_settings");
+    EXPECT_EQ(handshake().returnCall, "init.dllextint(0,1,\"x100\")");
+}
+
+TEST_F(EngineTest, BrokenStoreAnswersAServerErrorInsteadOfFailingTheServer) {
+    db.exec("DROP TABLE zz_server_settings; CREATE TABLE zz_server_settings(name TEXT)");
+    const CallOutcome outcome = handshake();
+    EXPECT_EQ(outcome.zarnError, kErrorStore);
+    EXPECT_EQ(outcome.returnCall, kHandshake);
+    EXPECT_EQ(handshake().zarnError, kErrorStore);  // and the server goes on
+}
+
+TEST_F(EngineTest, JournalRecordsSettingsCallsAndQuitButNotControlCalls) {
+    engine().setNumericSetting(2, 0);
+    engine().setNumericSetting(1, 0);
+    handshake();
+    engine().execute(library::kExtInt, "init.dllextint(0)");
+    control(control::clearFaults());
+    engine().setNumericSetting(1, 10);
+    engine().quit();
+    const QList<JournalEntry> expected = {
+        JournalEntry::set(2, 0),
+        JournalEntry::set(1, 0),
+        JournalEntry::execute(library::kExtInt, kHandshake, 0, "0", "init.dllextint(0,1,\"x100\")"),
+        JournalEntry::execute(library::kExtInt, "init.dllextint(0)", kErrorArgumentCount, "", "init.dllextint(0)"),
+        JournalEntry::set(1, 10),
+        JournalEntry::quit(),
+    };
+    EXPECT_EQ(journal(), expected);
+    EXPECT_EQ(engine().state().journal.entries(), expected);
+    EXPECT_EQ(engine().state().numericSettings, (std::array<qint32, 2>{10, 0}));
+    EXPECT_EQ(control(control::resetJournal()).returnValue, "0");
+    EXPECT_TRUE(journal().isEmpty());
+}
+
+TEST_F(EngineTest, ControlLibraryIsRefusedOutsideATestRun) {
+    engine(false);
+    for (const QString& call : {control::readJournal(), control::resetJournal(), control::clearFaults(),
+                                control::addFault("init.dllextint", 1, FaultKind::Crash)}) {
+        SCOPED_TRACE(call.toStdString());
+        const CallOutcome outcome = control(call);
+        EXPECT_EQ(outcome.zarnError, kErrorControlRefused);
+        EXPECT_EQ(outcome.returnValue, "");
+    }
+    EXPECT_EQ(handshake().zarnError, 0);  // the fault was never added
+    EXPECT_EQ(engine().state().journal.entries().size(), 1);
+}
+
+TEST_F(EngineTest, ErrorFaultFallsOnTheNthCallFromNowAndIsSpent) {
+    handshake();
+    ASSERT_EQ(control(control::addFault("init.dllextint", 2, FaultKind::Error, "77")).zarnError, 0);
+    EXPECT_EQ(handshake().zarnError, 0);
+    const CallOutcome second = handshake();
+    EXPECT_EQ(second.zarnError, 77);
+    EXPECT_EQ(second.returnValue, "");
+    EXPECT_EQ(second.returnCall, kHandshake);
+    EXPECT_EQ(handshake().zarnError, 0);
+    EXPECT_EQ(journal()[2].zarnError, 77);
+}
+
+TEST_F(EngineTest, ReturnValueFaultAnswersInsteadOfTheHandler) {
+    control(control::addFault("init.dllextint", 1, FaultKind::ReturnValue, "-302"));
+    const CallOutcome outcome = handshake();
+    EXPECT_EQ(outcome.zarnError, 0);
+    EXPECT_EQ(outcome.returnValue, "-302");
+    EXPECT_EQ(outcome.returnCall, "init.dllextint(0,0,\"    \")");  // no outputs filled in
+}
+
+TEST_F(EngineTest, ReturnCallFaultReplacesTheReturnedTextAfterTheHandler) {
+    control(control::addFault("init.dllextint", 1, FaultKind::ReturnCall, "init.dllextint(0,\"x"));
+    const CallOutcome outcome = handshake();
+    EXPECT_EQ(outcome.zarnError, 0);
+    EXPECT_EQ(outcome.returnValue, "0");
+    EXPECT_EQ(outcome.returnCall, "init.dllextint(0,\"x");
+}
+
+TEST_F(EngineTest, FaultsOnOneCallSpendTogetherAndTheFirstAddedWins) {
+    control(control::addFault("init.dllextint", 1, FaultKind::Error, "5"));
+    control(control::addFault("init.dllextint", 1, FaultKind::ReturnValue, "9"));
+    control(control::addFault("other.function", 1, FaultKind::Error, "6"));
+    EXPECT_EQ(handshake().zarnError, 5);
+    EXPECT_EQ(handshake().zarnError, 0);
+    control(control::addFault("init.dllextint", 1, FaultKind::Error, "5"));
+    control(control::clearFaults());
+    EXPECT_EQ(handshake().zarnError, 0);
+}
+
+TEST_F(EngineTest, DropAndCrashFaultsEndTheServerWithoutAReply) {
+    const QJsonObject request{{"op", "execute"}, {"library", library::kExtInt}, {"call", kHandshake}};
+    for (const auto& [kind, ending] : {std::pair{FaultKind::Drop, Ending::Drop}, {FaultKind::Crash, Ending::Crash}}) {
+        SCOPED_TRACE(faultKindName(kind).toStdString());
+        control(control::addFault("init.dllextint", 1, kind));
+        const Engine::Response response = engine().handle(request);
+        EXPECT_EQ(response.ending, ending);
+        EXPECT_TRUE(response.reply.isEmpty());
+    }
+}
+
+TEST_F(EngineTest, FaultAddRefusesValuesItCannotUse) {
+    const QStringList calls = {
+        "fault.add(\"init.dllextint\",1,\"boom\",\"\")",  "fault.add(\"init.dllextint\",0,\"error\",\"5\")",
+        "fault.add(\"init.dllextint\",1,\"error\",\"x\")", "fault.add(\"init.dllextint\",1,\"error\",\"0\")",
+        "fault.add(\"\",1,\"crash\",\"\")",               "fault.add(\"init.dllextint\",1,\"crash\")",
+    };
+    for (const QString& call : calls) {
+        SCOPED_TRACE(call.toStdString());
+        EXPECT_NE(control(call).zarnError, 0);
+    }
+    EXPECT_TRUE(engine().state().faults.isEmpty());
+}
+
+TEST_F(EngineTest, SessionAnswersQueueBySession) {
+    EXPECT_EQ(control(control::pushSession("qxlmd3500m000", SessionAnswerKind::Row, "2")).zarnError, 0);
+    EXPECT_EQ(control(control::pushSession("", SessionAnswerKind::Cancel)).zarnError, 0);
+    EXPECT_EQ(control(control::pushSession("qxlmd3500m000", SessionAnswerKind::Record, "tc \"x\"")).zarnError, 0);
+    SessionScript& script = engine().state().sessions;
+    const auto forOther = script.take("qxlmd4500m000");
+    ASSERT_TRUE(forOther);
+    EXPECT_EQ(forOther->kind, SessionAnswerKind::Cancel);
+    const auto first = script.take("qxlmd3500m000");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->kind, SessionAnswerKind::Row);
+    EXPECT_EQ(first->value, "2");
+    EXPECT_EQ(script.take("qxlmd3500m000")->value, "tc \"x\"");
+    EXPECT_FALSE(script.take("qxlmd3500m000"));
+
+    for (const char* call : {"session.push(\"s\",\"row\",\"0\")", "session.push(\"s\",\"error\",\"x\")",
+                                "session.push(\"s\",\"pick\",\"\")", "session.push(\"s\",\"row\")"}) {
+        SCOPED_TRACE(call);
+        EXPECT_NE(control(call).zarnError, 0);
+    }
+    EXPECT_EQ(script.size(), 0);
+}
+
+TEST_F(EngineTest, TransportRequestsAndRefusals) {
+    struct Case {
+        QJsonObject request;
+        bool ok;
+        qint32 error;
+    };
+    const QList<Case> cases = {
+        {{{"op", "set"}, {"setting", 2}, {"value", 0}}, true, 0},
+        {{{"op", "set"}, {"setting", 3}, {"value", 0}}, false, kRequestInvalidArgument},
+        {{{"op", "set"}, {"setting", 1}, {"value", 1.5}}, false, kRequestInvalidArgument},
+        {{{"op", "set"}, {"setting", 1}, {"value", 4294967296.0}}, false, kRequestInvalidArgument},
+        {{{"op", "set"}, {"setting", "1"}, {"value", 0}}, false, kRequestInvalidArgument},
+        {{{"op", "execute"}, {"library", library::kExtInt}}, false, kRequestInvalidArgument},
+        {{{"op", "execute"}, {"library", 1}, {"call", kHandshake}}, false, kRequestInvalidArgument},
+        {{{"op", "launch"}}, false, kRequestUnknownOperation},
+        {{}, false, kRequestUnknownOperation},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QJsonDocument(c.request).toJson().toStdString());
+        const Engine::Response response = engine().handle(c.request);
+        EXPECT_EQ(response.reply.value("ok").toBool(), c.ok);
+        EXPECT_EQ(response.reply.value("error").toInt(), c.error);
+        EXPECT_EQ(response.ending, Ending::None);
+    }
+    const Engine::Response call =
+        engine().handle({{"op", "execute"}, {"library", library::kExtInt}, {"call", "init.dllextint(0,2,\"    \")"}});
+    EXPECT_EQ(call.reply, (QJsonObject{{"ok", true},
+                                       {"result", 0},
+                                       {"zarnError", 0},
+                                       {"returnValue", "0"},
+                                       {"returnCall", "init.dllextint(0,1,\"x100\")"}}));
+    const Engine::Response quit = engine().handle({{"op", "quit"}});
+    EXPECT_EQ(quit.reply, (QJsonObject{{"ok", true}}));
+    EXPECT_EQ(quit.ending, Ending::Quit);
+}
+
+TEST_F(EngineTest, InProcessAutomationBehavesAsTheServerObject) {
+    InProcessAutomation server(db.path(), ServerOptions{.testMode = true});
+    server.setSecondSetting(0);
+    server.setFirstSetting(0);
+    EXPECT_EQ(server.zarnError(), 0);
+    EXPECT_EQ(server.execute(library::kExtInt, kHandshake), 0);
+    EXPECT_EQ(server.returnCall(), "init.dllextint(0,1,\"x100\")");
+    EXPECT_EQ(server.returnValue(), "0");
+    EXPECT_EQ(server.execute(library::kExtInt, "init.dllextint()"), kErrorArgumentCount);
+    EXPECT_EQ(server.zarnError(), kErrorArgumentCount);
+    EXPECT_EQ(server.returnValue(), "");
+    ASSERT_NE(server.engine(), nullptr);
+    EXPECT_EQ(server.engine()->state().journal.entries().size(), 4);
+    server.setFirstSetting(10);
+    server.quit();
+    EXPECT_EQ(server.engine(), nullptr);
+    EXPECT_THROW(server.zarnError(), platform::AutomationError);
+    EXPECT_THROW(server.execute(library::kExtInt, kHandshake), platform::AutomationError);
+}
+
+TEST_F(EngineTest, InProcessAutomationEndsOnDropAndCrash) {
+    for (const FaultKind kind : {FaultKind::Drop, FaultKind::Crash}) {
+        SCOPED_TRACE(faultKindName(kind).toStdString());
+        InProcessAutomation server(db.path(), ServerOptions{.testMode = true});
+        server.execute(library::kControl, control::addFault("init.dllextint", 1, kind));
+        try {
+            server.execute(library::kExtInt, kHandshake);
+            ADD_FAILURE() << "no automation error";
+        } catch (const platform::AutomationError& e) {
+            EXPECT_EQ(e.number, kErrorServerUnavailable);
+            EXPECT_FALSE(e.description.isEmpty());
+        }
+        EXPECT_EQ(server.engine(), nullptr);
+        EXPECT_THROW(server.returnCall(), platform::AutomationError);
+        EXPECT_THROW(server.quit(), platform::AutomationError);
+    }
+}
+
+TEST(InProcessAutomation, MissingDatabaseCannotCreateTheObject) {
+    try {
+        InProcessAutomation server("/nonexistent/calvoro/server.db", ServerOptions{});
+        ADD_FAILURE() << "created";
+    } catch (const platform::AutomationError& e) {
+        EXPECT_EQ(e.number, platform::kErrorCannotCreateObject);
+        EXPECT_TRUE(e.description.contains("/nonexistent/calvoro/server.db"));
+    }
+}

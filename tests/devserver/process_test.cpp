@@ -1,0 +1,155 @@
+// The server as the editor meets it: the calvoro-devserver process, spoken to in frames.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "TestDatabase.h"
+#include "engine/ControlLibrary.h"
+#include "engine/Journal.h"
+#include "engine/Libraries.h"
+#include "engine/ServerErrors.h"
+#include "engine/ServerProcess.h"
+#include "engine/ServerProcessClient.h"
+#include "engine/Store.h"
+#include "platform/AutomationWire.h"
+
+using namespace devserver;
+
+namespace {
+
+const QString kHandshake = QStringLiteral("init.dllextint(0, 0, \"    \" )");
+
+class ProcessTest : public ::testing::Test {
+protected:
+    void start(const QStringList& extra = {"--headless", "--test"}) {
+        ASSERT_TRUE(server.start(QStringList{"--db", db.path()} + extra)) << ServerProcessClient::programPath().toStdString();
+    }
+    std::optional<QJsonObject> handshake() { return server.execute(library::kExtInt, kHandshake); }
+    void addFault(FaultKind kind) {
+        const auto reply = server.execute(library::kControl, control::addFault("init.dllextint", 1, kind));
+        ASSERT_TRUE(reply);
+        ASSERT_EQ(reply->value("zarnError").toInt(), 0);
+    }
+    // Runs the server to its end with the given arguments and returns its exit code.
+    int runToEnd(const QStringList& arguments) {
+        ServerProcessClient once;
+        EXPECT_TRUE(once.start(arguments));
+        EXPECT_TRUE(once.waitForEnd());
+        lastError = once.process().readAllStandardError();
+        return once.process().exitCode();
+    }
+
+    TestDatabase db;
+    ServerProcessClient server;
+    QByteArray lastError;
+};
+
+}  // namespace
+
+TEST_F(ProcessTest, ConnectExecuteAndQuit) {
+    db.setSetting("length_factor", "2");
+    start();
+    EXPECT_EQ(server.request({{"op", "set"}, {"setting", 2}, {"value", 0}}), (QJsonObject{{"ok", true}}));
+    EXPECT_EQ(server.request({{"op", "set"}, {"setting", 1}, {"value", 0}}), (QJsonObject{{"ok", true}}));
+
+    const auto reply = handshake();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, (QJsonObject{{"ok", true},
+                                   {"result", 0},
+                                   {"zarnError", 0},
+                                   {"returnValue", "0"},
+                                   {"returnCall", "init.dllextint(0,2,\"x100\")"}}));
+    const auto wrong = server.execute(library::kExtInt, "init.dllextint(0,0,0)");
+    ASSERT_TRUE(wrong);
+    EXPECT_EQ(wrong->value("zarnError").toInt(), kErrorArgumentKind);
+
+    const auto journal = server.execute(library::kControl, control::readJournal());
+    ASSERT_TRUE(journal);
+    const auto entries = Journal::fromText(journal->value("returnValue").toString());
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 4);
+    EXPECT_EQ(entries->at(2).returnCall, "init.dllextint(0,2,\"x100\")");
+
+    EXPECT_EQ(server.request({{"op", "quit"}}), (QJsonObject{{"ok", true}}));
+    ASSERT_TRUE(server.waitForEnd());
+    EXPECT_EQ(server.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(server.process().exitCode(), kExitOk);
+}
+
+TEST_F(ProcessTest, DroppedConnectionEndsTheServerWithoutAnAnswer) {
+    start({"--test"});  // with its QApplication, on the offscreen platform of the tests
+    addFault(FaultKind::Drop);
+    EXPECT_FALSE(handshake().has_value());
+    ASSERT_TRUE(server.waitForEnd());
+    EXPECT_EQ(server.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(server.process().exitCode(), kExitDropped);
+}
+
+TEST_F(ProcessTest, CrashEndsTheServerAbnormally) {
+    start();
+    addFault(FaultKind::Crash);
+    EXPECT_FALSE(handshake().has_value());
+    ASSERT_TRUE(server.waitForEnd());
+    EXPECT_EQ(server.process().exitStatus(), QProcess::CrashExit);
+}
+
+TEST_F(ProcessTest, ControlLibraryIsRefusedWithoutTheTestSwitch) {
+    start({"--headless"});
+    const auto reply = server.execute(library::kControl, control::addFault("init.dllextint", 1, FaultKind::Crash));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->value("zarnError").toInt(), kErrorControlRefused);
+    const auto next = handshake();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->value("zarnError").toInt(), 0);
+}
+
+TEST_F(ProcessTest, EndsQuietlyWhenTheClientGoesAwayAndRefusesBrokenFrames) {
+    start();
+    server.process().closeWriteChannel();
+    ASSERT_TRUE(server.waitForEnd());
+    EXPECT_EQ(server.process().exitCode(), kExitOk);
+
+    ServerProcessClient garbled;
+    ASSERT_TRUE(garbled.start({"--db", db.path(), "--headless"}));
+    garbled.process().write(QByteArray("\0\0\0\5hello", 9));
+    ASSERT_TRUE(garbled.waitForEnd());
+    EXPECT_EQ(garbled.process().exitCode(), kExitBadFrame);
+    EXPECT_TRUE(garbled.process().readAllStandardOutput().isEmpty());
+}
+
+TEST_F(ProcessTest, StartFailuresAreReportedOnStandardError) {
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("missing.db");
+    EXPECT_EQ(runToEnd({"--db", missing, "--headless"}), kExitStartFailed);
+    EXPECT_TRUE(lastError.contains(missing.toUtf8())) << lastError.toStdString();
+    EXPECT_FALSE(QFile::exists(missing));
+
+    EXPECT_EQ(runToEnd({"--headless"}), kExitUsage);
+    EXPECT_EQ(runToEnd({"--db", missing, "--headless", "--frobnicate"}), kExitUsage);
+    EXPECT_EQ(runToEnd({"--db", missing, "--headless", "extra"}), kExitUsage);
+}
+
+TEST_F(ProcessTest, CreateDemoRefusesAnExistingFile) {
+    QFile existing(db.path());
+    const qint64 size = existing.size();
+    EXPECT_EQ(runToEnd({"--db", db.path(), "--create-demo", "--headless"}), kExitStartFailed);
+    EXPECT_EQ(existing.size(), size);
+    EXPECT_NO_THROW(Store{db.path()});
+}
+
+TEST_F(ProcessTest, CreateDemoBuildsTheDatabaseFromTheEmbeddedSeed) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("demo.db");
+    const int code = runToEnd({"--db", path, "--create-demo", "--headless"});
+    if (QDir(":/seed").isEmpty()) {
+        // A server built without demo data says so and leaves nothing behind.
+        EXPECT_EQ(code, kExitStartFailed);
+        EXPECT_FALSE(QFile::exists(path));
+        return;
+    }
+    EXPECT_EQ(code, kExitOk) << lastError.toStdString();
+    Store store(path);
+    EXPECT_TRUE(store.hasTable("zz_server_settings"));
+}

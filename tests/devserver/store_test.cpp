@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "engine/Store.h"
+
+using devserver::createDatabase;
+using devserver::Statement;
+using devserver::Store;
+using devserver::StoreError;
+
+namespace {
+
+class StoreTest : public ::testing::Test {
+protected:
+    void writeFile(const QString& name, const QByteArray& text) const {
+        QFile file(QDir(seedDir()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    QString seedDir() const { return dir.filePath("seed"); }
+    QString dbPath() const { return dir.filePath("server.db"); }
+
+    void SetUp() override { ASSERT_TRUE(QDir(dir.path()).mkpath("seed")); }
+
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(StoreTest, CreatesTheDatabaseFromSeedFilesInNameOrder) {
+    // "10_..." sorts before "a_..." and "b_...": the later files rely on the table it creates.
+    writeFile("b_second.sql", "INSERT INTO steps(name) VALUES ('b');");
+    writeFile("10_schema.sql", "CREATE TABLE steps(n INTEGER PRIMARY KEY, name TEXT);");
+    writeFile("a_first.sql", "INSERT INTO steps(name) VALUES ('a'); INSERT INTO steps(name) VALUES ('a2');");
+    writeFile("notes.txt", "not SQL");
+    createDatabase(dbPath(), seedDir());
+
+    Store store(dbPath());
+    Statement rows(store, "SELECT name FROM steps ORDER BY n");
+    QStringList names;
+    while (rows.step()) names << rows.text(0);
+    EXPECT_EQ(names, (QStringList{"a", "a2", "b"}));
+}
+
+TEST_F(StoreTest, FailedSeedLeavesNoFile) {
+    writeFile("1.sql", "CREATE TABLE t(x);");
+    writeFile("2.sql", "INSERT INTO no_such_table VALUES (1);");
+    try {
+        createDatabase(dbPath(), seedDir());
+        ADD_FAILURE() << "created";
+    } catch (const StoreError& e) {
+        EXPECT_TRUE(e.text.contains("2.sql")) << e.what();
+    }
+    EXPECT_FALSE(QFile::exists(dbPath()));
+    EXPECT_FALSE(QFile::exists(dbPath() + "-journal"));
+}
+
+TEST_F(StoreTest, RefusesToOverwriteAndNeedsSeedFiles) {
+    EXPECT_THROW(createDatabase(dbPath(), seedDir()), StoreError);  // no *.sql at all
+    EXPECT_FALSE(QFile::exists(dbPath()));
+
+    writeFile("1.sql", "CREATE TABLE t(x);");
+    QFile existing(dbPath());
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("keep me");
+    existing.close();
+    EXPECT_THROW(createDatabase(dbPath(), seedDir()), StoreError);
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), "keep me");
+}
+
+TEST_F(StoreTest, OpeningNeedsAnExistingDatabase) {
+    EXPECT_THROW(Store{dbPath()}, StoreError);
+    EXPECT_FALSE(QFile::exists(dbPath()));  // opening never creates
+    EXPECT_THROW(Store{dir.path()}, StoreError);
+    QFile text(dbPath());
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write(QByteArray(4096, 'x'));
+    text.close();
+    try {
+        Store store(dbPath());
+        ADD_FAILURE() << "opened";
+    } catch (const StoreError& e) {
+        EXPECT_TRUE(e.text.contains(dbPath()));
+    }
+}
+
+TEST_F(StoreTest, ValuesAreBoundNeverPastedIntoSql) {
+    writeFile("1.sql", "CREATE TABLE t(k TEXT PRIMARY KEY, n INTEGER, r REAL, b BLOB, z);");
+    createDatabase(dbPath(), seedDir());
+    Store store(dbPath());
+    const QString hostile = QString::fromUtf8("x'); DROP TABLE t; -- \"\xc3\xa9\x01");
+    EXPECT_EQ(store.exec("INSERT INTO t VALUES (?1, ?2, ?3, ?4, ?5)",
+                         {hostile, qint64(1) << 40, 2.5, QByteArray("\0\1", 2), QVariant()}),
+              1);
+    ASSERT_TRUE(store.hasTable("t"));
+    Statement row(store, "SELECT k, n, r, b, z FROM t WHERE k = ?1");
+    row.bind(1, hostile);
+    ASSERT_TRUE(row.step());
+    EXPECT_EQ(row.text(0), hostile);
+    EXPECT_EQ(row.integer(1), qint64(1) << 40);
+    EXPECT_EQ(row.value(2), QVariant(2.5));
+    EXPECT_EQ(row.value(3), QVariant(QByteArray("\0\1", 2)));
+    EXPECT_TRUE(row.isNull(4));
+    EXPECT_FALSE(row.step());
+    EXPECT_FALSE(store.selectValue("SELECT k FROM t WHERE k = ?1", {"x"}).has_value());
+    EXPECT_THROW(store.exec("INSERT INTO t(k) VALUES (?1)", {hostile}), StoreError);  // duplicate key
+    EXPECT_THROW(Statement(store, "SELECT nothing FROM nowhere"), StoreError);
+}

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <limits>
+
+#include "core/mod_Global_Log.h"
+#include "core/mod_Global_State.h"
+#include "core/mod_Registry.h"
+#include "server/mod_ZarnInterface.h"
+#include "support/FakePlatform.h"
+
+namespace {
+
+using platform::SettingValue;
+
+// A command line with texts placed at 1-based columns, blanks between them.
+QString columns(std::initializer_list<std::pair<int, QString>> parts) {
+    QString line;
+    for (const auto& [column, text] : parts) {
+        if (line.size() < column - 1) line += QString(column - 1 - line.size(), ' ');
+        line = line.left(column - 1) + text;
+    }
+    return line;
+}
+
+// The fixed part of a full command line, up to and including column 47.
+QString identity(const QString& table = "qxlmd301", const QString& formType = " 1") {
+    return columns({{1, "qx"}, {4, "lmd"}, {8, "pemmo1d"}, {18, "2"}, {20, "3"}, {22, "4"}, {24, "7.0a"},
+                    {29, "b1"}, {32, "dev1"}, {37, table}, {46, formType}});
+}
+
+class CommandLineTest : public PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        gZINT_ResetState();
+    }
+    void TearDown() override {
+        gZINT_ResetState();
+        PlatformTest::TearDown();
+    }
+    bool parse(const QString& line) {
+        gZINT_SetCommandLine(line);
+        return mZINT_ParseCommandLine();
+    }
+};
+
+TEST_F(CommandLineTest, FullLineFillsTheIdentity) {
+    ASSERT_TRUE(parse(identity() + "n,Customer form, with comma"));
+    EXPECT_EQ(gsPackage, "qx");
+    EXPECT_EQ(gsModule, "lmd");
+    EXPECT_EQ(gsFormCode, "pemmo1d");
+    EXPECT_EQ(gsFormKeyLanguage, "2");
+    EXPECT_EQ(gsLinkedLanguage, "3");
+    EXPECT_EQ(gsUserLanguage, "4");
+    EXPECT_EQ(gsVersion, "7.0a");
+    EXPECT_EQ(gsRelease, "b1");
+    EXPECT_EQ(gsCustomization, "dev1");
+    EXPECT_EQ(gsTableName, "qxlmd301");
+    EXPECT_EQ(giFormType, 1);
+    EXPECT_EQ(giInitArgument, 0);
+    EXPECT_EQ(gsAccessMode, "n");
+    EXPECT_EQ(gsFormDescription, "Customer form, with comma");
+    EXPECT_EQ(gsAutomationClass, "Zarn.Application");
+}
+
+TEST_F(CommandLineTest, LineEndingAfterColumn16LeavesBlanksAndEmpties) {
+    ASSERT_TRUE(parse("qx lmd pemmo1d  "));
+    EXPECT_EQ(gsFormCode, "pemmo1d");
+    EXPECT_EQ(gsFormKeyLanguage, " ");
+    EXPECT_EQ(gsLinkedLanguage, " ");
+    EXPECT_EQ(gsUserLanguage, "");
+    EXPECT_EQ(gsVersion, "    ");
+    EXPECT_EQ(gsRelease, "  ");
+    EXPECT_EQ(gsCustomization, "    ");
+    EXPECT_EQ(gsTableName, "");
+    EXPECT_EQ(giFormType, 0);
+    EXPECT_EQ(gsAccessMode, " ");
+    EXPECT_EQ(gsFormDescription, "");
+    EXPECT_EQ(gsAutomationClass, "Zarn.Application");
+}
+
+struct TailCase {
+    const char* name;
+    QString fromColumn46;  // columns 46 and on
+    int16_t formType;
+    int16_t initArgument;
+    QString accessMode;
+    QString automationClass;
+    QString description;
+};
+void PrintTo(const TailCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandLineTailTest : public CommandLineTest, public ::testing::WithParamInterface<TailCase> {};
+
+TEST_P(CommandLineTailTest, FormTypeInitArgumentAccessModeAndTail) {
+    const TailCase& c = GetParam();
+    ASSERT_TRUE(parse(identity().left(45) + c.fromColumn46));
+    EXPECT_EQ(giFormType, c.formType);
+    EXPECT_EQ(giInitArgument, c.initArgument);
+    EXPECT_EQ(gsAccessMode, c.accessMode);
+    EXPECT_EQ(gsAutomationClass, c.automationClass);
+    EXPECT_EQ(gsFormDescription, c.description);
+}
+
+// Columns 46.. : form type (46-47), ";" marker at 47 with a number in 48-50 and column 51 unread,
+// access mode at 48 (52), separator at 49 (53), tail from 50 (54).
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineTailTest,
+    ::testing::Values(
+        TailCase{"TwoDigitType", "12r,Desc", 12, 0, "r", "Zarn.Application", "Desc"},
+        TailCase{"BlankThenDigit", " 4a,", 4, 0, "a", "Zarn.Application", ""},
+        TailCase{"LettersGiveZero", "x1i,D", 0, 0, "i", "Zarn.Application", "D"},
+        TailCase{"NegativeType", "-3n,D", -3, 0, "n", "Zarn.Application", "D"},
+        TailCase{"MarkerWithNumber", "1;123xw,Desc", 1, 123, "w", "Zarn.Application", "Desc"},
+        TailCase{"MarkerWithShortNumber", "2;7   r,D", 2, 7, "r", "Zarn.Application", "D"},
+        TailCase{"MarkerWithLetters", "1;abc r,D", 1, 0, "r", "Zarn.Application", "D"},
+        TailCase{"ClassCommaDescription", " 1n;Zarn.Application.runner,My form", 1, 0, "n",
+                 "Zarn.Application.runner", "My form"},
+        TailCase{"ClassWithoutComma", " 1n;Zarn.Other", 1, 0, "n", "Zarn.Other", ""},
+        TailCase{"ShiftedClass", "1;  5 n;Zarn.X,After, all", 1, 5, "n", "Zarn.X", "After, all"},
+        TailCase{"EmptyClassBeforeComma", " 1n;,D", 1, 0, "n", "", "D"},
+        TailCase{"EmptyClassAtEnd", " 1n;", 1, 0, "n", "", ""},
+        TailCase{"OtherSeparator", " 1n:ignored", 1, 0, "n", "Zarn.Application", ""},
+        TailCase{"EndsAtAccessMode", " 1n", 1, 0, "n", "Zarn.Application", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommandLineTest, MainTableNeedsExactlyEightCharacters) {
+    const std::pair<QString, QString> cases[] = {
+        {"qxlmd301", "qxlmd301"}, {"qxlmd30 ", ""}, {" qxlmd30", ""}, {"        ", ""}, {"qx md301", "qx md301"}};
+    for (const auto& [columns37to44, expected] : cases) {
+        ASSERT_TRUE(parse(identity(columns37to44) + "n,"));
+        EXPECT_EQ(gsTableName, expected) << columns37to44.toStdString();
+    }
+}
+
+TEST_F(CommandLineTest, RegistryUserLanguageReplacesOnlyWhenOneCharacter) {
+    const std::pair<std::optional<QString>, QString> cases[] = {
+        {std::nullopt, "4"}, {"j", "j"}, {"  j ", "j"}, {"jp", "4"}, {"", "4"}, {"   ", "4"}};
+    for (const auto& [stored, expected] : cases) {
+        machine().deleteValue(gsProgramKey, "UserLanguage");
+        if (stored) machine().setValue(gsProgramKey, "UserLanguage", SettingValue::fromText(*stored));
+        ASSERT_TRUE(parse(identity() + "n,"));
+        EXPECT_EQ(gsUserLanguage, expected) << stored.value_or("<missing>").toStdString();
+    }
+}
+
+TEST_F(CommandLineTest, DeveloperSwitchAsksForTheClassAndReadsAnEmptyLine) {
+    dialogs().expectInput("Zarn.Application.runner");
+    ASSERT_TRUE(parse("-mopvald"));
+    EXPECT_EQ(dialogs().inputPrompts, QStringList{"Automation Class"});
+    EXPECT_EQ(gsAutomationClass, "Zarn.Application.runner");
+    EXPECT_EQ(gsPackage, "  ");
+    EXPECT_EQ(gsModule, "   ");
+    EXPECT_EQ(gsFormCode, "");
+    EXPECT_EQ(giFormType, 0);
+    EXPECT_EQ(gsAccessMode, " ");
+}
+
+TEST_F(CommandLineTest, DeveloperSwitchIsTheMachineSetting) {
+    machine().setValue(gsProgramKey, "DeveloperSwitch", SettingValue::fromText("-devstrt"));
+    ASSERT_TRUE(parse("-mopvald"));  // now an ordinary (short) command line: no input box
+    EXPECT_EQ(gsPackage, "-m");
+    dialogs().expectInput("");  // cancelled: no class
+    ASSERT_TRUE(parse("-devstrt"));
+    EXPECT_EQ(gsAutomationClass, "");
+}
+
+TEST_F(CommandLineTest, IdentityWithQuoteOrControlCharacterIsRefused) {
+    const std::pair<QString, QString> cases[] = {
+        {columns({{1, "qx"}, {4, "lmd"}, {8, "pem\"mo"}}), "form code"},
+        {columns({{1, "qx"}, {4, "lmd"}, {8, "pem'mo"}}), "form code"},
+        {columns({{1, "q\t"}, {4, "lmd"}, {8, "pemmo"}}), "package"},
+        {identity().left(23) + "7'0a", "version"},
+        {identity("qxlmd'01"), "main table"},
+        {identity() + QChar(0x7f) + ",D", "access mode"},
+    };
+    for (const auto& [line, field] : cases) {
+        const QString box = "The command line cannot be used: its " + field + " holds a quote or a control character.";
+        dialogs().expectBox(box, 16, "Calvoro", platform::Ok);
+        EXPECT_FALSE(parse(line)) << line.toStdString();
+        dialogs().verifyAllShown();
+    }
+}
+
+TEST_F(CommandLineTest, QuoteFromRegistryLanguageIsRefusedButDescriptionMayHoldOne) {
+    ASSERT_TRUE(parse(identity() + "n,The \"main\" form's layout"));
+    EXPECT_EQ(gsFormDescription, "The \"main\" form's layout");
+    machine().setValue(gsProgramKey, "UserLanguage", SettingValue::fromText("'"));
+    dialogs().expectBox("The command line cannot be used: its user language holds a quote or a control character.",
+                        16, "Calvoro", platform::Ok);
+    EXPECT_FALSE(parse(identity() + "n,D"));
+}
+
+TEST_F(CommandLineTest, ParseIsLogged) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("log");
+    gsBaseDir = dir.path();
+    gbLogging = gbNewLog = true;
+    gGLOB_ResetLog();
+    ASSERT_TRUE(parse(identity() + "n;Zarn.Application.runner,Customer form"));
+    QFile log(dir.path() + "/log/OmbrelEd.txt");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll())
+                    .contains(" - Table,userlang,header, configname, tools version: qxlmd301, 4,Customer form,"
+                              "Zarn.Application.runner\r\n"));
+    gGLOB_ResetLog();
+}
+
+TEST(CommandLineHelpers, LengthToComma) {
+    const std::tuple<QString, qint32, qint32> cases[] = {
+        {"abc,def", 1, 3}, {"abc", 1, 3}, {"ab,c", 3, 0}, {"abc,", 4, 0}, {"abc", 5, 0}, {"a,b,c", 3, 1}};
+    for (const auto& [text, start, length] : cases)
+        EXPECT_EQ(mZINT_lLengthToComma(text, start), length) << text.toStdString() << " from " << start;
+}
+
+TEST(CommandLineHelpers, LeadingWholeRoundsHalvesToEven) {
+    constexpr qint32 lo = std::numeric_limits<qint32>::min(), hi = std::numeric_limits<qint32>::max();
+    const std::pair<QString, qint32> cases[] = {
+        {"2.5", 2},     {"3.5", 4},     {"-2.5", -2},    {"-3.5", -4},         {"2.50001", 3},
+        {"2.4999", 2},  {"0.5", 0},     {".5", 0},       {"1.5", 2},           {" 12,", 12},
+        {"1,5", 1},     {"+7)", 7},     {"abc", 0},      {"", 0},              {"-", 0},
+        {"007", 7},     {"5x3", 5},     {"2147483647", hi}, {"2147483648", 0}, {"-2147483648", lo},
+        {"99999999999999999999", 0}};
+    for (const auto& [text, value] : cases) EXPECT_EQ(mZINT_lLeadingWhole(text, lo, hi), value) << text.toStdString();
+    EXPECT_EQ(mZINT_lLeadingWhole("40000", -32768, 32767), 0);
+}
+
+}  // namespace

@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "core/mod_Global_Log.h"
+#include "core/mod_Global_Messages.h"
+#include "core/mod_Global_State.h"
+#include "platform/ProgramExit.h"
+#include "server/mod_ZarnInterface.h"
+#include "support/FakePlatform.h"
+
+namespace {
+
+using platform::AutomationError;
+
+// What the fake server object was asked, and what it answers. A member named in failing throws.
+struct ServerScript {
+    QStringList trace;
+    QString returnCall;
+    qint32 zarnError = 0;
+    QString returnValue;
+    QStringList failing;
+    AutomationError failure{-2147023174, "Zarn.Application", "The RPC server is unavailable."};
+};
+
+class FakeObject : public platform::AutomationObject {
+public:
+    explicit FakeObject(ServerScript& s) : s_(s) {}
+    void setFirstSetting(qint32 v) override { member("first=" + QString::number(v)); }
+    void setSecondSetting(qint32 v) override { member("second=" + QString::number(v)); }
+    qint32 zarnError() override { return member("ZarnError"), s_.zarnError; }
+    QString returnValue() override { return member("ReturnValue"), s_.returnValue; }
+    QString returnCall() override { return member("ReturnCall"), s_.returnCall; }
+    void quit() override { member("Quit"); }
+    qint32 execute(const QString& library, const QString& call) override {
+        member("Execute");
+        s_.trace.last() += " " + library + " " + call;
+        return 0;
+    }
+
+private:
+    void member(const QString& what) {
+        s_.trace << what;
+        if (s_.failing.contains(what.section('=', 0, 0))) throw s_.failure;
+    }
+    ServerScript& s_;
+};
+
+class FakeFactory : public platform::AutomationFactory {
+public:
+    explicit FakeFactory(ServerScript& s) : s_(s) {}
+    std::unique_ptr<platform::AutomationObject> create(const QString& className) override {
+        classes << className;
+        if (onCreate) onCreate();
+        if (className != "Zarn.Application" && className != "Zarn.Application.runner")
+            throw AutomationError{platform::kErrorCannotCreateObject, "Calvoro", "Class not registered"};
+        if (createFailure) throw *createFailure;
+        return std::make_unique<FakeObject>(s_);
+    }
+    QStringList classes;
+    std::optional<AutomationError> createFailure;
+    std::function<void()> onCreate;
+
+private:
+    ServerScript& s_;
+};
+
+struct Shown {
+    int kind, code, buttons;
+    QString a1, a2, a3;
+    bool operator==(const Shown&) const = default;
+};
+
+class SessionTest : public PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        gZINT_ResetState();
+        gGLOB_ResetLog();
+        auto f = std::make_unique<FakeFactory>(server);
+        factory = f.get();
+        platform::install(std::move(f));
+        gGLOB_SetMessageHandler([this](int kind, int code, int buttons, const QString& a1, const QString& a2,
+                                       const QString& a3) {
+            messages.append({kind, code, buttons, a1, a2, a3});
+            return platform::Ok;
+        });
+        QDir(logDir.path()).mkdir("log");
+        gsBaseDir = logDir.path();
+        gbLogging = true;  // appending: no rotation between the lines of one test
+    }
+    void TearDown() override {
+        gZINT_ResetState();
+        gGLOB_ResetLog();
+        PlatformTest::TearDown();
+    }
+    QString log() {
+        QFile f(logDir.path() + "/log/OmbrelEd.txt");
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    void connect(const QString& commandLine = "qx lmd pemmo1d   2 2 2 7.0  b  dev  qxlmd301  1n,Form") {
+        gZINT_SetCommandLine(commandLine);
+        ASSERT_TRUE(gZINT_Connect());
+        server.trace.clear();
+    }
+    int exitCodeOf(const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const platform::ProgramExit& e) {
+            return e.code;
+        }
+        ADD_FAILURE() << "the program did not end";
+        return -1;
+    }
+
+    QTemporaryDir logDir;
+    ServerScript server;
+    FakeFactory* factory = nullptr;
+    QList<Shown> messages;
+};
+
+TEST_F(SessionTest, ConnectCreatesTheObjectAndSetsBothSettings) {
+    factory->onCreate = [this] { EXPECT_EQ(dialogs().mousePointer(), platform::PointerHourglass); };
+    gZINT_SetCommandLine("qx lmd pemmo1d   2 2 2 7.0  b  dev  qxlmd301  1n,Form");
+    ASSERT_TRUE(gZINT_Connect());
+    EXPECT_EQ(factory->classes, QStringList{"Zarn.Application"});
+    EXPECT_EQ(server.trace, (QStringList{"second=0", "first=0"}));
+    EXPECT_NE(goZarnObject, nullptr);
+    EXPECT_EQ(gsFormCode, "pemmo1d");
+    EXPECT_EQ(dialogs().mousePointer(), platform::PointerDefault);
+    EXPECT_TRUE(log().contains(" - Creating Zarn Object \r\n"));
+    EXPECT_TRUE(log().contains(" - Ready creating Zarn Object\r\n"));
+}
+
+TEST_F(SessionTest, ConnectWithClassFromTheCommandLine) {
+    connect("qx lmd pemmo1d   2 2 2 7.0  b  dev  qxlmd301  1n;Zarn.Application.runner,Form");
+    EXPECT_EQ(factory->classes, QStringList{"Zarn.Application.runner"});
+}
+
+struct ConnectFailure {
+    const char* name;
+    QString tail;  // columns 48.. of the command line
+    std::optional<AutomationError> createFailure;
+    QStringList failingMembers;
+    QString box;
+    int style;
+    bool result;
+    bool factoryAsked;
+};
+void PrintTo(const ConnectFailure& c, std::ostream* os) { *os << c.name; }
+
+class ConnectFailureTest : public SessionTest, public ::testing::WithParamInterface<ConnectFailure> {};
+
+TEST_P(ConnectFailureTest, ShowsItsBoxAndGivesTheResult) {
+    const ConnectFailure& c = GetParam();
+    factory->createFailure = c.createFailure;
+    server.failing = c.failingMembers;
+    dialogs().expectBox(c.box, c.style, "Calvoro", platform::Ok);
+    dialogs().onBox = [this](const fake::ShownBox&) {
+        EXPECT_EQ(dialogs().mousePointer(), platform::PointerHourglass);
+    };
+    gZINT_SetCommandLine("qx lmd pemmo1d   2 2 2 7.0  b  dev  qxlmd301  1" + c.tail);
+    EXPECT_EQ(gZINT_Connect(), c.result);
+    EXPECT_EQ(!factory->classes.isEmpty(), c.factoryAsked);
+    EXPECT_EQ(goZarnObject != nullptr, c.result);
+    EXPECT_EQ(dialogs().mousePointer(), platform::PointerDefault);
+    if (c.factoryAsked) {
+        EXPECT_TRUE(log().contains(" - Connect Error with CreateObject\r\n"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConnectFailureTest,
+    ::testing::Values(
+        ConnectFailure{"UnknownClass", "n;Zarn.Elsewhere,Form", {}, {}, "Unable to create OLE-object!", 16, false,
+                       true},
+        ConnectFailure{"EmptyClass", "n;,Form", {}, {}, "Unable to create OLE-object!", 16, false, false},
+        ConnectFailure{"OtherCreateError", "n,Form", AutomationError{5, "Calvoro", "Server would not start"}, {},
+                       "No connection could be made (error:  5: Server would not start)", 0, false, true},
+        // The object exists when its settings fail: the connection stands, as the server may still answer.
+        ConnectFailure{"SettingFailsAfterCreation", "n,Form", {}, {"second"},
+                       "No connection could be made (error: -2147023174: The RPC server is unavailable.)", 0,
+                       true, true},
+        ConnectFailure{"RefusedIdentity", "'n,Form", {}, {},
+                       "The command line cannot be used: its access mode holds a quote or a control character.",
+                       16, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SessionTest, DeveloperSwitchCancelledTakesTheUnknownClassPath) {
+    dialogs().expectInput("");
+    dialogs().expectBox("Unable to create OLE-object!", 16, "Calvoro", platform::Ok);
+    gZINT_SetCommandLine("-mopvald");
+    EXPECT_FALSE(gZINT_Connect());
+    EXPECT_TRUE(factory->classes.isEmpty());
+}
+
+TEST_F(SessionTest, CallExecutesLogsAndParsesTheOutArguments) {
+    connect();
+    server.returnCall = R"r(get.session.info("qx",4,"abc  "))r";
+    server.returnValue = "17";
+    QVariant result;
+    ASSERT_TRUE(gZINT_CallServer("oqxdllextint", R"r(get.session.info("qx",0,"     "))r", 2, 3, result));
+    EXPECT_EQ(server.trace,
+              (QStringList{R"r(Execute oqxdllextint get.session.info("qx",0,"     "))r", "ReturnCall", "ZarnError",
+                           "ReturnValue"}));
+    EXPECT_EQ(result, QVariant(QString("17")));
+    EXPECT_EQ(gZINT_GetOutLong(2), 4);
+    EXPECT_EQ(gZINT_GetOutString(3), "abc  ");
+    EXPECT_TRUE(log().contains(R"r( - Executing: get.session.info("qx",0,"     "))r"
+                               "\r\n"));
+    EXPECT_TRUE(log().contains(R"r( - Finished: ReturnCall = get.session.info("qx",4,"abc  "))r"
+                               "\r\n\tZarnError = 0\tReturnValue = 17\r\n"));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(SessionTest, EmptyReturnValueGivesTheNumberZero) {
+    connect();
+    QVariant result = "before";
+    ASSERT_TRUE(gZINT_CallServer("oqxsammain", "am_query_close(3,4)", 0, 0, result));
+    EXPECT_EQ(result.typeId(), QMetaType::Int);
+    EXPECT_EQ(result.toInt(), 0);
+}
+
+TEST_F(SessionTest, ServerErrorIsReportedAndLeavesResultAndOutTablesAlone) {
+    connect();
+    server.returnCall = "f(9)";
+    QVariant result;
+    ASSERT_TRUE(gZINT_CallServer("lib", "f(0)", 1, 1, result));
+    for (const qint32 error : {12, -5}) {
+        server.zarnError = error;
+        server.returnCall = "g(1)";
+        server.returnValue = "-1";
+        EXPECT_FALSE(gZINT_CallServer("lib", "g(\"x\")", 1, 1, result));
+        EXPECT_EQ(result, QVariant(0));
+        EXPECT_EQ(gZINT_GetOutLong(1), 9);
+    }
+    EXPECT_EQ(messages, (QList<Shown>{{3, 3, 16, "g(\"x\")", " 12", ""}, {3, 3, 16, "g(\"x\")", "-5", ""}}));
+}
+
+TEST_F(SessionTest, NoOutArgumentsAskedLeavesTheTables) {
+    connect();
+    server.returnCall = "f(5)";
+    QVariant result;
+    ASSERT_TRUE(gZINT_CallServer("lib", "f(0)", 1, 1, result));
+    server.returnCall = "h(\"text\")";
+    ASSERT_TRUE(gZINT_CallServer("lib", "h(\"\")", 0, 0, result));
+    EXPECT_EQ(gZINT_GetOutLong(1), 5);
+}
+
+class AutomationFailureTest : public SessionTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AutomationFailureTest, EndsTheProgramAfterItsBox) {
+    connect();
+    server.failing = {GetParam()};
+    server.returnCall = "f(1)";
+    dialogs().expectBox("Ole Automation Error: -2147023174", 17, "Calvoro", platform::Cancel);
+    QVariant result = "kept";
+    EXPECT_EQ(exitCodeOf([&] { gZINT_CallServer("lib", "f(0)", 1, 1, result); }), kExitAutomationFailure);
+    EXPECT_EQ(result, QVariant("kept"));
+    EXPECT_EQ(goZarnObject, nullptr);  // nothing tries to quit a broken object on the way out
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(log().contains(" - Finished: ReturnCall = "));
+    gZINT_Quit();  // the window's unload still runs it: no box, no second end
+}
+
+INSTANTIATE_TEST_SUITE_P(Members, AutomationFailureTest,
+                         ::testing::Values("Execute", "ReturnCall", "ZarnError", "ReturnValue"));
+
+TEST_F(SessionTest, CallWithoutObjectIsAnAutomationFailure) {
+    dialogs().expectBox("Ole Automation Error:  91", 17, "Calvoro", platform::Ok);
+    QVariant result;
+    EXPECT_EQ(exitCodeOf([&] { gZINT_CallServer("lib", "f()", 0, 0, result); }), kExitAutomationFailure);
+}
+
+TEST_F(SessionTest, QuitWithoutObjectReturns) {
+    gZINT_Quit();
+    gZINT_QuitAndUnload();
+    EXPECT_TRUE(dialogs().shown.isEmpty());
+}
+
+TEST_F(SessionTest, QuitSetsTheSettingQuitsReleasesAndEnds) {
+    connect();
+    bool unloaded = false;
+    gZINT_SetUnloadHook([&] { unloaded = true; });
+    EXPECT_EQ(exitCodeOf(gZINT_Quit), 0);
+    EXPECT_EQ(server.trace, (QStringList{"first=10", "Quit"}));
+    EXPECT_EQ(goZarnObject, nullptr);
+    EXPECT_FALSE(unloaded);
+}
+
+TEST_F(SessionTest, QuitAndUnloadUnloadsTheWindowAfterTheRelease) {
+    connect();
+    int unloads = 0;
+    gZINT_SetUnloadHook([&] {
+        ++unloads;
+        EXPECT_EQ(goZarnObject, nullptr);
+        gZINT_Quit();  // the window's own unload: finds no object and returns
+    });
+    EXPECT_EQ(exitCodeOf(gZINT_QuitAndUnload), 0);
+    EXPECT_EQ(unloads, 1);
+    EXPECT_EQ(server.trace, (QStringList{"first=10", "Quit"}));
+}
+
+TEST_F(SessionTest, FailingQuitShowsTheErrorAndTheProgramGoesOn) {
+    connect();
+    server.failing = {"Quit"};
+    dialogs().expectBox("Error # -2147023174 was generated by Zarn.Application\nThe RPC server is unavailable.", 0,
+                        "Error", platform::Ok);
+    bool unloaded = false;
+    gZINT_SetUnloadHook([&] { unloaded = true; });
+    EXPECT_NO_THROW(gZINT_QuitAndUnload());
+    EXPECT_FALSE(unloaded);
+    EXPECT_NE(goZarnObject, nullptr);
+}
+
+}  // namespace
