@@ -3,7 +3,7 @@
 #include <limits>
 #include <optional>
 
-#include "core/FixedText.h"
+#include "server/mod_ZarnInterface_Quoting.h"
 #include "platform/Services.h"
 
 namespace {
@@ -45,7 +45,7 @@ std::optional<qint32> mREG_QueryDword(const QString& key, const QString& valueNa
 std::optional<QString> mREG_QueryString(const QString& key, const QString& valueName) {
     const std::optional<SettingValue> v = platform::machineSettings().value(key, valueName);
     if (!v || v->kind != SettingValue::Kind::Text) return std::nullopt;
-    return fixedtext::cutAtNul(v->text);
+    return gZINT_CutAtNul(v->text);
 }
 
 bool mREG_SetValue(const QString& key, const QString& valueName, const SettingValue& value) {

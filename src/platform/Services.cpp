@@ -69,13 +69,23 @@ void setTickSource(std::function<qint64()> source) { tickSource() = std::move(so
 
 QFont defaultFont() { return QFontDatabase::systemFont(QFontDatabase::GeneralFont); }
 
-QString configDir() {
+namespace {
+// The calvoro folder of an XDG base directory, unless a variable of our own names another.
+QString calvoroFolder(const QString& ownVariable, const QString& xdgVariable, const QString& homeDefault) {
     const auto env = QProcessEnvironment::systemEnvironment();
-    const QString explicitDir = env.value(QStringLiteral("CALVORO_CONFIG_DIR"));
+    const QString explicitDir = ownVariable.isEmpty() ? QString() : env.value(ownVariable);
     if (!explicitDir.isEmpty()) return explicitDir;
-    QString base = env.value(QStringLiteral("XDG_CONFIG_HOME"));
-    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
+    QString base = env.value(xdgVariable);
+    if (base.isEmpty()) base = QDir::homePath() + homeDefault;
     return base + QStringLiteral("/calvoro");
 }
+}  // namespace
+
+QString configDir() {
+    return calvoroFolder(QStringLiteral("CALVORO_CONFIG_DIR"), QStringLiteral("XDG_CONFIG_HOME"),
+                         QStringLiteral("/.config"));
+}
+
+QString dataDir() { return calvoroFolder({}, QStringLiteral("XDG_DATA_HOME"), QStringLiteral("/.local/share")); }
 
 }  // namespace platform

@@ -54,5 +54,7 @@ QFont defaultFont();
 
 // Folder of the per-run configuration files: $CALVORO_CONFIG_DIR, else $XDG_CONFIG_HOME/calvoro.
 QString configDir();
+// Folder of the editor's data (the stand-in server's demo database): $XDG_DATA_HOME/calvoro.
+QString dataDir();
 
 }  // namespace platform

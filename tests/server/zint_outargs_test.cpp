@@ -3,25 +3,18 @@
 #include "core/mod_Global_Messages.h"
 #include "server/mod_ZarnInterface.h"
 #include "support/FakePlatform.h"
+#include "zint_testing.h"
 
 namespace {
 
-struct Shown {
-    int kind, code, buttons;
-    QString a1, a2, a3;
-    bool operator==(const Shown&) const = default;
-};
+using zinttest::Shown;
 
 class OutArgsTest : public PlatformTest {
 protected:
     void SetUp() override {
         PlatformTest::SetUp();
         gZINT_ResetState();
-        gGLOB_SetMessageHandler([this](int kind, int code, int buttons, const QString& a1, const QString& a2,
-                                       const QString& a3) {
-            messages.append({kind, code, buttons, a1, a2, a3});
-            return platform::Ok;
-        });
+        zinttest::recordMessages(messages);
     }
     void TearDown() override {
         gZINT_ResetState();

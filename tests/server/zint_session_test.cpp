@@ -11,8 +11,12 @@
 #include "platform/ProgramExit.h"
 #include "server/mod_ZarnInterface.h"
 #include "support/FakePlatform.h"
+#include "zint_testing.h"
 
 namespace {
+
+using zinttest::exitCodeOf;
+using zinttest::Shown;
 
 using platform::AutomationError;
 
@@ -68,11 +72,6 @@ private:
     ServerScript& s_;
 };
 
-struct Shown {
-    int kind, code, buttons;
-    QString a1, a2, a3;
-    bool operator==(const Shown&) const = default;
-};
 
 class SessionTest : public PlatformTest {
 protected:
@@ -83,11 +82,7 @@ protected:
         auto f = std::make_unique<FakeFactory>(server);
         factory = f.get();
         platform::install(std::move(f));
-        gGLOB_SetMessageHandler([this](int kind, int code, int buttons, const QString& a1, const QString& a2,
-                                       const QString& a3) {
-            messages.append({kind, code, buttons, a1, a2, a3});
-            return platform::Ok;
-        });
+        zinttest::recordMessages(messages);
         QDir(logDir.path()).mkdir("log");
         gsBaseDir = logDir.path();
         gbLogging = true;  // appending: no rotation between the lines of one test
@@ -105,15 +100,6 @@ protected:
         gZINT_SetCommandLine(commandLine);
         ASSERT_TRUE(gZINT_Connect());
         server.trace.clear();
-    }
-    int exitCodeOf(const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const platform::ProgramExit& e) {
-            return e.code;
-        }
-        ADD_FAILURE() << "the program did not end";
-        return -1;
     }
 
     QTemporaryDir logDir;

@@ -1,0 +1,581 @@
+// The read-only look-ups of libraries "oqxdllextint" and "oqxscm.dll.comm": the batched label and
+// table-field sets, table, field and domain information, the version look-ups and the group labels.
+// They answer from the dictionary tables; a key the server does not know answers return value 1 and
+// leaves the by-reference arguments as they came.
+#include "engine/Library_Lookups.h"
+
+#include <algorithm>
+
+#include "engine/Functions.h"
+#include "engine/Libraries.h"
+#include "engine/ServerSettings.h"
+#include "engine/ServerState.h"
+#include "engine/Store.h"
+
+namespace devserver {
+
+namespace {
+
+constexpr QChar kTerminator(1);
+constexpr int kSlotWidth = 18;  // one "table.field" of a slot list
+constexpr qint64 kFound = 0;
+constexpr qint64 kNotFound = 1;
+
+// Stored texts carry no trailing blanks; the editor sends fixed-width values padded.
+QString rtrim(const QString& text) {
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char(' ')) --end;
+    return text.left(end);
+}
+
+QString keyText(const CallContext& call, int position) {
+    return rtrim(call.text(position));
+}
+
+// A by-reference text: the value padded to the placeholder the editor sent, so that fixed-width
+// values arrive at their width.
+void setPadded(CallContext& call, int position, const QString& value) {
+    call.setText(position, value.leftJustified(call.text(position).size(), QLatin1Char(' ')));
+}
+
+using Row = QVariantList;
+
+std::optional<Row> firstRow(Store& store, const QString& sql, const QVariantList& values) {
+    Statement statement(store, sql);
+    statement.bindAll(values);
+    if (!statement.step()) return std::nullopt;
+    Row row;
+    for (int column = 0; column < statement.columnCount(); ++column) row << statement.value(column);
+    return row;
+}
+
+QStringList allTexts(Store& store, const QString& sql, const QVariantList& values) {
+    Statement statement(store, sql);
+    statement.bindAll(values);
+    QStringList texts;
+    while (statement.step()) texts << statement.text(0);
+    return texts;
+}
+
+int lengthFactor(const CallContext& call) {
+    return readServerSettings(call.server().store).lengthFactor;
+}
+
+// Version, release and customization from the first three columns of a row into three outputs.
+void setVrc(CallContext& call, int first, const Row& row) {
+    for (int i = 0; i < 3; ++i) setPadded(call, first + i, row.at(i).toString());
+}
+
+// Slots of 18 characters, as many as the buffer holds; the return value is the number sent.
+void answerSlotList(CallContext& call, int position, const QStringList& names) {
+    const qsizetype room = call.text(position).size() / kSlotWidth;
+    const qsizetype count = std::min(room, names.size());
+    QString list;
+    for (qsizetype i = 0; i < count; ++i)
+        list += names.at(i).leftJustified(kSlotWidth, QLatin1Char(' '), true);
+    setPadded(call, position, list);
+    call.setReturnValue(count);
+}
+
+// --- Record sets --------------------------------------------------------------------------------
+
+// Splits a set request into whole records; false (and the call failed) when it is not whole.
+bool splitRequest(CallContext& call, const QString& request, int recordLength, QStringList& records) {
+    if (recordLength <= 0 || request.size() % recordLength != 0) {
+        call.fail(kErrorSetRequest);
+        return false;
+    }
+    for (qsizetype at = 0; at < request.size(); at += recordLength) records << request.mid(at, recordLength);
+    return true;
+}
+
+// get.label.set(language, mode, set): each request record (package, code, wanted length and height)
+// is answered with the label's actual size and description; an unknown label keeps the wanted size
+// and gets an empty description.
+void getLabelSet(CallContext& call) {
+    Store& store = call.server().store;
+    const RecordSet set(store, QStringLiteral("labelset"), lengthFactor(call));
+    QStringList records;
+    if (!splitRequest(call, call.text(3), set.recordLength(), records)) return;
+    const QString language = keyText(call, 1);
+    QString reply;
+    for (const QString& record : records) {
+        QHash<QString, QString> values{{"cpac", set.requestValue(record, "cpac")},
+                                       {"clab", set.requestValue(record, "clab")},
+                                       {"leng", set.requestValue(record, "leng")},
+                                       {"lhgt", set.requestValue(record, "lhgt")},
+                                       {"desc", QString()}};
+        const auto variant = pickLabelVariant(labelVariants(store, language, values["cpac"], values["clab"]),
+                                              values["leng"].toInt(), values["lhgt"].toInt());
+        if (variant) {
+            values["leng"] = QString::number(variant->length).rightJustified(3, QLatin1Char('0'));
+            values["lhgt"] = QString::number(variant->height).rightJustified(3, QLatin1Char('0'));
+            values["desc"] = variant->description;
+        }
+        reply += set.render(values);
+    }
+    call.setText(3, reply);
+    call.setReturnValue(0);
+}
+
+// The tab text of a group label: the longest variant of height 1 that fits the tab width, else the
+// shortest. The frame text: the longest variant of height 1, else the longest of all.
+struct GroupLabel {
+    QString tab;
+    QString frame;
+};
+
+std::optional<GroupLabel> groupLabel(Store& store, const QString& language, const QString& package,
+                                     const QString& code, int tabWidth) {
+    const QList<LabelVariant> variants = labelVariants(store, language, package, code);
+    if (variants.isEmpty()) return std::nullopt;
+    const std::optional<LabelVariant> tab = pickLabelVariant(variants, tabWidth, 1);
+    const LabelVariant* frame = &variants.last();
+    for (const LabelVariant& variant : variants)
+        if (variant.height == 1) frame = &variant;  // variants come by ascending length
+    return GroupLabel{tab->description, frame->description};
+}
+
+// get.group.labels.set(language, tab width, set): tab and frame description per request record.
+void getGroupLabelsSet(CallContext& call) {
+    Store& store = call.server().store;
+    const RecordSet set(store, QStringLiteral("grouplabelset"), lengthFactor(call));
+    QStringList records;
+    if (!splitRequest(call, call.text(3), set.recordLength(), records)) return;
+    const QString language = keyText(call, 1);
+    QString reply;
+    for (const QString& record : records) {
+        QHash<QString, QString> values{{"cpac", set.requestValue(record, "cpac")},
+                                       {"clab", set.requestValue(record, "clab")}};
+        if (const auto label = groupLabel(store, language, values["cpac"], values["clab"], call.integer(2))) {
+            values["tdsc"] = label->tab;
+            values["fdsc"] = label->frame;
+        }
+        reply += set.render(values);
+    }
+    call.setText(3, reply);
+    call.setReturnValue(0);
+}
+
+// get.tablefield.set(package, module, table number, set): each request names a field as the table
+// (8 characters) and the column; a field of the main table gets its data, any other a blank package.
+void getTablefieldSet(CallContext& call) {
+    Store& store = call.server().store;
+    const RecordSet set(store, QStringLiteral("tabelveldset"), lengthFactor(call));
+    QStringList records;
+    if (!splitRequest(call, call.text(4), set.recordLength(), records)) return;
+    const QString mainTable = keyText(call, 1) + keyText(call, 2) + keyText(call, 3);
+    constexpr int kTableLength = 8;
+    QString reply;
+    for (const QString& record : records) {
+        const QString fieldName = set.requestValue(record, "fldn");
+        QHash<QString, QString> values{{"fldn", fieldName}};
+        const QString table = fieldName.left(kTableLength);
+        const auto row = table != mainTable
+                             ? std::nullopt
+                             : firstRow(store,
+                                        "SELECT pacd, cdom, mand, rfpa, dept, iniv FROM qxlmd422 "
+                                        "WHERE cpac = ? AND cmod = ? AND flno = ? AND fdnm = ?",
+                                        {table.left(2), table.mid(2, 3), table.mid(5, 3),
+                                         rtrim(fieldName.mid(kTableLength))});
+        if (row) {
+            values["pacd"] = row->at(0).toString();
+            values["cdom"] = row->at(1).toString();
+            values["mand"] = row->at(2).toString();
+            values["pcrf"] = row->at(3).toString();
+            values["nrel"] = row->at(4).toString();
+            values["iniv"] = row->at(5).toString();
+        }
+        reply += set.render(values);
+    }
+    call.setText(4, reply);
+    call.setReturnValue(0);
+}
+
+// --- Table, field and domain information --------------------------------------------------------
+
+bool tableExists(Store& store, const QVariantList& keyAndVrc) {
+    return firstRow(
+               store,
+               "SELECT 1 FROM qxlmd420 WHERE cpac = ? AND cmod = ? AND flno = ? AND vers = ? AND rele = ? "
+               "AND cust = ?",
+               keyAndVrc)
+        .has_value();
+}
+
+QVariantList keyTexts(const CallContext& call, int first, int count) {
+    QVariantList values;
+    for (int position = first; position < first + count; ++position) values << keyText(call, position);
+    return values;
+}
+
+// get.index.fields(package, module, table number, version, release, customization, list): the fields
+// of the table's primary index.
+void getIndexFields(CallContext& call) {
+    Store& store = call.server().store;
+    const QVariantList key = keyTexts(call, 1, 6);
+    if (!tableExists(store, key)) {
+        call.setReturnValue(0);
+        return;
+    }
+    const QString table = key.at(0).toString() + key.at(1).toString() + key.at(2).toString();
+    QStringList names;
+    for (const QString& field :
+         allTexts(store,
+                  "SELECT fdnm FROM zz_index_fields WHERE cpac = ? AND cmod = ? AND flno = ? "
+                  "AND indx = 1 ORDER BY seqn",
+                  key.mid(0, 3)))
+        names << table + QLatin1Char('.') + field;
+    answerSlotList(call, 7, names);
+}
+
+// get.view.fields(package, module, session, main-table package, module, number, session version,
+// release, customization, list): the session's view fields on its main table.
+void getViewFields(CallContext& call) {
+    Store& store = call.server().store;
+    const QVariantList session = keyTexts(call, 1, 3) + keyTexts(call, 7, 3);
+    if (!firstRow(store,
+                  "SELECT 1 FROM qxlmd200 WHERE cpac = ? AND cmod = ? AND cses = ? AND vers = ? AND rele = ? "
+                  "AND cust = ?",
+                  session)) {
+        call.setReturnValue(0);
+        return;
+    }
+    const QString mainTable = keyText(call, 4) + keyText(call, 5) + keyText(call, 6);
+    QStringList names;
+    for (const QString& field :
+         allTexts(store,
+                  "SELECT fldn FROM zz_view_fields WHERE cpac = ? AND cmod = ? AND cses = ? "
+                  "ORDER BY seqn",
+                  session.mid(0, 3)))
+        if (field.section(QLatin1Char('.'), 0, 0) == mainTable) names << field;
+    answerSlotList(call, 10, names);
+}
+
+// A "table.field" name split into package, module, table number and field; nullopt when it is none.
+std::optional<QVariantList> splitFieldName(const QString& name) {
+    const QString table = name.section(QLatin1Char('.'), 0, 0);
+    const QString field = name.section(QLatin1Char('.'), 1);
+    constexpr int kTableLength = 8;
+    if (table.size() != kTableLength || field.isEmpty()) return std::nullopt;
+    return QVariantList{table.left(2), table.mid(2, 3), table.mid(5, 3), field};
+}
+
+// get.combined.fields(field, list): the parts of a combined field as "table.field".
+void getCombinedFields(CallContext& call) {
+    const std::optional<QVariantList> key = splitFieldName(keyText(call, 1).trimmed());
+    if (!key) {
+        call.setReturnValue(0);
+        return;
+    }
+    const QString table = keyText(call, 1).trimmed().section(QLatin1Char('.'), 0, 0);
+    QStringList names;
+    for (const QString& part :
+         allTexts(call.server().store,
+                  "SELECT part FROM zz_combined_fields WHERE cpac = ? AND cmod = ? AND flno = ? "
+                  "AND fdnm = ? ORDER BY seqn",
+                  *key))
+        names << table + QLatin1Char('.') + part;
+    answerSlotList(call, 2, names);
+}
+
+// get.tablefield.info(package, module, number, version, release, customization, field, then the
+// outputs): 8 domain package, 9 domain code, 10 mandatory (1), 11 label code, 12 reference package,
+// 13 elements, 14 active (2: an inactive field, which the editor refuses), 15 always 0, 16 initial value.
+void getTablefieldInfo(CallContext& call) {
+    Store& store = call.server().store;
+    const auto row =
+        firstRow(store,
+                 "SELECT pacd, cdom, mand, clab, rfpa, dept, acti, iniv FROM qxlmd422 WHERE cpac = ? "
+                 "AND cmod = ? AND flno = ? AND vers = ? AND rele = ? AND cust = ? AND fdnm = ?",
+                 keyTexts(call, 1, 7));
+    if (!row) {
+        call.setReturnValue(kNotFound);
+        return;
+    }
+    setPadded(call, 8, row->at(0).toString());
+    setPadded(call, 9, row->at(1).toString());
+    call.setNumber(10, row->at(2).toLongLong());
+    setPadded(call, 11, row->at(3).toString());
+    setPadded(call, 12, row->at(4).toString());
+    call.setNumber(13, row->at(5).toLongLong());
+    call.setNumber(14, row->at(6).toLongLong());
+    call.setNumber(15, 0);
+    setPadded(call, 16, row->at(7).toString());
+    call.setReturnValue(kFound);
+}
+
+// get.domain.info(domain, type, check box, format, digits before, after, length, further): the
+// domain is its package (2 characters) and code; the further number is its length in an entry.
+void getDomainInfo(CallContext& call) {
+    const QString domain = keyText(call, 1);
+    const auto row =
+        firstRow(call.server().store,
+                 "SELECT dtyp, chkb, difo, digb, diga, leng, lene FROM qxlmd400 WHERE cpac = ? AND "
+                 "cdom = ?",
+                 {domain.left(2), domain.mid(2).trimmed()});
+    if (!row) {
+        call.setReturnValue(kNotFound);
+        return;
+    }
+    call.setNumber(2, row->at(0).toLongLong());
+    call.setNumber(3, row->at(1).toLongLong() == 1 ? 1 : 0);
+    setPadded(call, 4, row->at(2).toString());
+    for (int i = 3; i < 7; ++i) call.setNumber(i + 2, row->at(i).toLongLong());
+    call.setReturnValue(kFound);
+}
+
+// --- Version look-ups ---------------------------------------------------------------------------
+
+std::optional<Row> packageVrc(CallContext& call) {
+    return firstRow(
+        call.server().store,
+        "SELECT is_dev, orig_cpac, orig_vers, orig_rele, orig_cust FROM zz_package_vrc WHERE cpac = ? "
+        "AND vers = ? AND rele = ? AND cust = ?",
+        keyTexts(call, 1, 4));
+}
+
+// is.dev.vrc: 1 for a development version, 0 for any other or an unknown one.
+void isDevVrc(CallContext& call) {
+    const auto row = packageVrc(call);
+    call.setReturnValue(row && row->at(0).toLongLong() == 1 ? 1 : 0);
+}
+
+// get.orig.vrc: the version a package version derives from; a base version is its own origin.
+void getOrigVrc(CallContext& call) {
+    const auto row = packageVrc(call);
+    if (!row) {
+        call.setReturnValue(kNotFound);
+        return;
+    }
+    const bool derived = !row->at(1).toString().isEmpty();
+    for (int i = 0; i < 4; ++i)
+        setPadded(call, 5 + i, derived ? row->at(1 + i).toString() : keyText(call, 1 + i));
+    call.setReturnValue(kFound);
+}
+
+// Answers a *.vrc look-up: the row's vrc into three outputs from first, any further columns of the
+// row into the outputs after them.
+void answerVrc(CallContext& call, const std::optional<Row>& row, int first) {
+    if (!row) {
+        call.setReturnValue(kNotFound);
+        return;
+    }
+    setVrc(call, first, *row);
+    for (qsizetype i = 3; i < row->size(); ++i)
+        setPadded(call, first + static_cast<int>(i), row->at(i).toString());
+    call.setReturnValue(kFound);
+}
+
+void getDomainVrc(CallContext& call) {
+    answerVrc(call,
+              firstRow(call.server().store,
+                       "SELECT vers, rele, cust, \"desc\" FROM qxlmd400 WHERE cpac = ? AND cdom = ?",
+                       keyTexts(call, 1, 2)),
+              4);
+}
+
+void getTableVrc(CallContext& call) {
+    answerVrc(call,
+              firstRow(call.server().store,
+                       "SELECT vers, rele, cust FROM qxlmd420 WHERE cpac = ? AND cmod = ? AND flno = ?",
+                       keyTexts(call, 1, 3)),
+              5);
+}
+
+void getMenuVrc(CallContext& call) {
+    answerVrc(
+        call,
+        firstRow(
+            call.server().store,
+            "SELECT vers, rele, cust FROM qxlmd360 WHERE clan = ? AND cpac = ? AND cmod = ? AND cmen = ? "
+            "AND parm = ?",
+            keyTexts(call, 1, 5)),
+        7);
+}
+
+void getMessageVrc(CallContext& call) {
+    answerVrc(call,
+              firstRow(call.server().store,
+                       "SELECT vers, rele, cust, mess FROM qxlmd450 WHERE clan = ? AND cpac = ? AND cmes = ?",
+                       keyTexts(call, 1, 3)),
+              5);
+}
+
+// get.session.vrc(package, module, session, mode, vrc, main table, form type, script module, script).
+void getSessionVrc(CallContext& call) {
+    const auto row =
+        firstRow(call.server().store,
+                 "SELECT vers, rele, cust, mpac, mmod, mfln, ftyp, cmop, cprs FROM qxlmd200 WHERE "
+                 "cpac = ? AND cmod = ? AND cses = ?",
+                 keyTexts(call, 1, 3));
+    if (!row) {
+        call.setReturnValue(kNotFound);
+        return;
+    }
+    for (int i = 0; i < 6; ++i) setPadded(call, 5 + i, row->at(i).toString());
+    call.setNumber(11, row->at(6).toLongLong());
+    setPadded(call, 12, row->at(7).toString());
+    setPadded(call, 13, row->at(8).toString());
+    call.setReturnValue(kFound);
+}
+
+// get.session.info(package, module, session, version, release, customization, main table, form
+// type, script module, script).
+void getSessionInfo(CallContext& call) {
+    const auto row =
+        firstRow(call.server().store,
+                 "SELECT mpac, mmod, mfln, ftyp, cmop, cprs FROM qxlmd200 WHERE cpac = ? AND cmod = ? "
+                 "AND cses = ? AND vers = ? AND rele = ? AND cust = ?",
+                 keyTexts(call, 1, 6));
+    if (!row) {
+        call.setReturnValue(kNotFound);
+        return;
+    }
+    for (int i = 0; i < 3; ++i) setPadded(call, 7 + i, row->at(i).toString());
+    call.setNumber(10, row->at(3).toLongLong());
+    setPadded(call, 11, row->at(4).toString());
+    setPadded(call, 12, row->at(5).toString());
+    call.setReturnValue(kFound);
+}
+
+// check.form.type(language, package, module, form, vrc): 0 when the form exists in this version and
+// so does its session (the form code without its last character).
+void checkFormType(CallContext& call) {
+    const QVariantList form = keyTexts(call, 1, 7);
+    Store& store = call.server().store;
+    const bool formExists =
+        firstRow(store,
+                 "SELECT 1 FROM qxlmd300 WHERE clan = ? AND cpac = ? AND cmod = ? AND cfrm = ? "
+                 "AND vers = ? AND rele = ? AND cust = ?",
+                 form)
+            .has_value();
+    const QString formCode = form.at(3).toString();
+    const bool sessionExists =
+        formExists &&
+        firstRow(
+            store,
+            "SELECT 1 FROM qxlmd200 WHERE cpac = ? AND cmod = ? AND cses = ? AND vers = ? AND "
+            "rele = ? AND cust = ?",
+            {form.at(1), form.at(2), formCode.left(formCode.size() - 1), form.at(4), form.at(5), form.at(6)})
+            .has_value();
+    call.setReturnValue(sessionExists ? kFound : kNotFound);
+}
+
+// get.group.labels(language, package, code, tab width, frame, tab): the frame text comes back in the
+// fifth argument and the tab text in the sixth.
+void getGroupLabels(CallContext& call) {
+    const auto label = groupLabel(call.server().store, keyText(call, 1), keyText(call, 2), keyText(call, 3),
+                                  call.integer(4));
+    if (!label) {
+        call.setReturnValue(kNotFound);
+        return;
+    }
+    setPadded(call, 5, label->frame);
+    setPadded(call, 6, label->tab);
+    call.setReturnValue(kFound);
+}
+
+QList<ArgKind> texts(int count) {
+    return QList<ArgKind>(count, ArgKind::Text);
+}
+
+}  // namespace
+
+// --- RecordSet and label variants ----------------------------------------------------------------
+
+RecordSet::RecordSet(Store& store, const QString& layout, int lengthFactor) : mLayout(layout) {
+    Statement statement(
+        store,
+        "SELECT column_name, width, multibyte FROM zz_dict_column WHERE layout = ? AND position IS "
+        "NOT NULL ORDER BY position");
+    statement.bind(1, layout);
+    while (statement.step()) {
+        const bool multibyte = statement.integer(2) == 1;
+        const int width = static_cast<int>(statement.integer(1)) * (multibyte ? lengthFactor : 1);
+        mColumns.append({statement.text(0), width, multibyte});
+        mRecordLength += width + (multibyte ? 1 : 0);
+    }
+    if (mColumns.isEmpty()) throw StoreError(QStringLiteral("no columns for record set ") + layout);
+}
+
+QString RecordSet::requestValue(const QString& record, const QString& column) const {
+    int start = 0;
+    for (const Column& each : mColumns) {
+        if (each.name == column) return rtrim(record.mid(start, each.width));
+        start += each.width + (each.multibyte ? 1 : 0);
+    }
+    throw StoreError(QStringLiteral("no column ") + column + QStringLiteral(" in record set ") + mLayout);
+}
+
+QString RecordSet::render(const QHash<QString, QString>& values) const {
+    QString record;
+    for (const Column& column : mColumns) {
+        const QString value = values.value(column.name);
+        if (value.size() > column.width)
+            throw StoreError(QStringLiteral("value too long for ") + mLayout + QLatin1Char('.') +
+                             column.name);
+        record +=
+            column.multibyte ? value + kTerminator : value.leftJustified(column.width, QLatin1Char(' '));
+    }
+    return record;
+}
+
+QList<LabelVariant> labelVariants(Store& store, const QString& language, const QString& package,
+                                  const QString& code) {
+    Statement statement(store,
+                        "SELECT leng, lhgt, \"desc\" FROM qxlmd140 WHERE clan = ? AND cpac = ? AND clab = ? "
+                        "ORDER BY leng, lhgt");
+    statement.bindAll({rtrim(language), rtrim(package), rtrim(code)});
+    QList<LabelVariant> variants;
+    while (statement.step())
+        variants.append({static_cast<int>(statement.integer(0)), static_cast<int>(statement.integer(1)),
+                         statement.text(2)});
+    return variants;
+}
+
+std::optional<LabelVariant> pickLabelVariant(const QList<LabelVariant>& variants, int length, int height) {
+    if (variants.isEmpty()) return std::nullopt;
+    const LabelVariant* best = nullptr;
+    for (const LabelVariant& variant : variants) {
+        if (variant.height != height || variant.length > length) continue;
+        if (variant.length == length) return variant;
+        best = &variant;  // ascending length: the last that fits is the longest
+    }
+    return best != nullptr ? *best : variants.first();
+}
+
+void registerLookupsLibrary(FunctionRegistry& registry) {
+    using K = ArgKind;
+    const auto add = [&registry](const QString& library, const char* name, const QList<ArgKind>& kinds,
+                                 Handler handler) {
+        registry.add(library, QLatin1String(name), kinds, std::move(handler));
+    };
+    const QString& ext = library::kExtInt;
+    add(ext, "get.label.set", {K::Text, K::Integer, K::Text}, getLabelSet);
+    add(ext, "get.group.labels.set", {K::Text, K::Integer, K::Text}, getGroupLabelsSet);
+    add(ext, "get.tablefield.set", texts(4), getTablefieldSet);
+    add(ext, "get.index.fields", texts(7), getIndexFields);
+    add(ext, "get.view.fields", texts(10), getViewFields);
+    add(ext, "get.combined.fields", texts(2), getCombinedFields);
+    add(ext, "get.tablefield.info",
+        texts(9) + QList<K>{K::Integer, K::Text, K::Text, K::Integer, K::Integer, K::Integer, K::Text},
+        getTablefieldInfo);
+    add(ext, "get.domain.info",
+        {K::Text, K::Integer, K::Integer, K::Text, K::Integer, K::Integer, K::Integer, K::Integer},
+        getDomainInfo);
+    add(ext, "get.domain.vrc", {K::Text, K::Text, K::Integer, K::Text, K::Text, K::Text, K::Text},
+        getDomainVrc);
+    add(ext, "get.table.vrc", texts(3) + QList<K>{K::Integer} + texts(3), getTableVrc);
+    add(ext, "get.menu.vrc", texts(5) + QList<K>{K::Integer} + texts(3), getMenuVrc);
+    add(ext, "get.session.vrc", texts(3) + QList<K>{K::Integer} + texts(6) + QList<K>{K::Integer} + texts(2),
+        getSessionVrc);
+    add(ext, "get.session.info", texts(9) + QList<K>{K::Integer} + texts(2), getSessionInfo);
+    add(ext, "check.form.type", texts(7), checkFormType);
+    add(ext, "get.message.vrc", texts(3) + QList<K>{K::Integer} + texts(4), getMessageVrc);
+    add(ext, "get.group.labels", texts(3) + QList<K>{K::Integer} + texts(2), getGroupLabels);
+    add(library::kScmComm, "qxscm.dll.comm.is.dev.vrc", texts(4), isDevVrc);
+    add(library::kScmComm, "qxscm.dll.comm.get.orig.vrc", texts(8), getOrigVrc);
+}
+
+}  // namespace devserver

@@ -1,0 +1,58 @@
+#pragma once
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <optional>
+
+// Shared pieces of the dictionary look-ups: the record sets of the set functions, rendered from the
+// server's own dictionary (zz_dict_column), and the choice among the size variants of a label.
+namespace devserver {
+
+class Store;
+
+// A set request that is not a whole number of records of its set.
+constexpr qint32 kErrorSetRequest = 9020;
+
+// The columns of one record layout in buffer order, with the widths of the server's dictionary at a
+// length factor.
+class RecordSet {
+  public:
+    struct Column {
+        QString name;
+        int width = 0;  // characters, the length factor applied to multibyte columns
+        bool multibyte = false;
+    };
+
+    // Throws StoreError when the layout has no columns.
+    RecordSet(Store& store, const QString& layout, int lengthFactor);
+
+    // A record at full width: every column at its width, a multibyte one followed by its terminator.
+    int recordLength() const { return mRecordLength; }
+    // A column of a full-width request record, trailing blanks removed.
+    QString requestValue(const QString& record, const QString& column) const;
+    // One reply record: a plain column padded to its width, a multibyte text followed by Chr(1). A
+    // value that does not fit its column is a fault of the data and throws StoreError.
+    QString render(const QHash<QString, QString>& values) const;
+
+  private:
+    QString mLayout;
+    QList<Column> mColumns;
+    int mRecordLength = 0;
+};
+
+// One size variant of a label.
+struct LabelVariant {
+    int length = 0;
+    int height = 0;
+    QString description;
+};
+
+// All variants of a label in a language and package, by length.
+QList<LabelVariant> labelVariants(Store& store, const QString& language, const QString& package,
+                                  const QString& code);
+
+// The variant for a wanted size: the exact one, else the longest of that height not longer than wanted,
+// else the shortest; nullopt when the label has no variant.
+std::optional<LabelVariant> pickLabelVariant(const QList<LabelVariant>& variants, int length, int height);
+
+}  // namespace devserver

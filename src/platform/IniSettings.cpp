@@ -1,0 +1,165 @@
+#include "platform/IniSettings.h"
+
+namespace platform {
+namespace {
+
+const QStringList kFormatNote{
+    QStringLiteral(
+        "Numbers are bare; texts are in double quotes, with the escapes \\\\ \\\" \\n \\r \\t \\uXXXX."),
+    QStringLiteral("Names compare without regard to case.")};
+
+QStringList machineComment() {
+    return QStringList{
+               QStringLiteral("Calvoro machine settings: [key\\path] sections, then name=value lines.")} +
+           kFormatNote;
+}
+
+QStringList userComment() {
+    return QStringList{QStringLiteral(
+               "Calvoro user settings: [application][section] sections, then key=\"text\" lines.")} +
+           kFormatNote;
+}
+
+QStringList components(const QString& key) {
+    return key.split(u'\\', Qt::SkipEmptyParts);
+}
+
+QStringList sectionPath(const ini::Section& s) {
+    return components(s.parts.value(0));
+}
+
+bool startsWith(const QStringList& path, const QStringList& prefix, qsizetype length) {
+    if (path.size() < length || prefix.size() < length) return false;
+    return std::equal(prefix.begin(), prefix.begin() + length, path.begin(), ini::sameName);
+}
+
+qsizetype keySection(const ini::Document& doc, const QStringList& path) {
+    for (qsizetype i = 0; i < doc.sections.size(); ++i) {
+        const QStringList p = sectionPath(doc.sections[i]);
+        if (p.size() == path.size() && startsWith(p, path, path.size())) return i;
+    }
+    return -1;
+}
+
+// Keeps the spelling of every key along the path as it was first written.
+QString spelledPath(const ini::Document& doc, QStringList path) {
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        for (const ini::Section& s : doc.sections) {
+            const QStringList p = sectionPath(s);
+            if (!startsWith(p, path, i + 1)) continue;
+            path[i] = p[i];
+            break;
+        }
+    }
+    return path.join(u'\\');
+}
+
+ini::Section& sectionFor(ini::Document& doc, const QStringList& parts, qsizetype found) {
+    if (found >= 0) return doc.sections[found];
+    return doc.sections.emplace_back(ini::Section{parts, {}});
+}
+
+// A number typed into the user file by hand still reads as its text.
+QString textOf(const SettingValue& v) {
+    return v.kind == SettingValue::Kind::Text ? v.text : QString::number(v.number);
+}
+
+}  // namespace
+
+IniMachineSettings::IniMachineSettings(const QString& filePath) : file_(filePath, machineComment()) {}
+
+bool IniMachineSettings::keyExists(const QString& key) const {
+    const QStringList path = components(key);
+    if (path.isEmpty()) return false;
+    const auto& sections = file_.document().sections;
+    return std::any_of(sections.begin(), sections.end(),
+                       [&](const ini::Section& s) { return startsWith(sectionPath(s), path, path.size()); });
+}
+
+bool IniMachineSettings::createKey(const QString& key) {
+    const QStringList path = components(key);
+    if (path.isEmpty()) return false;
+    if (keyExists(key)) return true;
+    ini::Document next = file_.document();
+    next.sections.append(ini::Section{{spelledPath(next, path)}, {}});
+    return file_.commit(next);
+}
+
+std::optional<SettingValue> IniMachineSettings::value(const QString& key, const QString& name) const {
+    const ini::Document& doc = file_.document();
+    const qsizetype i = keySection(doc, components(key));
+    if (i < 0) return std::nullopt;
+    const ini::Entry* e = ini::findEntry(doc.sections[i], name);
+    if (!e) return std::nullopt;
+    return e->value;
+}
+
+bool IniMachineSettings::setValue(const QString& key, const QString& name, const SettingValue& value) {
+    const QStringList path = components(key);
+    if (path.isEmpty()) return false;
+    ini::Document next = file_.document();
+    const qsizetype i = keySection(next, path);
+    ini::putEntry(sectionFor(next, {spelledPath(next, path)}, i), name, value);
+    return file_.commit(next);
+}
+
+bool IniMachineSettings::deleteValue(const QString& key, const QString& name) {
+    ini::Document next = file_.document();
+    const qsizetype i = keySection(next, components(key));
+    if (i < 0) return false;
+    const auto removed =
+        next.sections[i].entries.removeIf([&](const ini::Entry& e) { return ini::sameName(e.name, name); });
+    return removed > 0 && file_.commit(next);
+}
+
+QStringList IniMachineSettings::subKeys(const QString& key) const {
+    const QStringList path = components(key);
+    QStringList out;
+    for (const ini::Section& s : file_.document().sections) {
+        const QStringList p = sectionPath(s);
+        if (p.size() <= path.size() || !startsWith(p, path, path.size())) continue;
+        const QString& child = p[path.size()];
+        const bool known =
+            std::any_of(out.begin(), out.end(), [&](const QString& c) { return ini::sameName(c, child); });
+        if (!known) out << child;
+    }
+    return out;
+}
+
+QStringList IniMachineSettings::valueNames(const QString& key) const {
+    const ini::Document& doc = file_.document();
+    const qsizetype i = keySection(doc, components(key));
+    QStringList out;
+    if (i < 0) return out;
+    for (const ini::Entry& e : doc.sections[i].entries) out << e.name;
+    return out;
+}
+
+IniUserSettings::IniUserSettings(const QString& filePath) : file_(filePath, userComment()) {}
+
+QString IniUserSettings::value(const QString& app, const QString& section, const QString& key,
+                               const QString& defaultValue) const {
+    const ini::Section* s = ini::findSection(file_.document(), {app, section});
+    const ini::Entry* e = s ? ini::findEntry(*s, key) : nullptr;
+    return e ? textOf(e->value) : defaultValue;
+}
+
+QList<QPair<QString, QString>> IniUserSettings::section(const QString& app, const QString& section) const {
+    QList<QPair<QString, QString>> out;
+    const ini::Section* s = ini::findSection(file_.document(), {app, section});
+    if (!s) return out;
+    for (const ini::Entry& e : s->entries) out.append({e.name, textOf(e.value)});
+    return out;
+}
+
+bool IniUserSettings::setValue(const QString& app, const QString& section, const QString& key,
+                               const QString& value) {
+    ini::Document next = file_.document();
+    const QStringList parts{app, section};
+    ini::Section* existing = ini::findSection(next, parts);
+    ini::Section& s = existing ? *existing : next.sections.emplace_back(ini::Section{parts, {}});
+    ini::putEntry(s, key, SettingValue::fromText(value));
+    return file_.commit(next);
+}
+
+}  // namespace platform

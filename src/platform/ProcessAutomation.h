@@ -1,0 +1,88 @@
+#pragma once
+// The automation object as a server process: the class table that names the program to start,
+// and the transport of AutomationWire.h over the child's stdin and stdout.
+//
+// Class table: the machine-settings key "Software\Classes\<class>" holds
+//   Program               text   the program to start; a relative path is taken from the
+//                                editor's own folder (never looked up on PATH)
+//   Argument1, Argument2  text   its arguments, in order, up to the first one missing
+//   TestMode              number not 0: "--headless --test" are added to the arguments (a server
+//                                started for tests: scripted sessions, the control library)
+// "Zarn.Application" and "Zarn.Application.runner" are built in: without a Program of their own
+// they start calvoro-devserver beside the editor as "calvoro-devserver --db <db>", where <db> is
+// $CALVORO_DEVSERVER_DB, else <data folder>/demo.db ($XDG_DATA_HOME/calvoro, by default
+// ~/.local/share/calvoro). Class names compare without regard to case. The class name only
+// selects an entry: it never becomes part of a program or an argument.
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "platform/Automation.h"
+
+namespace platform {
+
+// Error numbers (AutomationError::number) of the transport, besides 429 for a class that cannot
+// be created. The description says what happened; the source is the class name.
+constexpr qint32 kErrorServerEnded = 1001;     // the server process ended or its pipe broke
+constexpr qint32 kErrorMalformedReply = 1002;  // a reply that is not a frame or lacks its fields
+constexpr qint32 kErrorRequestRefused = 1003;  // {"ok":false} without a number of its own
+constexpr qint32 kErrorObjectQuit = 1004;      // a member called after quit()
+constexpr qint32 kErrorCallUnderWay = 1005;    // a member called while another waits for its reply
+
+struct LaunchSpec {
+    QString program;  // absolute
+    QStringList arguments;
+    bool operator==(const LaunchSpec&) const = default;
+};
+
+// The program and arguments registered for a class; throws AutomationError 429 for an empty or
+// unknown class, or one whose program does not exist.
+LaunchSpec resolveAutomationClass(const QString& className);
+
+// Talks to one server process. Every member sends one request and waits for its reply; while it
+// waits, the editor repaints but takes no user input.
+class ProcessAutomationObject : public AutomationObject {
+public:
+    // Starts the program; throws AutomationError 429 when it cannot be started.
+    ProcessAutomationObject(const LaunchSpec& launch, const QString& className);
+    // Stops the process: stdin closed, a short wait, then killed.
+    ~ProcessAutomationObject() override;
+    ProcessAutomationObject(const ProcessAutomationObject&) = delete;
+    ProcessAutomationObject& operator=(const ProcessAutomationObject&) = delete;
+
+    void setFirstSetting(qint32 value) override;
+    void setSecondSetting(qint32 value) override;
+    // The values of the last execute reply; no round trip.
+    qint32 zarnError() override { return zarnError_; }
+    QString returnValue() override { return returnValue_; }
+    QString returnCall() override { return returnCall_; }
+    // Asks the server to end and stops the process; later members throw kErrorObjectQuit.
+    void quit() override;
+    qint32 execute(const QString& library, const QString& callText) override;
+
+    qint64 processId() const { return process_.processId(); }
+
+private:
+    QJsonObject request(const QJsonObject& message);
+    QJsonObject awaitReply();
+    void waitForOutput();
+    void stop() noexcept;
+    [[noreturn]] void fail(qint32 number, const QString& description) const;
+
+    QProcess process_;
+    QString className_;
+    QByteArray inbox_;
+    bool quit_ = false;
+    bool busy_ = false;
+    qint32 zarnError_ = 0;
+    QString returnValue_;
+    QString returnCall_;
+};
+
+class ProcessAutomationFactory : public AutomationFactory {
+public:
+    std::unique_ptr<AutomationObject> create(const QString& className) override;
+};
+
+}  // namespace platform

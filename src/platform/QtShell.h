@@ -1,0 +1,21 @@
+#pragma once
+#include "platform/Services.h"
+
+namespace platform {
+
+// Opens files in the desktop's viewer for their kind. The desktop viewer cannot be sent to a
+// topic: the help file opens at its start, whatever the command and context id.
+class QtShell : public Shell {
+public:
+    bool showHelp(const QString& helpFile, int command, int contextId) override;
+    // A path of an existing file; it is handed over as a file URL, never run as a command.
+    bool openFile(const QString& path) override;
+};
+
+class QtClipboard : public Clipboard {
+public:
+    QString text() const override;
+    void setText(const QString& text) override;
+};
+
+}  // namespace platform

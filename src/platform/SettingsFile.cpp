@@ -1,0 +1,308 @@
+#include "platform/SettingsFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <optional>
+
+namespace platform::ini {
+namespace {
+
+bool isPlain(QChar c) {
+    const char16_t u = c.unicode();
+    return u >= 0x20 && u != 0x7f && !c.isSurrogate() && u != u'"' && u != u'=' && u != u'[' && u != u']';
+}
+
+// A name or part is written bare when it reads back as itself; anything else is quoted.
+bool needsQuotes(const QString& s) {
+    if (s.isEmpty() || s.front().isSpace() || s.back().isSpace()) return true;
+    if (s.front() == u';' || s.front() == u'#') return true;
+    return !std::all_of(s.begin(), s.end(), isPlain);
+}
+
+void appendEscaped(QString& out, QChar c) {
+    switch (c.unicode()) {
+        case u'\\':
+            out += QLatin1String("\\\\");
+            return;
+        case u'"':
+            out += QLatin1String("\\\"");
+            return;
+        case u'\n':
+            out += QLatin1String("\\n");
+            return;
+        case u'\r':
+            out += QLatin1String("\\r");
+            return;
+        case u'\t':
+            out += QLatin1String("\\t");
+            return;
+        default:
+            break;
+    }
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.isSurrogate()) {
+        out += QStringLiteral("\\u") + QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0');
+        return;
+    }
+    out += c;
+}
+
+QString quoted(const QString& s) {
+    QString out;
+    out.reserve(s.size() + 2);
+    out += u'"';
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        // A whole surrogate pair is an ordinary character; only a lone half needs an escape.
+        if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+            out += c;
+            out += s[++i];
+            continue;
+        }
+        appendEscaped(out, c);
+    }
+    out += u'"';
+    return out;
+}
+
+QString token(const QString& s) {
+    return needsQuotes(s) ? quoted(s) : s;
+}
+
+// Reads a quoted text starting at pos (on the opening quote); pos ends after the closing one.
+std::optional<QString> unquote(QStringView line, qsizetype& pos) {
+    QString out;
+    for (qsizetype i = pos + 1; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == u'"') {
+            pos = i + 1;
+            return out;
+        }
+        if (c != u'\\') {
+            out += c;
+            continue;
+        }
+        if (++i >= line.size()) return std::nullopt;
+        switch (line[i].unicode()) {
+            case u'\\':
+                out += u'\\';
+                break;
+            case u'"':
+                out += u'"';
+                break;
+            case u'n':
+                out += u'\n';
+                break;
+            case u'r':
+                out += u'\r';
+                break;
+            case u't':
+                out += u'\t';
+                break;
+            case u'u': {
+                if (i + 4 >= line.size()) return std::nullopt;
+                bool ok = false;
+                const uint code = line.mid(i + 1, 4).toUInt(&ok, 16);
+                if (!ok) return std::nullopt;
+                out += QChar(static_cast<char16_t>(code));
+                i += 4;
+                break;
+            }
+            default:
+                return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+void skipBlanks(QStringView line, qsizetype& pos) {
+    while (pos < line.size() && line[pos].isSpace()) ++pos;
+}
+
+// A name or part: quoted, or bare up to one of the stop characters (blanks at its ends dropped).
+std::optional<QString> readToken(QStringView line, qsizetype& pos, QChar stop) {
+    skipBlanks(line, pos);
+    if (pos < line.size() && line[pos] == u'"') return unquote(line, pos);
+    const qsizetype end = line.indexOf(stop, pos);
+    if (end < 0) return std::nullopt;
+    const QString bare = line.mid(pos, end - pos).trimmed().toString();
+    pos = end;
+    if (bare.isEmpty()) return std::nullopt;
+    return bare;
+}
+
+bool expect(QStringView line, qsizetype& pos, QChar c) {
+    skipBlanks(line, pos);
+    if (pos >= line.size() || line[pos] != c) return false;
+    ++pos;
+    return true;
+}
+
+std::optional<QStringList> parseHeader(QStringView line) {
+    QStringList parts;
+    qsizetype pos = 0;
+    while (true) {
+        skipBlanks(line, pos);
+        if (pos >= line.size()) break;
+        if (!expect(line, pos, u'[')) return std::nullopt;
+        auto part = readToken(line, pos, u']');
+        if (!part || !expect(line, pos, u']')) return std::nullopt;
+        parts << *part;
+    }
+    if (parts.isEmpty()) return std::nullopt;
+    return parts;
+}
+
+std::optional<SettingValue> parseValue(QStringView text) {
+    if (text.startsWith(u'"')) {
+        qsizetype pos = 0;
+        auto value = unquote(text, pos);
+        skipBlanks(text, pos);
+        if (!value || pos != text.size()) return std::nullopt;
+        return SettingValue::fromText(*value);
+    }
+    const bool digitsOnly = !text.isEmpty() && std::all_of(text.begin() + (text.startsWith(u'-') ? 1 : 0),
+                                                           text.end(), [](QChar c) { return c.isDigit(); });
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    if (!digitsOnly || !ok) return std::nullopt;
+    return SettingValue::fromNumber(n);
+}
+
+std::optional<Entry> parseEntry(QStringView line) {
+    qsizetype pos = 0;
+    auto name = readToken(line, pos, u'=');
+    if (!name || !expect(line, pos, u'=')) return std::nullopt;
+    skipBlanks(line, pos);
+    auto value = parseValue(line.mid(pos));
+    if (!value) return std::nullopt;
+    return Entry{*name, *value};
+}
+
+QString valueText(const SettingValue& v) {
+    return v.kind == SettingValue::Kind::Number ? QString::number(v.number) : quoted(v.text);
+}
+
+template <typename Doc>
+auto findSectionIn(Doc& doc, const QStringList& parts) -> decltype(&doc.sections[0]) {
+    for (auto& s : doc.sections) {
+        if (s.parts.size() != parts.size()) continue;
+        if (std::equal(parts.begin(), parts.end(), s.parts.begin(), sameName)) return &s;
+    }
+    return nullptr;
+}
+
+template <typename Sec>
+auto findEntryIn(Sec& section, const QString& name) -> decltype(&section.entries[0]) {
+    for (auto& e : section.entries)
+        if (sameName(e.name, name)) return &e;
+    return nullptr;
+}
+
+}  // namespace
+
+bool sameName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+Section* findSection(Document& doc, const QStringList& parts) {
+    return findSectionIn(doc, parts);
+}
+const Section* findSection(const Document& doc, const QStringList& parts) {
+    return findSectionIn(doc, parts);
+}
+Entry* findEntry(Section& section, const QString& name) {
+    return findEntryIn(section, name);
+}
+const Entry* findEntry(const Section& section, const QString& name) {
+    return findEntryIn(section, name);
+}
+
+void putEntry(Section& section, const QString& name, const SettingValue& value) {
+    if (Entry* e = findEntry(section, name)) {
+        e->value = value;
+        return;
+    }
+    section.entries.append(Entry{name, value});
+}
+
+Document parse(const QByteArray& utf8) {
+    Document doc;
+    Section* current = nullptr;
+    const QString text = QString::fromUtf8(utf8);
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#')) continue;
+        if (line.startsWith(u'[')) {
+            const auto parts = parseHeader(line);
+            if (!parts) {
+                ++doc.skippedLines;
+                current = nullptr;  // its entries would land in the wrong section
+                continue;
+            }
+            current = findSection(doc, *parts);
+            if (!current) current = &doc.sections.emplace_back(Section{*parts, {}});
+            continue;
+        }
+        const auto entry = parseEntry(line);
+        if (!entry || !current) {
+            ++doc.skippedLines;
+            continue;
+        }
+        putEntry(*current, entry->name, entry->value);
+    }
+    return doc;
+}
+
+QByteArray serialize(const Document& doc, const QStringList& comment) {
+    QString out;
+    for (const QString& line : comment) out += QStringLiteral("; ") + line + u'\n';
+    for (const Section& s : doc.sections) {
+        out += u'\n';
+        for (const QString& part : s.parts) out += u'[' + token(part) + u']';
+        out += u'\n';
+        for (const Entry& e : s.entries) out += token(e.name) + u'=' + valueText(e.value) + u'\n';
+    }
+    return out.toUtf8();
+}
+
+File::File(QString path, QStringList comment) : path_(std::move(path)), comment_(std::move(comment)) {}
+
+File::Stamp File::stampOnDisk() const {
+    const QFileInfo fi(path_);
+    if (!fi.exists()) return {};
+    return {true, fi.size(), fi.lastModified()};
+}
+
+const Document& File::document() const {
+    const Stamp now = stampOnDisk();
+    if (loaded_ && now == stamp_) return doc_;
+    doc_ = {};
+    QFile f(path_);
+    if (now.exists && f.open(QIODevice::ReadOnly)) doc_ = parse(f.readAll());
+    stamp_ = now;
+    loaded_ = true;
+    return doc_;
+}
+
+bool File::commit(const Document& next) {
+    const QFileInfo fi(path_);
+    if (fi.exists() && (!fi.isFile() || !fi.isWritable() || !fi.isReadable())) return false;
+    if (!QDir().mkpath(fi.absolutePath())) return false;
+    const QByteArray bytes = serialize(next, comment_);
+    QSaveFile f(path_);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    if (f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    if (!f.commit()) return false;
+    doc_ = next;
+    doc_.skippedLines = 0;
+    stamp_ = stampOnDisk();
+    loaded_ = true;
+    return true;
+}
+
+}  // namespace platform::ini

@@ -1,0 +1,81 @@
+#pragma once
+// The on-disk form of the settings stores (machine.ini, user.ini): a small INI dialect that a
+// person can read and edit, and that keeps the type of every value and any text exactly.
+//
+//   ; comment
+//   [Software\Zarn\Calvoro]              a section: one part (a key path) ...
+//   [Calvoro\Enums\Language.2][lmd.adju] ... or several (application, section)
+//   LOGGING=1                            a number: optional "-" and decimal digits
+//   Mode="Quartz"                        a text: always in double quotes
+//   "name = odd"="  a \"quoted\" text\n" names and parts that need it are quoted too
+//
+// Inside quotes: \\ \" \n \r \t and \uXXXX (any other control character and a lone surrogate,
+// so that every QString survives). Everything else, non-Latin text included, is plain UTF-8.
+// Blanks around "=" and at the ends of a line are ignored; a line that does not parse is skipped
+// (and dropped at the next write), never fatal.
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "platform/Settings.h"
+
+namespace platform::ini {
+
+struct Entry {
+    QString name;
+    SettingValue value;
+};
+
+struct Section {
+    QStringList parts;     // spelled as first written
+    QList<Entry> entries;  // in the order first written
+};
+
+struct Document {
+    QList<Section> sections;
+    int skippedLines = 0;  // lines that did not parse
+};
+
+Document parse(const QByteArray& utf8);
+// comment: the lines at the top of the file, without their "; ".
+QByteArray serialize(const Document& doc, const QStringList& comment);
+
+// Section and entry look-up; names and parts compare case-insensitively.
+bool sameName(const QString& a, const QString& b);
+Section* findSection(Document& doc, const QStringList& parts);
+const Section* findSection(const Document& doc, const QStringList& parts);
+Entry* findEntry(Section& section, const QString& name);
+const Entry* findEntry(const Section& section, const QString& name);
+// Sets the value, keeping the spelling and place of an entry that exists.
+void putEntry(Section& section, const QString& name, const SettingValue& value);
+
+// One settings file: read when first used and again whenever it changed on disk, written whole
+// and atomically on every change, so a crash never leaves half a file or loses a value set.
+class File {
+public:
+    File(QString path, QStringList comment);
+    const Document& document() const;
+    // Writes next and keeps it; false (and the document as it was) when the file or its folder
+    // cannot be written.
+    bool commit(const Document& next);
+    const QString& path() const { return path_; }
+
+private:
+    struct Stamp {
+        bool exists = false;
+        qint64 size = 0;
+        QDateTime modified;
+        bool operator==(const Stamp&) const = default;
+    };
+    Stamp stampOnDisk() const;
+
+    QString path_;
+    QStringList comment_;
+    mutable Document doc_;
+    mutable Stamp stamp_;
+    mutable bool loaded_ = false;
+};
+
+}  // namespace platform::ini

@@ -1,0 +1,377 @@
+#include "server/mod_External.h"
+
+#include <QStringList>
+#include <cmath>
+#include <limits>
+
+#include "core/mod_Global_State.h"
+#include "server/mod_Calvoro_Dictionary.h"
+#include "server/mod_ZarnInterface.h"
+#include "server/mod_ZarnInterface_Quoting.h"
+#include "storage/mod_DesignDefinitions_Quotes.h"
+
+QString gsLastExtCall;
+QVariant gvExtCallResult;
+
+namespace ext {
+
+QString text(const QString& value) {
+    return gZINT_QuoteString(value);
+}
+
+QString number(qint64 value) {
+    return QString::number(value);
+}
+
+QString blanks(int count) {
+    return gZINT_QuoteString(QString(std::max(count, 0), QLatin1Char(' ')));
+}
+
+QString columnBlanks(const QString& layout, const QString& column) {
+    return blanks(gCALV_lDictFieldLength(layout, column));
+}
+
+QString callText(const QString& name, const QStringList& arguments) {
+    return name + QLatin1Char('(') + arguments.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+bool run(const QString& library, int16_t firstOut, int16_t lastOut) {
+    return gZINT_CallServer(library, gsLastExtCall, firstOut, lastOut, gvExtCallResult);
+}
+
+std::optional<qint32> returnNumber(qint32 low, qint32 high) {
+    if (gvExtCallResult.typeId() != QMetaType::QString) return gvExtCallResult.toInt();
+    bool ok = false;
+    const double read = gvExtCallResult.toString().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(read)) return std::nullopt;
+    // Halves go to the even neighbour, as every number the server hands back is rounded.
+    const double whole = std::nearbyint(read);
+    if (whole < low || whole > high) return std::nullopt;
+    return static_cast<qint32>(whole);
+}
+
+namespace {
+constexpr qint32 kInt16Low = std::numeric_limits<int16_t>::min();
+constexpr qint32 kInt16High = std::numeric_limits<int16_t>::max();
+}  // namespace
+
+bool zeroOk() {
+    return returnNumber(kInt16Low, kInt16High) == 0;
+}
+
+bool nonZero() {
+    return returnNumber(kInt16Low, kInt16High) != 0;
+}
+
+qint32 value16() {
+    return returnNumber(kInt16Low, kInt16High).value_or(0);
+}
+
+qint32 value32() {
+    return returnNumber(std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()).value_or(0);
+}
+
+int16_t toInt16(qint32 value) {
+    return value < kInt16Low || value > kInt16High ? int16_t{0} : static_cast<int16_t>(value);
+}
+
+}  // namespace ext
+
+namespace {
+
+// Runs the call and gives the zero-ok result: False when the call failed.
+bool runZeroOk(const QString& library, int16_t firstOut = 0, int16_t lastOut = 0) {
+    return ext::run(library, firstOut, lastOut) && ext::zeroOk();
+}
+
+// A set call whose one out-argument is the buffer it was sent.
+bool runSet(int16_t bufferPosition, QString& buffer, bool collapsed) {
+    if (!ext::run(ext::kLibExtInt, bufferPosition, bufferPosition)) return false;
+    const QString reply = gZINT_GetOutString(bufferPosition);
+    buffer = collapsed ? gDD_CollapseDoubledQuotes(reply) : reply;
+    return ext::zeroOk();
+}
+
+// A slot-list call: the list comes back in the last argument and the result is the number of slots.
+qint32 runSlotList(int16_t bufferPosition, QString& buffer) {
+    if (!ext::run(ext::kLibExtInt, bufferPosition, bufferPosition)) return 0;
+    buffer = gZINT_GetOutString(bufferPosition);
+    return ext::value16();
+}
+
+// Version, release and customization from three consecutive out-arguments.
+void readVrc(int16_t first, QString& version, QString& release, QString& customization) {
+    version = gZINT_GetOutString(first);
+    release = gZINT_GetOutString(static_cast<int16_t>(first + 1));
+    customization = gZINT_GetOutString(static_cast<int16_t>(first + 2));
+}
+
+QStringList vrcPlaceholders() {
+    return {ext::blanks(4), ext::blanks(2), ext::blanks(4)};
+}
+
+constexpr int kSlotListLength = 576;
+
+// get.session.vrc with a script placeholder of scriptLength blanks; every output but the script is
+// taken over; the script module and script go to the two pointers when given.
+bool sessionVrc(const QString& package, const QString& module, const QString& session, int16_t mode,
+                int scriptLength, QString& version, QString& release, QString& customization,
+                QString& mainTablePackage, QString& mainTableModule, QString& mainTableNumber,
+                int16_t& formType, QString* scriptModule, QString* script) {
+    QStringList arguments{ext::text(package), ext::text(module), ext::text(session), ext::number(mode)};
+    arguments << vrcPlaceholders() << ext::blanks(2) << ext::blanks(3) << ext::blanks(3)
+              << ext::number(formType) << ext::blanks(3) << ext::blanks(scriptLength);
+    gsLastExtCall = ext::callText(QStringLiteral("get.session.vrc"), arguments);
+    if (!ext::run(ext::kLibExtInt, 5, 13)) return false;
+    readVrc(5, version, release, customization);
+    mainTablePackage = gZINT_GetOutString(8);
+    mainTableModule = gZINT_GetOutString(9);
+    mainTableNumber = gZINT_GetOutString(10);
+    formType = ext::toInt16(gZINT_GetOutLong(11));
+    if (scriptModule != nullptr) *scriptModule = gZINT_GetOutString(12);
+    if (script != nullptr) *script = gZINT_GetOutString(13);
+    return ext::zeroOk();
+}
+
+}  // namespace
+
+qint32 gEXT_InitDllExtInt(qint32& factor, QString& version) {
+    // The one call with blanks between its arguments and before its closing parenthesis.
+    gsLastExtCall = QStringLiteral("init.dllextint(") + ext::number(giInitArgument) + QStringLiteral(", ") +
+                    ext::number(factor) + QStringLiteral(", ") + ext::blanks(4) + QStringLiteral(" )");
+    if (!ext::run(ext::kLibExtInt, 2, 3)) return 0;
+    factor = gZINT_GetOutLong(2);
+    version = gZINT_GetOutString(3);
+    return ext::value32();
+}
+
+bool gEXT_GetLabelSet(int16_t mode, QString& buffer) {
+    gsLastExtCall = ext::callText(QStringLiteral("get.label.set"),
+                                  {ext::text(gsFormKeyLanguage), ext::number(mode), ext::text(buffer)});
+    return runSet(3, buffer, true);
+}
+
+bool gEXT_GetGroupLabelsSet(QString& buffer) {
+    gsLastExtCall = QStringLiteral("get.group.labels.set(") + ext::text(gsFormKeyLanguage) +
+                    QStringLiteral(", 40,") + ext::text(buffer) + QLatin1Char(')');
+    return runSet(3, buffer, false);
+}
+
+bool gEXT_GetTablefieldSet(const QString& package, const QString& module, const QString& tableNumber,
+                           QString& buffer) {
+    gsLastExtCall =
+        ext::callText(QStringLiteral("get.tablefield.set"),
+                      {ext::text(package), ext::text(module), ext::text(tableNumber), ext::text(buffer)});
+    return runSet(4, buffer, false);
+}
+
+qint32 gEXT_GetIndexFields(const QString& package, const QString& module, const QString& tableNumber,
+                           const QString& version, const QString& release, const QString& customization,
+                           QString& buffer) {
+    gsLastExtCall =
+        ext::callText(QStringLiteral("get.index.fields"),
+                      {ext::text(package), ext::text(module), ext::text(tableNumber), ext::text(version),
+                       ext::text(release), ext::text(customization), ext::text(buffer)});
+    return runSlotList(7, buffer);
+}
+
+qint32 gEXT_GetViewFields(const QString& package, const QString& module, const QString& sessionCode,
+                          const QString& mainTablePackage, const QString& mainTableModule,
+                          const QString& mainTableNumber, const QString& sessionVersion,
+                          const QString& sessionRelease, const QString& sessionCustomization,
+                          QString& buffer) {
+    gsLastExtCall = ext::callText(
+        QStringLiteral("get.view.fields"),
+        {ext::text(package), ext::text(module), ext::text(sessionCode), ext::text(mainTablePackage),
+         ext::text(mainTableModule), ext::text(mainTableNumber), ext::text(sessionVersion),
+         ext::text(sessionRelease), ext::text(sessionCustomization), ext::text(buffer)});
+    return runSlotList(10, buffer);
+}
+
+qint32 gEXT_GetCombinedFields(const QString& field, QString& buffer) {
+    buffer = QString(kSlotListLength, QLatin1Char(' '));
+    gsLastExtCall =
+        ext::callText(QStringLiteral("get.combined.fields"), {ext::text(field), ext::text(buffer)});
+    return runSlotList(2, buffer);
+}
+
+bool gEXT_GetTablefieldInfo(const QString& package, const QString& module, const QString& tableNumber,
+                            const QString& fieldName, QString& domainPackage, QString& domainCode, qint32& a,
+                            QString& labelCode, QString& refPackage, qint32& b, qint32& c, qint32& d,
+                            QString& initialValue, const QString& version, const QString& release,
+                            const QString& customization) {
+    const QString layout = QStringLiteral("qxlmd422");
+    const auto blankColumn = [&layout](const char* column) {
+        return QString(gCALV_lDictFieldLength(layout, QLatin1String(column)), QLatin1Char(' '));
+    };
+    domainPackage = blankColumn("pacd");
+    domainCode = blankColumn("cdom");
+    labelCode = blankColumn("clab");
+    refPackage = blankColumn("rfpa");
+    initialValue = blankColumn("iniv");
+    // Version, release and customization are the last parameters but go in front of the field name.
+    gsLastExtCall = ext::callText(
+        QStringLiteral("get.tablefield.info"),
+        {ext::text(package), ext::text(module), ext::text(tableNumber), ext::text(version),
+         ext::text(release), ext::text(customization), ext::text(fieldName), ext::text(domainPackage),
+         ext::text(domainCode), ext::number(a), ext::text(labelCode), ext::text(refPackage), ext::number(b),
+         ext::number(c), ext::number(d), ext::text(initialValue)});
+    if (!ext::run(ext::kLibExtInt, 8, 16)) return false;
+    domainPackage = gZINT_GetOutString(8);
+    domainCode = gZINT_GetOutString(9);
+    a = gZINT_GetOutLong(10);
+    labelCode = gZINT_GetOutString(11);
+    refPackage = gZINT_GetOutString(12);
+    b = gZINT_GetOutLong(13);
+    c = gZINT_GetOutLong(14);
+    d = gZINT_GetOutLong(15);
+    initialValue = gZINT_GetOutString(16);
+    return ext::zeroOk();
+}
+
+void gEXT_GetDomainInfo(const QString& domain, int16_t& dataType, bool& checkBox, QString& displayFormat,
+                        int16_t& digitsBefore, int16_t& digitsAfter, int16_t& length, qint32& further) {
+    gsLastExtCall = QStringLiteral("get.domain.info(") + ext::text(domain) + QStringLiteral(",0,0,") +
+                    ext::columnBlanks(QStringLiteral("qxlmd400"), QStringLiteral("difo")) +
+                    QStringLiteral(",0,0,0,0)");
+    if (!ext::run(ext::kLibExtInt, 2, 8)) return;
+    dataType = ext::toInt16(gZINT_GetOutLong(2));
+    checkBox = gZINT_GetOutLong(3) != 0;
+    displayFormat = gZINT_GetOutString(4);
+    digitsBefore = ext::toInt16(gZINT_GetOutLong(5));
+    digitsAfter = ext::toInt16(gZINT_GetOutLong(6));
+    length = ext::toInt16(gZINT_GetOutLong(7));
+    further = gZINT_GetOutLong(8);
+    // Enumerations and sets are shown by their constant names, whatever length the server keeps.
+    constexpr int16_t kEnumeration = 7;
+    constexpr int16_t kSet = 8;
+    constexpr int16_t kConstantNameLength = 12;
+    if (dataType == kEnumeration || dataType == kSet) length = kConstantNameLength;
+}
+
+bool gEXT_IsDevVrc(const QString& package, const QString& version, const QString& release,
+                   const QString& customization) {
+    gsLastExtCall =
+        ext::callText(QStringLiteral("qxscm.dll.comm.is.dev.vrc"),
+                      {ext::text(package), ext::text(version), ext::text(release), ext::text(customization)});
+    return ext::run(ext::kLibScmComm) && ext::nonZero();
+}
+
+void gEXT_GetOrigVrc(const QString& package, const QString& version, const QString& release,
+                     const QString& customization, QString& originPackage, QString& originVersion,
+                     QString& originRelease, QString& originCustomization) {
+    gsLastExtCall =
+        ext::callText(QStringLiteral("qxscm.dll.comm.get.orig.vrc"),
+                      {ext::text(package), ext::text(version), ext::text(release), ext::text(customization),
+                       ext::blanks(2), ext::blanks(4), ext::blanks(2), ext::blanks(4)});
+    if (!ext::run(ext::kLibScmComm, 5, 8)) return;
+    originPackage = gZINT_GetOutString(5);
+    readVrc(6, originVersion, originRelease, originCustomization);
+}
+
+bool gEXT_GetDomainVrc(const QString& package, const QString& domain, int16_t mode, QString& version,
+                       QString& release, QString& customization, QString& description) {
+    QStringList arguments{ext::text(package), ext::text(domain), ext::number(mode)};
+    arguments << vrcPlaceholders() << ext::columnBlanks(QStringLiteral("qxlmd400"), QStringLiteral("desc"));
+    gsLastExtCall = ext::callText(QStringLiteral("get.domain.vrc"), arguments);
+    if (!ext::run(ext::kLibExtInt, 4, 7)) return false;
+    readVrc(4, version, release, customization);
+    description = gZINT_GetOutString(7);
+    return ext::zeroOk();
+}
+
+bool gEXT_GetTableVrc(const QString& package, const QString& module, const QString& tableNumber, int16_t mode,
+                      QString& version, QString& release, QString& customization) {
+    QStringList arguments{ext::text(package), ext::text(module), ext::text(tableNumber), ext::number(mode)};
+    arguments << vrcPlaceholders();
+    gsLastExtCall = ext::callText(QStringLiteral("get.table.vrc"), arguments);
+    if (!ext::run(ext::kLibExtInt, 5, 7)) return false;
+    readVrc(5, version, release, customization);
+    return ext::zeroOk();
+}
+
+bool gEXT_GetMenuVrc(const QString& package, const QString& module, const QString& menu,
+                     const QString& parameter, int16_t mode, QString& version, QString& release,
+                     QString& customization) {
+    QStringList arguments{
+        ext::text(gsFormKeyLanguage), ext::text(package), ext::text(module), ext::text(menu),
+        ext::text(parameter),         ext::number(mode)};
+    arguments << vrcPlaceholders();
+    gsLastExtCall = ext::callText(QStringLiteral("get.menu.vrc"), arguments);
+    if (!ext::run(ext::kLibExtInt, 7, 9)) return false;
+    readVrc(7, version, release, customization);
+    return ext::zeroOk();
+}
+
+bool gEXT_GetSessionVrc(const QString& package, const QString& module, const QString& session, int16_t mode,
+                        QString& version, QString& release, QString& customization, QString& mainTablePackage,
+                        QString& mainTableModule, QString& mainTableNumber, int16_t& formType) {
+    constexpr int kScriptHint = 5;
+    return sessionVrc(package, module, session, mode, kScriptHint, version, release, customization,
+                      mainTablePackage, mainTableModule, mainTableNumber, formType, nullptr, nullptr);
+}
+
+bool gEXT_GetSessionVrcFull(const QString& package, const QString& module, const QString& session,
+                            int16_t mode, QString& version, QString& release, QString& customization,
+                            QString& mainTablePackage, QString& mainTableModule, QString& mainTableNumber,
+                            int16_t& formType, QString& scriptModule, QString& script) {
+    constexpr int kScriptLength = 9;
+    return sessionVrc(package, module, session, mode, kScriptLength, version, release, customization,
+                      mainTablePackage, mainTableModule, mainTableNumber, formType, &scriptModule, &script);
+}
+
+bool gEXT_GetSessionInfo(const QString& package, const QString& module, const QString& session,
+                         const QString& version, const QString& release, const QString& customization,
+                         QString& mainTablePackage, QString& mainTableModule, QString& mainTableNumber,
+                         int16_t& formType, QString& scriptModule, QString& script) {
+    gsLastExtCall =
+        ext::callText(QStringLiteral("get.session.info"),
+                      {ext::text(package), ext::text(module), ext::text(session), ext::text(version),
+                       ext::text(release), ext::text(customization), ext::blanks(2), ext::blanks(3),
+                       ext::blanks(3), ext::number(formType), ext::blanks(3), ext::blanks(9)});
+    if (!ext::run(ext::kLibExtInt, 7, 12)) return false;
+    mainTablePackage = gZINT_GetOutString(7);
+    mainTableModule = gZINT_GetOutString(8);
+    mainTableNumber = gZINT_GetOutString(9);
+    formType = ext::toInt16(gZINT_GetOutLong(10));
+    scriptModule = gZINT_GetOutString(11);
+    script = gZINT_GetOutString(12);
+    return ext::zeroOk();
+}
+
+bool gEXT_CheckFormType(const QString& language, const QString& package, const QString& module,
+                        const QString& formCode, const QString& version, const QString& release,
+                        const QString& customization) {
+    gsLastExtCall =
+        ext::callText(QStringLiteral("check.form.type"),
+                      {ext::text(language), ext::text(package), ext::text(module), ext::text(formCode),
+                       ext::text(version), ext::text(release), ext::text(customization)});
+    return runZeroOk(ext::kLibExtInt);
+}
+
+bool gEXT_GetMessageVrc(const QString& package, const QString& messageCode) {
+    QStringList arguments{ext::text(gsFormKeyLanguage), ext::text(package), ext::text(messageCode),
+                          ext::number(0)};
+    arguments << vrcPlaceholders() << ext::columnBlanks(QStringLiteral("qxlmd450"), QStringLiteral("mess"));
+    gsLastExtCall = ext::callText(QStringLiteral("get.message.vrc"), arguments);
+    // The outputs are parsed with the call but none is taken over: only existence counts.
+    return runZeroOk(ext::kLibExtInt, 5, 8);
+}
+
+bool gEXT_GetGroupLabels(const QString& package, const QString& labelCode, QString& frameDescription,
+                         QString& tabDescription) {
+    const QString layout = QStringLiteral("grouplabelset");
+    gsLastExtCall = ext::callText(QStringLiteral("get.group.labels"),
+                                  {ext::text(gsFormKeyLanguage), ext::text(package), ext::text(labelCode),
+                                   QStringLiteral("40"), ext::columnBlanks(layout, QStringLiteral("tdsc")),
+                                   ext::columnBlanks(layout, QStringLiteral("fdsc"))});
+    if (!ext::run(ext::kLibExtInt, 5, 6)) return false;
+    frameDescription = gDD_CollapseDoubledQuotes(gZINT_GetOutString(5));
+    tabDescription = gDD_CollapseDoubledQuotes(gZINT_GetOutString(6));
+    return ext::zeroOk();
+}
+
+void gEXT_ResetState() {
+    gsLastExtCall.clear();
+    gvExtCallResult = QVariant();
+}

@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+#include "platform/AutomationWire.h"
+#include "platform/ProcessAutomation.h"
+#include "platform/ProgramExit.h"
+#include "support/FakePlatform.h"
+#include "support/PlatformTesting.h"
+
+using namespace platform;
+using platformtest::errorOf;
+using platformtest::processGone;
+using platformtest::ScopedEnv;
+
+namespace {
+
+// This test program doubles as a tiny server: started with kFakeServerArg it answers the
+// transport on stdin/stdout and never reaches main(). Calls steer it: "crash()" kills it,
+// "garbage()" answers a frame that is no JSON, "refuse()" answers {"ok":false}, and so on;
+// any other call is echoed back as the returned call, with the library as the return value.
+const char* const kFakeServerArg = "--calvoro-fake-server";
+
+void sendFrame(const QJsonObject& reply) {
+    QByteArray frame = wire::encodeFrame(reply);
+    while (!frame.isEmpty()) {
+        const ssize_t n = ::write(STDOUT_FILENO, frame.constData(), static_cast<size_t>(frame.size()));
+        if (n <= 0) _exit(5);
+        frame.remove(0, n);
+    }
+}
+
+QJsonObject executeReply(const QString& call, int zarnError, const QString& value) {
+    return {{"ok", true},
+            {"result", call.size()},
+            {"zarnError", zarnError},
+            {"returnValue", value},
+            {"returnCall", call}};
+}
+
+// Answers one request; false when the server is to end.
+bool answer(const QJsonObject& request, qint32 (&settings)[3], bool& ignoreEof) {
+    const QString op = request.value("op").toString();
+    if (op == "quit") {
+        sendFrame({{"ok", true}});
+        return false;
+    }
+    if (op == "set") {
+        settings[request.value("setting").toInt() == 1 ? 1 : 2] = request.value("value").toInt();
+        sendFrame({{"ok", true}});
+        return true;
+    }
+    const QString call = request.value("call").toString();
+    const QString library = request.value("library").toString();
+    if (call == "crash()") ::kill(::getpid(), SIGKILL);
+    if (call == "exit()") _exit(3);
+    if (call == "garbage()") {
+        (void)!::write(STDOUT_FILENO, "\0\0\0\5hello", 9);
+    } else if (call == "refuse()") {
+        sendFrame({{"ok", false}, {"error", 77}, {"description", "no such library"}});
+    } else if (call == "refuseBare()") {
+        sendFrame({{"ok", false}});
+    } else if (call == "incomplete()") {
+        sendFrame({{"ok", true}, {"result", 0}});
+    } else if (call == "settings()") {
+        sendFrame(executeReply(call, 0, QStringLiteral("%1,%2").arg(settings[1]).arg(settings[2])));
+    } else if (call == "error()") {
+        sendFrame(executeReply(call, 3218, ""));
+    } else {
+        ignoreEof = ignoreEof || call == "stubborn()";
+        sendFrame(executeReply(call, 0, library));
+    }
+    return true;
+}
+
+int fakeServerMain() {
+    QByteArray inbox;
+    qint32 settings[3] = {0, 0, 0};
+    bool ignoreEof = false;
+    char chunk[65536];
+    while (true) {
+        if (auto request = wire::takeFrame(inbox)) {
+            if (!answer(*request, settings, ignoreEof)) return 0;
+            continue;
+        }
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n > 0) {
+            inbox.append(chunk, n);
+            continue;
+        }
+        if (!ignoreEof) return 0;
+        while (true) ::pause();
+    }
+}
+
+const bool kRunAsFakeServer = [] {
+    QFile cmdline("/proc/self/cmdline");
+    if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().split('\0').contains(kFakeServerArg))
+        return false;
+    _exit(fakeServerMain());
+}();
+
+class Automation : public PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        registerClass("Test.Fake", QCoreApplication::applicationFilePath(), {kFakeServerArg});
+    }
+    void registerClass(const QString& name, const QString& program, const QStringList& arguments) {
+        const QString key = "Software\\Classes\\" + name;
+        machine().setValue(key, "Program", SettingValue::fromText(program));
+        for (int i = 0; i < arguments.size(); ++i)
+            machine().setValue(key, QStringLiteral("Argument%1").arg(i + 1),
+                               SettingValue::fromText(arguments[i]));
+    }
+    std::unique_ptr<ProcessAutomationObject> startFake() {
+        return std::make_unique<ProcessAutomationObject>(resolveAutomationClass("Test.Fake"), "Test.Fake");
+    }
+};
+
+QString besideTests(const QString& name) {
+    return QCoreApplication::applicationDirPath() + "/" + name;
+}
+
+TEST_F(Automation, BuiltInClassesStartTheStandInServerOnItsDatabase) {
+    {
+        const ScopedEnv db("CALVORO_DEVSERVER_DB", "/data/forms.db");
+        const LaunchSpec want{besideTests("calvoro-devserver"), {"--db", "/data/forms.db"}};
+        EXPECT_EQ(resolveAutomationClass("Zarn.Application"), want);
+        EXPECT_EQ(resolveAutomationClass(" zarn.application.RUNNER "), want);
+        // Test mode comes from the class key only, as a number.
+        machine().setValue("Software\\Classes\\Zarn.Application", "TestMode", SettingValue::fromText("1"));
+        EXPECT_EQ(resolveAutomationClass("Zarn.Application"), want);
+        machine().setValue("Software\\Classes\\Zarn.Application", "TestMode", SettingValue::fromNumber(1));
+        EXPECT_EQ(resolveAutomationClass("Zarn.Application").arguments,
+                  (QStringList{"--db", "/data/forms.db", "--headless", "--test"}));
+    }
+    QTemporaryDir dataHome;
+    const ScopedEnv noDb("CALVORO_DEVSERVER_DB", "");
+    const ScopedEnv xdg("XDG_DATA_HOME", dataHome.path().toUtf8());
+    EXPECT_EQ(resolveAutomationClass("Zarn.Application.runner").arguments,
+              (QStringList{"--db", dataHome.path() + "/calvoro/demo.db"}));
+}
+
+TEST_F(Automation, RegisteredProgramsResolveFromTheEditorsFolder) {
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const QString canonical = QCoreApplication::applicationFilePath();
+    for (const QString& program : {self, "./" + self, "../bin/" + self, canonical}) {
+        registerClass("Test.Relative", program, {"--one", "two words"});
+        const LaunchSpec spec = resolveAutomationClass("TEST.relative");
+        EXPECT_EQ(spec.program, canonical) << program.toStdString();
+        EXPECT_EQ(spec.arguments, (QStringList{"--one", "two words"}));
+    }
+    // A registered program replaces the built-in one.
+    registerClass("Zarn.Application", canonical, {kFakeServerArg});
+    EXPECT_EQ(resolveAutomationClass("Zarn.Application"), (LaunchSpec{canonical, {kFakeServerArg}}));
+}
+
+// The class name comes from the command line: it only selects an entry, never runs.
+TEST_F(Automation, UnknownOrUnusableClassesGive429) {
+    QTemporaryDir dir;
+    QFile notProgram(dir.filePath("notes.txt"));
+    ASSERT_TRUE(notProgram.open(QIODevice::WriteOnly));
+    registerClass("Test.NotAProgram", notProgram.fileName(), {});
+    registerClass("Test.Missing", dir.filePath("no-such-server"), {});
+    machine().setValue("Software\\Classes\\Test.NoProgram", "Argument1", SettingValue::fromText("x"));
+    registerClass("Test.NumberProgram", "", {});
+    machine().setValue("Software\\Classes\\Test.NumberProgram", "Program", SettingValue::fromNumber(1));
+    for (const QString& name :
+         {QString(), QString("   "), QString("No.Such.Class"), QString("Test.NoProgram"),
+          QString("Test.NotAProgram"), QString("Test.Missing"), QString("Test.NumberProgram"),
+          QString("Zarn.Application --db /etc/passwd"), QString("Zarn.Application;sh"),
+          QString("Test.Fake\\..\\Test.Fake"), QString("/bin/sh"), QString("../bin/sh"),
+          QString("calvoro-devserver")}) {
+        const AutomationError e = errorOf([&] { ProcessAutomationFactory().create(name); });
+        EXPECT_EQ(e.number, kErrorCannotCreateObject) << name.toStdString();
+        EXPECT_FALSE(e.description.isEmpty());
+    }
+}
+
+TEST_F(Automation, AProgramThatCannotStartGives429) {
+    QTemporaryDir dir;
+    QFile junk(dir.filePath("junk-server"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(
+        "\x7f"
+        "ELF but not really");
+    junk.close();
+    junk.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    registerClass("Test.Junk", junk.fileName(), {});
+    EXPECT_EQ(errorOf([] { ProcessAutomationFactory().create("Test.Junk"); }).number,
+              kErrorCannotCreateObject);
+}
+
+TEST_F(Automation, MembersTravelAndTheLastReplyStays) {
+    std::unique_ptr<AutomationObject> server = ProcessAutomationFactory().create("Test.Fake");
+    EXPECT_EQ(server->zarnError(), 0);
+    EXPECT_EQ(server->returnCall(), "");
+    server->setSecondSetting(-5);
+    server->setFirstSetting(10);
+    EXPECT_EQ(server->execute("oqxdllextint", "settings()"), 10);
+    EXPECT_EQ(server->returnValue(), "10,-5");
+
+    // A long call with every kind of character comes back unchanged (larger than a pipe's buffer).
+    const QString call =
+        QString::fromUtf8("get.label(\"ü 非 \"\"x\"\",\n\t😀\",") + QString(200000, u'y') + ")";
+    EXPECT_EQ(server->execute("oqxdlllabels", call), call.size());
+    EXPECT_EQ(server->returnCall(), call);
+    EXPECT_EQ(server->returnValue(), "oqxdlllabels");
+
+    server->execute("oqxsammain", "error()");
+    EXPECT_EQ(server->zarnError(), 3218);
+    EXPECT_EQ(server->returnValue(), "");
+    EXPECT_EQ(server->returnCall(), "error()");
+}
+
+TEST_F(Automation, AServerKilledMidRunFailsEveryMember) {
+    auto server = startFake();
+    server->execute("oqxsammain", "error()");
+    EXPECT_EQ(errorOf([&] { server->execute("oqxsammain", "crash()"); }).number, kErrorServerEnded);
+    // The values of the last reply are read without a round trip.
+    EXPECT_EQ(server->zarnError(), 3218);
+    EXPECT_EQ(server->returnCall(), "error()");
+    const AutomationError again = errorOf([&] { server->setFirstSetting(10); });
+    EXPECT_EQ(again.number, kErrorServerEnded);
+    EXPECT_EQ(again.source, "Test.Fake");
+    EXPECT_EQ(errorOf([&] { server->quit(); }).number, kErrorServerEnded);
+    EXPECT_EQ(errorOf([&] { server->quit(); }).number, 0);  // once quit, quit does nothing
+}
+
+TEST_F(Automation, BadRepliesAreAutomationErrors) {
+    struct Case {
+        const char* call;
+        qint32 number;
+        const char* description;
+    };
+    for (const Case& c :
+         {Case{"garbage()", kErrorMalformedReply, "malformed"},
+          Case{"incomplete()", kErrorMalformedReply, "lacks"}, Case{"refuse()", 77, "no such library"},
+          Case{"refuseBare()", kErrorRequestRefused, "refused"},
+          Case{"exit()", kErrorServerEnded, "exit code 3"}}) {
+        SCOPED_TRACE(c.call);
+        auto server = startFake();
+        const AutomationError e = errorOf([&] { server->execute("oqxsammain", c.call); });
+        EXPECT_EQ(e.number, c.number);
+        EXPECT_TRUE(e.description.contains(c.description)) << e.description.toStdString();
+    }
+    // After a bad frame nothing more is read from that server.
+    auto server = startFake();
+    errorOf([&] { server->execute("oqxsammain", "garbage()"); });
+    EXPECT_TRUE(processGone(server->processId()) || server->processId() == 0);
+    EXPECT_EQ(errorOf([&] { server->execute("oqxsammain", "x()"); }).number, kErrorServerEnded);
+}
+
+TEST_F(Automation, QuitEndsTheServerAndTheSession) {
+    auto server = startFake();
+    const qint64 pid = server->processId();
+    server->quit();
+    EXPECT_TRUE(processGone(pid));
+    EXPECT_EQ(errorOf([&] { server->execute("oqxsammain", "x()"); }).number, kErrorObjectQuit);
+    EXPECT_EQ(errorOf([&] { server->quit(); }).number, 0);
+}
+
+TEST_F(Automation, DestroyingTheObjectStopsEvenAServerThatIgnoresItsInput) {
+    auto server = startFake();
+    server->execute("oqxsammain", "stubborn()");
+    const qint64 pid = server->processId();
+    server.reset();
+    EXPECT_TRUE(processGone(pid));
+}
+
+TEST_F(Automation, EventsRunWhileACallWaitsButNoSecondCallStarts) {
+    auto server = startFake();
+    bool timerRan = false;
+    AutomationError nested;
+    QTimer::singleShot(0, [&] {
+        timerRan = true;
+        nested = errorOf([&] { server->execute("oqxsammain", "nested()"); });
+    });
+    server->execute("oqxsammain", "outer()");
+    EXPECT_TRUE(timerRan);
+    EXPECT_EQ(nested.number, kErrorCallUnderWay);
+    EXPECT_EQ(server->returnCall(), "outer()");
+}
+
+// The program ending from a slot that ran during a call (its event loops stop at once) must not
+// lose the call's reply.
+TEST_F(Automation, ACallCompletesWhenTheApplicationLeavesItsLoops) {
+    auto server = startFake();
+    QTimer::singleShot(0, [] { runGuarded([] { throw ProgramExit{6}; }); });
+    server->execute("oqxsammain", "outer()");
+    EXPECT_EQ(server->returnCall(), "outer()");
+    server->execute("oqxsammain", "after()");
+    EXPECT_EQ(server->returnCall(), "after()");
+    // Let the application's loop run again for the tests that follow.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
+}  // namespace
