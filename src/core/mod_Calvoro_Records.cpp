@@ -1,0 +1,435 @@
+#include "core/mod_Calvoro_Records.h"
+
+#include <exception>
+#include <utility>
+
+#include "core/mod_Global.h"
+#include "core/mod_Global_State.h"
+#include "platform/Services.h"
+
+bool gbOutOfResourcesShown = false;
+bool gbShowTableFields = false;
+
+namespace {
+
+const QString kGroup = QStringLiteral("group");
+const QString kField = QStringLiteral("field");
+const QString kPicture = QStringLiteral("picture");
+const QString kSpecificCommand = QStringLiteral("specificcommand");
+const QString kOutOfResources = QStringLiteral("Out of resources, restart the Calvoro!");
+const QString kAppTitle = QStringLiteral("Calvoro");
+constexpr int kSlotListWidth = 18;
+constexpr int32_t kPictureControl = 4;
+
+QStringList& pendingDocuDeletes() {
+    static QStringList names;
+    return names;
+}
+
+bool isFieldKind(const QString& kind) {
+    return kind == kField || kind == kPicture;
+}
+
+int32_t upperBound(const auto& array) {
+    return static_cast<int32_t>(array.size()) - 1;
+}
+
+// A step of the warning sequence that fails (a window that is not there, a box that cannot be
+// shown) must not keep the later steps from running.
+void runStep(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const std::exception&) {
+    }
+}
+
+void disableMenuItem(const QString& name) {
+    runStep([&] {
+        if (gCALV_Bindings().disableMenuItem) gCALV_Bindings().disableMenuItem(name);
+    });
+}
+
+void disableToolbarButton(const QString& key) {
+    runStep([&] {
+        if (gCALV_Bindings().disableToolbarButton) gCALV_Bindings().disableToolbarButton(key);
+    });
+}
+
+void showOutOfResources() {
+    runStep([] { platform::dialogs().messageBox(kOutOfResources, platform::BoxStyle::OkOnly, kAppTitle); });
+}
+
+// What follows the box whenever slots run short: the flag, the table-field window, the commands that
+// would create records.
+void markOutOfResources() {
+    gbOutOfResourcesShown = true;
+    runStep([] {
+        if (gbShowTableFields && gCALV_Bindings().closeTableFields) gCALV_Bindings().closeTableFields();
+    });
+}
+
+void warnGroupSlotsShort() {
+    if (!gbOutOfResourcesShown) showOutOfResources();
+    markOutOfResources();
+    for (const char* name : {"mnuEInsertGroup", "mnuEInsertField", "mnuInsertPicture", "mnuOGenerateForm"})
+        disableMenuItem(QString::fromLatin1(name));
+    for (const char* key : {"mnuEInsertGroup", "mnuEInsertField", "mnuInsertPicture"})
+        disableToolbarButton(QString::fromLatin1(key));
+    disableMenuItem(QStringLiteral("mnuOOneTableField"));
+}
+
+void warnFieldSlotsShort() {
+    showOutOfResources();
+    markOutOfResources();
+    disableMenuItem(QStringLiteral("mnuEInsertField"));
+    disableMenuItem(QStringLiteral("mnuOGenerateForm"));
+    disableToolbarButton(QStringLiteral("mnuEInsertField"));
+    disableMenuItem(QStringLiteral("mnuOOneTableField"));
+}
+
+int32_t firstFreeSlot(const QString& kind, int32_t from, int32_t to) {
+    for (int32_t i = from; i <= to; ++i)
+        if (mbSlotIsFree(i, kind)) return i;
+    return -1;
+}
+
+int32_t findFreeGroupSlot() {
+    const int32_t slot = firstFreeSlot(kGroup, 1, upperBound(gaGroups));
+    if (slot < 0) return -1;
+    int32_t used = 0;
+    if (!gCALV_bGroupSlotsLeft(kGroup, used)) warnGroupSlotsShort();
+    return slot;
+}
+
+int32_t findFreeFieldSlot(const QString& kind) {
+    const int32_t slot = firstFreeSlot(kind, 1, upperBound(gaFields));
+    if (slot < 0) return -1;
+    FieldDefinition& f = gaFields[static_cast<size_t>(slot)];
+    // A slot taken again may still have an extension record on the server from the field it held.
+    f.bRemove302 = true;
+    f.bTable302Loaded = true;
+    f.bHas302Record = false;
+    if (firstFreeSlot(kind, slot + 1, upperBound(gaFields)) < 0) warnFieldSlotsShort();
+    return slot;
+}
+
+int32_t newGroupRecord(QString& key) {
+    int32_t index = 0;
+    if (key == QLatin1String("0")) {
+        if (gaGroups.empty()) gGLOB_AddFreeGroupSlots(1);
+    } else {
+        index = gCALV_lFindFreeSlot(kGroup);
+        if (index < 0) {
+            if (gGLOB_AddFreeGroupSlots(1) != 1) {
+                key.clear();
+                return -1;
+            }
+            index = upperBound(gaGroups);
+        }
+    }
+    key = QStringLiteral("g_%1").arg(index);
+    gCALV_InitGroupRecord(index);
+    gaGroups[static_cast<size_t>(index)].bChanged = true;
+    return index;
+}
+
+// With no free field slot left at all (the warning came when the last one was handed out, and the
+// picture and paste commands stay enabled), the array grows rather than being written past its end.
+int32_t takeFieldSlot(const QString& kind) {
+    const int32_t index = gCALV_lFindFreeSlot(kind);
+    if (index >= 0) return index;
+    if (gGLOB_AddFreeFieldSlots(kFieldSpareSlots) > 0) return gCALV_lFindFreeSlot(kind);
+    warnFieldSlotsShort();
+    return -1;
+}
+
+int32_t newFieldRecord(const QString& kind, QString& key) {
+    const int32_t index = takeFieldSlot(kind);
+    if (index < 0) {
+        key.clear();
+        return -1;
+    }
+    if (index > giNrOfFields) giNrOfFields = static_cast<int16_t>(index);
+    const bool picture = kind == kPicture;
+    key = (picture ? QStringLiteral("p_%1") : QStringLiteral("f_%1")).arg(index);
+    if (picture)
+        mInitPictureRecord(index);
+    else
+        gCALV_InitFieldRecord(index);
+    FieldDefinition& f = gaFields[static_cast<size_t>(index)];
+    f.bChanged = f.bChanged301 = f.bChanged308 = true;
+    f.bChanged302 = false;
+    return index;
+}
+
+// The defaults that fields and pictures share; the five values a picture leaves alone are not here.
+void writeSharedFieldDefaults(FieldDefinition& f, int32_t index) {
+    const int32_t inputType = gCALV_lCodeOfName(gaFieldTypes, QStringLiteral("input"));
+    f.lFieldId = static_cast<int16_t>(index);
+    f.bFieldInSingleOcc = f.bFieldInMultiOcc = true;
+    f.lFieldType = std::in_range<uint8_t>(inputType) ? static_cast<uint8_t>(inputType) : 0;
+    f.iElement = f.iMaxDispLen = f.iMaxInpLen = f.iStartPosOfString = 1;
+    f.iMinInpLen = 0;
+    f.bLinkDisplFormatToDomain = f.bLinkMaxDisplLenToDomain = f.bLinkMaxInpLenToDomain = true;
+    f.bEchoField = true;
+    f.bDefault = f.bMandatoryInput = f.bMultiCurrency = false;
+    f.sInpRefExpr = QStringLiteral("1");
+    for (QString* s : {&f.sDisplayFormat, &f.sMessage, &f.sLanguageUnitExpression, &f.sLabelCode, &f.sZoomTo,
+                       &f.sZoomToParallelMenus, &f.sZoomReturnField, &f.sDomainPackage, &f.sDomainCode,
+                       &f.sDefaultValue, &f.sLabelDescSO, &f.sLabelDescMO, &f.sSearchField, &f.sIconName})
+        s->clear();
+    f.nZoomField = 1;
+    f.nLabelAlignment = 2;
+    f.lLabelPosition = 1;
+    f.lParentField = f.lNextField = f.lChildField = 0;
+    f.nDomainIndex = f.nTableFieldIndex = 0;
+    f.iLabelLengthSO = 0;
+    f.iLabelHeightSO = 1;
+    f.iLabelLengthMO = 999;
+    f.iLabelHeightMO = 1;
+    f.nFieldEndPos = 0;
+    f.iYesValue = f.iFieldHeight = f.iLinkedConst = f.iZoomIndex = 0;
+    f.nTableNrOfElements = 1;
+}
+
+bool fieldInUse(int32_t index) {
+    const FieldDefinition* f = fieldAt(index);
+    return f && index >= 1 && index <= giNrOfFields && f->lFieldId > 0;
+}
+
+bool sameName(const QString& a, const QString& b) {
+    return a.trimmed() == b.trimmed();
+}
+
+void addPendingDocuDelete(const QString& name) {
+    QStringList& pending = pendingDocuDeletes();
+    for (const QString& p : pending)
+        if (sameName(p, name)) return;
+    pending.append(name);
+}
+
+}  // namespace
+
+CalvoroBindings& gCALV_Bindings() {
+    static CalvoroBindings bindings;
+    return bindings;
+}
+
+void gCALV_ResetRecordState() {
+    gbOutOfResourcesShown = false;
+    gbShowTableFields = false;
+    pendingDocuDeletes().clear();
+    gCALV_Bindings() = CalvoroBindings{};
+}
+
+// ---- Node keys -------------------------------------------------------------------------------------
+
+bool gCALV_bIsGroupKey(const QString& key) {
+    return key.startsWith(QLatin1String("g_"));
+}
+
+bool gCALV_bIsFieldKey(const QString& key) {
+    return key.startsWith(QLatin1String("f_")) || key.startsWith(QLatin1String("p_"));
+}
+
+QString gCALV_sFieldKey(int32_t fieldIndex) {
+    const FieldDefinition* f = fieldAt(fieldIndex);
+    const bool picture = f && f->lControl == kPictureControl;
+    return (picture ? QStringLiteral("p_%1") : QStringLiteral("f_%1")).arg(fieldIndex);
+}
+
+int32_t gCALV_lIndexOfKey(const QString& key) {
+    const QStringView digits = QStringView(key).mid(2);
+    if (key.size() < 3 || digits.size() > 9) return -1;
+    for (const QChar c : digits)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return -1;
+    return digits.toInt();
+}
+
+// ---- Look-ups ----------------------------------------------------------------------------------------
+
+std::optional<int32_t> gCALV_vFieldIndexOfOmod(int32_t omod) {
+    if (omod == 0) return std::nullopt;
+    for (size_t i = 1; i < gaFieldOrder.size(); ++i)
+        if (gaFieldOrder[i].nOmod == omod) return gaFieldOrder[i].lFieldId;
+    return std::nullopt;
+}
+
+int32_t gCALV_lCodeOfName(const std::vector<EnumValue>& enumeration, const QString& name) {
+    for (size_t i = 1; i < enumeration.size(); ++i)
+        if (enumeration[i].sName == name) return enumeration[i].lValue;
+    return 1;
+}
+
+bool gCALV_bHasDomainOrIsPicture(int32_t fieldIndex) {
+    const FieldDefinition* f = fieldAt(fieldIndex);
+    return f && (!f->sDomainPackage.trimmed().isEmpty() || f->lControl == kPictureControl);
+}
+
+bool gCALV_bIsMainTableField(int32_t fieldIndex) {
+    const FieldDefinition* f = fieldAt(fieldIndex);
+    if (!f) return false;
+    return gsTableName.trimmed().isEmpty() || f->sFieldName.startsWith(gsTableName);
+}
+
+bool gCALV_bTableFieldIsField(const QString& tableFieldKey, const QString& fieldKey) {
+    const TableFieldDefinition* t = tableFieldAt(gCALV_lIndexOfKey(tableFieldKey));
+    const FieldDefinition* f = fieldAt(gCALV_lIndexOfKey(fieldKey));
+    return t && f && t->sTableName + QLatin1Char('.') + t->sFieldName == f->sFieldName;
+}
+
+bool gCALV_bFindInSlotList(const QString& text, const QString& list, int32_t count, int32_t& position) {
+    for (int32_t n = 1; n <= count; ++n) {
+        if (QStringView(list).mid(qsizetype(n - 1) * kSlotListWidth, kSlotListWidth).trimmed() == text) {
+            position = n;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- Creating and releasing records ------------------------------------------------------------------
+
+bool mbSlotIsFree(int32_t index, const QString& kind) {
+    if (kind == kGroup) {
+        const GroupDefinition* g = groupAt(index);
+        return g && g->Grpi == -1;
+    }
+    if (isFieldKind(kind)) {
+        const FieldDefinition* f = fieldAt(index);
+        return f && (f->lFieldId == -1 || index > giNrOfFields);
+    }
+    if (kind == kSpecificCommand) {
+        const SpecificCommandDefinition* c = specificCommandAt(index);
+        return c && c->nSpecificCommandId == -1;
+    }
+    return false;
+}
+
+bool gCALV_bGroupSlotsLeft(const QString& kind, int32_t& used) {
+    if (kind != kGroup) return false;
+    int32_t free = 0;
+    int32_t inUse = 0;
+    for (size_t i = 1; i < gaGroups.size(); ++i) {
+        if (gaGroups[i].Grpi == -1)
+            ++free;
+        else if (!gaGroups[i].bVirtualGroup)
+            ++inUse;
+    }
+    used = inUse;
+    return inUse < free;
+}
+
+int32_t gCALV_lFindFreeSlot(const QString& kind) {
+    if (kind == kGroup) return findFreeGroupSlot();
+    if (isFieldKind(kind)) return findFreeFieldSlot(kind);
+    return -1;
+}
+
+void gCALV_InitGroupRecord(int32_t index) {
+    GroupDefinition* g = groupAt(index);
+    if (!g) return;
+    const bool oneView = gCALV_Bindings().isOneViewForm && gCALV_Bindings().isOneViewForm();
+    g->Grpi = static_cast<int16_t>(index + 1);
+    g->bRepeatingGroup = false;
+    g->bShowGroupBox = false;
+    g->bGroupInSingleOcc = true;
+    g->bGroupInMultiOcc = !oneView;
+    g->lAlignmentGroupId = static_cast<int16_t>(-index);
+    g->iNrOfSubGroups = 0;
+    g->lParentGroup = g->lPreviousGroup = g->lNextGroup = g->lChildGroup = g->lFirstField = 0;
+    g->bVirtualGroup = false;
+    g->sLabelCode.clear();
+    g->sFrameDesc.clear();
+    g->sTabDesc.clear();
+    g->sNodeKey.clear();
+    g->iGroupWidth = 1;
+    g->bPlaceBeside = g->bCheckOnGroupBox = g->bRichView = false;
+}
+
+void gCALV_InitFieldRecord(int32_t index) {
+    FieldDefinition* f = fieldAt(index);
+    if (!f) return;
+    writeSharedFieldDefaults(*f, index);
+    f->bInGrid = true;
+    f->iFieldLength = 1;
+    f->lControl = 5;  // label only
+    f->iDataAli = 2;
+    f->bAutoEnable = f->bIsViewField = f->bOccIndependentViewField = false;
+}
+
+void mInitPictureRecord(int32_t index) {
+    FieldDefinition* f = fieldAt(index);
+    if (!f) return;
+    writeSharedFieldDefaults(*f, index);
+    f->iFieldLength = 20;
+    f->lControl = kPictureControl;
+}
+
+int32_t gCALV_lNewRecord(const QString& kind, QString& key) {
+    if (kind == kGroup) return newGroupRecord(key);
+    if (isFieldKind(kind)) return newFieldRecord(kind, key);
+    return 0;
+}
+
+void gCALV_ReleaseRecord(const QString& kind, int32_t index) {
+    if (kind == kSpecificCommand) {
+        if (index == upperBound(gaSpecificCommands) && index > 0) {
+            gaSpecificCommands.pop_back();
+            return;
+        }
+        if (SpecificCommandDefinition* c = specificCommandAt(index)) c->nSpecificCommandId = -1;
+        return;
+    }
+    if (kind == kGroup) {
+        GroupDefinition* g = groupAt(index);
+        if (!g) return;
+        g->Grpi = -1;
+        g->lAlignmentGroupId = static_cast<int16_t>(-index);
+        g->bChanged = false;
+        return;
+    }
+    if (isFieldKind(kind)) mReleaseFieldRecord(index);
+}
+
+void mReleaseFieldRecord(int32_t index) {
+    if (index < 1) return;  // element 0 is the sentinel, never a field
+    FieldDefinition* f = fieldAt(index);
+    if (!f) return;
+    f->lFieldId = -1;
+    f->bChanged = f->bChanged301 = f->bChanged302 = f->bChanged308 = false;
+    f->nOmod = 0;
+    f->bImmediateBehind = f->bSyncField = false;
+    f->nDomainIndex = 0;
+
+    if (!f->bDocuChecked) {
+        const auto& ask = gCALV_Bindings().techDocExists;
+        f->bDocuAvailable = ask && ask(f->sFieldName);
+        f->bDocuChecked = true;
+    }
+    // The status belongs to the name: every other slot of that name now knows it too.
+    for (int32_t i = 1; i <= giNrOfFields; ++i) {
+        FieldDefinition* other = fieldAt(i);
+        if (!other || i == index || !sameName(other->sFieldName, f->sFieldName)) continue;
+        other->bDocuChecked = true;
+        other->bDocuAvailable = f->bDocuAvailable;
+    }
+    if (f->bDocuAvailable) addPendingDocuDelete(f->sFieldName);
+}
+
+// ---- Documentation texts of released fields ----------------------------------------------------------
+
+QStringList gCALV_DocuDeletesDue() {
+    QStringList due;
+    for (const QString& name : pendingDocuDeletes()) {
+        bool carried = false;
+        for (int32_t i = 1; i <= giNrOfFields && !carried; ++i)
+            carried = fieldInUse(i) && sameName(gaFields[static_cast<size_t>(i)].sFieldName, name);
+        if (!carried) due.append(name);
+    }
+    return due;
+}
+
+void gCALV_ClearDocuDeletes() {
+    pendingDocuDeletes().clear();
+}

@@ -1,0 +1,14 @@
+#include "core/mod_Enumerate.h"
+
+std::vector<EnumValue> gaFieldTypes(1);
+std::vector<EnumValue> gaZoomTypes(1);
+std::vector<EnumValue> gaAdjustments(1);
+std::vector<EnumValue> gaLabelPositions(1);
+std::vector<EnumValue> gaDataTypes(1);
+std::vector<EnumValue> gaCommandTypes(1);
+
+void gENUM_ResetEnums() {
+    for (auto* list :
+         {&gaFieldTypes, &gaZoomTypes, &gaAdjustments, &gaLabelPositions, &gaDataTypes, &gaCommandTypes})
+        list->assign(1, EnumValue{});
+}

@@ -1,0 +1,54 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+
+#include "core/DesignTree.h"
+
+// The structure links. The design tree is the master of the form's structure; the records carry the
+// same structure as links (group numbers between groups, order numbers between fields), which the
+// store writes and the alignment reads. The rebuild rewrites every link from the tree, putting each
+// run of fields that stands beside sub-groups into a virtual group of its own, because in the stored
+// design a group holds either sub-groups or fields. The update before a save also marks every link,
+// order number and position that differs from what was last stored.
+
+// ---- What the structure links need of the main window and the design load -------------------------
+struct PointerBindings {
+    // The main window's design tree; until one is bound, an empty tree of this unit's own.
+    DesignTree* designTree = nullptr;
+    // Reads the form commands from the server and clears gbReloadFormCommands when it could.
+    std::function<void()> loadSpecificCommands;
+};
+PointerBindings& gPTR_Bindings();
+DesignTree& gDesignTree();
+
+extern bool gbPreviewRunning;      // a preview is being built: the structure update does nothing
+extern bool gbReloadFormCommands;  // the form commands must be read again before their next use
+
+// Back to the state of a fresh run: flags and bindings.
+void gPTR_ResetState();
+
+// Rewrites every group and field link, the field order and the virtual groups from the design tree,
+// then shows a box for every link that does not lead back to its node.
+void gPTR_RebuildPointers();
+
+// Before a save, an exit or the start of a session: brings links and order numbers up to date, logs
+// and marks every difference from what was last stored, and re-attaches the form commands. Returns
+// false, after telling the user, when the fields are too many to give each a 16-bit order number:
+// the design cannot be stored then.
+bool gPTR_UpdateStructure();
+
+// ---- Steps of the rebuild ----------------------------------------------------------------------------
+
+// level is the lGroupLevel given to the node's child groups; the call on the root passes 0 and gets 1.
+void mLinkGroupNode(const DesignTree& tree, DesignNode node, int16_t& level);
+void mLinkFieldChildren(const DesignTree& tree, DesignNode node);
+// The consistency check below a node; it changes nothing and only shows boxes.
+void mCheckNode(const DesignTree& tree, DesignNode node);
+void mCheckFieldLinks(const DesignTree& tree, int32_t index, DesignNode node);
+void mCheckGroupLinks(int32_t index);
+void mCheckGroupFirstField(int32_t index);
+
+// ---- Steps of the update -----------------------------------------------------------------------------
+void mLogGroupChanges();
+void mLogFieldChanges();
+void mRelinkFormCommands();

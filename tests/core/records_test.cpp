@@ -1,0 +1,416 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "core/FixedText.h"
+#include "core/mod_Calvoro_Records.h"
+#include "core/mod_Enumerate.h"
+#include "core/mod_Global.h"
+#include "core/mod_Global_State.h"
+#include "support/FakePlatform.h"
+
+namespace {
+
+const QString kOutOfResources = QStringLiteral("Out of resources, restart the Calvoro!");
+
+class RecordsTest : public PlatformTest {
+  protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        gGLOB_ResetCoreState();
+        gGLOB_InitGlobalArrays();
+        gENUM_ResetEnums();
+        gCALV_ResetRecordState();
+        CalvoroBindings& b = gCALV_Bindings();
+        b.disableMenuItem = [this](const QString& n) { steps << "menu:" + n; };
+        b.disableToolbarButton = [this](const QString& k) { steps << "tool:" + k; };
+        b.closeTableFields = [this] {
+            steps << QStringLiteral("close");
+            gbShowTableFields = false;
+        };
+    }
+    void TearDown() override {
+        PlatformTest::TearDown();
+        gCALV_ResetRecordState();
+        gENUM_ResetEnums();
+        gGLOB_ResetCoreState();
+    }
+    void expectOutOfResources() {
+        dialogs().expectBox(kOutOfResources, 0, QStringLiteral("Calvoro"), platform::Ok);
+    }
+    QStringList steps;
+};
+
+const QStringList kGroupSteps = {"menu:mnuEInsertGroup",  "menu:mnuEInsertField",  "menu:mnuInsertPicture",
+                                 "menu:mnuOGenerateForm", "tool:mnuEInsertGroup",  "tool:mnuEInsertField",
+                                 "tool:mnuInsertPicture", "menu:mnuOOneTableField"};
+const QStringList kFieldSteps = {"menu:mnuEInsertField", "menu:mnuOGenerateForm", "tool:mnuEInsertField",
+                                 "menu:mnuOOneTableField"};
+
+TEST_F(RecordsTest, NodeKeysNameTheirKindAndIndex) {
+    struct Case {
+        const char* key;
+        bool group;
+        bool field;
+        int32_t index;
+    };
+    const Case cases[] = {
+        {"g_0", true, false, 0},   {"g_12", true, false, 12}, {"f_7", false, true, 7},
+        {"p_7", false, true, 7},   {"t_3", false, false, 3},  {"g_", true, false, -1},
+        {"f_-1", false, true, -1}, {"f_1a", false, true, -1}, {"f_ 2", false, true, -1},
+        {"", false, false, -1},    {"G_1", false, false, 1},
+    };
+    for (const Case& c : cases) {
+        const QString key = QString::fromLatin1(c.key);
+        EXPECT_EQ(gCALV_bIsGroupKey(key), c.group) << c.key;
+        EXPECT_EQ(gCALV_bIsFieldKey(key), c.field) << c.key;
+        EXPECT_EQ(gCALV_lIndexOfKey(key), c.index) << c.key;
+    }
+
+    gGLOB_AddFreeFieldSlots(2);
+    gaFields[2].lControl = 4;
+    EXPECT_EQ(gCALV_sFieldKey(1), "f_1");
+    EXPECT_EQ(gCALV_sFieldKey(2), "p_2");
+}
+
+TEST_F(RecordsTest, LookUpsOverTheRecords) {
+    gaFieldTypes.resize(4);
+    gaFieldTypes[2] = {QStringLiteral("input"), QStringLiteral("Input"), 2};
+    gaFieldTypes[3] = {QStringLiteral("input"), QStringLiteral("Later"), 3};
+    EXPECT_EQ(gCALV_lCodeOfName(gaFieldTypes, QStringLiteral("input")), 2);
+    EXPECT_EQ(gCALV_lCodeOfName(gaFieldTypes, QStringLiteral("Input")), 1);  // names compare exactly
+    EXPECT_EQ(gCALV_lCodeOfName(gaFieldTypes, QStringLiteral("display")), 1);
+
+    gaFieldOrder.resize(3);
+    gaFieldOrder[1] = {10, 5, 0};
+    gaFieldOrder[2] = {20, 3, 0};
+    EXPECT_EQ(gCALV_vFieldIndexOfOmod(20), 3);
+    EXPECT_EQ(gCALV_vFieldIndexOfOmod(15), std::nullopt);
+    EXPECT_EQ(gCALV_vFieldIndexOfOmod(0), std::nullopt);  // entry 0 is never a field
+    EXPECT_NE(gCALV_vFieldIndexOfOmod(15).value_or(0), 1);
+
+    const QString list = fixedtext::fit(QStringLiteral("  alpha"), 18) +
+                         fixedtext::fit(QStringLiteral("beta"), 18) + QStringLiteral(" gamma");
+    int32_t position = 99;
+    EXPECT_FALSE(gCALV_bFindInSlotList(QStringLiteral("alpha"), list, 0, position));
+    EXPECT_EQ(position, 99);
+    EXPECT_TRUE(gCALV_bFindInSlotList(QStringLiteral("beta"), list, 3, position));
+    EXPECT_EQ(position, 2);
+    EXPECT_TRUE(gCALV_bFindInSlotList(QStringLiteral("gamma"), list, 3, position));  // a short last slot
+    EXPECT_EQ(position, 3);
+    EXPECT_FALSE(gCALV_bFindInSlotList(QStringLiteral("gamma"), list, 2, position));
+    EXPECT_FALSE(gCALV_bFindInSlotList(QStringLiteral("delta"), list, 5, position));
+    EXPECT_EQ(position, 3);
+
+    gGLOB_AddFreeFieldSlots(3);
+    gaFields[1].sFieldName = QStringLiteral("qxlmd301.cfld");
+    gaFields[2].sFieldName = QStringLiteral("other.cfld");
+    gaFields[2].sDomainPackage = QStringLiteral("qx");
+    gaFields[3].lControl = 4;
+    gaTableFields.resize(2);
+    gaTableFields[1].sTableName = QStringLiteral("qxlmd301");
+    gaTableFields[1].sFieldName = QStringLiteral("cfld");
+    EXPECT_TRUE(gCALV_bIsMainTableField(1));  // no main table: every field belongs to it
+    gsTableName = QStringLiteral("qxlmd301");
+    EXPECT_TRUE(gCALV_bIsMainTableField(1));
+    EXPECT_FALSE(gCALV_bIsMainTableField(2));
+    EXPECT_FALSE(gCALV_bIsMainTableField(77));
+    EXPECT_TRUE(gCALV_bTableFieldIsField(QStringLiteral("t_1"), QStringLiteral("f_1")));
+    EXPECT_FALSE(gCALV_bTableFieldIsField(QStringLiteral("t_1"), QStringLiteral("f_2")));
+    EXPECT_FALSE(gCALV_bTableFieldIsField(QStringLiteral("t_9"), QStringLiteral("f_1")));
+    EXPECT_FALSE(gCALV_bHasDomainOrIsPicture(1));
+    EXPECT_TRUE(gCALV_bHasDomainOrIsPicture(2));
+    EXPECT_TRUE(gCALV_bHasDomainOrIsPicture(3));
+    EXPECT_FALSE(gCALV_bHasDomainOrIsPicture(-4));
+}
+
+// A slot filled with values that no default has, so that what a default leaves alone shows.
+void soil(FieldDefinition& f) {
+    f.sFieldName = QStringLiteral("old.name");
+    f.iFieldXPos = 17;
+    f.nOmod = 40;
+    f.Grpi = 3;
+    f.bInDatabase = true;
+    f.bInGrid = false;
+    f.iDataAli = 9;
+    f.bAutoEnable = f.bIsViewField = f.bOccIndependentViewField = true;
+    f.sMessage = QStringLiteral("m");
+    f.iLabelLengthMO = 5;
+    f.nDomainIndex = 3;
+}
+
+TEST_F(RecordsTest, NewFieldAndPictureGetTheirDefaultsAndKeepTheRest) {
+    gaFieldTypes.resize(8);
+    gaFieldTypes[7] = {QStringLiteral("input"), {}, 7};
+    gGLOB_AddFreeFieldSlots(5);
+    soil(gaFields[1]);
+    soil(gaFields[2]);
+
+    QString key;
+    ASSERT_EQ(gCALV_lNewRecord(QStringLiteral("field"), key), 1);
+    EXPECT_EQ(key, "f_1");
+    ASSERT_EQ(gCALV_lNewRecord(QStringLiteral("picture"), key), 2);
+    EXPECT_EQ(key, "p_2");
+    EXPECT_EQ(giNrOfFields, 2);
+
+    const FieldDefinition& f = gaFields[1];
+    const FieldDefinition& p = gaFields[2];
+    for (const FieldDefinition* r : {&f, &p}) {
+        EXPECT_EQ(r->lFieldType, 7);
+        EXPECT_TRUE(r->bFieldInSingleOcc && r->bFieldInMultiOcc && r->bEchoField);
+        EXPECT_EQ(r->sInpRefExpr, "1");
+        EXPECT_TRUE(r->sMessage.isEmpty());
+        EXPECT_EQ(r->iLabelLengthMO, 999);
+        EXPECT_EQ(r->nLabelAlignment, 2);
+        EXPECT_EQ(r->nDomainIndex, 0);
+        EXPECT_TRUE(r->bChanged && r->bChanged301 && r->bChanged308);
+        EXPECT_FALSE(r->bChanged302);
+        EXPECT_TRUE(r->bRemove302 && r->bTable302Loaded);
+        EXPECT_FALSE(r->bHas302Record);
+        // Name, position, order number, group and database flag are the caller's.
+        EXPECT_EQ(r->sFieldName, "old.name");
+        EXPECT_EQ(r->iFieldXPos, 17);
+        EXPECT_EQ(r->nOmod, 40);
+        EXPECT_EQ(r->Grpi, 3);
+        EXPECT_TRUE(r->bInDatabase);
+    }
+    EXPECT_EQ(f.lFieldId, 1);
+    EXPECT_EQ(f.lControl, 5);
+    EXPECT_EQ(f.iFieldLength, 1);
+    EXPECT_TRUE(f.bInGrid);
+    EXPECT_EQ(f.iDataAli, 2);
+    EXPECT_FALSE(f.bAutoEnable || f.bIsViewField || f.bOccIndependentViewField);
+
+    EXPECT_EQ(p.lFieldId, 2);
+    EXPECT_EQ(p.lControl, 4);
+    EXPECT_EQ(p.iFieldLength, 20);
+    EXPECT_FALSE(p.bInGrid);  // a picture leaves these five as the slot held them
+    EXPECT_EQ(p.iDataAli, 9);
+    EXPECT_TRUE(p.bAutoEnable && p.bIsViewField && p.bOccIndependentViewField);
+    EXPECT_EQ(gCALV_sFieldKey(2), "p_2");
+
+    QString unknown = QStringLiteral("x");
+    EXPECT_EQ(gCALV_lNewRecord(QStringLiteral("domain"), unknown), 0);
+    EXPECT_EQ(unknown, "x");
+}
+
+TEST_F(RecordsTest, NewGroupDefaultsFollowTheFormsViews) {
+    for (const bool oneView : {false, true}) {
+        gGLOB_InitGlobalArrays();
+        gGLOB_AddFreeGroupSlots(10);
+        gCALV_Bindings().isOneViewForm = [oneView] { return oneView; };
+        GroupDefinition& slot = gaGroups[1];
+        slot.lGroupLevel = 4;
+        slot.bNewPage = true;
+        slot.iStoredGrpi = 8;
+        slot.sFrameDesc = QStringLiteral("old");
+        slot.bVirtualGroup = true;
+        slot.lFirstField = 30;
+
+        QString key;
+        ASSERT_EQ(gCALV_lNewRecord(QStringLiteral("group"), key), 1);
+        EXPECT_EQ(key, "g_1");
+        EXPECT_EQ(slot.Grpi, 2);
+        EXPECT_TRUE(slot.bGroupInSingleOcc);
+        EXPECT_EQ(slot.bGroupInMultiOcc, !oneView);
+        EXPECT_EQ(slot.lAlignmentGroupId, -1);
+        EXPECT_EQ(slot.iGroupWidth, 1);
+        EXPECT_EQ(slot.lFirstField, 0);
+        EXPECT_FALSE(slot.bVirtualGroup);
+        EXPECT_TRUE(slot.sFrameDesc.isEmpty());
+        EXPECT_TRUE(slot.bChanged);
+        EXPECT_EQ(slot.lGroupLevel, 4);  // kept
+        EXPECT_TRUE(slot.bNewPage);
+        EXPECT_EQ(slot.iStoredGrpi, 8);
+    }
+
+    // "0" asks for the root, even while it is in use, and rewrites it.
+    gaGroups[0].Grpi = 1;
+    gaGroups[0].sFrameDesc = QStringLiteral("form");
+    QString key = QStringLiteral("0");
+    EXPECT_EQ(gCALV_lNewRecord(QStringLiteral("group"), key), 0);
+    EXPECT_EQ(key, "g_0");
+    EXPECT_TRUE(gaGroups[0].sFrameDesc.isEmpty());
+    EXPECT_EQ(gaGroups[0].Grpi, 1);
+}
+
+TEST_F(RecordsTest, FieldSlotsWarnWhenTheLastOneIsHandedOutAndThenGrow) {
+    gGLOB_AddFreeFieldSlots(3);
+    gbShowTableFields = true;
+    QString key;
+    EXPECT_EQ(gCALV_lNewRecord(QStringLiteral("field"), key), 1);
+    EXPECT_EQ(gCALV_lNewRecord(QStringLiteral("picture"), key), 2);
+    EXPECT_TRUE(steps.isEmpty());
+    EXPECT_FALSE(gbOutOfResourcesShown);
+
+    expectOutOfResources();
+    EXPECT_EQ(gCALV_lNewRecord(QStringLiteral("field"), key), 3);
+    EXPECT_TRUE(gbOutOfResourcesShown);
+    EXPECT_EQ(steps, QStringList{"close"} + kFieldSteps);
+
+    // The box comes every time the last slot goes, whatever was shown before.
+    steps.clear();
+    gCALV_ReleaseRecord(QStringLiteral("field"), 2);
+    expectOutOfResources();
+    EXPECT_EQ(gCALV_lNewRecord(QStringLiteral("field"), key), 2);
+    EXPECT_EQ(steps, kFieldSteps);  // the window was closed already
+
+    // None left at all: the array grows instead of being written past its end.
+    steps.clear();
+    const size_t before = gaFields.size();
+    EXPECT_EQ(gCALV_lNewRecord(QStringLiteral("picture"), key), 4);
+    EXPECT_EQ(key, "p_4");
+    EXPECT_EQ(gaFields.size(), before + kFieldSpareSlots);
+    EXPECT_EQ(giNrOfFields, 4);
+    EXPECT_TRUE(steps.isEmpty());
+}
+
+TEST_F(RecordsTest, FieldSlotsAboveTheCountAreFree) {
+    gGLOB_AddFreeFieldSlots(4);
+    for (int i = 1; i <= 4; ++i) gaFields[size_t(i)].lFieldId = int16_t(i);  // stale ids above the count
+    giNrOfFields = 2;
+    EXPECT_FALSE(mbSlotIsFree(2, QStringLiteral("field")));
+    EXPECT_TRUE(mbSlotIsFree(3, QStringLiteral("picture")));
+    EXPECT_FALSE(mbSlotIsFree(5, QStringLiteral("field")));  // beyond the array
+    EXPECT_FALSE(mbSlotIsFree(1, QStringLiteral("domain")));
+    QString key;
+    EXPECT_EQ(gCALV_lNewRecord(QStringLiteral("field"), key), 3);
+    EXPECT_EQ(giNrOfFields, 3);
+}
+
+TEST_F(RecordsTest, GroupSlotsWarnOnceButSwitchTheCommandsOffEveryTime) {
+    // Root, two used groups (one virtual), three free: the free slots still outnumber the real groups.
+    gGLOB_AddFreeGroupSlots(5);
+    gaGroups[1].Grpi = 2;
+    gaGroups[2].Grpi = 3;
+    gaGroups[2].bVirtualGroup = true;
+    int32_t used = -1;
+    EXPECT_TRUE(gCALV_bGroupSlotsLeft(QStringLiteral("group"), used));
+    EXPECT_EQ(used, 1);
+    used = -1;
+    EXPECT_FALSE(gCALV_bGroupSlotsLeft(QStringLiteral("field"), used));
+    EXPECT_EQ(used, -1);
+
+    QString key;
+    EXPECT_EQ(gCALV_lNewRecord(QStringLiteral("group"), key), 3);  // 1 real group against 3 free: no warning
+    EXPECT_TRUE(steps.isEmpty());
+
+    gbShowTableFields = true;
+    expectOutOfResources();
+    EXPECT_EQ(gCALV_lNewRecord(QStringLiteral("group"), key), 4);
+    EXPECT_EQ(steps, QStringList{"close"} + kGroupSteps);
+    EXPECT_TRUE(gbOutOfResourcesShown);
+
+    steps.clear();
+    EXPECT_EQ(gCALV_lNewRecord(QStringLiteral("group"), key), 5);  // no second box
+    EXPECT_EQ(steps, kGroupSteps);
+
+    // Group slots never run out: the array grows by one, without a warning.
+    steps.clear();
+    EXPECT_EQ(gCALV_lNewRecord(QStringLiteral("group"), key), 6);
+    EXPECT_EQ(key, "g_6");
+    EXPECT_EQ(gaGroups.size(), 7u);
+    EXPECT_EQ(gaGroups[6].Grpi, 7);
+    EXPECT_TRUE(steps.isEmpty());
+}
+
+TEST_F(RecordsTest, AFailingWarningStepDoesNotStopTheOthers) {
+    gGLOB_AddFreeFieldSlots(1);
+    gCALV_Bindings().disableMenuItem = [this](const QString& n) {
+        steps << "menu:" + n;
+        if (n == "mnuEInsertField") throw std::runtime_error("no such menu");
+    };
+    gCALV_Bindings().disableToolbarButton = {};  // no toolbar
+    platform::resetServices();                   // no box can be shown
+    QString key;
+    EXPECT_EQ(gCALV_lNewRecord(QStringLiteral("field"), key), 1);
+    EXPECT_TRUE(gbOutOfResourcesShown);
+    EXPECT_EQ(steps,
+              (QStringList{"menu:mnuEInsertField", "menu:mnuOGenerateForm", "menu:mnuOOneTableField"}));
+    platform_ = fake::installFakePlatform();
+}
+
+TEST_F(RecordsTest, ReleasingRecords) {
+    gaSpecificCommands.resize(4);
+    for (auto& c : gaSpecificCommands) c.nSpecificCommandId = 0;
+    gCALV_ReleaseRecord(QStringLiteral("specificcommand"), 3);  // the last: the array shortens
+    EXPECT_EQ(gaSpecificCommands.size(), 3u);
+    gCALV_ReleaseRecord(QStringLiteral("specificcommand"), 1);  // any other: marked free
+    EXPECT_EQ(gaSpecificCommands.size(), 3u);
+    EXPECT_EQ(gaSpecificCommands[1].nSpecificCommandId, -1);
+    gaSpecificCommands.resize(1);
+    gCALV_ReleaseRecord(QStringLiteral("specificcommand"), 0);  // never below the sentinel
+    EXPECT_EQ(gaSpecificCommands.size(), 1u);
+
+    gGLOB_AddFreeGroupSlots(3);
+    gaGroups[2] = GroupDefinition{};
+    gaGroups[2].Grpi = 3;
+    gaGroups[2].bChanged = true;
+    gaGroups[2].lAlignmentGroupId = 2;
+    gaGroups[2].sFrameDesc = QStringLiteral("kept");
+    gCALV_ReleaseRecord(QStringLiteral("group"), 2);
+    EXPECT_EQ(gaGroups[2].Grpi, -1);
+    EXPECT_EQ(gaGroups[2].lAlignmentGroupId, -2);
+    EXPECT_FALSE(gaGroups[2].bChanged);
+    EXPECT_EQ(gaGroups[2].sFrameDesc, "kept");
+    gCALV_ReleaseRecord(QStringLiteral("group"), 99);  // out of range: nothing
+}
+
+TEST_F(RecordsTest, ReleasedFieldLeavesItsDocumentationToTheStore) {
+    QStringList asked;
+    gCALV_Bindings().techDocExists = [&](const QString& name) {
+        asked << name;
+        return name.trimmed() != "plain";
+    };
+    gGLOB_AddFreeFieldSlots(4);
+    giNrOfFields = 4;
+    const char* names[] = {"", "twin ", " twin", "sole", "plain"};
+    for (int i = 1; i <= 4; ++i) {
+        FieldDefinition& f = gaFields[size_t(i)];
+        f.lFieldId = int16_t(i);
+        f.sFieldName = QString::fromLatin1(names[i]);
+        f.nOmod = int16_t(10 * i);
+        f.bChanged = f.bChanged301 = f.bChanged302 = f.bChanged308 = f.bSyncField = f.bImmediateBehind = true;
+        f.nDomainIndex = 2;
+    }
+
+    gCALV_ReleaseRecord(QStringLiteral("field"), 1);
+    const FieldDefinition& f1 = gaFields[1];
+    EXPECT_EQ(f1.lFieldId, -1);
+    EXPECT_EQ(f1.nOmod, 0);
+    EXPECT_FALSE(f1.bChanged || f1.bChanged301 || f1.bChanged302 || f1.bChanged308 || f1.bSyncField ||
+                 f1.bImmediateBehind);
+    EXPECT_EQ(f1.nDomainIndex, 0);
+    EXPECT_EQ(f1.sFieldName, "twin ");
+    EXPECT_TRUE(f1.bDocuChecked && f1.bDocuAvailable);
+    // The other field of that name knows the status now, and still carries the name: nothing to delete.
+    EXPECT_TRUE(gaFields[2].bDocuChecked && gaFields[2].bDocuAvailable);
+    EXPECT_TRUE(gCALV_DocuDeletesDue().isEmpty());
+
+    gCALV_ReleaseRecord(QStringLiteral("field"), 2);  // status known: not asked again
+    gCALV_ReleaseRecord(QStringLiteral("picture"), 3);
+    gCALV_ReleaseRecord(QStringLiteral("field"), 4);  // no documentation
+    EXPECT_EQ(asked, (QStringList{"twin ", "sole", "plain"}));
+    EXPECT_EQ(gCALV_DocuDeletesDue(), (QStringList{"twin ", "sole"}));
+
+    // A field that takes the name again keeps its documentation.
+    QString key;
+    const int32_t again = gCALV_lNewRecord(QStringLiteral("field"), key);
+    gaFields[size_t(again)].sFieldName = QStringLiteral("sole");
+    EXPECT_EQ(gCALV_DocuDeletesDue(), QStringList{"twin "});
+    gCALV_ClearDocuDeletes();
+    EXPECT_TRUE(gCALV_DocuDeletesDue().isEmpty());
+}
+
+TEST_F(RecordsTest, WithoutAServerTheDocumentationCountsAsAbsent) {
+    gGLOB_AddFreeFieldSlots(1);
+    giNrOfFields = 1;
+    gaFields[1].lFieldId = 1;
+    gaFields[1].sFieldName = QStringLiteral("f");
+    gCALV_ReleaseRecord(QStringLiteral("field"), 1);
+    EXPECT_TRUE(gaFields[1].bDocuChecked);
+    EXPECT_FALSE(gaFields[1].bDocuAvailable);
+    EXPECT_TRUE(gCALV_DocuDeletesDue().isEmpty());
+}
+
+}  // namespace
