@@ -2,6 +2,9 @@
 
 namespace devserver {
 
-void registerServerLibraries(FunctionRegistry& registry) { registerExtIntLibrary(registry); }
+void registerServerLibraries(FunctionRegistry& registry) {
+    registerExtIntLibrary(registry);
+    registerTextsLibrary(registry);
+}
 
 }  // namespace devserver

@@ -18,6 +18,7 @@ inline const QString kControl = QStringLiteral("calvoro.control");  // test-only
 // Every library that the editor calls.
 void registerServerLibraries(FunctionRegistry& registry);
 void registerExtIntLibrary(FunctionRegistry& registry);
+void registerTextsLibrary(FunctionRegistry& registry);
 
 // The test-only control library; the engine refuses its calls outside a test run.
 void registerControlLibrary(FunctionRegistry& registry);
