@@ -23,7 +23,9 @@ QString padded(const QString& text, qsizetype width) {
     return text.size() >= width ? text : text + QString(width - text.size(), QLatin1Char(' '));
 }
 
-QString fitted(const QString& text, qsizetype width) { return padded(text, width).left(width); }
+QString fitted(const QString& text, qsizetype width) {
+    return padded(text, width).left(width);
+}
 
 QString numberColumn(qint64 value, qsizetype width) {
     return QString::number(value).rightJustified(width, QLatin1Char(' '), true);
@@ -95,8 +97,8 @@ void getLabel(CallContext& call) {
     Statement select(call.server().store,
                      QStringLiteral("SELECT \"desc\", leng, lhgt FROM qxlmd140 "
                                     "WHERE clan = ? AND cpac = ? AND clab = ? AND leng = ? AND lhgt = ?"));
-    select.bindAll({call.text(1).trimmed(), call.text(2).trimmed(), trimmedRight(call.text(3)), call.integer(5),
-                    call.integer(6)});
+    select.bindAll({call.text(1).trimmed(), call.text(2).trimmed(), trimmedRight(call.text(3)),
+                    call.integer(5), call.integer(6)});
     if (!select.step()) {
         call.setReturnValue(1);
         return;
@@ -129,11 +131,14 @@ struct DomainName {
     QString code;
 };
 
-DomainName splitDomain(const QString& name) { return {name.left(2), name.mid(2).trimmed()}; }
+DomainName splitDomain(const QString& name) {
+    return {name.left(2), name.mid(2).trimmed()};
+}
 
 qint64 constantCount(Store& store, const DomainName& d) {
     return store
-        .selectValue(QStringLiteral("SELECT COUNT(*) FROM qxlmd401 WHERE cpac = ? AND cdom = ?"), {d.package, d.code})
+        .selectValue(QStringLiteral("SELECT COUNT(*) FROM qxlmd401 WHERE cpac = ? AND cdom = ?"),
+                     {d.package, d.code})
         .value_or(QVariant(0))
         .toLongLong();
 }
@@ -143,24 +148,36 @@ QString domainRecord(Store& store, const QList<BufferColumn>& columns, const QSt
     const BufferColumn nameColumn = column(columns, QStringLiteral("pacd"));
     const QString name = request.left(nameColumn.width).trimmed();
     const DomainName d = splitDomain(name);
-    Statement select(store, QStringLiteral("SELECT dtyp, chkb, difo, digb, diga, leng, difl, segm FROM qxlmd400 "
-                                           "WHERE cpac = ? AND cdom = ?"));
+    Statement select(store,
+                     QStringLiteral("SELECT dtyp, chkb, difo, digb, diga, leng, difl, segm FROM qxlmd400 "
+                                    "WHERE cpac = ? AND cdom = ?"));
     select.bindAll({d.package, d.code});
     const bool known = !name.isEmpty() && select.step();
     QString record;
     for (const BufferColumn& c : columns) {
         QString value;
-        if (c.name == QLatin1String("pacd")) value = name;
-        else if (!known) value = c.name == QLatin1String("dtyp") ? QStringLiteral("-1") : QString();
-        else if (c.name == QLatin1String("dtyp")) value = QString::number(select.integer(0));
-        else if (c.name == QLatin1String("chkb")) value = QString::number(select.integer(1));
-        else if (c.name == QLatin1String("difo")) value = select.text(2);
-        else if (c.name == QLatin1String("digb")) value = QString::number(select.integer(3));
-        else if (c.name == QLatin1String("diga")) value = QString::number(select.integer(4));
-        else if (c.name == QLatin1String("leng")) value = QString::number(select.integer(5));
-        else if (c.name == QLatin1String("difl")) value = QString::number(select.integer(6));
-        else if (c.name == QLatin1String("segm")) value = QString::number(select.integer(7));
-        else if (c.name == QLatin1String("ncns")) value = QString::number(constantCount(store, d));
+        if (c.name == QLatin1String("pacd"))
+            value = name;
+        else if (!known)
+            value = c.name == QLatin1String("dtyp") ? QStringLiteral("-1") : QString();
+        else if (c.name == QLatin1String("dtyp"))
+            value = QString::number(select.integer(0));
+        else if (c.name == QLatin1String("chkb"))
+            value = QString::number(select.integer(1));
+        else if (c.name == QLatin1String("difo"))
+            value = select.text(2);
+        else if (c.name == QLatin1String("digb"))
+            value = QString::number(select.integer(3));
+        else if (c.name == QLatin1String("diga"))
+            value = QString::number(select.integer(4));
+        else if (c.name == QLatin1String("leng"))
+            value = QString::number(select.integer(5));
+        else if (c.name == QLatin1String("difl"))
+            value = QString::number(select.integer(6));
+        else if (c.name == QLatin1String("segm"))
+            value = QString::number(select.integer(7));
+        else if (c.name == QLatin1String("ncns"))
+            value = QString::number(constantCount(store, d));
         const bool isNumber = c.name != QLatin1String("pacd") && c.name != QLatin1String("difo");
         record += isNumber && !value.isEmpty() ? numberColumn(value.toLongLong(), c.width) : render(c, value);
     }
@@ -189,10 +206,11 @@ struct EnumConstant {
 
 // The constants of a domain in value order, described in language 2 where a description exists.
 QList<EnumConstant> constantsOf(Store& store, const DomainName& d) {
-    Statement select(store, QStringLiteral("SELECT c.cnst, c.ctnm, COALESCE((SELECT edes FROM qxlmd402 t "
-                                           "WHERE t.cpac = c.cpac AND t.cdom = c.cdom AND t.cnst = c.cnst "
-                                           "ORDER BY t.clan = '2' DESC, t.clan LIMIT 1), '') "
-                                           "FROM qxlmd401 c WHERE c.cpac = ? AND c.cdom = ? ORDER BY c.cnst"));
+    Statement select(store,
+                     QStringLiteral("SELECT c.cnst, c.ctnm, COALESCE((SELECT edes FROM qxlmd402 t "
+                                    "WHERE t.cpac = c.cpac AND t.cdom = c.cdom AND t.cnst = c.cnst "
+                                    "ORDER BY t.clan = '2' DESC, t.clan LIMIT 1), '') "
+                                    "FROM qxlmd401 c WHERE c.cpac = ? AND c.cdom = ? ORDER BY c.cnst"));
     select.bindAll({d.package, d.code});
     QList<EnumConstant> constants;
     while (select.step()) constants.append({select.integer(0), select.text(1), select.text(2)});
@@ -200,7 +218,9 @@ QList<EnumConstant> constantsOf(Store& store, const DomainName& d) {
 }
 
 qint64 yesValueOf(Store& store, const DomainName& d) {
-    return store.selectValue(QStringLiteral("SELECT yesv FROM qxlmd400 WHERE cpac = ? AND cdom = ?"), {d.package, d.code})
+    return store
+        .selectValue(QStringLiteral("SELECT yesv FROM qxlmd400 WHERE cpac = ? AND cdom = ?"),
+                     {d.package, d.code})
         .value_or(QVariant(0))
         .toLongLong();
 }
@@ -221,7 +241,9 @@ EnumLayout enumLayout(Store& store) {
 // next domain's name.
 qsizetype entriesAsked(const QString& request, qsizetype headerEnd, qsizetype entry) {
     qsizetype n = 0;
-    for (qsizetype at = headerEnd; at < request.size() && request.mid(at, entry).trimmed().isEmpty(); at += entry) ++n;
+    for (qsizetype at = headerEnd; at < request.size() && request.mid(at, entry).trimmed().isEmpty();
+         at += entry)
+        ++n;
     return n;
 }
 
@@ -232,7 +254,8 @@ QString enumReply(Store& store, const EnumLayout& layout, const DomainName& d, q
     for (qsizetype i = 0; i < asked; ++i) {
         if (i >= constants.size()) {
             // More asked than the domain has: empty entries keep the records in step.
-            reply += QString(layout.cnst.width + layout.ctnm.width, QLatin1Char(' ')) + render(layout.edes, {});
+            reply +=
+                QString(layout.cnst.width + layout.ctnm.width, QLatin1Char(' ')) + render(layout.edes, {});
             continue;
         }
         const EnumConstant& c = constants.at(i);
@@ -268,7 +291,8 @@ void registerTextsLibrary(FunctionRegistry& registry) {
     const ArgKind I = ArgKind::Integer;
     registry.add(library::kExtInt, QStringLiteral("get.message"), {T, T, T}, getMessage);
     registry.add(library::kExtInt, QStringLiteral("get.label"), {T, T, T, T, I, I, I, I, I}, getLabel);
-    registry.add(library::kExtInt, QStringLiteral("get.question.vrc"), {T, T, T, I, T, T, T, T}, getQuestionVrc);
+    registry.add(library::kExtInt, QStringLiteral("get.question.vrc"), {T, T, T, I, T, T, T, T},
+                 getQuestionVrc);
     registry.add(library::kExtInt, QStringLiteral("get.domains"), {T}, getDomains);
     registry.add(library::kExtInt, QStringLiteral("get.enum.set"), {T}, getEnumSet);
 }

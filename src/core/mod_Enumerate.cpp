@@ -60,7 +60,9 @@ qint32 width(const QString& layout, const char* column) {
     return gCALV_lDictFieldLength(layout, QString::fromLatin1(column));
 }
 
-qint32 nameWidth() { return width(QStringLiteral("qxlmd401"), "ctnm"); }
+qint32 nameWidth() {
+    return width(QStringLiteral("qxlmd401"), "ctnm");
+}
 
 std::optional<qint32> wholeNumber(const QString& text) {
     bool ok = false;
@@ -89,12 +91,13 @@ void store(const QString& domainCode, const QString& name, const QString& descri
 }
 
 // Logs one constant, caches it when it came from the server, and stores it.
-void mENUM_AddValue(const QString& domainCode, const QString& name, const QString& rawDescription, qint32 value,
-                    bool fromServer) {
+void mENUM_AddValue(const QString& domainCode, const QString& name, const QString& rawDescription,
+                    qint32 value, bool fromServer) {
     const QString description = rawDescription.isEmpty() ? name : rawDescription;
-    gGLOB_WriteLog(QStringLiteral("Enum PackageDomain = ") + domainCode + QStringLiteral("\r\n\tEnum Value = ") +
-                   QString::number(value) + QStringLiteral(", Enum Name = ") + name +
-                   QStringLiteral(", Enum Description = ") + description);
+    gGLOB_WriteLog(QStringLiteral("Enum PackageDomain = ") + domainCode +
+                   QStringLiteral("\r\n\tEnum Value = ") + QString::number(value) +
+                   QStringLiteral(", Enum Name = ") + name + QStringLiteral(", Enum Description = ") +
+                   description);
     if (fromServer)
         platform::userSettings().setValue(gENUM_CacheApplication(), domainCode, QString::number(value),
                                           fixedtext::fit(name, nameWidth()) + description);
@@ -109,10 +112,12 @@ void mENUM_ReadCachedDomain(const QString& domainCode) {
     for (const auto& [key, value] : pairs) {
         const std::optional<qint32> v = wholeNumber(key);
         if (!v || *v < 0 || *v > kHighestIndex + 1) {
-            gGLOB_WriteLog(QStringLiteral("Enum cache entry skipped: ") + domainCode + QLatin1Char(' ') + key);
+            gGLOB_WriteLog(QStringLiteral("Enum cache entry skipped: ") + domainCode + QLatin1Char(' ') +
+                           key);
             continue;
         }
-        mENUM_AddValue(domainCode, trimBlanks(value.left(nameColumns)), trimBlanks(value.mid(nameColumns)), *v, false);
+        mENUM_AddValue(domainCode, trimBlanks(value.left(nameColumns)), trimBlanks(value.mid(nameColumns)),
+                       *v, false);
     }
 }
 
@@ -121,7 +126,9 @@ void mENUM_ReadCachedDomain(const QString& domainCode) {
     throw platform::ProgramExit{kExitEnumerationsMissing};
 }
 
-QString domainKey(const Domain& d) { return QStringLiteral("qx") + QLatin1String(d.code); }
+QString domainKey(const Domain& d) {
+    return QStringLiteral("qx") + QLatin1String(d.code);
+}
 
 // How many constants each domain has, from get.domains; capped for the request.
 std::array<qint32, 6> constantCounts() {
@@ -135,17 +142,20 @@ std::array<qint32, 6> constantCounts() {
     std::array<qint32, 6> counts{};
     for (std::size_t k = 0; k < counts.size(); ++k) {
         int32_t next = 0;
-        const QString ncns = gZGLOB_GetColumnValue(kDomainSet, QStringLiteral("ncns"), buffer.mid(k * recordLength), next);
+        const QString ncns =
+            gZGLOB_GetColumnValue(kDomainSet, QStringLiteral("ncns"), buffer.mid(k * recordLength), next);
         counts[k] = qBound(0, wholeNumber(ncns).value_or(0), kMaxConstantsAsked);
     }
     return counts;
 }
 
-void mENUM_ReadServerDomain(const QString& reply, qint32 count, const QString& domainCode, int32_t& position) {
+void mENUM_ReadServerDomain(const QString& reply, qint32 count, const QString& domainCode,
+                            int32_t& position) {
     for (qint32 n = 0; n < count; ++n) {
         const QString cnst = gZGLOB_GetColumnValueAt(kEnumSet, QStringLiteral("cnst"), reply, position);
         const QString name = gZGLOB_GetColumnValueAt(kEnumSet, QStringLiteral("ctnm"), reply, position);
-        const QString description = gZGLOB_GetColumnValueAt(kEnumSet, QStringLiteral("edes"), reply, position);
+        const QString description =
+            gZGLOB_GetColumnValueAt(kEnumSet, QStringLiteral("edes"), reply, position);
         const std::optional<qint32> v = wholeNumber(cnst);
         if (!v) {
             gGLOB_WriteLog(QStringLiteral("Enum constant without value skipped: qx") + domainCode);

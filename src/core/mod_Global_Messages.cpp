@@ -45,22 +45,24 @@ struct CodeEntry {
 };
 
 constexpr CodeEntry kWarnings[] = {
-    {2, "qvms0211"},  {3, "qvms0101"},  {4, "qvms0102"},  {5, "qvms0103"},  {6, "qvms0104"},  {7, "qvms0110"},
-    {9, "qvms0105"},  {10, "qvms0106"}, {11, "qvms0107"}, {13, "qvms0108"}, {14, "qvms0109"}, {15, "qvms0114"},
-    {16, "qvms0115"}, {17, "qvms0116"}, {18, "qvms0117"}, {20, "qvms0119"}, {21, "qvms0120"}, {22, "qvms0121"},
-    {23, "qvms0122"}, {24, "qvms0123"}, {25, "qvms0124"}, {26, "qvms0125"}, {27, "qvms0126"}, {28, "qvms0127"},
-    {29, "qvms0128"}, {30, "qvms0129"}, {31, "qvms0130"}, {32, "qvms0131"}, {33, "qvms0132"}, {34, "qvms0133"},
-    {35, "qvms0134"}, {36, "qvms0139"}, {37, "qvms0140"}, {38, "qvms0141"}, {39, "qvms0146"}, {40, "qvms0148"},
+    {2, "qvms0211"},  {3, "qvms0101"},  {4, "qvms0102"},  {5, "qvms0103"},  {6, "qvms0104"},
+    {7, "qvms0110"},  {9, "qvms0105"},  {10, "qvms0106"}, {11, "qvms0107"}, {13, "qvms0108"},
+    {14, "qvms0109"}, {15, "qvms0114"}, {16, "qvms0115"}, {17, "qvms0116"}, {18, "qvms0117"},
+    {20, "qvms0119"}, {21, "qvms0120"}, {22, "qvms0121"}, {23, "qvms0122"}, {24, "qvms0123"},
+    {25, "qvms0124"}, {26, "qvms0125"}, {27, "qvms0126"}, {28, "qvms0127"}, {29, "qvms0128"},
+    {30, "qvms0129"}, {31, "qvms0130"}, {32, "qvms0131"}, {33, "qvms0132"}, {34, "qvms0133"},
+    {35, "qvms0134"}, {36, "qvms0139"}, {37, "qvms0140"}, {38, "qvms0141"}, {39, "qvms0146"},
+    {40, "qvms0148"},
 };
 
 constexpr CodeEntry kErrors[] = {
-    {1, "qvms0201"},  {3, "qvms0212"},  {4, "qvms0202"},  {5, "qvms0203"},  {6, "qvms0204"},  {9, "qvms0207"},
-    {10, "qvms0208"}, {11, "qvms0209"}, {13, "qvms0213"}, {14, "qvms0214"}, {15, "qvms0217"}, {16, "qvms0218"},
-    {17, "lmdd0014"}, {18, "qvms0147"},
+    {1, "qvms0201"},  {3, "qvms0212"},  {4, "qvms0202"},  {5, "qvms0203"},  {6, "qvms0204"},
+    {9, "qvms0207"},  {10, "qvms0208"}, {11, "qvms0209"}, {13, "qvms0213"}, {14, "qvms0214"},
+    {15, "qvms0217"}, {16, "qvms0218"}, {17, "lmdd0014"}, {18, "qvms0147"},
 };
 
 constexpr CodeEntry kStatusTexts[] = {
-    {1, "qvms0401"}, {2, "qvms0402"}, {3, "qvms0403"}, {5, "qvms0405"},  {6, "qvms0406"},
+    {1, "qvms0401"}, {2, "qvms0402"}, {3, "qvms0403"},  {5, "qvms0405"},  {6, "qvms0406"},
     {7, "qvms0407"}, {8, "qvms0408"}, {10, "qvms0410"}, {11, "qvms0411"},
 };
 
@@ -85,16 +87,16 @@ bool replaceFirst(QString& text, const QString& placeholder, const QString& valu
     return true;
 }
 
-int displayMessage(const QString& text, int buttons, const QString& title, const QString& a1, const QString& a2,
-                   const QString& a3) {
+int displayMessage(const QString& text, int buttons, const QString& title, const QString& a1,
+                   const QString& a2, const QString& a3) {
     const QString formatted = gGLOB_FormatMessage(text, a1, a2, a3);
     if (buttons == -1) {
         platform::dialogs().setStatusText(1, trimBlanks(formatted));
         return 0;
     }
     gbMessageShowing = true;
-    const int answer =
-        platform::dialogs().messageBox(trimBlanks(formatted), buttons, title.isEmpty() ? kApplicationTitle : title);
+    const int answer = platform::dialogs().messageBox(trimBlanks(formatted), buttons,
+                                                      title.isEmpty() ? kApplicationTitle : title);
     gbMessageShowing = false;
     // The answer stands even when the log cannot be written: a lost Yes would lose the user's choice.
     gGLOB_WriteLog(QStringLiteral("Message: ") + formatted);
@@ -110,8 +112,8 @@ int showQuestion(int number, int buttons, const QString& a1, const QString& a2, 
         text = gZGLOB_GetText(QString::fromLatin1(question->code), textkind::Question);
     }
     if (text.isEmpty()) {
-        platform::dialogs().messageBox(QStringLiteral("Error retrieving question"), platform::BoxStyle::OkOnly,
-                                       kApplicationTitle);
+        platform::dialogs().messageBox(QStringLiteral("Error retrieving question"),
+                                       platform::BoxStyle::OkOnly, kApplicationTitle);
         return platform::Cancel;
     }
     return displayMessage(text, buttons, title, a1, a2, a3);
@@ -139,9 +141,13 @@ QString statusText(int number) {
 
 }  // namespace
 
-void gGLOB_SetMessageHandler(MessageHandler h) { handler() = std::move(h); }
+void gGLOB_SetMessageHandler(MessageHandler h) {
+    handler() = std::move(h);
+}
 
-void gGLOB_ResetMessageCache() { messageCache().clear(); }
+void gGLOB_ResetMessageCache() {
+    messageCache().clear();
+}
 
 QString mGLOB_MessageCode(int kind, int number) {
     if (kind == 2) return lookUp(kWarnings, number);
@@ -156,24 +162,31 @@ QString gGLOB_FormatMessage(const QString& source, const QString& a1, const QStr
     text.replace(QStringLiteral("++"), kLineBreak);
     const QString percentS = QStringLiteral("%s");
     if (text.contains(percentS)) {
-        if (replaceFirst(text, percentS, a1) && replaceFirst(text, percentS, a2)) replaceFirst(text, percentS, a3);
+        if (replaceFirst(text, percentS, a1) && replaceFirst(text, percentS, a2))
+            replaceFirst(text, percentS, a3);
         return text;
     }
     if (replaceFirst(text, QStringLiteral("%1$s"), a1)) {
         if (replaceFirst(text, QStringLiteral("%2$s"), a2)) replaceFirst(text, QStringLiteral("%3$s"), a3);
         return text;
     }
-    if (!a1.isEmpty()) return text + QLatin1Char(':') + a1 + QStringLiteral(", ") + a2 + QStringLiteral(", ") + a3;
+    if (!a1.isEmpty())
+        return text + QLatin1Char(':') + a1 + QStringLiteral(", ") + a2 + QStringLiteral(", ") + a3;
     return text;
 }
 
-int gGLOB_ShowMessage(int kind, int number, int buttons, const QString& a1, const QString& a2, const QString& a3) {
+int gGLOB_ShowMessage(int kind, int number, int buttons, const QString& a1, const QString& a2,
+                      const QString& a3) {
     if (handler()) return handler()(kind, number, buttons, a1, a2, a3);
     switch (kind) {
-        case 0: return showQuestion(number, buttons, a1, a2, a3);
-        case 4: return displayMessage(statusText(number), buttons, QString(), a1, a2, a3);
+        case 0:
+            return showQuestion(number, buttons, a1, a2, a3);
+        case 4:
+            return displayMessage(statusText(number), buttons, QString(), a1, a2, a3);
         case 2:
-        case 3: return displayMessage(warningOrErrorText(kind, number), buttons, QString(), a1, a2, a3);
-        default: return 0;
+        case 3:
+            return displayMessage(warningOrErrorText(kind, number), buttons, QString(), a1, a2, a3);
+        default:
+            return 0;
     }
 }

@@ -15,15 +15,16 @@ int gGLOB_ShowMessage(int kind, int code, int buttons, const QString& arg1 = {},
 // Fills the placeholders of a message text: "%n" and "++" become line breaks, then up to three
 // "%s" (each search from the start), or the chain "%1$s", "%2$s", "%3$s", or else ":a1, a2, a3" is
 // appended when a1 is not empty.
-QString gGLOB_FormatMessage(const QString& text, const QString& arg1, const QString& arg2, const QString& arg3);
+QString gGLOB_FormatMessage(const QString& text, const QString& arg1, const QString& arg2,
+                            const QString& arg3);
 
 // The table value of a warning (kind 2) or error (kind 3) number; empty for a number without one.
 QString mGLOB_MessageCode(int kind, int number);
 
 // Tests may take the place of the whole service: while a handler is installed, every message goes
 // to it instead, and its answer is returned. An empty handler restores the service.
-using MessageHandler = std::function<int(int kind, int code, int buttons, const QString& a1, const QString& a2,
-                                         const QString& a3)>;
+using MessageHandler = std::function<int(int kind, int code, int buttons, const QString& a1,
+                                         const QString& a2, const QString& a3)>;
 void gGLOB_SetMessageHandler(MessageHandler handler);
 
 // Forgets the texts fetched in this run (tests: a new run).

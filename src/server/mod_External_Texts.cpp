@@ -18,9 +18,15 @@ const QString kLibrary = QStringLiteral("oqxdllextint");
 QString gsLastTextsCall;
 QVariant gvTextsCallResult;
 
-QString text(const QString& value) { return gZINT_QuoteString(value); }
-QString number(qint64 value) { return QString::number(value); }
-QString blanks(qsizetype width) { return gZINT_QuoteString(fixedtext::blanks(width)); }
+QString text(const QString& value) {
+    return gZINT_QuoteString(value);
+}
+QString number(qint64 value) {
+    return QString::number(value);
+}
+QString blanks(qsizetype width) {
+    return gZINT_QuoteString(fixedtext::blanks(width));
+}
 
 QString callText(const QString& function, const QStringList& arguments) {
     return function + QLatin1Char('(') + arguments.join(QLatin1Char(',')) + QLatin1Char(')');
@@ -45,25 +51,29 @@ bool returnedZero() {
 }
 
 // Message and question texts leave room for a full message column.
-qsizetype messageWidth() { return gCALV_lDictFieldLength(QStringLiteral("qxlmd450"), QStringLiteral("mess")); }
+qsizetype messageWidth() {
+    return gCALV_lDictFieldLength(QStringLiteral("qxlmd450"), QStringLiteral("mess"));
+}
 
 }  // namespace
 
 void gEXT_GetMessage(const QString& messageCode, QString& result) {
-    if (!call(QStringLiteral("get.message"), {text(messageCode), text(gsUserLanguage), blanks(messageWidth())}, 3, 3))
+    if (!call(QStringLiteral("get.message"),
+              {text(messageCode), text(gsUserLanguage), blanks(messageWidth())}, 3, 3))
         return;
     result = gZINT_GetOutString(3);
 }
 
-qint32 gEXT_GetLabel(const QString& package, const QString& labelCode, const QString& language, QString& result,
-                     int16_t& length, int16_t& height, int16_t a, int16_t b) {
+qint32 gEXT_GetLabel(const QString& package, const QString& labelCode, const QString& language,
+                     QString& result, int16_t& length, int16_t& height, int16_t a, int16_t b) {
     if (length == 0) {
         result.clear();
         return 0;
     }
     const qsizetype width = gCALV_lDictFieldLength(QStringLiteral("qxlmd140"), QStringLiteral("desc"));
-    const QStringList arguments = {text(language), text(package), text(labelCode), blanks(width), number(length),
-                                   number(height), QStringLiteral("1"), number(a), number(b)};
+    const QStringList arguments = {text(language),      text(package),  text(labelCode),
+                                   blanks(width),       number(length), number(height),
+                                   QStringLiteral("1"), number(a),      number(b)};
     if (!call(QStringLiteral("get.label"), arguments, 4, 6)) return -1;
     result = gDD_CollapseDoubledQuotes(gZINT_GetOutString(4));
     length = static_cast<int16_t>(gZINT_GetOutLong(5));
@@ -72,8 +82,14 @@ qint32 gEXT_GetLabel(const QString& package, const QString& labelCode, const QSt
 }
 
 bool gEXT_GetQuestionVrc(const QString& package, const QString& questionCode, int16_t mode, QString& result) {
-    const QStringList arguments = {text(gsUserLanguage), text(package), text(questionCode), number(mode),
-                                   blanks(4),            blanks(2),     blanks(4),          blanks(messageWidth())};
+    const QStringList arguments = {text(gsUserLanguage),
+                                   text(package),
+                                   text(questionCode),
+                                   number(mode),
+                                   blanks(4),
+                                   blanks(2),
+                                   blanks(4),
+                                   blanks(messageWidth())};
     if (!call(QStringLiteral("get.question.vrc"), arguments, 5, 8)) return false;
     result = gZINT_GetOutString(8);
     return returnedZero();
@@ -89,6 +105,10 @@ bool exchangeSet(const QString& function, QString& buffer) {
 
 }  // namespace
 
-bool gEXT_GetDomains(QString& buffer) { return exchangeSet(QStringLiteral("get.domains"), buffer); }
+bool gEXT_GetDomains(QString& buffer) {
+    return exchangeSet(QStringLiteral("get.domains"), buffer);
+}
 
-bool gEXT_GetEnumSet(QString& buffer) { return exchangeSet(QStringLiteral("get.enum.set"), buffer); }
+bool gEXT_GetEnumSet(QString& buffer) {
+    return exchangeSet(QStringLiteral("get.enum.set"), buffer);
+}

@@ -43,7 +43,8 @@ QString messageText(const QString& code) {
     QString text;
     gEXT_GetMessage(code, text);
     text = gZINT_CutAtNul(text);
-    if (text.startsWith(code) && fixedtext::columns(text, kUnknownMarkColumn, 10) == kUnknownMessageMark) return code;
+    if (text.startsWith(code) && fixedtext::columns(text, kUnknownMarkColumn, 10) == kUnknownMessageMark)
+        return code;
     return text;
 }
 
@@ -52,8 +53,8 @@ QString labelText(const QString& code) {
     int16_t length = 60;
     int16_t height = 1;
     const qsizetype codeWidth = gCALV_lDictFieldLength(QStringLiteral("qxlmd422"), QStringLiteral("clab"));
-    const qint32 found =
-        gEXT_GetLabel(QStringLiteral("qx"), fixedtext::fit(code, codeWidth), gsUserLanguage, text, length, height, 1, 11);
+    const qint32 found = gEXT_GetLabel(QStringLiteral("qx"), fixedtext::fit(code, codeWidth), gsUserLanguage,
+                                       text, length, height, 1, 11);
     return found == 0 ? text : QString();
 }
 
@@ -65,17 +66,24 @@ QString questionText(const QString& code) {
 
 QString fetch(const QString& code, int16_t kind) {
     switch (kind) {
-        case textkind::RecordLength: return recordLengthText(code);
-        case textkind::Message: return messageText(code);
-        case textkind::Label: return labelText(code);
-        case textkind::Question: return questionText(code);
-        default: return {};
+        case textkind::RecordLength:
+            return recordLengthText(code);
+        case textkind::Message:
+            return messageText(code);
+        case textkind::Label:
+            return labelText(code);
+        case textkind::Question:
+            return questionText(code);
+        default:
+            return {};
     }
 }
 
 }  // namespace
 
-QString gZGLOB_TextCacheKey() { return gsProgramKey + QStringLiteral("\\Language.") + gsUserLanguage; }
+QString gZGLOB_TextCacheKey() {
+    return gsProgramKey + QStringLiteral("\\Language.") + gsUserLanguage;
+}
 
 QString gZGLOB_GetText(const QString& code, int16_t kind) {
     if (isCachedKind(kind)) {
@@ -101,4 +109,6 @@ QString gZGLOB_GetLabel(const QString& code) {
     return code;
 }
 
-void gZGLOB_ResetTexts() { gbLabelMissingShown = false; }
+void gZGLOB_ResetTexts() {
+    gbLabelMissingShown = false;
+}

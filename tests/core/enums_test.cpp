@@ -20,11 +20,13 @@ TEST_F(EnumListsTest, AnEmptyCacheIsFilledFromTheServerWithTwoCalls) {
     ASSERT_EQ(calls.filter("get.enum.set(").size(), 1);
     // Six requests of 63 characters, then per domain 17 + 60 per constant (4, 3, 4, 3, 14, 4 constants).
     const QString domains = calls.filter("get.domains(").first();
-    EXPECT_EQ(domains, "get.domains(\"" + QString("qxlmd.typf").leftJustified(63) + QString("qxlmd.zoom").leftJustified(63) +
-                           QString("qxlmd.adju").leftJustified(63) + QString("qxlmd.lpos").leftJustified(63) +
-                           QString("qxlmd.type").leftJustified(63) + QString("qxlmd.btyp").leftJustified(63) + "\")");
+    EXPECT_EQ(domains, "get.domains(\"" + QString("qxlmd.typf").leftJustified(63) +
+                           QString("qxlmd.zoom").leftJustified(63) + QString("qxlmd.adju").leftJustified(63) +
+                           QString("qxlmd.lpos").leftJustified(63) + QString("qxlmd.type").leftJustified(63) +
+                           QString("qxlmd.btyp").leftJustified(63) + "\")");
     const QString enumSet = calls.filter("get.enum.set(").first();
-    EXPECT_TRUE(enumSet.startsWith("get.enum.set(\"" + QString("qxlmd.typf").leftJustified(17 + 4 * 60) + "qxlmd.zoom"));
+    EXPECT_TRUE(enumSet.startsWith("get.enum.set(\"" + QString("qxlmd.typf").leftJustified(17 + 4 * 60) +
+                                   "qxlmd.zoom"));
 
     ASSERT_EQ(gaFieldTypes.size(), 5u);
     EXPECT_EQ(gaFieldTypes[1].sName, "input");
@@ -54,11 +56,13 @@ TEST_F(EnumListsTest, AFilledCacheAnswersTheNextRunAlone) {
     startRun();
     gENUM_FillEnums();
 
-    EXPECT_TRUE(serverCalls().isEmpty()) << serverCalls().join('\n').toStdString();  // the label is cached too
+    EXPECT_TRUE(serverCalls().isEmpty())
+        << serverCalls().join('\n').toStdString();  // the label is cached too
     auto same = [](const std::vector<EnumValue>& a, const std::vector<EnumValue>& b) {
         if (a.size() != b.size()) return false;
         for (std::size_t i = 0; i < a.size(); ++i)
-            if (a[i].sName != b[i].sName || a[i].sDescription != b[i].sDescription || a[i].lValue != b[i].lValue)
+            if (a[i].sName != b[i].sName || a[i].sDescription != b[i].sDescription ||
+                a[i].lValue != b[i].lValue)
                 return false;
         return true;
     };
@@ -107,8 +111,8 @@ TEST_F(EnumListsTest, AFailedFetchEndsTheStartUpBeforeAnythingIsCached) {
         startRun();
         control(devserver::control::addFault(function, 1, devserver::FaultKind::Error, "42"));
         dialogs().expectBoxContaining("error 42", platform::Ok);
-        dialogs().expectBox("The enumeration constants of qxlmd.typf     could not be read. Calvoro stops.", 48,
-                            "Calvoro", platform::Ok);
+        dialogs().expectBox("The enumeration constants of qxlmd.typf     could not be read. Calvoro stops.",
+                            48, "Calvoro", platform::Ok);
         try {
             gENUM_FillEnums();
             ADD_FAILURE() << "the start-up went on";

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,17 +45,18 @@ struct PropertyWindow {
 };
 
 class HelpTest : public PlatformTest {
-protected:
+  protected:
     void SetUp() override {
         PlatformTest::SetUp();
         gHELP_ResetHelp();
         ASSERT_TRUE(helpFile.open());
         gsHelpFile = helpFile.fileName();
         gHELP_AttachPropertyWindow(&props.window);
-        gGLOB_SetMessageHandler([this](int kind, int code, int buttons, const QString&, const QString&, const QString&) {
-            messages << QString("%1/%2/%3").arg(kind).arg(code).arg(buttons);
-            return 1;
-        });
+        gGLOB_SetMessageHandler(
+            [this](int kind, int code, int buttons, const QString&, const QString&, const QString&) {
+                messages << QString("%1/%2/%3").arg(kind).arg(code).arg(buttons);
+                return 1;
+            });
     }
     void TearDown() override {
         gHELP_ResetHelp();

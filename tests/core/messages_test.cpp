@@ -27,7 +27,8 @@ TEST(MessageFormat, PlaceholdersAreFilledAsTheServerTextsExpect) {
         {"plain", "", "B", "C", "plain"},
         {"%s%s%s%s", "1", "2", "3", "123%s"},
     };
-    for (const Case& c : cases) EXPECT_EQ(gGLOB_FormatMessage(c.text, c.a1, c.a2, c.a3), c.expected) << c.text.toStdString();
+    for (const Case& c : cases)
+        EXPECT_EQ(gGLOB_FormatMessage(c.text, c.a1, c.a2, c.a3), c.expected) << c.text.toStdString();
 }
 
 TEST(MessageCodes, WarningAndErrorNumbersMapToTheirTableValues) {
@@ -41,7 +42,7 @@ TEST(MessageCodes, WarningAndErrorNumbersMapToTheirTableValues) {
 }
 
 class MessageServiceTest : public ServerRunTest {
-protected:
+  protected:
     // Logging into a base folder of its own; without the log folder every line after the first fails.
     void startLogging(bool withLogFolder) {
         ASSERT_TRUE(base.isValid());
@@ -62,7 +63,9 @@ TEST_F(MessageServiceTest, AWarningIsFetchedOncePerRunShownAndLogged) {
     startLogging(true);
     bool showingDuringBox = false;
     dialogs().onBox = [&](const fake::ShownBox&) { showingDuringBox = gbMessageShowing; };
-    dialogs().expectBox("No help file was found.", 48, "Calvoro", Ok).expectBox("No help file was found.", 48, "Calvoro", Ok);
+    dialogs()
+        .expectBox("No help file was found.", 48, "Calvoro", Ok)
+        .expectBox("No help file was found.", 48, "Calvoro", Ok);
 
     EXPECT_EQ(gGLOB_ShowMessage(2, 16, 48), Ok);
     EXPECT_EQ(gGLOB_ShowMessage(2, 16, 48), Ok);
@@ -75,10 +78,12 @@ TEST_F(MessageServiceTest, AWarningIsFetchedOncePerRunShownAndLogged) {
 
 TEST_F(MessageServiceTest, TheLogLineKeepsTheLineBreaksOfTheFormattedText) {
     startLogging(true);
-    dialogs().expectBox("This form was stored by an older version of Calvoro. Convert it?\r\nNo opens the form read-only.",
-                        52, "Calvoro", platform::No);
+    dialogs().expectBox(
+        "This form was stored by an older version of Calvoro. Convert it?\r\nNo opens the form read-only.",
+        52, "Calvoro", platform::No);
     EXPECT_EQ(gGLOB_ShowMessage(0, 10, 52), platform::No);
-    EXPECT_TRUE(log().contains("Message: This form was stored by an older version of Calvoro. Convert it?\r\nNo opens"));
+    EXPECT_TRUE(log().contains(
+        "Message: This form was stored by an older version of Calvoro. Convert it?\r\nNo opens"));
 }
 
 TEST_F(MessageServiceTest, TheAnswerStandsWhenTheLogCannotBeWritten) {

@@ -18,11 +18,12 @@
 #include "support/FakePlatform.h"
 
 class ServerRunTest : public PlatformTest {
-protected:
+  protected:
     void SetUp() override {
         PlatformTest::SetUp();
         startRun();
-        auto object = std::make_unique<devserver::InProcessAutomation>(db.path(), devserver::ServerOptions{.testMode = true});
+        auto object = std::make_unique<devserver::InProcessAutomation>(
+            db.path(), devserver::ServerOptions{.testMode = true});
         engine = object->engine();
         goZarnObject = std::move(object);
     }
@@ -50,7 +51,8 @@ protected:
     QStringList serverCalls() const {
         const auto read = engine->execute(devserver::library::kControl, devserver::control::readJournal());
         QStringList calls;
-        for (const auto& entry : devserver::Journal::fromText(read.returnValue).value_or(QList<devserver::JournalEntry>{}))
+        for (const auto& entry :
+             devserver::Journal::fromText(read.returnValue).value_or(QList<devserver::JournalEntry>{}))
             if (entry.op == devserver::JournalEntry::Op::Execute) calls << entry.callText;
         return calls;
     }

@@ -14,7 +14,8 @@ TEST_F(TextServiceTest, TheFirstRunInALanguageFetchesAndCachesTheNextFetchesNoth
     EXPECT_EQ(cached("qzfrm.DelGroup"), "Delete Group");
     EXPECT_EQ(cached("qxqvms0403"), "Fetching the texts of this language...");
     const QStringList firstRun = serverCalls();
-    EXPECT_TRUE(firstRun.contains(R"(get.label("2","qx","qzmnu.File       ",")" + QString(70, ' ') + R"(",60,1,1,1,11))"))
+    EXPECT_TRUE(firstRun.contains(R"(get.label("2","qx","qzmnu.File       ",")" + QString(70, ' ') +
+                                  R"(",60,1,1,1,11))"))
         << firstRun.join('\n').toStdString();
 
     startRun();
@@ -26,7 +27,8 @@ TEST_F(TextServiceTest, TheFirstRunInALanguageFetchesAndCachesTheNextFetchesNoth
 }
 
 TEST_F(TextServiceTest, EachLanguageHasACacheOfItsOwn) {
-    machine().setValue(gZGLOB_TextCacheKey(), "qzfrm.DelField", platform::SettingValue::fromText("  Veld weg  "));
+    machine().setValue(gZGLOB_TextCacheKey(), "qzfrm.DelField",
+                       platform::SettingValue::fromText("  Veld weg  "));
     EXPECT_EQ(gZGLOB_GetLabel("qzfrm.DelField"), "Veld weg");  // cached texts come back trimmed
     gsUserLanguage = "1";
     EXPECT_EQ(gZGLOB_TextCacheKey(), "Software\\Zarn\\Calvoro\\Language.1");

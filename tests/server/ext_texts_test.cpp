@@ -15,7 +15,7 @@ namespace {
 
 // Answers every call with the recorded returned call and return value, and keeps what it was sent.
 class RecordingObject : public platform::AutomationObject {
-public:
+  public:
     void setFirstSetting(qint32) override {}
     void setSecondSetting(qint32) override {}
     qint32 zarnError() override { return error; }
@@ -32,16 +32,17 @@ public:
 };
 
 class ExtTextsTest : public PlatformTest {
-protected:
+  protected:
     void SetUp() override {
         PlatformTest::SetUp();
         gsUserLanguage = "2";
         giLengthFactor = 1;
         gZGLOB_InitTableLayouts();
-        gGLOB_SetMessageHandler([this](int kind, int code, int, const QString& a1, const QString& a2, const QString&) {
-            shown << QString("%1/%2 %3 %4").arg(kind).arg(code).arg(a1, a2);
-            return 1;
-        });
+        gGLOB_SetMessageHandler(
+            [this](int kind, int code, int, const QString& a1, const QString& a2, const QString&) {
+                shown << QString("%1/%2 %3 %4").arg(kind).arg(code).arg(a1, a2);
+                return 1;
+            });
     }
     void TearDown() override {
         gZINT_ResetState();
@@ -54,7 +55,8 @@ protected:
         return r;
     }
     devserver::Engine& demoServer() {
-        auto object = std::make_unique<devserver::InProcessAutomation>(db.path(), devserver::ServerOptions{.testMode = true});
+        auto object = std::make_unique<devserver::InProcessAutomation>(
+            db.path(), devserver::ServerOptions{.testMode = true});
         devserver::Engine& engine = *object->engine();
         goZarnObject = std::move(object);
         return engine;
@@ -75,10 +77,13 @@ TEST_F(ExtTextsTest, EachWrapperSendsItsCallTextAndReadsItsOutArguments) {
     EXPECT_EQ(server.sent.last(), lib + R"(get.message("qxqvms0401","2",")" + kMess + R"("))");
     EXPECT_EQ(text, "Ready   ");
 
-    server.call = R"(get.label("2","qx","x",")" "Say \"\"hi\"\"" R"(",20,2,1,0,1))";
+    server.call = R"(get.label("2","qx","x",")"
+                  "Say \"\"hi\"\""
+                  R"(",20,2,1,0,1))";
     int16_t length = 10, height = 1;
     EXPECT_EQ(gEXT_GetLabel("qx", "x", "2", text, length, height, 0, 1), 0);
-    EXPECT_EQ(server.sent.last(), lib + R"(get.label("2","qx","x",")" + QString(70, ' ') + R"(",10,1,1,0,1))");
+    EXPECT_EQ(server.sent.last(),
+              lib + R"(get.label("2","qx","x",")" + QString(70, ' ') + R"(",10,1,1,0,1))");
     EXPECT_EQ(text, "Say \"hi\"");  // label texts are collapsed
     EXPECT_EQ(length, 20);
     EXPECT_EQ(height, 2);
@@ -92,7 +97,8 @@ TEST_F(ExtTextsTest, EachWrapperSendsItsCallTextAndReadsItsOutArguments) {
     server.call = R"(get.question.vrc("2","qx","q""",2,"7.0 ","b ","std ","Go on? ""x"""))";
     server.value = "";
     EXPECT_TRUE(gEXT_GetQuestionVrc("qx", "q\"", 2, text));
-    EXPECT_EQ(server.sent.last(), lib + R"(get.question.vrc("2","qx","q""",2,"    ","  ","    ",")" + kMess + R"("))");
+    EXPECT_EQ(server.sent.last(),
+              lib + R"(get.question.vrc("2","qx","q""",2,"    ","  ","    ",")" + kMess + R"("))");
     EXPECT_EQ(text, R"(Go on? ""x"")");  // question texts are not collapsed
 
     for (const QString& function : {QString("get.domains"), QString("get.enum.set")}) {
@@ -152,18 +158,21 @@ TEST_F(ExtTextsTest, TheDemoServerFillsTheDictionarySets) {
     QString domains = QString("tcstat").leftJustified(63) + QString("tcnothing").leftJustified(63);
     ASSERT_TRUE(gEXT_GetDomains(domains));
     ASSERT_EQ(domains.size(), 126);
-    EXPECT_EQ(domains.left(17), "tcstat         72");  // pacd, dtyp, chkb (2: no check box)
-    EXPECT_EQ(domains.mid(60, 3), "  3");                         // ncns
-    EXPECT_EQ(domains.mid(63, 16), "tcnothing     -1");           // unknown: data type -1
+    EXPECT_EQ(domains.left(17), "tcstat         72");    // pacd, dtyp, chkb (2: no check box)
+    EXPECT_EQ(domains.mid(60, 3), "  3");                // ncns
+    EXPECT_EQ(domains.mid(63, 16), "tcnothing     -1");  // unknown: data type -1
 
     QString enums = QString("tcstat").leftJustified(17 + 4 * 60) + QString("tcyeno").leftJustified(17);
     ASSERT_TRUE(gEXT_GetEnumSet(enums));
     const QChar end(1);
-    EXPECT_TRUE(enums.startsWith("tcstat          0   1open           Open" + QString(end) + "   2blocked        Blocked" + end))
+    EXPECT_TRUE(enums.startsWith("tcstat          0   1open           Open" + QString(end) +
+                                 "   2blocked        Blocked" + end))
         << enums.toStdString();
-    EXPECT_TRUE(enums.contains(QString(end) + "    " + QString(15, ' ') + end + "tcyeno" + QString(10, ' ') + "1"));  // 4th asked, none there
+    EXPECT_TRUE(enums.contains(QString(end) + "    " + QString(15, ' ') + end + "tcyeno" + QString(10, ' ') +
+                               "1"));  // 4th asked, none there
 
-    engine.execute(devserver::library::kControl, devserver::control::addFault("get.domains", 1, devserver::FaultKind::Error, "8"));
+    engine.execute(devserver::library::kControl,
+                   devserver::control::addFault("get.domains", 1, devserver::FaultKind::Error, "8"));
     QString request = "tcstat";
     EXPECT_FALSE(gEXT_GetDomains(request));
     EXPECT_EQ(request, "tcstat");
