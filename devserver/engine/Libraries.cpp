@@ -8,6 +8,7 @@ void registerServerLibraries(FunctionRegistry& registry) {
     registerSamMainLibrary(registry);
     registerHulmSetFunction(registry);
     registerActionsLibrary(registry);
+    registerTextsLibrary(registry);
 }
 
 }  // namespace devserver

@@ -22,6 +22,7 @@ void registerLookupsLibrary(FunctionRegistry& registry);
 void registerSamMainLibrary(FunctionRegistry& registry);
 void registerHulmSetFunction(FunctionRegistry& registry);  // execute.hulm.set of oqxdllextint
 void registerActionsLibrary(FunctionRegistry& registry);
+void registerTextsLibrary(FunctionRegistry& registry);
 
 // The test-only control library; the engine refuses its calls outside a test run.
 void registerControlLibrary(FunctionRegistry& registry);

@@ -3,21 +3,33 @@
 #include <cstdint>
 #include <vector>
 
-// The server's enumerations that give the editor its vocabulary for field properties. Each array is
-// indexed by the constant's value (data alignments by value - 1); element 0 and every index that no
-// constant fills hold an empty entry. The enumeration lists fill them once at start-up.
+// The six enumerations of the server's development module that name the field properties. They are
+// loaded once at start-up, from the per-user cache when it is filled, otherwise from the server
+// (which then fills the cache for later starts).
+
 struct EnumValue {
-    QString sName;         // the constant's name
-    QString sDescription;  // its description; the name when the server gives none
-    int32_t lValue = 0;    // its number
+    QString sName;
+    QString sDescription;  // the name when the server has no description
+    qint32 lValue = 0;
 };
 
-extern std::vector<EnumValue> gaFieldTypes;      // lmd.typf
+// Indexed by the constant's value (data alignments: value - 1); unfilled indexes stay empty.
+extern std::vector<EnumValue> gaFieldTypes;      // lmd.typf, without "input.alone"
 extern std::vector<EnumValue> gaZoomTypes;       // lmd.zoom
-extern std::vector<EnumValue> gaAdjustments;     // lmd.adju, index = value - 1
+extern std::vector<EnumValue> gaAdjustments;     // lmd.adju
 extern std::vector<EnumValue> gaLabelPositions;  // lmd.lpos
 extern std::vector<EnumValue> gaDataTypes;       // lmd.type
 extern std::vector<EnumValue> gaCommandTypes;    // lmd.btyp
 
-// Every enumeration back to its one empty element.
+// Fills the six arrays. A failed fetch from the server shows its message and ends the program
+// (platform::ProgramExit), before anything has been written to the cache.
+void gENUM_FillEnums();
+
+// The per-user settings application of the cache of the current user language.
+QString gENUM_CacheApplication();
+
+// Exit code of a start-up that could not read the enumerations.
+constexpr int kExitEnumerationsMissing = 3;
+
+// Each array back to one empty element (tests).
 void gENUM_ResetEnums();

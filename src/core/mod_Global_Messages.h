@@ -2,14 +2,30 @@
 #include <QString>
 #include <functional>
 
-// Message service: maps a kind and number to a message code, fetches its text, fills the
-// placeholders and shows it (or writes it to the status bar for kind 4). Returns the user's answer.
+// Message service: maps a kind and number to a message code, fetches its text in the user's
+// language, fills the placeholders and shows it in a box (or writes it to the status bar). The
+// editor holds no message texts of its own, only the codes.
 // kind: 0 question, 2 warning or information, 3 error, 4 status text.
+// buttons: -1 for the status bar, else the box style (buttons + icon).
+// Returns the button pressed (1 OK, 2 Cancel, 6 Yes, 7 No); 2 when a question has no text; 0 for
+// a status text or when the status bar could not be written.
 int gGLOB_ShowMessage(int kind, int code, int buttons, const QString& arg1 = {}, const QString& arg2 = {},
                       const QString& arg3 = {});
 
-// Until the message service with its texts is built, the shown messages go to a handler that
-// start-up or tests install; without one, a message answers OK (1).
-using MessageHandler = std::function<int(int kind, int code, int buttons, const QString& a1, const QString& a2,
-                                         const QString& a3)>;
+// Fills the placeholders of a message text: "%n" and "++" become line breaks, then up to three
+// "%s" (each search from the start), or the chain "%1$s", "%2$s", "%3$s", or else ":a1, a2, a3" is
+// appended when a1 is not empty.
+QString gGLOB_FormatMessage(const QString& text, const QString& arg1, const QString& arg2,
+                            const QString& arg3);
+
+// The table value of a warning (kind 2) or error (kind 3) number; empty for a number without one.
+QString mGLOB_MessageCode(int kind, int number);
+
+// Tests may take the place of the whole service: while a handler is installed, every message goes
+// to it instead, and its answer is returned. An empty handler restores the service.
+using MessageHandler = std::function<int(int kind, int code, int buttons, const QString& a1,
+                                         const QString& a2, const QString& a3)>;
 void gGLOB_SetMessageHandler(MessageHandler handler);
+
+// Forgets the texts fetched in this run (tests: a new run).
+void gGLOB_ResetMessageCache();

@@ -7,6 +7,8 @@
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
+#include "server/mod_ZarnGlobal_Texts.h"
+#include "support/FakePlatform.h"
 
 namespace {
 
@@ -176,7 +178,12 @@ TEST_F(GlobalsTest, ResetClearsEveryCoreGlobal) {
     EXPECT_FALSE(gbModified);
     EXPECT_EQ(goFonts, nullptr);
     EXPECT_EQ(giDefaultCharWidth, 0);
-    EXPECT_EQ(gGLOB_ShowMessage(2, 1, 0), 1);  // no handler left: answers OK
+    // No handler left: the message service itself answers, here from the text cache.
+    const fake::Platform platform = fake::installFakePlatform();
+    platform.machine->setValue(gZGLOB_TextCacheKey(), "qxqvms0401", platform::SettingValue::fromText("Ready"));
+    EXPECT_EQ(gGLOB_ShowMessage(4, 1, -1), 0);
+    EXPECT_EQ(platform.dialogs->statusTexts, QStringList{"Ready"});
+    platform::resetServices();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/mod_Global_Messages.h"
 #include "server/mod_ZarnInterface.h"
 
 namespace {
@@ -19,6 +20,11 @@ void require(bool condition) {
 // call text in UTF-8.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
+    // The getters report positions of the wrong kind; only what they give back matters here.
+    static const bool quiet = (gGLOB_SetMessageHandler([](int, int, int, const QString&, const QString&,
+                                                          const QString&) { return 1; }),
+                               true);
+    (void)quiet;
     const auto first = static_cast<int16_t>(data[0] % 24);
     const auto last = static_cast<int16_t>(data[1] % 24);
     const QString returnCall = QString::fromUtf8(reinterpret_cast<const char*>(data + 2),

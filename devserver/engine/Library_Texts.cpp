@@ -1,0 +1,300 @@
+// Library "oqxdllextint", the texts the editor shows and the enumerations it names properties by:
+// get.message, get.label, get.question.vrc, and the dictionary sets get.domains and get.enum.set.
+#include <QList>
+#include <QVariant>
+
+#include "engine/Functions.h"
+#include "engine/Libraries.h"
+#include "engine/ServerSettings.h"
+#include "engine/ServerState.h"
+#include "engine/Store.h"
+
+namespace devserver {
+
+namespace {
+
+constexpr QChar kTerminator(0x01);
+// The answer of get.message for a code it does not know: the code in the first 15 characters, then
+// ten question marks.
+constexpr qsizetype kUnknownCodeWidth = 15;
+const QString kUnknownMark = QStringLiteral("??????????");
+
+QString padded(const QString& text, qsizetype width) {
+    return text.size() >= width ? text : text + QString(width - text.size(), QLatin1Char(' '));
+}
+
+QString fitted(const QString& text, qsizetype width) {
+    return padded(text, width).left(width);
+}
+
+QString numberColumn(qint64 value, qsizetype width) {
+    return QString::number(value).rightJustified(width, QLatin1Char(' '), true);
+}
+
+QString trimmedRight(const QString& text) {
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1) == QLatin1Char(' ')) --n;
+    return text.left(n);
+}
+
+// One column of a record buffer as the server's own dictionary describes it.
+struct BufferColumn {
+    QString name;
+    qsizetype width = 0;  // characters of the text; a multibyte column is followed by a terminator
+    bool multibyte = false;
+    qsizetype span() const { return width + (multibyte ? 1 : 0); }
+};
+
+QList<BufferColumn> bufferColumns(Store& store, const QString& layout) {
+    const qint32 factor = readServerSettings(store).lengthFactor;
+    Statement select(store, QStringLiteral("SELECT column_name, width, multibyte FROM zz_dict_column "
+                                           "WHERE layout = ? AND position IS NOT NULL ORDER BY position"));
+    select.bind(1, layout);
+    QList<BufferColumn> columns;
+    while (select.step()) {
+        const bool multibyte = select.integer(2) == 1;
+        columns.append({select.text(0), select.integer(1) * (multibyte ? factor : 1), multibyte});
+    }
+    return columns;
+}
+
+qsizetype spanOf(const QList<BufferColumn>& columns) {
+    qsizetype total = 0;
+    for (const BufferColumn& c : columns) total += c.span();
+    return total;
+}
+
+BufferColumn column(const QList<BufferColumn>& columns, const QString& name) {
+    for (const BufferColumn& c : columns)
+        if (c.name == name) return c;
+    return {name, 0, false};
+}
+
+// A column's text as it stands in a record: fixed-width, or the text and its terminator.
+QString render(const BufferColumn& c, const QString& value) {
+    return c.multibyte ? value.left(c.width) + kTerminator : fitted(value, c.width);
+}
+
+// get.message(code, language, text): a full code is the package followed by the message code.
+void getMessage(CallContext& call) {
+    const QString code = call.text(1).trimmed();
+    const QString language = call.text(2).trimmed();
+    const qsizetype room = call.text(3).size();
+    const std::optional<QVariant> text = call.server().store.selectValue(
+        QStringLiteral("SELECT mess FROM qxlmd450 WHERE clan = ? AND cpac = ? AND cmes = ?"),
+        {language, code.left(2), code.mid(2)});
+    if (!text) {
+        call.setText(3, padded(fitted(code, kUnknownCodeWidth) + kUnknownMark, room));
+        call.setReturnValue(1);
+        return;
+    }
+    call.setText(3, padded(text->toString(), room));
+    call.setReturnValue(0);
+}
+
+// get.label(language, package, code, text, length, height, 1, a, b): found at exactly the asked size.
+void getLabel(CallContext& call) {
+    Statement select(call.server().store,
+                     QStringLiteral("SELECT \"desc\", leng, lhgt FROM qxlmd140 "
+                                    "WHERE clan = ? AND cpac = ? AND clab = ? AND leng = ? AND lhgt = ?"));
+    select.bindAll({call.text(1).trimmed(), call.text(2).trimmed(), trimmedRight(call.text(3)),
+                    call.integer(5), call.integer(6)});
+    if (!select.step()) {
+        call.setReturnValue(1);
+        return;
+    }
+    call.setText(4, padded(select.text(0), call.text(4).size()));
+    call.setNumber(5, select.integer(1));
+    call.setNumber(6, select.integer(2));
+    call.setReturnValue(0);
+}
+
+// get.question.vrc(language, package, code, mode, version, release, customization, text).
+void getQuestionVrc(CallContext& call) {
+    Statement select(call.server().store, QStringLiteral("SELECT vers, rele, cust, mess FROM qxlmd450 "
+                                                         "WHERE clan = ? AND cpac = ? AND cmes = ?"));
+    select.bindAll({call.text(1).trimmed(), call.text(2).trimmed(), call.text(3).trimmed()});
+    if (!select.step()) {
+        call.setReturnValue(1);
+        return;
+    }
+    call.setText(5, fitted(select.text(0), 4));
+    call.setText(6, fitted(select.text(1), 2));
+    call.setText(7, fitted(select.text(2), 4));
+    call.setText(8, padded(select.text(3), call.text(8).size()));
+    call.setReturnValue(0);
+}
+
+// A domain is named by its package (2 characters) and its code.
+struct DomainName {
+    QString package;
+    QString code;
+};
+
+DomainName splitDomain(const QString& name) {
+    return {name.left(2), name.mid(2).trimmed()};
+}
+
+qint64 constantCount(Store& store, const DomainName& d) {
+    return store
+        .selectValue(QStringLiteral("SELECT COUNT(*) FROM qxlmd401 WHERE cpac = ? AND cdom = ?"),
+                     {d.package, d.code})
+        .value_or(QVariant(0))
+        .toLongLong();
+}
+
+// One record of the domain set; a domain the dictionary does not have answers data type -1.
+QString domainRecord(Store& store, const QList<BufferColumn>& columns, const QString& request) {
+    const BufferColumn nameColumn = column(columns, QStringLiteral("pacd"));
+    const QString name = request.left(nameColumn.width).trimmed();
+    const DomainName d = splitDomain(name);
+    Statement select(store,
+                     QStringLiteral("SELECT dtyp, chkb, difo, digb, diga, leng, difl, segm FROM qxlmd400 "
+                                    "WHERE cpac = ? AND cdom = ?"));
+    select.bindAll({d.package, d.code});
+    const bool known = !name.isEmpty() && select.step();
+    QString record;
+    for (const BufferColumn& c : columns) {
+        QString value;
+        if (c.name == QLatin1String("pacd"))
+            value = name;
+        else if (!known)
+            value = c.name == QLatin1String("dtyp") ? QStringLiteral("-1") : QString();
+        else if (c.name == QLatin1String("dtyp"))
+            value = QString::number(select.integer(0));
+        else if (c.name == QLatin1String("chkb"))
+            value = QString::number(select.integer(1));
+        else if (c.name == QLatin1String("difo"))
+            value = select.text(2);
+        else if (c.name == QLatin1String("digb"))
+            value = QString::number(select.integer(3));
+        else if (c.name == QLatin1String("diga"))
+            value = QString::number(select.integer(4));
+        else if (c.name == QLatin1String("leng"))
+            value = QString::number(select.integer(5));
+        else if (c.name == QLatin1String("difl"))
+            value = QString::number(select.integer(6));
+        else if (c.name == QLatin1String("segm"))
+            value = QString::number(select.integer(7));
+        else if (c.name == QLatin1String("ncns"))
+            value = QString::number(constantCount(store, d));
+        const bool isNumber = c.name != QLatin1String("pacd") && c.name != QLatin1String("difo");
+        record += isNumber && !value.isEmpty() ? numberColumn(value.toLongLong(), c.width) : render(c, value);
+    }
+    return record;
+}
+
+// get.domains(buffer): request records of the set's length, each a domain name; each is replaced by
+// the domain's data.
+void getDomains(CallContext& call) {
+    Store& store = call.server().store;
+    const QList<BufferColumn> columns = bufferColumns(store, QStringLiteral("domainset"));
+    const qsizetype length = spanOf(columns);
+    const QString request = call.text(1);
+    QString reply;
+    for (qsizetype at = 0; length > 0 && at < request.size(); at += length)
+        reply += domainRecord(store, columns, request.mid(at, length));
+    call.setText(1, reply);
+    call.setReturnValue(0);
+}
+
+struct EnumConstant {
+    qint64 value = 0;
+    QString name;
+    QString description;
+};
+
+// The constants of a domain in value order, described in language 2 where a description exists.
+QList<EnumConstant> constantsOf(Store& store, const DomainName& d) {
+    Statement select(store,
+                     QStringLiteral("SELECT c.cnst, c.ctnm, COALESCE((SELECT edes FROM qxlmd402 t "
+                                    "WHERE t.cpac = c.cpac AND t.cdom = c.cdom AND t.cnst = c.cnst "
+                                    "ORDER BY t.clan = '2' DESC, t.clan LIMIT 1), '') "
+                                    "FROM qxlmd401 c WHERE c.cpac = ? AND c.cdom = ? ORDER BY c.cnst"));
+    select.bindAll({d.package, d.code});
+    QList<EnumConstant> constants;
+    while (select.step()) constants.append({select.integer(0), select.text(1), select.text(2)});
+    return constants;
+}
+
+qint64 yesValueOf(Store& store, const DomainName& d) {
+    return store
+        .selectValue(QStringLiteral("SELECT yesv FROM qxlmd400 WHERE cpac = ? AND cdom = ?"),
+                     {d.package, d.code})
+        .value_or(QVariant(0))
+        .toLongLong();
+}
+
+struct EnumLayout {
+    BufferColumn cpac, cdom, yesv, cnst, ctnm, edes;
+    qsizetype header() const { return cpac.span() + cdom.span() + yesv.span(); }
+    qsizetype entry() const { return cnst.span() + ctnm.span() + edes.span(); }
+};
+
+EnumLayout enumLayout(Store& store) {
+    const QList<BufferColumn> c = bufferColumns(store, QStringLiteral("enum set"));
+    return {column(c, "cpac"), column(c, "cdom"), column(c, "yesv"),
+            column(c, "cnst"), column(c, "ctnm"), column(c, "edes")};
+}
+
+// How many constants a request record asks for: the blank entries that follow its header, up to the
+// next domain's name.
+qsizetype entriesAsked(const QString& request, qsizetype headerEnd, qsizetype entry) {
+    qsizetype n = 0;
+    for (qsizetype at = headerEnd; at < request.size() && request.mid(at, entry).trimmed().isEmpty();
+         at += entry)
+        ++n;
+    return n;
+}
+
+QString enumReply(Store& store, const EnumLayout& layout, const DomainName& d, qsizetype asked) {
+    QString reply = fitted(d.package, layout.cpac.width) + fitted(d.code, layout.cdom.width) +
+                    numberColumn(yesValueOf(store, d), layout.yesv.width);
+    const QList<EnumConstant> constants = constantsOf(store, d);
+    for (qsizetype i = 0; i < asked; ++i) {
+        if (i >= constants.size()) {
+            // More asked than the domain has: empty entries keep the records in step.
+            reply +=
+                QString(layout.cnst.width + layout.ctnm.width, QLatin1Char(' ')) + render(layout.edes, {});
+            continue;
+        }
+        const EnumConstant& c = constants.at(i);
+        reply += numberColumn(c.value, layout.cnst.width) + fitted(c.name, layout.ctnm.width) +
+                 render(layout.edes, c.description);
+    }
+    return reply;
+}
+
+// get.enum.set(buffer): per domain its name padded to the header and one blank entry per constant
+// asked for; each is replaced by the domain's yes value and its constants.
+void getEnumSet(CallContext& call) {
+    Store& store = call.server().store;
+    const EnumLayout layout = enumLayout(store);
+    const QString request = call.text(1);
+    const qsizetype header = layout.header();
+    QString reply;
+    qsizetype at = 0;
+    while (header > 0 && at < request.size()) {
+        const DomainName d = splitDomain(request.mid(at, layout.cpac.width + layout.cdom.width).trimmed());
+        const qsizetype asked = entriesAsked(request, at + header, layout.entry());
+        reply += enumReply(store, layout, d, asked);
+        at += header + asked * layout.entry();
+    }
+    call.setText(1, reply);
+    call.setReturnValue(0);
+}
+
+}  // namespace
+
+void registerTextsLibrary(FunctionRegistry& registry) {
+    const ArgKind T = ArgKind::Text;
+    const ArgKind I = ArgKind::Integer;
+    registry.add(library::kExtInt, QStringLiteral("get.message"), {T, T, T}, getMessage);
+    registry.add(library::kExtInt, QStringLiteral("get.label"), {T, T, T, T, I, I, I, I, I}, getLabel);
+    registry.add(library::kExtInt, QStringLiteral("get.question.vrc"), {T, T, T, I, T, T, T, T},
+                 getQuestionVrc);
+    registry.add(library::kExtInt, QStringLiteral("get.domains"), {T}, getDomains);
+    registry.add(library::kExtInt, QStringLiteral("get.enum.set"), {T}, getEnumSet);
+}
+
+}  // namespace devserver

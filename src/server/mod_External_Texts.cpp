@@ -1,0 +1,114 @@
+#include "server/mod_External_Texts.h"
+
+#include <QVariant>
+#include <optional>
+
+#include "core/FixedText.h"
+#include "core/mod_Global_State.h"
+#include "server/mod_Calvoro_Dictionary.h"
+#include "server/mod_ZarnInterface.h"
+#include "server/mod_ZarnInterface_Quoting.h"
+#include "storage/mod_DesignDefinitions_Quotes.h"
+
+namespace {
+
+const QString kLibrary = QStringLiteral("oqxdllextint");
+
+// The call under way and the return value of the last successful one; only these wrappers read them.
+QString gsLastTextsCall;
+QVariant gvTextsCallResult;
+
+QString text(const QString& value) {
+    return gZINT_QuoteString(value);
+}
+QString number(qint64 value) {
+    return QString::number(value);
+}
+QString blanks(qsizetype width) {
+    return gZINT_QuoteString(fixedtext::blanks(width));
+}
+
+QString callText(const QString& function, const QStringList& arguments) {
+    return function + QLatin1Char('(') + arguments.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+bool call(const QString& function, const QStringList& arguments, int16_t firstOut, int16_t lastOut) {
+    gsLastTextsCall = callText(function, arguments);
+    return gZINT_CallServer(kLibrary, gsLastTextsCall, firstOut, lastOut, gvTextsCallResult);
+}
+
+// The return value as a whole number; none when the server answered something else.
+std::optional<qint32> returnNumber() {
+    if (gvTextsCallResult.typeId() != QMetaType::QString) return gvTextsCallResult.toInt();
+    bool ok = false;
+    const qint32 n = gvTextsCallResult.toString().trimmed().toInt(&ok);
+    return ok ? std::optional<qint32>(n) : std::nullopt;
+}
+
+bool returnedZero() {
+    const std::optional<qint32> n = returnNumber();
+    return n && *n == 0;
+}
+
+// Message and question texts leave room for a full message column.
+qsizetype messageWidth() {
+    return gCALV_lDictFieldLength(QStringLiteral("qxlmd450"), QStringLiteral("mess"));
+}
+
+}  // namespace
+
+void gEXT_GetMessage(const QString& messageCode, QString& result) {
+    if (!call(QStringLiteral("get.message"),
+              {text(messageCode), text(gsUserLanguage), blanks(messageWidth())}, 3, 3))
+        return;
+    result = gZINT_GetOutString(3);
+}
+
+qint32 gEXT_GetLabel(const QString& package, const QString& labelCode, const QString& language,
+                     QString& result, int16_t& length, int16_t& height, int16_t a, int16_t b) {
+    if (length == 0) {
+        result.clear();
+        return 0;
+    }
+    const qsizetype width = gCALV_lDictFieldLength(QStringLiteral("qxlmd140"), QStringLiteral("desc"));
+    const QStringList arguments = {text(language),      text(package),  text(labelCode),
+                                   blanks(width),       number(length), number(height),
+                                   QStringLiteral("1"), number(a),      number(b)};
+    if (!call(QStringLiteral("get.label"), arguments, 4, 6)) return -1;
+    result = gDD_CollapseDoubledQuotes(gZINT_GetOutString(4));
+    length = static_cast<int16_t>(gZINT_GetOutLong(5));
+    height = static_cast<int16_t>(gZINT_GetOutLong(6));
+    return returnNumber().value_or(-1);
+}
+
+bool gEXT_GetQuestionVrc(const QString& package, const QString& questionCode, int16_t mode, QString& result) {
+    const QStringList arguments = {text(gsUserLanguage),
+                                   text(package),
+                                   text(questionCode),
+                                   number(mode),
+                                   blanks(4),
+                                   blanks(2),
+                                   blanks(4),
+                                   blanks(messageWidth())};
+    if (!call(QStringLiteral("get.question.vrc"), arguments, 5, 8)) return false;
+    result = gZINT_GetOutString(8);
+    return returnedZero();
+}
+
+namespace {
+
+bool exchangeSet(const QString& function, QString& buffer) {
+    if (!call(function, {text(buffer)}, 1, 1)) return false;
+    buffer = gZINT_GetOutString(1);
+    return returnedZero();
+}
+
+}  // namespace
+
+bool gEXT_GetDomains(QString& buffer) {
+    return exchangeSet(QStringLiteral("get.domains"), buffer);
+}
+
+bool gEXT_GetEnumSet(QString& buffer) {
+    return exchangeSet(QStringLiteral("get.enum.set"), buffer);
+}

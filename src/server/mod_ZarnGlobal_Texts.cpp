@@ -1,0 +1,114 @@
+#include "server/mod_ZarnGlobal_Texts.h"
+
+#include "core/FixedText.h"
+#include "core/mod_Global_Log.h"
+#include "core/mod_Global_Messages.h"
+#include "core/mod_Global_State.h"
+#include "core/mod_Registry.h"
+#include "server/mod_Calvoro_Dictionary.h"
+#include "server/mod_External_Texts.h"
+#include "server/mod_ZarnGlobal_Layouts.h"
+#include "server/mod_ZarnGlobal_RecordBuffer.h"
+#include "server/mod_ZarnInterface_Quoting.h"
+
+bool gbLabelMissingShown = false;
+
+namespace {
+
+const QString kFileMenuLabel = QStringLiteral("qzmnu.File");
+// The server's answer to a message it does not have: the code, and these from the 16th character on.
+const QString kUnknownMessageMark = QStringLiteral("??????????");
+constexpr qsizetype kUnknownMarkColumn = 16;
+
+bool isCachedKind(int16_t kind) {
+    return kind == textkind::Message || kind == textkind::Label || kind == textkind::Question;
+}
+
+QString cachedText(const QString& code) {
+    return gREG_GetString(HKEY_LOCAL_MACHINE, gZGLOB_TextCacheKey(), code, QString());
+}
+
+QString recordLengthText(const QString& layout) {
+    try {
+        int16_t length = 0;
+        mZGLOB_RecordLength(layout, length);
+        return QString::number(length);
+    } catch (const LayoutLookupError&) {
+        gGLOB_WriteLog(QStringLiteral("No record layout named ") + layout);
+        return {};
+    }
+}
+
+QString messageText(const QString& code) {
+    QString text;
+    gEXT_GetMessage(code, text);
+    text = gZINT_CutAtNul(text);
+    if (text.startsWith(code) && fixedtext::columns(text, kUnknownMarkColumn, 10) == kUnknownMessageMark)
+        return code;
+    return text;
+}
+
+QString labelText(const QString& code) {
+    QString text;
+    int16_t length = 60;
+    int16_t height = 1;
+    const qsizetype codeWidth = gCALV_lDictFieldLength(QStringLiteral("qxlmd422"), QStringLiteral("clab"));
+    const qint32 found = gEXT_GetLabel(QStringLiteral("qx"), fixedtext::fit(code, codeWidth), gsUserLanguage,
+                                       text, length, height, 1, 11);
+    return found == 0 ? text : QString();
+}
+
+QString questionText(const QString& code) {
+    QString text;
+    if (!gEXT_GetQuestionVrc(QStringLiteral("qx"), code, 2, text)) return {};
+    return gZINT_CutAtNul(text);
+}
+
+QString fetch(const QString& code, int16_t kind) {
+    switch (kind) {
+        case textkind::RecordLength:
+            return recordLengthText(code);
+        case textkind::Message:
+            return messageText(code);
+        case textkind::Label:
+            return labelText(code);
+        case textkind::Question:
+            return questionText(code);
+        default:
+            return {};
+    }
+}
+
+}  // namespace
+
+QString gZGLOB_TextCacheKey() {
+    return gsProgramKey + QStringLiteral("\\Language.") + gsUserLanguage;
+}
+
+QString gZGLOB_GetText(const QString& code, int16_t kind) {
+    if (isCachedKind(kind)) {
+        const QString cached = cachedText(code);
+        if (!cached.isEmpty()) return trimBlanks(cached);
+    }
+    const QString text = trimBlanks(fetch(code, kind));
+    // An unknown message answers with its own code; it may be known next time, so it is not kept.
+    const bool keep = isCachedKind(kind) && !text.isEmpty() && !(kind == textkind::Message && text == code);
+    if (keep) gREG_SetString(HKEY_LOCAL_MACHINE, gZGLOB_TextCacheKey(), code, text);
+    return text;
+}
+
+QString gZGLOB_GetLabel(const QString& code) {
+    // The first caption of a run in a new language tells the user why start-up takes a while.
+    if (code == kFileMenuLabel && cachedText(code).isEmpty()) gGLOB_ShowMessage(4, 3, -1);
+    const QString text = gZGLOB_GetText(code, textkind::Label);
+    if (!text.isEmpty()) return text;
+    if (!gbLabelMissingShown) {
+        gGLOB_ShowMessage(3, 1, 48, code);
+        gbLabelMissingShown = true;
+    }
+    return code;
+}
+
+void gZGLOB_ResetTexts() {
+    gbLabelMissingShown = false;
+}

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "core/mod_Global_Log.h"
+#include "platform/ProgramExit.h"
+#include "texts_fixture.h"
+
+namespace {
+
+using EnumListsTest = ServerRunTest;
+
+QString cacheValue(const QString& domain, const QString& key) {
+    return platform::userSettings().value(gENUM_CacheApplication(), domain, key, "<none>");
+}
+
+TEST_F(EnumListsTest, AnEmptyCacheIsFilledFromTheServerWithTwoCalls) {
+    gENUM_FillEnums();
+
+    const QStringList calls = serverCalls();
+    ASSERT_EQ(calls.filter("get.domains(").size(), 1);
+    ASSERT_EQ(calls.filter("get.enum.set(").size(), 1);
+    // Six requests of 63 characters, then per domain 17 + 60 per constant (4, 3, 4, 3, 14, 4 constants).
+    const QString domains = calls.filter("get.domains(").first();
+    EXPECT_EQ(domains, "get.domains(\"" + QString("qxlmd.typf").leftJustified(63) +
+                           QString("qxlmd.zoom").leftJustified(63) + QString("qxlmd.adju").leftJustified(63) +
+                           QString("qxlmd.lpos").leftJustified(63) + QString("qxlmd.type").leftJustified(63) +
+                           QString("qxlmd.btyp").leftJustified(63) + "\")");
+    const QString enumSet = calls.filter("get.enum.set(").first();
+    EXPECT_TRUE(enumSet.startsWith("get.enum.set(\"" + QString("qxlmd.typf").leftJustified(17 + 4 * 60) +
+                                   "qxlmd.zoom"));
+
+    ASSERT_EQ(gaFieldTypes.size(), 5u);
+    EXPECT_EQ(gaFieldTypes[1].sName, "input");
+    EXPECT_EQ(gaFieldTypes[1].sDescription, "Input");
+    EXPECT_EQ(gaFieldTypes[1].lValue, 1);
+    EXPECT_TRUE(gaFieldTypes[3].sName.isEmpty());  // "input.alone" is not offered
+    EXPECT_EQ(gaFieldTypes[4].sName, "display.alone");
+    EXPECT_EQ(gaAdjustments[0].sName, "none");
+    EXPECT_EQ(gaAdjustments[0].sDescription, "Linked to Domain");
+    EXPECT_EQ(gaAdjustments[0].lValue, 1);
+    EXPECT_EQ(gaZoomTypes[2].sName, "session");
+    EXPECT_EQ(gaDataTypes[7].sName, "enum");
+    EXPECT_EQ(gaCommandTypes[3].sName, "field");
+    EXPECT_TRUE(gaLabelPositions[0].sName.isEmpty());
+
+    EXPECT_EQ(cacheValue("lmd.typf", "3"), "input.alone    Input alone");  // cached all the same
+    EXPECT_EQ(cacheValue("lmd.adju", "1").left(15), "none           ");
+    EXPECT_EQ(platform_.dialogs->mousePointer(), platform::PointerHourglass);
+}
+
+TEST_F(EnumListsTest, AFilledCacheAnswersTheNextRunAlone) {
+    gENUM_FillEnums();
+    const std::vector<EnumValue> fieldTypes = gaFieldTypes;
+    const std::vector<EnumValue> dataTypes = gaDataTypes;
+    const std::vector<EnumValue> adjustments = gaAdjustments;
+
+    startRun();
+    gENUM_FillEnums();
+
+    EXPECT_TRUE(serverCalls().isEmpty())
+        << serverCalls().join('\n').toStdString();  // the label is cached too
+    auto same = [](const std::vector<EnumValue>& a, const std::vector<EnumValue>& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i].sName != b[i].sName || a[i].sDescription != b[i].sDescription ||
+                a[i].lValue != b[i].lValue)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(same(gaFieldTypes, fieldTypes));
+    EXPECT_TRUE(same(gaDataTypes, dataTypes));
+    EXPECT_TRUE(same(gaAdjustments, adjustments));
+}
+
+TEST_F(EnumListsTest, AConstantWithoutDescriptionIsDescribedByItsName) {
+    db.exec("UPDATE qxlmd402 SET edes = '' WHERE cpac = 'qx' AND cdom = 'lmd.zoom' AND cnst = 2");
+    gENUM_FillEnums();
+    EXPECT_EQ(gaZoomTypes[2].sDescription, "session");
+    EXPECT_EQ(cacheValue("lmd.zoom", "2"), "session        session");
+}
+
+TEST_F(EnumListsTest, AnEmptyMarkerFetchesAgainAndOverwrites) {
+    const QString app = gENUM_CacheApplication();
+    platform::userSettings().setValue(app, "lmd.adju", "1", "");
+    platform::userSettings().setValue(app, "lmd.typf", "1", "stale          Stale");
+    gENUM_FillEnums();
+    EXPECT_EQ(serverCalls().filter("get.enum.set(").size(), 1);
+    EXPECT_EQ(cacheValue("lmd.typf", "1"), "input          Input");
+    EXPECT_EQ(gaFieldTypes[1].sName, "input");
+}
+
+TEST_F(EnumListsTest, CacheEntriesThatNameNoIndexAreSkipped) {
+    const QString app = gENUM_CacheApplication();
+    auto& user = platform::userSettings();
+    user.setValue(app, "lmd.adju", "1", "none           None");
+    user.setValue(app, "lmd.adju", "0", "zero           Zero");  // would be index -1
+    user.setValue(app, "lmd.typf", "x", "bad            Bad");
+    user.setValue(app, "lmd.typf", "99999", "huge           Huge");
+    user.setValue(app, "lmd.typf", "2", "display        Display");
+    gENUM_FillEnums();
+    EXPECT_TRUE(serverCalls().filter("get.domains(").isEmpty());
+    ASSERT_EQ(gaAdjustments.size(), 1u);
+    EXPECT_EQ(gaAdjustments[0].sName, "none");
+    EXPECT_EQ(gaAdjustments[0].sDescription, "Linked to Domain");
+    ASSERT_EQ(gaFieldTypes.size(), 3u);
+    EXPECT_EQ(gaFieldTypes[2].sDescription, "Display");
+}
+
+TEST_F(EnumListsTest, AFailedFetchEndsTheStartUpBeforeAnythingIsCached) {
+    for (const char* function : {"get.domains", "get.enum.set"}) {
+        SCOPED_TRACE(function);
+        startRun();
+        control(devserver::control::addFault(function, 1, devserver::FaultKind::Error, "42"));
+        dialogs().expectBoxContaining("error 42", platform::Ok);
+        dialogs().expectBox("The enumeration constants of qxlmd.typf     could not be read. Calvoro stops.",
+                            48, "Calvoro", platform::Ok);
+        try {
+            gENUM_FillEnums();
+            ADD_FAILURE() << "the start-up went on";
+        } catch (const platform::ProgramExit& exit) {
+            EXPECT_EQ(exit.code, kExitEnumerationsMissing);
+        }
+        dialogs().verifyAllShown();
+        EXPECT_TRUE(platform::userSettings().section(gENUM_CacheApplication(), "lmd.typf").isEmpty());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "core/mod_Global_Log.h"
+#include "texts_fixture.h"
+
+namespace {
+
+using platform::Cancel;
+using platform::Ok;
+using platform::Yes;
+
+TEST(MessageFormat, PlaceholdersAreFilledAsTheServerTextsExpect) {
+    struct Case {
+        QString text, a1, a2, a3, expected;
+    };
+    const QList<Case> cases = {
+        {"one%ntwo++three", "", "", "", "one\r\ntwo\r\nthree"},
+        {"from %s to %s", "A", "B", "", "from A to B"},
+        {"from %s to %s", "x%sy", "B", "C", "from xBy to C"},  // each search starts from the text's start
+        {"%2$s before %1$s", "A", "B", "", "B before A"},
+        {"%1$s and %3$s", "A", "B", "C", "A and %3$s"},  // no %2$s: the chain stops
+        {"plain", "A", "", "", "plain:A, , "},
+        {"plain", "", "B", "C", "plain"},
+        {"%s%s%s%s", "1", "2", "3", "123%s"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gGLOB_FormatMessage(c.text, c.a1, c.a2, c.a3), c.expected) << c.text.toStdString();
+}
+
+TEST(MessageCodes, WarningAndErrorNumbersMapToTheirTableValues) {
+    EXPECT_EQ(mGLOB_MessageCode(2, 16), "qvms0115");
+    EXPECT_EQ(mGLOB_MessageCode(2, 40), "qvms0148");
+    EXPECT_EQ(mGLOB_MessageCode(3, 17), "lmdd0014");
+    EXPECT_EQ(mGLOB_MessageCode(3, 3), "qvms0212");
+    for (int missing : {1, 8, 12, 19}) EXPECT_TRUE(mGLOB_MessageCode(2, missing).isEmpty()) << missing;
+    EXPECT_TRUE(mGLOB_MessageCode(3, 2).isEmpty());
+    EXPECT_TRUE(mGLOB_MessageCode(4, 1).isEmpty());
+}
+
+class MessageServiceTest : public ServerRunTest {
+  protected:
+    // Logging into a base folder of its own; without the log folder every line after the first fails.
+    void startLogging(bool withLogFolder) {
+        ASSERT_TRUE(base.isValid());
+        if (withLogFolder) QDir(base.path()).mkpath("log");
+        gsBaseDir = base.path();
+        gbLogging = true;
+        gbNewLog = false;
+        gGLOB_ResetLog();
+    }
+    QString log() const {
+        QFile f(base.filePath("log/OmbrelEd.txt"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    }
+    QTemporaryDir base;
+};
+
+TEST_F(MessageServiceTest, AWarningIsFetchedOncePerRunShownAndLogged) {
+    startLogging(true);
+    bool showingDuringBox = false;
+    dialogs().onBox = [&](const fake::ShownBox&) { showingDuringBox = gbMessageShowing; };
+    dialogs()
+        .expectBox("No help file was found.", 48, "Calvoro", Ok)
+        .expectBox("No help file was found.", 48, "Calvoro", Ok);
+
+    EXPECT_EQ(gGLOB_ShowMessage(2, 16, 48), Ok);
+    EXPECT_EQ(gGLOB_ShowMessage(2, 16, 48), Ok);
+
+    EXPECT_TRUE(showingDuringBox);
+    EXPECT_FALSE(gbMessageShowing);
+    EXPECT_EQ(serverCalls().filter("get.message(").size(), 1);
+    EXPECT_EQ(log().count("Message: No help file was found."), 2);
+}
+
+TEST_F(MessageServiceTest, TheLogLineKeepsTheLineBreaksOfTheFormattedText) {
+    startLogging(true);
+    dialogs().expectBox(
+        "This form was stored by an older version of Calvoro. Convert it?\r\nNo opens the form read-only.",
+        52, "Calvoro", platform::No);
+    EXPECT_EQ(gGLOB_ShowMessage(0, 10, 52), platform::No);
+    EXPECT_TRUE(log().contains(
+        "Message: This form was stored by an older version of Calvoro. Convert it?\r\nNo opens"));
+}
+
+TEST_F(MessageServiceTest, TheAnswerStandsWhenTheLogCannotBeWritten) {
+    startLogging(false);
+    dialogs().expectBox("The form has been changed. Save the changes?", 51, "Calvoro", Yes);
+    EXPECT_EQ(gGLOB_ShowMessage(0, 3, 51), Yes);
+}
+
+TEST_F(MessageServiceTest, AQuestionCarriesTheLabelOfItsTitle) {
+    dialogs().expectBox("Delete group 7 with all its sub-groups and fields?", 52, "Delete Group", Yes);
+    EXPECT_EQ(gGLOB_ShowMessage(0, 1, 52, " 7"), Yes);
+}
+
+TEST_F(MessageServiceTest, AQuestionWithoutTextGetsTheFixedBoxUnloggedAndCancel) {
+    startLogging(true);
+    db.exec("DELETE FROM qxlmd450 WHERE cmes = 'qvms0003'");
+    dialogs().onBox = [](const fake::ShownBox&) { EXPECT_FALSE(gbMessageShowing); };
+    dialogs().expectBox("Error retrieving question", 0, "Calvoro", Ok);
+    EXPECT_EQ(gGLOB_ShowMessage(0, 3, 51), Cancel);
+    EXPECT_FALSE(log().contains("Message:"));
+}
+
+TEST_F(MessageServiceTest, AStatusTextGoesToTheStatusBarUnlogged) {
+    startLogging(true);
+    EXPECT_EQ(gGLOB_ShowMessage(4, 5, -1, "95%"), 0);
+    EXPECT_EQ(dialogs().statusTexts, QStringList{"Loading the form... 95%"});
+    EXPECT_TRUE(dialogs().shown.isEmpty());
+    EXPECT_FALSE(log().contains("Message:"));
+    EXPECT_EQ(cached("qxqvms0405"), "Loading the form... %s");  // status texts live in the text cache
+}
+
+TEST_F(MessageServiceTest, AFailedFetchShowsAnEmptyTextAndKeepsItForTheRun) {
+    control(devserver::control::addFault("get.message", 1, devserver::FaultKind::Error, "77"));
+    dialogs().expectBoxContaining("error 77", Ok);  // the server error, reported with its own message
+    dialogs().expectBox("", 16, "Calvoro", Ok).expectBox("", 16, "Calvoro", Ok);
+    EXPECT_EQ(gGLOB_ShowMessage(3, 15, 16), Ok);
+    EXPECT_EQ(gGLOB_ShowMessage(3, 15, 16), Ok);
+    EXPECT_EQ(serverCalls().filter("qxqvms0217").size(), 1);
+}
+
+}  // namespace

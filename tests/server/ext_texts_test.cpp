@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include "../devserver/TestDatabase.h"
+#include "core/mod_Global_Messages.h"
+#include "core/mod_Global_State.h"
+#include "engine/ControlLibrary.h"
+#include "engine/InProcessAutomation.h"
+#include "engine/Libraries.h"
+#include "server/mod_External_Texts.h"
+#include "server/mod_ZarnGlobal_Layouts.h"
+#include "server/mod_ZarnInterface.h"
+#include "support/FakePlatform.h"
+
+namespace {
+
+// Answers every call with the recorded returned call and return value, and keeps what it was sent.
+class RecordingObject : public platform::AutomationObject {
+  public:
+    void setFirstSetting(qint32) override {}
+    void setSecondSetting(qint32) override {}
+    qint32 zarnError() override { return error; }
+    QString returnValue() override { return value; }
+    QString returnCall() override { return call; }
+    void quit() override {}
+    qint32 execute(const QString& library, const QString& callText) override {
+        sent << library + " " + callText;
+        return 0;
+    }
+    QStringList sent;
+    QString call, value;
+    qint32 error = 0;
+};
+
+class ExtTextsTest : public PlatformTest {
+  protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        gsUserLanguage = "2";
+        giLengthFactor = 1;
+        gZGLOB_InitTableLayouts();
+        gGLOB_SetMessageHandler(
+            [this](int kind, int code, int, const QString& a1, const QString& a2, const QString&) {
+                shown << QString("%1/%2 %3 %4").arg(kind).arg(code).arg(a1, a2);
+                return 1;
+            });
+    }
+    void TearDown() override {
+        gZINT_ResetState();
+        PlatformTest::TearDown();
+    }
+    RecordingObject& recording() {
+        auto object = std::make_unique<RecordingObject>();
+        RecordingObject& r = *object;
+        goZarnObject = std::move(object);
+        return r;
+    }
+    devserver::Engine& demoServer() {
+        auto object = std::make_unique<devserver::InProcessAutomation>(
+            db.path(), devserver::ServerOptions{.testMode = true});
+        devserver::Engine& engine = *object->engine();
+        goZarnObject = std::move(object);
+        return engine;
+    }
+    QStringList shown;
+    TestDatabase db;
+};
+
+const QString kMess = QString(132, ' ');
+
+TEST_F(ExtTextsTest, EachWrapperSendsItsCallTextAndReadsItsOutArguments) {
+    RecordingObject& server = recording();
+    const QString lib = "oqxdllextint ";
+
+    server.call = R"(get.message("qxqvms0401","2","Ready   "))";
+    QString text = "unchanged";
+    gEXT_GetMessage("qxqvms0401", text);
+    EXPECT_EQ(server.sent.last(), lib + R"(get.message("qxqvms0401","2",")" + kMess + R"("))");
+    EXPECT_EQ(text, "Ready   ");
+
+    server.call = R"(get.label("2","qx","x",")"
+                  "Say \"\"hi\"\""
+                  R"(",20,2,1,0,1))";
+    int16_t length = 10, height = 1;
+    EXPECT_EQ(gEXT_GetLabel("qx", "x", "2", text, length, height, 0, 1), 0);
+    EXPECT_EQ(server.sent.last(),
+              lib + R"(get.label("2","qx","x",")" + QString(70, ' ') + R"(",10,1,1,0,1))");
+    EXPECT_EQ(text, "Say \"hi\"");  // label texts are collapsed
+    EXPECT_EQ(length, 20);
+    EXPECT_EQ(height, 2);
+
+    const qsizetype sentBefore = server.sent.size();
+    length = 0;
+    EXPECT_EQ(gEXT_GetLabel("qx", "x", "2", text, length, height, 0, 1), 0);
+    EXPECT_EQ(server.sent.size(), sentBefore);  // length 0 asks nothing
+    EXPECT_TRUE(text.isEmpty());
+
+    server.call = R"(get.question.vrc("2","qx","q""",2,"7.0 ","b ","std ","Go on? ""x"""))";
+    server.value = "";
+    EXPECT_TRUE(gEXT_GetQuestionVrc("qx", "q\"", 2, text));
+    EXPECT_EQ(server.sent.last(),
+              lib + R"(get.question.vrc("2","qx","q""",2,"    ","  ","    ",")" + kMess + R"("))");
+    EXPECT_EQ(text, R"(Go on? ""x"")");  // question texts are not collapsed
+
+    for (const QString& function : {QString("get.domains"), QString("get.enum.set")}) {
+        server.call = function + R"(("reply"))";
+        server.value = "0";
+        QString buffer = "ask";
+        EXPECT_TRUE(function == "get.domains" ? gEXT_GetDomains(buffer) : gEXT_GetEnumSet(buffer));
+        EXPECT_EQ(server.sent.last(), lib + function + R"(("ask"))");
+        EXPECT_EQ(buffer, "reply");
+    }
+    server.value = "3";
+    QString buffer = "ask";
+    EXPECT_FALSE(gEXT_GetDomains(buffer));  // a return value other than 0
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+}
+
+TEST_F(ExtTextsTest, AFailedCallLeavesEveryOutputAsItWas) {
+    RecordingObject& server = recording();
+    server.error = 5;
+    QString text = "kept";
+    int16_t length = 60, height = 1;
+    gEXT_GetMessage("qxqvms0401", text);
+    EXPECT_EQ(gEXT_GetLabel("qx", "x", "2", text, length, height, 1, 11), -1);  // counts as not found
+    EXPECT_FALSE(gEXT_GetQuestionVrc("qx", "qvms0003", 2, text));
+    QString buffer = "request";
+    EXPECT_FALSE(gEXT_GetEnumSet(buffer));
+    EXPECT_EQ(text, "kept");
+    EXPECT_EQ(buffer, "request");
+    EXPECT_EQ(length, 60);
+    EXPECT_EQ(shown.size(), 4);
+    EXPECT_TRUE(shown.first().startsWith("3/3 get.message(")) << shown.first().toStdString();
+}
+
+TEST_F(ExtTextsTest, TheDemoServerAnswersTextsAndReportsWhatItDoesNotHave) {
+    demoServer();
+    QString text;
+    gEXT_GetMessage("qxqvms0401", text);
+    EXPECT_EQ(text, "Ready" + QString(127, ' '));
+    gEXT_GetMessage("qxqvms9999", text);
+    EXPECT_EQ(text.left(25), "qxqvms9999     ??????????");
+
+    int16_t length = 20, height = 1;
+    EXPECT_EQ(gEXT_GetLabel("qx", "qzfrm.DelGroup", "2", text, length, height, 0, 1), 1);  // not at 20 x 1
+    length = 60;
+    EXPECT_EQ(gEXT_GetLabel("qx", "qzfrm.DelGroup   ", "2", text, length, height, 1, 11), 0);
+    EXPECT_EQ(text.trimmed(), "Delete Group");
+
+    EXPECT_TRUE(gEXT_GetQuestionVrc("qx", "qvms0003", 2, text));
+    EXPECT_EQ(text.trimmed(), "The form has been changed. Save the changes?");
+    EXPECT_FALSE(gEXT_GetQuestionVrc("qx", "qvms9999", 2, text));
+    EXPECT_EQ(text, kMess);  // answered, not found: the placeholder comes back
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+}
+
+TEST_F(ExtTextsTest, TheDemoServerFillsTheDictionarySets) {
+    devserver::Engine& engine = demoServer();
+    QString domains = QString("tcstat").leftJustified(63) + QString("tcnothing").leftJustified(63);
+    ASSERT_TRUE(gEXT_GetDomains(domains));
+    ASSERT_EQ(domains.size(), 126);
+    EXPECT_EQ(domains.left(17), "tcstat         72");    // pacd, dtyp, chkb (2: no check box)
+    EXPECT_EQ(domains.mid(60, 3), "  3");                // ncns
+    EXPECT_EQ(domains.mid(63, 16), "tcnothing     -1");  // unknown: data type -1
+
+    QString enums = QString("tcstat").leftJustified(17 + 4 * 60) + QString("tcyeno").leftJustified(17);
+    ASSERT_TRUE(gEXT_GetEnumSet(enums));
+    const QChar end(1);
+    EXPECT_TRUE(enums.startsWith("tcstat          0   1open           Open" + QString(end) +
+                                 "   2blocked        Blocked" + end))
+        << enums.toStdString();
+    EXPECT_TRUE(enums.contains(QString(end) + "    " + QString(15, ' ') + end + "tcyeno" + QString(10, ' ') +
+                               "1"));  // 4th asked, none there
+
+    engine.execute(devserver::library::kControl,
+                   devserver::control::addFault("get.domains", 1, devserver::FaultKind::Error, "8"));
+    QString request = "tcstat";
+    EXPECT_FALSE(gEXT_GetDomains(request));
+    EXPECT_EQ(request, "tcstat");
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first(), R"(3/3 get.domains("tcstat")  8)");
+}
+
+}  // namespace
