@@ -1,0 +1,209 @@
+#pragma once
+// The main window: the design tree of the form with its menus, toolbar and status bar, the
+// start-up of the program and the rules that decide which commands may run.
+#include <QHash>
+#include <QMainWindow>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "core/DesignTree.h"
+
+class QAction;
+class QMenu;
+class QStatusBar;
+class QToolBar;
+class QTreeView;
+class DesignTreeModel;
+
+// Window-wide state of the run that the start-up, the node texts and the other windows share.
+extern int16_t giShowProp;     // field view of the node texts (0 .. 7)
+extern int16_t giShowGrpProp;  // group view of the node texts (0 or 1)
+extern bool gbTreeRedraw;      // false while the tree is filled hidden
+extern bool gbPropertiesLoaded;
+extern bool gbPreviewOpen;
+extern bool gbRenumberOmods;
+extern QString gsMainTablePackage;
+extern QString gsMainTableModule;
+extern QString gsMainTableNumber;
+extern int16_t giDefinitionsRevision;
+extern QString gsHelpFile;
+extern QString gsServerVersion;
+extern int16_t giServerVersionNr;
+extern bool gbServerVersionG;
+extern bool gbServerVersionV;
+extern bool gbServerVersionW;
+extern bool gbServerVersionX;
+extern bool gbFormHelpIdsSet;
+extern bool gbTabHelpIdsSet;
+extern bool gbControlHelpIdsSet;
+extern qint32 glQueryObjectSet;
+extern QString gsViewFieldList;  // 32 slots of 18 characters, fetched once per run
+extern qint32 giNrOfViewFields;
+
+// The services of other units that the window calls. Each starts as a harmless default (a step
+// that does nothing yet, a label that reads as its code) and is bound to the real service once that
+// unit is part of the program; tests bind fakes.
+struct CalvoroWindowServices {
+    std::function<QString(const QString& code)> getLabel = [](const QString& code) { return code; };
+    std::function<bool()> outOfResourcesShown = [] { return false; };
+    std::function<QString()> scriptModule = [] { return QString(); };
+    std::function<bool()> formTypeChecked = [] { return false; };
+    // No main table, or a form type with one view only.
+    std::function<bool()> isOneViewForm;
+    // New record of kind "group", "field" or "picture"; the key is filled in; -1 when none is free.
+    std::function<int(const QString& kind, QString& key)> newRecord = [](const QString&, QString&) { return -1; };
+    // Group frame and tab texts of a label code: false when the server gave none.
+    std::function<bool(const QString& labelCode, QString& frame, QString& tab)> groupLabels =
+        [](const QString&, QString&, QString&) { return false; };
+    // Descriptions from the server's enumerations (field type, zoom kind, label position, data
+    // alignment) and the name of a field type.
+    std::function<QString(const QString& enumeration, int value)> enumDescription = [](const QString&, int) {
+        return QString();
+    };
+    std::function<QString(int fieldType)> fieldTypeName = [](int) { return QString(); };
+    std::function<QString(int domainIndex)> domainDisplayText = [](int) { return QString(); };
+    std::function<bool(int fieldIndex)> isMainTableField = [](int) { return false; };
+    // Names of the view fields of the main table into the 576-character list; the count, or -1.
+    std::function<qint32(QString& list)> getViewFields = [](QString&) { return -1; };
+    // Batched label, domain and enumeration fetches before a re-texting.
+    std::function<void(bool multiOcc)> fillFieldLabels = [](bool) {};
+    std::function<void()> fillGroupLabels = [] {};
+    std::function<void()> fillDomains = [] {};
+    std::function<void()> fillEnumSets = [] {};
+    std::function<void()> rebuildPointers = [] {};
+    // Deletes the records of a field node and all nodes below it (asks, releases, logs).
+    std::function<void(DesignNode node)> deleteFieldNode = [](DesignNode) {};
+    // Start-up steps of other units, in the order the start-up runs them.
+    std::function<bool(int16_t& lengthFactor, QString& serverVersion)> initDllExtInt = [](int16_t&, QString&) {
+        return false;
+    };
+    std::function<bool()> isDevVersion = [] { return false; };
+    std::function<qint32(const QString& table)> openObjectSet = [](const QString&) { return 0; };
+    std::function<void()> initTableLayouts = [] {};
+    std::function<void()> loadFormHeader = [] {};
+    std::function<void()> fillEnums = [] {};
+    std::function<void()> loadDesignDefinitions = [] {};
+    std::function<void()> syncFieldsWithDomains = [] {};
+    std::function<void()> upgradeGroups = [] {};
+    std::function<void()> upgradeFields = [] {};
+    // Part of the editor's commands: runs the command of a menu item or toolbar key.
+    std::function<void(const QString& itemName)> runCommand = [](const QString&) {};
+};
+CalvoroWindowServices& gCVR_Services();
+
+class frm_Calvoro : public QMainWindow {
+    Q_OBJECT
+  public:
+    explicit frm_Calvoro(QWidget* parent = nullptr);
+    ~frm_Calvoro() override;
+    static frm_Calvoro* instance();
+
+    // --- start-up -----------------------------------------------------------------------------
+    void Form_Load();
+    void mInitializeCVR();
+    bool mbCheckInterfaceVersion();
+    void mChooseHelpFile();
+    static bool mvFileExists(const QString& sPath);
+
+    // --- shell -------------------------------------------------------------------------------
+    void mResetControlPositions();
+    void mInitializeLablesCVR();
+    static bool mbHasAccelerator(const QString& sText);
+    void mReadWindowPlacement();
+    void mWriteWindowPlacement();
+    // The window's key handler: returns the key code left for the tree (0 when taken).
+    int Form_KeyDown(int keyCode, int shift);
+    void Form_GotFocus();
+    void EasterEgg();
+    int miLastWindowState = 0;
+
+    // --- command enabling ----------------------------------------------------------------------
+    void mSetCommandState();
+    void mSetReadOnlyCommands();
+    void mToggleEnablingCVR();
+    void mSetFormDataCommands();
+
+    // --- building the tree ---------------------------------------------------------------------
+    DesignNode moInsertGroupNode(int& g);
+    void mInsertFieldNode(int& f);
+    void mInsertPictureNode(int& f);
+    void mFillTree();
+    void mFillGroups(int lCurGroupIndex);
+    void mFillFields(int lCurFieldIndex);
+    void mPlaceSubGroupNodes(int p);
+    int lGetFirstGroupField(int nGroupId);
+    void mRemoveActualOccFields();
+    void mPasteGroups(int lCurGroupIndex);
+    void mPasteFields(int lCurFieldIndex);
+    void SetFocusToNode(QString& sKey);
+    QString msNewFieldName = QStringLiteral("label.only");
+
+    // --- node texts ------------------------------------------------------------------------------
+    QString msFieldProps(int nFldi, const QString& oKey);
+    QString msGroupProps(int nGrpi);
+    QString msDefaultFieldName(int lFldi) const;
+    void mSetViewMode(bool fieldView, int view);
+    void mRefreshNodeTexts(bool fields, bool retext);
+    bool bIsGroupInDetailsRecursive(int nGrpi) const;
+    bool bIsGroupInOverviewRecursive(int nGrpi) const;
+    bool gbFieldIsPresent(int lIndex, DesignNode nField, bool bSingleOcc) const;
+
+    // --- access for the other windows and for tests --------------------------------------------
+    DesignTree& tree() { return tree_; }
+    QTreeView* tvwGroups() const { return tvwGroups_; }
+    QStatusBar* SBarEditor() const;
+    QToolBar* Toolbar1() const { return toolbar_; }
+    QAction* item(const QString& name) const { return items_.value(name); }
+    QAction* button(const QString& key) const { return buttons_.value(key); }
+    QMenu* menu(const QString& name) const { return menus_.value(name); }
+    QStringList buttonKeys() const { return buttonOrder_; }
+    bool commandsSaved() const { return mbCommandsSaved; }
+    // The icon of an image key of the tree and the toolbar.
+    static QIcon imageOf(const QString& imageKey);
+
+  private:
+    void buildMenus();
+    void buildToolbar();
+    QMenu* addMenu(QMenu* parent, const QString& name, const QString& labelCode);
+    QAction* addItem(QMenu* parent, const QString& name, const QString& labelCode, const QKeySequence& shortcut = {});
+    void addSeparator(QMenu* parent);
+    void setItemAndButton(const QString& name, bool enabled);
+    void setButton(const QString& key, bool enabled);
+    void setTopLevelEnabled(bool enabled, bool withTools);
+    void onCommand(const QString& name);
+    void selectAndHighlight(DesignNode node);
+    void moveSelectedRight();
+    void moveSelectedAfterDropHighlight();
+    DesignNode nodeOfKey(const QString& key) const { return tree_.find(key); }
+    DesignNode insertFieldLike(int& f, bool picture);
+    void applyNewFieldDefaults(int f, bool picture);
+    void fillFieldsFrom(int f, bool followChain);
+    int fieldIndexOfOmod(int omod) const;
+    QString fieldTexts(int f, const QString& key);
+    QString groupAllTexts(int g);
+    void markViews();
+    static bool isOneViewForm();
+
+    DesignTree tree_;
+    DesignTreeModel* model_ = nullptr;
+    QTreeView* tvwGroups_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
+    QHash<QString, QAction*> items_;
+    QHash<QString, QMenu*> menus_;
+    QHash<QString, QString> tags_;  // item name -> label code
+    QList<QAction*> itemOrder_;
+    QHash<QString, QAction*> buttons_;
+    QStringList buttonOrder_;
+    bool mbCommandsSaved = false;
+    std::array<bool, 13> maSavedCommandStates{};
+    qint64 startTicks_ = 0;
+};
+
+// Whether a field is a view field: iViewType 1 own flag, 2 listed by the server (answers false),
+// 3 dependent on a view field (lParent names it); dependentFromDialog replaces the record's flag.
+bool gbIsViewField(const DesignTree& tree, int lIndex, DesignNode nField, std::optional<bool> dependentFromDialog,
+                   int& iViewType, int& lParent);
+void gCVR_ResetWindowState();

@@ -1,0 +1,430 @@
+#include <QTreeView>
+
+#include "core/mod_Global.h"
+#include "core/mod_Global_Log.h"
+#include "core/mod_Global_Messages.h"
+#include "core/mod_Global_State.h"
+#include "editor/frm_Calvoro.h"
+#include "editor/frm_Calvoro_Keys.h"
+
+using cvrkeys::indexOfKey;
+using cvrkeys::isFieldKey;
+using cvrkeys::isGroupKey;
+
+namespace {
+
+constexpr int kPictureControl = 4;
+
+QString groupKey(int g) { return QStringLiteral("g_") + QString::number(g); }
+
+bool isUnattended() { return gsAccessMode == QLatin1String("a") || gsAccessMode == QLatin1String("i"); }
+
+bool groupInUse(int g) { return gGLOB_IsGroupIndex(g) && gaGroups[size_t(g)].Grpi > 0; }
+bool fieldInUse(int f) { return gGLOB_IsFieldIndex(f) && f <= giNrOfFields && gaFields[size_t(f)].lFieldId > 0; }
+
+// The group a node belongs to: the node itself for a group, the nearest group above a field.
+int owningGroupIndex(const DesignTree& tree, DesignNode node) {
+    while (node && isFieldKey(tree.key(node))) node = tree.parent(node);
+    return node ? indexOfKey(tree.key(node)) : -1;
+}
+
+void adjustSubGroups(const DesignTree& tree, DesignNode parent, int delta) {
+    if (!parent || !isGroupKey(tree.key(parent))) return;
+    const int p = indexOfKey(tree.key(parent));
+    if (gGLOB_IsGroupIndex(p)) gGLOB_AddTo(gaGroups[size_t(p)].iNrOfSubGroups, delta);
+}
+
+}  // namespace
+
+void frm_Calvoro::selectAndHighlight(DesignNode node) {
+    tree_.setSelected(node);
+    tree_.setDropHighlight(node);
+}
+
+int frm_Calvoro::fieldIndexOfOmod(int omod) const {
+    if (omod <= 0) return -1;
+    for (int f = 1; f <= giNrOfFields && f < int(gaFields.size()); ++f)
+        if (gaFields[size_t(f)].lFieldId > 0 && gaFields[size_t(f)].nOmod == omod) return f;
+    return -1;
+}
+
+// The selected node becomes the last child of its previous sibling; a group never goes under a
+// field.
+void frm_Calvoro::moveSelectedRight() {
+    const DesignNode node = tree_.selected();
+    const DesignNode target = tree_.previous(node);
+    if (!node || !target) return;
+    const bool isGroup = isGroupKey(tree_.key(node));
+    if (isGroup && isFieldKey(tree_.key(target))) return;
+    const DesignNode oldParent = tree_.parent(node);
+    if (tree_.moveTo(node, target, tree_.childCount(target)) != TreeError::None) return;
+    if (isGroup) {
+        adjustSubGroups(tree_, oldParent, -1);
+        adjustSubGroups(tree_, target, +1);
+    }
+    selectAndHighlight(node);
+}
+
+// The selected node with its subtree comes to stand right after the drop-highlight node.
+void frm_Calvoro::moveSelectedAfterDropHighlight() {
+    const DesignNode node = tree_.selected();
+    const DesignNode target = tree_.dropHighlight();
+    if (!node || !target || node == target || tree_.isAncestor(node, target)) return;
+    const DesignNode oldParent = tree_.parent(node);
+    const DesignNode newParent = tree_.parent(target);
+    int row = tree_.indexInParent(target);
+    if (oldParent == newParent && tree_.indexInParent(node) < row) --row;
+    if (tree_.moveTo(node, newParent, row + 1) != TreeError::None) return;
+    if (isGroupKey(tree_.key(node)) && oldParent != newParent) {
+        adjustSubGroups(tree_, oldParent, -1);
+        adjustSubGroups(tree_, newParent, +1);
+    }
+    selectAndHighlight(node);
+}
+
+DesignNode frm_Calvoro::moInsertGroupNode(int& g) {
+    const bool emptyTree = tree_.isEmpty();
+    if (g == -1) {
+        QString key = emptyTree ? QStringLiteral("0") : QString();
+        g = gCVR_Services().newRecord(QStringLiteral("group"), key);
+        if (!gGLOB_IsGroupIndex(g)) return {};
+        GroupDefinition& fresh = gaGroups[size_t(g)];
+        gCVR_Services().groupLabels(fresh.sLabelCode, fresh.sFrameDesc, fresh.sTabDesc);
+        if (!fresh.bInDatabase) {
+            fresh.sFrameDesc.clear();
+            fresh.bChanged = true;
+            gbModified = true;
+        }
+    }
+    if (!gGLOB_IsGroupIndex(g)) return {};
+    GroupDefinition& group = gaGroups[size_t(g)];
+    const QString key = groupKey(g);
+    QString text = msGroupProps(g);
+    TreeAddResult added;
+    const DesignNode selected = tree_.selected();
+    if (emptyTree) {
+        text = gsPackage + gsModule + gsFormCode;
+        group.sFrameDesc = group.sTabDesc = text;
+        added = tree_.add({}, TreeRelation::Last, key, text, QStringLiteral("session"));
+        if (added.ok()) tree_.setExpanded(added.node, true);
+    } else if (selected && tree_.key(selected) == QLatin1String("g_0")) {
+        added = tree_.add(selected, TreeRelation::Child, key, text, QStringLiteral("group"));
+        if (added.ok()) {
+            group.lGroupLevel = int16_t(gaGroups[0].lGroupLevel + 1);
+            gGLOB_Increment(gaGroups[0].iNrOfSubGroups);
+        }
+    } else {
+        DesignNode anchor = selected;
+        while (anchor && isFieldKey(tree_.key(anchor))) {
+            tree_.setSelected(anchor);
+            const DesignNode up = tree_.parent(anchor);
+            if (!up || !isFieldKey(tree_.key(up))) break;
+            anchor = up;
+        }
+        const int reached = owningGroupIndex(tree_, anchor);
+        added = tree_.add(anchor, TreeRelation::Next, key, text, QStringLiteral("group"));
+        if (added.ok()) {
+            if (gGLOB_IsGroupIndex(reached)) group.lGroupLevel = gaGroups[size_t(reached)].lGroupLevel;
+            adjustSubGroups(tree_, tree_.parent(added.node), +1);
+        }
+    }
+    if (!added.ok()) return {};
+    selectAndHighlight(added.node);
+    group.sNodeKey = key;
+    gGLOB_WriteLog(QStringLiteral("Group '") + text.trimmed() + QStringLiteral("' Inserted into Tree"));
+    return added.node;
+}
+
+void frm_Calvoro::applyNewFieldDefaults(int f, bool picture) {
+    FieldDefinition& field = gaFields[size_t(f)];
+    field.iFieldXPos = field.iFieldYPos = 1;
+    field.bLinkMaxDisplLenToDomain = field.bLinkMaxInpLenToDomain = field.bLinkDisplFormatToDomain = true;
+    field.iMinInpLen = field.iMaxDispLen = field.iMaxInpLen = 0;
+    field.iLabelLengthMO = field.iLabelLengthSO;
+    field.iLabelHeightMO = field.iLabelHeightSO;
+    field.sLabelDescMO = field.sLabelDescSO;
+    field.sFieldName = picture ? QStringLiteral("picture.field") : msNewFieldName;
+    field.bIsTableField = false;
+    if (picture) field.lControl = kPictureControl;
+    if (field.bInDatabase) return;
+    field.bChanged = field.bChanged301 = field.bChanged308 = true;
+    field.bChanged302 = false;
+    gbModified = true;
+    gGLOB_WriteLog(QLatin1Char('\'') + field.sFieldName +
+                   (picture ? QStringLiteral("' : New Picture") : QStringLiteral("' : New Field")));
+}
+
+DesignNode frm_Calvoro::insertFieldLike(int& f, bool picture) {
+    const QString prefix = picture ? QStringLiteral("p_") : QStringLiteral("f_");
+    const bool fresh = f == -1;
+    if (fresh) {
+        QString key;
+        f = gCVR_Services().newRecord(picture ? QStringLiteral("picture") : QStringLiteral("field"), key);
+        if (!gGLOB_IsFieldIndex(f)) return {};
+        applyNewFieldDefaults(f, picture);
+    }
+    if (!gGLOB_IsFieldIndex(f)) return {};
+    FieldDefinition& field = gaFields[size_t(f)];
+    const QString key = prefix + QString::number(f);
+    QString image = QStringLiteral("picture");
+    if (!picture) {
+        if (fresh || field.sDomainPackage.isEmpty())
+            image = QStringLiteral("label");
+        else if (!field.bIsTableField)
+            image = QStringLiteral("ntfield");
+        else
+            image = field.bTableRef ? QStringLiteral("reffield") : QStringLiteral("tablefield");
+    }
+    const QString text = msFieldProps(f, QString());
+    field.nTableFieldIndex = 0;
+    const DesignNode selected = tree_.selected();
+    TreeAddResult added;
+    if (selected && isFieldKey(tree_.key(selected))) {
+        added = tree_.add(selected, TreeRelation::Next, key, text, image);
+    } else {
+        added = tree_.add(selected, TreeRelation::Child, key, text, image);
+        if (selected) tree_.setExpanded(selected, true);
+    }
+    if (!added.ok()) return {};
+    field.sNodeKey = key;
+    selectAndHighlight(added.node);
+    gGLOB_WriteLog((picture ? QStringLiteral("Picture '") : QStringLiteral("Field '")) + text.trimmed() +
+                   QStringLiteral("' Inserted into Tree"));
+    return added.node;
+}
+
+void frm_Calvoro::mInsertFieldNode(int& f) { insertFieldLike(f, false); }
+void frm_Calvoro::mInsertPictureNode(int& f) { insertFieldLike(f, true); }
+
+void frm_Calvoro::mFillTree() {
+    // A second fill (after an unattended save that left changes) starts over, so that no record
+    // gets a second node and none is moved.
+    if (!tree_.isEmpty()) {
+        tree_.clear();
+        for (GroupDefinition& group : gaGroups) group.sNodeKey.clear();
+        for (FieldDefinition& field : gaFields) field.sNodeKey.clear();
+    }
+    mFillGroups(0);
+    const DesignNode root = nodeOfKey(QStringLiteral("g_0"));
+    for (int g = 1; g < int(gaGroups.size()); ++g) {
+        GroupDefinition& group = gaGroups[size_t(g)];
+        if (group.Grpi <= 0 || group.bVirtualGroup || !group.sNodeKey.isEmpty()) continue;
+        tree_.setSelected(root);
+        int index = g;
+        moInsertGroupNode(index);
+        if (!isUnattended()) gGLOB_ShowMessage(2, 25, 48, QLatin1Char(' ') + QString::number(group.Grpi));
+    }
+    for (int f = 1; f <= giNrOfFields && f < int(gaFields.size()); ++f) {
+        FieldDefinition& field = gaFields[size_t(f)];
+        if (field.lFieldId <= 0 || !field.sNodeKey.isEmpty()) continue;
+        tree_.setSelected(root);
+        int index = f;
+        field.lControl == kPictureControl ? mInsertPictureNode(index) : mInsertFieldNode(index);
+        if (!isUnattended()) gGLOB_ShowMessage(2, 24, 48, field.sFieldName);
+    }
+    mRemoveActualOccFields();
+    const DesignNode top = nodeOfKey(QStringLiteral("g_0"));
+    selectAndHighlight(top);
+    tree_.ensureVisible(top);
+    mSetCommandState();
+    update();
+}
+
+void frm_Calvoro::mFillGroups(int lCurGroupIndex) {
+    // Walks along the next-group chain in a loop, so that a long chain costs no stack; a group that
+    // already has a node ends the walk, so that cyclic links cannot run without end.
+    for (int i = lCurGroupIndex; i >= 0 || i == lCurGroupIndex;) {
+        if (i <= 0) {
+            i = 0;
+            if (!gaGroups.empty() && gaGroups[0].sNodeKey.isEmpty()) {
+                int root = 0;
+                moInsertGroupNode(root);
+            }
+        } else {
+            if (!groupInUse(i) || !gaGroups[size_t(i)].sNodeKey.isEmpty()) return;
+            const GroupDefinition& group = gaGroups[size_t(i)];
+            if (!group.bVirtualGroup) {
+                QString anchor;
+                if (group.lParentGroup == 1)
+                    anchor = QStringLiteral("g_0");
+                else if (group.lPreviousGroup == 0)
+                    anchor = groupKey(group.lParentGroup - 1);
+                else if (groupInUse(group.lPreviousGroup - 1) && !gaGroups[size_t(group.lPreviousGroup - 1)].bVirtualGroup)
+                    anchor = groupKey(group.lPreviousGroup - 1);
+                else if (gGLOB_IsGroupIndex(group.lPreviousGroup - 1))
+                    anchor = groupKey(gaGroups[size_t(group.lPreviousGroup - 1)].lParentGroup - 1);
+                const DesignNode anchorNode = nodeOfKey(anchor);
+                if (!anchorNode) return;
+                tree_.setSelected(anchorNode);
+                int index = i;
+                if (!moInsertGroupNode(index)) return;
+                const bool previousVirtual = group.lPreviousGroup > 0 &&
+                                             gGLOB_IsGroupIndex(group.lPreviousGroup - 1) &&
+                                             gaGroups[size_t(group.lPreviousGroup - 1)].bVirtualGroup;
+                if ((group.lPreviousGroup == 0 && group.lParentGroup > 1) || previousVirtual) moveSelectedRight();
+            }
+        }
+        const GroupDefinition& group = gaGroups[size_t(i)];
+        if (group.lChildGroup >= 1) mFillGroups(group.lChildGroup - 1);
+        if (group.lFirstField >= 1) {
+            const int first = fieldIndexOfOmod(group.lFirstField);
+            if (first > 0) mFillFields(first);
+        }
+        mPlaceSubGroupNodes(i);
+        if (group.lNextGroup < 1 || i == 0) return;
+        i = group.lNextGroup - 1;
+        if (i <= 0) return;
+    }
+}
+
+void frm_Calvoro::mFillFields(int lCurFieldIndex) { fillFieldsFrom(lCurFieldIndex, true); }
+
+void frm_Calvoro::fillFieldsFrom(int f, bool followChain) {
+    while (fieldInUse(f) && gaFields[size_t(f)].sNodeKey.isEmpty()) {
+        FieldDefinition& field = gaFields[size_t(f)];
+        QString anchor;
+        const int owner = field.Grpi - 1;
+        if (field.lParentField != 0) {
+            const int parent = fieldIndexOfOmod(field.lParentField);
+            anchor = parent > 0 ? gaFields[size_t(parent)].sNodeKey : QString();
+        } else if (gGLOB_IsGroupIndex(owner) && gaGroups[size_t(owner)].bVirtualGroup && field.Grpi > 1) {
+            anchor = groupKey(gaGroups[size_t(owner)].lParentGroup - 1);
+        } else {
+            anchor = groupKey(owner);
+        }
+        const DesignNode anchorNode = nodeOfKey(anchor);
+        if (!anchorNode) return;
+        tree_.setSelected(anchorNode);
+        int index = f;
+        const DesignNode node = insertFieldLike(index, field.lControl == kPictureControl);
+        if (!node) return;
+        if (field.lParentField != 0) {
+            tree_.setVisible(false);
+            moveSelectedRight();
+            tree_.setVisible(gbTreeRedraw);
+        }
+        if (field.lChildField >= 1) {
+            const int child = fieldIndexOfOmod(field.lChildField);
+            if (child > 0) fillFieldsFrom(child, true);
+        }
+        if (!followChain || field.lNextField < 1) return;
+        const int next = fieldIndexOfOmod(field.lNextField);
+        if (next <= 0) return;
+        if (gaFields[size_t(next)].Grpi != field.Grpi) {
+            // A chain that runs into another group is cut here; what it reached is re-attached.
+            field.lNextField = 0;
+            return;
+        }
+        f = next;
+    }
+}
+
+int frm_Calvoro::lGetFirstGroupField(int nGroupId) {
+    if (!gGLOB_IsGroupIndex(nGroupId)) return 0;
+    int o = gaGroups[size_t(nGroupId)].lFirstField;
+    // Every field is visited at most once, so that a cyclic chain cannot loop.
+    for (int steps = 0; o != 0 && steps <= giNrOfFields; ++steps) {
+        const int f = fieldIndexOfOmod(o);
+        if (f <= 0) return o;
+        const FieldDefinition& field = gaFields[size_t(f)];
+        if (!field.sDomainCode.isEmpty() || field.iColumnId != 0 || field.lNextField == 0) return o;
+        if (field.lChildField != 0) {
+            const int child = fieldIndexOfOmod(field.lChildField);
+            if (child > 0 && !gaFields[size_t(child)].sDomainCode.isEmpty()) return field.lChildField;
+        }
+        o = field.lNextField;
+    }
+    return o;
+}
+
+void frm_Calvoro::mPlaceSubGroupNodes(int p) {
+    if (!gGLOB_IsGroupIndex(p)) return;
+    const GroupDefinition& parent = gaGroups[size_t(p)];
+    const int n = parent.iNrOfSubGroups;
+    int c = parent.lChildGroup - 1;
+    for (int k = 0; k < n && gGLOB_IsGroupIndex(c) && c > 0; ++k) {
+        const GroupDefinition& child = gaGroups[size_t(c)];
+        const int nextChild = child.lNextGroup - 1;
+        if (child.lFirstField > 0 && parent.lFirstField > 0) {
+            const int e = lGetFirstGroupField(c);
+            const int firstField = fieldIndexOfOmod(parent.lFirstField);
+            DesignNode node = firstField > 0 ? nodeOfKey(gaFields[size_t(firstField)].sNodeKey) : DesignNode();
+            DesignNode target;
+            bool stoppedAtFirst = false;
+            for (bool first = true; node; node = tree_.next(node), first = false) {
+                const QString key = tree_.key(node);
+                int value = 0;
+                if (first)
+                    value = lGetFirstGroupField(p);
+                else if (isFieldKey(key))
+                    value = gaFields[size_t(indexOfKey(key))].nOmod;
+                else
+                    value = lGetFirstGroupField(indexOfKey(key));
+                if (value > e) {
+                    stoppedAtFirst = first;
+                    break;
+                }
+                target = node;
+            }
+            const DesignNode childNode = nodeOfKey(child.sNodeKey);
+            // A virtual sub-group has no node: the placement of this group ends there.
+            if (!childNode) return;
+            if (!stoppedAtFirst && target) {
+                tree_.setSelected(childNode);
+                tree_.setDropHighlight(target);
+                moveSelectedAfterDropHighlight();
+            }
+        }
+        if (nextChild == c) return;
+        c = nextChild;
+    }
+}
+
+void frm_Calvoro::mRemoveActualOccFields() {
+    for (int f = 1; f <= giNrOfFields && f < int(gaFields.size()); ++f) {
+        const FieldDefinition& field = gaFields[size_t(f)];
+        if (field.lFieldId <= 0 || field.sFieldName != QLatin1String("actual.occ")) continue;
+        const DesignNode node = nodeOfKey(field.sNodeKey);
+        if (!node) continue;
+        tree_.setSelected(node);
+        gCVR_Services().deleteFieldNode(node);
+        tree_.remove(node);
+    }
+}
+
+void frm_Calvoro::mPasteGroups(int lCurGroupIndex) {
+    const DesignNode remembered = tree_.selected();
+    int g = lCurGroupIndex;
+    if (!moInsertGroupNode(g)) return;
+    const GroupDefinition& group = gaGroups[size_t(g)];
+    if (group.lChildGroup >= 1) mFillGroups(group.lChildGroup - 1);
+    if (group.lFirstField >= 1) {
+        const int first = fieldIndexOfOmod(group.lFirstField);
+        if (first > 0) mFillFields(first);
+    }
+    mPlaceSubGroupNodes(g);
+    if (group.lNextGroup >= 1) mFillGroups(group.lNextGroup - 1);
+    selectAndHighlight(remembered);
+    tvwGroups_->setFocus();
+}
+
+void frm_Calvoro::mPasteFields(int lCurFieldIndex) {
+    // Whether a field may stand beside the selection is the move rules' call; until they are
+    // bound, a field goes wherever the anchor of its own links says.
+    const DesignNode remembered = tree_.selected();
+    fillFieldsFrom(lCurFieldIndex, false);
+    selectAndHighlight(remembered);
+    tvwGroups_->setFocus();
+}
+
+void frm_Calvoro::SetFocusToNode(QString& sKey) {
+    if (sKey.startsWith(QLatin1String("f_"))) {
+        const int f = indexOfKey(sKey);
+        if (gGLOB_IsFieldIndex(f) && gaFields[size_t(f)].lControl == kPictureControl)
+            sKey = QStringLiteral("p_") + QString::number(f);
+    }
+    const DesignNode node = nodeOfKey(sKey);
+    if (!node) return;
+    selectAndHighlight(node);
+    tree_.ensureVisible(node);
+}

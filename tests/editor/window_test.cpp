@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QImage>
+#include <QScreen>
+#include <QTreeView>
+
+#include "core/mod_Global.h"
+#include "core/mod_Global_Messages.h"
+#include "core/mod_Global_State.h"
+#include "core/mod_Registry.h"
+#include "editor/frm_Calvoro.h"
+#include "support/FakePlatform.h"
+
+namespace {
+
+// Groups: index = Grpi - 1. Fields: index = field id, nOmod = 10 * id unless given.
+class WindowTest : public PlatformTest {
+  protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        gCVR_ResetWindowState();
+        gaGroups.assign(1, GroupDefinition{});
+        gaFields.assign(1, FieldDefinition{});
+        gaDomains.assign(1, DomainDefinition{});
+        giNrOfFields = 0;
+        gsPackage = "zz";
+        gsModule = "mod";
+        gsFormCode = "form";
+        gsAccessMode = "w";
+        gaGroups[0].Grpi = 1;
+        gaGroups[0].sFrameDesc = "root";
+        window = std::make_unique<frm_Calvoro>();
+    }
+    void TearDown() override {
+        window.reset();
+        gCVR_ResetWindowState();
+        PlatformTest::TearDown();
+    }
+    GroupDefinition& group(int index, int parent, int previous = 0, int next = 0) {
+        if (int(gaGroups.size()) <= index) gaGroups.resize(size_t(index + 1));
+        GroupDefinition& g = gaGroups[size_t(index)];
+        g.Grpi = int16_t(index + 1);
+        g.lParentGroup = int16_t(parent);
+        g.lPreviousGroup = int16_t(previous);
+        g.lNextGroup = int16_t(next);
+        g.sFrameDesc = QString("G%1").arg(index);
+        return g;
+    }
+    FieldDefinition& field(int id, int grpi, int next = 0) {
+        if (int(gaFields.size()) <= id) gaFields.resize(size_t(id + 1));
+        giNrOfFields = int16_t(std::max<int>(giNrOfFields, id));
+        FieldDefinition& f = gaFields[size_t(id)];
+        f.lFieldId = int16_t(id);
+        f.nOmod = int16_t(10 * id);
+        f.Grpi = int16_t(grpi);
+        f.lNextField = int16_t(next);
+        f.sFieldName = QString("fld%1").arg(id);
+        f.sDomainPackage = "zz";
+        f.sDomainCode = "dom";
+        f.sLabelDescSO = QString("Label %1").arg(id);
+        return f;
+    }
+    // The tree as text: key(children) in display order.
+    QString shape(DesignNode node = {}) {
+        DesignTree& tree = window->tree();
+        if (!node) node = tree.firstTopNode();
+        QString text = tree.key(node);
+        if (tree.childCount(node) == 0) return text;
+        QStringList children;
+        for (int i = 0; i < tree.childCount(node); ++i) children << shape(tree.child(node, i));
+        return text + "(" + children.join(",") + ")";
+    }
+    bool enabled(const char* item) { return window->item(item)->isEnabled(); }
+    bool buttonEnabled(const char* key) { return window->button(key)->isEnabled(); }
+    std::unique_ptr<frm_Calvoro> window;
+};
+
+TEST_F(WindowTest, FollowUpsHangUnderTheirFieldInChainOrder) {
+    group(1, 1).lFirstField = 10;  // G with f1, f2; f1 has follow-ups 3 then 4
+    field(1, 2, 20).lChildField = 30;
+    field(2, 2);
+    field(3, 2, 40).lParentField = 10;
+    field(4, 2).lParentField = 10;
+    gaGroups[0].lChildGroup = 2;
+    window->mFillTree();
+    EXPECT_EQ(shape(), "g_0(g_1(f_1(f_3,f_4),f_2))");
+    EXPECT_EQ(window->tree().key(window->tree().selected()), "g_0");
+    EXPECT_EQ(window->tree().image(window->tree().find("g_0")), "session");
+    EXPECT_EQ(window->tree().image(window->tree().find("g_1")), "group");
+}
+
+TEST_F(WindowTest, FieldsOfAVirtualGroupStandBetweenTheSubGroups) {
+    gaGroups[0].lChildGroup = 2;
+    group(1, 1).lChildGroup = 3;  // G: S1, V (virtual), S2
+    group(2, 2, 0, 4).lFirstField = 10;
+    group(3, 2, 3, 5).bVirtualGroup = true;
+    gaGroups[3].lFirstField = 20;
+    group(4, 2, 4).lFirstField = 30;
+    field(1, 3);
+    field(2, 4);
+    field(3, 5);
+    window->mFillTree();
+    EXPECT_EQ(shape(), "g_0(g_1(g_2(f_1),f_2,g_4(f_3)))");
+    EXPECT_TRUE(window->tree().find("g_3").isNull());
+}
+
+TEST_F(WindowTest, AChainIntoAnotherGroupIsCutAndTheRestReattachedUnderTheRoot) {
+    gaGroups[0].lChildGroup = 2;
+    group(1, 1, 0, 3).lFirstField = 10;
+    group(2, 1, 2);
+    field(1, 2, 20);
+    field(2, 3, 30);  // belongs to another group
+    field(3, 3);
+    dialogs();
+    int messages = 0;
+    gGLOB_SetMessageHandler([&](int kind, int code, int, const QString&, const QString&, const QString&) {
+        EXPECT_EQ(kind, 2);
+        EXPECT_EQ(code, 24);
+        ++messages;
+        return 1;
+    });
+    window->mFillTree();
+    EXPECT_EQ(gaFields[1].lNextField, 0);
+    EXPECT_EQ(shape(), "g_0(g_1(f_1),g_2,f_2,f_3)");
+    EXPECT_EQ(messages, 2);
+    gGLOB_SetMessageHandler({});
+}
+
+TEST_F(WindowTest, SubGroupsArePlacedAmongTheOwnFieldsByTheirFirstRealField) {
+    const std::pair<int, QString> cases[] = {
+        {25, "g_0(g_1(f_1,f_2,g_2(f_9),f_3))"},
+        {5, "g_0(g_1(g_2(f_9),f_1,f_2,f_3))"},
+        {35, "g_0(g_1(f_1,f_2,f_3,g_2(f_9)))"},
+    };
+    for (const auto& [omod, expected] : cases) {
+        SetUp();
+        gaGroups[0].lChildGroup = 2;
+        group(1, 1).lChildGroup = 3;
+        gaGroups[1].lFirstField = 10;
+        group(2, 2).lFirstField = int16_t(omod);
+        field(1, 2, 20);
+        field(2, 2, 30);
+        field(3, 2);
+        field(9, 3).nOmod = int16_t(omod);
+        window->mFillTree();
+        EXPECT_EQ(shape(), expected) << omod;
+    }
+}
+
+TEST_F(WindowTest, ASecondFillStartsOverAndCyclicLinksEnd) {
+    gaGroups[0].lChildGroup = 2;
+    group(1, 1, 0, 2).lFirstField = 10;  // next group is itself
+    field(1, 2, 20);
+    field(2, 2, 10);  // chain back to the first field
+    window->mFillTree();
+    window->mFillTree();
+    EXPECT_EQ(shape(), "g_0(g_1(f_1,f_2))");
+    EXPECT_EQ(window->tree().count(), 4);
+}
+
+TEST_F(WindowTest, NodeImagesFollowTheRecord) {
+    struct Row {
+        const char* domain;
+        bool tableField;
+        bool reference;
+        int control;
+        const char* image;
+    } rows[] = {{"", false, false, 0, "label"},       {"zz", false, false, 0, "ntfield"},
+                {"zz", true, true, 0, "reffield"},    {"zz", true, false, 0, "tablefield"},
+                {"zz", true, false, 4, "picture"}};
+    gaGroups[0].lFirstField = 10;
+    window->mFillGroups(0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.image);
+        FieldDefinition& f = field(1, 1);
+        f.sNodeKey.clear();
+        f.sDomainPackage = row.domain;
+        f.bIsTableField = row.tableField;
+        f.bTableRef = row.reference;
+        f.lControl = row.control;
+        window->tree().setSelected(window->tree().find("g_0"));
+        int index = 1;
+        row.control == 4 ? window->mInsertPictureNode(index) : window->mInsertFieldNode(index);
+        const DesignNode node = window->tree().find(f.sNodeKey);
+        EXPECT_EQ(window->tree().image(node), row.image);
+        window->tree().remove(node);
+    }
+}
+
+TEST_F(WindowTest, FieldTextsInEveryView) {
+    gaDomains.resize(2);
+    gaDomains[1].lDataType = 6;
+    gaDomains[1].iMaxDispLen = 40;
+    gaDomains[1].bSegmented = true;
+    FieldDefinition& f = field(1, 1);
+    f.sFieldName = "name";
+    f.sLabelDescSO = "Text ";
+    f.sLabelCode = "C";
+    f.lLabelPosition = 1;
+    f.nDomainIndex = 1;
+    f.iMaxDispLen = 30;
+    f.iMaxInpLen = 30;
+    f.nZoomField = 2;
+    f.sZoomTo = "S";
+    f.sZoomReturnField = "R";
+    f.lControl = 2;
+    f.iStartPosOfString = 1;
+    f.sInpRefExpr = "1";
+    gCVR_Services().enumDescription = [](const QString& e, int v) { return e + QString::number(v); };
+    const std::pair<int, QString> rows[] = {
+        {0, "name - Text"},
+        {2, "name - C - Text"},
+        {4, "name - qzlmd301.maxd1 (30) - qzlmd301.maxi1 (30)"},
+        {5, "name"},
+        {6, "name - ZoomType2 (S, R, 0)"},
+        {7, "name - qzprop.ctrl2 - qzprop.segm"},
+    };
+    for (const auto& [view, expected] : rows) {
+        giShowProp = int16_t(view);
+        EXPECT_EQ(window->msFieldProps(1, ""), expected) << view;
+    }
+    f.sDomainPackage.clear();
+    giShowProp = 2;
+    EXPECT_EQ(window->msFieldProps(1, ""), " - C - Text");
+    giShowProp = 0;
+    EXPECT_EQ(window->msFieldProps(1, ""), "Text");
+    f.lControl = 4;
+    f.sFieldName = "picture.field";
+    f.sIconName = "P";
+    f.sLabelDescSO = "";
+    EXPECT_EQ(window->msFieldProps(1, ""), "picture.field - P - ");
+}
+
+TEST_F(WindowTest, GroupTextInTheViewAll) {
+    gsTableName.clear();  // one-view form
+    GroupDefinition& g = group(4, 1);
+    g.sFrameDesc = " Frame ";
+    g.bRepeatingGroup = true;
+    g.bShowGroupBox = true;
+    g.lAlignmentGroupId = 4;
+    g.iGroupWidth = 2;
+    EXPECT_EQ(window->msGroupProps(4), "Frame");
+    giShowGrpProp = 1;
+    EXPECT_EQ(window->msGroupProps(4),
+              "Frame - 5 - [qzprop.repe] - [qzprop.fram] - qzlmd315.alispec - qzprop.cols (2)");
+}
+
+TEST_F(WindowTest, EnablingFollowsTheSelection) {
+    gaGroups[0].lChildGroup = 2;
+    group(1, 1).lFirstField = 10;
+    field(1, 2);
+    window->mFillTree();
+    gaGroups[1].lGroupLevel = 20;  // the fill gives a provisional level; the rebuild sets the real one
+    EXPECT_FALSE(enabled("mnuEDelete"));
+    EXPECT_FALSE(buttonEnabled("mnuMUp"));
+    EXPECT_FALSE(enabled("mnuMove"));
+    EXPECT_TRUE(enabled("mnuEInsertGroup"));
+    QString key = "g_1";
+    window->SetFocusToNode(key);
+    window->mSetCommandState();
+    EXPECT_FALSE(enabled("mnuEInsertGroup"));
+    EXPECT_TRUE(enabled("mnuEDelete"));
+    EXPECT_FALSE(enabled("mnuMLeft"));
+    key = "f_1";
+    window->SetFocusToNode(key);
+    window->mSetCommandState();
+    EXPECT_FALSE(enabled("mnuEInsertGroup"));  // its group is at the limit
+    EXPECT_FALSE(enabled("mnuMRight"));
+    EXPECT_FALSE(enabled("mnuMUp"));
+    EXPECT_FALSE(enabled("mnuMDown"));
+    EXPECT_TRUE(enabled("mnuMLeft"));
+}
+
+TEST_F(WindowTest, TheToggleRestoresTheThirteenStates) {
+    gaGroups[0].bGroupInSingleOcc = true;
+    window->item("mnuEDelete")->setEnabled(false);
+    window->item("mnuInsertPicture")->setEnabled(false);
+    window->mToggleEnablingCVR();
+    EXPECT_TRUE(window->commandsSaved());
+    EXPECT_FALSE(window->tvwGroups()->isEnabled());
+    EXPECT_FALSE(enabled("mnuFSave"));
+    EXPECT_FALSE(enabled("mnuTools"));
+    gaGroups[0].bGroupInMultiOcc = true;  // changed while the child window was open
+    window->mToggleEnablingCVR();
+    EXPECT_FALSE(window->commandsSaved());
+    EXPECT_TRUE(enabled("mnuFSave"));
+    EXPECT_FALSE(enabled("mnuEDelete"));
+    EXPECT_FALSE(enabled("mnuInsertPicture"));
+    EXPECT_TRUE(enabled("mnuTools"));
+    EXPECT_TRUE(enabled("mnuOMO"));
+}
+
+TEST_F(WindowTest, ReadOnlyKeepsTheEditingCommandsOff) {
+    gsAccessMode = "r";
+    window->mFillTree();
+    window->mSetReadOnlyCommands();
+    window->mSetCommandState();
+    EXPECT_FALSE(enabled("mnuEInsertGroup"));
+    EXPECT_FALSE(enabled("mnuFSaveExit"));
+    EXPECT_TRUE(buttonEnabled("mnuFSaveExit"));
+    EXPECT_TRUE(enabled("mnuECopy"));
+}
+
+TEST_F(WindowTest, CaptionsGetAnAcceleratorAndTipsFollowThem) {
+    const std::pair<QString, bool> rows[] = {{"&File", true}, {"Fi&le", true}, {"File&", false}, {"", false}};
+    for (const auto& [text, has] : rows) EXPECT_EQ(frm_Calvoro::mbHasAccelerator(text), has) << text.toStdString();
+    gCVR_Services().getLabel = [](const QString& code) { return code.mid(6); };
+    gsAccessMode = "r";
+    window->mInitializeLablesCVR();
+    EXPECT_EQ(window->item("mnuFSave")->text(), "&FSave");
+    EXPECT_EQ(window->button("mnuFSaveExit")->toolTip(), "&FExit");
+    EXPECT_EQ(window->button("mnuEInsertGroup")->toolTip(), "&Insert &EInsGroup");
+    EXPECT_EQ(window->button("mnuHContents")->toolTip(), "&Help");
+}
+
+TEST_F(WindowTest, EveryImageKeyHasAnIcon) {
+    for (const char* key : {"save", "delete", "help", "props", "down", "group", "session", "picture", "insert", "label",
+                            "left", "ntfield", "right", "saveexit", "tablefield", "reffield", "up", "session3", "lt"})
+        EXPECT_FALSE(frm_Calvoro::imageOf(key).pixmap(16, 16).isNull()) << key;
+}
+
+TEST_F(WindowTest, PlacementIsClampedToTheScreen) {
+    machine();
+    gREG_SetString(HKEY_LOCAL_MACHINE, gsProgramKey + "\\Window", "WindowWidth", "999999");
+    gREG_SetString(HKEY_LOCAL_MACHINE, gsProgramKey + "\\Window", "WindowLeft", "-5000");
+    window->mReadWindowPlacement();
+    const QRect screen = window->screen()->availableGeometry();
+    EXPECT_LE(window->geometry().width(), screen.width());
+    EXPECT_GE(window->geometry().x(), screen.x());
+}
+
+TEST_F(WindowTest, TheWindowIsGrabbedAsAnImage) {
+    gaGroups[0].lChildGroup = 2;
+    group(1, 1).lFirstField = 10;
+    field(1, 2, 20);
+    field(2, 2);
+    window->mFillTree();
+    window->mRefreshNodeTexts(true, true);
+    window->show();
+    const QImage image = window->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    const QString path = QDir::current().absoluteFilePath("window_main.png");
+    EXPECT_TRUE(image.save(path));
+}
+
+}  // namespace
