@@ -33,12 +33,10 @@ int16_t giShowGrpProp = 0;
 bool gbTreeRedraw = true;
 bool gbPropertiesLoaded = false;
 bool gbPreviewOpen = false;
-bool gbRenumberOmods = false;
 QString gsMainTablePackage;
 QString gsMainTableModule;
 QString gsMainTableNumber;
 int16_t giDefinitionsRevision = 8;
-QString gsHelpFile;
 QString gsServerVersion;
 int16_t giServerVersionNr = 0;
 bool gbServerVersionG = false;
@@ -474,11 +472,11 @@ bool frm_Calvoro::mvFileExists(const QString& sPath) {
 void frm_Calvoro::mChooseHelpFile() {
     QString language = gsUserLanguage;
     if (language == QLatin1String("j")) {
-        gsHelpFile = gsBaseDir + QStringLiteral("\\HELP\\hlpcvrj0.chm");
+        gsHelpFile = gsBaseDir + QStringLiteral("/HELP/hlpcvrj0.chm");
         if (!mvFileExists(gsHelpFile)) language = QStringLiteral("2");
     }
     if (language != QLatin1String("2")) return;
-    gsHelpFile = gsBaseDir + QStringLiteral("\\HELP\\hlpcvr20.chm");
+    gsHelpFile = gsBaseDir + QStringLiteral("/HELP/hlpcvr20.chm");
     if (!mvFileExists(gsHelpFile)) gsHelpFile.clear();
 }
 

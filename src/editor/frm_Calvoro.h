@@ -24,12 +24,12 @@ extern int16_t giShowGrpProp;  // group view of the node texts (0 or 1)
 extern bool gbTreeRedraw;      // false while the tree is filled hidden
 extern bool gbPropertiesLoaded;
 extern bool gbPreviewOpen;
-extern bool gbRenumberOmods;
+#include "core/mod_Calvoro_FieldOrder.h"  // gbRenumberOmods
 extern QString gsMainTablePackage;
 extern QString gsMainTableModule;
 extern QString gsMainTableNumber;
 extern int16_t giDefinitionsRevision;
-extern QString gsHelpFile;
+#include "core/mod_Help.h"  // gsHelpFile
 extern QString gsServerVersion;
 extern int16_t giServerVersionNr;
 extern bool gbServerVersionG;
