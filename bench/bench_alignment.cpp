@@ -62,7 +62,8 @@ struct FormGenerator {
     void addChain(DesignNode groupNode, int16_t grpi, int target) {
         const DesignNode top = addField(groupNode, grpi, 0);
         FieldDefinition& head = gaFields.back();
-        if (gaGroups[std::size_t(grpi - 1)].lFirstField == 0) gaGroups[std::size_t(grpi - 1)].lFirstField = head.nOmod;
+        if (gaGroups[std::size_t(grpi - 1)].lFirstField == 0)
+            gaGroups[std::size_t(grpi - 1)].lFirstField = head.nOmod;
         const int16_t headOmod = head.nOmod;
         const int followUps = std::min(pick(0, 5), target - fieldCount);
         for (int i = 0; i < followUps; ++i) {
@@ -110,7 +111,12 @@ void BM_AlignForm(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
     state.counters["fields"] = double(generator.fieldCount);
 }
-BENCHMARK(BM_AlignForm)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_AlignForm)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace
 

@@ -188,7 +188,9 @@ DesignNode AlignmentRun::nodeOf(int32_t fieldIndex) const {
 
 // ---- Keys and records -----------------------------------------------------------------------------------
 
-bool mALIGN_IsGroupKey(const QString& key) { return key.startsWith(QLatin1String("g_")); }
+bool mALIGN_IsGroupKey(const QString& key) {
+    return key.startsWith(QLatin1String("g_"));
+}
 
 bool mALIGN_IsFieldKey(const QString& key) {
     return key.startsWith(QLatin1String("f_")) || key.startsWith(QLatin1String("p_"));
@@ -220,9 +222,13 @@ bool mALIGN_HasData(const FieldDefinition& field) {
     return !field.sDomainPackage.trimmed().isEmpty() || field.lControl == 4;
 }
 
-bool mALIGN_IsBoxOrOptionSet(const FieldDefinition& field) { return field.lControl == 1 || field.lControl == 3; }
+bool mALIGN_IsBoxOrOptionSet(const FieldDefinition& field) {
+    return field.lControl == 1 || field.lControl == 3;
+}
 
-bool mALIGN_LabelAbove(const FieldDefinition& field) { return field.lLabelPosition == 2; }
+bool mALIGN_LabelAbove(const FieldDefinition& field) {
+    return field.lLabelPosition == 2;
+}
 
 bool mALIGN_GroupIsCheckBoxesOnly(int32_t groupIndex) {
     const GroupDefinition* group = groupAt(groupIndex);
@@ -230,8 +236,8 @@ bool mALIGN_GroupIsCheckBoxesOnly(int32_t groupIndex) {
 }
 
 int16_t mALIGN_Saturate16(int64_t value) {
-    return int16_t(std::clamp<int64_t>(value, std::numeric_limits<int16_t>::min(),
-                                       std::numeric_limits<int16_t>::max()));
+    return int16_t(
+        std::clamp<int64_t>(value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
 std::vector<AlignmentCell>& mALIGN_Template(int32_t entry) {
@@ -292,8 +298,9 @@ void resolveDomain(AlignmentRun& run, FieldDefinition& field) {
     if (gGLOB_IsDomainIndex(index)) field.nDomainIndex = int16_t(index);
 }
 
-int32_t baseOf(const AlignmentRun& run, const FieldDefinition& field, const AlignmentBlock& block, int32_t line,
-               int32_t column, int32_t member, int32_t& anchorMember, int32_t anchorLine, int32_t& anchorColumn) {
+int32_t baseOf(const AlignmentRun& run, const FieldDefinition& field, const AlignmentBlock& block,
+               int32_t line, int32_t column, int32_t member, int32_t& anchorMember, int32_t anchorLine,
+               int32_t& anchorColumn) {
     if (field.lParentField == 0) return member == 1 && column == 1 ? -1 : 0;
     const FieldDefinition& parent = run.parentField(field);
     int32_t correction = 0;
@@ -311,7 +318,8 @@ int32_t baseOf(const AlignmentRun& run, const FieldDefinition& field, const Alig
 }
 
 bool hasSeparateLabel(const FieldDefinition& field) {
-    return !mALIGN_IsBoxOrOptionSet(field) && !field.sLabelCode.trimmed().isEmpty() && field.iLabelLengthSO != 0;
+    return !mALIGN_IsBoxOrOptionSet(field) && !field.sLabelCode.trimmed().isEmpty() &&
+           field.iLabelLengthSO != 0;
 }
 
 }  // namespace
@@ -396,15 +404,21 @@ void mALIGN_FetchLabelDescription(AlignmentRun& run, int32_t fieldIndex) {
     if (field.sDomainPackage.isEmpty()) return;
     resolveDomain(run, field);
     DomainDefinition* domain = domainAt(field.nDomainIndex);
-    if (!domain || field.nDomainIndex == 0 || !domain->sDataTypeDesc.isEmpty() || domain->lDataType == -1) return;
-    if (run.services.dataTypeDescription) domain->sDataTypeDesc = run.services.dataTypeDescription(domain->lDataType);
+    if (!domain || field.nDomainIndex == 0 || !domain->sDataTypeDesc.isEmpty() || domain->lDataType == -1)
+        return;
+    if (run.services.dataTypeDescription)
+        domain->sDataTypeDesc = run.services.dataTypeDescription(domain->lDataType);
 }
 
 // ---- Driver ----------------------------------------------------------------------------------------------
 
-AlignmentServices& gALIGN_Services() { return gServices; }
+AlignmentServices& gALIGN_Services() {
+    return gServices;
+}
 
-void gALIGN_AlignForm(const DesignTree& tree) { gALIGN_AlignForm(tree, gServices); }
+void gALIGN_AlignForm(const DesignTree& tree) {
+    gALIGN_AlignForm(tree, gServices);
+}
 
 void gALIGN_AlignForm(const DesignTree& tree, const AlignmentServices& services) {
     runIfBound(services.fillDomains);

@@ -29,8 +29,8 @@ struct AlignmentCell {
 };
 
 struct AlignmentLine {
-    int32_t iFirstColumn = 0;  // cells left of it are placeholders that every pass skips
-    int32_t iExtraRows = 0;    // rows that labels above their fields add to the line
+    int32_t iFirstColumn = 0;           // cells left of it are placeholders that every pass skips
+    int32_t iExtraRows = 0;             // rows that labels above their fields add to the line
     std::vector<AlignmentCell> aCells;  // element c is column c
     friend bool operator==(const AlignmentLine&, const AlignmentLine&) = default;
 };
@@ -67,7 +67,8 @@ struct AlignmentServices {
     // The SO label text of a label code in the form-key language (the server's label look-up). The
     // binder pads the code to the width of the label-code column; the record's label size is never
     // taken over from the answer.
-    std::function<QString(const QString& labelCode, int16_t lengthSO, int16_t heightSO)> fetchLabelDescription;
+    std::function<QString(const QString& labelCode, int16_t lengthSO, int16_t heightSO)>
+        fetchLabelDescription;
     // Description of a data-type value; empty for a value outside the data-type list.
     std::function<QString(int32_t dataType)> dataTypeDescription;
 };

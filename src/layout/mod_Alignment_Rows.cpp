@@ -25,7 +25,8 @@ void writeEntry(int32_t entry) {
             for (std::size_t c = std::size_t(std::max(line.iFirstColumn, 0)); c < line.aCells.size(); ++c) {
                 const int32_t previousEnd = c > 1 && c - 1 < t.size() ? t[c - 1].iNextX : 0;
                 const AlignmentCell& cell = line.aCells[c];
-                for (std::size_t m = 1; m < cell.aiEndX.size(); ++m) writeMember(cell, m, int32_t(c), previousEnd);
+                for (std::size_t m = 1; m < cell.aiEndX.size(); ++m)
+                    writeMember(cell, m, int32_t(c), previousEnd);
             }
         }
     }
@@ -37,7 +38,9 @@ bool isFirstChildField(const AlignmentRun& run, const FieldDefinition& field) {
     return run.parentField(field).lChildField == field.nOmod;
 }
 
-bool hasContent(const GroupDefinition& group) { return group.lFirstField != 0 || group.lChildGroup != 0; }
+bool hasContent(const GroupDefinition& group) {
+    return group.lFirstField != 0 || group.lChildGroup != 0;
+}
 
 // r: the last row used so far; q: the height of the row group in which the last field started.
 void numberRows(const AlignmentRun& run, DesignNode node, int64_t& r, int64_t& q) {
@@ -61,7 +64,8 @@ void numberRows(const AlignmentRun& run, DesignNode node, int64_t& r, int64_t& q
             if (!group) continue;
             if (group->bShowGroupBox && hasContent(*group)) ++r;
             // A group of the first level under a form that puts its groups on new pages.
-            if (group->lGroupLevel == 1 && !group->bVirtualGroup && nodeGroup && nodeGroup->iGroupWidth > 100) ++r;
+            if (group->lGroupLevel == 1 && !group->bVirtualGroup && nodeGroup && nodeGroup->iGroupWidth > 100)
+                ++r;
         } else {
             continue;
         }

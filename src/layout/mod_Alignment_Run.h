@@ -48,9 +48,15 @@ int16_t mALIGN_Saturate16(int64_t value);
 
 std::vector<AlignmentCell>& mALIGN_Template(int32_t entry);
 AlignmentCell mALIGN_NewTemplateCell();
-inline int32_t& mALIGN_TLabel(AlignmentCell& t) { return t.aiLabelX[1]; }
-inline int32_t& mALIGN_TField(AlignmentCell& t) { return t.aiFieldX[1]; }
-inline int32_t& mALIGN_TEnd(AlignmentCell& t) { return t.iNextX; }
+inline int32_t& mALIGN_TLabel(AlignmentCell& t) {
+    return t.aiLabelX[1];
+}
+inline int32_t& mALIGN_TField(AlignmentCell& t) {
+    return t.aiFieldX[1];
+}
+inline int32_t& mALIGN_TEnd(AlignmentCell& t) {
+    return t.iNextX;
+}
 // A place the layout does not hold (an anchor read from inconsistent links) gives nullptr / 0.
 AlignmentCell* mALIGN_CellAt(AlignmentBlock& block, int32_t line, int32_t column);
 const AlignmentCell* mALIGN_CellAt(const AlignmentBlock& block, int32_t line, int32_t column);

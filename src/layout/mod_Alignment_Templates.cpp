@@ -10,7 +10,9 @@ const FieldDefinition& memberField(const AlignmentCell& cell, int32_t member) {
     return mALIGN_FieldOrEmpty(mALIGN_Member(cell.aiFieldIndex, member));
 }
 
-int32_t memberCount(const AlignmentCell& cell) { return std::max<int32_t>(0, int32_t(cell.aiEndX.size()) - 1); }
+int32_t memberCount(const AlignmentCell& cell) {
+    return std::max<int32_t>(0, int32_t(cell.aiEndX.size()) - 1);
+}
 
 // A cell opened by a second or later child of an immediately-behind field keeps the columns its
 // placement gave it: they are relative to its parent, not to the group's columns.
@@ -147,7 +149,9 @@ struct MergedColumn {
     int32_t end = 0;
 };
 
-int32_t widthOf(int32_t group) { return int32_t(mALIGN_Template(group).size()) - 1; }
+int32_t widthOf(int32_t group) {
+    return int32_t(mALIGN_Template(group).size()) - 1;
+}
 
 // A check-box-only group has no labels of its own: its boxes stand where labels start and its box
 // ends where fields start.

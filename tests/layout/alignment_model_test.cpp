@@ -90,6 +90,26 @@ TEST(AlignmentModel, EqualGroupsEndWithTheSameSecondColumnAndDefaultKeepsItsOwn)
     EXPECT_LT(FormBuilder::templateColumn(3, 2).lx, e1c2.lx);
 }
 
+// Fields that stand beside sub-groups belong to a virtual group, which has no node of its own.
+TEST(AlignmentModel, FieldsOfAVirtualGroupAreLaidOutInItsEntry) {
+    FormBuilder b;
+    b.field(b.group(b.root), F{.ll = 5, .fl = 4});
+    b.group(b.root);
+    GroupDefinition& run = gaGroups[2];
+    run.bVirtualGroup = true;
+    run.lAlignmentGroupId = -2;
+    b.field(b.root, F{.ll = 9, .fl = 4});
+    gaFields[2].Grpi = run.Grpi;
+    b.tree.remove(b.tree.find(QStringLiteral("g_2")));
+    b.align();
+    EXPECT_EQ(gaAlignment[2].aBlocks.size(), 2u);
+    EXPECT_EQ(gaAlignment[0].aBlocks.size(), 1u);
+    EXPECT_EQ(gaAlignment[0].alPartialMembers, (Members{0, 1, 2}));
+    // column 1 is shared with the other default group: both fields start at 11
+    EXPECT_EQ(FormBuilder::pos(1), (Pos{1, 11, 14, 1, 1}));
+    EXPECT_EQ(FormBuilder::pos(2), (Pos{1, 11, 14, 1, 2}));
+}
+
 TEST(AlignmentModel, SecondRunGivesTheSameLayout) {
     FormBuilder b;
     const DesignNode e = b.group(b.root, Align::Equal, true);
@@ -117,7 +137,8 @@ TEST(AlignmentModel, LabelAboveAddsExtraRowsToItsLine) {
     b.field(b.root, F{.ll = 8, .data = false, .above = true, .labelHeight = 3});
     b.align();
     EXPECT_EQ(gaAlignment[0].aBlocks[1].aLines[1].iExtraRows, 2);
-    EXPECT_EQ(gaAlignment[0].aBlocks[2].aLines[1].iExtraRows, 2) << "a label-only field adds its height less one";
+    EXPECT_EQ(gaAlignment[0].aBlocks[2].aLines[1].iExtraRows, 2)
+        << "a label-only field adds its height less one";
     EXPECT_EQ(gALIGN_FieldHeight(1), 3);
     EXPECT_EQ(gALIGN_FieldHeight(2), 3);
     EXPECT_EQ(gALIGN_FieldHeight(99), 0);
@@ -210,9 +231,9 @@ TEST(AlignmentRobustness, RecordsOutsideTheArraysAreSkipped) {
     const DesignNode stray = b.field(b.root, F{.ll = 5, .fl = 4});
     b.field(b.root, F{.ll = 5, .fl = 4});
     b.field(b.group(b.root), F{.ll = 5, .fl = 4});
-    gaFields[2].Grpi = 300;                   // names no group
-    gaGroups[1].lAlignmentGroupId = 5000;     // names no entry: aligned as a default group
-    gaFields[3].lParentField = 777;           // a parent that the field order does not know
+    gaFields[2].Grpi = 300;                // names no group
+    gaGroups[1].lAlignmentGroupId = 5000;  // names no entry: aligned as a default group
+    gaFields[3].lParentField = 777;        // a parent that the field order does not know
     b.tree.add(stray, TreeRelation::Next, QStringLiteral("f_9999"), QStringLiteral("gone"));
     b.tree.add(stray, TreeRelation::Next, QStringLiteral("f_x1"), QStringLiteral("bad"));
     b.tree.add(b.root, TreeRelation::Child, QStringLiteral("g_4711"), QStringLiteral("gone"));

@@ -17,7 +17,9 @@ struct LayoutCase {
     std::map<std::pair<int, int>, Pos> templates = {};
 };
 
-void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LayoutTable : public ::testing::TestWithParam<LayoutCase> {};
 
@@ -26,15 +28,18 @@ TEST_P(LayoutTable, PositionsAndTemplates) {
     FormBuilder form;
     c.build(form);
     form.align();
-    for (const auto& [index, expected] : c.expected) EXPECT_EQ(FormBuilder::pos(index), expected) << "field " << index;
+    for (const auto& [index, expected] : c.expected)
+        EXPECT_EQ(FormBuilder::pos(index), expected) << "field " << index;
     for (const auto& [place, expected] : c.templates) {
         const Pos t = FormBuilder::templateColumn(place.first, place.second);
-        EXPECT_EQ((Pos{t.lx, t.fx, t.end, 0, 0}), expected) << "group " << place.first << " column " << place.second;
+        EXPECT_EQ((Pos{t.lx, t.fx, t.end, 0, 0}), expected)
+            << "group " << place.first << " column " << place.second;
     }
 }
 
 const LayoutCase kCases[] = {
-    {"OneFieldLabelBeside", [](FormBuilder& b) { b.field(b.root, F{.ll = 10, .fl = 8}); },
+    {"OneFieldLabelBeside",
+     [](FormBuilder& b) { b.field(b.root, F{.ll = 10, .fl = 8}); },
      {{1, {1, 12, 19, 1, 1}}},
      {{{0, 1}, {1, 12, 20, 0, 0}}}},
     {"WiderLabelMovesEarlierField",
@@ -105,6 +110,15 @@ const LayoutCase kCases[] = {
          b.field(a, F{.ll = 5, .fl = 4});
      },
      {{1, {1, 7, 10, 1, 2}}, {2, {18, 18, 11, 2, 3}}, {3, {12, 18, 10, 2, 4}}}},
+    // Repetition is the runtime's concern: the grid treats the group like any other.
+    {"RepeatingGroupWithBox",
+     [](FormBuilder& b) {
+         b.group(b.root, Align::Default, true);
+         gaGroups[1].bRepeatingGroup = true;
+         b.field(b.tree.find(QStringLiteral("g_1")), F{.ll = 5, .fl = 4});
+         b.field(b.root, F{.ll = 5, .fl = 4});
+     },
+     {{1, {1, 7, 10, 1, 2}}, {2, {1, 7, 10, 1, 4}}}},
     {"LabelOnlyFieldKeepsItsFieldColumn",
      [](FormBuilder& b) { b.field(b.root, F{.ll = 10, .data = false}); },
      {{1, {1, 1, 10, 1, 1}}}},
@@ -146,7 +160,9 @@ const LayoutCase kCases[] = {
      },
      {{3, {20, 24, 25, 1, 1}}, {4, {10, 14, 15, 1, 2}}}},
     {"BehindALabelOnlyParentStartsRightAfterIt",
-     [](FormBuilder& b) { b.field(b.field(b.root, F{.ll = 6, .data = false, .ib = true}), F{.ll = 3, .fl = 4}); },
+     [](FormBuilder& b) {
+         b.field(b.field(b.root, F{.ll = 6, .data = false, .ib = true}), F{.ll = 3, .fl = 4});
+     },
      {{1, {1, 1, 6, 1, 1}}, {2, {7, 11, 14, 1, 1}}}},
     {"DefaultGroupShiftsItsLaterColumnsWithColumnOne",
      [](FormBuilder& b) {
