@@ -1,0 +1,441 @@
+#include "layout/mod_Alignment.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+#include "layout/mod_Alignment_Run.h"
+
+std::vector<AlignmentGroup> gaAlignment;
+
+namespace {
+
+AlignmentServices gServices;
+
+constexpr int32_t kOmodOffset = -std::numeric_limits<int16_t>::min();
+
+template <class Hook>
+void runIfBound(const Hook& hook) {
+    if (hook) hook();
+}
+
+// -1 in the last place means "no member yet": it is overwritten by the first one.
+void appendMember(std::vector<int32_t>& list, int32_t group) {
+    if (!list.empty() && list.back() == -1) {
+        list.back() = group;
+        return;
+    }
+    list.push_back(group);
+}
+
+AlignmentGroup newEntry() {
+    AlignmentGroup entry;
+    entry.alMembers = {-1};
+    entry.alPartialMembers = {-1};
+    entry.aBlocks.resize(1);
+    entry.aBlocks[0].aLines.resize(1);
+    entry.aBlocks[0].aLines[0].aCells = {mALIGN_NewTemplateCell()};
+    return entry;
+}
+
+void buildOmodIndex(AlignmentRun& run) {
+    run.fieldOfOmod.assign(std::size_t(std::numeric_limits<uint16_t>::max()) + 1, 0);
+    // The first entry with an order number wins, as the look-up scanning from entry 1 would find it.
+    std::vector<char> seen(run.fieldOfOmod.size(), 0);
+    for (std::size_t i = 1; i < gaFieldOrder.size(); ++i) {
+        const FieldOrderEntry& entry = gaFieldOrder[i];
+        const std::size_t slot = std::size_t(int32_t(entry.nOmod) + kOmodOffset);
+        if (seen[slot]) continue;
+        seen[slot] = 1;
+        run.fieldOfOmod[slot] = gGLOB_IsFieldIndex(entry.lFieldId) ? entry.lFieldId : 0;
+    }
+}
+
+void prepareTable(AlignmentRun& run) {
+    gaAlignment.assign(gaGroups.size(), AlignmentGroup{});
+    for (AlignmentGroup& entry : gaAlignment) entry = newEntry();
+    if (!gaAlignment.empty()) {
+        gaAlignment[0].alMembers = {0};
+        gaAlignment[0].alPartialMembers = {0};
+    }
+    run.fullRegistered.assign(gaAlignment.size(), 0);
+    run.partialRegistered.assign(gaAlignment.size(), 0);
+    if (!gaAlignment.empty()) run.fullRegistered[0] = run.partialRegistered[0] = 1;
+    run.nodeOfField.assign(gaFields.size(), DesignNode());
+}
+
+// The alignment mode of a group as an entry number: minus the own index, 0 or the own index. The root
+// always aligns equally; an id that names no entry counts as the group's default alignment.
+int32_t alignmentIdOf(int32_t group) {
+    if (group == 0) return 0;
+    const int32_t id = gaGroups[std::size_t(group)].lAlignmentGroupId;
+    if (std::abs(id) >= int32_t(gaAlignment.size())) return -group;
+    return id;
+}
+
+void registerGroup(AlignmentRun& run, int32_t group) {
+    const int32_t id = alignmentIdOf(group);
+    if (!run.fullRegistered[std::size_t(group)]) {
+        appendMember(gaAlignment[std::size_t(std::abs(id))].alMembers, group);
+        run.fullRegistered[std::size_t(group)] = 1;
+    }
+    if (!run.partialRegistered[std::size_t(group)]) {
+        appendMember(gaAlignment[std::size_t(id >= 0 ? id : 0)].alPartialMembers, group);
+        run.partialRegistered[std::size_t(group)] = 1;
+    }
+}
+
+void setCheckBoxesOnly(int32_t group, bool value) {
+    if (GroupDefinition* g = groupAt(group)) g->bCheckBoxesOnly = value;
+}
+
+void addFieldChain(AlignmentRun& run, DesignNode node, int32_t entry, int32_t line, int32_t column,
+                   int32_t member, int32_t anchorMember, int32_t anchorLine, int32_t anchorColumn);
+
+// Places one field and, through its first child, the chain behind it. The second and later children
+// of a field are placed by the caller's loop over siblings.
+void placeChainHead(AlignmentRun& run, DesignNode node, FieldDefinition& field, int32_t fieldIndex,
+                    int32_t entry, int32_t line, int32_t column, int32_t member, int32_t& anchorMember,
+                    int32_t anchorLine, int32_t& anchorColumn) {
+    AlignmentBlock& block = gaAlignment[std::size_t(entry)].aBlocks.back();
+    if (line >= int32_t(block.aLines.size())) {
+        block.aLines.resize(std::size_t(line) + 1);
+        block.aLines[std::size_t(line)].iFirstColumn = column;
+    }
+    AlignmentLine& current = block.aLines[std::size_t(line)];
+    current.aCells.resize(std::size_t(column) + 1);
+    AlignmentCell& cell = current.aCells[std::size_t(column)];
+    for (auto* members : {&cell.aiFlags, &cell.aiFieldIndex, &cell.aiLabelX, &cell.aiFieldX, &cell.aiEndX})
+        members->resize(std::size_t(member) + 1);
+    run.nodeOfField[std::size_t(fieldIndex)] = node;
+
+    if (run.previewRunning) mALIGN_FetchLabelDescription(run, fieldIndex);
+    mALIGN_PlaceCellMember(run, fieldIndex, entry, block, line, column, member, anchorMember, anchorLine,
+                           anchorColumn);
+
+    const bool hasChildren = run.tree.childCount(node) > 0;
+    if (!hasChildren || !field.bImmediateBehind) {
+        mALIGN_CloseCell(run, entry, block, line, column, anchorMember, anchorLine, anchorColumn, node);
+        if (hasChildren) {
+            ++column;
+            member = 0;
+        }
+    }
+    const DesignNode first = run.tree.firstChild(node);
+    if (first && mALIGN_IsFieldKey(run.tree.key(first)))
+        addFieldChain(run, first, entry, line, column, member + 1, member, line, anchorColumn);
+}
+
+void addFieldChain(AlignmentRun& run, DesignNode node, int32_t entry, int32_t line, int32_t column,
+                   int32_t member, int32_t anchorMember, int32_t anchorLine, int32_t anchorColumn) {
+    const bool underField = mALIGN_IsFieldKey(run.tree.key(run.tree.parent(node)));
+    // Every later child of a field opens a new line in the column of the first child, as member 1,
+    // and inherits the anchor that its previous sibling's placement left.
+    for (; node; node = run.tree.next(node)) {
+        if (!mALIGN_IsFieldKey(run.tree.key(node))) return;
+        FieldDefinition* field = mALIGN_FieldOfNode(run.tree, node);
+        if (!field) return;
+        const int32_t fieldIndex = mALIGN_IndexOfKey(run.tree.key(node));
+        placeChainHead(run, node, *field, fieldIndex, entry, line, column, member, anchorMember, anchorLine,
+                       anchorColumn);
+        if (!underField) return;
+        line = int32_t(gaAlignment[std::size_t(entry)].aBlocks.back().aLines.size());
+        member = 1;
+    }
+}
+
+void buildGroupBlocks(AlignmentRun& run, DesignNode node) {
+    const int32_t group = mALIGN_IndexOfKey(run.tree.key(node));
+    if (!gGLOB_IsGroupIndex(group) || run.tree.childCount(node) == 0) return;
+    setCheckBoxesOnly(group, true);
+    for (DesignNode child = run.tree.firstChild(node); child; child = run.tree.next(child)) {
+        const QString key = run.tree.key(child);
+        if (mALIGN_IsGroupKey(key)) {
+            setCheckBoxesOnly(group, false);
+            buildGroupBlocks(run, child);
+            continue;
+        }
+        const FieldDefinition* field = mALIGN_FieldOfNode(run.tree, child);
+        if (!field) continue;
+        // A field whose owning group names no entry cannot be laid out; its positions stay as they are.
+        const int32_t entry = int32_t(field->Grpi) - 1;
+        if (entry < 0 || entry >= int32_t(gaAlignment.size())) continue;
+        registerGroup(run, entry);
+        gaAlignment[std::size_t(entry)].aBlocks.emplace_back().aLines.resize(1);
+        addFieldChain(run, child, entry, 1, 1, 1, 1, 1, 1);
+        if (!mALIGN_IsBoxOrOptionSet(*field)) setCheckBoxesOnly(group, false);
+    }
+}
+
+}  // namespace
+
+// ---- Run state ----------------------------------------------------------------------------------------
+
+int32_t AlignmentRun::fieldIndexOfOmod(int32_t omod) const {
+    if (omod < std::numeric_limits<int16_t>::min() || omod > std::numeric_limits<int16_t>::max()) return 0;
+    return fieldOfOmod[std::size_t(omod + kOmodOffset)];
+}
+
+const FieldDefinition& AlignmentRun::parentField(const FieldDefinition& field) const {
+    if (field.lParentField == 0) return mALIGN_FieldOrEmpty(0);
+    return mALIGN_FieldOrEmpty(fieldIndexOfOmod(field.lParentField));
+}
+
+DesignNode AlignmentRun::nodeOf(int32_t fieldIndex) const {
+    if (fieldIndex < 0 || fieldIndex >= int32_t(nodeOfField.size())) return {};
+    return nodeOfField[std::size_t(fieldIndex)];
+}
+
+// ---- Keys and records -----------------------------------------------------------------------------------
+
+bool mALIGN_IsGroupKey(const QString& key) {
+    return key.startsWith(QLatin1String("g_"));
+}
+
+bool mALIGN_IsFieldKey(const QString& key) {
+    return key.startsWith(QLatin1String("f_")) || key.startsWith(QLatin1String("p_"));
+}
+
+int32_t mALIGN_IndexOfKey(const QString& key) {
+    if (key.size() < 3) return -1;
+    for (qsizetype i = 2; i < key.size(); ++i)
+        if (!key.at(i).isDigit() || key.at(i).unicode() > '9') return -1;
+    bool ok = false;
+    const int value = key.mid(2).toInt(&ok);
+    return ok ? value : -1;
+}
+
+FieldDefinition* mALIGN_FieldOfNode(const DesignTree& tree, DesignNode node) {
+    const QString key = tree.key(node);
+    if (!mALIGN_IsFieldKey(key)) return nullptr;
+    const int32_t index = mALIGN_IndexOfKey(key);
+    return index >= 1 ? fieldAt(index) : nullptr;  // element 0 is the sentinel, never a field
+}
+
+const FieldDefinition& mALIGN_FieldOrEmpty(int32_t index) {
+    static const FieldDefinition empty;
+    const FieldDefinition* field = fieldAt(index);
+    return field ? *field : empty;
+}
+
+bool mALIGN_HasData(const FieldDefinition& field) {
+    return !field.sDomainPackage.trimmed().isEmpty() || field.lControl == 4;
+}
+
+bool mALIGN_IsBoxOrOptionSet(const FieldDefinition& field) {
+    return field.lControl == 1 || field.lControl == 3;
+}
+
+bool mALIGN_LabelAbove(const FieldDefinition& field) {
+    return field.lLabelPosition == 2;
+}
+
+bool mALIGN_GroupIsCheckBoxesOnly(int32_t groupIndex) {
+    const GroupDefinition* group = groupAt(groupIndex);
+    return group && group->bCheckBoxesOnly;
+}
+
+int16_t mALIGN_Saturate16(int64_t value) {
+    return int16_t(
+        std::clamp<int64_t>(value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
+}
+
+std::vector<AlignmentCell>& mALIGN_Template(int32_t entry) {
+    return gaAlignment[std::size_t(entry)].aBlocks[0].aLines[0].aCells;
+}
+
+AlignmentCell mALIGN_NewTemplateCell() {
+    AlignmentCell cell;
+    for (auto* members : {&cell.aiFlags, &cell.aiFieldIndex, &cell.aiLabelX, &cell.aiFieldX, &cell.aiEndX})
+        members->assign(2, 0);
+    return cell;
+}
+
+AlignmentCell* mALIGN_CellAt(AlignmentBlock& block, int32_t line, int32_t column) {
+    if (line < 0 || line >= int32_t(block.aLines.size())) return nullptr;
+    std::vector<AlignmentCell>& cells = block.aLines[std::size_t(line)].aCells;
+    if (column < 0 || column >= int32_t(cells.size())) return nullptr;
+    return &cells[std::size_t(column)];
+}
+
+const AlignmentCell* mALIGN_CellAt(const AlignmentBlock& block, int32_t line, int32_t column) {
+    return mALIGN_CellAt(const_cast<AlignmentBlock&>(block), line, column);
+}
+
+int32_t mALIGN_Member(const std::vector<int32_t>& values, int32_t member) {
+    if (member < 0 || member >= int32_t(values.size())) return 0;
+    return values[std::size_t(member)];
+}
+
+void mALIGN_ShiftCell(AlignmentCell& cell, int32_t delta) {
+    for (std::size_t k = 1; k < cell.aiEndX.size(); ++k) {
+        if (cell.aiLabelX[k] != -1) cell.aiLabelX[k] += delta;
+        if (cell.aiFieldX[k] != -1) cell.aiFieldX[k] += delta;
+        cell.aiEndX[k] += delta;
+    }
+    cell.iNextX += delta;
+}
+
+// ---- Placement -----------------------------------------------------------------------------------------
+
+namespace {
+
+// Resolves the domain index of a field that names a domain but has none yet.
+void resolveDomain(AlignmentRun& run, FieldDefinition& field) {
+    if (field.nDomainIndex != 0 || field.sDomainPackage.isEmpty()) return;
+    const QString name = field.sDomainPackage + field.sDomainCode;
+    int32_t index = 0;
+    if (run.services.findOrAddDomain) {
+        index = run.services.findOrAddDomain(name);
+    } else {
+        const QString wanted = name.trimmed();
+        for (int32_t i = 1; i <= giNrOfDomains && i < int32_t(gaDomains.size()); ++i)
+            if (gaDomains[std::size_t(i)].sDomain.trimmed() == wanted) {
+                index = i;
+                break;
+            }
+    }
+    if (gGLOB_IsDomainIndex(index)) field.nDomainIndex = int16_t(index);
+}
+
+int32_t baseOf(const AlignmentRun& run, const FieldDefinition& field, const AlignmentBlock& block,
+               int32_t line, int32_t column, int32_t member, int32_t& anchorMember, int32_t anchorLine,
+               int32_t& anchorColumn) {
+    if (field.lParentField == 0) return member == 1 && column == 1 ? -1 : 0;
+    const FieldDefinition& parent = run.parentField(field);
+    int32_t correction = 0;
+    if (parent.bImmediateBehind) {
+        anchorColumn = column;
+        anchorMember = anchorLine == line || member != 1 ? member - 1 : member;
+        correction = mALIGN_HasData(parent) ? 0 : 1;
+    } else {
+        anchorColumn = column - 1;
+        anchorMember = 1;
+    }
+    if (anchorColumn <= 0) anchorColumn = 1;
+    const AlignmentCell* anchor = mALIGN_CellAt(block, anchorLine, anchorColumn);
+    return (anchor ? mALIGN_Member(anchor->aiEndX, anchorMember) : 0) - correction;
+}
+
+bool hasSeparateLabel(const FieldDefinition& field) {
+    return !mALIGN_IsBoxOrOptionSet(field) && !field.sLabelCode.trimmed().isEmpty() &&
+           field.iLabelLengthSO != 0;
+}
+
+}  // namespace
+
+void mALIGN_GetLabelAndFieldLength(AlignmentRun& run, int32_t fieldIndex, int32_t& labelLength,
+                                   int32_t& fieldLength) {
+    FieldDefinition& field = *fieldAt(fieldIndex);
+    resolveDomain(run, field);
+    switch (field.lControl) {
+        case 1:
+            labelLength = 0;
+            fieldLength = field.sLabelCode.isEmpty() ? 2 : int32_t(field.iLabelLengthSO) + 2;
+            break;
+        case 3:
+            labelLength = 0;
+            fieldLength = int32_t(field.iFieldLength) + 2;
+            break;
+        default:
+            labelLength = field.iLabelLengthSO;
+            fieldLength = field.iFieldLength;
+    }
+    if (mALIGN_LabelAbove(field) && mALIGN_HasData(field))
+        fieldLength = std::max<int32_t>(fieldLength, field.iLabelLengthSO);
+}
+
+void mALIGN_PlaceCellMember(AlignmentRun& run, int32_t fieldIndex, int32_t entry, AlignmentBlock& block,
+                            int32_t line, int32_t column, int32_t member, int32_t& anchorMember,
+                            int32_t anchorLine, int32_t& anchorColumn) {
+    const FieldDefinition& field = *fieldAt(fieldIndex);
+    if (!mALIGN_IsBoxOrOptionSet(field)) setCheckBoxesOnly(entry, false);
+    int32_t labelLength = 0;
+    int32_t fieldLength = 0;
+    mALIGN_GetLabelAndFieldLength(run, fieldIndex, labelLength, fieldLength);
+    const int32_t base =
+        baseOf(run, field, block, line, column, member, anchorMember, anchorLine, anchorColumn);
+
+    AlignmentLine& current = block.aLines[std::size_t(line)];
+    AlignmentCell& cell = current.aCells[std::size_t(column)];
+    const std::size_t m = std::size_t(member);
+    const bool hasData = mALIGN_HasData(field);
+    cell.aiFieldIndex[m] = fieldIndex;
+    int32_t next = 0;
+    if (hasSeparateLabel(field)) {
+        cell.aiLabelX[m] = base + 2;
+        next = cell.aiLabelX[m] + labelLength;
+        cell.aiFlags[m] = 1;
+        if (mALIGN_LabelAbove(field))
+            current.iExtraRows =
+                std::max<int32_t>(current.iExtraRows, field.iLabelHeightSO - (hasData ? 0 : 1));
+        if (!hasData) {
+            cell.aiFieldX[m] = cell.aiLabelX[m] + labelLength;
+        } else {
+            cell.aiFlags[m] = 3;
+            if (mALIGN_LabelAbove(field)) {
+                cell.aiFieldX[m] = cell.aiLabelX[m];
+                next = std::max(next, cell.aiFieldX[m] + fieldLength);
+            } else {
+                cell.aiFieldX[m] = next + 1;
+                next = next + 1 + fieldLength;
+            }
+        }
+    } else {
+        cell.aiLabelX[m] = -1;
+        cell.aiFieldX[m] = base + 2;
+        next = cell.aiFieldX[m];
+        if (hasData) {
+            const bool caption = !field.sLabelCode.trimmed().isEmpty() && field.iLabelLengthSO != 0;
+            cell.aiFlags[m] = caption ? 6 : 2;
+            next += fieldLength;
+        }
+    }
+    cell.aiEndX[m] = next - 1;
+    cell.iNextX = next;
+}
+
+void mALIGN_FetchLabelDescription(AlignmentRun& run, int32_t fieldIndex) {
+    FieldDefinition& field = *fieldAt(fieldIndex);
+    if (!field.sLabelCode.isEmpty() && field.sLabelDescSO.isEmpty() && field.iLabelLengthSO != 0 &&
+        run.services.fetchLabelDescription)
+        field.sLabelDescSO =
+            run.services.fetchLabelDescription(field.sLabelCode, field.iLabelLengthSO, field.iLabelHeightSO);
+    if (field.sDomainPackage.isEmpty()) return;
+    resolveDomain(run, field);
+    DomainDefinition* domain = domainAt(field.nDomainIndex);
+    if (!domain || field.nDomainIndex == 0 || !domain->sDataTypeDesc.isEmpty() || domain->lDataType == -1)
+        return;
+    if (run.services.dataTypeDescription)
+        domain->sDataTypeDesc = run.services.dataTypeDescription(domain->lDataType);
+}
+
+// ---- Driver ----------------------------------------------------------------------------------------------
+
+AlignmentServices& gALIGN_Services() {
+    return gServices;
+}
+
+void gALIGN_AlignForm(const DesignTree& tree) {
+    gALIGN_AlignForm(tree, gServices);
+}
+
+void gALIGN_AlignForm(const DesignTree& tree, const AlignmentServices& services) {
+    runIfBound(services.fillDomains);
+    runIfBound(services.fillEnumSets);
+    runIfBound(services.rebuildPointers);
+
+    AlignmentRun run(tree, services);
+    run.previewRunning = services.previewRunning && services.previewRunning();
+    buildOmodIndex(run);
+    prepareTable(run);
+    const DesignNode root = tree.find(QStringLiteral("g_0"));
+    if (root && !gaAlignment.empty()) buildGroupBlocks(run, root);
+    mALIGN_ApplyColumnTemplates(run);
+    mALIGN_WriteBackPositions(run);
+}
+
+void gALIGN_ResetState() {
+    gaAlignment.clear();
+    gServices = {};
+}
