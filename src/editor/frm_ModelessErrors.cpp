@@ -90,11 +90,17 @@ frm_ModelessErrors::frm_ModelessErrors(QWidget* mainWindow, DesignTree& tree)
     lstErrors_->setObjectName(QStringLiteral("lstErrors"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The resize rule alone decides how small the window may get.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    lstErrors_->setMinimumSize(0, 0);
     layout->addWidget(lstErrors_);
     connect(lstErrors_, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { mLineClicked(lstErrors_->row(item)); });
     connect(lstErrors_, &QListWidget::currentRowChanged, this, &frm_ModelessErrors::mLineClicked);
     resize(toPixels(kDesignedWidth), toPixels(kDesignedHeight));
+    // Where the title bar adds less than the original's, the designed height is below the smallest
+    // one; snapping first keeps the main window's new bottom on the list's top.
+    applyResizeRule();
     dock();
 }
 
