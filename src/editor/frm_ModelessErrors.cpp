@@ -33,22 +33,31 @@ QString unknownMessageText(const QString& code, const QString& a1, const QString
     return text;
 }
 
-int toTwips(int pixels) { return pixels * kTwipsPerPixel; }
+int toTwips(int pixels) {
+    return pixels * kTwipsPerPixel;
+}
 // Rounds up, so that a minimum in twips is never undercut on the screen.
-int toPixels(int twips) { return (twips + kTwipsPerPixel - 1) / kTwipsPerPixel; }
+int toPixels(int twips) {
+    return (twips + kTwipsPerPixel - 1) / kTwipsPerPixel;
+}
 
-QRect toTwips(const QRect& r) { return {toTwips(r.x()), toTwips(r.y()), toTwips(r.width()), toTwips(r.height())}; }
+QRect toTwips(const QRect& r) {
+    return {toTwips(r.x()), toTwips(r.y()), toTwips(r.width()), toTwips(r.height())};
+}
 
 bool isNormalState(Qt::WindowStates state) {
     return !(state & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
 }
 
 // Frame and client sizes differ by the title bar and borders; the rules speak of outer sizes.
-QSize frameExtra(const QWidget& window) { return window.frameGeometry().size() - window.size(); }
+QSize frameExtra(const QWidget& window) {
+    return window.frameGeometry().size() - window.size();
+}
 
 void setOuterSize(QWidget& window, const QSize& outerTwips) {
     const QSize extra = frameExtra(window);
-    window.resize(toPixels(outerTwips.width()) - extra.width(), toPixels(outerTwips.height()) - extra.height());
+    window.resize(toPixels(outerTwips.width()) - extra.width(),
+                  toPixels(outerTwips.height()) - extra.height());
 }
 
 }  // namespace
@@ -60,7 +69,8 @@ ErrorListDocking dockErrorList(const QRect& mainFrame, int listHeight) {
 }
 
 QSize errorListSnapSize(const QSize& listFrame) {
-    return {std::max(listFrame.width(), kErrorListMinWidth), std::max(listFrame.height(), kErrorListMinHeight)};
+    return {std::max(listFrame.width(), kErrorListMinWidth),
+            std::max(listFrame.height(), kErrorListMinHeight)};
 }
 
 bool gSetFocusToNode(DesignTree& tree, QString& sKey) {
@@ -104,14 +114,17 @@ frm_ModelessErrors::frm_ModelessErrors(QWidget* mainWindow, DesignTree& tree)
     dock();
 }
 
-frm_ModelessErrors::~frm_ModelessErrors() { undock(); }
+frm_ModelessErrors::~frm_ModelessErrors() {
+    undock();
+}
 
 void frm_ModelessErrors::dock() {
     if (mainWindow_) {
         QWidget& main = *mainWindow_;
         miMainWindowState = main.windowState();
         miMainWindowHeight = toTwips(main.frameGeometry().height());
-        main.setWindowState(main.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+        main.setWindowState(main.windowState() &
+                            ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
         const ErrorListDocking docking =
             dockErrorList(toTwips(main.frameGeometry()), toTwips(frameGeometry().height()));
         setOuterSize(main, {toTwips(main.frameGeometry().width()), docking.mainHeight});
@@ -176,7 +189,9 @@ void frm_ModelessErrors::mAddLine(const QString& text, const QString& sKey) {
     masNodeKeys[row] = sKey;
 }
 
-void frm_ModelessErrors::mClear() { lstErrors_->clear(); }
+void frm_ModelessErrors::mClear() {
+    lstErrors_->clear();
+}
 
 void frm_ModelessErrors::mLineClicked(int row) {
     if (row < 0 || row >= masNodeKeys.size() || row >= lstErrors_->count()) return;
@@ -184,7 +199,9 @@ void frm_ModelessErrors::mLineClicked(int row) {
     gSetFocusToNode(tree_, key);
 }
 
-int frm_ModelessErrors::lineCount() const { return lstErrors_->count(); }
+int frm_ModelessErrors::lineCount() const {
+    return lstErrors_->count();
+}
 
 QString frm_ModelessErrors::lineText(int row) const {
     const QListWidgetItem* item = lstErrors_->item(row);

@@ -53,8 +53,8 @@ class frm_ModelessErrors : public QWidget {
 
     // Adds the text of message "qx" + sMessageCode as the last line, tied to node sKey. The first
     // line after the list was emptied shows it and brings it back from minimised.
-    void gbShowModelessMessage(const QString& sMessageCode, const QString& sMsgParam1, const QString& sMsgParam2,
-                               const QString& sMsgParam3, const QString& sKey);
+    void gbShowModelessMessage(const QString& sMessageCode, const QString& sMsgParam1,
+                               const QString& sMsgParam2, const QString& sMsgParam3, const QString& sKey);
     // Adds a line of a text of the editor's own, for a finding that has no server message.
     void mAddLine(const QString& text, const QString& sKey);
     // Empties the lines; the node keys are overwritten as new lines arrive.

@@ -12,11 +12,15 @@ const GroupDefinition* groupOfNode(const DesignTree& tree, DesignNode node) {
     return groupAt(gVAL_lIndexOfNodeKey(key));
 }
 
-bool isRepeating(const GroupDefinition* group) { return group && group->bRepeatingGroup; }
+bool isRepeating(const GroupDefinition* group) {
+    return group && group->bRepeatingGroup;
+}
 
 }  // namespace
 
-bool gVAL_bIsGroupNodeKey(const QString& key) { return key.startsWith(QLatin1String("g_")); }
+bool gVAL_bIsGroupNodeKey(const QString& key) {
+    return key.startsWith(QLatin1String("g_"));
+}
 
 bool gVAL_bIsFieldNodeKey(const QString& key) {
     return key.startsWith(QLatin1String("f_")) || key.startsWith(QLatin1String("p_"));

@@ -13,7 +13,9 @@ using placementtest::Design;
 namespace {
 
 // A line of the list without the server's texts: "qx" + code, then the first text.
-QString line(const QString& code, const QString& text) { return "qx" + code + ":" + text + ", , "; }
+QString line(const QString& code, const QString& text) {
+    return "qx" + code + ":" + text + ", , ";
+}
 
 class StructureChecks : public ::testing::Test {
   protected:
@@ -118,9 +120,9 @@ TEST_F(StructureChecks, PlaceBesideWithSubGroupsOnlyInAWideParent) {
 // An option set f_1 "qxab.kind" in group g_1 with options f_2, f_3 (values given per case).
 struct OptionCase {
     const char* name;
-    std::vector<int> values;                    // one option per value
-    std::function<void(Design&)> change;        // applied after the option set is built
-    QStringList codes;                          // the findings, in order
+    std::vector<int> values;              // one option per value
+    std::function<void(Design&)> change;  // applied after the option set is built
+    QStringList codes;                    // the findings, in order
 };
 
 class OptionSets : public StructureChecks, public ::testing::WithParamInterface<OptionCase> {};
@@ -157,7 +159,10 @@ const OptionCase kOptionCases[] = {
     {"ValueAbove127IsAFinding", {1, 128}, nullptr, {"qvms0136"}},
     {"NegativeValueIsAFinding", {-1, 2}, nullptr, {"qvms0136"}},
     {"LabelAbove", {1, 2}, [](Design&) { gaFields[3].lLabelPosition = 2; }, {"qvms0137"}},
-    {"SingleOptionStillNeedsASimpleChain", {1}, [](Design&) { gaFields[2].lLabelPosition = 2; }, {"qvms0137"}},
+    {"SingleOptionStillNeedsASimpleChain",
+     {1},
+     [](Design&) { gaFields[2].lLabelPosition = 2; },
+     {"qvms0137"}},
     {"TwoLines", {1, 2}, [](Design&) { gaFields[2].iFieldHeight = 2; }, {"qvms0137"}},
     {"Picture", {1, 2}, [](Design&) { gaFields[3].lControl = 4; }, {"qvms0137"}},
     {"TwoFollowUps",

@@ -14,8 +14,8 @@ TEST(ErrorListDocking, MainWindowGivesUpHeightDownToItsMinimum) {
     struct Case {
         int mainHeight, listHeight, newMainHeight;
     };
-    for (const Case c : {Case{7000, 945, 6055}, Case{3500, 945, 3000}, Case{3945, 945, 3000},
-                         Case{2000, 945, 3000}}) {
+    for (const Case c :
+         {Case{7000, 945, 6055}, Case{3500, 945, 3000}, Case{3945, 945, 3000}, Case{2000, 945, 3000}}) {
         const ErrorListDocking d = dockErrorList(QRect(450, 1200, 9000, c.mainHeight), c.listHeight);
         EXPECT_EQ(d.mainHeight, c.newMainHeight) << c.mainHeight;
         EXPECT_EQ(d.list, QRect(450, 1200 + c.newMainHeight, 9000, c.listHeight)) << c.mainHeight;
@@ -108,8 +108,9 @@ TEST_F(MessageList, FirstLineShowsAndRestoresTheListLaterLinesDoNot) {
 TEST_F(MessageList, ClickSelectsTheLinesNode) {
     frm_ModelessErrors& l = load();
     l.gbShowModelessMessage("qvms0136", "a", {}, {}, "f_1");
-    l.gbShowModelessMessage("qvms0143", "b", {}, {}, "f_3");  // a picture named by its field key
+    l.gbShowModelessMessage("qvms0143", "b", {}, {}, "f_3");   // a picture named by its field key
     l.gbShowModelessMessage("qvms0142", " 9", {}, {}, "g_8");  // no such node
+    EXPECT_FALSE(tree.selected()) << "adding a line selects nothing";
     tree.setExpanded(root, false);
     l.mLineClicked(0);
     EXPECT_EQ(tree.selected(), field);
@@ -142,7 +143,9 @@ TEST_F(MessageList, TextsOfTheServerOrTheirCodes) {
     delete list;
 
     frm_ModelessErrors::setTextSources(
-        [](const QString& code, const QString& a1, const QString&, const QString&) { return code + "=" + a1; },
+        [](const QString& code, const QString& a1, const QString&, const QString&) {
+            return code + "=" + a1;
+        },
         [](const QString& label) { return label == "qzfrm.Mess" ? QString("Messages") : QString(); });
     frm_ModelessErrors& again = load();
     EXPECT_EQ(again.windowTitle(), "Messages");

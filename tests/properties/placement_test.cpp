@@ -118,11 +118,11 @@ struct Shown {
 class FieldPositions : public ::testing::Test {
   protected:
     void SetUp() override {
-        gGLOB_SetMessageHandler([this](int kind, int code, int buttons, const QString& a1, const QString& a2,
-                                       const QString&) {
-            shown.push_back({kind, code, buttons, a1, a2});
-            return 1;
-        });
+        gGLOB_SetMessageHandler(
+            [this](int kind, int code, int buttons, const QString& a1, const QString& a2, const QString&) {
+                shown.push_back({kind, code, buttons, a1, a2});
+                return 1;
+            });
     }
     void TearDown() override { gGLOB_SetMessageHandler({}); }
     Design d;
@@ -173,9 +173,9 @@ TEST_F(FieldPositions, CountBeyondTheArrayStopsSafely) {
 }
 
 TEST(NodeKeys, IndexOnlyFromPlainDecimalDigits) {
-    const std::pair<QString, int> cases[] = {{"g_0", 0},   {"f_12", 12}, {"p_7", 7},   {"g_", -1},
-                                             {"g_1x", -1}, {"g_-1", -1}, {"f_ 3", -1}, {"x", -1},
-                                             {"g_99999999999", -1}};
+    const std::pair<QString, int> cases[] = {{"g_0", 0},   {"f_12", 12}, {"p_7", 7},
+                                             {"g_", -1},   {"g_1x", -1}, {"g_-1", -1},
+                                             {"f_ 3", -1}, {"x", -1},    {"g_99999999999", -1}};
     for (const auto& [key, index] : cases) EXPECT_EQ(gVAL_lIndexOfNodeKey(key), index) << key.toStdString();
     EXPECT_TRUE(gVAL_bIsGroupNodeKey("g_3"));
     EXPECT_FALSE(gVAL_bIsGroupNodeKey("f_3"));
