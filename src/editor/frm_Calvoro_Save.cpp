@@ -1,0 +1,329 @@
+#include "editor/frm_Calvoro_Save.h"
+
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QScreen>
+#include <cmath>
+
+#include "core/mod_Global.h"
+#include "core/mod_Global_Log.h"
+#include "core/mod_Global_Messages.h"
+#include "core/mod_Global_State.h"
+#include "core/mod_Pointers.h"
+#include "core/mod_Registry.h"
+#include "editor/frm_Calvoro.h"
+#include "editor/frm_ModelessErrors.h"
+#include "editor/mod_TempFiles.h"
+#include "layout/mod_Alignment.h"
+#include "platform/ProgramExit.h"
+#include "platform/Services.h"
+#include "properties/mod_Validation_Placement.h"
+#include "server/mod_External_Actions.h"
+#include "server/mod_HULM.h"
+#include "server/mod_ZarnInterface.h"
+
+namespace {
+
+// Message kinds and numbers of these commands.
+constexpr int kQuestion = 0, kWarning = 2, kError = 3, kStatus = 4;
+constexpr int kStatusBar = -1;
+constexpr int kStatusAligning = 8;      // "qvms0408"
+constexpr int kStatusReady = 1;         // "qvms0401"
+constexpr int kStatusDumping = 11;      // "qvms0411"
+constexpr int kQuestionStructure = 11;  // "qvms0013": store despite the findings?
+constexpr int kQuestionUnsaved = 3;     // "qvms0003": save the changes?
+constexpr int kErrorStoreFailed = 15;   // "qvms0217"
+constexpr int kErrorDumpFailed = 4;     // "qvms0202"
+constexpr int kWarningSessionEnd = 7;   // "qvms0110"
+constexpr int kYesNoCancelWarning = platform::BoxStyle::YesNoCancel + platform::BoxStyle::Exclamation;
+constexpr int kOkWarning = platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation;
+constexpr int kOkStop = platform::BoxStyle::OkOnly + platform::BoxStyle::Critical;
+
+constexpr double kTwipsPerInch = 1440.0;
+const QString kWindowKey = gsProgramKey + QStringLiteral("\\Window");
+const QString kRootKey = QStringLiteral("g_0");
+
+QPointer<frm_ModelessErrors>& messageList() {
+    static QPointer<frm_ModelessErrors> list;
+    return list;
+}
+
+SaveServices defaultServices() {
+    SaveServices s;
+    s.align = [](const DesignTree& tree) { gALIGN_AlignForm(tree); };
+    s.updateStructure = &gPTR_UpdateStructure;
+    s.clearOptionValues = &mClearOptionValues;
+    s.checkStructure = &mbCheckStructure;
+    s.checkFieldPositions = &gVAL_CheckFieldPositions;
+    s.store = [] {
+        gGLOB_WriteLog(QStringLiteral("No store of the design definitions is bound"));
+        return false;
+    };
+    s.abortTransaction = &gHULM_AbortTransaction;
+    s.dumpForm = &gEXT_DumpForm;
+    s.removeFileFromServer = [](const QString& path, const QString& name) {
+        gEXT_RemoveFileFromServer(path, name);
+    };
+    s.closeQueryObjectSet = [] { gHULM_CloseObjectSet(glQueryObjectSet); };
+    s.unloadTableFields = [] {};
+    s.unloadProperties = [] {};
+    s.unloadMainWindow = [] {
+        gZINT_Quit();
+        // Without a server session, or when its quit failed, the program ends all the same.
+        throw platform::ProgramExit{0};
+    };
+    return s;
+}
+
+void showStatus(int number) {
+    gGLOB_ShowMessage(kStatus, number, kStatusBar);
+}
+
+void setPointer(int pointer) {
+    platform::dialogs().setMousePointer(pointer);
+}
+
+bool isAccessMode(const char* mode) {
+    return gsAccessMode == QLatin1String(mode);
+}
+
+// Sets a flag for the length of one nested command, also when that command ends the program.
+class ChainedCommand {
+  public:
+    ChainedCommand() { gCVR_SaveState().mbChainedCommand = true; }
+    ~ChainedCommand() { gCVR_SaveState().mbChainedCommand = false; }
+    ChainedCommand(const ChainedCommand&) = delete;
+    ChainedCommand& operator=(const ChainedCommand&) = delete;
+};
+
+// Alignment and structure update with their status texts; false when the design cannot be stored.
+bool alignAndUpdate(frm_Calvoro& window) {
+    SaveServices& services = gCVR_SaveServices();
+    showStatus(kStatusAligning);
+    services.align(window.tree());
+    const bool updated = services.updateStructure();
+    showStatus(kStatusReady);
+    return updated;
+}
+
+void focusMessageList() {
+    frm_ModelessErrors* list = gCVR_MessageList();
+    if (!list || list->lineCount() == 0) return;
+    list->show();
+    list->activateWindow();
+    list->lstErrors()->setFocus();
+}
+
+// The structure checks and, after findings, the question whether to store all the same.
+bool structureAccepted(frm_Calvoro& window, DesignNode root) {
+    SaveCommandState& state = gCVR_SaveState();
+    if (state.mbErrorListShown && gCVR_MessageList()) gCVR_MessageList()->mClear();
+    const MessageListAccess list = [&window]() -> frm_ModelessErrors& {
+        return gCVR_LoadMessageList(window);
+    };
+    if (gCVR_SaveServices().checkStructure(window.tree(), root, list)) {
+        state.mbErrorListShown = false;
+        gCVR_UnloadMessageList();
+        return true;
+    }
+    state.mbErrorListShown = true;
+    focusMessageList();
+    const int answer = gGLOB_ShowMessage(kQuestion, kQuestionStructure, kYesNoCancelWarning);
+    if (answer == platform::Yes) return true;
+    if (answer != platform::No) state.mbSaveCancelled = true;
+    return false;
+}
+
+template <class Record>
+void revertExistence(std::vector<Record>& records, size_t first, size_t last) {
+    for (size_t i = first; i <= last && i < records.size(); ++i) {
+        Record& record = records[i];
+        if (!record.bStoredByLastSave) continue;
+        record.bInDatabase = !record.bInDatabase;
+        // Set back once: a later failure must not flip it again.
+        record.bStoredByLastSave = false;
+    }
+}
+
+// After an aborted store the records exist on the server as before it.
+void revertExistenceFlags() {
+    if (!gaGroups.empty()) revertExistence(gaGroups, 0, gaGroups.size() - 1);
+    revertExistence(gaFields, 1, size_t(std::max<int>(0, giNrOfFields)));
+    if (!gaSpecificCommands.empty()) revertExistence(gaSpecificCommands, 1, gaSpecificCommands.size() - 1);
+}
+
+bool isDeveloperSwitch() {
+    return gZINT_CommandLine() == gREG_DeveloperSwitch();
+}
+
+void dumpForm() {
+    if (isAccessMode("i") || isDeveloperSwitch()) return;
+    showStatus(kStatusDumping);
+    if (!gCVR_SaveServices().dumpForm()) gGLOB_ShowMessage(kError, kErrorDumpFailed, kOkStop);
+}
+
+void storeAndDump() {
+    SaveServices& services = gCVR_SaveServices();
+    if (!gbModified) {
+        dumpForm();
+        return;
+    }
+    if (services.store()) {
+        dumpForm();
+        // The data is stored even when the dump failed.
+        gbModified = false;
+        return;
+    }
+    gGLOB_WriteLog(QStringLiteral("Store of the design definitions failed"));
+    if (services.abortTransaction() == 0) revertExistenceFlags();
+    gGLOB_ShowMessage(kError, kErrorStoreFailed, kOkWarning);
+}
+
+// The exit's question about unsaved changes; false when the editor stays open.
+bool unsavedChangesSettled(frm_Calvoro& window) {
+    if (!gbModified) return true;
+    const int answer = gGLOB_ShowMessage(kQuestion, kQuestionUnsaved, kYesNoCancelWarning);
+    if (answer == platform::Yes) {
+        {
+            const ChainedCommand chained;
+            mSaveCVR(window);
+        }
+        return !gbModified;
+    }
+    if (answer != platform::No) return false;
+    gGLOB_WriteLog(QStringLiteral("Changes discarded at exit"));
+    gbModified = false;
+    return true;
+}
+
+double pixelsPerTwip(const QWidget& w) {
+    const QScreen* screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
+    return (screen ? screen->logicalDotsPerInch() : 96.0) / kTwipsPerInch;
+}
+
+}  // namespace
+
+SaveServices& gCVR_SaveServices() {
+    static SaveServices services = defaultServices();
+    return services;
+}
+
+SaveCommandState& gCVR_SaveState() {
+    static SaveCommandState state;
+    return state;
+}
+
+void gCVR_ResetSaveState() {
+    gCVR_UnloadMessageList();
+    gCVR_SaveState() = SaveCommandState{};
+    gCVR_SaveServices() = defaultServices();
+    gbStylesheetWritten = false;
+}
+
+frm_ModelessErrors* gCVR_MessageList() {
+    return messageList().data();
+}
+
+frm_ModelessErrors& gCVR_LoadMessageList(frm_Calvoro& window) {
+    QPointer<frm_ModelessErrors>& list = messageList();
+    if (!list) list = new frm_ModelessErrors(&window, window.tree());
+    return *list;
+}
+
+void gCVR_UnloadMessageList() {
+    // Deleted at once, so the main window has its height back before the next step.
+    delete messageList().data();
+}
+
+bool mbPrepareToLeaveCVR(frm_Calvoro& window) {
+    setPointer(platform::PointerHourglass);
+    const bool updated = alignAndUpdate(window);
+    setPointer(platform::PointerDefault);
+    if (updated && gCVR_SaveServices().checkFieldPositions()) return true;
+    gbModified = true;
+    return false;
+}
+
+void mSaveCVR(frm_Calvoro& window) {
+    SaveCommandState& state = gCVR_SaveState();
+    SaveServices& services = gCVR_SaveServices();
+    state.mbSaveCancelled = false;
+    gbPreviewRunning = false;
+    if (!state.mbChainedCommand && !alignAndUpdate(window)) return;
+    const DesignNode root = window.tree().find(kRootKey);
+    services.clearOptionValues(window.tree(), root);
+    if (!isAccessMode("a") && !structureAccepted(window, root)) return;
+    setPointer(platform::PointerHourglass);
+    if (services.checkFieldPositions()) storeAndDump();
+    showStatus(kStatusReady);
+    setPointer(platform::PointerDefault);
+}
+
+void mSaveAndExitCVR(frm_Calvoro& window) {
+    SaveCommandState& state = gCVR_SaveState();
+    state.mbChainedCommand = false;
+    mSaveCVR(window);
+    if (gbModified || state.mbSaveCancelled) return;
+    const ChainedCommand chained;
+    mExitCVR(window);
+}
+
+void mExitCVR(frm_Calvoro& window) {
+    if (!isAccessMode("r")) {
+        if (!gCVR_SaveState().mbChainedCommand && !mbPrepareToLeaveCVR(window)) return;
+        if (!unsavedChangesSettled(window)) return;
+    }
+    SaveServices& services = gCVR_SaveServices();
+    mRemoveTempFiles();
+    services.closeQueryObjectSet();
+    services.unloadTableFields();
+    services.unloadProperties();
+    gCVR_UnloadMessageList();
+    if (!isAccessMode("a") && !isAccessMode("i")) mWriteExitPlacement(window);
+    if (!mbQueryUnloadCVR(window, UnloadMode::FromCode)) services.unloadMainWindow();
+}
+
+bool mbQueryUnloadCVR(frm_Calvoro& window, UnloadMode mode) {
+    bool cancel = false;
+    switch (mode) {
+        case UnloadMode::CloseBox:
+            mExitCVR(window);
+            break;
+        case UnloadMode::FromCode:
+            cancel = false;
+            break;
+        case UnloadMode::SessionEnd:
+            gGLOB_ShowMessage(kWarning, kWarningSessionEnd, kOkWarning);
+            cancel = true;
+            break;
+        case UnloadMode::TaskManager:
+            cancel = true;
+            break;
+    }
+    if (!isAccessMode("r") && gbModified) cancel = true;
+    return cancel;
+}
+
+void mRemoveTempFiles() {
+    removeIconFiles(gCVR_SaveServices().removeFileFromServer);
+    removeDebugFiles();
+}
+
+void mWriteExitPlacement(const frm_Calvoro& window) {
+    const double ppt = pixelsPerTwip(window);
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    const QPoint origin = screen ? screen->availableGeometry().topLeft() : QPoint();
+    // A minimised window comes back normal at the next start; the normal placement is the last one
+    // the window had in its normal state.
+    const int state = window.isMaximized() && !window.isMinimized() ? 2 : 0;
+    const QRect normal = window.normalGeometry().isValid() ? window.normalGeometry() : window.geometry();
+    auto twips = [ppt](int pixels) { return QString::number(std::lround(pixels / ppt)); };
+    auto write = [](const char* name, const QString& value) {
+        gREG_SetString(HKEY_LOCAL_MACHINE, kWindowKey, QString::fromLatin1(name), value);
+    };
+    write("WindowState", QString::number(state));
+    write("WindowLeft", twips(normal.x() - origin.x()));
+    write("WindowHeight", twips(normal.height()));
+    write("WindowTop", twips(normal.y() - origin.y()));
+    write("WindowWidth", twips(normal.width()));
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The commands that end an edit: save, save-and-exit and exit, and the close of the main window.
+// The save brings the layout and the structure links up to date, runs the structure checks, refuses
+// positions beyond column 255, stores every change in one transaction and has the server dump the
+// form. The exit offers to save, removes the temporary files, closes the query object set, unloads
+// the other windows, writes the window placement and ends the program.
+//
+// The main window binds mnuFSave, mnuFSaveExit and mnuFExit to mSaveCVR, mSaveAndExitCVR and
+// mExitCVR, and its close to mbQueryUnloadCVR. Whatever can end the program throws
+// platform::ProgramExit, so each of them must run inside the window's guard.
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+#include "core/DesignTree.h"
+#include "editor/mod_StructureChecks.h"
+
+class frm_Calvoro;
+class frm_ModelessErrors;
+
+// What the commands need of other units. Each entry starts bound to the real service; tests bind
+// fakes.
+struct SaveServices {
+    std::function<void(const DesignTree& tree)> align;
+    // False when the design cannot be stored (the user has been told).
+    std::function<bool()> updateStructure;
+    std::function<void(const DesignTree& tree, DesignNode root)> clearOptionValues;
+    std::function<bool(const DesignTree& tree, DesignNode root, const MessageListAccess& list)>
+        checkStructure;
+    std::function<bool()> checkFieldPositions;
+    // Every new, changed and deleted record in one committed transaction; false otherwise.
+    std::function<bool()> store;
+    std::function<int32_t()> abortTransaction;
+    std::function<bool()> dumpForm;
+    std::function<void(const QString& path, const QString& name)> removeFileFromServer;
+    std::function<void()> closeQueryObjectSet;
+    // The table-field picker and the property window, which their own units load.
+    std::function<void()> unloadTableFields;
+    std::function<void()> unloadProperties;
+    // The main window's unload: quits the server session and ends the program.
+    std::function<void()> unloadMainWindow;
+};
+SaveServices& gCVR_SaveServices();
+
+// The commands' own state, kept for the one main window.
+struct SaveCommandState {
+    bool mbChainedCommand = false;  // the command now running skips the prelude its caller just ran
+    bool mbSaveCancelled = false;   // the last save was cancelled at the structure question
+    bool mbErrorListShown = false;  // the message list holds the findings of the last check
+};
+SaveCommandState& gCVR_SaveState();
+
+// Back to a fresh run: state, bindings, message list unloaded.
+void gCVR_ResetSaveState();
+
+// The message list of the structure checks; null while it is not loaded.
+frm_ModelessErrors* gCVR_MessageList();
+// Loads the message list (docked under the window) when it is not loaded yet.
+frm_ModelessErrors& gCVR_LoadMessageList(frm_Calvoro& window);
+void gCVR_UnloadMessageList();
+
+// Why the main window is asked to close.
+enum class UnloadMode {
+    CloseBox = 0,     // the close box or the window menu's Close: runs the exit
+    FromCode = 1,     // the exit's own unload
+    SessionEnd = 2,   // the desktop session ends: always refused, with a message
+    TaskManager = 3,  // an outside request to end: always refused, silently
+};
+
+// Save: afterwards gbModified still set means nothing was stored; mbSaveCancelled tells a Cancel.
+void mSaveCVR(frm_Calvoro& window);
+// Save, then exit when the save left nothing unsaved and was not cancelled.
+void mSaveAndExitCVR(frm_Calvoro& window);
+// Exit: returns only when the editor stays open; otherwise the program ends inside it.
+void mExitCVR(frm_Calvoro& window);
+// Whether the close is refused. A close box runs the exit, which ends the program when it runs to
+// its end. Every close is refused while unsaved changes remain outside read-only mode.
+bool mbQueryUnloadCVR(frm_Calvoro& window, UnloadMode mode);
+
+// Before leaving an edit (the exit, the start of the runtime form): alignment, structure update and
+// the column-255 check. False, with gbModified set, when the design may not be left as it is.
+bool mbPrepareToLeaveCVR(frm_Calvoro& window);
+
+// The temporary files of the run: icon pictures (also on the server) and debug files.
+void mRemoveTempFiles();
+
+// The window placement under the program key's subkey "Window": state 0 normal or minimised, 2
+// maximised, with the last normal placement in twips.
+void mWriteExitPlacement(const frm_Calvoro& window);

@@ -1,0 +1,490 @@
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <deque>
+
+#include "core/mod_Global.h"
+#include "core/mod_Global_Messages.h"
+#include "core/mod_Global_State.h"
+#include "core/mod_Pointers.h"
+#include "core/mod_Registry.h"
+#include "editor/frm_Calvoro.h"
+#include "editor/frm_Calvoro_Save.h"
+#include "editor/frm_ModelessErrors.h"
+#include "platform/ProgramExit.h"
+#include "server/mod_ZarnInterface.h"
+#include "support/FakePlatform.h"
+
+namespace {
+
+const QString kWindowKey = gsProgramKey + "\\Window";
+
+// The message code the service makes of a kind and number.
+QString codeOf(int kind, int number) {
+    if (kind == 0) return QString("qvms%1").arg(number == 11 ? 13 : number, 4, 10, QChar('0'));
+    if (kind == 4) return QString("qvms04%1").arg(number, 2, 10, QChar('0'));
+    return mGLOB_MessageCode(kind, number);
+}
+
+// Save, save-and-exit and exit over the main window, with every service they call faked except the
+// position check. Messages are recorded by code; questions take their answers from a script.
+class SaveTest : public PlatformTest {
+  protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        gCVR_ResetWindowState();
+        gCVR_ResetSaveState();
+        gGLOB_InitGlobalArrays();
+        gPTR_ResetState();
+        gsAccessMode = "w";
+        gaGroups[0].Grpi = 1;
+        window = std::make_unique<frm_Calvoro>();
+        window->mFillTree();
+        gPTR_Bindings().designTree = &window->tree();
+        gZINT_SetCommandLine("zzmod form command line");
+        gGLOB_SetMessageHandler(
+            [this](int kind, int number, int buttons, const QString& a1, const QString&, const QString&) {
+                const QString code = codeOf(kind, number);
+                messages << code;
+                if (kind == 2 && number == 29) positionArgument = a1;
+                if (kind != 0) return kind == 4 ? 0 : int(platform::Ok);
+                EXPECT_EQ(buttons, 51) << code.toStdString();
+                if (answers.empty()) {
+                    ADD_FAILURE() << "unexpected question " << code.toStdString();
+                    return int(platform::Cancel);
+                }
+                const auto [expected, answer] = answers.front();
+                answers.pop_front();
+                EXPECT_EQ(code, expected);
+                return answer;
+            });
+        bindFakes();
+    }
+    void TearDown() override {
+        EXPECT_TRUE(answers.empty()) << "questions not asked";
+        gCVR_ResetSaveState();
+        gPTR_ResetState();
+        window.reset();
+        gCVR_ResetWindowState();
+        PlatformTest::TearDown();
+    }
+
+    void bindFakes() {
+        SaveServices& s = gCVR_SaveServices();
+        s.align = [this](const DesignTree&) {
+            calls << "align";
+            if (fieldColumn) field(1).iFieldXPos = int16_t(fieldColumn);
+        };
+        s.updateStructure = [this] {
+            calls << "update";
+            return updateSucceeds;
+        };
+        s.clearOptionValues = [this](const DesignTree&, DesignNode root) {
+            calls << "clearOptions";
+            EXPECT_EQ(window->tree().key(root), "g_0");
+        };
+        s.checkStructure = [this](const DesignTree&, DesignNode, const MessageListAccess& list) {
+            calls << "check";
+            linesWhenChecked = gCVR_MessageList() ? gCVR_MessageList()->lineCount() : -1;
+            for (const QString& finding : findings) list().mAddLine(finding, "g_0");
+            return findings.isEmpty();
+        };
+        s.store = [this] {
+            calls << "store";
+            if (onStore) onStore();
+            return storeSucceeds;
+        };
+        s.abortTransaction = [this] {
+            calls << "abort";
+            return abortResult;
+        };
+        s.dumpForm = [this] {
+            calls << "dump";
+            return dumpSucceeds;
+        };
+        s.removeFileFromServer = [this](const QString&, const QString& name) { calls << "remove " + name; };
+        s.closeQueryObjectSet = [this] { calls << "closeObjectSet"; };
+        s.unloadTableFields = [this] { calls << "unloadTableFields"; };
+        s.unloadProperties = [this] { calls << "unloadProperties"; };
+        s.unloadMainWindow = [this] {
+            calls << "unload";
+            throw platform::ProgramExit{0};
+        };
+    }
+
+    FieldDefinition& field(int id) {
+        if (int(gaFields.size()) <= id) gaFields.resize(size_t(id + 1));
+        giNrOfFields = int16_t(std::max<int>(giNrOfFields, id));
+        FieldDefinition& f = gaFields[size_t(id)];
+        f.lFieldId = int16_t(id);
+        f.sFieldName = QString("fld%1").arg(id);
+        return f;
+    }
+    void answer(const QString& code, int button) { answers.emplace_back(code, button); }
+    // Runs a command; true when it ended the program.
+    bool ends(const std::function<void()>& command) {
+        try {
+            command();
+        } catch (const platform::ProgramExit& exit) {
+            EXPECT_EQ(exit.code, 0);
+            return true;
+        }
+        return false;
+    }
+    bool exitEnds() {
+        return ends([this] { mExitCVR(*window); });
+    }
+    bool saveAndExitEnds() {
+        return ends([this] { mSaveAndExitCVR(*window); });
+    }
+    QString placement(const char* name) {
+        return gREG_GetString(HKEY_LOCAL_MACHINE, kWindowKey, name, "unset");
+    }
+
+    std::unique_ptr<frm_Calvoro> window;
+    QStringList calls;
+    QStringList messages;
+    std::deque<std::pair<QString, int>> answers;
+    QStringList findings;
+    QString positionArgument;
+    int linesWhenChecked = -1;
+    int fieldColumn = 0;
+    bool updateSucceeds = true;
+    bool storeSucceeds = true;
+    int32_t abortResult = 0;
+    bool dumpSucceeds = true;
+    std::function<void()> onStore;
+};
+
+// ---- Save ---------------------------------------------------------------------------------------
+
+TEST_F(SaveTest, UnchangedSaveStoresNothingButStillAsksForTheDump) {
+    mSaveCVR(*window);
+    EXPECT_EQ(calls, QStringList({"align", "update", "clearOptions", "check", "dump"}));
+    EXPECT_EQ(messages, QStringList({"qvms0408", "qvms0401", "qvms0411", "qvms0401"}));
+    EXPECT_FALSE(gbModified);
+    EXPECT_EQ(dialogs().mousePointer(), platform::PointerDefault);
+}
+
+TEST_F(SaveTest, ChangedSaveStoresThenDumpsAndClearsTheFlag) {
+    gbModified = true;
+    onStore = [] { EXPECT_TRUE(gbModified); };
+    mSaveCVR(*window);
+    EXPECT_EQ(calls, QStringList({"align", "update", "clearOptions", "check", "store", "dump"}));
+    EXPECT_FALSE(gbModified);
+}
+
+TEST_F(SaveTest, AccessModeAndDeveloperSwitchDecideChecksAndDump) {
+    struct Case {
+        const char* mode;
+        bool developerSwitch;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {"a", false, {"align", "update", "clearOptions", "store", "dump"}},
+        {"i", false, {"align", "update", "clearOptions", "check", "store"}},
+        {"w", true, {"align", "update", "clearOptions", "check", "store"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        calls.clear();
+        gsAccessMode = c.mode;
+        gZINT_SetCommandLine(c.developerSwitch ? gREG_DeveloperSwitch() : QString("zzmod form command line"));
+        gbModified = true;
+        mSaveCVR(*window);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_FALSE(gbModified);
+    }
+}
+
+TEST_F(SaveTest, ModeAAsksNothingAndShowsNoListEvenWithFindings) {
+    gsAccessMode = "a";
+    findings = {"misplaced"};
+    gbModified = true;
+    mSaveCVR(*window);
+    EXPECT_FALSE(calls.contains("check"));
+    EXPECT_EQ(gCVR_MessageList(), nullptr);
+    EXPECT_FALSE(gbModified);
+}
+
+TEST_F(SaveTest, FindingsAskWhetherToStoreAllTheSame) {
+    struct Case {
+        int answer;
+        bool stored;
+        bool cancelled;
+    };
+    for (const Case& c : {Case{platform::Yes, true, false}, Case{platform::No, false, false},
+                          Case{platform::Cancel, false, true}}) {
+        SCOPED_TRACE(c.answer);
+        calls.clear();
+        findings = {"misplaced"};
+        gbModified = true;
+        answer("qvms0013", c.answer);
+        mSaveCVR(*window);
+        EXPECT_EQ(calls.contains("store"), c.stored);
+        EXPECT_EQ(gbModified, !c.stored);
+        EXPECT_EQ(gCVR_SaveState().mbSaveCancelled, c.cancelled);
+        EXPECT_TRUE(gCVR_SaveState().mbErrorListShown);
+        ASSERT_NE(gCVR_MessageList(), nullptr);
+        EXPECT_TRUE(gCVR_MessageList()->isVisible());
+        EXPECT_EQ(gCVR_MessageList()->lineCount(), 1);  // the earlier run's line was cleared
+    }
+}
+
+TEST_F(SaveTest, NextSaveEmptiesTheListAndUnloadsItWhenTheCheckPasses) {
+    findings = {"one", "two"};
+    answer("qvms0013", platform::No);
+    mSaveCVR(*window);
+    ASSERT_NE(gCVR_MessageList(), nullptr);
+    findings.clear();
+    mSaveCVR(*window);
+    EXPECT_EQ(linesWhenChecked, 0);
+    EXPECT_EQ(gCVR_MessageList(), nullptr);
+    EXPECT_FALSE(gCVR_SaveState().mbErrorListShown);
+}
+
+TEST_F(SaveTest, PositionBeyondColumn255StoresNothingAndKeepsTheFlag) {
+    for (bool modified : {false, true}) {
+        SCOPED_TRACE(modified);
+        calls.clear();
+        messages.clear();
+        gbModified = modified;
+        fieldColumn = 256;
+        mSaveCVR(*window);
+        EXPECT_FALSE(calls.contains("store"));
+        EXPECT_FALSE(calls.contains("dump"));
+        EXPECT_EQ(messages, QStringList({"qvms0408", "qvms0401", "qvms0128", "qvms0401"}));
+        EXPECT_EQ(positionArgument, "256");
+        EXPECT_EQ(gbModified, modified);
+    }
+    fieldColumn = 255;
+    gbModified = true;
+    mSaveCVR(*window);
+    EXPECT_FALSE(gbModified);
+}
+
+TEST_F(SaveTest, RefusedStructureUpdateStopsTheSave) {
+    updateSucceeds = false;
+    gbModified = true;
+    mSaveCVR(*window);
+    EXPECT_EQ(calls, QStringList({"align", "update"}));
+    EXPECT_TRUE(gbModified);
+}
+
+TEST_F(SaveTest, FailedStoreSetsBackWhatItChangedAndTheNextSaveResends) {
+    field(2);
+    gaSpecificCommands.resize(2);
+    GroupDefinition& inserted = gaGroups[0];
+    FieldDefinition& deleted = gaFields[1];
+    FieldDefinition& untouched = gaFields[2];
+    deleted.lFieldId = 1;
+    deleted.bInDatabase = true;
+    untouched.bInDatabase = true;
+    untouched.bChanged = true;
+    onStore = [&] {
+        // The store inserted the form's group and deleted field 1 before the commit failed.
+        inserted.bInDatabase = inserted.bStoredByLastSave = true;
+        deleted.bInDatabase = false;
+        deleted.bStoredByLastSave = true;
+        gaSpecificCommands[1].bInDatabase = gaSpecificCommands[1].bStoredByLastSave = true;
+    };
+    storeSucceeds = false;
+    gbModified = true;
+    mSaveCVR(*window);
+    EXPECT_EQ(calls, QStringList({"align", "update", "clearOptions", "check", "store", "abort"}));
+    EXPECT_TRUE(messages.contains("qvms0217"));
+    EXPECT_FALSE(inserted.bInDatabase);
+    EXPECT_TRUE(deleted.bInDatabase);
+    EXPECT_FALSE(gaSpecificCommands[1].bInDatabase);
+    EXPECT_TRUE(untouched.bInDatabase);
+    EXPECT_TRUE(untouched.bChanged);
+    EXPECT_TRUE(gbModified);
+
+    // A refused abort leaves the flags as the store left them; the message comes all the same.
+    calls.clear();
+    messages.clear();
+    abortResult = 1;
+    mSaveCVR(*window);
+    EXPECT_TRUE(calls.contains("store"));
+    EXPECT_TRUE(inserted.bInDatabase);
+    EXPECT_TRUE(messages.contains("qvms0217"));
+
+    storeSucceeds = true;
+    onStore = nullptr;
+    mSaveCVR(*window);
+    EXPECT_FALSE(gbModified);
+}
+
+TEST_F(SaveTest, FailedDumpIsReportedAndTheStoredDataStaysStored) {
+    dumpSucceeds = false;
+    gbModified = true;
+    mSaveCVR(*window);
+    EXPECT_EQ(messages, QStringList({"qvms0408", "qvms0401", "qvms0411", "qvms0202", "qvms0401"}));
+    EXPECT_FALSE(gbModified);
+}
+
+// ---- Save and exit --------------------------------------------------------------------------------
+
+TEST_F(SaveTest, SaveAndExitEndsAfterAStoreWithoutAskingAgain) {
+    gbModified = true;
+    EXPECT_TRUE(saveAndExitEnds());
+    EXPECT_EQ(calls, QStringList({"align", "update", "clearOptions", "check", "store", "dump",
+                                  "closeObjectSet", "unloadTableFields", "unloadProperties", "unload"}));
+    EXPECT_FALSE(gCVR_SaveState().mbChainedCommand);
+}
+
+TEST_F(SaveTest, SaveAndExitAfterTheStructureQuestion) {
+    struct Case {
+        bool modified;
+        int answer;
+        bool ends;
+    };
+    // No on a design without changes still ends; Cancel always stays.
+    for (const Case& c : {Case{false, platform::No, true}, Case{true, platform::No, false},
+                          Case{false, platform::Cancel, false}}) {
+        SCOPED_TRACE(testing::Message() << c.modified << c.answer);
+        gbModified = c.modified;
+        findings = {"misplaced"};
+        answer("qvms0013", c.answer);
+        EXPECT_EQ(saveAndExitEnds(), c.ends);
+    }
+}
+
+TEST_F(SaveTest, SaveAndExitStaysOpenAfterAFailedStore) {
+    storeSucceeds = false;
+    gbModified = true;
+    EXPECT_FALSE(saveAndExitEnds());
+    EXPECT_TRUE(gbModified);
+    EXPECT_FALSE(calls.contains("unload"));
+}
+
+// ---- Exit -----------------------------------------------------------------------------------------
+
+TEST_F(SaveTest, ExitWithoutChangesRunsThePreludeAndEnds) {
+    EXPECT_TRUE(exitEnds());
+    EXPECT_EQ(calls, QStringList({"align", "update", "closeObjectSet", "unloadTableFields",
+                                  "unloadProperties", "unload"}));
+    EXPECT_EQ(messages, QStringList({"qvms0408", "qvms0401"}));
+    EXPECT_NE(placement("WindowWidth"), "unset");
+}
+
+TEST_F(SaveTest, ExitAsksAboutUnsavedChanges) {
+    struct Case {
+        int answer;
+        bool storeSucceeds;
+        bool ends;
+        bool stored;
+    };
+    const Case cases[] = {
+        {platform::Yes, true, true, true},
+        {platform::Yes, false, false, true},
+        {platform::No, true, true, false},
+        {platform::Cancel, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.answer << c.storeSucceeds);
+        calls.clear();
+        gbModified = true;
+        storeSucceeds = c.storeSucceeds;
+        answer("qvms0003", c.answer);
+        EXPECT_EQ(exitEnds(), c.ends);
+        EXPECT_EQ(calls.contains("store"), c.stored);
+        // The save after Yes skips the prelude the exit has just run.
+        EXPECT_EQ(calls.count("align"), 1);
+        EXPECT_EQ(gbModified, !c.ends);
+        EXPECT_FALSE(gCVR_SaveState().mbChainedCommand);
+    }
+}
+
+TEST_F(SaveTest, ExitWithAFieldBeyondColumn255MarksTheDesignAndStaysOpen) {
+    fieldColumn = 256;
+    EXPECT_FALSE(exitEnds());
+    EXPECT_TRUE(messages.contains("qvms0128"));
+    EXPECT_TRUE(gbModified);
+    EXPECT_FALSE(calls.contains("store"));
+    // Every further close is refused the same way.
+    EXPECT_TRUE(mbQueryUnloadCVR(*window, UnloadMode::CloseBox));
+    EXPECT_EQ(messages.count("qvms0128"), 2);
+}
+
+TEST_F(SaveTest, ExitInReadOnlyModeDropsChangesWithoutAsking) {
+    gsAccessMode = "r";
+    gbModified = true;
+    EXPECT_TRUE(exitEnds());
+    EXPECT_EQ(calls, QStringList({"closeObjectSet", "unloadTableFields", "unloadProperties", "unload"}));
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(placement("WindowState"), "0");
+}
+
+TEST_F(SaveTest, UnattendedModesWriteNoPlacement) {
+    for (const char* mode : {"a", "i"}) {
+        gsAccessMode = mode;
+        EXPECT_TRUE(exitEnds());
+        EXPECT_EQ(placement("WindowState"), "unset");
+    }
+}
+
+TEST_F(SaveTest, ExitUnloadsTheMessageListAndRemovesTheServersIconCopies) {
+    gaIconFiles.push_back(IconFile{"ok", "/nowhere", "ok.gif"});
+    findings = {"misplaced"};
+    answer("qvms0013", platform::No);
+    mSaveCVR(*window);
+    ASSERT_NE(gCVR_MessageList(), nullptr);
+    EXPECT_TRUE(exitEnds());
+    EXPECT_EQ(gCVR_MessageList(), nullptr);
+    EXPECT_TRUE(calls.contains("remove ok"));
+}
+
+TEST_F(SaveTest, PlacementKeepsTheLastNormalGeometry) {
+    window->show();
+    window->setGeometry(100, 120, 800, 600);
+    mWriteExitPlacement(*window);
+    const QStringList normal{placement("WindowLeft"), placement("WindowTop"), placement("WindowWidth"),
+                             placement("WindowHeight")};
+    EXPECT_EQ(placement("WindowState"), "0");
+    window->showMaximized();
+    mWriteExitPlacement(*window);
+    EXPECT_EQ(placement("WindowState"), "2");
+    EXPECT_EQ(normal, QStringList({placement("WindowLeft"), placement("WindowTop"), placement("WindowWidth"),
+                                   placement("WindowHeight")}));
+    window->showMinimized();
+    mWriteExitPlacement(*window);
+    EXPECT_EQ(placement("WindowState"), "0");
+}
+
+// ---- The close of the main window ------------------------------------------------------------------
+
+TEST_F(SaveTest, CloseRequestsByMode) {
+    struct Case {
+        UnloadMode mode;
+        const char* access;
+        bool modified;
+        bool refused;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {UnloadMode::SessionEnd, "w", false, true, {"qvms0110"}},
+        {UnloadMode::TaskManager, "w", false, true, {}},
+        {UnloadMode::FromCode, "w", false, false, {}},
+        {UnloadMode::FromCode, "w", true, true, {}},
+        {UnloadMode::FromCode, "r", true, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        messages.clear();
+        gsAccessMode = c.access;
+        gbModified = c.modified;
+        EXPECT_EQ(mbQueryUnloadCVR(*window, c.mode), c.refused);
+        EXPECT_EQ(messages, c.messages);
+        EXPECT_FALSE(calls.contains("unload"));
+    }
+}
+
+TEST_F(SaveTest, CloseBoxRunsTheExit) {
+    EXPECT_TRUE(ends([this] { mbQueryUnloadCVR(*window, UnloadMode::CloseBox); }));
+    gbModified = true;
+    answer("qvms0003", platform::Cancel);
+    EXPECT_TRUE(mbQueryUnloadCVR(*window, UnloadMode::CloseBox));
+}
+
+}  // namespace
