@@ -12,8 +12,8 @@
 #include "editor/frm_Calvoro_Save.h"
 #include "editor/frm_ModelessErrors.h"
 #include "platform/ProgramExit.h"
+#include "save_fixture.h"
 #include "server/mod_ZarnInterface.h"
-#include "support/FakePlatform.h"
 
 namespace {
 
@@ -28,18 +28,11 @@ QString codeOf(int kind, int number) {
 
 // Save, save-and-exit and exit over the main window, with every service they call faked except the
 // position check. Messages are recorded by code; questions take their answers from a script.
-class SaveTest : public PlatformTest {
+class SaveTest : public SaveWindowTest {
   protected:
     void SetUp() override {
-        PlatformTest::SetUp();
-        gCVR_ResetWindowState();
-        gCVR_ResetSaveState();
-        gGLOB_InitGlobalArrays();
+        SaveWindowTest::SetUp();
         gPTR_ResetState();
-        gsAccessMode = "w";
-        gaGroups[0].Grpi = 1;
-        window = std::make_unique<frm_Calvoro>();
-        window->mFillTree();
         gPTR_Bindings().designTree = &window->tree();
         gZINT_SetCommandLine("zzmod form command line");
         gGLOB_SetMessageHandler(
@@ -62,11 +55,8 @@ class SaveTest : public PlatformTest {
     }
     void TearDown() override {
         EXPECT_TRUE(answers.empty()) << "questions not asked";
-        gCVR_ResetSaveState();
         gPTR_ResetState();
-        window.reset();
-        gCVR_ResetWindowState();
-        PlatformTest::TearDown();
+        SaveWindowTest::TearDown();
     }
 
     void bindFakes() {
@@ -141,7 +131,6 @@ class SaveTest : public PlatformTest {
         return gREG_GetString(HKEY_LOCAL_MACHINE, kWindowKey, name, "unset");
     }
 
-    std::unique_ptr<frm_Calvoro> window;
     QStringList calls;
     QStringList messages;
     std::deque<std::pair<QString, int>> answers;

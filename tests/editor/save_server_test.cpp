@@ -1,0 +1,107 @@
+// The save and the exit against the stand-in server in this process: the dump, the abort of a
+// failed store, the close of the query object set and the quit are the real calls.
+#include <gtest/gtest.h>
+
+#include "../devserver/TestDatabase.cpp"
+#include "core/mod_Global.h"
+#include "core/mod_Global_Messages.h"
+#include "core/mod_Global_State.h"
+#include "core/mod_Pointers.h"
+#include "editor/frm_Calvoro.h"
+#include "editor/frm_Calvoro_Save.h"
+#include "engine/ControlLibrary.h"
+#include "engine/InProcessAutomation.h"
+#include "engine/Libraries.h"
+#include "platform/ProgramExit.h"
+#include "save_fixture.h"
+#include "server/mod_ZarnInterface.h"
+
+namespace {
+
+class SaveServerTest : public SaveWindowTest {
+  protected:
+    void SetUp() override {
+        SaveWindowTest::SetUp();
+        // A form of the demo package.
+        gsPackage = "tc";
+        gsModule = "dem";
+        gsFormCode = "1100m0001";
+        gsFormKeyLanguage = "2";
+        gsVersion = "7.0 ";
+        gsRelease = "b ";
+        gsCustomization = "dev ";
+        gZINT_SetCommandLine("tcdem1100m0001 command line");
+        auto object = std::make_unique<devserver::InProcessAutomation>(
+            db.path(), devserver::ServerOptions{.testMode = true});
+        engine = object->engine();
+        goZarnObject = std::move(object);
+        gGLOB_SetMessageHandler(
+            [this](int kind, int number, int, const QString&, const QString&, const QString&) {
+                if (kind != 4) shown << QString("%1/%2").arg(kind).arg(number);
+                return int(platform::Ok);
+            });
+        // Only what needs the design's contents is faked.
+        SaveServices& s = gCVR_SaveServices();
+        s.align = [](const DesignTree&) {};
+        s.updateStructure = [] { return true; };
+        s.checkStructure = [](const DesignTree&, DesignNode, const MessageListAccess&) { return true; };
+        s.store = [this] { return storeSucceeds; };
+    }
+    void TearDown() override {
+        gZINT_ResetState();
+        SaveWindowTest::TearDown();
+    }
+    QStringList calls() const {
+        QStringList out;
+        for (const devserver::JournalEntry& e : engine->state().journal.entries())
+            out << (e.op == devserver::JournalEntry::Op::Quit ? QString("quit") : e.callText);
+        return out;
+    }
+    void fault(const QString& function, const QString& value) {
+        engine->execute(devserver::library::kControl,
+                        devserver::control::addFault(function, 1, devserver::FaultKind::ReturnValue, value));
+    }
+
+    TestDatabase db;
+    devserver::Engine* engine = nullptr;
+    QStringList shown;
+    bool storeSucceeds = true;
+};
+
+TEST_F(SaveServerTest, SaveAsksTheServerToDumpTheForm) {
+    mSaveCVR(*window);
+    EXPECT_EQ(calls(), QStringList({R"(ext.dump.form("tc","dem","1100m0001","2","7.0 ","b ","dev "))"}));
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(" ").toStdString();
+}
+
+TEST_F(SaveServerTest, RefusedDumpIsReported) {
+    fault("ext.dump.form", "1");
+    gbModified = true;
+    mSaveCVR(*window);
+    EXPECT_EQ(shown, QStringList({"3/4"}));  // "qvms0202"
+    EXPECT_FALSE(gbModified);
+}
+
+TEST_F(SaveServerTest, FailedStoreAbortsTheTransactionAndAsksForNoDump) {
+    storeSucceeds = false;
+    gbModified = true;
+    mSaveCVR(*window);
+    EXPECT_EQ(calls(), QStringList({"am_abort_transaction()"}));
+    EXPECT_EQ(shown, QStringList({"3/15"}));  // "qvms0217"
+    EXPECT_TRUE(gbModified);
+}
+
+TEST_F(SaveServerTest, ExitClosesTheQueryObjectSetAndQuitsTheServer) {
+    glQueryObjectSet = 7;
+    QStringList beforeQuit;
+    const auto unload = gCVR_SaveServices().unloadMainWindow;
+    gCVR_SaveServices().unloadMainWindow = [&] {
+        beforeQuit = calls();
+        unload();
+    };
+    EXPECT_THROW(mExitCVR(*window), platform::ProgramExit);
+    EXPECT_EQ(beforeQuit, QStringList({"am_close_object_set(7)"}));
+    EXPECT_EQ(goZarnObject, nullptr);
+}
+
+}  // namespace
