@@ -22,10 +22,11 @@ void fillFieldRows(const QString& path) {
     devserver::Store store(path);
     store.execScript(QStringLiteral("BEGIN"));
     for (int sequ = 1; sequ <= kFieldRows; ++sequ)
-        store.exec(QStringLiteral("INSERT INTO qxlmd301 (cpac, cmod, cfrm, clan, vers, rele, cust, sequ, fldn, "
-                                  "pacd, cdom, omod, labl) VALUES ('tb', 'ben', '1000m0001', '2', '7.0', 'b', "
-                                  "'dev', ?, ?, 'tc', 'dsca', ?, 'tcdem001.dsca')"),
-                   {sequ, QStringLiteral("tcdem001.f%1").arg(sequ), sequ * 10});
+        store.exec(
+            QStringLiteral("INSERT INTO qxlmd301 (cpac, cmod, cfrm, clan, vers, rele, cust, sequ, fldn, "
+                           "pacd, cdom, omod, labl) VALUES ('tb', 'ben', '1000m0001', '2', '7.0', 'b', "
+                           "'dev', ?, ?, 'tc', 'dsca', ?, 'tcdem001.dsca')"),
+            {sequ, QStringLiteral("tcdem001.f%1").arg(sequ), sequ * 10});
     store.execScript(QStringLiteral("COMMIT"));
 }
 
@@ -34,7 +35,8 @@ QString fieldColumns() {
     QStringList names;
     for (const TableLayout& layout : gZGLOB_LayoutCatalogue())
         if (layout.name == QLatin1String("qxlmd301"))
-            for (const LayoutColumn& column : layout.columns) names << QStringLiteral("qxlmd301.") + column.name;
+            for (const LayoutColumn& column : layout.columns)
+                names << QStringLiteral("qxlmd301.") + column.name;
     return names.join(QStringLiteral(", "));
 }
 
@@ -57,14 +59,19 @@ static void BM_FetchAllFieldRows(benchmark::State& state) {
     int64_t rows = 0;
     for (auto _ : state) {
         rows = 0;
-        gHULM_FetchAll(recordLength, fields, QStringLiteral("qxlmd301"), where, QStringLiteral("qxlmd301.omod"),
+        gHULM_FetchAll(recordLength, fields, QStringLiteral("qxlmd301"), where,
+                       QStringLiteral("qxlmd301.omod"),
                        [&rows](const QString&, int32_t count) { rows += count; });
     }
     if (rows != kFieldRows) state.SkipWithError("not every field row came back");
     state.counters["rows"] = double(rows);
     gZINT_ResetState();
 }
-BENCHMARK(BM_FetchAllFieldRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FetchAllFieldRows)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

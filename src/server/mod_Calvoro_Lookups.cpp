@@ -71,7 +71,8 @@ int32_t width(const QString& layout, const char* column) {
 int16_t integerOf(const QString& text) {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
-    if (!ok || value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max()) return 0;
+    if (!ok || value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max())
+        return 0;
     return static_cast<int16_t>(value);
 }
 
@@ -217,7 +218,9 @@ void gCALV_FillTableFieldLabels(int16_t mode) {
     lookup.set = kLabelSet;
     lookup.last = lastIndexOf(gaTableFields.size(), giNrOfTableFields);
     lookup.needs = tableFieldNeedsLabel;
-    lookup.request = [](int32_t index) { return labelRequest(gaTableFields[size_t(index)].sLabelCode, 20, 1); };
+    lookup.request = [](int32_t index) {
+        return labelRequest(gaTableFields[size_t(index)].sLabelCode, 20, 1);
+    };
     lookup.send = [mode](QString& batch) { return gEXT_GetLabelSet(mode, batch); };
     lookup.walk = [](const QString& reply, const QList<int32_t>& entries, int32_t) {
         mCALV_ParseTableFieldLabels(reply, entries);

@@ -68,8 +68,8 @@ bool gCALV_bMenuExists(const QString& code, const QString& parameter) {
     if (code.size() > kMaxObjectCode) return false;
     const ObjectCode c = splitCode(kMenuTable, code, "cmen");
     QString version, release, customization;
-    return gEXT_GetMenuVrc(c.package, c.module, c.name, fixedtext::fit(parameter, width(kMenuTable, "parm")), 1,
-                           version, release, customization);
+    return gEXT_GetMenuVrc(c.package, c.module, c.name, fixedtext::fit(parameter, width(kMenuTable, "parm")),
+                           1, version, release, customization);
 }
 
 bool gCALV_bSessionExists(const QString& code) {
@@ -80,7 +80,8 @@ bool gCALV_bSessionExists(const QString& code) {
     if (!gEXT_GetSessionVrc(c.package, c.module, c.name, 1, version, release, customization, tablePackage,
                             tableModule, tableNumber, formType))
         return false;
-    if (const auto& keep = gCALV_LookupBindings().setZoomSessionTable) keep(tablePackage + tableModule + tableNumber);
+    if (const auto& keep = gCALV_LookupBindings().setZoomSessionTable)
+        keep(tablePackage + tableModule + tableNumber);
     return true;
 }
 

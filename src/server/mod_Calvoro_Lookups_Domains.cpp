@@ -116,33 +116,33 @@ void setInputLengths(DomainDefinition& d) {
     d.iMaxDispLen = 0;
     d.iMaxInpLen = 0;
     switch (d.lDataType) {
-    case 1:
-    case 2:
-    case 3:
-        d.iMaxDispLen = d.iMaxInpLen = d.nDigb;
-        break;
-    case 4:
-    case 5:
-        d.iMaxDispLen = d.nDigb;
-        d.iMaxInpLen = d.nDiga;
-        break;
-    case 6:
-    case 9:
-    case 11:
-    case 12:
-        d.iMaxDispLen = d.sDisplayFormat.trimmed().isEmpty() ? d.nLeng : d.nDisplayFieldLength;
-        d.iMaxInpLen = d.nLeng;
-        break;
-    case 7:
-    case 8:
-        d.iMaxDispLen = d.nLeng;
-        break;
-    case 10:
-        d.iMaxDispLen = kTextDisplayLength;
-        d.sDisplayFormat.clear();
-        break;
-    default:
-        break;
+        case 1:
+        case 2:
+        case 3:
+            d.iMaxDispLen = d.iMaxInpLen = d.nDigb;
+            break;
+        case 4:
+        case 5:
+            d.iMaxDispLen = d.nDigb;
+            d.iMaxInpLen = d.nDiga;
+            break;
+        case 6:
+        case 9:
+        case 11:
+        case 12:
+            d.iMaxDispLen = d.sDisplayFormat.trimmed().isEmpty() ? d.nLeng : d.nDisplayFieldLength;
+            d.iMaxInpLen = d.nLeng;
+            break;
+        case 7:
+        case 8:
+            d.iMaxDispLen = d.nLeng;
+            break;
+        case 10:
+            d.iMaxDispLen = kTextDisplayLength;
+            d.sDisplayFormat.clear();
+            break;
+        default:
+            break;
     }
 }
 
@@ -203,7 +203,8 @@ void takeConstant(DomainDefinition& d, const QString& reply, int32_t& position) 
     const int v = value.toInt(&ok);
     // The constants are kept at their value; one the arrays cannot hold is left out.
     if (!ok || v < 0 || v >= kMaxEnumConstants) {
-        gGLOB_WriteLog(QStringLiteral("Enum constant out of range skipped: ") + name + QLatin1Char(' ') + value);
+        gGLOB_WriteLog(QStringLiteral("Enum constant out of range skipped: ") + name + QLatin1Char(' ') +
+                       value);
         return;
     }
     d.asConstantName[size_t(v)] = name;
@@ -312,8 +313,8 @@ int16_t gCALV_iComputeFieldLength(int16_t fieldIndex) {
             r = domain->nDisplayFieldLength;
         }
     }
-    return static_cast<int16_t>(std::clamp<int32_t>(r, std::numeric_limits<int16_t>::min(),
-                                                    std::numeric_limits<int16_t>::max()));
+    return static_cast<int16_t>(
+        std::clamp<int32_t>(r, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
 void gCALV_FillEnumSets(bool bEndOnFailure) {

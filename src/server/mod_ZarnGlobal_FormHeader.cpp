@@ -80,7 +80,8 @@ void pickOnce() {
     gZGLOB_SetFormKeyInBuf(start);
     gEXT_StartSession(kFormZoom, kFormTable, start, answer, 0, kFormZoomFields, false, QString());
     takePickedForm(answer);
-    if (!moduleIsEmpty() && !gZINT_IdentityIsSafe(QStringLiteral("picked form"))) gsModule = fixedtext::blanks(3);
+    if (!moduleIsEmpty() && !gZINT_IdentityIsSafe(QStringLiteral("picked form")))
+        gsModule = fixedtext::blanks(3);
 }
 
 void pickForm() {
@@ -100,7 +101,8 @@ void pickForm() {
 
 QString sessionCodeOf(const QString& formCode) {
     const QString withoutLast = formCode.isEmpty() ? QString() : formCode.chopped(1);
-    return fixedtext::fit(withoutLast, gCALV_lDictFieldLength(QStringLiteral("qxlmd200"), QStringLiteral("cses")));
+    return fixedtext::fit(withoutLast,
+                          gCALV_lDictFieldLength(QStringLiteral("qxlmd200"), QStringLiteral("cses")));
 }
 
 // The session's outputs, as the wrappers hand them back, into the fixed-width globals.
@@ -111,8 +113,8 @@ struct SessionData {
 };
 
 SessionData currentSessionData() {
-    return {gsSessionVersion,   gsSessionRelease,  gsSessionCustomization, gsMainTablePackage,
-            gsMainTableModule,  gsMainTableNumber, gsScriptModule,         gsScriptName};
+    return {gsSessionVersion,  gsSessionRelease,  gsSessionCustomization, gsMainTablePackage,
+            gsMainTableModule, gsMainTableNumber, gsScriptModule,         gsScriptName};
 }
 
 void storeSessionData(const SessionData& d) {
@@ -136,9 +138,9 @@ void readCheckedSession() {
     gsSessionRelease = fixedtext::fit(gsRelease, 2);
     gsSessionCustomization = fixedtext::fit(gsCustomization, 4);
     SessionData d = currentSessionData();
-    const bool found = gEXT_GetSessionInfo(gsPackage, gsModule, gsSessionCode, gsSessionVersion, gsSessionRelease,
-                                           gsSessionCustomization, d.tablePackage, d.tableModule, d.tableNumber,
-                                           giFormType, d.scriptModule, d.script);
+    const bool found = gEXT_GetSessionInfo(
+        gsPackage, gsModule, gsSessionCode, gsSessionVersion, gsSessionRelease, gsSessionCustomization,
+        d.tablePackage, d.tableModule, d.tableNumber, giFormType, d.scriptModule, d.script);
     storeSessionData(d);
     if (found) takeMainTable();
 }
@@ -200,23 +202,25 @@ bool gZGLOB_IsOneViewForm() {
     return !(hasMainTable && (giFormType == 1 || giFormType == 5));
 }
 
-bool gZGLOB_IsType4Form() { return giFormType == 4; }
+bool gZGLOB_IsType4Form() {
+    return giFormType == 4;
+}
 
 QString gZGLOB_DomainDisplayText(int16_t domainIndex) {
     const DomainDefinition* domain = domainAt(domainIndex);
     if (!domain) return {};
     const QString& text = domain->sDataTypeDesc;
     switch (domain->lDataType) {
-    case 2:
-    case 3:
-        return text + QStringLiteral(" (%1)").arg(domain->nDigb);
-    case 4:
-    case 5:
-        return text + QStringLiteral(" (%1,%2)").arg(domain->nDigb).arg(domain->nDiga);
-    case 6:
-    case 11:
-        return text + QStringLiteral(" (%1)").arg(domain->nLeng);
-    default:
-        return text;
+        case 2:
+        case 3:
+            return text + QStringLiteral(" (%1)").arg(domain->nDigb);
+        case 4:
+        case 5:
+            return text + QStringLiteral(" (%1,%2)").arg(domain->nDigb).arg(domain->nDiga);
+        case 6:
+        case 11:
+            return text + QStringLiteral(" (%1)").arg(domain->nLeng);
+        default:
+            return text;
     }
 }

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 // The form's session and what the server keeps of it. Fixed-width texts hold exactly their width.
-extern QString gsSessionCode;           // 8: the form code without its last character
-extern bool gbFormTypeChecked;          // the server's form-type check succeeded for the form
+extern QString gsSessionCode;   // 8: the form code without its last character
+extern bool gbFormTypeChecked;  // the server's form-type check succeeded for the form
 extern QString gsSessionVersion;
 extern QString gsSessionRelease;        // 2
 extern QString gsSessionCustomization;  // 4

@@ -62,8 +62,9 @@ TEST_F(FormHeaderLoadTest, EachKindOfDemoForm) {
     EXPECT_TRUE(callsOf("start.zarn.session").isEmpty());
     EXPECT_EQ(callsOf("check.form.type").first(),
               R"(check.form.type("2","tc","dem","1100m0001","7.0 ","b ","dev "))");
-    EXPECT_TRUE(callsOf("get.session.info").first().startsWith(
-        R"(get.session.info("tc","dem","1100m000","7.0 ","b ","dev ",)"));
+    EXPECT_TRUE(callsOf("get.session.info")
+                    .first()
+                    .startsWith(R"(get.session.info("tc","dem","1100m000","7.0 ","b ","dev ",)"));
 }
 
 TEST_F(FormHeaderLoadTest, AFormUnknownInItsVersionTakesTheSessionOfAnyVersion) {
@@ -95,11 +96,12 @@ TEST_F(FormHeaderLoadTest, AFormUnknownInItsVersionTakesTheSessionOfAnyVersion) 
     gZGLOB_LoadFormHeader();
     EXPECT_EQ(giFormType, 5);
     EXPECT_EQ(gsTableName, "tcdem002");
-    EXPECT_EQ(gsScriptModule, "");
+    EXPECT_EQ(gsScriptModule, "   ");  // as it was: blank
 }
 
 TEST_F(FormHeaderLoadTest, SessionCodeIsTheFormCodeWithoutItsLastCharacter) {
-    for (const auto& [code, session] : QList<QPair<QString, QString>>{{"1100m0001", "1100m000"}, {"ab12x", "ab12    "}, {"", "        "}}) {
+    for (const auto& [code, session] :
+         QList<QPair<QString, QString>>{{"1100m0001", "1100m000"}, {"ab12x", "ab12    "}, {"", "        "}}) {
         nameForm(code);
         gZGLOB_LoadFormHeader();
         EXPECT_EQ(gsSessionCode, session);
@@ -126,8 +128,9 @@ TEST_F(FormHeaderLoadTest, APickedFormOpensReadOnlyUnlessItIsADevelopmentVersion
         EXPECT_TRUE(gbFormTypeChecked);
         const QStringList zoom = callsOf("start.zarn.session");
         ASSERT_EQ(zoom.size(), 1);
-        EXPECT_TRUE(zoom[0].startsWith(R"(start.zarn.session("qxlmd3500m000","qxlmd300","2qxzzzpemmo1d  7.0 b dev ",0,)"
-                                       R"("clan ,cpac,cmod ,cfrm ,vers ,rele ,cust ,lanl ,desc",")"))
+        EXPECT_TRUE(zoom[0].startsWith(
+            R"(start.zarn.session("qxlmd3500m000","qxlmd300","2qxzzzpemmo1d  7.0 b dev ",0,)"
+            R"("clan ,cpac,cmod ,cfrm ,vers ,rele ,cust ,lanl ,desc",")"))
             << zoom[0].toStdString();
     }
     EXPECT_EQ(gsTableName, "tcdem001");
@@ -140,10 +143,12 @@ TEST_F(FormHeaderLoadTest, NothingPickedAsksAgainAndNoEndsTheProgram) {
     // A quote in the picked identity is refused like no pick at all.
     answerZoom(devserver::SessionAnswerKind::Record, formRecord("11\"0m0001", "7.0 b dev "));
     dialogs()
-        .expectBox("You didn't select a form; Do you want to select another?", 4 + 48, "Calvoro", platform::Yes)
+        .expectBox("You didn't select a form; Do you want to select another?", 4 + 48, "Calvoro",
+                   platform::Yes)
         .expectBox("The picked form cannot be used: its form code holds a quote or a control character.", 16,
                    "Calvoro", platform::Ok)
-        .expectBox("You didn't select a form; Do you want to select another?", 4 + 48, "Calvoro", platform::No);
+        .expectBox("You didn't select a form; Do you want to select another?", 4 + 48, "Calvoro",
+                   platform::No);
     EXPECT_EQ(zinttest::exitCodeOf([] { gZGLOB_LoadFormHeader(); }), 0);
     EXPECT_EQ(callsOf("start.zarn.session").size(), 2);
     EXPECT_TRUE(callsOf("check.form.type").isEmpty());

@@ -111,11 +111,11 @@ TEST_F(RefDescriptionTest, TheDescribingFieldOrElseTheFirstTextFieldIsAdded) {
         QString added;  // "" when nothing is added
     };
     const QList<Case> cases = {
-        {{{"mngr", "name"}, {"dsca", "dsca"}}, "dsca"},            // the name wins over an earlier text field
+        {{{"mngr", "name"}, {"dsca", "dsca"}}, "dsca"},  // the name wins over an earlier text field
         {{{"grp", "grp"}, {"desc", "dsca"}}, "desc"},
         {{{"actv", "yeno"}, {"stat", "stat"}, {"name", "name"}}, "stat"},  // a check box is passed over
-        {{{"qty", "qty"}, {"actv", "yeno"}}, ""},                 // nothing describes it
-        {{}, ""},                                                 // no fields to expand
+        {{{"qty", "qty"}, {"actv", "yeno"}}, ""},                          // nothing describes it
+        {{}, ""},                                                          // no fields to expand
     };
     for (const Case& c : cases) {
         children = c.children;
@@ -124,7 +124,8 @@ TEST_F(RefDescriptionTest, TheDescribingFieldOrElseTheFirstTextFieldIsAdded) {
         EXPECT_EQ(applied, c.added.isEmpty() ? QStringList{} : QStringList{c.added}) << c.added.toStdString();
         if (!c.added.isEmpty()) EXPECT_EQ(gDesignTree().dropHighlight(), gDesignTree().find("f_1"));
         // Back to the reference field without children for the next case.
-        while (picker.childCount(picker.find("t_1")) > 0) picker.remove(picker.firstChild(picker.find("t_1")));
+        while (picker.childCount(picker.find("t_1")) > 0)
+            picker.remove(picker.firstChild(picker.find("t_1")));
         picker.setSelected(picker.find("t_1"));
         gaTableFields.resize(2);
     }

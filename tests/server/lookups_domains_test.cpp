@@ -78,7 +78,7 @@ TEST_F(DomainsTest, DomainBatchesHold64RecordsAndReadEveryColumn) {
     EXPECT_EQ(gaDomains[3].sDisplayFormat, "");
     EXPECT_EQ(gaDomains[4].nNrOfConstants, 3);
     EXPECT_EQ(gaDomains[5].iMaxDispLen, 10);  // type 9 with a format: its display length
-    EXPECT_EQ(gaDomains[65].lDataType, 4);
+    EXPECT_EQ(gaDomains[61].lDataType, 4);    // in the second batch
 
     calls.clear();
     gCALV_FillDomains();  // all loaded: no call
@@ -108,13 +108,13 @@ TEST_F(DomainsTest, DisplayLengthOfFields) {
         int16_t length;
     };
     const QList<Case> cases = {
-        {1, 4, 9, 2, "", false, 20},                 // a picture, whatever its domain
-        {1, 0, 0, 2, "", false, 4},                  // decimal: 1 + 2 + 1
-        {1, 0, 9, 2, "", false, 12},                 // 9 + 2 + 1
-        {2, 0, 16, 16, "", false, 16},               // plain
-        {2, 0, 16, 16, "XX", true, 0},               // linked text format: the domain's display length
-        {3, 0, 10, 0, "DD-MM-YYYY", true, 10},       // linked: zarn.format of the format
-        {1, 0, 9, 2, "ZZZ,ZZZ,ZZ9.99", false, 14},   // own format
+        {1, 4, 9, 2, "", false, 20},                // a picture, whatever its domain
+        {1, 0, 0, 2, "", false, 4},                 // decimal: 1 + 2 + 1
+        {1, 0, 9, 2, "", false, 12},                // 9 + 2 + 1
+        {2, 0, 16, 16, "", false, 16},              // plain
+        {2, 0, 16, 16, "XX", true, 0},              // linked text format: the domain's display length
+        {3, 0, 10, 0, "DD-MM-YYYY", true, 10},      // linked: zarn.format of the format
+        {1, 0, 9, 2, "ZZZ,ZZZ,ZZ9.99", false, 14},  // own format
     };
     for (int i = 0; i < cases.size(); ++i) {
         FieldDefinition& f = field(i + 1, "tcdem001.x");
@@ -136,8 +136,8 @@ TEST_F(DomainsTest, DisplayLengthOfFields) {
 TEST_F(DomainsTest, TableFieldDataBatchesHold60RecordsAndRegisterTheDomains) {
     gsMainTablePackage = "tc";
     gsMainTableModule = "dem";
-    gsMainTableNumber = QString("001") ;
-    for (int i = 1; i <= 61; ++i) field(i, "tcdem001.item");
+    gsMainTableNumber = QString("001");
+    for (int i = 1; i <= 64; ++i) field(i, "tcdem001.item");  // 61 of them are asked
     field(2, "tcdem001.stat");
     field(3, "grp.desc");
     field(4, "tcdem001.grp");
@@ -162,7 +162,7 @@ TEST_F(DomainsTest, TableFieldDataBatchesHold60RecordsAndRegisterTheDomains) {
     EXPECT_FALSE(gaFields[5].bTableFieldChecked);
     EXPECT_FALSE(gaFields[6].bIsTableField);  // already checked: not asked
     EXPECT_FALSE(gaFields[7].bTableFieldChecked);
-    EXPECT_TRUE(gaFields[61].bIsTableField);
+    EXPECT_TRUE(gaFields[64].bIsTableField);
 }
 
 TEST_F(DomainsTest, EnumerationBatchesAreCutByTheNextRequestsLength) {
@@ -190,16 +190,29 @@ TEST_F(DomainsTest, EnumerationBatchesAreCutByTheNextRequestsLength) {
 }
 
 TEST_F(DomainsTest, EnumerationConstantsOutsideTheArraysAreSkipped) {
-    db.exec("INSERT INTO qxlmd401 (cpac, cdom, cnst, ctnm) VALUES ('tc', 'stat', 200, 'far')");
     addDomains({"tcstat", "tcyeno"});
     gCALV_FillDomains();
     gCALV_FillEnumSets();
-    const DomainDefinition& d = gaDomains[1];
-    EXPECT_EQ(d.nNrOfConstants, 4);
-    EXPECT_TRUE(d.bConstantsLoaded);
-    for (const QString& name : d.asConstantName) EXPECT_FALSE(name.endsWith(".far"));
     EXPECT_EQ(gaDomains[2].nYesValue, 1);
     EXPECT_EQ(gaDomains[2].asConstantName[1], "tcyeno.yes");
+
+    // A server that answers a value the arrays cannot hold.
+    gaDomains[1].bConstantsLoaded = false;
+    gaDomains[1].nNrOfConstants = 2;
+    gaDomains[1].asConstantName = {};
+    const QString reply =
+        "tcstat        "
+        "  0"
+        " 200" +
+        QString("far").leftJustified(15) + "Far" + QChar(1) + "   1" + QString("open").leftJustified(15) +
+        "Open" + QChar(1);
+    server->control(devserver::control::addFault("get.enum.set", 1, devserver::FaultKind::ReturnCall,
+                                                 "get.enum.set(\"" + reply + "\")"));
+    gCALV_FillEnumSets();
+    const DomainDefinition& d = gaDomains[1];
+    EXPECT_TRUE(d.bConstantsLoaded);
+    EXPECT_EQ(d.asConstantName[1], "tcstat.open");
+    for (const QString& name : d.asConstantName) EXPECT_FALSE(name.endsWith(".far"));
 }
 
 TEST_F(DomainsTest, FailedSetCallsLeaveTheEntriesMissing) {

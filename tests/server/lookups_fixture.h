@@ -55,13 +55,15 @@ class LookupsTest : public PlatformTest {
         gsFormKeyLanguage = "2";
         gsUserLanguage = "2";
         gZGLOB_InitTableLayouts();
-        gGLOB_SetMessageHandler([this](int kind, int code, int, const QString& a1, const QString&, const QString&) {
-            shown << QString("%1/%2 %3").arg(kind).arg(code).arg(a1);
-            return 1;
-        });
-        auto recorder = std::make_unique<CallRecorder>(std::make_unique<devserver::InProcessAutomation>(
-                                                      db.path(), devserver::ServerOptions{.testMode = true, .headless = true}),
-                                                  calls);
+        gGLOB_SetMessageHandler(
+            [this](int kind, int code, int, const QString& a1, const QString&, const QString&) {
+                shown << QString("%1/%2 %3").arg(kind).arg(code).arg(a1);
+                return 1;
+            });
+        auto recorder = std::make_unique<CallRecorder>(
+            std::make_unique<devserver::InProcessAutomation>(
+                db.path(), devserver::ServerOptions{.testMode = true, .headless = true}),
+            calls);
         server = recorder.get();
         goZarnObject = std::move(recorder);
     }

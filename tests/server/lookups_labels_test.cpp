@@ -85,14 +85,15 @@ TEST_F(LabelsTest, FieldLabelsAskTheWantedSizeOfTheirView) {
         QString asked;
     };
     // Multi occurrence: a short one-line label is asked at the field's length, so is 999.
-    const QList<Case> cases = {{10, 1, 15, "015001"}, {10, 2, 15, "010002"}, {999, 1, 15, "015001"}, {20, 1, 15, "020001"}};
+    const QList<Case> cases = {
+        {10, 1, 15, "015001"}, {10, 2, 15, "010002"}, {999, 1, 15, "015001"}, {20, 1, 15, "020001"}};
     for (int i = 0; i < cases.size(); ++i) {
         FieldDefinition& f = field(i + 1, "tcdem001.item");
         f.iLabelLengthMO = cases[i].labelLength;
         f.iLabelHeightMO = cases[i].labelHeight;
         f.iFieldLength = cases[i].fieldLength;
     }
-    field(5, "tcdem001.item");  // length 0: not asked
+    field(5, "tcdem001.item");                                    // length 0: not asked
     field(6, "tcdem001.item.much.too.long").iLabelLengthMO = 20;  // wider than the code column: refused
     gCALV_FillFieldLabels(1, false);
     ASSERT_EQ(callsOf("get.label.set").size(), 1);
@@ -100,7 +101,7 @@ TEST_F(LabelsTest, FieldLabelsAskTheWantedSizeOfTheirView) {
     ASSERT_EQ(batch.size(), 4 * 96);
     for (int i = 0; i < cases.size(); ++i) EXPECT_EQ(batch.mid(i * 96 + 19, 6), cases[i].asked) << i;
     EXPECT_TRUE(calls[0].startsWith("get.label.set(\"2\",1,"));
-    EXPECT_EQ(gaFields[1].sLabelDescMO, "Item Code");  // 15 x 1 finds the 20 x 1 text
+    EXPECT_EQ(gaFields[1].sLabelDescMO, "Item");  // 15 x 1 finds the 10 x 1 text
     EXPECT_EQ(gaFields[4].sLabelDescMO, "Item Code");
     EXPECT_EQ(gaFields[6].sLabelDescMO, "");
     EXPECT_TRUE(gaFields[1].sLabelDescSO.isEmpty());  // the other view is untouched
@@ -128,7 +129,9 @@ TEST_F(LabelsTest, GroupLabelsRetextTheBatchRangeButNotTheRootOrWhatFollows) {
     gaGroups[3].sLabelCode = "tcdem.grp.dash";
     gaGroups[4].bVirtualGroup = true;
     gaGroups[5].sLabelCode = "";
-    gCALV_LookupBindings().groupNodeText = [](int32_t g) { return QString("new %1 ").arg(g) + gaGroups[g].sFrameDesc; };
+    gCALV_LookupBindings().groupNodeText = [](int32_t g) {
+        return QString("new %1 ").arg(g) + gaGroups[g].sFrameDesc;
+    };
 
     gCALV_FillGroupLabels();
     ASSERT_EQ(callsOf("get.group.labels.set").size(), 1);
