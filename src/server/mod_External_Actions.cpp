@@ -15,9 +15,6 @@
 #include "server/mod_ZarnInterface_Quoting.h"
 #include "storage/mod_DesignDefinitions_Quotes.h"
 
-QString gsScriptModule;
-QString gsScriptName;
-
 namespace {
 
 const QString kExtInt = QStringLiteral("oqxdllextint");

@@ -8,9 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-// The program script of the form's session, as the form header found it.
-extern QString gsScriptModule;  // 3
-extern QString gsScriptName;    // 9
+#include "server/mod_ZarnGlobal_FormHeader.h"  // gsScriptModule, gsScriptName: the form's program script
 
 // --- Sessions ------------------------------------------------------------------------------
 

@@ -1,7 +1,30 @@
 #pragma once
-// What the editor asks about the form being edited and about its domains.
+// What the editor asks about the form being edited and about its domains, and the form header: the
+// session, main table, form type and script the server holds for the form named on the command line
+// (or picked in the server's form zoom when the command line names none).
 #include <QString>
 #include <cstdint>
+
+// The form's session and what the server keeps of it. Fixed-width texts hold exactly their width.
+extern QString gsSessionCode;   // 8: the form code without its last character
+extern bool gbFormTypeChecked;  // the server's form-type check succeeded for the form
+extern QString gsSessionVersion;
+extern QString gsSessionRelease;        // 2
+extern QString gsSessionCustomization;  // 4
+extern QString gsScriptModule;          // 3: the program script of the form's session
+extern QString gsScriptName;            // 9
+// The main table's parts.
+extern QString gsMainTablePackage;  // 2
+extern QString gsMainTableModule;   // 3
+extern QString gsMainTableNumber;   // 3
+
+// Completes the form identity from the server; picks a form first when the command line names no
+// module. Runs once at start-up, after the table layouts are registered.
+void gZGLOB_LoadFormHeader();
+
+// Writes the form identity into a record of layout qxlmd300 (the start record of the form zoom),
+// column by column, keeping what the record holds around each column.
+void gZGLOB_SetFormKeyInBuf(QString& buffer);
 
 // Forms of type 1 or 5 with a main table have both views, single and multi occurrence; every other
 // form has one.
@@ -9,3 +32,6 @@ bool gZGLOB_IsOneViewForm();
 bool gZGLOB_IsType4Form();
 // A domain's data type with its size, e.g. "Amount (5,2)"; empty for an index outside the domains.
 QString gZGLOB_DomainDisplayText(int16_t domainIndex);
+
+// Back to a fresh run (tests).
+void gZGLOB_ResetFormHeader();

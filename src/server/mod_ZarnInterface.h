@@ -28,6 +28,10 @@ const QString& gZINT_CommandLine();
 // so has been shown and the run cannot go on.
 bool mZINT_ParseCommandLine();
 
+// True when no text of the form identity holds a quote or a control character; otherwise shows
+// "The <source> cannot be used: ..." naming the first such text and gives False.
+bool gZINT_IdentityIsSafe(const QString& source);
+
 // Characters from the 1-based position start up to the next "," (to the end when none follows).
 qint32 mZINT_lLengthToComma(const QString& text, qint32 start);
 

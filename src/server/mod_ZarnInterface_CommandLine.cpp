@@ -49,8 +49,8 @@ QString mZINT_MainTable(const QString& line) {
 
 // A one-character language in the machine settings overrides the command line's user language.
 void mZINT_ApplyRegistryUserLanguage() {
-    const QString language =
-        mZINT_TrimBlanks(gREG_GetString(HKEY_LOCAL_MACHINE, gsProgramKey, QStringLiteral("UserLanguage"), {}));
+    const QString language = mZINT_TrimBlanks(
+        gREG_GetString(HKEY_LOCAL_MACHINE, gsProgramKey, QStringLiteral("UserLanguage"), {}));
     if (language.size() == 1) gsUserLanguage = language;
 }
 
@@ -72,9 +72,11 @@ bool mZINT_IsUnsafeCharacter(QChar c) {
     return c == QLatin1Char('"') || c == QLatin1Char('\'') || c.category() == QChar::Other_Control;
 }
 
+}  // namespace
+
 // The identity ends up inside call texts and query conditions; a quote or a control character
-// there would change what the server is asked, so such a command line is refused outright.
-bool mZINT_IdentityIsSafe() {
+// there would change what the server is asked, so such an identity is refused outright.
+bool gZINT_IdentityIsSafe(const QString& source) {
     const QList<QPair<const QString*, const char*>> fields = {
         {&gsPackage, "package"},
         {&gsModule, "module"},
@@ -90,21 +92,22 @@ bool mZINT_IdentityIsSafe() {
     };
     for (const auto& [value, name] : fields) {
         if (std::none_of(value->begin(), value->end(), mZINT_IsUnsafeCharacter)) continue;
-        platform::dialogs().messageBox(QStringLiteral("The command line cannot be used: its %1 holds a quote or a "
-                                                      "control character.")
-                                           .arg(QLatin1String(name)),
-                                       platform::BoxStyle::OkOnly | platform::BoxStyle::Critical,
-                                       QStringLiteral("Calvoro"));
+        platform::dialogs().messageBox(
+            QStringLiteral("The %1 cannot be used: its %2 holds a quote or a control character.")
+                .arg(source, QLatin1String(name)),
+            platform::BoxStyle::OkOnly | platform::BoxStyle::Critical, QStringLiteral("Calvoro"));
         return false;
     }
     return true;
 }
 
-}  // namespace
+void gZINT_SetCommandLine(const QString& commandLine) {
+    gsCommandLine = commandLine;
+}
 
-void gZINT_SetCommandLine(const QString& commandLine) { gsCommandLine = commandLine; }
-
-const QString& gZINT_CommandLine() { return gsCommandLine; }
+const QString& gZINT_CommandLine() {
+    return gsCommandLine;
+}
 
 qint32 mZINT_lLengthToComma(const QString& text, qint32 start) {
     if (start < 1 || start > text.size()) return 0;
@@ -116,9 +119,9 @@ bool mZINT_ParseCommandLine() {
     QString line = gsCommandLine;
     if (line == gREG_DeveloperSwitch()) {
         // A developer starts the editor alone: the class is asked for and the form is picked later.
-        gsAutomationClass = platform::dialogs().inputBox(
-            QStringLiteral("Automation Class"), QStringLiteral("Zarn Environment"),
-            QStringLiteral("Zarn.Application.runner"));
+        gsAutomationClass = platform::dialogs().inputBox(QStringLiteral("Automation Class"),
+                                                         QStringLiteral("Zarn Environment"),
+                                                         QStringLiteral("Zarn.Application.runner"));
         line.clear();
     } else {
         gsAutomationClass = kDefaultClass;
@@ -150,5 +153,5 @@ bool mZINT_ParseCommandLine() {
     gGLOB_WriteLog(QStringLiteral("Table,userlang,header, configname, tools version: ") + gsTableName +
                    QStringLiteral(", ") + gsUserLanguage + QStringLiteral(",") + gsFormDescription +
                    QStringLiteral(",") + gsAutomationClass);
-    return mZINT_IdentityIsSafe();
+    return gZINT_IdentityIsSafe(QStringLiteral("command line"));
 }

@@ -1,0 +1,83 @@
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "core/mod_Global_State.h"
+#include "engine/InProcessAutomation.h"
+#include "engine/Store.h"
+#include "server/mod_HULM.h"
+#include "server/mod_ZarnGlobal_Layouts.h"
+#include "server/mod_ZarnInterface.h"
+
+namespace {
+
+constexpr int kFieldRows = 2000;
+const QString kFormKey = QStringLiteral("'2','tb','7.0 ','b ','dev ','ben','1000m0001'");
+
+// The demo database with one more form of kFieldRows field rows.
+void fillFieldRows(const QString& path) {
+    devserver::createDatabase(path);
+    devserver::Store store(path);
+    store.execScript(QStringLiteral("BEGIN"));
+    for (int sequ = 1; sequ <= kFieldRows; ++sequ)
+        store.exec(
+            QStringLiteral("INSERT INTO qxlmd301 (cpac, cmod, cfrm, clan, vers, rele, cust, sequ, fldn, "
+                           "pacd, cdom, omod, labl) VALUES ('tb', 'ben', '1000m0001', '2', '7.0', 'b', "
+                           "'dev', ?, ?, 'tc', 'dsca', ?, 'tcdem001.dsca')"),
+            {sequ, QStringLiteral("tcdem001.f%1").arg(sequ), sequ * 10});
+    store.execScript(QStringLiteral("COMMIT"));
+}
+
+// Every column of the field table's layout, in layout order, as the design load asks for them.
+QString fieldColumns() {
+    QStringList names;
+    for (const TableLayout& layout : gZGLOB_LayoutCatalogue())
+        if (layout.name == QLatin1String("qxlmd301"))
+            for (const LayoutColumn& column : layout.columns)
+                names << QStringLiteral("qxlmd301.") + column.name;
+    return names.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+// The field rows of one large form fetched block by block through the query protocol, from the
+// in-process server on a temporary database.
+static void BM_FetchAllFieldRows(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.db"));
+    fillFieldRows(path);
+    goZarnObject = std::make_unique<devserver::InProcessAutomation>(path, devserver::ServerOptions{});
+    giLengthFactor = 1;
+    gZGLOB_InitTableLayouts();
+    glQueryObjectSet = gHULM_OpenObjectSet(QStringLiteral("qxlmd301"));
+    int16_t recordLength = 0;
+    mZGLOB_RecordLength(QStringLiteral("qxlmd301"), recordLength);
+    const QString fields = fieldColumns();
+    const QString where = QStringLiteral("qxlmd301._index1 = {") + kFormKey + QLatin1Char('}');
+    int64_t rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        gHULM_FetchAll(recordLength, fields, QStringLiteral("qxlmd301"), where,
+                       QStringLiteral("qxlmd301.omod"),
+                       [&rows](const QString&, int32_t count) { rows += count; });
+    }
+    if (rows != kFieldRows) state.SkipWithError("not every field row came back");
+    state.counters["rows"] = double(rows);
+    gZINT_ResetState();
+}
+BENCHMARK(BM_FetchAllFieldRows)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

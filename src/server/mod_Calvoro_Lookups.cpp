@@ -1,0 +1,257 @@
+// The batch scheme and the label look-ups of mod_Calvoro.
+#include "server/mod_Calvoro_Lookups.h"
+
+#include <limits>
+
+#include "core/FixedText.h"
+#include "core/mod_Global.h"
+#include "core/mod_Global_Log.h"
+#include "core/mod_Global_State.h"
+#include "core/mod_Pointers.h"
+#include "server/mod_Calvoro_Dictionary.h"
+#include "server/mod_Calvoro_Lookups_Batch.h"
+#include "server/mod_External.h"
+#include "server/mod_HULM.h"
+#include "server/mod_ZarnGlobal_RecordBuffer.h"
+#include "server/mod_ZarnGlobal_Texts.h"
+
+namespace lookups {
+
+void runBatches(const BatchLookup& lookup) {
+    QString batch;
+    QList<int32_t> entries;
+    int32_t batchFirst = lookup.first;
+    int32_t nextFirst = lookup.first;
+    // Sends what is collected; false when the set call failed.
+    const auto sendBatch = [&]() {
+        if (entries.isEmpty()) return true;
+        const QString sent = batch;
+        const bool ok = lookup.send(batch);
+        if (ok) lookup.walk(batch, entries, batchFirst);
+        if (!ok && lookup.failed) lookup.failed(sent);
+        batch.clear();
+        entries.clear();
+        batchFirst = nextFirst;
+        return ok;
+    };
+    for (int32_t i = lookup.first; i <= lookup.last; ++i) {
+        if (!lookup.needs(i)) continue;
+        const std::optional<QString> record = lookup.request(i);
+        if (!record) {
+            gGLOB_WriteLog(QStringLiteral("Look-up entry skipped, too long for set ") + lookup.set +
+                           QStringLiteral(": ") + QString::number(i));
+            continue;
+        }
+        if (!entries.isEmpty() && batch.size() + record->size() > kHulmBufferLimit && !sendBatch()) return;
+        batch += *record;
+        entries.append(i);
+        nextFirst = i + 1;
+    }
+    sendBatch();
+}
+
+void walkRecords(const QString& reply, const QList<int32_t>& entries, int32_t recordLength,
+                 const std::function<int32_t(int32_t index, const QString& record)>& decode) {
+    int32_t position = 1;
+    int32_t next = 1;
+    for (const int32_t index : entries) {
+        position += next - 1;
+        next = std::max(decode(index, fixedtext::columns(reply, position, recordLength)), 1);
+    }
+}
+
+int32_t recordLength(const QString& set) {
+    return gZGLOB_GetText(set, textkind::RecordLength).toInt();
+}
+
+int32_t width(const QString& layout, const char* column) {
+    return gCALV_lDictFieldLength(layout, QLatin1String(column));
+}
+
+int16_t integerOf(const QString& text) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max())
+        return 0;
+    return static_cast<int16_t>(value);
+}
+
+}  // namespace lookups
+
+using namespace lookups;
+
+namespace {
+
+const QString kLabelSet = QStringLiteral("labelset");
+const QString kGroupLabelSet = QStringLiteral("grouplabelset");
+constexpr int kMaxWanted = 999;  // wanted lengths and heights travel as three digits
+
+QString columnOf(const QString& set, const char* column, const QString& record, int32_t& next) {
+    const QString value = gZGLOB_GetColumnValue(set, QLatin1String(column), record, next);
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
+// Package and label code at their columns; nullopt when the code is wider than its column.
+std::optional<QString> labelKey(const QString& set, const QString& labelCode) {
+    const int32_t codeWidth = width(set, "clab");
+    if (labelCode.size() > codeWidth) return std::nullopt;
+    return fixedtext::fit(gsPackage, width(set, "cpac")) + fixedtext::fit(labelCode, codeWidth);
+}
+
+// A label request: the key, the wanted size as three digits each, blanks for the description.
+std::optional<QString> labelRequest(const QString& labelCode, int wantedLength, int wantedHeight) {
+    if (wantedLength < 0 || wantedLength > kMaxWanted || wantedHeight < 0 || wantedHeight > kMaxWanted)
+        return std::nullopt;
+    const std::optional<QString> key = labelKey(kLabelSet, labelCode);
+    if (!key) return std::nullopt;
+    return *key + QStringLiteral("%1").arg(wantedLength, 3, 10, QLatin1Char('0')) +
+           QStringLiteral("%1").arg(wantedHeight, 3, 10, QLatin1Char('0')) +
+           fixedtext::blanks(width(kLabelSet, "desc") + 1);
+}
+
+bool hasCode(const QString& labelCode) {
+    return !labelCode.trimmed().isEmpty();
+}
+
+// ---- Table-field labels ----
+
+bool tableFieldNeedsLabel(int32_t index) {
+    const TableFieldDefinition& t = gaTableFields[size_t(index)];
+    if (t.sRefTable.isEmpty() && t.bCombined) return false;
+    return hasCode(t.sLabelCode) && t.sLabelDescSO.isEmpty();
+}
+
+void appendToPickerNode(const QString& nodeKey, const QString& description) {
+    DesignTree* tree = gCALV_LookupBindings().tableFieldTree;
+    if (tree == nullptr) return;
+    const DesignNode node = tree->find(nodeKey);
+    if (node) tree->setText(node, tree->text(node) + description.trimmed());
+}
+
+void mCALV_ParseTableFieldLabels(const QString& reply, const QList<int32_t>& entries) {
+    walkRecords(reply, entries, recordLength(kLabelSet), [](int32_t index, const QString& record) {
+        TableFieldDefinition& t = gaTableFields[size_t(index)];
+        int32_t next = 0;
+        t.iLabelLengthSO = integerOf(columnOf(kLabelSet, "leng", record, next));
+        t.iLabelHeightSO = integerOf(columnOf(kLabelSet, "lhgt", record, next));
+        t.sLabelDescSO = columnOf(kLabelSet, "desc", record, next);
+        if (t.sLabelDescSO.isEmpty()) {
+            t.iLabelLengthSO = 0;
+            t.iLabelHeightSO = 1;
+        }
+        appendToPickerNode(t.sNodeKey, t.sLabelDescSO);
+        return next;
+    });
+}
+
+// ---- Group labels ----
+
+bool groupNeedsLabel(int32_t index) {
+    const GroupDefinition& g = gaGroups[size_t(index)];
+    return hasCode(g.sLabelCode) && g.sTabDesc.isEmpty();
+}
+
+void retextGroup(int32_t index) {
+    const GroupDefinition& g = gaGroups[size_t(index)];
+    const auto& text = gCALV_LookupBindings().groupNodeText;
+    if (g.sNodeKey.isEmpty() || g.Grpi == -1 || g.bVirtualGroup || !text) return;
+    DesignTree& tree = gDesignTree();
+    const DesignNode node = tree.find(g.sNodeKey);
+    if (node) tree.setText(node, text(index));
+}
+
+void mCALV_ParseGroupLabels(const QString& reply, const QList<int32_t>& entries, int32_t firstIndex) {
+    walkRecords(reply, entries, recordLength(kGroupLabelSet), [](int32_t index, const QString& record) {
+        GroupDefinition& g = gaGroups[size_t(index)];
+        int32_t next = 0;
+        g.sTabDesc = columnOf(kGroupLabelSet, "tdsc", record, next);
+        g.sFrameDesc = columnOf(kGroupLabelSet, "fdsc", record, next);
+        return next;
+    });
+    // Every group of the batch's range up to its last record gets its text again, fetched now or not.
+    for (int32_t index = firstIndex; index <= entries.last(); ++index) retextGroup(index);
+}
+
+// ---- Field labels ----
+
+int wantedLengthMO(const FieldDefinition& f) {
+    const int length = f.iLabelLengthMO;
+    if ((length < f.iFieldLength && f.iLabelHeightMO < 2) || length == kMaxWanted) return f.iFieldLength;
+    return length;
+}
+
+bool fieldNeedsLabel(int32_t index, bool singleOcc) {
+    const FieldDefinition& f = gaFields[size_t(index)];
+    if (!hasCode(f.sLabelCode)) return false;
+    if (singleOcc) return f.sLabelDescSO.isEmpty() && f.iLabelLengthSO > 0;
+    return f.sLabelDescMO.isEmpty() && f.iLabelLengthMO > 0;
+}
+
+std::optional<QString> fieldLabelRequest(int32_t index, bool singleOcc) {
+    const FieldDefinition& f = gaFields[size_t(index)];
+    if (singleOcc) return labelRequest(f.sLabelCode, f.iLabelLengthSO, f.iLabelHeightSO);
+    return labelRequest(f.sLabelCode, wantedLengthMO(f), f.iLabelHeightMO);
+}
+
+void mCALV_ParseFieldLabels(const QString& reply, const QList<int32_t>& entries, bool singleOcc) {
+    walkRecords(reply, entries, recordLength(kLabelSet), [singleOcc](int32_t index, const QString& record) {
+        FieldDefinition& f = gaFields[size_t(index)];
+        int32_t next = 0;
+        (singleOcc ? f.sLabelDescSO : f.sLabelDescMO) = columnOf(kLabelSet, "desc", record, next);
+        return next;
+    });
+}
+
+int32_t lastIndexOf(std::size_t arraySize, int32_t count) {
+    return std::min<int32_t>(count, int32_t(arraySize) - 1);
+}
+
+}  // namespace
+
+LookupBindings& gCALV_LookupBindings() {
+    static LookupBindings bindings;
+    return bindings;
+}
+
+void gCALV_FillTableFieldLabels(int16_t mode) {
+    BatchLookup lookup;
+    lookup.set = kLabelSet;
+    lookup.last = lastIndexOf(gaTableFields.size(), giNrOfTableFields);
+    lookup.needs = tableFieldNeedsLabel;
+    lookup.request = [](int32_t index) {
+        return labelRequest(gaTableFields[size_t(index)].sLabelCode, 20, 1);
+    };
+    lookup.send = [mode](QString& batch) { return gEXT_GetLabelSet(mode, batch); };
+    lookup.walk = [](const QString& reply, const QList<int32_t>& entries, int32_t) {
+        mCALV_ParseTableFieldLabels(reply, entries);
+    };
+    runBatches(lookup);
+}
+
+void gCALV_FillGroupLabels() {
+    BatchLookup lookup;
+    lookup.set = kGroupLabelSet;
+    lookup.last = int32_t(gaGroups.size()) - 1;
+    lookup.needs = groupNeedsLabel;
+    lookup.request = [](int32_t index) -> std::optional<QString> {
+        const std::optional<QString> key = labelKey(kGroupLabelSet, gaGroups[size_t(index)].sLabelCode);
+        if (!key) return std::nullopt;
+        return *key + fixedtext::blanks(2 * width(kGroupLabelSet, "tdsc") + 2);
+    };
+    lookup.send = gEXT_GetGroupLabelsSet;
+    lookup.walk = mCALV_ParseGroupLabels;
+    runBatches(lookup);
+}
+
+void gCALV_FillFieldLabels(int16_t mode, bool bSingleOcc) {
+    BatchLookup lookup;
+    lookup.set = kLabelSet;
+    lookup.last = lastIndexOf(gaFields.size(), giNrOfFields);
+    lookup.needs = [bSingleOcc](int32_t index) { return fieldNeedsLabel(index, bSingleOcc); };
+    lookup.request = [bSingleOcc](int32_t index) { return fieldLabelRequest(index, bSingleOcc); };
+    lookup.send = [mode](QString& batch) { return gEXT_GetLabelSet(mode, batch); };
+    lookup.walk = [bSingleOcc](const QString& reply, const QList<int32_t>& entries, int32_t) {
+        mCALV_ParseFieldLabels(reply, entries, bSingleOcc);
+    };
+    runBatches(lookup);
+}

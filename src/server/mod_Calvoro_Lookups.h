@@ -1,0 +1,84 @@
+#pragma once
+// The data-dictionary facts the design depends on, fetched from the server in batches and kept in the
+// records: label descriptions, the table-field data of fields, domain data with the display length of
+// every field, the constants of enumeration domains. Each look-up asks only for the entries still
+// missing, so callers may run them freely after any change; none costs a server call when nothing is
+// missing. Also the existence checks of typed server codes and the describing field that follows a
+// generated reference field.
+//
+// A batch is a text of request records of at most 4050 characters sent through one set function.
+// When the set call fails, its reply is not read and the batch's entries stay missing. A request
+// entry that does not fit its fixed width is never sent: it is logged and stays missing.
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+#include "core/DesignTree.h"
+
+// ---- What the look-ups need of the windows --------------------------------------------------------
+// Bound by the windows when they are created. An entry left empty stands for a window that is not
+// there: its step is skipped.
+struct LookupBindings {
+    // The design tree's text of the group at that index of gaGroups (the main window's msGroupProps).
+    std::function<QString(int32_t groupIndex)> groupNodeText;
+    // The table-field picker's tree, whose nodes carry "t_" and an index of gaTableFields.
+    DesignTree* tableFieldTree = nullptr;
+    // The picker's double click: expands its selected node with the fields of the referenced table.
+    std::function<void()> expandSelectedTableField;
+    // The picker's Apply: adds its selected table field to the design at the drop-highlight node.
+    std::function<void()> applySelectedTableField;
+    // The property window keeps the main table of a checked zoom session (cmdZoomSessionTable.Tag).
+    std::function<void(const QString& mainTable)> setZoomSessionTable;
+};
+LookupBindings& gCALV_LookupBindings();
+
+// The most constants one domain may ask for; the design load computes it from the "enum set" layout
+// (gCALV_iEnumBatchSizeOfLayout).
+extern int16_t giEnumBatchSize;
+int16_t gCALV_iEnumBatchSizeOfLayout();
+
+// ---- Labels -----------------------------------------------------------------------------------------
+
+// Single-occurrence labels of the table fields (the picker passes mode -1); appended to the picker's
+// node texts.
+void gCALV_FillTableFieldLabels(int16_t mode);
+// Tab and frame descriptions of the groups (the root is never asked); the batch's group nodes are
+// re-texted.
+void gCALV_FillGroupLabels();
+// Single- or multi-occurrence label descriptions of the fields; mode is 1 for every caller.
+void gCALV_FillFieldLabels(int16_t mode, bool bSingleOcc);
+
+// ---- Domains, table-field data, enumerations --------------------------------------------------------
+
+// The index of the domain (package and code, trimmed) in gaDomains; an unknown one is added, not loaded.
+int16_t gCALV_lFindOrAddDomain(const QString& name);
+// The domain index of a field's domain name, written to the field when it changes.
+int16_t gCALV_iRefreshDomainIndex(int32_t fieldIndex, const QString& name);
+void gCALV_FillTableFieldData();
+// Data of every domain not yet loaded, then the display length of every field that has a domain.
+void gCALV_FillDomains();
+int16_t gCALV_iComputeFieldLength(int16_t fieldIndex);
+// Constants of every enumeration domain not yet loaded. A failed batch shows message 40; during the
+// start-up (bEndOnFailure) it then ends the program, later the domains stay unloaded and the editor
+// goes on, so that no unsaved work is lost.
+void gCALV_FillEnumSets(bool bEndOnFailure = false);
+
+// ---- Existence checks -------------------------------------------------------------------------------
+// True exactly when the server knows the object; a failed call counts as not existing.
+
+// code: package, module and menu name joined (at most 13 characters).
+bool gCALV_bMenuExists(const QString& code, const QString& parameter);
+// code: package, module and session name joined; the session's main table goes to the property window.
+bool gCALV_bSessionExists(const QString& code);
+// A package or code longer than its column is refused without a call.
+bool gCALV_bMessageExists(const QString& package, const QString& code);
+bool gCALV_bDomainExists(const QString& package, const QString& code);
+
+// ---- Reference description field --------------------------------------------------------------------
+
+// After the form generation added the design tree's selected field from a reference table field:
+// adds the referenced table's describing field ("desc", "dsca", else the first text field) after it.
+void gCALV_AddRefDescriptionField();
+
+// Back to a fresh run (tests): the bindings and giEnumBatchSize.
+void gCALV_ResetLookupState();

@@ -1,0 +1,127 @@
+// The existence checks of typed server codes and the describing field of a generated reference field.
+#include "core/FixedText.h"
+#include "core/mod_Calvoro_Records.h"
+#include "core/mod_Global.h"
+#include "core/mod_Pointers.h"
+#include "server/mod_Calvoro_Lookups.h"
+#include "server/mod_Calvoro_Lookups_Batch.h"
+#include "server/mod_External.h"
+
+using namespace lookups;
+
+namespace {
+
+const QString kMenuTable = QStringLiteral("qxlmd360");
+const QString kSessionTable = QStringLiteral("qxlmd200");
+constexpr qsizetype kMaxObjectCode = 13;  // package, module and menu or session name
+
+// A code of package, module and name cut into its columns as they stand, the name padded.
+struct ObjectCode {
+    QString package, module, name;
+};
+
+ObjectCode splitCode(const QString& table, const QString& code, const char* nameColumn) {
+    const int32_t packageWidth = width(table, "cpac");
+    const int32_t moduleWidth = width(table, "cmod");
+    return {code.left(packageWidth), code.mid(packageWidth, moduleWidth),
+            fixedtext::fit(code.mid(packageWidth + moduleWidth), width(table, nameColumn))};
+}
+
+// Blank-padded to the column, never cut: nullopt for a value wider than its column.
+std::optional<QString> padded(const QString& value, const QString& table, const char* column) {
+    const int32_t w = width(table, column);
+    if (value.size() > w) return std::nullopt;
+    return fixedtext::fit(value, w);
+}
+
+// ---- Reference description field ----
+
+bool isDescribingName(const QString& name) {
+    return name == QLatin1String("desc") || name == QLatin1String("dsca");
+}
+
+// A text field that is no check box can describe the referenced record when no "desc" is there.
+bool isTextCandidate(TableFieldDefinition& t) {
+    t.nDomainIndex = gCALV_lFindOrAddDomain(t.sDomainPackage + t.sDomainCode);
+    gCALV_FillDomains();
+    const DomainDefinition* d = domainAt(t.nDomainIndex);
+    if (d == nullptr) return false;
+    return (d->lDataType == 6 || d->lDataType == 7 || d->lDataType == 11) && !d->bIsCheckBox;
+}
+
+// The child of the picker node to add: "desc" or "dsca" wins, else the first text field.
+DesignNode describingChild(const DesignTree& picker, DesignNode parent) {
+    DesignNode candidate;
+    for (int row = 0; row < picker.childCount(parent); ++row) {
+        const DesignNode child = picker.child(parent, row);
+        TableFieldDefinition* t = tableFieldAt(gCALV_lIndexOfKey(picker.key(child)));
+        if (t == nullptr) continue;
+        if (isDescribingName(t->sFieldName)) return child;
+        if (!candidate && isTextCandidate(*t)) candidate = child;
+    }
+    return candidate;
+}
+
+}  // namespace
+
+bool gCALV_bMenuExists(const QString& code, const QString& parameter) {
+    if (code.size() > kMaxObjectCode) return false;
+    const ObjectCode c = splitCode(kMenuTable, code, "cmen");
+    QString version, release, customization;
+    return gEXT_GetMenuVrc(c.package, c.module, c.name, fixedtext::fit(parameter, width(kMenuTable, "parm")),
+                           1, version, release, customization);
+}
+
+bool gCALV_bSessionExists(const QString& code) {
+    if (code.size() > kMaxObjectCode) return false;
+    const ObjectCode c = splitCode(kSessionTable, code, "cses");
+    QString version, release, customization, tablePackage, tableModule, tableNumber;
+    int16_t formType = 0;
+    if (!gEXT_GetSessionVrc(c.package, c.module, c.name, 1, version, release, customization, tablePackage,
+                            tableModule, tableNumber, formType))
+        return false;
+    if (const auto& keep = gCALV_LookupBindings().setZoomSessionTable)
+        keep(tablePackage + tableModule + tableNumber);
+    return true;
+}
+
+bool gCALV_bMessageExists(const QString& package, const QString& code) {
+    const QString table = QStringLiteral("qxlmd450");
+    const auto p = padded(package, table, "cpac");
+    const auto c = padded(code, table, "cmes");
+    return p && c && gEXT_GetMessageVrc(*p, *c);
+}
+
+bool gCALV_bDomainExists(const QString& package, const QString& code) {
+    const QString table = QStringLiteral("qxlmd400");
+    const auto p = padded(package, table, "cpac");
+    const auto c = padded(code, table, "cdom");
+    if (!p || !c) return false;
+    QString version, release, customization, description;
+    return gEXT_GetDomainVrc(*p, *c, 0, version, release, customization, description);
+}
+
+void gCALV_AddRefDescriptionField() {
+    DesignTree& tree = gDesignTree();
+    const DesignNode selected = tree.selected();
+    if (!gCALV_bIsFieldKey(tree.key(selected))) return;
+    const FieldDefinition* field = fieldAt(gCALV_lIndexOfKey(tree.key(selected)));
+    if (field == nullptr || field->nTableFieldIndex < 1) return;
+    if (tree.image(selected) != QLatin1String("reffield")) return;
+    LookupBindings& bindings = gCALV_LookupBindings();
+    if (bindings.tableFieldTree == nullptr) return;
+    DesignTree& picker = *bindings.tableFieldTree;
+    if (bindings.expandSelectedTableField) bindings.expandSelectedTableField();
+    const DesignNode reference = picker.selected();
+    if (!reference || picker.childCount(reference) == 0) return;
+    const DesignNode chosen = describingChild(picker, reference);
+    if (!chosen) return;
+    tree.setDropHighlight(selected);
+    picker.setSelected(chosen);
+    if (bindings.applySelectedTableField) bindings.applySelectedTableField();
+}
+
+void gCALV_ResetLookupState() {
+    gCALV_LookupBindings() = LookupBindings{};
+    giEnumBatchSize = 0;
+}

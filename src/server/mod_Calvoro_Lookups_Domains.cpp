@@ -1,0 +1,335 @@
+// The domain table and the batched look-ups of table-field data, domain data and enumeration
+// constants of mod_Calvoro.
+#include <algorithm>
+#include <limits>
+
+#include "core/FixedText.h"
+#include "core/mod_Enumerate.h"
+#include "core/mod_Global.h"
+#include "core/mod_Global_Log.h"
+#include "core/mod_Global_Messages.h"
+#include "core/mod_Global_State.h"
+#include "platform/ProgramExit.h"
+#include "server/mod_Calvoro_Lookups.h"
+#include "server/mod_Calvoro_Lookups_Batch.h"
+#include "server/mod_External.h"
+#include "server/mod_External_Actions.h"
+#include "server/mod_External_Texts.h"
+#include "server/mod_HULM.h"
+#include "server/mod_ZarnGlobal_FormHeader.h"
+#include "server/mod_ZarnGlobal_RecordBuffer.h"
+#include "server/mod_ZarnInterface_Quoting.h"
+
+int16_t giEnumBatchSize = 0;
+
+using namespace lookups;
+
+namespace {
+
+const QString kTableFieldSet = QStringLiteral("tabelveldset");
+const QString kDomainSet = QStringLiteral("domainset");
+const QString kEnumSet = QStringLiteral("enum set");
+const QString kEnumDescs = QStringLiteral("enum descs");
+constexpr int16_t kUnknownDomain = -1;
+constexpr int16_t kPictureControl = 4;
+constexpr int16_t kPictureLength = 20;
+constexpr int16_t kTextDisplayLength = 50;
+constexpr int16_t kEnumerationType = 7;
+constexpr int kDomainGrowth = 5;
+constexpr int kTableNameLength = 8;
+
+QString columnAt(const QString& layout, const char* column, const QString& buffer, int32_t& position) {
+    const QString value = gZGLOB_GetColumnValueAt(layout, QLatin1String(column), buffer, position);
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
+QString columnOf(const QString& layout, const char* column, const QString& record, int32_t& next) {
+    const QString value = gZGLOB_GetColumnValue(layout, QLatin1String(column), record, next);
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
+int32_t lastIndexOf(std::size_t arraySize, int32_t count) {
+    return std::min<int32_t>(count, int32_t(arraySize) - 1);
+}
+
+int16_t enumBatchSize() {
+    // Before the design load has computed it, the layout gives it all the same.
+    return giEnumBatchSize > 0 ? giEnumBatchSize : gCALV_iEnumBatchSizeOfLayout();
+}
+
+DomainDefinition* domainOfField(const FieldDefinition& field) {
+    if (field.nDomainIndex < 1 || field.nDomainIndex > giNrOfDomains) return nullptr;
+    return domainAt(field.nDomainIndex);
+}
+
+// ---- Table-field data ----
+
+bool fieldNeedsTableData(int32_t index) {
+    const FieldDefinition& f = gaFields[size_t(index)];
+    return f.lFieldId > 0 && !f.bTableFieldChecked;
+}
+
+// The table name and the column name of the field without the point between them.
+std::optional<QString> tableFieldRequest(int32_t index) {
+    const QString& name = gaFields[size_t(index)].sFieldName;
+    const QString key = name.left(kTableNameLength) + name.mid(kTableNameLength + 1);
+    if (key.size() > width(kTableFieldSet, "fldn")) return std::nullopt;
+    return fixedtext::fit(key, recordLength(kTableFieldSet));
+}
+
+void mCALV_ParseTableFieldData(const QString& reply, const QList<int32_t>& entries) {
+    walkRecords(reply, entries, recordLength(kTableFieldSet), [](int32_t index, const QString& record) {
+        FieldDefinition& f = gaFields[size_t(index)];
+        int32_t next = 0;
+        const QString package = columnOf(kTableFieldSet, "pacd", record, next);
+        f.bTableFieldChecked = true;
+        if (package.isEmpty()) {
+            f.bIsTableField = false;
+            columnOf(kTableFieldSet, "iniv", record, next);
+            return next;
+        }
+        f.bIsTableField = true;
+        f.sDomainPackage = package;
+        f.sDomainCode = columnOf(kTableFieldSet, "cdom", record, next);
+        f.bTableMandatory = integerOf(columnOf(kTableFieldSet, "mand", record, next)) == 1;
+        f.bTableRef = !columnOf(kTableFieldSet, "pcrf", record, next).isEmpty();
+        f.nTableNrOfElements = integerOf(columnOf(kTableFieldSet, "nrel", record, next));
+        f.sTableDefault = columnOf(kTableFieldSet, "iniv", record, next);
+        f.nDomainIndex = gCALV_lFindOrAddDomain(f.sDomainPackage + f.sDomainCode);
+        return next;
+    });
+}
+
+// ---- Domain data ----
+
+bool domainNeedsData(int32_t index) {
+    return gaDomains[size_t(index)].lDataType == 0;
+}
+
+std::optional<QString> domainRequest(int32_t index) {
+    const QString& name = gaDomains[size_t(index)].sDomain;
+    if (name.size() > width(kDomainSet, "pacd")) return std::nullopt;
+    return fixedtext::fit(name, recordLength(kDomainSet));
+}
+
+void setInputLengths(DomainDefinition& d) {
+    d.iMaxDispLen = 0;
+    d.iMaxInpLen = 0;
+    switch (d.lDataType) {
+        case 1:
+        case 2:
+        case 3:
+            d.iMaxDispLen = d.iMaxInpLen = d.nDigb;
+            break;
+        case 4:
+        case 5:
+            d.iMaxDispLen = d.nDigb;
+            d.iMaxInpLen = d.nDiga;
+            break;
+        case 6:
+        case 9:
+        case 11:
+        case 12:
+            d.iMaxDispLen = d.sDisplayFormat.trimmed().isEmpty() ? d.nLeng : d.nDisplayFieldLength;
+            d.iMaxInpLen = d.nLeng;
+            break;
+        case 7:
+        case 8:
+            d.iMaxDispLen = d.nLeng;
+            break;
+        case 10:
+            d.iMaxDispLen = kTextDisplayLength;
+            d.sDisplayFormat.clear();
+            break;
+        default:
+            break;
+    }
+}
+
+void takeDomainRecord(DomainDefinition& d, const QString& record) {
+    int32_t next = 0;
+    const auto read = [&](const char* column) { return columnOf(kDomainSet, column, record, next); };
+    d.lDataType = integerOf(read("dtyp"));
+    d.bIsCheckBox = integerOf(read("chkb")) == 1;
+    d.sDisplayFormat = read("difo");
+    d.nDigb = integerOf(read("digb"));
+    d.nDiga = integerOf(read("diga"));
+    d.nLeng = integerOf(read("leng"));
+    d.nDisplayFieldLength = integerOf(read("difl"));
+    d.bSegmented = integerOf(read("segm")) == 1;
+    d.nNrOfConstants = std::clamp<int16_t>(integerOf(read("ncns")), 0, enumBatchSize());
+    if (d.lDataType == kUnknownDomain) {
+        gGLOB_ShowMessage(3, 11, 48, gZINT_QuoteString(d.sDomain), QString(), QString());
+    } else if (d.lDataType > 0 && std::size_t(d.lDataType) < gaDataTypes.size()) {
+        d.sDataTypeDesc = gaDataTypes[size_t(d.lDataType)].sDescription;
+    }
+    setInputLengths(d);
+}
+
+// Every record of the domain set has the same length, so the reply is read at a fixed stride.
+void mCALV_ParseDomains(const QString& reply, const QList<int32_t>& entries) {
+    const int32_t length = recordLength(kDomainSet);
+    for (qsizetype k = 0; k < entries.size(); ++k)
+        takeDomainRecord(gaDomains[size_t(entries[k])], reply.mid(k * length, length));
+}
+
+// ---- Enumeration constants ----
+
+bool domainNeedsConstants(int32_t index) {
+    const DomainDefinition& d = gaDomains[size_t(index)];
+    return !d.sDomain.isEmpty() && d.lDataType == kEnumerationType && !d.bConstantsLoaded;
+}
+
+int32_t enumHeaderLength() {
+    return width(kEnumSet, "cpac") + width(kEnumSet, "cdom") + width(kEnumSet, "yesv");
+}
+
+int32_t enumEntryLength() {
+    return width(kEnumSet, "cnst") + width(kEnumSet, "ctnm") + width(kEnumSet, "edes") + 1;
+}
+
+// The domain name, then room for the header and for each constant the domain has.
+std::optional<QString> enumRequest(int32_t index) {
+    const DomainDefinition& d = gaDomains[size_t(index)];
+    if (d.sDomain.size() > width(kEnumSet, "cpac") + width(kEnumSet, "cdom")) return std::nullopt;
+    return fixedtext::fit(d.sDomain, enumHeaderLength() + d.nNrOfConstants * enumEntryLength());
+}
+
+void takeConstant(DomainDefinition& d, const QString& reply, int32_t& position) {
+    const QString value = columnAt(kEnumSet, "cnst", reply, position);
+    const QString name = d.sDomain + QLatin1Char('.') + columnAt(kEnumSet, "ctnm", reply, position);
+    const QString description = columnAt(kEnumDescs, "edes", reply, position);
+    bool ok = false;
+    const int v = value.toInt(&ok);
+    // The constants are kept at their value; one the arrays cannot hold is left out.
+    if (!ok || v < 0 || v >= kMaxEnumConstants) {
+        gGLOB_WriteLog(QStringLiteral("Enum constant out of range skipped: ") + name + QLatin1Char(' ') +
+                       value);
+        return;
+    }
+    d.asConstantName[size_t(v)] = name;
+    d.asConstantDesc[size_t(v)] = description.isEmpty() ? name : description;
+}
+
+void mCALV_ParseEnumSets(const QString& reply, const QList<int32_t>& entries) {
+    int32_t position = 1;
+    for (const int32_t index : entries) {
+        DomainDefinition& d = gaDomains[size_t(index)];
+        columnAt(kEnumSet, "cpac", reply, position);
+        columnAt(kEnumSet, "cdom", reply, position);
+        d.nYesValue = integerOf(columnAt(kEnumSet, "yesv", reply, position));
+        for (int16_t n = 0; n < d.nNrOfConstants; ++n) takeConstant(d, reply, position);
+        d.bConstantsLoaded = true;
+    }
+}
+
+}  // namespace
+
+int16_t gCALV_iEnumBatchSizeOfLayout() {
+    const int32_t perConstant = width(kEnumSet, "cnst") + width(kEnumSet, "ctnm") + width(kEnumSet, "edes");
+    if (perConstant <= 0) return 0;
+    return static_cast<int16_t>((kHulmBufferLimit - enumHeaderLength()) / perConstant);
+}
+
+int16_t gCALV_lFindOrAddDomain(const QString& name) {
+    const QString trimmed = name.trimmed();
+    const int32_t last = lastIndexOf(gaDomains.size(), giNrOfDomains);
+    for (int32_t i = 1; i <= last; ++i)
+        if (gaDomains[size_t(i)].sDomain == trimmed) return static_cast<int16_t>(i);
+    if (!gGLOB_Increment(giNrOfDomains)) return 0;
+    if (giNrOfDomains > giDomainsUBound) {
+        gGLOB_AddTo(giDomainsUBound, kDomainGrowth);
+        if (gaDomains.size() < size_t(giDomainsUBound) + 1) gaDomains.resize(size_t(giDomainsUBound) + 1);
+    }
+    // A bound that could not grow further still leaves the array large enough for the new entry.
+    if (gaDomains.size() <= size_t(giNrOfDomains)) gaDomains.resize(size_t(giNrOfDomains) + 1);
+    DomainDefinition& entry = gaDomains[size_t(giNrOfDomains)];
+    entry = DomainDefinition{};
+    entry.sDomain = trimmed;
+    return giNrOfDomains;
+}
+
+int16_t gCALV_iRefreshDomainIndex(int32_t fieldIndex, const QString& name) {
+    FieldDefinition* field = fieldAt(fieldIndex);
+    if (field == nullptr) return gCALV_lFindOrAddDomain(name);
+    const DomainDefinition* current = domainOfField(*field);
+    if (current != nullptr && current->sDomain == name) return field->nDomainIndex;
+    field->nDomainIndex = gCALV_lFindOrAddDomain(name);
+    return field->nDomainIndex;
+}
+
+void gCALV_FillTableFieldData() {
+    BatchLookup lookup;
+    lookup.set = kTableFieldSet;
+    lookup.last = lastIndexOf(gaFields.size(), giNrOfFields);
+    lookup.needs = fieldNeedsTableData;
+    lookup.request = tableFieldRequest;
+    lookup.send = [](QString& batch) {
+        return gEXT_GetTablefieldSet(gZINT_CutAtNul(gsMainTablePackage), gZINT_CutAtNul(gsMainTableModule),
+                                     gZINT_CutAtNul(gsMainTableNumber), batch);
+    };
+    lookup.walk = [](const QString& reply, const QList<int32_t>& entries, int32_t) {
+        mCALV_ParseTableFieldData(reply, entries);
+    };
+    runBatches(lookup);
+}
+
+void gCALV_FillDomains() {
+    BatchLookup lookup;
+    lookup.set = kDomainSet;
+    lookup.last = lastIndexOf(gaDomains.size(), giNrOfDomains);
+    lookup.needs = domainNeedsData;
+    lookup.request = domainRequest;
+    lookup.send = gEXT_GetDomains;
+    lookup.walk = [](const QString& reply, const QList<int32_t>& entries, int32_t) {
+        mCALV_ParseDomains(reply, entries);
+    };
+    runBatches(lookup);
+    const int32_t last = lastIndexOf(gaFields.size(), giNrOfFields);
+    for (int32_t k = 1; k <= last; ++k) {
+        FieldDefinition& f = gaFields[size_t(k)];
+        if (!f.sDomainPackage.trimmed().isEmpty()) f.iFieldLength = gCALV_iComputeFieldLength(int16_t(k));
+    }
+}
+
+int16_t gCALV_iComputeFieldLength(int16_t fieldIndex) {
+    const FieldDefinition* field = fieldAt(fieldIndex);
+    if (field == nullptr) return 0;
+    const FieldDefinition& f = *field;
+    if (f.lControl == kPictureControl) return kPictureLength;
+    const DomainDefinition* domain = domainOfField(f);
+    const int32_t type = domain ? domain->lDataType : 0;
+    const bool decimal = type == 4 || type == 5;
+    int32_t r = f.iMaxDispLen;
+    if (r == 0 && decimal) r = 1;
+    if (f.iMaxInpLen != 0 && decimal) r += f.iMaxInpLen + 1;
+    const QString format = f.sDisplayFormat.trimmed();
+    if (!format.isEmpty()) {
+        if (!f.bLinkDisplFormatToDomain) {
+            r = gEXT_FormatValue(type, format, f.iMaxDispLen, f.iMaxInpLen);
+        } else if (QList<int32_t>{1, 2, 3, 4, 5, 9, 12}.contains(type)) {
+            r = gEXT_FormatValue(type, format, 0, 0);
+        } else if (QList<int32_t>{6, 7, 11}.contains(type)) {
+            r = domain->nDisplayFieldLength;
+        }
+    }
+    return static_cast<int16_t>(
+        std::clamp<int32_t>(r, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
+}
+
+void gCALV_FillEnumSets(bool bEndOnFailure) {
+    BatchLookup lookup;
+    lookup.set = kEnumSet;
+    lookup.last = lastIndexOf(gaDomains.size(), giNrOfDomains);
+    lookup.needs = domainNeedsConstants;
+    lookup.request = enumRequest;
+    lookup.send = gEXT_GetEnumSet;
+    lookup.walk = [](const QString& reply, const QList<int32_t>& entries, int32_t) {
+        mCALV_ParseEnumSets(reply, entries);
+    };
+    lookup.failed = [bEndOnFailure](const QString& batch) {
+        gGLOB_ShowMessage(2, 40, 48, batch.left(14), QString(), QString());
+        if (bEndOnFailure) throw platform::ProgramExit{kExitEnumerationsMissing};
+    };
+    runBatches(lookup);
+}

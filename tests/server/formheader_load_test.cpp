@@ -1,0 +1,168 @@
+// The form header on the demo forms through the in-process server: the session, main table, form
+// type and script of each kind of form, and the form pick.
+#include "../server/zint_testing.h"
+#include "lookups_fixture.h"
+
+namespace {
+
+using namespace lookupstest;
+
+class FormHeaderLoadTest : public LookupsTest {
+  protected:
+    void nameForm(const QString& code, const QString& version = "7.0 ", const QString& release = "b ",
+                  const QString& customization = "dev ") {
+        gsPackage = "tc";
+        gsModule = "dem";
+        gsFormCode = code;
+        gsFormKeyLanguage = "2";
+        gsLinkedLanguage = " ";
+        gsVersion = version;
+        gsRelease = release;
+        gsCustomization = customization;
+        gsTableName = "";
+        giFormType = 0;
+        gsAccessMode = "n";
+    }
+    // A form record of layout qxlmd300 as the zoom hands it back.
+    static QString formRecord(const QString& code, const QString& vrc) {
+        return "2tcdem" + code.leftJustified(9) + vrc + "2" + QString("Picked").leftJustified(60) + QChar(1);
+    }
+    void answerZoom(devserver::SessionAnswerKind kind, const QString& value = {}) {
+        server->control(devserver::control::pushSession("qxlmd3500m000", kind, value));
+    }
+};
+
+TEST_F(FormHeaderLoadTest, EachKindOfDemoForm) {
+    struct Case {
+        QString code, table;
+        int16_t type;
+        bool oneView, type4;
+    };
+    const QList<Case> cases = {
+        {"1100m0001", "tcdem001", 1, false, false},  // two views
+        {"1200m0001", "tcdem001", 2, true, false},
+        {"1300m0001", "tcdem001", 4, true, true},
+        {"1400m0001", "", 1, true, false},  // no main table
+    };
+    for (const Case& c : cases) {
+        nameForm(c.code);
+        gZGLOB_LoadFormHeader();
+        EXPECT_TRUE(gbFormTypeChecked);
+        EXPECT_EQ(gsSessionCode, c.code.left(8));
+        EXPECT_EQ(gsTableName, c.table) << c.code.toStdString();
+        EXPECT_EQ(giFormType, c.type);
+        EXPECT_EQ(gZGLOB_IsOneViewForm(), c.oneView);
+        EXPECT_EQ(gZGLOB_IsType4Form(), c.type4);
+        EXPECT_EQ(gsScriptModule, "dem");
+        EXPECT_EQ(gsScriptName, c.code.left(8) + " ");
+        EXPECT_EQ(gsSessionVersion, "7.0 ");
+        EXPECT_EQ(gsFormLanguage, "2");  // no linked language: the key language
+        EXPECT_EQ(gsAccessMode, "n");    // named on the command line: no pick, mode kept
+    }
+    EXPECT_TRUE(callsOf("start.zarn.session").isEmpty());
+    EXPECT_EQ(callsOf("check.form.type").first(),
+              R"(check.form.type("2","tc","dem","1100m0001","7.0 ","b ","dev "))");
+    EXPECT_TRUE(callsOf("get.session.info")
+                    .first()
+                    .startsWith(R"(get.session.info("tc","dem","1100m000","7.0 ","b ","dev ",)"));
+}
+
+TEST_F(FormHeaderLoadTest, AFormUnknownInItsVersionTakesTheSessionOfAnyVersion) {
+    nameForm("1100m0001", "6.1 ", "a ", "std ");
+    gsLinkedLanguage = "1";
+    gZGLOB_LoadFormHeader();
+    EXPECT_FALSE(gbFormTypeChecked);
+    EXPECT_TRUE(callsOf("get.session.vrc").first().startsWith(R"(get.session.vrc("tc","dem","1100m000",0,)"));
+    EXPECT_EQ(gsSessionVersion, "7.0 ");
+    EXPECT_EQ(gsSessionRelease, "b ");
+    EXPECT_EQ(gsTableName, "tcdem001");
+    EXPECT_EQ(gsScriptName, "1100m000 ");
+    EXPECT_EQ(gsFormLanguage, "1");
+
+    // No session at all: the command line's main table and form type stay.
+    nameForm("9999m0001");
+    gsTableName = "tcdem002";
+    giFormType = 5;
+    gZGLOB_LoadFormHeader();
+    EXPECT_EQ(gsTableName, "tcdem002");
+    EXPECT_EQ(giFormType, 5);
+
+    // A failed server call keeps what was there.
+    nameForm("1100m0001", "6.1 ", "a ", "std ");
+    gsTableName = "tcdem002";
+    giFormType = 5;
+    gZGLOB_ResetFormHeader();
+    failNext("get.session.vrc");
+    gZGLOB_LoadFormHeader();
+    EXPECT_EQ(giFormType, 5);
+    EXPECT_EQ(gsTableName, "tcdem002");
+    EXPECT_EQ(gsScriptModule, "   ");  // as it was: blank
+}
+
+TEST_F(FormHeaderLoadTest, SessionCodeIsTheFormCodeWithoutItsLastCharacter) {
+    for (const auto& [code, session] :
+         QList<QPair<QString, QString>>{{"1100m0001", "1100m000"}, {"ab12x", "ab12    "}, {"", "        "}}) {
+        nameForm(code);
+        gZGLOB_LoadFormHeader();
+        EXPECT_EQ(gsSessionCode, session);
+    }
+}
+
+TEST_F(FormHeaderLoadTest, APickedFormOpensReadOnlyUnlessItIsADevelopmentVersion) {
+    struct Case {
+        QString code, vrc, mode;
+    };
+    for (const Case& c : {Case{"1600m0001", "6.1 a std ", "r"}, Case{"1100m0001", "7.0 b dev ", " "}}) {
+        nameForm("");
+        gsModule = "   ";
+        calls.clear();
+        answerZoom(devserver::SessionAnswerKind::Record, formRecord(c.code, c.vrc));
+        gZGLOB_LoadFormHeader();
+        EXPECT_EQ(gsFormCode, c.code);
+        EXPECT_EQ(gsModule, "dem");
+        EXPECT_EQ(gsFormDescription, "Picked");
+        EXPECT_EQ(gsLinkedLanguage, "2");
+        EXPECT_EQ(gsUserLanguage, "2");
+        EXPECT_EQ(gsAccessMode, c.mode);
+        EXPECT_EQ(gsVersion + gsRelease + gsCustomization, c.vrc);
+        EXPECT_TRUE(gbFormTypeChecked);
+        const QStringList zoom = callsOf("start.zarn.session");
+        ASSERT_EQ(zoom.size(), 1);
+        EXPECT_TRUE(zoom[0].startsWith(
+            R"(start.zarn.session("qxlmd3500m000","qxlmd300","2qxzzzpemmo1d  7.0 b dev ",0,)"
+            R"("clan ,cpac,cmod ,cfrm ,vers ,rele ,cust ,lanl ,desc",")"))
+            << zoom[0].toStdString();
+    }
+    EXPECT_EQ(gsTableName, "tcdem001");
+}
+
+TEST_F(FormHeaderLoadTest, NothingPickedAsksAgainAndNoEndsTheProgram) {
+    nameForm("");
+    gsModule = "   ";
+    answerZoom(devserver::SessionAnswerKind::Cancel);
+    // A quote in the picked identity is refused like no pick at all.
+    answerZoom(devserver::SessionAnswerKind::Record, formRecord("11\"0m0001", "7.0 b dev "));
+    dialogs()
+        .expectBox("You didn't select a form; Do you want to select another?", 4 + 48, "Calvoro",
+                   platform::Yes)
+        .expectBox("The picked form cannot be used: its form code holds a quote or a control character.", 16,
+                   "Calvoro", platform::Ok)
+        .expectBox("You didn't select a form; Do you want to select another?", 4 + 48, "Calvoro",
+                   platform::No);
+    EXPECT_EQ(zinttest::exitCodeOf([] { gZGLOB_LoadFormHeader(); }), 0);
+    EXPECT_EQ(callsOf("start.zarn.session").size(), 2);
+    EXPECT_TRUE(callsOf("check.form.type").isEmpty());
+}
+
+TEST_F(FormHeaderLoadTest, TheFormKeyGoesIntoItsColumnsAndKeepsTheRest) {
+    nameForm("1100m0001");
+    QString record;
+    gZGLOB_SetFormKeyInBuf(record);
+    EXPECT_EQ(record, "2tcdem1100m00017.0 b dev ");
+    record = QString(30, 'x');
+    gsFormCode = "12";
+    gZGLOB_SetFormKeyInBuf(record);
+    EXPECT_EQ(record, "2tcdem12       7.0 b dev xxxxx");
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+// The domain table, table-field data, domain data with display lengths and enumeration constants,
+// against the demo server.
+#include "../server/zint_testing.h"
+#include "lookups_fixture.h"
+
+namespace {
+
+using namespace lookupstest;
+
+// The set text of a one-argument set call.
+QString setOf(const QString& call) {
+    return call.mid(call.indexOf('"') + 1, call.size() - call.indexOf('"') - 3);
+}
+
+class DomainsTest : public LookupsTest {
+  protected:
+    void SetUp() override {
+        LookupsTest::SetUp();
+        gaDataTypes.resize(15);
+        for (int t = 1; t < 15; ++t) gaDataTypes[t].sDescription = QString("Type %1").arg(t);
+    }
+    FieldDefinition& field(int index, const QString& name) {
+        if (gaFields.size() <= size_t(index)) gaFields.resize(index + 1);
+        giNrOfFields = std::max<int16_t>(giNrOfFields, int16_t(index));
+        FieldDefinition& f = gaFields[index];
+        f.lFieldId = int16_t(index);
+        f.sFieldName = name;
+        return f;
+    }
+    // count entries of the given names in turn, each a separate entry even when the names repeat.
+    void domainEntries(int count, const QStringList& names) {
+        gaDomains.assign(count + 1, DomainDefinition{});
+        giNrOfDomains = giDomainsUBound = int16_t(count);
+        for (int i = 1; i <= count; ++i) gaDomains[i].sDomain = names[(i - 1) % names.size()];
+    }
+};
+
+TEST_F(DomainsTest, FindOrAddTrimsComparesExactlyAndGrowsByFive) {
+    EXPECT_EQ(gCALV_lFindOrAddDomain(" tcamnt "), 1);
+    EXPECT_EQ(giDomainsUBound, 5);
+    EXPECT_EQ(gCALV_lFindOrAddDomain("tcamnt"), 1);
+    EXPECT_EQ(gCALV_lFindOrAddDomain("TCAMNT"), 2);  // case counts
+    EXPECT_EQ(gCALV_lFindOrAddDomain(""), 3);        // any name, the empty one too
+    addDomains({"a", "b", "c"});
+    EXPECT_EQ(giNrOfDomains, 6);
+    EXPECT_EQ(giDomainsUBound, 10);
+    EXPECT_EQ(gaDomains.size(), 11u);
+    EXPECT_EQ(gaDomains[6].lDataType, 0);
+
+    FieldDefinition& f = field(1, "tcdem001.pric");
+    f.nDomainIndex = 1;
+    EXPECT_EQ(gCALV_iRefreshDomainIndex(1, "tcamnt"), 1);
+    EXPECT_EQ(gCALV_iRefreshDomainIndex(1, "tcamnt  "), 1);  // misses the quick check, finds the entry
+    EXPECT_EQ(gCALV_iRefreshDomainIndex(1, "b"), 5);
+    EXPECT_EQ(f.nDomainIndex, 5);
+    EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST_F(DomainsTest, DomainBatchesHold64RecordsAndReadEveryColumn) {
+    domainEntries(65, {"tcamnt", "tcitem", "tctext", "tcstat", "tcdate"});
+    gCALV_FillDomains();
+    const QStringList sent = callsOf("get.domains");
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(setOf(sent[0]).size(), 64 * 63);
+    EXPECT_EQ(setOf(sent[1]).size(), 63);
+    const DomainDefinition& amount = gaDomains[1];
+    EXPECT_EQ(amount.lDataType, 4);
+    EXPECT_EQ(amount.sDataTypeDesc, "Type 4");
+    EXPECT_EQ(amount.sDisplayFormat, "ZZZ,ZZZ,ZZ9.99");
+    EXPECT_EQ(amount.nDigb, 9);
+    EXPECT_EQ(amount.nDiga, 2);
+    EXPECT_EQ(amount.nDisplayFieldLength, 14);
+    EXPECT_EQ(amount.iMaxDispLen, 9);
+    EXPECT_EQ(amount.iMaxInpLen, 2);
+    EXPECT_TRUE(gaDomains[2].bSegmented);
+    EXPECT_EQ(gaDomains[2].iMaxDispLen, 16);  // type 6 without a format: its length
+    EXPECT_EQ(gaDomains[3].iMaxDispLen, 50);  // type 10
+    EXPECT_EQ(gaDomains[3].sDisplayFormat, "");
+    EXPECT_EQ(gaDomains[4].nNrOfConstants, 3);
+    EXPECT_EQ(gaDomains[5].iMaxDispLen, 10);  // type 9 with a format: its display length
+    EXPECT_EQ(gaDomains[61].lDataType, 4);    // in the second batch
+
+    calls.clear();
+    gCALV_FillDomains();  // all loaded: no call
+    EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST_F(DomainsTest, AnUnknownDomainIsReportedAndCountsAsLoaded) {
+    addDomains({"tcnothing", "tczone", "tcyeno"});
+    giEnumBatchSize = 68;
+    gCALV_FillDomains();
+    ASSERT_EQ(shown, QStringList{"3/11 \"tcnothing\""});
+    EXPECT_EQ(gaDomains[1].lDataType, -1);
+    EXPECT_EQ(gaDomains[1].iMaxDispLen, 0);
+    EXPECT_EQ(gaDomains[2].nNrOfConstants, 68);  // 75 capped at the batch size
+    EXPECT_TRUE(gaDomains[3].bIsCheckBox);
+    gCALV_FillDomains();
+    EXPECT_EQ(shown.size(), 1);
+}
+
+TEST_F(DomainsTest, DisplayLengthOfFields) {
+    addDomains({"tcamnt", "tcitem", "tcdate"});
+    gCALV_FillDomains();
+    struct Case {
+        int16_t domain, control, maxDisp, maxInp;
+        QString format;
+        bool linked;
+        int16_t length;
+    };
+    const QList<Case> cases = {
+        {1, 4, 9, 2, "", false, 20},                // a picture, whatever its domain
+        {1, 0, 0, 2, "", false, 4},                 // decimal: 1 + 2 + 1
+        {1, 0, 9, 2, "", false, 12},                // 9 + 2 + 1
+        {2, 0, 16, 16, "", false, 16},              // plain
+        {2, 0, 16, 16, "XX", true, 0},              // linked text format: the domain's display length
+        {3, 0, 10, 0, "DD-MM-YYYY", true, 10},      // linked: zarn.format of the format
+        {1, 0, 9, 2, "ZZZ,ZZZ,ZZ9.99", false, 14},  // own format
+    };
+    for (int i = 0; i < cases.size(); ++i) {
+        FieldDefinition& f = field(i + 1, "tcdem001.x");
+        const Case& c = cases[i];
+        f.sDomainPackage = "tc";
+        f.nDomainIndex = c.domain;
+        f.lControl = c.control;
+        f.iMaxDispLen = c.maxDisp;
+        f.iMaxInpLen = c.maxInp;
+        f.sDisplayFormat = c.format;
+        f.bLinkDisplFormatToDomain = c.linked;
+    }
+    field(8, "label.only").iFieldLength = 33;  // no domain package: left alone
+    gCALV_FillDomains();
+    for (int i = 0; i < cases.size(); ++i) EXPECT_EQ(gaFields[i + 1].iFieldLength, cases[i].length) << i;
+    EXPECT_EQ(gaFields[8].iFieldLength, 33);
+}
+
+TEST_F(DomainsTest, TableFieldDataBatchesHold60RecordsAndRegisterTheDomains) {
+    gsMainTablePackage = "tc";
+    gsMainTableModule = "dem";
+    gsMainTableNumber = QString("001");
+    for (int i = 1; i <= 64; ++i) field(i, "tcdem001.item");  // 61 of them are asked
+    field(2, "tcdem001.stat");
+    field(3, "grp.desc");
+    field(4, "tcdem001.grp");
+    field(5, "tcdem001.this.name.is.too.long");  // wider than the field name column: never sent
+    gaFields[6].bTableFieldChecked = true;
+    gaFields[7].lFieldId = -1;
+    gCALV_FillTableFieldData();
+    const QStringList sent = callsOf("get.tablefield.set");
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_TRUE(sent[0].startsWith("get.tablefield.set(\"tc\",\"dem\",\"001\",\"tcdem001item"));
+    EXPECT_EQ(setOf(sent[0].mid(sent[0].indexOf("\"001\",") + 5)).size(), 60 * 67);
+
+    EXPECT_TRUE(gaFields[1].bIsTableField);
+    EXPECT_TRUE(gaFields[1].bTableMandatory);
+    EXPECT_EQ(gaFields[1].sDomainCode, "item");
+    EXPECT_EQ(gaDomains[gaFields[1].nDomainIndex].sDomain, "tcitem");
+    EXPECT_EQ(gaFields[2].sTableDefault, "tcstat.open");
+    EXPECT_TRUE(gaFields[3].bTableFieldChecked);
+    EXPECT_FALSE(gaFields[3].bIsTableField);
+    EXPECT_EQ(gaFields[3].nDomainIndex, 0);
+    EXPECT_TRUE(gaFields[4].bTableRef);
+    EXPECT_FALSE(gaFields[5].bTableFieldChecked);
+    EXPECT_FALSE(gaFields[6].bIsTableField);  // already checked: not asked
+    EXPECT_FALSE(gaFields[7].bTableFieldChecked);
+    EXPECT_TRUE(gaFields[64].bIsTableField);
+}
+
+TEST_F(DomainsTest, EnumerationBatchesAreCutByTheNextRequestsLength) {
+    struct Case {
+        int16_t third;
+        int calls;
+    };
+    for (const Case c : {Case{5, 2}, Case{4, 1}}) {
+        domainEntries(3, {"tcstat", "tczone", "tcprio"});
+        const int16_t counts[] = {2, 60, c.third};
+        for (int i = 1; i <= 3; ++i) {
+            gaDomains[i].lDataType = 7;
+            gaDomains[i].nNrOfConstants = counts[i - 1];
+        }
+        calls.clear();
+        gCALV_FillEnumSets();
+        const QStringList sent = callsOf("get.enum.set");
+        ASSERT_EQ(sent.size(), c.calls) << c.third;
+        EXPECT_EQ(setOf(sent[0]).size(), c.calls == 2 ? 3754 : 3754 + 257);
+        EXPECT_EQ(gaDomains[1].asConstantName[1], "tcstat.open");
+        EXPECT_EQ(gaDomains[1].asConstantDesc[1], "Open");
+        EXPECT_EQ(gaDomains[3].asConstantName[1], gaDomains[3].asConstantDesc[1]);  // no description
+        EXPECT_TRUE(gaDomains[3].bConstantsLoaded);
+    }
+}
+
+TEST_F(DomainsTest, EnumerationConstantsOutsideTheArraysAreSkipped) {
+    addDomains({"tcstat", "tcyeno"});
+    gCALV_FillDomains();
+    gCALV_FillEnumSets();
+    EXPECT_EQ(gaDomains[2].nYesValue, 1);
+    EXPECT_EQ(gaDomains[2].asConstantName[1], "tcyeno.yes");
+
+    // A server that answers a value the arrays cannot hold.
+    gaDomains[1].bConstantsLoaded = false;
+    gaDomains[1].nNrOfConstants = 2;
+    gaDomains[1].asConstantName = {};
+    const QString reply =
+        "tcstat        "
+        "  0"
+        " 200" +
+        QString("far").leftJustified(15) + "Far" + QChar(1) + "   1" + QString("open").leftJustified(15) +
+        "Open" + QChar(1);
+    server->control(devserver::control::addFault("get.enum.set", 1, devserver::FaultKind::ReturnCall,
+                                                 "get.enum.set(\"" + reply + "\")"));
+    gCALV_FillEnumSets();
+    const DomainDefinition& d = gaDomains[1];
+    EXPECT_TRUE(d.bConstantsLoaded);
+    EXPECT_EQ(d.asConstantName[1], "tcstat.open");
+    for (const QString& name : d.asConstantName) EXPECT_FALSE(name.endsWith(".far"));
+}
+
+TEST_F(DomainsTest, FailedSetCallsLeaveTheEntriesMissing) {
+    addDomains({"tcstat", "tcamnt"});
+    failNext("get.domains");
+    gCALV_FillDomains();
+    EXPECT_EQ(gaDomains[1].lDataType, 0);
+    gCALV_FillDomains();
+    EXPECT_EQ(gaDomains[1].lDataType, 7);
+
+    // Later than the start-up a failed enumeration fetch is reported and the editor goes on.
+    shown.clear();
+    failNext("get.enum.set");
+    gCALV_FillEnumSets();
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown.last(), "2/40 tcstat        ");  // the first 14 characters of the batch
+    EXPECT_FALSE(gaDomains[1].bConstantsLoaded);
+    EXPECT_TRUE(gaDomains[1].asConstantName[1].isEmpty());
+
+    failNext("get.enum.set");
+    EXPECT_EQ(zinttest::exitCodeOf([] { gCALV_FillEnumSets(true); }), kExitEnumerationsMissing);
+
+    field(1, "tcdem001.item");
+    failNext("get.tablefield.set");
+    gCALV_FillTableFieldData();
+    EXPECT_FALSE(gaFields[1].bTableFieldChecked);  // not read from the echoed request
+}
+
+}  // namespace
