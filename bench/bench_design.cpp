@@ -46,7 +46,8 @@ struct BenchServer {
     BenchServer() {
         devserver::createDatabase(path);
         platform::install(std::make_unique<SilentDialogs>());
-        gGLOB_SetMessageHandler([](int, int, int, const QString&, const QString&, const QString&) { return 1; });
+        gGLOB_SetMessageHandler(
+            [](int, int, int, const QString&, const QString&, const QString&) { return 1; });
         gsPackage = "tc";
         gsModule = "dem";
         gsFormCode = "1900m0001";
@@ -59,7 +60,8 @@ struct BenchServer {
         connect();
     }
     void connect() {
-        auto object = std::make_unique<devserver::InProcessAutomation>(path, devserver::ServerOptions{.testMode = true});
+        auto object = std::make_unique<devserver::InProcessAutomation>(
+            path, devserver::ServerOptions{.testMode = true});
         engine = object->engine();
         goZarnObject = std::move(object);
         gHULM_ResetState();

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/mod_Global.h"
+
 // The design of the edited form on the server: loading it into the global record arrays, bringing
 // designs of older revisions up to date, and storing every change back in one transaction.
 
@@ -51,6 +53,11 @@ void mDD_ParseGroupRows(const QString& buffer, int32_t count, int32_t recordLeng
 void mDD_ParseFieldRows(const QString& buffer, int32_t count, int32_t recordLength);
 void mDD_ParseTable302Rows(const QString& buffer, int32_t count, int32_t& fieldIndex);
 void mDD_ParseCommandRows(int32_t& nextIndex, const QString& buffer, int32_t count, int32_t recordLength);
+
+// The stored copies of a record take its current links, positions and order: what the last load read
+// or the last successful store wrote, which the change log of the structure update compares against.
+void mDD_KeepStoredCopies(GroupDefinition& group);
+void mDD_KeepStoredCopies(FieldDefinition& field);
 
 // ---- Upgrade -----------------------------------------------------------------------------------------
 

@@ -1,7 +1,7 @@
 // Loading the design of the edited form from the server's design tables into the record arrays.
 #include <QHash>
-#include <algorithm>
 #include <QStringList>
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -148,18 +148,6 @@ void readGroupColumns(RowReader& r, GroupDefinition& g) {
     g.bNewPageMO = bitOf(misc, 2);
 }
 
-void keepStoredGroup(GroupDefinition& g) {
-    g.iStoredGroupWidth = g.iGroupWidth;
-    g.iStoredGrpi = g.Grpi;
-    g.iStoredParentGroup = g.lParentGroup;
-    g.iStoredNextGroup = g.lNextGroup;
-    g.iStoredChildGroup = g.lChildGroup;
-    g.iStoredPreviousGroup = g.lPreviousGroup;
-    g.iStoredFirstField = g.lFirstField;
-    g.iStoredGroupLevel = g.lGroupLevel;
-    g.bStoredCheckBoxesOnly = g.bCheckBoxesOnly;
-}
-
 void parseGroupRow(const QString& record) {
     int32_t pos = 1;
     const Row row = decodeRecord(k315, record, pos);
@@ -169,7 +157,8 @@ void parseGroupRow(const QString& record) {
     readGroupColumns(r, read);
     const int32_t revision = r.int32("za_revi");
     if (!r.ok() || grpi < 1) {
-        logSkipped(QStringLiteral("Group row"), r.ok() ? QStringLiteral("grpi = %1").arg(grpi) : r.badColumn());
+        logSkipped(QStringLiteral("Group row"),
+                   r.ok() ? QStringLiteral("grpi = %1").arg(grpi) : r.badColumn());
         return;
     }
     const int slot = grpi - 1;
@@ -189,11 +178,12 @@ void parseGroupRow(const QString& record) {
     read.sFrameDesc = g->sFrameDesc;
     read.sTabDesc = g->sTabDesc;
     read.sNodeKey = g->sNodeKey;
-    keepStoredGroup(read);
+    mDD_KeepStoredCopies(read);
     *g = std::move(read);
     if (slot == 0 && std::in_range<int16_t>(revision)) giDefinitionsRevision = static_cast<int16_t>(revision);
     // An upgraded root keeps minus its revision in its level.
-    if (giDefinitionsRevision < -int(g->lGroupLevel)) giDefinitionsRevision = static_cast<int16_t>(-g->lGroupLevel);
+    if (giDefinitionsRevision < -int(g->lGroupLevel))
+        giDefinitionsRevision = static_cast<int16_t>(-g->lGroupLevel);
     gGLOB_WriteLog(QStringLiteral("Group ") + (slot == 0 ? gsFormDescription : g->sLabelCode) +
                    QStringLiteral(" Loaded"));
 }
@@ -268,24 +258,11 @@ void read308Columns(RowReader& r, FieldDefinition& f) {
     f.bOccIndependentViewField = bitOf(misc, 1);
 }
 
-void keepStoredField(FieldDefinition& f) {
-    f.iStoredParentField = f.lParentField;
-    f.iStoredNextField = f.lNextField;
-    f.iStoredChildField = f.lChildField;
-    f.iStoredGrpi = f.Grpi;
-    f.bStoredFollowUp = f.bFollowUp;
-    f.iStoredOmod = f.nOmod;
-    f.iStoredFieldXPos = f.iFieldXPos;
-    f.iStoredFieldYPos = f.iFieldYPos;
-    f.iStoredLabelXPos = f.nLabelXPos;
-    f.iStoredFieldEndPos = f.nFieldEndPos;
-    f.iStoredColumnId = f.iColumnId;
-}
-
 int16_t registerDomain(const QString& domain) {
     if (gDD_Hooks().findOrAddDomain) return gDD_Hooks().findOrAddDomain(domain);
     for (int i = 1; i <= giNrOfDomains; ++i)
-        if (const DomainDefinition* d = domainAt(i); d && d->sDomain == domain) return static_cast<int16_t>(i);
+        if (const DomainDefinition* d = domainAt(i); d && d->sDomain == domain)
+            return static_cast<int16_t>(i);
     if (giNrOfDomains == INT16_MAX) return 0;
     ++giNrOfDomains;
     if (static_cast<int>(gaDomains.size()) <= giNrOfDomains) gaDomains.resize(size_t(giNrOfDomains) + 1);
@@ -305,11 +282,14 @@ void parseFieldRow(const QString& buffer, int32_t& pos) {
     read301Columns(r301, read);
     read308Columns(r308, read);
     if (!r301.ok() || !r308.ok() || id < 1) {
-        const QString why = !r301.ok() ? r301.badColumn() : !r308.ok() ? r308.badColumn() : QStringLiteral("sequ = %1").arg(id);
+        const QString why = !r301.ok()   ? r301.badColumn()
+                            : !r308.ok() ? r308.badColumn()
+                                         : QStringLiteral("sequ = %1").arg(id);
         logSkipped(QStringLiteral("Field row"), why);
         return;
     }
-    if (id >= static_cast<int>(gaFields.size())) gGLOB_AddFreeFieldSlots(id + kFieldGrowth + 1 - int(gaFields.size()));
+    if (id >= static_cast<int>(gaFields.size()))
+        gGLOB_AddFreeFieldSlots(id + kFieldGrowth + 1 - int(gaFields.size()));
     FieldDefinition* f = fieldAt(id);
     if (!f) {
         logSkipped(QStringLiteral("Field row"), QStringLiteral("sequ = %1").arg(id));
@@ -347,7 +327,7 @@ void parseFieldRow(const QString& buffer, int32_t& pos) {
     t.bDocuChecked = kept.bDocuChecked;
     t.bDocuAvailable = kept.bDocuAvailable;
     if (!t.sDomainPackage.isEmpty()) t.nDomainIndex = registerDomain(t.sDomainPackage + t.sDomainCode);
-    keepStoredField(t);
+    mDD_KeepStoredCopies(t);
     gaFieldOrder.push_back(FieldOrderEntry{t.nOmod, id, 0});
     gGLOB_WriteLog(QStringLiteral("Field ") + t.sFieldName + QStringLiteral(" Loaded"));
 }
@@ -371,7 +351,8 @@ void parse302Row(const QString& buffer, int32_t& pos, int32_t& fieldIndex) {
     FieldDefinition* f = fieldAt(id);
     // A row of a field that is not loaded has no record to go to.
     if (!r.ok() || id < 1 || id > giNrOfFields || !f || f->lFieldId == -1) {
-        logSkipped(QStringLiteral("Table 302 row"), r.ok() ? QStringLiteral("sequ = %1").arg(id) : r.badColumn());
+        logSkipped(QStringLiteral("Table 302 row"),
+                   r.ok() ? QStringLiteral("sequ = %1").arg(id) : r.badColumn());
         return;
     }
     fieldIndex = id;
@@ -424,13 +405,40 @@ void parseCommandRow(const QString& record, int32_t& nextIndex) {
     if (isGroup) c.Grpi = static_cast<int16_t>(link - 1);
     c.lStoredLinkId = c.lLinkId;
     c.nStoredCommandType = c.nCommandType;
-    if (static_cast<int>(gaSpecificCommands.size()) <= nextIndex) gaSpecificCommands.resize(size_t(nextIndex) + 1);
+    if (static_cast<int>(gaSpecificCommands.size()) <= nextIndex)
+        gaSpecificCommands.resize(size_t(nextIndex) + 1);
     gaSpecificCommands[size_t(nextIndex)] = c;
     ++nextIndex;
     gGLOB_WriteLog(QStringLiteral("Specific Command ") + c.sSpecificCommand + QStringLiteral(" Loaded"));
 }
 
 }  // namespace
+
+void mDD_KeepStoredCopies(GroupDefinition& g) {
+    g.iStoredGroupWidth = g.iGroupWidth;
+    g.iStoredGrpi = g.Grpi;
+    g.iStoredParentGroup = g.lParentGroup;
+    g.iStoredNextGroup = g.lNextGroup;
+    g.iStoredChildGroup = g.lChildGroup;
+    g.iStoredPreviousGroup = g.lPreviousGroup;
+    g.iStoredFirstField = g.lFirstField;
+    g.iStoredGroupLevel = g.lGroupLevel;
+    g.bStoredCheckBoxesOnly = g.bCheckBoxesOnly;
+}
+
+void mDD_KeepStoredCopies(FieldDefinition& f) {
+    f.iStoredParentField = f.lParentField;
+    f.iStoredNextField = f.lNextField;
+    f.iStoredChildField = f.lChildField;
+    f.iStoredGrpi = f.Grpi;
+    f.bStoredFollowUp = f.bFollowUp;
+    f.iStoredOmod = f.nOmod;
+    f.iStoredFieldXPos = f.iFieldXPos;
+    f.iStoredFieldYPos = f.iFieldYPos;
+    f.iStoredLabelXPos = f.nLabelXPos;
+    f.iStoredFieldEndPos = f.nFieldEndPos;
+    f.iStoredColumnId = f.iColumnId;
+}
 
 // ---- The loaders -------------------------------------------------------------------------------------
 
@@ -458,10 +466,9 @@ void gDD_LoadGroups() {
     gaGroups[0].bVirtualGroup = true;
     setPointer(platform::PointerHourglass);
     const int32_t length = recordLength(k315);
-    const int32_t id = gHULM_FetchAll(length, fieldList(k315), k315, whereForm(k315), k315 + QStringLiteral(".grpi"),
-                                      [&](const QString& buffer, int32_t count) {
-                                          mDD_ParseGroupRows(buffer, count, length);
-                                      });
+    const int32_t id = gHULM_FetchAll(
+        length, fieldList(k315), k315, whereForm(k315), k315 + QStringLiteral(".grpi"),
+        [&](const QString& buffer, int32_t count) { mDD_ParseGroupRows(buffer, count, length); });
     if (id > 0) {
         int32_t used = 0;
         gCALV_bGroupSlotsLeft(QStringLiteral("group"), used);
@@ -519,8 +526,9 @@ void gDD_LoadTable302(int32_t fieldIndex) {
                            QStringLiteral(".za_prop,") + k302 + QStringLiteral(".inpc,") + k302 +
                            QStringLiteral(".defa");
     int32_t index = fieldIndex;
-    gHULM_FetchAll(recordLength(k302), fields, k302, where, QString(),
-                   [&](const QString& buffer, int32_t count) { mDD_ParseTable302Rows(buffer, count, index); });
+    gHULM_FetchAll(
+        recordLength(k302), fields, k302, where, QString(),
+        [&](const QString& buffer, int32_t count) { mDD_ParseTable302Rows(buffer, count, index); });
     setPointer(platform::PointerDefault);
     gGLOB_WriteLog(QStringLiteral("----- Table 302 Loaded -----"));
 }
@@ -544,10 +552,9 @@ void gDD_LoadSpecificCommands() {
     gGLOB_WriteLog(QStringLiteral("----- Loading Specific Command Definitions -----"));
     setPointer(platform::PointerHourglass);
     const int32_t length = recordLength(k316);
-    const QString fields =
-        QStringList{k316 + QStringLiteral(".btyp"), k316 + QStringLiteral(".sern"), k316 + QStringLiteral(".mscf"),
-                    k316 + QStringLiteral(".sequ")}
-            .join(QStringLiteral(", "));
+    const QString fields = QStringList{k316 + QStringLiteral(".btyp"), k316 + QStringLiteral(".sern"),
+                                       k316 + QStringLiteral(".mscf"), k316 + QStringLiteral(".sequ")}
+                               .join(QStringLiteral(", "));
     bool cut = false;
     const int32_t id = gHULM_FetchAll(length, fields, k316, whereForm(k316), QString(),
                                       [&](const QString& buffer, int32_t count) {
@@ -563,5 +570,6 @@ void gDD_LoadSpecificCommands() {
 }
 
 void mDD_ParseCommandRows(int32_t& nextIndex, const QString& buffer, int32_t count, int32_t recordLength) {
-    for (int32_t i = 0; i < count; ++i) parseCommandRow(buffer.mid(qsizetype(i) * recordLength, recordLength), nextIndex);
+    for (int32_t i = 0; i < count; ++i)
+        parseCommandRow(buffer.mid(qsizetype(i) * recordLength, recordLength), nextIndex);
 }

@@ -67,7 +67,8 @@ bool storeGroup(int slot, int32_t set) {
     if (!(update ? gHULM_AddUpdate(set, key, record) : gHULM_AddInsert(set, record))) return false;
     if (!update) g.bStoredByLastSave = true;
     g.bInDatabase = true;
-    log(QStringLiteral("********** Group ") + g.sLabelCode + (update ? QStringLiteral(" Updated") : QStringLiteral(" Inserted")));
+    log(QStringLiteral("********** Group ") + g.sLabelCode +
+        (update ? QStringLiteral(" Updated") : QStringLiteral(" Inserted")));
     return true;
 }
 
@@ -82,8 +83,8 @@ struct FieldSets {
 bool writeDirect302(const FieldDefinition& f, bool insert) {
     if (gHULM_FlushBatch() == 1) return false;
     const auto write = insert ? gEXT_InsertTable302 : gEXT_UpdateTable302;
-    return write(gsFormLanguage, gsPackage, gsModule, gsFormCode, gsVersion, gsRelease, gsCustomization, f.lFieldId,
-                 f.bSyncField, f.sInpRefExpr, f.sDefaultValue);
+    return write(gsFormLanguage, gsPackage, gsModule, gsFormCode, gsVersion, gsRelease, gsCustomization,
+                 f.lFieldId, f.bSyncField, f.sInpRefExpr, f.sDefaultValue);
 }
 
 bool write302(int index, const FieldSets& sets, bool insert) {
@@ -91,7 +92,8 @@ bool write302(int index, const FieldSets& sets, bool insert) {
     if (giLengthFactor > 1 && (!f.sInpRefExpr.isEmpty() || !f.sDefaultValue.isEmpty()))
         return writeDirect302(f, insert);
     const QString record = gDD_BuildTable302Record(index);
-    return insert ? gHULM_AddInsert(sets.s302, record) : gHULM_AddUpdate(sets.s302, fieldRecordKey(index), record);
+    return insert ? gHULM_AddInsert(sets.s302, record)
+                  : gHULM_AddUpdate(sets.s302, fieldRecordKey(index), record);
 }
 
 bool insert302(int index, const FieldSets& sets) {
@@ -157,7 +159,8 @@ bool storeField(int index, const FieldSets& sets) {
     const bool update = f.bInDatabase;
     if (!(update ? updateStoredField(index, sets) : insertNewField(index, sets))) return false;
     f.bInDatabase = true;
-    log(QStringLiteral("********** Field ") + f.sFieldName + (update ? QStringLiteral(" Updated") : QStringLiteral(" Inserted")));
+    log(QStringLiteral("********** Field ") + f.sFieldName +
+        (update ? QStringLiteral(" Updated") : QStringLiteral(" Inserted")));
     return true;
 }
 
@@ -201,17 +204,7 @@ bool deleteDocumentation(int32_t set) {
 
 void settleGroups() {
     for (GroupDefinition& g : gaGroups) {
-        if (g.bChanged && g.bInDatabase) {
-            g.iStoredGroupWidth = g.iGroupWidth;
-            g.iStoredGrpi = g.Grpi;
-            g.iStoredFirstField = g.lFirstField;
-            g.iStoredChildGroup = g.lChildGroup;
-            g.iStoredNextGroup = g.lNextGroup;
-            g.iStoredPreviousGroup = g.lPreviousGroup;
-            g.iStoredParentGroup = g.lParentGroup;
-            g.iStoredGroupLevel = g.lGroupLevel;
-            g.bStoredCheckBoxesOnly = g.bCheckBoxesOnly;
-        }
+        if (g.bChanged && g.bInDatabase) mDD_KeepStoredCopies(g);
         g.bChanged = false;
     }
 }
@@ -220,19 +213,7 @@ void settleFields() {
     for (int i = 1; i <= giNrOfFields; ++i) {
         FieldDefinition* f = fieldAt(i);
         if (!f) continue;
-        if (f->bChanged && f->bInDatabase) {
-            f->iStoredGrpi = f->Grpi;
-            f->iStoredChildField = f->lChildField;
-            f->iStoredNextField = f->lNextField;
-            f->iStoredParentField = f->lParentField;
-            f->bStoredFollowUp = f->bFollowUp;
-            f->iStoredOmod = f->nOmod;
-            f->iStoredFieldXPos = f->iFieldXPos;
-            f->iStoredFieldYPos = f->iFieldYPos;
-            f->iStoredLabelXPos = f->nLabelXPos;
-            f->iStoredFieldEndPos = f->nFieldEndPos;
-            f->iStoredColumnId = f->iColumnId;
-        }
+        if (f->bChanged && f->bInDatabase) mDD_KeepStoredCopies(*f);
         f->bChanged = f->bChanged301 = f->bChanged302 = f->bChanged308 = f->bRemove302 = false;
     }
 }
@@ -299,7 +280,8 @@ bool gDD_StoreDesignDefinitions() {
         stepsDone = gDD_StoreFields(s301, s302, s308);
     }
     if (stepsDone) stepsDone = gDD_StoreSpecificCommands(sets.open("qxlmd316"));
-    if (stepsDone && !gCALV_DocuDeletesDue().isEmpty()) stepsDone = deleteDocumentation(sets.open("qxlmd150"));
+    if (stepsDone && !gCALV_DocuDeletesDue().isEmpty())
+        stepsDone = deleteDocumentation(sets.open("qxlmd150"));
     if (!stepsDone) {
         sets.closeAll();
         return false;
@@ -327,7 +309,8 @@ void gDD_UndoFailedStore() {
     for (int i = 1; i <= giNrOfFields; ++i)
         if (FieldDefinition* f = fieldAt(i); f && f->bStoredByLastSave) f->bInDatabase = !f->bInDatabase;
     for (size_t i = 1; i < gaSpecificCommands.size(); ++i)
-        if (SpecificCommandDefinition& c = gaSpecificCommands[i]; c.bStoredByLastSave) c.bInDatabase = !c.bInDatabase;
+        if (SpecificCommandDefinition& c = gaSpecificCommands[i]; c.bStoredByLastSave)
+            c.bInDatabase = !c.bInDatabase;
     for (int index : gInserted302)
         if (FieldDefinition* f = fieldAt(index)) f->bHas302Record = false;
     clearStoredMarks();

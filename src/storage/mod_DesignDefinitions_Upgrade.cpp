@@ -121,9 +121,11 @@ void syncField(int index, FieldDefinition& f) {
         f.sDefaultValue = firstConstantName(d), changed302 = true;
     if (f.bLinkDisplFormatToDomain && f.sDisplayFormat != d.sDisplayFormat)
         f.sDisplayFormat = d.sDisplayFormat, changed301 = true;
-    const int16_t length = gDD_Hooks().computeFieldLength ? gDD_Hooks().computeFieldLength(index) : f.iFieldLength;
+    const int16_t length =
+        gDD_Hooks().computeFieldLength ? gDD_Hooks().computeFieldLength(index) : f.iFieldLength;
     if (f.iFieldLength != length) f.iFieldLength = length, changed301 = true;
-    if (f.bLinkMaxInpLenToDomain && f.iMaxInpLen != d.iMaxInpLen) f.iMaxInpLen = d.iMaxInpLen, changed301 = true;
+    if (f.bLinkMaxInpLenToDomain && f.iMaxInpLen != d.iMaxInpLen)
+        f.iMaxInpLen = d.iMaxInpLen, changed301 = true;
     const bool lengthType = type == 4 || type == 5 || type == 6 || type == 7 || type == 10 || type == 11;
     const bool formattedType = type == 1 || type == 2 || type == 3 || type == 9 || type == 12;
     if (f.bLinkMaxDisplLenToDomain && lengthType && f.iMaxDispLen != d.iMaxDispLen)

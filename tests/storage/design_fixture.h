@@ -5,18 +5,18 @@
 #include <QStringList>
 #include <memory>
 
+#include <QTemporaryDir>
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Enumerate.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
 #include "core/mod_Pointers.h"
-#include <QTemporaryDir>
 
-#include "engine/Store.h"
 #include "engine/ControlLibrary.h"
 #include "engine/InProcessAutomation.h"
 #include "engine/Libraries.h"
+#include "engine/Store.h"
 #include "server/mod_HULM.h"
 #include "server/mod_ZarnGlobal_Layouts.h"
 #include "server/mod_ZarnInterface.h"
@@ -33,7 +33,7 @@ struct DemoDatabase {
 };
 
 class DesignFixture : public PlatformTest {
-protected:
+  protected:
     void SetUp() override {
         PlatformTest::SetUp();
         gGLOB_ResetCoreState();
@@ -42,10 +42,11 @@ protected:
         gDD_ResetState();
         gCALV_ResetRecordState();
         gPTR_ResetState();
-        gGLOB_SetMessageHandler([this](int kind, int code, int, const QString& a1, const QString&, const QString&) {
-            messages << QStringLiteral("%1/%2 %3").arg(kind).arg(code).arg(a1);
-            return 1;
-        });
+        gGLOB_SetMessageHandler(
+            [this](int kind, int code, int, const QString& a1, const QString&, const QString&) {
+                messages << QStringLiteral("%1/%2 %3").arg(kind).arg(code).arg(a1);
+                return 1;
+            });
         gsPackage = "tc";
         gsModule = "dem";
         gsFormCode = "1100m0001";
@@ -116,12 +117,19 @@ protected:
         QStringList rows;
         for (size_t i = 0; i < gaGroups.size(); ++i)
             if (gaGroups[i].Grpi != -1)
-                rows << QStringLiteral("g%1 %2 %3").arg(i).arg(gaGroups[i].bInDatabase).arg(gDD_BuildTable315Record(int(i)));
+                rows << QStringLiteral("g%1 %2 %3")
+                            .arg(i)
+                            .arg(gaGroups[i].bInDatabase)
+                            .arg(gDD_BuildTable315Record(int(i)));
         for (int i = 1; i <= giNrOfFields; ++i) {
             const FieldDefinition* f = fieldAt(i);
             if (!f || f->lFieldId == -1) continue;
-            rows << QStringLiteral("f%1 %2 %3 %4").arg(i).arg(f->bInDatabase).arg(f->bHas302Record).arg(
-                        gDD_BuildTable301Record(i) + gDD_BuildTable308Record(i) + gDD_BuildTable302Record(i));
+            rows << QStringLiteral("f%1 %2 %3 %4")
+                        .arg(i)
+                        .arg(f->bInDatabase)
+                        .arg(f->bHas302Record)
+                        .arg(gDD_BuildTable301Record(i) + gDD_BuildTable308Record(i) +
+                             gDD_BuildTable302Record(i));
         }
         for (size_t i = 1; i < gaSpecificCommands.size(); ++i) {
             const SpecificCommandDefinition& c = gaSpecificCommands[i];

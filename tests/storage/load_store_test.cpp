@@ -8,7 +8,7 @@ namespace {
 using devserver::FaultKind;
 
 class LoadStore : public DesignFixture {
-protected:
+  protected:
     void SetUp() override {
         DesignFixture::SetUp();
         server = &connectInProcess();
@@ -48,11 +48,13 @@ TEST_F(LoadStore, LoadsTheDemoFormWithItsQueriesSparesAndCommands) {
     EXPECT_EQ(giDefinitionsRevision, 8);
     ASSERT_EQ(giNrOfFields, 21);
     EXPECT_EQ(gaFields.size(), size_t(1 + 50 + 1 + 200)) << "grown to the first id + 50, then 200 spare";
-    EXPECT_EQ(gaGroups.size(), size_t(8 + 6 + 100)) << "8 groups; used counts the 6 non-virtual ones of 1 and up";
+    EXPECT_EQ(gaGroups.size(), size_t(8 + 6 + 100))
+        << "8 groups; used counts the 6 non-virtual ones of 1 and up";
     EXPECT_TRUE(gaGroups[0].bInDatabase);
     EXPECT_EQ(gaGroups[8].Grpi, -1);
     EXPECT_EQ(gaFieldOrder.size(), size_t(22));
-    for (size_t i = 2; i < gaFieldOrder.size(); ++i) EXPECT_LT(gaFieldOrder[i - 1].nOmod, gaFieldOrder[i].nOmod);
+    for (size_t i = 2; i < gaFieldOrder.size(); ++i)
+        EXPECT_LT(gaFieldOrder[i - 1].nOmod, gaFieldOrder[i].nOmod);
 
     const FieldDefinition& item = gaFields[1];
     EXPECT_EQ(item.sFieldName, "tcdem001.item");
@@ -79,9 +81,11 @@ TEST_F(LoadStore, LoadsTheDemoFormWithItsQueriesSparesAndCommands) {
     const QStringList defines = callsTo(*server, "am_define_full_query");
     ASSERT_EQ(defines.size(), 4);
     EXPECT_TRUE(defines[0].contains("\"qxlmd315\",\"qxlmd315._index1 = " + key + "\",\"qxlmd315.grpi\")"));
-    EXPECT_TRUE(defines[0].contains("(" + QString::number(glQueryObjectSet) + ",\"qxlmd315.grpi, qxlmd315.repe, "));
-    EXPECT_TRUE(defines[1].contains("\"qxlmd301, qxlmd308\",\"qxlmd301.cmba REFERS TO qxlmd308 AND qxlmd301._index1 = " +
-                                    key + "\",\"qxlmd301.omod\")"));
+    EXPECT_TRUE(
+        defines[0].contains("(" + QString::number(glQueryObjectSet) + ",\"qxlmd315.grpi, qxlmd315.repe, "));
+    EXPECT_TRUE(defines[1].contains(
+        "\"qxlmd301, qxlmd308\",\"qxlmd301.cmba REFERS TO qxlmd308 AND qxlmd301._index1 = " + key +
+        "\",\"qxlmd301.omod\")"));
     EXPECT_TRUE(defines[2].contains(
         "\"qxlmd302.cpac, qxlmd302.sequ, qxlmd302.za_prop,qxlmd302.inpc,qxlmd302.defa\",\"qxlmd302\""));
     EXPECT_TRUE(defines[3].contains("\"qxlmd316.btyp, qxlmd316.sern, qxlmd316.mscf, qxlmd316.sequ\""));
@@ -111,13 +115,15 @@ TEST_F(LoadStore, OneFieldDefaultsAndCommandReload) {
 }
 
 TEST_F(LoadStore, RowsThatCannotBePlacedAreSkippedAndTheLoadCompletes) {
-    db.exec("INSERT INTO qxlmd302(clan, cpac, vers, rele, cust, cmod, cfrm, sequ, inpc, defa) "
-            "VALUES ('2','tc','7.0','b','dev','dem','1100m0001', 900, 'x', 'y');"
-            "INSERT INTO qxlmd316(clan, cpac, vers, rele, cust, cmod, cfrm, sern, btyp, mscf, sequ) "
-            "VALUES ('2','tc','7.0','b','dev','dem','1100m0001', 9, 2, 'cmd', 4000);");
+    db.exec(
+        "INSERT INTO qxlmd302(clan, cpac, vers, rele, cust, cmod, cfrm, sequ, inpc, defa) "
+        "VALUES ('2','tc','7.0','b','dev','dem','1100m0001', 900, 'x', 'y');"
+        "INSERT INTO qxlmd316(clan, cpac, vers, rele, cust, cmod, cfrm, sern, btyp, mscf, sequ) "
+        "VALUES ('2','tc','7.0','b','dev','dem','1100m0001', 9, 2, 'cmd', 4000);");
     load();
     EXPECT_EQ(giNrOfFields, 21);
-    EXPECT_EQ(gaSpecificCommands.size(), size_t(5)) << "a group command of a group that cannot exist is skipped";
+    EXPECT_EQ(gaSpecificCommands.size(), size_t(5))
+        << "a group command of a group that cannot exist is skipped";
 }
 
 TEST_F(LoadStore, StoreWithoutChangesSendsOnlyTheEmptyCommit) {
@@ -218,7 +224,6 @@ TEST_F(LoadStore, AFailedCommitAbortsRestoresTheFlagsAndTheNextStoreResends) {
     EXPECT_EQ(snapshot(), stored);
     EXPECT_EQ(gaFields[6].iFieldXPos, 50);
     EXPECT_EQ(gaFields[added].sFieldName, "tcdem001.copy");
-
 }
 
 TEST_F(LoadStore, AFailedStepClosesOnlyTheSetsItOpened) {
@@ -259,6 +264,64 @@ TEST_F(LoadStore, DocumentationOfReleasedFieldsIsDeletedWithTheCommit) {
     const QStringList sent = batches();
     ASSERT_EQ(sent.size(), 1);
     EXPECT_TRUE(sent[0].contains("dem1100m0001tcdem001.item")) << sent[0].toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+class LoadStoreForms : public DesignFixture {
+  protected:
+    void SetUp() override {
+        DesignFixture::SetUp();
+        connectInProcess();
+    }
+};
+
+TEST_F(LoadStoreForms, AFormWithoutRowsGetsAVirtualRootAndSpareSlots) {
+    gsFormCode = "1999m0001";
+    load();
+    EXPECT_EQ(giDefinitionsRevision, 8);
+    EXPECT_EQ(gaGroups.size(), size_t(101));
+    EXPECT_TRUE(gaGroups[0].bVirtualGroup);
+    EXPECT_FALSE(gaGroups[0].bInDatabase);
+    EXPECT_EQ(gaGroups[0].Grpi, 1);
+    EXPECT_EQ(gaGroups[100].Grpi, -1);
+    EXPECT_EQ(gaFields.size(), size_t(201));
+    EXPECT_EQ(gaFields[200].lFieldId, -1);
+    EXPECT_EQ(giNrOfFields, 0);
+    EXPECT_EQ(gaFieldOrder.size(), size_t(1));
+    EXPECT_EQ(gaSpecificCommands.size(), size_t(1));
+}
+
+// Older revisions are read, upgraded, stored as revision 8 and read back as stored.
+TEST_F(LoadStoreForms, OlderRevisionsAreUpgradedAndStoredAsTheCurrentOne) {
+    const struct {
+        const char* form;
+        int revision;
+    } cases[] = {{"1501m0001", 1}, {"1504m0001", 4}, {"1505m0001", 5}, {"1507m0001", 7}, {"1509m0001", 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        gsFormCode = c.form;
+        gHULM_ResetState();
+        openQuerySet();
+        load();
+        EXPECT_EQ(giDefinitionsRevision, c.revision);
+        if (c.revision > 8) continue;
+        gbModified = false;
+        gDD_SyncFieldsWithDomains();
+        gDD_UpgradeGroups();
+        gDD_UpgradeFields();
+        EXPECT_TRUE(gbModified);
+        EXPECT_TRUE(gaGroups[0].bChanged);
+        ASSERT_TRUE(gDD_StoreDesignDefinitions());
+        EXPECT_EQ(giDefinitionsRevision, 8);
+        const std::string stored = snapshot();
+        load();
+        EXPECT_EQ(giDefinitionsRevision, 8);
+        if (c.revision < 5) EXPECT_EQ(gaGroups[0].lGroupLevel, -8);
+        EXPECT_EQ(snapshot(), stored);
+    }
 }
 
 }  // namespace

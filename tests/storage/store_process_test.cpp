@@ -9,10 +9,11 @@
 namespace {
 
 class StoreProcess : public DesignFixture {
-protected:
+  protected:
     void SetUp() override {
         DesignFixture::SetUp();
-        machine().setValue("Software\\Classes\\Zarn.Application", "TestMode", platform::SettingValue::fromNumber(1));
+        machine().setValue("Software\\Classes\\Zarn.Application", "TestMode",
+                           platform::SettingValue::fromNumber(1));
         goZarnObject = std::make_unique<platform::ProcessAutomationObject>(
             platform::resolveAutomationClass("Zarn.Application"), "Zarn.Application");
         openQuerySet();
@@ -27,7 +28,8 @@ TEST_F(StoreProcess, ACrashDuringTheStoreLeavesTheDatabaseAsBefore) {
     // some of them were applied inside the open transaction.
     for (int i = 1; i <= giNrOfFields; ++i) {
         gaFields[size_t(i)].iFieldYPos += 1;
-        gaFields[size_t(i)].bChanged = gaFields[size_t(i)].bChanged301 = gaFields[size_t(i)].bChanged308 = true;
+        gaFields[size_t(i)].bChanged = gaFields[size_t(i)].bChanged301 = gaFields[size_t(i)].bChanged308 =
+            true;
     }
     control(devserver::control::addFault("execute.hulm.set", 3, devserver::FaultKind::Crash));
     dialogs().expectBoxContaining("Ole Automation Error", platform::Ok);

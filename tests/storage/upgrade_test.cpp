@@ -12,7 +12,7 @@
 namespace {
 
 class Upgrade : public PlatformTest {
-protected:
+  protected:
     void SetUp() override {
         PlatformTest::SetUp();
         reset();
@@ -68,7 +68,8 @@ struct GroupCase {
 
 TEST_F(Upgrade, GroupRules) {
     const QList<GroupCase> cases = {
-        {"G1 level above 100", 4, [] { group(1).lGroupLevel = 101; }, [] { return group(1).lGroupLevel == 1; }, true},
+        {"G1 level above 100", 4, [] { group(1).lGroupLevel = 101; },
+         [] { return group(1).lGroupLevel == 1; }, true},
         {"G3 width 0", 4, [] { group(1).iGroupWidth = 0; }, [] { return group(1).iGroupWidth == 1; }, true},
         {"G4+G7+G8 width 103 in MO only", 4,
          [] {
@@ -95,8 +96,8 @@ TEST_F(Upgrade, GroupRules) {
              group(1).bGroupInSingleOcc = false;
          },
          [] { return !group(1).bNewPage; }, true},
-        {"G1 not from revision 5", 5, [] { group(1).lGroupLevel = 101; }, [] { return group(1).lGroupLevel == 101; },
-         false},
+        {"G1 not from revision 5", 5, [] { group(1).lGroupLevel = 101; },
+         [] { return group(1).lGroupLevel == 101; }, false},
         {"nothing to do", 6, [] {}, [] { return true; }, false},
     };
     for (const GroupCase& c : cases) {
@@ -131,14 +132,11 @@ struct FieldCase {
 
 TEST_F(Upgrade, FieldRules) {
     const QList<FieldCase> cases = {
-        {"F1 F2 heights", 7,
-         [] { field().iLabelHeightMO = field().iLabelHeightSO = 0; },
+        {"F1 F2 heights", 7, [] { field().iLabelHeightMO = field().iLabelHeightSO = 0; },
          [] { return field().iLabelHeightMO == 1 && field().iLabelHeightSO == 1; }, true},
-        {"F3 F4 label lengths", 1,
-         [] { field().iLabelLengthSO = field().iLabelLengthMO = 0; },
+        {"F3 F4 label lengths", 1, [] { field().iLabelLengthSO = field().iLabelLengthMO = 0; },
          [] { return field().iLabelLengthSO == 1 && field().iLabelLengthMO == 999; }, true},
-        {"F5 length without label", 4,
-         [] { field().sLabelCode.clear(); },
+        {"F5 length without label", 4, [] { field().sLabelCode.clear(); },
          [] { return field().iLabelLengthSO == 0; }, true},
         {"F6 view option", 4, [] { field().lOptions = 1; },
          [] { return field().bIsViewField && field().lOptions == 0; }, true},
@@ -148,8 +146,7 @@ TEST_F(Upgrade, FieldRules) {
              field().nDomainIndex = 0;
          },
          [] { return field().lControl == 5; }, true},
-        {"F8 check-box enumeration", 5 - 1,
-         [] { field().nDomainIndex = 2; },
+        {"F8 check-box enumeration", 5 - 1, [] { field().nDomainIndex = 2; },
          [] { return field().lControl == 1 && field().iYesValue == 1; }, true},
         {"F9 always from below 6", 5, [] { field().bFieldInMultiOcc = true; },
          [] { return field().bInGrid && field().lControl == 6; }, true},
@@ -206,8 +203,7 @@ TEST_F(Upgrade, SyncWithDomains) {
              field().bLinkDisplFormatToDomain = field().bLinkMaxDisplLenToDomain = true;
          },
          [] { return field().sDisplayFormat == "ZZ9" && field().iMaxDispLen == 3; }, true, false},
-        {"S4 computed length",
-         [] { gDD_Hooks().computeFieldLength = [](int) { return int16_t(12); }; },
+        {"S4 computed length", [] { gDD_Hooks().computeFieldLength = [](int) { return int16_t(12); }; },
          [] { return field().iFieldLength == 12; }, true, false},
         {"S5 linked input length",
          [] {
