@@ -226,6 +226,37 @@ TEST_F(LoadStore, AFailedCommitAbortsRestoresTheFlagsAndTheNextStoreResends) {
     EXPECT_EQ(gaFields[added].sFieldName, "tcdem001.copy");
 }
 
+TEST_F(LoadStore, DoubleQuotesSurviveEveryRoundTrip) {
+    load();
+    gaFields[6].sLanguageUnitExpression = "say \"hi\" \"\"";
+    gaFields[6].sDisplayFormat = "\"Z\"9";
+    gaFields[6].bLinkDisplFormatToDomain = false;
+    gaFields[6].bChanged = gaFields[6].bChanged301 = true;
+    ASSERT_TRUE(gDD_StoreDesignDefinitions());
+    for (int round = 0; round < 2; ++round) {
+        load();
+        EXPECT_EQ(gaFields[6].sLanguageUnitExpression, "say \"hi\" \"\"");
+        EXPECT_EQ(gaFields[6].sDisplayFormat, "\"Z\"9");
+        gaFields[6].bChanged = gaFields[6].bChanged301 = true;
+        ASSERT_TRUE(gDD_StoreDesignDefinitions());
+    }
+}
+
+TEST_F(LoadStore, TheLoadHandsDomainsAndTableFieldsToTheLookUps) {
+    QStringList calls;
+    gDD_Hooks().findOrAddDomain = [&](const QString& domain) {
+        calls << domain;
+        return int16_t(calls.size());
+    };
+    gDD_Hooks().fillTableFieldData = [&] { calls << "table fields"; };
+    gDD_Hooks().fillDomains = [&] { calls << "domains"; };
+    load();
+    ASSERT_GE(calls.size(), 3);
+    EXPECT_TRUE(calls.contains("tcdsca"));
+    EXPECT_EQ(calls.mid(calls.size() - 2), QStringList({"table fields", "domains"}));
+    EXPECT_GT(giEnumBatchSize, 0);
+}
+
 TEST_F(LoadStore, AFailedStepClosesOnlyTheSetsItOpened) {
     load();
     gaGroups[2].bChanged = true;
