@@ -128,7 +128,9 @@ std::optional<BatchRecord> recordOf(const RecordHead& head, const QString& paylo
     case 'u':
         record.operation = BatchOperation::Update;
         keyText = payload.left(head.first);
+        // The values go on behind the key: the editor sends them with the ", " that joins them to it.
         valuesText = payload.mid(head.first);
+        if (valuesText.startsWith(QStringLiteral(", "))) valuesText.remove(0, 2);
         break;
     case 'v':
         if (head.first > head.second) return std::nullopt;

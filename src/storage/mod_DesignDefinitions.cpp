@@ -1,0 +1,12 @@
+#include "storage/mod_DesignDefinitions.h"
+
+#include "core/mod_Pointers.h"
+
+DesignDefinitionHooks& gDD_Hooks() {
+    static DesignDefinitionHooks hooks;
+    return hooks;
+}
+
+void gDD_BindServices() {
+    gPTR_Bindings().loadSpecificCommands = gDD_LoadSpecificCommands;
+}

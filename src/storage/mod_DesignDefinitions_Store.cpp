@@ -1,0 +1,324 @@
+// Storing every change of the design in one transaction, and the bookkeeping that lets the next store
+// send only what changes after it.
+#include <QList>
+#include <cmath>
+#include <vector>
+
+#include "core/mod_Calvoro_Records.h"
+#include "core/mod_Global.h"
+#include "core/mod_Global_Log.h"
+#include "core/mod_Global_Messages.h"
+#include "core/mod_Global_State.h"
+#include "server/mod_External_Actions.h"
+#include "server/mod_HULM.h"
+#include "storage/mod_DesignDefinitions.h"
+#include "storage/mod_DesignDefinitions_Columns.h"
+
+namespace {
+
+const QString kTab = QStringLiteral("\t");
+
+// Fields whose table-field default record this store inserted: after a failed store they must not
+// count as having one, or the next store would update a row that was never written.
+std::vector<int> gInserted302;
+
+void log(const QString& text) {
+    gGLOB_WriteLog(text);
+}
+
+void logNumber(const char* label, qint64 value) {
+    log(kTab + QLatin1String(label) + QString::number(value));
+}
+
+// The object sets of one store, closed in the order they were opened.
+class ObjectSets {
+  public:
+    int32_t open(const char* table) {
+        const int32_t set = gHULM_OpenObjectSet(QLatin1String(table));
+        m_sets << set;
+        return set;
+    }
+    void closeAll() {
+        for (int32_t set : m_sets) gHULM_CloseObjectSet(set);
+        m_sets.clear();
+    }
+
+  private:
+    QList<int32_t> m_sets;
+};
+
+// ---- Groups ---------------------------------------------------------------------------------------
+
+bool storeGroup(int slot, int32_t set) {
+    GroupDefinition& g = gaGroups[size_t(slot)];
+    const QString key = groupRecordKey(slot);
+    if (g.Grpi == -1) {
+        if (!g.bInDatabase) return true;
+        if (!gHULM_AddDelete(set, key)) return false;
+        g.bInDatabase = false;
+        g.bStoredByLastSave = true;
+        return true;
+    }
+    if (!g.bChanged) return true;
+    log(QStringLiteral("********** Group ") + g.sLabelCode + QLatin1Char(':'));
+    logNumber("GroupId: ", g.Grpi);
+    const QString record = gDD_BuildTable315Record(slot);
+    const bool update = g.bInDatabase;
+    if (!(update ? gHULM_AddUpdate(set, key, record) : gHULM_AddInsert(set, record))) return false;
+    if (!update) g.bStoredByLastSave = true;
+    g.bInDatabase = true;
+    log(QStringLiteral("********** Group ") + g.sLabelCode +
+        (update ? QStringLiteral(" Updated") : QStringLiteral(" Inserted")));
+    return true;
+}
+
+// ---- Fields ---------------------------------------------------------------------------------------
+
+struct FieldSets {
+    int32_t s301, s302, s308;
+};
+
+// Texts of the wide character sets do not fit the batch's records: such defaults go through the
+// server's own functions, after what the batch holds so far.
+bool writeDirect302(const FieldDefinition& f, bool insert) {
+    if (gHULM_FlushBatch() == 1) return false;
+    const auto write = insert ? gEXT_InsertTable302 : gEXT_UpdateTable302;
+    return write(gsFormLanguage, gsPackage, gsModule, gsFormCode, gsVersion, gsRelease, gsCustomization,
+                 f.lFieldId, f.bSyncField, f.sInpRefExpr, f.sDefaultValue);
+}
+
+bool write302(int index, const FieldSets& sets, bool insert) {
+    const FieldDefinition& f = gaFields[size_t(index)];
+    if (giLengthFactor > 1 && (!f.sInpRefExpr.isEmpty() || !f.sDefaultValue.isEmpty()))
+        return writeDirect302(f, insert);
+    const QString record = gDD_BuildTable302Record(index);
+    return insert ? gHULM_AddInsert(sets.s302, record)
+                  : gHULM_AddUpdate(sets.s302, fieldRecordKey(index), record);
+}
+
+bool insert302(int index, const FieldSets& sets) {
+    if (!write302(index, sets, true)) return false;
+    FieldDefinition& f = gaFields[size_t(index)];
+    if (!f.bHas302Record) gInserted302.push_back(index);
+    f.bHas302Record = true;
+    return true;
+}
+
+void logFieldHeading(const FieldDefinition& f) {
+    log(QStringLiteral("********** Field ") + f.sFieldName + QLatin1Char(':'));
+    logNumber("FieldId: ", f.lFieldId);
+    logNumber("Omod: ", f.nOmod);
+    if (f.bChanged301) log(kTab + QStringLiteral("Changed for Table qxlmd301"));
+    if (f.bRemove302) log(kTab + QStringLiteral("Remove existing (when exists) qxlmd302"));
+    if (f.bChanged302) log(kTab + QStringLiteral("Changed for Table qxlmd302"));
+    if (f.bChanged308) log(kTab + QStringLiteral("Changed for Table qxlmd308"));
+}
+
+bool updateStoredField(int index, const FieldSets& sets) {
+    FieldDefinition& f = gaFields[size_t(index)];
+    const QString key = fieldRecordKey(index);
+    if (f.bChanged301 && !gHULM_AddUpdate(sets.s301, key, gDD_BuildTable301Record(index))) return false;
+    if (f.bRemove302 && !gHULM_AddDelete(sets.s302, key)) return false;
+    if (f.bChanged302) {
+        if (!f.bHas302Record && f.bTable302Loaded) {
+            if (!insert302(index, sets)) return false;
+        } else if (f.bHas302Record) {
+            if (!write302(index, sets, false)) return false;
+        }
+    }
+    return !f.bChanged308 || gHULM_AddUpdate(sets.s308, key, gDD_BuildTable308Record(index));
+}
+
+bool insertNewField(int index, const FieldSets& sets) {
+    FieldDefinition& f = gaFields[size_t(index)];
+    if (f.bChanged301 && !gHULM_AddInsert(sets.s301, gDD_BuildTable301Record(index))) return false;
+    if (f.bChanged302 && !insert302(index, sets)) return false;
+    if (f.bChanged308 && !gHULM_AddInsert(sets.s308, gDD_BuildTable308Record(index))) return false;
+    f.bStoredByLastSave = true;
+    return true;
+}
+
+bool deleteFreedField(int index, const FieldSets& sets) {
+    FieldDefinition& f = gaFields[size_t(index)];
+    const QString key = fieldRecordKey(index);
+    const bool knownWithout302 = f.bTable302Loaded && !f.bHas302Record;
+    if (!gHULM_AddDelete(sets.s301, key)) return false;
+    if (!knownWithout302 && !gHULM_AddDelete(sets.s302, key)) return false;
+    if (!gHULM_AddDelete(sets.s308, key)) return false;
+    f.bStoredByLastSave = true;
+    f.bInDatabase = false;
+    return true;
+}
+
+bool storeField(int index, const FieldSets& sets) {
+    FieldDefinition& f = gaFields[size_t(index)];
+    if (f.sNodeKey.isEmpty()) return true;
+    if (f.lFieldId == -1) return !f.bInDatabase || deleteFreedField(index, sets);
+    if (!f.bChanged) return true;
+    logFieldHeading(f);
+    const bool update = f.bInDatabase;
+    if (!(update ? updateStoredField(index, sets) : insertNewField(index, sets))) return false;
+    f.bInDatabase = true;
+    log(QStringLiteral("********** Field ") + f.sFieldName +
+        (update ? QStringLiteral(" Updated") : QStringLiteral(" Inserted")));
+    return true;
+}
+
+void showFieldProgress(int index) {
+    const int percent = int(std::lround(100.0 * index / giNrOfFields));
+    gGLOB_ShowMessage(4, 10, -1, QString::number(percent) + QLatin1Char('%'));
+}
+
+// ---- Form commands --------------------------------------------------------------------------------
+
+bool storeCommand(int index, int32_t set) {
+    SpecificCommandDefinition& c = gaSpecificCommands[size_t(index)];
+    const QString key = gDD_BuildTable316Record(index);
+    if (c.lLinkId == -1) {
+        // A command that never reached the table has nothing to delete, and nothing to undo.
+        if (!c.bInDatabase) return true;
+        if (!gHULM_AddDelete(set, key)) return false;
+        c.bInDatabase = false;
+        c.bStoredByLastSave = true;
+        return true;
+    }
+    if (!c.bChanged) return true;
+    log(QStringLiteral("********** Specific Command ") + c.sSpecificCommand + QLatin1Char(':'));
+    logNumber("CommandId: ", c.nSequenceNumber);
+    if (!gHULM_AddUpdate(set, key, gsRecordText)) return false;
+    if (!c.bInDatabase) c.bStoredByLastSave = true;
+    c.bInDatabase = true;
+    log(QStringLiteral("********** Specific Command ") + c.sSpecificCommand + QStringLiteral(" Updated"));
+    return true;
+}
+
+// The documentation texts of released fields whose names no field carries any more go in the same
+// transaction, so that they are deleted exactly when the removal of their fields is committed.
+bool deleteDocumentation(int32_t set) {
+    for (const QString& name : gCALV_DocuDeletesDue())
+        if (!gHULM_AddDelete(set, table150Key(name))) return false;
+    return true;
+}
+
+// ---- Bookkeeping after a commit ------------------------------------------------------------------------
+
+void settleGroups() {
+    for (GroupDefinition& g : gaGroups) {
+        if (g.bChanged && g.bInDatabase) mDD_KeepStoredCopies(g);
+        g.bChanged = false;
+    }
+}
+
+void settleFields() {
+    for (int i = 1; i <= giNrOfFields; ++i) {
+        FieldDefinition* f = fieldAt(i);
+        if (!f) continue;
+        if (f->bChanged && f->bInDatabase) mDD_KeepStoredCopies(*f);
+        f->bChanged = f->bChanged301 = f->bChanged302 = f->bChanged308 = f->bRemove302 = false;
+    }
+}
+
+void settleCommands() {
+    for (size_t i = 1; i < gaSpecificCommands.size(); ++i) {
+        SpecificCommandDefinition& c = gaSpecificCommands[i];
+        if (c.bChanged && c.bInDatabase) {
+            c.lStoredLinkId = c.lLinkId;
+            c.nStoredCommandType = c.nCommandType;
+        }
+        c.bChanged = false;
+    }
+}
+
+void clearStoredMarks() {
+    for (GroupDefinition& g : gaGroups) g.bStoredByLastSave = false;
+    for (int i = 1; i <= giNrOfFields; ++i)
+        if (FieldDefinition* f = fieldAt(i)) f->bStoredByLastSave = false;
+    for (size_t i = 1; i < gaSpecificCommands.size(); ++i) gaSpecificCommands[i].bStoredByLastSave = false;
+    gInserted302.clear();
+}
+
+}  // namespace
+
+bool gDD_StoreGroups(int32_t groupSet) {
+    log(QStringLiteral("----- Storing Group Definitions -----"));
+    for (size_t i = 0; i < gaGroups.size(); ++i)
+        if (!storeGroup(int(i), groupSet)) return false;
+    log(QStringLiteral("----- Group Definitions Stored -----"));
+    return true;
+}
+
+bool gDD_StoreFields(int32_t set301, int32_t set302, int32_t set308) {
+    log(QStringLiteral("----- Storing Field Definitions -----"));
+    const FieldSets sets{set301, set302, set308};
+    for (int i = 1; i <= giNrOfFields && i < int(gaFields.size()); ++i) {
+        if (!storeField(i, sets)) return false;
+        showFieldProgress(i);
+    }
+    log(QStringLiteral("----- Field Definitions Stored -----"));
+    return true;
+}
+
+bool gDD_StoreSpecificCommands(int32_t set316) {
+    log(QStringLiteral("----- Storing Specific Command Definitions -----"));
+    for (size_t i = 1; i < gaSpecificCommands.size(); ++i)
+        if (!storeCommand(int(i), set316)) return false;
+    log(QStringLiteral("----- Specific Command Definitions Stored -----"));
+    return true;
+}
+
+bool gDD_StoreDesignDefinitions() {
+    clearStoredMarks();
+    gGLOB_ShowMessage(4, 10, -1);
+    ObjectSets sets;
+    const int32_t groupSet = sets.open("qxlmd315");
+    gHULM_InitBatch();
+    bool stepsDone = gDD_StoreGroups(groupSet);
+    if (stepsDone) {
+        const int32_t s301 = sets.open("qxlmd301");
+        const int32_t s302 = sets.open("qxlmd302");
+        const int32_t s308 = sets.open("qxlmd308");
+        stepsDone = gDD_StoreFields(s301, s302, s308);
+    }
+    if (stepsDone) stepsDone = gDD_StoreSpecificCommands(sets.open("qxlmd316"));
+    if (stepsDone && !gCALV_DocuDeletesDue().isEmpty())
+        stepsDone = deleteDocumentation(sets.open("qxlmd150"));
+    if (!stepsDone) {
+        sets.closeAll();
+        return false;
+    }
+    const bool committed = gHULM_CommitBatch() == 0;
+    if (committed) {
+        settleGroups();
+        settleFields();
+        settleCommands();
+        gCALV_ClearDocuDeletes();
+        gInserted302.clear();
+        log(QStringLiteral("Design Definitions Stored"));
+        giDefinitionsRevision = kDefinitionsRevision;
+    } else {
+        log(QStringLiteral("Design Definitions Not Stored. Transaction Aborted"));
+    }
+    sets.closeAll();
+    gGLOB_ShowMessage(4, 1, -1);
+    return committed;
+}
+
+void gDD_UndoFailedStore() {
+    for (GroupDefinition& g : gaGroups)
+        if (g.bStoredByLastSave) g.bInDatabase = !g.bInDatabase;
+    for (int i = 1; i <= giNrOfFields; ++i)
+        if (FieldDefinition* f = fieldAt(i); f && f->bStoredByLastSave) f->bInDatabase = !f->bInDatabase;
+    for (size_t i = 1; i < gaSpecificCommands.size(); ++i)
+        if (SpecificCommandDefinition& c = gaSpecificCommands[i]; c.bStoredByLastSave)
+            c.bInDatabase = !c.bInDatabase;
+    for (int index : gInserted302)
+        if (FieldDefinition* f = fieldAt(index)) f->bHas302Record = false;
+    clearStoredMarks();
+}
+
+void gDD_ResetState() {
+    giDefinitionsRevision = kDefinitionsRevision;
+    giEnumBatchSize = 0;
+    gDD_Hooks() = DesignDefinitionHooks{};
+    gInserted302.clear();
+}

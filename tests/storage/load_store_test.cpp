@@ -1,0 +1,358 @@
+// Loading the demo form from the stand-in server and storing it back in one transaction.
+#include "design_fixture.h"
+
+#include "engine/Faults.h"
+
+namespace {
+
+using devserver::FaultKind;
+
+class LoadStore : public DesignFixture {
+  protected:
+    void SetUp() override {
+        DesignFixture::SetUp();
+        server = &connectInProcess();
+    }
+    void resetJournal() { server->state().journal.reset(); }
+    QStringList batches() const { return callsTo(*server, "execute.hulm.set"); }
+    // A store that the server refused, followed by the save command's abort and undo.
+    void failedStore(const QString& box = {}) {
+        if (!box.isEmpty()) dialogs().expectBoxContaining(box, platform::Ok);
+        EXPECT_FALSE(gDD_StoreDesignDefinitions());
+        ASSERT_EQ(gHULM_AbortTransaction(), 0);
+        gDD_UndoFailedStore();
+    }
+    // Field 6 as a new field in a free slot, with a table-field default of its own.
+    int addFieldLikeSix() {
+        const int index = giNrOfFields + 1;
+        FieldDefinition f = gaFields[6];
+        f.lFieldId = int16_t(index);
+        f.nOmod = 205;
+        f.sFieldName = "tcdem001.copy";
+        f.bInDatabase = false;
+        f.bHas302Record = false;
+        f.bTable302Loaded = true;
+        f.sDefaultValue = "7";
+        f.sNodeKey = gCALV_sFieldKey(index);
+        f.bChanged = f.bChanged301 = f.bChanged302 = f.bChanged308 = true;
+        gaFields[size_t(index)] = f;
+        giNrOfFields = int16_t(index);
+        return index;
+    }
+    devserver::Engine* server = nullptr;
+};
+
+TEST_F(LoadStore, LoadsTheDemoFormWithItsQueriesSparesAndCommands) {
+    resetJournal();
+    load();
+    EXPECT_EQ(giDefinitionsRevision, 8);
+    ASSERT_EQ(giNrOfFields, 21);
+    EXPECT_EQ(gaFields.size(), size_t(1 + 50 + 1 + 200)) << "grown to the first id + 50, then 200 spare";
+    EXPECT_EQ(gaGroups.size(), size_t(8 + 6 + 100))
+        << "8 groups; used counts the 6 non-virtual ones of 1 and up";
+    EXPECT_TRUE(gaGroups[0].bInDatabase);
+    EXPECT_EQ(gaGroups[8].Grpi, -1);
+    EXPECT_EQ(gaFieldOrder.size(), size_t(22));
+    for (size_t i = 2; i < gaFieldOrder.size(); ++i)
+        EXPECT_LT(gaFieldOrder[i - 1].nOmod, gaFieldOrder[i].nOmod);
+
+    const FieldDefinition& item = gaFields[1];
+    EXPECT_EQ(item.sFieldName, "tcdem001.item");
+    EXPECT_EQ(item.nOmod, 10);
+    EXPECT_TRUE(item.bInDatabase && item.bTable302Loaded && item.bHas302Record);
+    EXPECT_EQ(item.nDomainIndex, 0) << "a table field names no domain of its own";
+    EXPECT_GT(gaFields[12].nDomainIndex, 0);
+    EXPECT_EQ(gaFields[8].lFieldId, 8);
+    EXPECT_TRUE(gaFields[9].bFollowUp);
+    EXPECT_FALSE(gaFields[2].bHas302Record);
+    EXPECT_TRUE(gaFields[2].bTable302Loaded);
+    EXPECT_EQ(gaFields[3].sDefaultValue, "tcstat.open");
+    EXPECT_EQ(gaFields[8].iStoredOmod, 70);
+
+    // Kind 4 is passed over without leaving a gap; links resolve to the field and group slots.
+    ASSERT_EQ(gaSpecificCommands.size(), size_t(5));
+    EXPECT_EQ(gaSpecificCommands[2].Grpi, 1);
+    EXPECT_EQ(gaSpecificCommands[3].lFieldId, 1);
+    EXPECT_EQ(gaSpecificCommands[4].nSequenceNumber, 5);
+    EXPECT_EQ(gaSpecificCommands[4].lFieldId, 11);
+    EXPECT_FALSE(gbReloadFormCommands);
+
+    const QString key = "{'2','tc','7.0 ','b ','dev ','dem','1100m0001'}";
+    const QStringList defines = callsTo(*server, "am_define_full_query");
+    ASSERT_EQ(defines.size(), 4);
+    EXPECT_TRUE(defines[0].contains("\"qxlmd315\",\"qxlmd315._index1 = " + key + "\",\"qxlmd315.grpi\")"));
+    EXPECT_TRUE(
+        defines[0].contains("(" + QString::number(glQueryObjectSet) + ",\"qxlmd315.grpi, qxlmd315.repe, "));
+    EXPECT_TRUE(defines[1].contains(
+        "\"qxlmd301, qxlmd308\",\"qxlmd301.cmba REFERS TO qxlmd308 AND qxlmd301._index1 = " + key +
+        "\",\"qxlmd301.omod\")"));
+    EXPECT_TRUE(defines[2].contains(
+        "\"qxlmd302.cpac, qxlmd302.sequ, qxlmd302.za_prop,qxlmd302.inpc,qxlmd302.defa\",\"qxlmd302\""));
+    EXPECT_TRUE(defines[3].contains("\"qxlmd316.btyp, qxlmd316.sern, qxlmd316.mscf, qxlmd316.sequ\""));
+    EXPECT_TRUE(messages.contains("4/5 90%"));
+    EXPECT_EQ(messages.count("4/5 30%"), 1) << "12 fields to a block: one full block";
+}
+
+TEST_F(LoadStore, OneFieldDefaultsAndCommandReload) {
+    load();
+    resetJournal();
+    gaFields[6].bTable302Loaded = false;
+    gaFields[6].sInpRefExpr.clear();
+    gDD_LoadTable302(6);
+    EXPECT_TRUE(gaFields[6].bTable302Loaded);
+    EXPECT_FALSE(gaFields[6].sInpRefExpr.isEmpty());
+    const QStringList defines = callsTo(*server, "am_define_full_query");
+    ASSERT_EQ(defines.size(), 1);
+    EXPECT_TRUE(defines[0].contains("'1100m0001',6}\""));
+
+    // A reload after every command was removed on the server leaves only the sentinel.
+    db.exec("DELETE FROM qxlmd316");
+    gbReloadFormCommands = true;
+    gDD_BindServices();
+    gPTR_Bindings().loadSpecificCommands();
+    EXPECT_EQ(gaSpecificCommands.size(), size_t(1));
+    EXPECT_FALSE(gbReloadFormCommands);
+}
+
+TEST_F(LoadStore, RowsThatCannotBePlacedAreSkippedAndTheLoadCompletes) {
+    db.exec(
+        "INSERT INTO qxlmd302(clan, cpac, vers, rele, cust, cmod, cfrm, sequ, inpc, defa) "
+        "VALUES ('2','tc','7.0','b','dev','dem','1100m0001', 900, 'x', 'y');"
+        "INSERT INTO qxlmd316(clan, cpac, vers, rele, cust, cmod, cfrm, sern, btyp, mscf, sequ) "
+        "VALUES ('2','tc','7.0','b','dev','dem','1100m0001', 9, 2, 'cmd', 4000);");
+    load();
+    EXPECT_EQ(giNrOfFields, 21);
+    EXPECT_EQ(gaSpecificCommands.size(), size_t(5))
+        << "a group command of a group that cannot exist is skipped";
+}
+
+TEST_F(LoadStore, StoreWithoutChangesSendsOnlyTheEmptyCommit) {
+    load();
+    const std::string before = snapshot();
+    resetJournal();
+    ASSERT_TRUE(gDD_StoreDesignDefinitions());
+    const QStringList sent = batches();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent[0].endsWith("\"\"dev \"\"\",1,0)")) << "only the header: " << sent[0].toStdString();
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(callsTo(*server, "am_open_object_set").size(), 5);
+    EXPECT_EQ(callsTo(*server, "am_close_object_set").size(), 5);
+}
+
+TEST_F(LoadStore, AChangeSendsExactlyItsRecordsAndLoadsBackTheSame) {
+    load();
+    gaFields[6].iFieldXPos = 44;
+    gaFields[6].bChanged = gaFields[6].bChanged301 = true;
+    gaGroups[2].iGroupWidth = 3;
+    gaGroups[2].bChanged = true;
+    gaSpecificCommands[1].nCommandType = 1;
+    gaSpecificCommands[1].bChanged = true;
+    resetJournal();
+    ASSERT_TRUE(gDD_StoreDesignDefinitions());
+    const QStringList sent = batches();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].count("\"\"sequ\"\", "), 2) << "field 6 in qxlmd301 and the command's link";
+    EXPECT_EQ(sent[0].count("\"\"grpi\"\", "), 1);
+    EXPECT_EQ(sent[0].count("\"\"xpos\"\", 44"), 1);
+    EXPECT_EQ(sent[0].count("\"\"ctrl\"\""), 0) << "qxlmd308 was not changed";
+    EXPECT_EQ(giDefinitionsRevision, 8);
+    EXPECT_FALSE(gaFields[6].bChanged || gaFields[6].bChanged301 || gaGroups[2].bChanged);
+    EXPECT_EQ(gaFields[6].iStoredFieldXPos, 44);
+    EXPECT_EQ(gaGroups[2].iStoredGroupWidth, 3);
+
+    const std::string stored = snapshot();
+    load();
+    EXPECT_EQ(snapshot(), stored);
+    EXPECT_EQ(gaFields[6].iFieldXPos, 44);
+}
+
+TEST_F(LoadStore, InsertsDeletesAndReusedSlotsRoundTrip) {
+    load();
+    const int added = addFieldLikeSix();
+    gaFields[21].lFieldId = -1;  // the second picture released
+    gaGroups[4].Grpi = -1;       // group 5 (Notes) released
+    // Slot 2 reused for a new field: its old default record goes, a new one comes.
+    gaFields[2].bRemove302 = true;
+    gaFields[2].sDefaultValue = "dflt";
+    gaFields[2].bDefault = true;
+    gaFields[2].bChanged = gaFields[2].bChanged301 = gaFields[2].bChanged302 = true;
+    ASSERT_TRUE(gDD_StoreDesignDefinitions());
+    EXPECT_TRUE(gaFields[added].bInDatabase && gaFields[added].bHas302Record);
+    EXPECT_FALSE(gaFields[21].bInDatabase);
+    EXPECT_FALSE(gaGroups[4].bInDatabase);
+    EXPECT_TRUE(gaFields[2].bHas302Record);
+
+    const std::string expected = snapshot();
+    load();
+    EXPECT_EQ(snapshot(), expected);
+    EXPECT_EQ(gaFields[21].lFieldId, -1);
+    EXPECT_EQ(gaGroups[4].Grpi, -1);
+    EXPECT_EQ(gaFields[added].sDefaultValue, "7");
+    EXPECT_EQ(gaFields[2].sInpRefExpr, QString()) << "the reused slot's new record, not the old one";
+}
+
+TEST_F(LoadStore, AFailedCommitAbortsRestoresTheFlagsAndTheNextStoreResends) {
+    load();
+    const std::string original = snapshot();
+    const int added = addFieldLikeSix();
+    gaFields[21].lFieldId = -1;
+    gaFields[6].iFieldXPos = 50;
+    gaFields[6].bChanged = gaFields[6].bChanged308 = gaFields[6].bChanged301 = true;
+    const std::string edited = snapshot();
+
+    failAt("execute.hulm.set", FaultKind::ReturnValue, "3");
+    failedStore("HUlm error occurred : 3");
+    EXPECT_FALSE(gaFields[added].bInDatabase);
+    EXPECT_FALSE(gaFields[added].bHas302Record) << "no update of a default record that was never written";
+    EXPECT_TRUE(gaFields[21].bInDatabase);
+    EXPECT_TRUE(gaFields[6].bChanged301) << "change flags stay for the next store";
+    EXPECT_EQ(snapshot(), edited);
+
+    // Nothing of the failed store reached the database.
+    std::vector<FieldDefinition> fields = gaFields;
+    std::vector<GroupDefinition> groups = gaGroups;
+    const int16_t count = giNrOfFields;
+    load();
+    EXPECT_EQ(snapshot(), original);
+
+    gaFields = fields;
+    gaGroups = groups;
+    giNrOfFields = count;
+    ASSERT_TRUE(gDD_StoreDesignDefinitions());
+    const std::string stored = snapshot();
+    load();
+    EXPECT_EQ(snapshot(), stored);
+    EXPECT_EQ(gaFields[6].iFieldXPos, 50);
+    EXPECT_EQ(gaFields[added].sFieldName, "tcdem001.copy");
+}
+
+TEST_F(LoadStore, DoubleQuotesSurviveEveryRoundTrip) {
+    load();
+    gaFields[6].sLanguageUnitExpression = "say \"hi\" \"\"";
+    gaFields[6].sDisplayFormat = "\"Z\"9";
+    gaFields[6].bLinkDisplFormatToDomain = false;
+    gaFields[6].bChanged = gaFields[6].bChanged301 = true;
+    ASSERT_TRUE(gDD_StoreDesignDefinitions());
+    for (int round = 0; round < 2; ++round) {
+        load();
+        EXPECT_EQ(gaFields[6].sLanguageUnitExpression, "say \"hi\" \"\"");
+        EXPECT_EQ(gaFields[6].sDisplayFormat, "\"Z\"9");
+        gaFields[6].bChanged = gaFields[6].bChanged301 = true;
+        ASSERT_TRUE(gDD_StoreDesignDefinitions());
+    }
+}
+
+TEST_F(LoadStore, TheLoadHandsDomainsAndTableFieldsToTheLookUps) {
+    QStringList calls;
+    gDD_Hooks().findOrAddDomain = [&](const QString& domain) {
+        calls << domain;
+        return int16_t(calls.size());
+    };
+    gDD_Hooks().fillTableFieldData = [&] { calls << "table fields"; };
+    gDD_Hooks().fillDomains = [&] { calls << "domains"; };
+    load();
+    ASSERT_GE(calls.size(), 3);
+    EXPECT_TRUE(calls.contains("tcdsca"));
+    EXPECT_EQ(calls.mid(calls.size() - 2), QStringList({"table fields", "domains"}));
+    EXPECT_GT(giEnumBatchSize, 0);
+}
+
+TEST_F(LoadStore, AFailedStepClosesOnlyTheSetsItOpened) {
+    load();
+    gaGroups[2].bChanged = true;
+    gaGroups[2].sLabelCode = QString(1100, 'x');  // too large for a batch record
+    resetJournal();
+    failedStore("Hulm parameter too large");
+    EXPECT_EQ(callsTo(*server, "am_open_object_set").size(), 1);
+    EXPECT_EQ(callsTo(*server, "am_close_object_set").size(), 1);
+    EXPECT_TRUE(batches().isEmpty());
+    EXPECT_TRUE(gaGroups[2].bChanged);
+}
+
+TEST_F(LoadStore, WideCharacterSetsWriteDefaultsDirectly) {
+    load();
+    giLengthFactor = 2;
+    const int added = addFieldLikeSix();
+    gaFields[6].sInpRefExpr = "changed";
+    gaFields[6].bChanged = gaFields[6].bChanged302 = true;
+    resetJournal();
+    ASSERT_TRUE(gDD_StoreDesignDefinitions());
+    EXPECT_EQ(callsTo(*server, "insert.qxlmd302").size(), 1);
+    EXPECT_EQ(callsTo(*server, "update.qxlmd302.hulm").size(), 1);
+    EXPECT_EQ(batches().size(), 3) << "a flush before each direct write, then the commit";
+    EXPECT_TRUE(gaFields[added].bHas302Record);
+}
+
+TEST_F(LoadStore, DocumentationOfReleasedFieldsIsDeletedWithTheCommit) {
+    load();
+    gaFields[1].bDocuChecked = gaFields[1].bDocuAvailable = true;
+    gCALV_ReleaseRecord("field", 1);
+    gaFields[1].sNodeKey = gCALV_sFieldKey(1);
+    ASSERT_FALSE(gCALV_DocuDeletesDue().isEmpty());
+    resetJournal();
+    ASSERT_TRUE(gDD_StoreDesignDefinitions());
+    EXPECT_TRUE(gCALV_DocuDeletesDue().isEmpty());
+    const QStringList sent = batches();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent[0].contains("dem1100m0001tcdem001.item")) << sent[0].toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+class LoadStoreForms : public DesignFixture {
+  protected:
+    void SetUp() override {
+        DesignFixture::SetUp();
+        connectInProcess();
+    }
+};
+
+TEST_F(LoadStoreForms, AFormWithoutRowsGetsAVirtualRootAndSpareSlots) {
+    gsFormCode = "1999m0001";
+    load();
+    EXPECT_EQ(giDefinitionsRevision, 8);
+    EXPECT_EQ(gaGroups.size(), size_t(101));
+    EXPECT_TRUE(gaGroups[0].bVirtualGroup);
+    EXPECT_FALSE(gaGroups[0].bInDatabase);
+    EXPECT_EQ(gaGroups[0].Grpi, 1);
+    EXPECT_EQ(gaGroups[100].Grpi, -1);
+    EXPECT_EQ(gaFields.size(), size_t(201));
+    EXPECT_EQ(gaFields[200].lFieldId, -1);
+    EXPECT_EQ(giNrOfFields, 0);
+    EXPECT_EQ(gaFieldOrder.size(), size_t(1));
+    EXPECT_EQ(gaSpecificCommands.size(), size_t(1));
+}
+
+// Older revisions are read, upgraded, stored as revision 8 and read back as stored.
+TEST_F(LoadStoreForms, OlderRevisionsAreUpgradedAndStoredAsTheCurrentOne) {
+    const struct {
+        const char* form;
+        int revision;
+    } cases[] = {{"1501m0001", 1}, {"1504m0001", 4}, {"1505m0001", 5}, {"1507m0001", 7}, {"1509m0001", 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        gsFormCode = c.form;
+        gHULM_ResetState();
+        openQuerySet();
+        load();
+        EXPECT_EQ(giDefinitionsRevision, c.revision);
+        if (c.revision > 8) continue;
+        gbModified = false;
+        gDD_SyncFieldsWithDomains();
+        gDD_UpgradeGroups();
+        gDD_UpgradeFields();
+        EXPECT_TRUE(gbModified);
+        EXPECT_TRUE(gaGroups[0].bChanged);
+        ASSERT_TRUE(gDD_StoreDesignDefinitions());
+        EXPECT_EQ(giDefinitionsRevision, 8);
+        const std::string stored = snapshot();
+        load();
+        EXPECT_EQ(giDefinitionsRevision, 8);
+        if (c.revision < 5) EXPECT_EQ(gaGroups[0].lGroupLevel, -8);
+        EXPECT_EQ(snapshot(), stored);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+// A store through the real stand-in server process, which crashes while the transaction is open.
+#include "design_fixture.h"
+
+#include "engine/Faults.h"
+#include "platform/ProcessAutomation.h"
+#include "platform/ProgramExit.h"
+#include "support/PlatformTesting.h"
+
+namespace {
+
+class StoreProcess : public DesignFixture {
+  protected:
+    void SetUp() override {
+        DesignFixture::SetUp();
+        machine().setValue("Software\\Classes\\Zarn.Application", "TestMode",
+                           platform::SettingValue::fromNumber(1));
+        goZarnObject = std::make_unique<platform::ProcessAutomationObject>(
+            platform::resolveAutomationClass("Zarn.Application"), "Zarn.Application");
+        openQuerySet();
+    }
+    platformtest::ScopedEnv dbEnv_{"CALVORO_DEVSERVER_DB", db.path.toUtf8()};
+};
+
+TEST_F(StoreProcess, ACrashDuringTheStoreLeavesTheDatabaseAsBefore) {
+    load();
+    const std::string original = snapshot();
+    // Every field changed: the batch is sent in parts before the commit, and the crash comes after
+    // some of them were applied inside the open transaction.
+    for (int i = 1; i <= giNrOfFields; ++i) {
+        gaFields[size_t(i)].iFieldYPos += 1;
+        gaFields[size_t(i)].bChanged = gaFields[size_t(i)].bChanged301 = gaFields[size_t(i)].bChanged308 =
+            true;
+    }
+    control(devserver::control::addFault("execute.hulm.set", 3, devserver::FaultKind::Crash));
+    dialogs().expectBoxContaining("Ole Automation Error", platform::Ok);
+    EXPECT_THROW(gDD_StoreDesignDefinitions(), platform::ProgramExit);
+
+    connectInProcess();
+    load();
+    EXPECT_EQ(snapshot(), original);
+}
+
+}  // namespace
