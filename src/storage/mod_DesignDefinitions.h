@@ -1,4 +1,5 @@
 #pragma once
+#include "server/mod_Calvoro_Lookups.h"  // giEnumBatchSize, set by the load from the enum-set layout
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -10,8 +11,6 @@
 
 // The revision of the loaded definitions (8 is current; the start-up presets it before the load).
 extern int16_t giDefinitionsRevision;
-// Records of one enumeration-set request that fit in one server call.
-extern int32_t giEnumBatchSize;
 
 // ---- What the load needs of the dictionary look-ups --------------------------------------------------
 // The dictionary look-ups bind these. Until they are bound, a domain is registered in gaDomains by name

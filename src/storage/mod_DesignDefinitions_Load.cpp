@@ -21,7 +21,6 @@
 #include "server/mod_ZarnInterface_Quoting.h"
 #include "storage/mod_DesignDefinitions.h"
 
-int32_t giEnumBatchSize = 0;
 
 namespace {
 
@@ -333,14 +332,6 @@ void parseFieldRow(const QString& buffer, int32_t& pos) {
 }
 
 // The records of one enumeration-set request that fit in one call beside its fixed part.
-int32_t enumBatchSize() {
-    const QString set = QStringLiteral("enum set");
-    const auto width = [&](const char* column) { return gCALV_lDictFieldLength(set, QLatin1String(column)); };
-    const int32_t record = width("cnst") + width("ctnm") + width("edes");
-    if (record <= 0) return 0;
-    return (kHulmBufferLimit - width("cpac") - width("cdom") - width("yesv")) / record;
-}
-
 // ---- Table-field defaults ----------------------------------------------------------------------------
 
 void parse302Row(const QString& buffer, int32_t& pos, int32_t& fieldIndex) {
@@ -504,7 +495,7 @@ void gDD_LoadFields() {
     showStatus(QStringLiteral("60%"));
     if (gDD_Hooks().fillTableFieldData) gDD_Hooks().fillTableFieldData();
     showStatus(QStringLiteral("70%"));
-    giEnumBatchSize = enumBatchSize();
+    giEnumBatchSize = gCALV_iEnumBatchSizeOfLayout();
     if (gDD_Hooks().fillDomains) gDD_Hooks().fillDomains();
     showStatus(QStringLiteral("80%"));
     gGLOB_WriteLog(QStringLiteral("----- Field Definitions Loaded -----"));
