@@ -46,7 +46,6 @@ bool gbServerVersionX = false;
 bool gbFormHelpIdsSet = false;
 bool gbTabHelpIdsSet = false;
 bool gbControlHelpIdsSet = false;
-qint32 glQueryObjectSet = 0;
 QString gsViewFieldList;
 qint32 giNrOfViewFields = 0;
 

@@ -39,7 +39,7 @@ extern bool gbServerVersionX;
 extern bool gbFormHelpIdsSet;
 extern bool gbTabHelpIdsSet;
 extern bool gbControlHelpIdsSet;
-extern qint32 glQueryObjectSet;
+#include "server/mod_HULM.h"  // glQueryObjectSet
 extern QString gsViewFieldList;  // 32 slots of 18 characters, fetched once per run
 extern qint32 giNrOfViewFields;
 
@@ -181,7 +181,6 @@ class frm_Calvoro : public QMainWindow {
     DesignNode insertFieldLike(int& f, bool picture);
     void applyNewFieldDefaults(int f, bool picture);
     void fillFieldsFrom(int f, bool followChain);
-    int fieldIndexOfOmod(int omod) const;
     QString fieldTexts(int f, const QString& key);
     QString groupAllTexts(int g);
     void markViews();
