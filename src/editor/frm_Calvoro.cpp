@@ -141,6 +141,7 @@ frm_Calvoro::frm_Calvoro(QWidget* parent) : QMainWindow(parent) {
 }
 
 frm_Calvoro::~frm_Calvoro() {
+    mUnbindServices();
     platform::setStatusBarSink({});
     if (gInstance == this) gInstance = nullptr;
 }
@@ -543,6 +544,7 @@ void frm_Calvoro::mInitializeCVR() {
 }
 
 void frm_Calvoro::Form_Load() {
+    mBindServices();
     setTopLevelEnabled(false, true);
     tvwGroups_->setEnabled(false);
     startTicks_ = platform::tickCount();

@@ -103,6 +103,10 @@ class frm_Calvoro : public QMainWindow {
 
     // --- start-up -----------------------------------------------------------------------------
     void Form_Load();
+    // Ties the hooks of the other units to the real services and to this window; Form_Load runs it
+    // first. The destructor lets go of what points at the window.
+    void mBindServices();
+    void mUnbindServices();
     void mInitializeCVR();
     bool mbCheckInterfaceVersion();
     void mChooseHelpFile();
