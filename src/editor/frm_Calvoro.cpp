@@ -513,7 +513,7 @@ void frm_Calvoro::mInitializeCVR() {
         throw platform::ProgramExit{0};
     }
     gsBaseDir = isSwitch ? QStringLiteral("C:\\Program Files\\Zarn")
-                         : QApplication::applicationDirPath() + QStringLiteral("\\..");
+                         : QApplication::applicationDirPath() + QStringLiteral("/..");
     if (gREG_GetDword(HKEY_LOCAL_MACHINE, gsProgramKey, QStringLiteral("LOGGING"), QStringLiteral("0")) != 0) {
         gbNewLog = true;
         gbLogging = true;
