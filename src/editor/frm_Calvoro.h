@@ -104,7 +104,7 @@ class frm_Calvoro : public QMainWindow {
     // --- start-up -----------------------------------------------------------------------------
     void Form_Load();
     // Ties the hooks of the other units to the real services and to this window; Form_Load runs it
-    // first. The destructor lets go of what points at the window.
+    // first. The destructor undoes it, so nothing is left pointing at the window.
     void mBindServices();
     void mUnbindServices();
     void mInitializeCVR();
@@ -185,6 +185,7 @@ class frm_Calvoro : public QMainWindow {
     DesignNode insertFieldLike(int& f, bool picture);
     void applyNewFieldDefaults(int f, bool picture);
     void fillFieldsFrom(int f, bool followChain);
+    void fillBelowGroup(int g);
     QString fieldTexts(int f, const QString& key);
     QString groupAllTexts(int g);
     void markViews();
@@ -203,6 +204,7 @@ class frm_Calvoro : public QMainWindow {
     bool mbCommandsSaved = false;
     std::array<bool, 13> maSavedCommandStates{};
     qint64 startTicks_ = 0;
+    bool servicesBound_ = false;
 };
 
 // Whether a field is a view field: iViewType 1 own flag, 2 listed by the server (answers false),

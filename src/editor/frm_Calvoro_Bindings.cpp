@@ -115,6 +115,7 @@ void bindAlignmentServices() {
 }  // namespace
 
 void frm_Calvoro::mBindServices() {
+    servicesBound_ = true;
     bindWindowServices();
     bindAlignmentServices();
     CalvoroBindings& records = gCALV_Bindings();
@@ -132,9 +133,13 @@ void frm_Calvoro::mBindServices() {
 }
 
 void frm_Calvoro::mUnbindServices() {
+    if (!servicesBound_) return;
+    servicesBound_ = false;
     if (gPTR_Bindings().designTree == &tree_) gPTR_Bindings().designTree = nullptr;
-    gCALV_Bindings().disableMenuItem = nullptr;
-    gCALV_Bindings().disableToolbarButton = nullptr;
+    gCALV_Bindings() = CalvoroBindings{};
+    gALIGN_Services() = AlignmentServices{};
+    frm_ModelessErrors::setTextSources({}, {});
     gEXT_SetMainWindowEnabler({});
     gZINT_SetUnloadHook({});
+    gCVR_Services() = CalvoroWindowServices{};
 }

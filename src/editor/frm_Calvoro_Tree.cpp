@@ -261,17 +261,25 @@ void frm_Calvoro::mFillGroups(int lCurGroupIndex) {
                 if ((group.lPreviousGroup == 0 && group.lParentGroup > 1) || previousVirtual) moveSelectedRight();
             }
         }
+        fillBelowGroup(i);
         const GroupDefinition& group = gaGroups[size_t(i)];
-        if (group.lChildGroup >= 1) mFillGroups(group.lChildGroup - 1);
-        if (group.lFirstField >= 1) {
-            const int first = fieldIndexOfOmod(group.lFirstField);
-            if (first > 0) mFillFields(first);
-        }
-        mPlaceSubGroupNodes(i);
         if (group.lNextGroup < 1 || i == 0) return;
         i = group.lNextGroup - 1;
         if (i <= 0) return;
     }
+}
+
+// The sub-groups and fields of a group whose node exists. The record is read by index each time:
+// filling may add records and move the array.
+void frm_Calvoro::fillBelowGroup(int g) {
+    const int childGroup = gaGroups[size_t(g)].lChildGroup;
+    if (childGroup >= 1) mFillGroups(childGroup - 1);
+    const int firstField = gaGroups[size_t(g)].lFirstField;
+    if (firstField >= 1) {
+        const int first = fieldIndexOfOmod(firstField);
+        if (first > 0) mFillFields(first);
+    }
+    mPlaceSubGroupNodes(g);
 }
 
 void frm_Calvoro::mFillFields(int lCurFieldIndex) { fillFieldsFrom(lCurFieldIndex, true); }
@@ -393,13 +401,8 @@ void frm_Calvoro::mPasteGroups(int lCurGroupIndex) {
     const DesignNode remembered = tree_.selected();
     int g = lCurGroupIndex;
     if (!moInsertGroupNode(g)) return;
+    fillBelowGroup(g);
     const GroupDefinition& group = gaGroups[size_t(g)];
-    if (group.lChildGroup >= 1) mFillGroups(group.lChildGroup - 1);
-    if (group.lFirstField >= 1) {
-        const int first = fieldIndexOfOmod(group.lFirstField);
-        if (first > 0) mFillFields(first);
-    }
-    mPlaceSubGroupNodes(g);
     if (group.lNextGroup >= 1) mFillGroups(group.lNextGroup - 1);
     selectAndHighlight(remembered);
     tvwGroups_->setFocus();
