@@ -38,7 +38,9 @@ class UnattendedDialogs : public platform::QtDialogs {
         static const QList<QList<int>> answers = {
             {Ok}, {Ok, Cancel}, {Abort, Retry, Ignore}, {Yes, No, Cancel}, {Yes, No}, {Retry, Cancel}};
         const QList<int>& buttons = answers.value(style & 7, answers.front());
-        const int chosen = (style & BoxStyle::DefaultButton3) ? 2 : (style & BoxStyle::DefaultButton2) ? 1 : 0;
+        const int chosen = (style & BoxStyle::DefaultButton3)   ? 2
+                           : (style & BoxStyle::DefaultButton2) ? 1
+                                                                : 0;
         return buttons.value(chosen, buttons.front());
     }
     static void report(const QString& line) { QTextStream(stderr) << line << Qt::endl; }

@@ -72,7 +72,8 @@ bool groupLabels(const QString& labelCode, QString& frame, QString& tab) {
 }
 
 bool techDocExists(const QString& fieldName) {
-    return gEXT_TechDocExists(gsPackage, gsModule, gsFormCode, gsVersion, gsRelease, gsCustomization, fieldName);
+    return gEXT_TechDocExists(gsPackage, gsModule, gsFormCode, gsVersion, gsRelease, gsCustomization,
+                              fieldName);
 }
 
 QString messageText(const QString& code, const QString& a1, const QString& a2, const QString& a3) {

@@ -66,7 +66,8 @@ TEST(CalvoroProcess, ACommandLineNotFromTheServerEndsAfterItsBox) {
     const RunResult result = calvoro.run("tc dem");
     ASSERT_TRUE(result.finished) << "the run did not end: a box waited for an answer";
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_TRUE(result.errors.contains("box 1 (0): This application must be started from within the Zarn Application"))
+    EXPECT_TRUE(result.errors.contains(
+        "box 1 (0): This application must be started from within the Zarn Application"))
         << result.errors.toStdString();
 }
 
@@ -76,7 +77,8 @@ TEST(CalvoroProcess, AServerOfAnotherInterfaceVersionIsRefusedAndTheRunEnds) {
     const RunResult result = calvoro.run(kDemoLine);
     ASSERT_TRUE(result.finished) << "the run did not end";
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_TRUE(result.errors.contains("box 1 (0): Wrong version of Calvoro.")) << result.errors.toStdString();
+    EXPECT_TRUE(result.errors.contains("box 1 (0): Wrong version of Calvoro."))
+        << result.errors.toStdString();
 }
 
 }  // namespace

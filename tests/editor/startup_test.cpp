@@ -43,8 +43,10 @@ class InProcessFactory : public platform::AutomationFactory {
     std::unique_ptr<platform::AutomationObject> create(const QString& className) override {
         created << className;
         if (className != "Zarn.Application" && className != "Zarn.Application.runner")
-            throw platform::AutomationError{platform::kErrorCannotCreateObject, "Calvoro", "Class not registered"};
-        return std::make_unique<devserver::InProcessAutomation>(file_, devserver::ServerOptions{.testMode = true});
+            throw platform::AutomationError{platform::kErrorCannotCreateObject, "Calvoro",
+                                            "Class not registered"};
+        return std::make_unique<devserver::InProcessAutomation>(file_,
+                                                                devserver::ServerOptions{.testMode = true});
     }
     QStringList created;
 
@@ -129,6 +131,10 @@ TEST_F(StartUp, TheDemoFormOpensForEditing) {
     EXPECT_FALSE(window->windowTitle().startsWith("qzfrm.")) << "the caption comes from the server's label";
     EXPECT_FALSE(window->tree().isEmpty());
     EXPECT_EQ(&gDesignTree(), &window->tree());
+    // For a person to look at: the window as the start-up left it.
+    const QString shots = QStringLiteral(CALVORO_BINARY_DIR "/screenshots");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(window->grab().save(shots + "/startup_demo_form.png"));
 }
 
 TEST_F(StartUp, LoggingWritesTheOpeningLinesUnderTheBaseFolder) {
@@ -153,7 +159,10 @@ TEST_F(StartUp, OnlyInterfaceVersionsBeginningWithXPass) {
         bool accepted;
         int number;
     };
-    const Case cases[] = {{"x100", true, 100}, {"x003", true, 3}, {"w100", false, 100}, {"g003", false, 3},
+    const Case cases[] = {{"x100", true, 100},
+                          {"x003", true, 3},
+                          {"w100", false, 100},
+                          {"g003", false, 3},
                           {"X100", false, 100}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
@@ -161,7 +170,8 @@ TEST_F(StartUp, OnlyInterfaceVersionsBeginningWithXPass) {
         gZINT_ResetState();
         gCVR_ResetWindowState();
         window = std::make_unique<frm_Calvoro>();
-        if (!c.accepted) dialogs().expectBox(kWrongVersion, platform::BoxStyle::OkOnly, QString(), platform::Ok);
+        if (!c.accepted)
+            dialogs().expectBox(kWrongVersion, platform::BoxStyle::OkOnly, QString(), platform::Ok);
         const std::optional<int> exit = start(kDemoLine);
         EXPECT_EQ(exit.has_value(), !c.accepted);
         EXPECT_EQ(giServerVersionNr, c.number);
@@ -181,7 +191,7 @@ TEST_F(StartUp, AccessModesAsDecidedAtStartUp) {
     const Case cases[] = {
         {'n', false, "n", true, false},  // another letter: an editing window
         {'n', true, "w", true, false},   // a development version with the write-mode setting
-        {'r', false, "r", true, true},   {'a', false, "a", true, false},
+        {'r', false, "r", true, true},  {'a', false, "a", true, false},
         {'i', false, "i", true, false},  // the save is not there yet: the window shows what is left
     };
     for (const Case& c : cases) {
@@ -189,7 +199,8 @@ TEST_F(StartUp, AccessModesAsDecidedAtStartUp) {
         gZINT_ResetState();
         gCVR_ResetWindowState();
         window = std::make_unique<frm_Calvoro>();
-        setMachine("Mode", platform::SettingValue::fromText(c.writeModeSetting ? gREG_WriteModeValue() : "0"));
+        setMachine("Mode",
+                   platform::SettingValue::fromText(c.writeModeSetting ? gREG_WriteModeValue() : "0"));
         QStringList commands;
         gCVR_Services().runCommand = [&](const QString& name) { commands << name; };
         EXPECT_EQ(start(demoLineInMode(c.letter)), std::nullopt);
@@ -210,8 +221,10 @@ TEST_F(StartUp, AnOldRevisionAsksToConvertAndNoMakesItReadOnly) {
         int answer;
         QString mode;
     };
-    const Case cases[] = {{3, 'n', true, platform::No, "r"}, {3, 'n', true, platform::Yes, "n"},
-                          {7, 'n', false, 0, "n"},          {3, 'r', false, 0, "r"}};
+    const Case cases[] = {{3, 'n', true, platform::No, "r"},
+                          {3, 'n', true, platform::Yes, "n"},
+                          {7, 'n', false, 0, "n"},
+                          {3, 'r', false, 0, "r"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.revision);
         gZINT_ResetState();
