@@ -1,9 +1,15 @@
 #include "core/mod_Global.h"
 
 #include "core/Fonts.h"
+#include "core/mod_Calvoro_FieldOrder.h"
+#include "core/mod_Calvoro_Records.h"
+#include "core/mod_Enumerate.h"
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
+#include "core/mod_Help.h"
+#include "core/mod_Pointers.h"
+#include "server/mod_ZarnGlobal_Texts.h"
 
 std::vector<GroupDefinition> gaGroups;
 std::vector<FieldDefinition> gaFields;
@@ -82,6 +88,14 @@ void gGLOB_ResetCoreState() {
     gGLOB_SetMessageHandler({});
     goFonts.reset();
     giDefaultCharWidth = 0;
+    // The units that keep run state of their own start afresh with the records.
+    gGLOB_ResetMessageCache();
+    gZGLOB_ResetTexts();
+    gENUM_ResetEnums();
+    gHELP_ResetHelp();
+    gCALV_ResetRecordState();
+    gCALV_ResetFieldOrderState();
+    gPTR_ResetState();
 }
 
 int gGLOB_AddFreeGroupSlots(int count) {

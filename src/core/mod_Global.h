@@ -285,7 +285,8 @@ void gGLOB_InitGlobalArrays();
 void gGLOB_DumpDefinitions();
 
 // Clears every global of the core (arrays empty, counters, run state, log tick, fonts, message
-// handler), as before a run's start-up. Tests call it between cases.
+// handler and cache, texts, enumerations, help, record, field-order and link state), as before a
+// run's start-up. Tests call it between cases.
 void gGLOB_ResetCoreState();
 
 // ---- Slots and ids -------------------------------------------------------------------------------

@@ -138,6 +138,7 @@ frm_Calvoro::frm_Calvoro(QWidget* parent) : QMainWindow(parent) {
 }
 
 frm_Calvoro::~frm_Calvoro() {
+    mUnbindServices();
     platform::setStatusBarSink({});
     if (gInstance == this) gInstance = nullptr;
 }
@@ -509,7 +510,7 @@ void frm_Calvoro::mInitializeCVR() {
         throw platform::ProgramExit{0};
     }
     gsBaseDir = isSwitch ? QStringLiteral("C:\\Program Files\\Zarn")
-                         : QApplication::applicationDirPath() + QStringLiteral("\\..");
+                         : QApplication::applicationDirPath() + QStringLiteral("/..");
     if (gREG_GetDword(HKEY_LOCAL_MACHINE, gsProgramKey, QStringLiteral("LOGGING"), QStringLiteral("0")) != 0) {
         gbNewLog = true;
         gbLogging = true;
@@ -540,6 +541,7 @@ void frm_Calvoro::mInitializeCVR() {
 }
 
 void frm_Calvoro::Form_Load() {
+    mBindServices();
     setTopLevelEnabled(false, true);
     tvwGroups_->setEnabled(false);
     startTicks_ = platform::tickCount();

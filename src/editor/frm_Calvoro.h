@@ -39,7 +39,7 @@ extern bool gbServerVersionX;
 extern bool gbFormHelpIdsSet;
 extern bool gbTabHelpIdsSet;
 extern bool gbControlHelpIdsSet;
-extern qint32 glQueryObjectSet;
+#include "server/mod_HULM.h"  // glQueryObjectSet
 extern QString gsViewFieldList;  // 32 slots of 18 characters, fetched once per run
 extern qint32 giNrOfViewFields;
 
@@ -103,6 +103,10 @@ class frm_Calvoro : public QMainWindow {
 
     // --- start-up -----------------------------------------------------------------------------
     void Form_Load();
+    // Ties the hooks of the other units to the real services and to this window; Form_Load runs it
+    // first. The destructor undoes it, so nothing is left pointing at the window.
+    void mBindServices();
+    void mUnbindServices();
     void mInitializeCVR();
     bool mbCheckInterfaceVersion();
     void mChooseHelpFile();
@@ -181,7 +185,7 @@ class frm_Calvoro : public QMainWindow {
     DesignNode insertFieldLike(int& f, bool picture);
     void applyNewFieldDefaults(int f, bool picture);
     void fillFieldsFrom(int f, bool followChain);
-    int fieldIndexOfOmod(int omod) const;
+    void fillBelowGroup(int g);
     QString fieldTexts(int f, const QString& key);
     QString groupAllTexts(int g);
     void markViews();
@@ -200,6 +204,7 @@ class frm_Calvoro : public QMainWindow {
     bool mbCommandsSaved = false;
     std::array<bool, 13> maSavedCommandStates{};
     qint64 startTicks_ = 0;
+    bool servicesBound_ = false;
 };
 
 // Whether a field is a view field: iViewType 1 own flag, 2 listed by the server (answers false),

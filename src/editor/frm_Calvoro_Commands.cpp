@@ -6,7 +6,7 @@
 #include "core/mod_Global.h"
 #include "core/mod_Global_State.h"
 #include "editor/frm_Calvoro.h"
-#include "editor/frm_Calvoro_Keys.h"
+#include "core/mod_Calvoro_Records.h"
 
 namespace {
 
@@ -18,12 +18,9 @@ const char* const kToggledCommands[13] = {"mnuFSave",         "mnuEDelete",     
                                           "mnuTools"};
 const char* const kMoveButtons[4] = {"mnuMUp", "mnuMDown", "mnuMLeft", "mnuMRight"};
 
-using cvrkeys::indexOfKey;
-using cvrkeys::isFieldKey;
-using cvrkeys::isGroupKey;
 
 int16_t groupLevel(const QString& key) {
-    const int g = indexOfKey(key);
+    const int g = gCALV_lIndexOfKey(key);
     return gGLOB_IsGroupIndex(g) ? gaGroups[size_t(g)].lGroupLevel : 0;
 }
 
@@ -56,7 +53,7 @@ void frm_Calvoro::mSetCommandState() {
     if (!s) return;
     const QString key = tree_.key(s);
     const auto disable = [this](const char* name) { setItemAndButton(QString::fromLatin1(name), false); };
-    const bool isGroup = isGroupKey(key);
+    const bool isGroup = gCALV_bIsGroupKey(key);
     if (isGroup) {
         const bool isRoot = key == QLatin1String("g_0");
         setItemAndButton(QStringLiteral("mnuEDelete"), !isRoot);
@@ -69,9 +66,9 @@ void frm_Calvoro::mSetCommandState() {
             disable("mnuEInsertGroup");
         else if (!gCVR_Services().outOfResourcesShown())
             setItemAndButton(QStringLiteral("mnuEInsertGroup"), true);
-    } else if (isFieldKey(key)) {
+    } else if (gCALV_bIsFieldKey(key)) {
         DesignNode owner = s;
-        while (owner && isFieldKey(tree_.key(owner))) owner = tree_.parent(owner);
+        while (owner && gCALV_bIsFieldKey(tree_.key(owner))) owner = tree_.parent(owner);
         setItemAndButton(QStringLiteral("mnuEInsertGroup"), owner && groupLevel(tree_.key(owner)) < 20);
         setItemAndButton(QStringLiteral("mnuEDelete"), true);
         items_.value(QStringLiteral("mnuMove"))->setEnabled(true);
@@ -81,7 +78,7 @@ void frm_Calvoro::mSetCommandState() {
     if (!parent || tree_.key(parent) == QLatin1String("g_0")) disable("mnuMLeft");
     const DesignNode previous = tree_.previous(s);
     const DesignNode next = tree_.next(s);
-    if (isFieldKey(key)) {
+    if (gCALV_bIsFieldKey(key)) {
         if (!previous) {
             disable("mnuMRight");
             if (parent && !tree_.previous(parent)) disable("mnuMUp");
@@ -92,13 +89,13 @@ void frm_Calvoro::mSetCommandState() {
     if (!previous) {
         disable("mnuMRight");
         const DesignNode parentPrevious = tree_.previous(parent);
-        if (!parent || !parentPrevious || isFieldKey(tree_.key(parentPrevious))) disable("mnuMUp");
-    } else if (isFieldKey(tree_.key(previous))) {
+        if (!parent || !parentPrevious || gCALV_bIsFieldKey(tree_.key(parentPrevious))) disable("mnuMUp");
+    } else if (gCALV_bIsFieldKey(tree_.key(previous))) {
         disable("mnuMRight");
     }
     if (!next && parent) {
         const DesignNode parentNext = tree_.next(parent);
-        if (!parentNext || isFieldKey(tree_.key(parentNext))) disable("mnuMDown");
+        if (!parentNext || gCALV_bIsFieldKey(tree_.key(parentNext))) disable("mnuMDown");
     }
 }
 

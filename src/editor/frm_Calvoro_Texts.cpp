@@ -4,10 +4,8 @@
 #include "core/mod_Global_State.h"
 #include "core/mod_Registry.h"
 #include "editor/frm_Calvoro.h"
-#include "editor/frm_Calvoro_Keys.h"
+#include "core/mod_Calvoro_Records.h"
 
-using cvrkeys::indexOfKey;
-using cvrkeys::isFieldKey;
 
 namespace {
 
@@ -136,14 +134,14 @@ QString frm_Calvoro::fieldTexts(int f, const QString& k) {
         if (node && !picture && field.bDependent) {
             const DesignNode parent = tree_.parent(node);
             const DesignNode previous = tree_.previous(node);
-            if ((parent && isFieldKey(tree_.key(parent))) || (previous && isFieldKey(tree_.key(previous))))
+            if ((parent && gCALV_bIsFieldKey(tree_.key(parent))) || (previous && gCALV_bIsFieldKey(tree_.key(previous))))
                 text += flag(QStringLiteral("qzprop.depe"));
         }
         if (node) {
             if (tree_.childCount(node) > 0 && field.bImmediateBehind) text += flag(QStringLiteral("qzprop.behi"));
             const DesignNode parent = tree_.parent(node);
             if (parent && tree_.key(parent).startsWith(QLatin1String("f_"))) {
-                const int pf = indexOfKey(tree_.key(parent));
+                const int pf = gCALV_lIndexOfKey(tree_.key(parent));
                 if (gGLOB_IsFieldIndex(pf) && gaFields[size_t(pf)].lControl == 3 && field.iLinkedConst != 0)
                     text += value(QStringLiteral("qzprop.cnst"), constantDesc(domainOf(gaFields[size_t(pf)]), field.iLinkedConst));
             }
@@ -329,10 +327,10 @@ bool frm_Calvoro::gbFieldIsPresent(int lIndex, DesignNode nField, bool bSingleOc
     const FieldDefinition& field = gaFields[size_t(lIndex)];
     const DesignNode parent = tree_.parent(nField);
     const DesignNode previous = tree_.previous(nField);
-    if (field.bDependent && parent && isFieldKey(tree_.key(parent))) {
-        if (!gbFieldIsPresent(indexOfKey(tree_.key(parent)), parent, bSingleOcc)) return false;
-    } else if (field.bDependent && previous && isFieldKey(tree_.key(previous))) {
-        if (!gbFieldIsPresent(indexOfKey(tree_.key(previous)), previous, bSingleOcc)) return false;
+    if (field.bDependent && parent && gCALV_bIsFieldKey(tree_.key(parent))) {
+        if (!gbFieldIsPresent(gCALV_lIndexOfKey(tree_.key(parent)), parent, bSingleOcc)) return false;
+    } else if (field.bDependent && previous && gCALV_bIsFieldKey(tree_.key(previous))) {
+        if (!gbFieldIsPresent(gCALV_lIndexOfKey(tree_.key(previous)), previous, bSingleOcc)) return false;
     }
     return bSingleOcc ? field.bFieldInSingleOcc : field.bFieldInMultiOcc;
 }

@@ -5,11 +5,8 @@
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
 #include "editor/frm_Calvoro.h"
-#include "editor/frm_Calvoro_Keys.h"
+#include "core/mod_Calvoro_Records.h"
 
-using cvrkeys::indexOfKey;
-using cvrkeys::isFieldKey;
-using cvrkeys::isGroupKey;
 
 namespace {
 
@@ -24,14 +21,21 @@ bool fieldInUse(int f) { return gGLOB_IsFieldIndex(f) && f <= giNrOfFields && ga
 
 // The group a node belongs to: the node itself for a group, the nearest group above a field.
 int owningGroupIndex(const DesignTree& tree, DesignNode node) {
-    while (node && isFieldKey(tree.key(node))) node = tree.parent(node);
-    return node ? indexOfKey(tree.key(node)) : -1;
+    while (node && gCALV_bIsFieldKey(tree.key(node))) node = tree.parent(node);
+    return node ? gCALV_lIndexOfKey(tree.key(node)) : -1;
 }
 
 void adjustSubGroups(const DesignTree& tree, DesignNode parent, int delta) {
-    if (!parent || !isGroupKey(tree.key(parent))) return;
-    const int p = indexOfKey(tree.key(parent));
+    if (!parent || !gCALV_bIsGroupKey(tree.key(parent))) return;
+    const int p = gCALV_lIndexOfKey(tree.key(parent));
     if (gGLOB_IsGroupIndex(p)) gGLOB_AddTo(gaGroups[size_t(p)].iNrOfSubGroups, delta);
+}
+
+// An order number's field; 0 when the field order has none or names no field record (the order
+// comes from the stored design).
+int fieldIndexOfOmod(int omod) {
+    const int f = gCALV_vFieldIndexOfOmod(omod).value_or(0);
+    return gGLOB_IsFieldIndex(f) ? f : 0;
 }
 
 }  // namespace
@@ -41,21 +45,14 @@ void frm_Calvoro::selectAndHighlight(DesignNode node) {
     tree_.setDropHighlight(node);
 }
 
-int frm_Calvoro::fieldIndexOfOmod(int omod) const {
-    if (omod <= 0) return -1;
-    for (int f = 1; f <= giNrOfFields && f < int(gaFields.size()); ++f)
-        if (gaFields[size_t(f)].lFieldId > 0 && gaFields[size_t(f)].nOmod == omod) return f;
-    return -1;
-}
-
 // The selected node becomes the last child of its previous sibling; a group never goes under a
 // field.
 void frm_Calvoro::moveSelectedRight() {
     const DesignNode node = tree_.selected();
     const DesignNode target = tree_.previous(node);
     if (!node || !target) return;
-    const bool isGroup = isGroupKey(tree_.key(node));
-    if (isGroup && isFieldKey(tree_.key(target))) return;
+    const bool isGroup = gCALV_bIsGroupKey(tree_.key(node));
+    if (isGroup && gCALV_bIsFieldKey(tree_.key(target))) return;
     const DesignNode oldParent = tree_.parent(node);
     if (tree_.moveTo(node, target, tree_.childCount(target)) != TreeError::None) return;
     if (isGroup) {
@@ -75,7 +72,7 @@ void frm_Calvoro::moveSelectedAfterDropHighlight() {
     int row = tree_.indexInParent(target);
     if (oldParent == newParent && tree_.indexInParent(node) < row) --row;
     if (tree_.moveTo(node, newParent, row + 1) != TreeError::None) return;
-    if (isGroupKey(tree_.key(node)) && oldParent != newParent) {
+    if (gCALV_bIsGroupKey(tree_.key(node)) && oldParent != newParent) {
         adjustSubGroups(tree_, oldParent, -1);
         adjustSubGroups(tree_, newParent, +1);
     }
@@ -115,10 +112,10 @@ DesignNode frm_Calvoro::moInsertGroupNode(int& g) {
         }
     } else {
         DesignNode anchor = selected;
-        while (anchor && isFieldKey(tree_.key(anchor))) {
+        while (anchor && gCALV_bIsFieldKey(tree_.key(anchor))) {
             tree_.setSelected(anchor);
             const DesignNode up = tree_.parent(anchor);
-            if (!up || !isFieldKey(tree_.key(up))) break;
+            if (!up || !gCALV_bIsFieldKey(tree_.key(up))) break;
             anchor = up;
         }
         const int reached = owningGroupIndex(tree_, anchor);
@@ -179,7 +176,7 @@ DesignNode frm_Calvoro::insertFieldLike(int& f, bool picture) {
     field.nTableFieldIndex = 0;
     const DesignNode selected = tree_.selected();
     TreeAddResult added;
-    if (selected && isFieldKey(tree_.key(selected))) {
+    if (selected && gCALV_bIsFieldKey(tree_.key(selected))) {
         added = tree_.add(selected, TreeRelation::Next, key, text, image);
     } else {
         added = tree_.add(selected, TreeRelation::Child, key, text, image);
@@ -264,17 +261,25 @@ void frm_Calvoro::mFillGroups(int lCurGroupIndex) {
                 if ((group.lPreviousGroup == 0 && group.lParentGroup > 1) || previousVirtual) moveSelectedRight();
             }
         }
+        fillBelowGroup(i);
         const GroupDefinition& group = gaGroups[size_t(i)];
-        if (group.lChildGroup >= 1) mFillGroups(group.lChildGroup - 1);
-        if (group.lFirstField >= 1) {
-            const int first = fieldIndexOfOmod(group.lFirstField);
-            if (first > 0) mFillFields(first);
-        }
-        mPlaceSubGroupNodes(i);
         if (group.lNextGroup < 1 || i == 0) return;
         i = group.lNextGroup - 1;
         if (i <= 0) return;
     }
+}
+
+// The sub-groups and fields of a group whose node exists. The record is read by index each time:
+// filling may add records and move the array.
+void frm_Calvoro::fillBelowGroup(int g) {
+    const int childGroup = gaGroups[size_t(g)].lChildGroup;
+    if (childGroup >= 1) mFillGroups(childGroup - 1);
+    const int firstField = gaGroups[size_t(g)].lFirstField;
+    if (firstField >= 1) {
+        const int first = fieldIndexOfOmod(firstField);
+        if (first > 0) mFillFields(first);
+    }
+    mPlaceSubGroupNodes(g);
 }
 
 void frm_Calvoro::mFillFields(int lCurFieldIndex) { fillFieldsFrom(lCurFieldIndex, true); }
@@ -356,10 +361,10 @@ void frm_Calvoro::mPlaceSubGroupNodes(int p) {
                 int value = 0;
                 if (first)
                     value = lGetFirstGroupField(p);
-                else if (isFieldKey(key))
-                    value = gaFields[size_t(indexOfKey(key))].nOmod;
+                else if (gCALV_bIsFieldKey(key))
+                    value = gaFields[size_t(gCALV_lIndexOfKey(key))].nOmod;
                 else
-                    value = lGetFirstGroupField(indexOfKey(key));
+                    value = lGetFirstGroupField(gCALV_lIndexOfKey(key));
                 if (value > e) {
                     stoppedAtFirst = first;
                     break;
@@ -396,13 +401,8 @@ void frm_Calvoro::mPasteGroups(int lCurGroupIndex) {
     const DesignNode remembered = tree_.selected();
     int g = lCurGroupIndex;
     if (!moInsertGroupNode(g)) return;
+    fillBelowGroup(g);
     const GroupDefinition& group = gaGroups[size_t(g)];
-    if (group.lChildGroup >= 1) mFillGroups(group.lChildGroup - 1);
-    if (group.lFirstField >= 1) {
-        const int first = fieldIndexOfOmod(group.lFirstField);
-        if (first > 0) mFillFields(first);
-    }
-    mPlaceSubGroupNodes(g);
     if (group.lNextGroup >= 1) mFillGroups(group.lNextGroup - 1);
     selectAndHighlight(remembered);
     tvwGroups_->setFocus();
@@ -419,7 +419,7 @@ void frm_Calvoro::mPasteFields(int lCurFieldIndex) {
 
 void frm_Calvoro::SetFocusToNode(QString& sKey) {
     if (sKey.startsWith(QLatin1String("f_"))) {
-        const int f = indexOfKey(sKey);
+        const int f = gCALV_lIndexOfKey(sKey);
         if (gGLOB_IsFieldIndex(f) && gaFields[size_t(f)].lControl == kPictureControl)
             sKey = QStringLiteral("p_") + QString::number(f);
     }

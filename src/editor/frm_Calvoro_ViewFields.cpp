@@ -1,6 +1,6 @@
 #include "core/mod_Global.h"
 #include "editor/frm_Calvoro.h"
-#include "editor/frm_Calvoro_Keys.h"
+#include "core/mod_Calvoro_Records.h"
 
 namespace {
 
@@ -45,18 +45,18 @@ bool gbIsViewField(const DesignTree& tree, int lIndex, DesignNode nField, std::o
     auto dependsOn = [&](DesignNode other) {
         int otherType = 0;
         int otherParent = 0;
-        const int otherIndex = cvrkeys::indexOfKey(tree.key(other));
+        const int otherIndex = gCALV_lIndexOfKey(tree.key(other));
         if (!gbIsViewField(tree, otherIndex, other, std::nullopt, otherType, otherParent)) return false;
         iViewType = 3;
         lParent = otherIndex;
         return true;
     };
     const DesignNode parent = tree.parent(nField);
-    if (dependent && parent && cvrkeys::isFieldKey(tree.key(parent))) {
+    if (dependent && parent && gCALV_bIsFieldKey(tree.key(parent))) {
         if (dependsOn(parent)) return true;
     } else {
         const DesignNode previous = tree.previous(nField);
-        if (dependent && previous && cvrkeys::isFieldKey(tree.key(previous)) && dependsOn(previous)) return true;
+        if (dependent && previous && gCALV_bIsFieldKey(tree.key(previous)) && dependsOn(previous)) return true;
     }
     if (field.bIsViewField) {
         iViewType = 1;

@@ -7,6 +7,7 @@
 
 #include "core/Fonts.h"
 #include "core/mod_Global.h"
+#include "core/mod_Calvoro_Records.h"
 #include "properties/mod_Validation_Placement.h"
 
 namespace {
@@ -75,7 +76,7 @@ QSize errorListSnapSize(const QSize& listFrame) {
 
 bool gSetFocusToNode(DesignTree& tree, QString& sKey) {
     if (sKey.startsWith(QLatin1String("f_"))) {
-        const int32_t index = gVAL_lIndexOfNodeKey(sKey);
+        const int32_t index = gCALV_lIndexOfKey(sKey);
         const FieldDefinition* field = fieldAt(index);
         if (field && field->lControl == kPictureControl) sKey = QStringLiteral("p_") + QString::number(index);
     }

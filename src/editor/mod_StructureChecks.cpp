@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global.h"
 #include "editor/frm_ModelessErrors.h"
 #include "properties/mod_Validation_Placement.h"
@@ -12,29 +13,20 @@ constexpr int kOptionSetControl = 3;
 constexpr int kPictureControl = 4;
 constexpr int kLabelAbove = 2;
 
-// The field index of an order number; 0 (the empty record) when the number is 0 or has no entry.
-int32_t fieldIndexOfOrder(int32_t omod) {
-    if (omod == 0) return 0;
-    for (size_t i = 1; i < gaFieldOrder.size(); ++i) {
-        if (gaFieldOrder[i].nOmod == omod) return gaFieldOrder[i].lFieldId;
-    }
-    return 0;
-}
-
 // The field of an order number; null when the link leads to no field.
 const FieldDefinition* fieldOfOrder(int32_t omod) {
-    const int32_t index = fieldIndexOfOrder(omod);
+    const int32_t index = gCALV_vFieldIndexOfOmod(omod).value_or(0);
     return index > 0 ? fieldAt(index) : nullptr;
 }
 
 FieldDefinition* fieldOfNode(const DesignTree& tree, DesignNode node) {
     const QString key = tree.key(node);
-    return gVAL_bIsFieldNodeKey(key) ? fieldAt(gVAL_lIndexOfNodeKey(key)) : nullptr;
+    return gCALV_bIsFieldKey(key) ? fieldAt(gCALV_lIndexOfKey(key)) : nullptr;
 }
 
 const GroupDefinition* groupOfNode(const DesignTree& tree, DesignNode node) {
     const QString key = tree.key(node);
-    return gVAL_bIsGroupNodeKey(key) ? groupAt(gVAL_lIndexOfNodeKey(key)) : nullptr;
+    return gCALV_bIsGroupKey(key) ? groupAt(gCALV_lIndexOfKey(key)) : nullptr;
 }
 
 // How the findings name a group: its description, or its number when it has none.
@@ -107,7 +99,7 @@ bool mbCheckTreeNodes(const DesignTree& tree, DesignNode node, const MessageList
         }
         const FieldDefinition* field = fieldOfNode(tree, child);
         if (!field || field->lControl != kOptionSetControl) continue;
-        if (!mbOptionValuesUnique(gVAL_lIndexOfNodeKey(key), tree, child)) {
+        if (!mbOptionValuesUnique(gCALV_lIndexOfKey(key), tree, child)) {
             addEntry(list, QStringLiteral("qvms0136"), field->sFieldName, key);
             ok = false;
         }
@@ -131,7 +123,7 @@ bool mbCheckTopGroups(const MessageListAccess& list) {
         if (!group) break;
         if (group->bVirtualGroup) {
             if (!fieldsReported) {
-                const int32_t fieldIndex = fieldIndexOfOrder(group->lFirstField);
+                const int32_t fieldIndex = gCALV_vFieldIndexOfOmod(group->lFirstField).value_or(0);
                 const FieldDefinition* field = fieldAt(fieldIndex);
                 addEntry(list, QStringLiteral("qvms0143"), field ? field->sFieldName : QString(),
                          QStringLiteral("f_") + QString::number(fieldIndex));

@@ -122,20 +122,20 @@ void placeChainHead(AlignmentRun& run, DesignNode node, FieldDefinition& field, 
         }
     }
     const DesignNode first = run.tree.firstChild(node);
-    if (first && mALIGN_IsFieldKey(run.tree.key(first)))
+    if (first && gCALV_bIsFieldKey(run.tree.key(first)))
         addFieldChain(run, first, entry, line, column, member + 1, member, line, anchorColumn);
 }
 
 void addFieldChain(AlignmentRun& run, DesignNode node, int32_t entry, int32_t line, int32_t column,
                    int32_t member, int32_t anchorMember, int32_t anchorLine, int32_t anchorColumn) {
-    const bool underField = mALIGN_IsFieldKey(run.tree.key(run.tree.parent(node)));
+    const bool underField = gCALV_bIsFieldKey(run.tree.key(run.tree.parent(node)));
     // Every later child of a field opens a new line in the column of the first child, as member 1,
     // and inherits the anchor that its previous sibling's placement left.
     for (; node; node = run.tree.next(node)) {
-        if (!mALIGN_IsFieldKey(run.tree.key(node))) return;
+        if (!gCALV_bIsFieldKey(run.tree.key(node))) return;
         FieldDefinition* field = mALIGN_FieldOfNode(run.tree, node);
         if (!field) return;
-        const int32_t fieldIndex = mALIGN_IndexOfKey(run.tree.key(node));
+        const int32_t fieldIndex = gCALV_lIndexOfKey(run.tree.key(node));
         placeChainHead(run, node, *field, fieldIndex, entry, line, column, member, anchorMember, anchorLine,
                        anchorColumn);
         if (!underField) return;
@@ -145,12 +145,12 @@ void addFieldChain(AlignmentRun& run, DesignNode node, int32_t entry, int32_t li
 }
 
 void buildGroupBlocks(AlignmentRun& run, DesignNode node) {
-    const int32_t group = mALIGN_IndexOfKey(run.tree.key(node));
+    const int32_t group = gCALV_lIndexOfKey(run.tree.key(node));
     if (!gGLOB_IsGroupIndex(group) || run.tree.childCount(node) == 0) return;
     setCheckBoxesOnly(group, true);
     for (DesignNode child = run.tree.firstChild(node); child; child = run.tree.next(child)) {
         const QString key = run.tree.key(child);
-        if (mALIGN_IsGroupKey(key)) {
+        if (gCALV_bIsGroupKey(key)) {
             setCheckBoxesOnly(group, false);
             buildGroupBlocks(run, child);
             continue;
@@ -188,27 +188,10 @@ DesignNode AlignmentRun::nodeOf(int32_t fieldIndex) const {
 
 // ---- Keys and records -----------------------------------------------------------------------------------
 
-bool mALIGN_IsGroupKey(const QString& key) {
-    return key.startsWith(QLatin1String("g_"));
-}
-
-bool mALIGN_IsFieldKey(const QString& key) {
-    return key.startsWith(QLatin1String("f_")) || key.startsWith(QLatin1String("p_"));
-}
-
-int32_t mALIGN_IndexOfKey(const QString& key) {
-    if (key.size() < 3) return -1;
-    for (qsizetype i = 2; i < key.size(); ++i)
-        if (!key.at(i).isDigit() || key.at(i).unicode() > '9') return -1;
-    bool ok = false;
-    const int value = key.mid(2).toInt(&ok);
-    return ok ? value : -1;
-}
-
 FieldDefinition* mALIGN_FieldOfNode(const DesignTree& tree, DesignNode node) {
     const QString key = tree.key(node);
-    if (!mALIGN_IsFieldKey(key)) return nullptr;
-    const int32_t index = mALIGN_IndexOfKey(key);
+    if (!gCALV_bIsFieldKey(key)) return nullptr;
+    const int32_t index = gCALV_lIndexOfKey(key);
     return index >= 1 ? fieldAt(index) : nullptr;  // element 0 is the sentinel, never a field
 }
 

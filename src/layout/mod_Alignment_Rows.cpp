@@ -45,22 +45,22 @@ bool hasContent(const GroupDefinition& group) {
 // r: the last row used so far; q: the height of the row group in which the last field started.
 void numberRows(const AlignmentRun& run, DesignNode node, int64_t& r, int64_t& q) {
     const GroupDefinition* nodeGroup =
-        mALIGN_IsGroupKey(run.tree.key(node)) ? groupAt(mALIGN_IndexOfKey(run.tree.key(node))) : nullptr;
+        gCALV_bIsGroupKey(run.tree.key(node)) ? groupAt(gCALV_lIndexOfKey(run.tree.key(node))) : nullptr;
     for (DesignNode child = run.tree.firstChild(node); child; child = run.tree.next(child)) {
         const QString key = run.tree.key(child);
         const GroupDefinition* group = nullptr;
-        if (mALIGN_IsFieldKey(key)) {
+        if (gCALV_bIsFieldKey(key)) {
             FieldDefinition* field = mALIGN_FieldOfNode(run.tree, child);
             if (!field) continue;
             if (!isFirstChildField(run, *field)) q = 0;
-            const int64_t h = gALIGN_FieldHeight(mALIGN_IndexOfKey(key));
+            const int64_t h = gALIGN_FieldHeight(gCALV_lIndexOfKey(key));
             if (h > q) {
                 r += h - q;
                 q = h;
             }
             field->iFieldYPos = std::max<int16_t>(1, mALIGN_Saturate16(r));
-        } else if (mALIGN_IsGroupKey(key)) {
-            group = groupAt(mALIGN_IndexOfKey(key));
+        } else if (gCALV_bIsGroupKey(key)) {
+            group = groupAt(gCALV_lIndexOfKey(key));
             if (!group) continue;
             if (group->bShowGroupBox && hasContent(*group)) ++r;
             // A group of the first level under a form that puts its groups on new pages.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/DesignTree.h"
+#include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global.h"
 #include "layout/mod_Alignment.h"
 
@@ -30,10 +31,6 @@ struct AlignmentRun {
 
 // ---- Small readers of keys and records --------------------------------------------------------------
 
-bool mALIGN_IsGroupKey(const QString& key);
-bool mALIGN_IsFieldKey(const QString& key);  // "f_" or "p_": a picture counts as a field here
-// The index after the two-character prefix; -1 when the rest is not a plain decimal number.
-int32_t mALIGN_IndexOfKey(const QString& key);
 // The field record of a field node, or nullptr when the node's key names no field slot.
 FieldDefinition* mALIGN_FieldOfNode(const DesignTree& tree, DesignNode node);
 // A record for indexes that name no field: every reader sees a field without anything.

@@ -270,7 +270,7 @@ int32_t firstAlignedMember(const AlignmentRun& run, const AlignmentCell& cell) {
     for (int32_t k = 1; k <= memberCount(cell); ++k) {
         const DesignNode parent = run.tree.parent(run.nodeOf(mALIGN_Member(cell.aiFieldIndex, k)));
         if (!parent) continue;
-        if (mALIGN_IsGroupKey(run.tree.key(parent))) return k;
+        if (gCALV_bIsGroupKey(run.tree.key(parent))) return k;
         const FieldDefinition* parentField = mALIGN_FieldOfNode(run.tree, parent);
         if (parentField && !parentField->bImmediateBehind) return k;
     }

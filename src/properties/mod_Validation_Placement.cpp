@@ -1,5 +1,6 @@
 #include "properties/mod_Validation_Placement.h"
 
+#include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_Messages.h"
 
@@ -8,8 +9,8 @@ namespace {
 // The group record behind a group node; null for any other node or a key that names no record.
 const GroupDefinition* groupOfNode(const DesignTree& tree, DesignNode node) {
     const QString key = tree.key(node);
-    if (!gVAL_bIsGroupNodeKey(key)) return nullptr;
-    return groupAt(gVAL_lIndexOfNodeKey(key));
+    if (!gCALV_bIsGroupKey(key)) return nullptr;
+    return groupAt(gCALV_lIndexOfKey(key));
 }
 
 bool isRepeating(const GroupDefinition* group) {
@@ -18,30 +19,11 @@ bool isRepeating(const GroupDefinition* group) {
 
 }  // namespace
 
-bool gVAL_bIsGroupNodeKey(const QString& key) {
-    return key.startsWith(QLatin1String("g_"));
-}
-
-bool gVAL_bIsFieldNodeKey(const QString& key) {
-    return key.startsWith(QLatin1String("f_")) || key.startsWith(QLatin1String("p_"));
-}
-
-int32_t gVAL_lIndexOfNodeKey(const QString& key) {
-    const QStringView digits = QStringView(key).mid(2);
-    if (key.size() < 3 || digits.isEmpty()) return -1;
-    for (const QChar c : digits) {
-        if (!c.isDigit() || c.unicode() > '9') return -1;
-    }
-    bool ok = false;
-    const int value = digits.toInt(&ok);
-    return ok ? value : -1;
-}
-
 bool mVAL_SubtreeHasRepeatingGroup(const DesignTree& tree, DesignNode oNode, QString& sText) {
     const GroupDefinition* group = groupOfNode(tree, oNode);
     if (!group || group->iNrOfSubGroups <= 0) return false;
     for (DesignNode child = tree.firstChild(oNode); child; child = tree.next(child)) {
-        if (!gVAL_bIsGroupNodeKey(tree.key(child))) continue;
+        if (!gCALV_bIsGroupKey(tree.key(child))) continue;
         if (isRepeating(groupOfNode(tree, child))) {
             sText = tree.text(child);
             return true;

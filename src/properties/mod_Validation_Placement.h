@@ -28,12 +28,3 @@ bool mVAL_SubtreeHasRepeatingGroup(const DesignTree& tree, DesignNode oNode, QSt
 // False, with message "qvms0128" for the lowest field id, when a field or picture starts beyond
 // column 255.
 bool gVAL_CheckFieldPositions();
-
-// ---- Node keys -----------------------------------------------------------------------------------
-// A node key is "g_" (group), "f_" (field) or "p_" (picture) followed by the record's index.
-
-bool gVAL_bIsGroupNodeKey(const QString& key);
-bool gVAL_bIsFieldNodeKey(const QString& key);  // fields and pictures
-// The record index after the two-character prefix; -1 when no plain decimal index follows it, so
-// that a damaged key never reaches a record.
-int32_t gVAL_lIndexOfNodeKey(const QString& key);

@@ -39,15 +39,18 @@ bool run(const QString& library, int16_t firstOut, int16_t lastOut) {
     return gZINT_CallServer(library, gsLastExtCall, firstOut, lastOut, gvExtCallResult);
 }
 
-std::optional<qint32> returnNumber(qint32 low, qint32 high) {
-    if (gvExtCallResult.typeId() != QMetaType::QString) return gvExtCallResult.toInt();
+std::optional<qint32> wholeNumber(const QVariant& value, qint32 low, qint32 high) {
     bool ok = false;
-    const double read = gvExtCallResult.toString().trimmed().toDouble(&ok);
+    const double read = value.toString().trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(read)) return std::nullopt;
     // Halves go to the even neighbour, as every number the server hands back is rounded.
     const double whole = std::nearbyint(read);
     if (whole < low || whole > high) return std::nullopt;
     return static_cast<qint32>(whole);
+}
+
+std::optional<qint32> returnNumber(qint32 low, qint32 high) {
+    return wholeNumber(gvExtCallResult, low, high);
 }
 
 namespace {

@@ -37,6 +37,8 @@ bool run(const QString& library, int16_t firstOut = 0, int16_t lastOut = 0);
 
 // The last return value as a whole number within low..high; nullopt when it is no such number.
 std::optional<qint32> returnNumber(qint32 low, qint32 high);
+// The same reading of any return value a wrapper kept itself.
+std::optional<qint32> wholeNumber(const QVariant& value, qint32 low, qint32 high);
 
 // Results of a successful call, by kind. A return value outside the 16-bit range is no 0 for zero-ok,
 // a non-zero for non-zero and 0 for value.
@@ -135,3 +137,8 @@ bool gEXT_GetGroupLabels(const QString& package, const QString& labelCode, QStri
 
 // Back to the state of a fresh run (tests).
 void gEXT_ResetState();
+
+// The unit's other wrapper files: one include gives the whole unit.
+#include "server/mod_External_Actions.h"
+#include "server/mod_External_Hulm.h"
+#include "server/mod_External_Texts.h"

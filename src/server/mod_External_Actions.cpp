@@ -1,4 +1,4 @@
-#include "server/mod_External_Actions.h"
+#include "server/mod_External.h"
 
 #include <QStringList>
 #include <QVariant>
@@ -25,18 +25,10 @@ std::function<void(bool)> gPropertyWindowEnabler;
 
 // --- Call texts ----------------------------------------------------------------------------
 
-QString text(const QString& value) {
-    return gZINT_QuoteString(value);
-}
-QString number(qint64 value) {
-    return QString::number(value);
-}
-QString blanks(qsizetype width) {
-    return text(fixedtext::blanks(width));
-}
-QString callText(const QString& function, const QStringList& arguments) {
-    return function + QLatin1Char('(') + arguments.join(QLatin1Char(',')) + QLatin1Char(')');
-}
+using ext::blanks;
+using ext::callText;
+using ext::number;
+using ext::text;
 QStringList texts(const QStringList& values) {
     QStringList literals;
     for (const QString& v : values) literals << text(v);
@@ -53,14 +45,7 @@ bool callServer(const QString& library, const QString& call, QVariant& result, i
 
 // The return value as a whole number within low..high, halves to the even neighbour; nothing for a
 // value that is no number or lies outside, which no kind may read as success.
-std::optional<qint32> wholeNumber(const QVariant& value, qint32 low, qint32 high) {
-    bool ok = false;
-    const double d = value.toString().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(d)) return std::nullopt;
-    const double rounded = std::nearbyint(d);
-    if (rounded < low || rounded > high) return std::nullopt;
-    return static_cast<qint32>(rounded);
-}
+using ext::wholeNumber;
 std::optional<qint32> int16Value(const QVariant& value) {
     return wholeNumber(value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max());
 }

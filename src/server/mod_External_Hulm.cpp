@@ -1,4 +1,4 @@
-#include "server/mod_External_Hulm.h"
+#include "server/mod_External.h"
 
 #include <QVariant>
 

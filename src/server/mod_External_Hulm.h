@@ -3,8 +3,6 @@
 #include <QString>
 #include <cstdint>
 
-#include "server/mod_External.h"
-
 // Flags of execute.hulm.set.
 constexpr int16_t kHulmIntermediate = 0;
 constexpr int16_t kHulmCommit = 1;

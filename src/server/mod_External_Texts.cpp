@@ -1,4 +1,4 @@
-#include "server/mod_External_Texts.h"
+#include "server/mod_External.h"
 
 #include <QVariant>
 #include <optional>
@@ -18,19 +18,10 @@ const QString kLibrary = QStringLiteral("oqxdllextint");
 QString gsLastTextsCall;
 QVariant gvTextsCallResult;
 
-QString text(const QString& value) {
-    return gZINT_QuoteString(value);
-}
-QString number(qint64 value) {
-    return QString::number(value);
-}
-QString blanks(qsizetype width) {
-    return gZINT_QuoteString(fixedtext::blanks(width));
-}
-
-QString callText(const QString& function, const QStringList& arguments) {
-    return function + QLatin1Char('(') + arguments.join(QLatin1Char(',')) + QLatin1Char(')');
-}
+using ext::blanks;
+using ext::callText;
+using ext::number;
+using ext::text;
 
 bool call(const QString& function, const QStringList& arguments, int16_t firstOut, int16_t lastOut) {
     gsLastTextsCall = callText(function, arguments);
@@ -51,7 +42,7 @@ bool returnedZero() {
 }
 
 // Message and question texts leave room for a full message column.
-qsizetype messageWidth() {
+int messageWidth() {
     return gCALV_lDictFieldLength(QStringLiteral("qxlmd450"), QStringLiteral("mess"));
 }
 

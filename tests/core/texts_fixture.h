@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "../devserver/TestDatabase.h"
+#include "support/TestDatabase.h"
 #include "core/mod_Enumerate.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"

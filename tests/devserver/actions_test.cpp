@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "TestDatabase.h"
+#include "support/TestDatabase.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
 #include "engine/ControlLibrary.h"

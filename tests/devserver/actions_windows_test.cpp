@@ -6,7 +6,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
-#include "TestDatabase.h"
+#include "support/TestDatabase.h"
 #include "engine/Engine.h"
 #include "engine/Libraries.h"
 #include "engine/SessionWindows.h"

@@ -2,7 +2,7 @@
 // transaction open.
 #include <gtest/gtest.h>
 
-#include "TestDatabase.h"
+#include "support/TestDatabase.h"
 #include "engine/Batch.h"
 #include "engine/CallText.h"
 #include "engine/ControlLibrary.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "TestDatabase.h"
+#include "support/TestDatabase.h"
 #include "engine/ControlLibrary.h"
 #include "engine/Engine.h"
 #include "engine/InProcessAutomation.h"

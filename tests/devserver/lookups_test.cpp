@@ -2,7 +2,7 @@
 // demo database, in process.
 #include <gtest/gtest.h>
 
-#include "TestDatabase.h"
+#include "support/TestDatabase.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
 #include "engine/ControlLibrary.h"

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "TestDatabase.h"
+#include "support/TestDatabase.h"
 #include "engine/ControlLibrary.h"
 #include "engine/Journal.h"
 #include "engine/Libraries.h"

@@ -1,7 +1,7 @@
 // The query engine through the server's call texts, on the demo database.
 #include <gtest/gtest.h>
 
-#include "TestDatabase.h"
+#include "support/TestDatabase.h"
 #include "engine/CallText.h"
 #include "engine/Engine.h"
 #include "engine/Libraries.h"

@@ -62,6 +62,13 @@ class WindowTest : public PlatformTest {
         f.sLabelDescSO = QString("Label %1").arg(id);
         return f;
     }
+    // The design load lists every field in the field order; the tree follows links through it.
+    void fillTree() {
+        gaFieldOrder.assign(1, FieldOrderEntry{});
+        for (int id = 1; id < int(gaFields.size()); ++id)
+            if (gaFields[size_t(id)].lFieldId > 0) gaFieldOrder.push_back({gaFields[size_t(id)].nOmod, id, 0});
+        window->mFillTree();
+    }
     // The tree as text: key(children) in display order.
     QString shape(DesignNode node = {}) {
         DesignTree& tree = window->tree();
@@ -84,7 +91,7 @@ TEST_F(WindowTest, FollowUpsHangUnderTheirFieldInChainOrder) {
     field(3, 2, 40).lParentField = 10;
     field(4, 2).lParentField = 10;
     gaGroups[0].lChildGroup = 2;
-    window->mFillTree();
+    fillTree();
     EXPECT_EQ(shape(), "g_0(g_1(f_1(f_3,f_4),f_2))");
     EXPECT_EQ(window->tree().key(window->tree().selected()), "g_0");
     EXPECT_EQ(window->tree().image(window->tree().find("g_0")), "session");
@@ -101,7 +108,7 @@ TEST_F(WindowTest, FieldsOfAVirtualGroupStandBetweenTheSubGroups) {
     field(1, 3);
     field(2, 4);
     field(3, 5);
-    window->mFillTree();
+    fillTree();
     EXPECT_EQ(shape(), "g_0(g_1(g_2(f_1),f_2,g_4(f_3)))");
     EXPECT_TRUE(window->tree().find("g_3").isNull());
 }
@@ -121,7 +128,7 @@ TEST_F(WindowTest, AChainIntoAnotherGroupIsCutAndTheRestReattachedUnderTheRoot) 
         ++messages;
         return 1;
     });
-    window->mFillTree();
+    fillTree();
     EXPECT_EQ(gaFields[1].lNextField, 0);
     EXPECT_EQ(shape(), "g_0(g_1(f_1),g_2,f_2,f_3)");
     EXPECT_EQ(messages, 2);
@@ -144,7 +151,7 @@ TEST_F(WindowTest, SubGroupsArePlacedAmongTheOwnFieldsByTheirFirstRealField) {
         field(2, 2, 30);
         field(3, 2);
         field(9, 3).nOmod = int16_t(omod);
-        window->mFillTree();
+        fillTree();
         EXPECT_EQ(shape(), expected) << omod;
     }
 }
@@ -154,8 +161,8 @@ TEST_F(WindowTest, ASecondFillStartsOverAndCyclicLinksEnd) {
     group(1, 1, 0, 2).lFirstField = 10;  // next group is itself
     field(1, 2, 20);
     field(2, 2, 10);  // chain back to the first field
-    window->mFillTree();
-    window->mFillTree();
+    fillTree();
+    fillTree();
     EXPECT_EQ(shape(), "g_0(g_1(f_1,f_2))");
     EXPECT_EQ(window->tree().count(), 4);
 }
@@ -251,7 +258,7 @@ TEST_F(WindowTest, EnablingFollowsTheSelection) {
     gaGroups[0].lChildGroup = 2;
     group(1, 1).lFirstField = 10;
     field(1, 2);
-    window->mFillTree();
+    fillTree();
     gaGroups[1].lGroupLevel = 20;  // the fill gives a provisional level; the rebuild sets the real one
     EXPECT_FALSE(enabled("mnuEDelete"));
     EXPECT_FALSE(buttonEnabled("mnuMUp"));
@@ -294,7 +301,7 @@ TEST_F(WindowTest, TheToggleRestoresTheThirteenStates) {
 
 TEST_F(WindowTest, ReadOnlyKeepsTheEditingCommandsOff) {
     gsAccessMode = "r";
-    window->mFillTree();
+    fillTree();
     window->mSetReadOnlyCommands();
     window->mSetCommandState();
     EXPECT_FALSE(enabled("mnuEInsertGroup"));
@@ -336,7 +343,7 @@ TEST_F(WindowTest, TheWindowIsGrabbedAsAnImage) {
     group(1, 1).lFirstField = 10;
     field(1, 2, 20);
     field(2, 2);
-    window->mFillTree();
+    fillTree();
     window->mRefreshNodeTexts(true, true);
     window->show();
     const QImage image = window->grab().toImage();

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "core/mod_Global_Messages.h"
+#include "core/mod_Calvoro_Records.h"
 #include "properties/mod_Validation_Placement.h"
 #include "properties/placement_fixture.h"
 
@@ -176,11 +177,11 @@ TEST(NodeKeys, IndexOnlyFromPlainDecimalDigits) {
     const std::pair<QString, int> cases[] = {{"g_0", 0},   {"f_12", 12}, {"p_7", 7},
                                              {"g_", -1},   {"g_1x", -1}, {"g_-1", -1},
                                              {"f_ 3", -1}, {"x", -1},    {"g_99999999999", -1}};
-    for (const auto& [key, index] : cases) EXPECT_EQ(gVAL_lIndexOfNodeKey(key), index) << key.toStdString();
-    EXPECT_TRUE(gVAL_bIsGroupNodeKey("g_3"));
-    EXPECT_FALSE(gVAL_bIsGroupNodeKey("f_3"));
-    EXPECT_TRUE(gVAL_bIsFieldNodeKey("p_3"));
-    EXPECT_FALSE(gVAL_bIsFieldNodeKey("t_3"));
+    for (const auto& [key, index] : cases) EXPECT_EQ(gCALV_lIndexOfKey(key), index) << key.toStdString();
+    EXPECT_TRUE(gCALV_bIsGroupKey("g_3"));
+    EXPECT_FALSE(gCALV_bIsGroupKey("f_3"));
+    EXPECT_TRUE(gCALV_bIsFieldKey("p_3"));
+    EXPECT_FALSE(gCALV_bIsFieldKey("t_3"));
 }
 
 }  // namespace

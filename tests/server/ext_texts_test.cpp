@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../devserver/TestDatabase.h"
+#include "support/TestDatabase.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
 #include "engine/ControlLibrary.h"

@@ -7,7 +7,7 @@
 
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
-#include "server/mod_External_Hulm.h"
+#include "server/mod_External.h"
 #include "server/mod_HULM.h"
 #include "server/mod_ZarnInterface.h"
 #include "storage/mod_DesignDefinitions_Columns.h"

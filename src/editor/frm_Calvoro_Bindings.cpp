@@ -1,0 +1,146 @@
+// The one place where the main window's start-up ties the other units' hooks to the real services.
+// Whatever is bound here replaces the harmless defaults that tests and a bare window run with.
+#include <QAction>
+#include <QTreeView>
+
+#include "core/mod_Calvoro_Records.h"
+#include "core/mod_Enumerate.h"
+#include "core/mod_Global.h"
+#include "core/mod_Global_Messages.h"
+#include "core/mod_Global_State.h"
+#include "core/mod_Help.h"
+#include "core/mod_Pointers.h"
+#include "editor/frm_Calvoro.h"
+#include "editor/frm_ModelessErrors.h"
+#include "layout/mod_Alignment.h"
+#include "server/mod_Calvoro_Dictionary.h"
+#include "server/mod_External.h"
+#include "server/mod_HULM.h"
+#include "server/mod_ZarnGlobal_FormHeader.h"
+#include "server/mod_ZarnGlobal_Layouts.h"
+#include "server/mod_ZarnGlobal_Texts.h"
+#include "server/mod_ZarnInterface.h"
+
+namespace {
+
+// The entry of an enumeration list at an index that came from a stored design: none outside it.
+const EnumValue* enumEntry(const std::vector<EnumValue>& list, qint64 index) {
+    return index >= 0 && index < qint64(list.size()) ? &list[size_t(index)] : nullptr;
+}
+
+const std::vector<EnumValue>* enumerationNamed(const QString& name) {
+    if (name == QLatin1String("FieldType")) return &gaFieldTypes;
+    if (name == QLatin1String("ZoomType")) return &gaZoomTypes;
+    if (name == QLatin1String("LabelPosition")) return &gaLabelPositions;
+    if (name == QLatin1String("DataAlignment")) return &gaAdjustments;
+    return nullptr;
+}
+
+QString enumDescription(const QString& enumeration, int value) {
+    const std::vector<EnumValue>* list = enumerationNamed(enumeration);
+    const EnumValue* entry = list ? enumEntry(*list, value) : nullptr;
+    return entry ? entry->sDescription : QString();
+}
+
+QString fieldTypeName(int fieldType) {
+    const EnumValue* entry = enumEntry(gaFieldTypes, fieldType);
+    return entry ? entry->sName : QString();
+}
+
+QString dataTypeDescription(int32_t dataType) {
+    const EnumValue* entry = enumEntry(gaDataTypes, dataType);
+    return entry ? entry->sDescription : QString();
+}
+
+// A label code as the label look-up wants it: padded to the label-code column, a longer code as it is.
+QString paddedLabelCode(const QString& code) {
+    const qint32 width = gCALV_lDictFieldLength(QStringLiteral("qxlmd422"), QStringLiteral("clab"));
+    return code.leftJustified(width, QLatin1Char(' '));
+}
+
+// The record keeps the developer's label size: the server's answer goes to copies.
+QString fetchLabelDescription(const QString& labelCode, int16_t lengthSO, int16_t heightSO) {
+    QString text;
+    int16_t length = lengthSO;
+    int16_t height = heightSO;
+    gEXT_GetLabel(gsPackage, paddedLabelCode(labelCode), gsFormKeyLanguage, text, length, height, 0, 1);
+    return text;
+}
+
+bool groupLabels(const QString& labelCode, QString& frame, QString& tab) {
+    return gEXT_GetGroupLabels(gsPackage, paddedLabelCode(labelCode), frame, tab);
+}
+
+bool techDocExists(const QString& fieldName) {
+    return gEXT_TechDocExists(gsPackage, gsModule, gsFormCode, gsVersion, gsRelease, gsCustomization,
+                              fieldName);
+}
+
+QString messageText(const QString& code, const QString& a1, const QString& a2, const QString& a3) {
+    return gGLOB_FormatMessage(gZGLOB_GetText(QStringLiteral("qx") + code, 3), a1, a2, a3);
+}
+
+void bindWindowServices() {
+    CalvoroWindowServices& s = gCVR_Services();
+    s.getLabel = gZGLOB_GetLabel;
+    s.outOfResourcesShown = [] { return gbOutOfResourcesShown; };
+    s.scriptModule = [] { return gsScriptModule; };
+    s.isOneViewForm = gZGLOB_IsOneViewForm;
+    s.newRecord = [](const QString& kind, QString& key) { return int(gCALV_lNewRecord(kind, key)); };
+    s.groupLabels = groupLabels;
+    s.enumDescription = enumDescription;
+    s.fieldTypeName = fieldTypeName;
+    s.domainDisplayText = [](int domainIndex) { return gZGLOB_DomainDisplayText(int16_t(domainIndex)); };
+    s.isMainTableField = [](int fieldIndex) { return gCALV_bIsMainTableField(fieldIndex); };
+    s.rebuildPointers = gPTR_RebuildPointers;
+    s.initDllExtInt = [](int16_t& lengthFactor, QString& serverVersion) {
+        qint32 factor = lengthFactor;
+        const qint32 result = gEXT_InitDllExtInt(factor, serverVersion);
+        lengthFactor = int16_t(std::clamp<qint32>(factor, 0, std::numeric_limits<int16_t>::max()));
+        return result == 0;
+    };
+    s.isDevVersion = [] { return gEXT_IsDevVrc(gsPackage, gsVersion, gsRelease, gsCustomization); };
+    s.openObjectSet = gHULM_OpenObjectSet;
+    s.initTableLayouts = gZGLOB_InitTableLayouts;
+    s.fillEnums = gENUM_FillEnums;
+}
+
+void bindAlignmentServices() {
+    AlignmentServices& s = gALIGN_Services();
+    s.rebuildPointers = gPTR_RebuildPointers;
+    s.previewRunning = [] { return gbPreviewRunning; };
+    s.dataTypeDescription = dataTypeDescription;
+    s.fetchLabelDescription = fetchLabelDescription;
+}
+
+}  // namespace
+
+void frm_Calvoro::mBindServices() {
+    servicesBound_ = true;
+    bindWindowServices();
+    bindAlignmentServices();
+    CalvoroBindings& records = gCALV_Bindings();
+    records.disableMenuItem = [this](const QString& name) {
+        if (QAction* action = items_.value(name)) action->setEnabled(false);
+    };
+    records.disableToolbarButton = [this](const QString& key) { setButton(key, false); };
+    records.isOneViewForm = gZGLOB_IsOneViewForm;
+    records.techDocExists = techDocExists;
+    gPTR_Bindings().designTree = &tree_;
+    frm_ModelessErrors::setTextSources(messageText, gZGLOB_GetLabel);
+    gEXT_SetMainWindowEnabler([this](bool enabled) { setEnabled(enabled); });
+    gZINT_SetUnloadHook([this] { hide(); });
+    gHELP_SetFormHelpId(this);
+}
+
+void frm_Calvoro::mUnbindServices() {
+    if (!servicesBound_) return;
+    servicesBound_ = false;
+    if (gPTR_Bindings().designTree == &tree_) gPTR_Bindings().designTree = nullptr;
+    gCALV_Bindings() = CalvoroBindings{};
+    gALIGN_Services() = AlignmentServices{};
+    frm_ModelessErrors::setTextSources({}, {});
+    gEXT_SetMainWindowEnabler({});
+    gZINT_SetUnloadHook({});
+    gCVR_Services() = CalvoroWindowServices{};
+}
