@@ -2,7 +2,6 @@
 // failed store, the close of the query object set and the quit are the real calls.
 #include <gtest/gtest.h>
 
-#include "../devserver/TestDatabase.cpp"
 #include "core/mod_Global.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
@@ -10,6 +9,7 @@
 #include "editor/frm_Calvoro.h"
 #include "editor/frm_Calvoro_Save.h"
 #include "engine/ControlLibrary.h"
+#include "support/TestDatabase.h"
 #include "engine/InProcessAutomation.h"
 #include "engine/Libraries.h"
 #include "platform/ProgramExit.h"

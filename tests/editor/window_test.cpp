@@ -348,7 +348,8 @@ TEST_F(WindowTest, TheWindowIsGrabbedAsAnImage) {
     window->show();
     const QImage image = window->grab().toImage();
     ASSERT_FALSE(image.isNull());
-    const QString path = QDir::current().absoluteFilePath("window_main.png");
+    QDir().mkpath(QStringLiteral(CALVORO_BINARY_DIR "/screenshots"));
+    const QString path = QStringLiteral(CALVORO_BINARY_DIR "/screenshots/window_main.png");
     EXPECT_TRUE(image.save(path));
 }
 

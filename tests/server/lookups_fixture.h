@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "../devserver/TestDatabase.h"
+#include "support/TestDatabase.h"
 #include "core/mod_Enumerate.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_Messages.h"
