@@ -15,6 +15,7 @@
 #include "server/mod_External_Actions.h"
 #include "server/mod_ZarnGlobal_Layouts.h"
 #include "server/mod_ZarnInterface.h"
+#include "support/DemoForm.h"
 #include "support/FakePlatform.h"
 
 using namespace devserver;
@@ -38,15 +39,8 @@ class ActionsTest : public PlatformTest {
                 messages << QStringLiteral("%1/%2 %3 %4").arg(kind).arg(code).arg(a1, a2);
                 return platform::Ok;
             });
-        gsPackage = "tc";
-        gsModule = "dem";
-        gsFormCode = "1100m0001";
-        gsFormKeyLanguage = "2";
-        gsVersion = "7.0 ";
-        gsRelease = "b ";
-        gsCustomization = "dev ";
-        gsScriptModule = "dem";
-        gsScriptName = "1100m000 ";
+        setDemoFormIdentity();
+        setDemoFormScript();
     }
     void TearDown() override {
         gEXT_ResetActionState();

@@ -15,6 +15,7 @@
 #include "platform/ProgramExit.h"
 #include "save_fixture.h"
 #include "server/mod_ZarnInterface.h"
+#include "support/DemoForm.h"
 
 namespace {
 
@@ -22,14 +23,7 @@ class SaveServerTest : public SaveWindowTest {
   protected:
     void SetUp() override {
         SaveWindowTest::SetUp();
-        // A form of the demo package.
-        gsPackage = "tc";
-        gsModule = "dem";
-        gsFormCode = "1100m0001";
-        gsFormKeyLanguage = "2";
-        gsVersion = "7.0 ";
-        gsRelease = "b ";
-        gsCustomization = "dev ";
+        setDemoFormIdentity();  // a form of the demo package
         gZINT_SetCommandLine("tcdem1100m0001 command line");
         auto object = std::make_unique<devserver::InProcessAutomation>(
             db.path(), devserver::ServerOptions{.testMode = true});

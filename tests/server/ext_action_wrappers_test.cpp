@@ -8,37 +8,11 @@
 #include "server/mod_External_Actions.h"
 #include "server/mod_ZarnGlobal_Layouts.h"
 #include "server/mod_ZarnInterface.h"
+#include "support/DemoForm.h"
 #include "support/FakePlatform.h"
+#include "support/RecordingAutomation.h"
 
 namespace {
-
-// A server object that records the calls and answers what the test set, with the call itself as
-// ReturnCall unless a returned call is given.
-struct Recorded {
-    QString library;
-    QString call;
-};
-
-class RecordingObject : public platform::AutomationObject {
-  public:
-    void setFirstSetting(qint32) override {}
-    void setSecondSetting(qint32) override {}
-    qint32 zarnError() override { return error; }
-    QString returnValue() override { return value; }
-    QString returnCall() override { return returned.isEmpty() ? calls.last().call : returned; }
-    void quit() override {}
-    qint32 execute(const QString& library, const QString& call) override {
-        calls.append({library, call});
-        if (onExecute) onExecute();
-        return 0;
-    }
-
-    QList<Recorded> calls;
-    qint32 error = 0;
-    QString value = QStringLiteral("0");
-    QString returned;
-    std::function<void()> onExecute;
-};
 
 class ExtActionTest : public PlatformTest {
   protected:
@@ -47,23 +21,15 @@ class ExtActionTest : public PlatformTest {
         gZINT_ResetState();
         gEXT_ResetActionState();
         gZGLOB_InitTableLayouts();
-        auto object = std::make_unique<RecordingObject>();
-        server = object.get();
-        goZarnObject = std::move(object);
+        server.returnValue = "0";
+        fake::installRecordingAutomation(server);
         gGLOB_SetMessageHandler(
             [this](int kind, int code, int, const QString& a1, const QString&, const QString&) {
                 messages << QStringLiteral("%1/%2 %3").arg(kind).arg(code).arg(a1);
                 return platform::Ok;
             });
-        gsPackage = "tc";
-        gsModule = "dem";
-        gsFormCode = "1100m0001";
-        gsFormKeyLanguage = "2";
-        gsVersion = "7.0 ";
-        gsRelease = "b ";
-        gsCustomization = "dev ";
-        gsScriptModule = "dem";
-        gsScriptName = "1100m000 ";
+        setDemoFormIdentity();
+        setDemoFormScript();
     }
     void TearDown() override {
         gEXT_ResetActionState();
@@ -72,9 +38,9 @@ class ExtActionTest : public PlatformTest {
         PlatformTest::TearDown();
     }
     // The server answers the next call with a server error number.
-    void failNext() { server->error = 1234; }
+    void failNext() { server.zarnError = 1234; }
 
-    RecordingObject* server = nullptr;
+    fake::AutomationScript server;
     QStringList messages;
 };
 
@@ -170,11 +136,11 @@ TEST_F(ExtActionTest, EveryWrapperWritesItsCallTextCharacterForCharacter) {
          R"(remove.file.from.server("/srv/tmp","x"))"},
     };
     for (const Case& c : cases) {
-        server->calls.clear();
+        server.clearCalls();
         c.run();
-        ASSERT_EQ(server->calls.size(), 1);
-        EXPECT_EQ(server->calls[0].library, c.library);
-        EXPECT_EQ(server->calls[0].call, c.call);
+        ASSERT_EQ(server.calls.size(), 1);
+        EXPECT_EQ(server.libraries[0], c.library);
+        EXPECT_EQ(server.calls[0], c.call);
     }
     EXPECT_TRUE(messages.isEmpty());
 }
@@ -241,8 +207,8 @@ TEST_F(ExtActionTest, ResultsFollowTheirKindAndFailedCallsGiveTheFailureValue) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
-        server->error = c.failed ? 1234 : 0;
-        server->value = c.returnValue;
+        server.zarnError = c.failed ? 1234 : 0;
+        server.returnValue = c.returnValue;
         messages.clear();
         EXPECT_EQ(c.run(), c.expected);
         // The primitive reports a server error once; the wrappers add nothing of their own.
@@ -256,10 +222,10 @@ TEST_F(ExtActionTest, DirectWritesAndLabelInsertShowTheRefusalButNotAServerError
     auto add = [] { return gEXT_InsertTable302("2", "tc", "dem", "f", "", "", "", 1, true, "", ""); };
     for (const auto& write :
          {std::function<bool()>(insert), std::function<bool()>(update), std::function<bool()>(add)}) {
-        server->error = 0;
-        server->value = "0";
+        server.zarnError = 0;
+        server.returnValue = "0";
         EXPECT_TRUE(write());
-        server->value = "3";
+        server.returnValue = "3";
         dialogs().expectBox("HUlm error occurred : 3", platform::BoxStyle::OkOnly, "", platform::Ok);
         EXPECT_FALSE(write());
         failNext();
@@ -270,14 +236,14 @@ TEST_F(ExtActionTest, DirectWritesAndLabelInsertShowTheRefusalButNotAServerError
 
 TEST_F(ExtActionTest, OutArgumentsGoToTheirParametersAndStayAfterAFailedCall) {
     int16_t height = 0, length = 0;
-    server->returned = R"(comp.label.dims("Item",4,1))";
+    server.returnCall = R"(comp.label.dims("Item",4,1))";
     gEXT_CompLabelDims("Item", height, length);
     EXPECT_EQ(length, 4);  // the length comes back where the height went
     EXPECT_EQ(height, 1);
 
     QString text = "Item", code;
     int16_t found = 0;
-    server->returned = R"(search.existing.labels("2","tc","Say ""hi"" ","tcitem           ",2,30,1))";
+    server.returnCall = R"(search.existing.labels("2","tc","Say ""hi"" ","tcitem           ",2,30,1))";
     gEXT_SearchExistingLabels("2", "tc", text, code, length, height, found);
     EXPECT_EQ(text, "Say \"hi\" ");
     EXPECT_EQ(code, "tcitem           ");
@@ -286,19 +252,19 @@ TEST_F(ExtActionTest, OutArgumentsGoToTheirParametersAndStayAfterAFailedCall) {
     EXPECT_EQ(found, 1);
 
     QString icon = "demo";
-    server->returned = R"(select.icon("form_tc","demo.logo       "))";
+    server.returnCall = R"(select.icon("form_tc","demo.logo       "))";
     EXPECT_EQ(gEXT_SelectIcon("form_tc", icon), 0);
     EXPECT_EQ(icon, "demo.logo       ");
 
     QString file;
-    server->returned = R"(get.picture("form_tc","demo.logo","","demo_logo.bmp"))";
+    server.returnCall = R"(get.picture("form_tc","demo.logo","","demo_logo.bmp"))";
     EXPECT_EQ(gEXT_GetPicture("form_tc", "demo.logo", file), 0);
     EXPECT_EQ(file, "demo_logo.bmp");
 
     // A session answered -1 still hands its record over; a failed one leaves the caller's record.
     QString record = spaces(4);
-    server->value = "-1";
-    server->returned = R"(start.zarn.session("s","t","",0,"f","ab  ",""))";
+    server.returnValue = "-1";
+    server.returnCall = R"(start.zarn.session("s","t","",0,"f","ab  ",""))";
     EXPECT_FALSE(gEXT_StartSession("s", "t", "", record, 0, "f", false, ""));
     EXPECT_EQ(record, "ab  ");
     failNext();
@@ -330,12 +296,12 @@ TEST_F(ExtActionTest, SessionShowsTheHourglassAndDisablesBothWindowsOnlyForTheCa
     QStringList trace;
     gEXT_SetMainWindowEnabler([&](bool on) { trace << QStringLiteral("main=%1").arg(on); });
     gEXT_SetPropertyWindowEnabler([&](bool on) { trace << QStringLiteral("props=%1").arg(on); });
-    server->onExecute = [&] { trace << QStringLiteral("call pointer=%1").arg(dialogs().mousePointer()); };
+    server.onExecute = [&] { trace << QStringLiteral("call pointer=%1").arg(dialogs().mousePointer()); };
 
     for (const bool fails : {false, true}) {
         SCOPED_TRACE(fails);
         trace.clear();
-        server->error = fails ? 1234 : 0;
+        server.zarnError = fails ? 1234 : 0;
         QString record;
         gEXT_StartSession("s", "", "", record, 0, "", true, "");
         EXPECT_EQ(trace, QStringList({"main=0", "props=0", "call pointer=11", "main=1", "props=1"}));
@@ -343,7 +309,7 @@ TEST_F(ExtActionTest, SessionShowsTheHourglassAndDisablesBothWindowsOnlyForTheCa
     }
 
     trace.clear();
-    server->error = 0;
+    server.zarnError = 0;
     QString record;
     gEXT_StartSession("s", "", "", record, 0, "", false, "");
     EXPECT_EQ(trace, QStringList({"call pointer=11"}));

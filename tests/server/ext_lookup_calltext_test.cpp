@@ -10,36 +10,9 @@
 #include "server/mod_ZarnGlobal_Layouts.h"
 #include "server/mod_ZarnInterface.h"
 #include "support/FakePlatform.h"
+#include "support/RecordingAutomation.h"
 
 namespace {
-
-// Records what was executed and answers the recorded ReturnCall, ReturnValue and ZarnError.
-struct Recording {
-    QStringList libraries;
-    QStringList calls;
-    QString returnCall;
-    QString returnValue;
-    qint32 zarnError = 0;
-};
-
-class RecordingObject : public platform::AutomationObject {
-  public:
-    explicit RecordingObject(Recording& r) : r_(r) {}
-    void setFirstSetting(qint32) override {}
-    void setSecondSetting(qint32) override {}
-    qint32 zarnError() override { return r_.zarnError; }
-    QString returnValue() override { return r_.returnValue; }
-    QString returnCall() override { return r_.returnCall; }
-    void quit() override {}
-    qint32 execute(const QString& library, const QString& call) override {
-        r_.libraries << library;
-        r_.calls << call;
-        return 0;
-    }
-
-  private:
-    Recording& r_;
-};
 
 QString B(int n) {
     return '"' + QString(n, ' ') + '"';
@@ -59,7 +32,7 @@ class ExtLookupTest : public PlatformTest {
         gsFormKeyLanguage = "2";
         giInitArgument = 0;
         setFactor(1);
-        goZarnObject = std::make_unique<RecordingObject>(server);
+        fake::installRecordingAutomation(server);
         gGLOB_SetMessageHandler(
             [this](int kind, int code, int, const QString& a1, const QString& a2, const QString&) {
                 messages << QString("%1/%2 %3|%4").arg(kind).arg(code).arg(a1, a2);
@@ -76,7 +49,7 @@ class ExtLookupTest : public PlatformTest {
         giLengthFactor = factor;
         gZGLOB_InitTableLayouts();
     }
-    Recording server;
+    fake::AutomationScript server;
     QStringList messages;
 };
 

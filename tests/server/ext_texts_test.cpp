@@ -10,26 +10,9 @@
 #include "server/mod_ZarnGlobal_Layouts.h"
 #include "server/mod_ZarnInterface.h"
 #include "support/FakePlatform.h"
+#include "support/RecordingAutomation.h"
 
 namespace {
-
-// Answers every call with the recorded returned call and return value, and keeps what it was sent.
-class RecordingObject : public platform::AutomationObject {
-  public:
-    void setFirstSetting(qint32) override {}
-    void setSecondSetting(qint32) override {}
-    qint32 zarnError() override { return error; }
-    QString returnValue() override { return value; }
-    QString returnCall() override { return call; }
-    void quit() override {}
-    qint32 execute(const QString& library, const QString& callText) override {
-        sent << library + " " + callText;
-        return 0;
-    }
-    QStringList sent;
-    QString call, value;
-    qint32 error = 0;
-};
 
 class ExtTextsTest : public PlatformTest {
   protected:
@@ -48,11 +31,9 @@ class ExtTextsTest : public PlatformTest {
         gZINT_ResetState();
         PlatformTest::TearDown();
     }
-    RecordingObject& recording() {
-        auto object = std::make_unique<RecordingObject>();
-        RecordingObject& r = *object;
-        goZarnObject = std::move(object);
-        return r;
+    fake::AutomationScript& recording() {
+        fake::installRecordingAutomation(script);
+        return script;
     }
     devserver::Engine& demoServer() {
         auto object = std::make_unique<devserver::InProcessAutomation>(
@@ -62,62 +43,68 @@ class ExtTextsTest : public PlatformTest {
         return engine;
     }
     QStringList shown;
+    fake::AutomationScript script;
     TestDatabase db;
 };
 
 const QString kMess = QString(132, ' ');
 
+// The last call as "<library> <call text>".
+QString sent(const fake::AutomationScript& server) {
+    return server.libraries.last() + " " + server.calls.last();
+}
+
 TEST_F(ExtTextsTest, EachWrapperSendsItsCallTextAndReadsItsOutArguments) {
-    RecordingObject& server = recording();
+    fake::AutomationScript& server = recording();
     const QString lib = "oqxdllextint ";
 
-    server.call = R"(get.message("qxqvms0401","2","Ready   "))";
+    server.returnCall = R"(get.message("qxqvms0401","2","Ready   "))";
     QString text = "unchanged";
     gEXT_GetMessage("qxqvms0401", text);
-    EXPECT_EQ(server.sent.last(), lib + R"(get.message("qxqvms0401","2",")" + kMess + R"("))");
+    EXPECT_EQ(sent(server), lib + R"(get.message("qxqvms0401","2",")" + kMess + R"("))");
     EXPECT_EQ(text, "Ready   ");
 
-    server.call = R"(get.label("2","qx","x",")"
+    server.returnCall = R"(get.label("2","qx","x",")"
                   "Say \"\"hi\"\""
                   R"(",20,2,1,0,1))";
     int16_t length = 10, height = 1;
     EXPECT_EQ(gEXT_GetLabel("qx", "x", "2", text, length, height, 0, 1), 0);
-    EXPECT_EQ(server.sent.last(),
+    EXPECT_EQ(sent(server),
               lib + R"(get.label("2","qx","x",")" + QString(70, ' ') + R"(",10,1,1,0,1))");
     EXPECT_EQ(text, "Say \"hi\"");  // label texts are collapsed
     EXPECT_EQ(length, 20);
     EXPECT_EQ(height, 2);
 
-    const qsizetype sentBefore = server.sent.size();
+    const qsizetype sentBefore = server.calls.size();
     length = 0;
     EXPECT_EQ(gEXT_GetLabel("qx", "x", "2", text, length, height, 0, 1), 0);
-    EXPECT_EQ(server.sent.size(), sentBefore);  // length 0 asks nothing
+    EXPECT_EQ(server.calls.size(), sentBefore);  // length 0 asks nothing
     EXPECT_TRUE(text.isEmpty());
 
-    server.call = R"(get.question.vrc("2","qx","q""",2,"7.0 ","b ","std ","Go on? ""x"""))";
-    server.value = "";
+    server.returnCall = R"(get.question.vrc("2","qx","q""",2,"7.0 ","b ","std ","Go on? ""x"""))";
+    server.returnValue = "";
     EXPECT_TRUE(gEXT_GetQuestionVrc("qx", "q\"", 2, text));
-    EXPECT_EQ(server.sent.last(),
+    EXPECT_EQ(sent(server),
               lib + R"(get.question.vrc("2","qx","q""",2,"    ","  ","    ",")" + kMess + R"("))");
     EXPECT_EQ(text, R"(Go on? ""x"")");  // question texts are not collapsed
 
     for (const QString& function : {QString("get.domains"), QString("get.enum.set")}) {
-        server.call = function + R"(("reply"))";
-        server.value = "0";
+        server.returnCall = function + R"(("reply"))";
+        server.returnValue = "0";
         QString buffer = "ask";
         EXPECT_TRUE(function == "get.domains" ? gEXT_GetDomains(buffer) : gEXT_GetEnumSet(buffer));
-        EXPECT_EQ(server.sent.last(), lib + function + R"(("ask"))");
+        EXPECT_EQ(sent(server), lib + function + R"(("ask"))");
         EXPECT_EQ(buffer, "reply");
     }
-    server.value = "3";
+    server.returnValue = "3";
     QString buffer = "ask";
     EXPECT_FALSE(gEXT_GetDomains(buffer));  // a return value other than 0
     EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
 }
 
 TEST_F(ExtTextsTest, AFailedCallLeavesEveryOutputAsItWas) {
-    RecordingObject& server = recording();
-    server.error = 5;
+    fake::AutomationScript& server = recording();
+    server.zarnError = 5;
     QString text = "kept";
     int16_t length = 60, height = 1;
     gEXT_GetMessage("qxqvms0401", text);

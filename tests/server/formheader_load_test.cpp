@@ -2,6 +2,7 @@
 // type and script of each kind of form, and the form pick.
 #include "../server/zint_testing.h"
 #include "lookups_fixture.h"
+#include "support/DemoForm.h"
 
 namespace {
 
@@ -11,10 +12,8 @@ class FormHeaderLoadTest : public LookupsTest {
   protected:
     void nameForm(const QString& code, const QString& version = "7.0 ", const QString& release = "b ",
                   const QString& customization = "dev ") {
-        gsPackage = "tc";
-        gsModule = "dem";
+        setDemoFormIdentity();
         gsFormCode = code;
-        gsFormKeyLanguage = "2";
         gsLinkedLanguage = " ";
         gsVersion = version;
         gsRelease = release;
@@ -28,7 +27,7 @@ class FormHeaderLoadTest : public LookupsTest {
         return "2tcdem" + code.leftJustified(9) + vrc + "2" + QString("Picked").leftJustified(60) + QChar(1);
     }
     void answerZoom(devserver::SessionAnswerKind kind, const QString& value = {}) {
-        server->control(devserver::control::pushSession("qxlmd3500m000", kind, value));
+        control(devserver::control::pushSession("qxlmd3500m000", kind, value));
     }
 };
 

@@ -2,7 +2,6 @@
 // protocol's blocks, the batch's records and cut points, against a recording server object.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <functional>
 
 #include "core/mod_Global_Messages.h"
@@ -12,39 +11,11 @@
 #include "server/mod_ZarnInterface.h"
 #include "storage/mod_DesignDefinitions_Columns.h"
 #include "support/FakePlatform.h"
+#include "support/RecordingAutomation.h"
 
 namespace {
 
-struct Answer {
-    QString returnValue;
-    QString returnCall;  // empty: the call text as sent
-    qint32 zarnError = 0;
-};
-
-// Records every call; answers each from the function the test sets (by default "0").
-class RecordingObject : public platform::AutomationObject {
-public:
-    QStringList calls;
-    QStringList libraries;
-    std::function<Answer(const QString&)> answer = [](const QString&) { return Answer{"0"}; };
-
-    void setFirstSetting(qint32) override {}
-    void setSecondSetting(qint32) override {}
-    qint32 zarnError() override { return mLast.zarnError; }
-    QString returnValue() override { return mLast.returnValue; }
-    QString returnCall() override { return mLast.returnCall; }
-    void quit() override {}
-    qint32 execute(const QString& library, const QString& call) override {
-        calls << call;
-        libraries << library;
-        mLast = answer(call);
-        if (mLast.returnCall.isEmpty()) mLast.returnCall = call;
-        return 0;
-    }
-
-private:
-    Answer mLast;
-};
+using Answer = fake::AutomationAnswer;
 
 class HulmTest : public PlatformTest {
 protected:
@@ -52,9 +23,8 @@ protected:
         PlatformTest::SetUp();
         gZINT_ResetState();
         gHULM_ResetState();
-        auto object = std::make_unique<RecordingObject>();
-        server = object.get();
-        goZarnObject = std::move(object);
+        server.returnValue = "0";
+        fake::installRecordingAutomation(server);
         gGLOB_SetMessageHandler([this](int kind, int code, int, const QString& a1, const QString& a2, const QString&) {
             messages << QStringLiteral("%1/%2 %3 %4").arg(kind).arg(code).arg(a1, a2);
             return platform::Ok;
@@ -73,7 +43,7 @@ protected:
         gGLOB_SetMessageHandler(nullptr);
         PlatformTest::TearDown();
     }
-    RecordingObject* server = nullptr;
+    fake::AutomationScript server;
     QStringList messages;
 };
 
@@ -100,20 +70,19 @@ TEST_F(HulmTest, WrappersSendTheirExactCallTexts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        server->calls.clear();
-        server->libraries.clear();
-        server->answer = [&](const QString&) { return Answer{c.returnValue}; };
+        server.clearCalls();
+        server.answerFor = [&](const QString&) { return Answer{c.returnValue}; };
         EXPECT_EQ(c.call(), c.result);
-        ASSERT_EQ(server->calls.size(), 1);
-        EXPECT_EQ(server->calls[0], c.text);
-        EXPECT_EQ(server->libraries[0], c.library);
+        ASSERT_EQ(server.calls.size(), 1);
+        EXPECT_EQ(server.calls[0], c.text);
+        EXPECT_EQ(server.libraries[0], c.library);
     }
     EXPECT_EQ(gsLastQuery, "am_define_full_query(7,\"t.a, t.b\",\"t\",\"t._index1 = {'x\"\"'}\",\"\")");
     EXPECT_EQ(gsLastExtCall, "execute.hulm.set(\"a\"\"b\",1,0)");
 }
 
 TEST_F(HulmTest, FailedCallsGiveZeroAndFetchKeepsItsBuffer) {
-    server->answer = [](const QString&) { return Answer{"5", {}, 42}; };
+    server.answerFor = [](const QString&) { return Answer{"5", {}, 42}; };
     QString buffer = "\"  \"";
     EXPECT_EQ(gHULM_OpenObjectSet("qxlmd301"), 0);
     EXPECT_EQ(gHULM_DefineFullQuery(1, "a.b", "a", "", ""), 0);
@@ -158,8 +127,8 @@ TEST_F(HulmTest, FetchProtocolAsksForWholeBlocksUntilOneComesBackShort) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.total);
-        server->calls.clear();
-        server->answer = BlockServer{c.length, c.total};
+        server.clearCalls();
+        server.answerFor = BlockServer{c.length, c.total};
         QList<int> blocks;
         const qint32 id = gHULM_FetchAll(c.length, "t.a", "t", "", "", [&](const QString& records, qint32 count) {
             EXPECT_EQ(records.size(), qsizetype(count) * c.length);
@@ -167,31 +136,31 @@ TEST_F(HulmTest, FetchProtocolAsksForWholeBlocksUntilOneComesBackShort) {
         });
         EXPECT_EQ(id, 3);
         EXPECT_EQ(blocks, c.blocks);
-        ASSERT_EQ(server->calls.size(), c.fetches + 2);
-        EXPECT_TRUE(server->calls.last().startsWith("am_query_close("));
+        ASSERT_EQ(server.calls.size(), c.fetches + 2);
+        EXPECT_TRUE(server.calls.last().startsWith("am_query_close("));
         const int rows = gHULM_RecordsPerBlock(c.length);
-        const QString first = server->calls[1];
+        const QString first = server.calls[1];
         EXPECT_TRUE(first.startsWith(QStringLiteral("am_query_fetch(0,3,1,%1,0,\"").arg(rows)));
         EXPECT_EQ(first.size(), QStringLiteral("am_query_fetch(0,3,1,%1,0,)").arg(rows).size() + rows * c.length + 2);
-        for (int i = 2; i <= c.fetches; ++i) EXPECT_TRUE(server->calls[i].startsWith("am_query_fetch(0,3,2,"));
+        for (int i = 2; i <= c.fetches; ++i) EXPECT_TRUE(server.calls[i].startsWith("am_query_fetch(0,3,2,"));
     }
 }
 
 TEST_F(HulmTest, FetchProtocolStopsOnNoQueryAndOnErrors) {
-    server->answer = [](const QString&) { return Answer{"0"}; };
+    server.answerFor = [](const QString&) { return Answer{"0"}; };
     int handled = 0;
     EXPECT_EQ(gHULM_FetchAll(100, "t.a", "t", "", "", [&](const QString&, qint32) { ++handled; }), 0);
-    EXPECT_EQ(server->calls.size(), 1);
+    EXPECT_EQ(server.calls.size(), 1);
 
-    server->calls.clear();
-    server->answer = [](const QString& call) { return Answer{call.startsWith("am_query_fetch") ? "-302" : "4"}; };
+    server.clearCalls();
+    server.answerFor = [](const QString& call) { return Answer{call.startsWith("am_query_fetch") ? "-302" : "4"}; };
     dialogs().expectBox("Query syntax error: am_define_full_query(0,\"t.a\",\"t\",\"t._index1 = {\",\"\")", 0,
                         "Calvoro", platform::Ok);
     gHULM_FetchAll(100, "t.a", "t", "t._index1 = {", "", [&](const QString&, qint32) { ++handled; });
-    EXPECT_EQ(server->calls.size(), 3);  // define, fetch, close
+    EXPECT_EQ(server.calls.size(), 3);  // define, fetch, close
 
-    server->calls.clear();
-    server->answer = [](const QString& call) { return Answer{call.startsWith("am_query_fetch") ? "-9" : "4"}; };
+    server.clearCalls();
+    server.answerFor = [](const QString& call) { return Answer{call.startsWith("am_query_fetch") ? "-9" : "4"}; };
     dialogs().expectBox("Query fetch error: -9", 0, "Calvoro", platform::Ok);
     gHULM_FetchAll(100, "t.a", "t", "", "", [&](const QString&, qint32) { ++handled; });
     EXPECT_EQ(handled, 0);
@@ -203,8 +172,8 @@ TEST_F(HulmTest, CommittedDeleteOfAGroupTravelsAsOneHeaderAndOnePrefixedRecord) 
     gHULM_InitBatch();
     ASSERT_TRUE(gHULM_AddDelete(7, groupRecordKey(2)));
     EXPECT_EQ(gHULM_CommitBatch(), 0);
-    ASSERT_EQ(server->calls.size(), 1);
-    EXPECT_EQ(server->calls[0],
+    ASSERT_EQ(server.calls.size(), 1);
+    EXPECT_EQ(server.calls[0],
               "execute.hulm.set(\"f104000000\"\"cpac\"\", \"\"tt\"\", \"\"cmod\"\", \"\"tst\"\", \"\"cfrm\"\", "
               "\"\"form01\"\", \"\"clan\"\", \"\"2\"\", \"\"vers\"\", \"\"7.0 \"\", \"\"rele\"\", \"\"b \"\", "
               "\"\"cust\"\", \"\"dev \"\"D011000007, \"\"grpi\"\", 3\",1,0)");
@@ -234,7 +203,7 @@ TEST_F(HulmTest, RecordKindsAndTheirLengths) {
         ASSERT_TRUE(c.add());
         EXPECT_EQ(gsHulmSet, header + c.record);
     }
-    EXPECT_TRUE(server->calls.isEmpty());
+    EXPECT_TRUE(server.calls.isEmpty());
 }
 
 TEST_F(HulmTest, BatchIsSentBeforeAnAddWouldTakeItPastTheLimit) {
@@ -262,17 +231,17 @@ TEST_F(HulmTest, BatchIsSentBeforeAnAddWouldTakeItPastTheLimit) {
     gHULM_InitBatch();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        server->calls.clear();
+        server.clearCalls();
         gsHulmSet = QString(c.batchLength, 'b');
         const QString before = gsHulmSet;
         ASSERT_TRUE(c.add());
         if (!c.sends) {
-            EXPECT_TRUE(server->calls.isEmpty());
+            EXPECT_TRUE(server.calls.isEmpty());
             EXPECT_TRUE(gsHulmSet.startsWith(before));
             continue;
         }
-        ASSERT_EQ(server->calls.size(), 1);
-        EXPECT_EQ(server->calls[0], "execute.hulm.set(\"" + before + "\",0,0)");
+        ASSERT_EQ(server.calls.size(), 1);
+        EXPECT_EQ(server.calls[0], "execute.hulm.set(\"" + before + "\",0,0)");
         EXPECT_FALSE(gsHulmSet.startsWith('f'));  // the continued batch begins with the record
         EXPECT_FALSE(gsHulmSet.startsWith('b'));
     }
@@ -295,7 +264,7 @@ TEST_F(HulmTest, OverlongRecordsAndObjectSetZeroMakeTheAddFail) {
     gsHulmSet = QString(3500, 'b');
     dialogs().expectBox("Hulm parameter too large", 0, "Calvoro", platform::Ok);
     EXPECT_FALSE(gHULM_AddInsert(5, QString(1000, 'r')));
-    EXPECT_EQ(server->calls.size(), 1);
+    EXPECT_EQ(server.calls.size(), 1);
     EXPECT_TRUE(gsHulmSet.isEmpty());
 }
 
@@ -309,12 +278,12 @@ TEST_F(HulmTest, FailedSendsAreReportedAndStartAFreshBatch) {
     gHULM_InitBatch();
     const QString header = gsHulmSet;
 
-    server->answer = [](const QString&) { return Answer{"3"}; };
+    server.answerFor = [](const QString&) { return Answer{"3"}; };
     dialogs().expectBox("HUlm error occurred : 3", 0, "Calvoro", platform::Ok);
     EXPECT_EQ(gHULM_CommitBatch(), 1);
     EXPECT_EQ(gsHulmSet, header);
 
-    server->answer = [](const QString&) { return Answer{"0", {}, 77}; };
+    server.answerFor = [](const QString&) { return Answer{"0", {}, 77}; };
     gsHulmSet += "i006000005\"\"x\"\", 2";
     EXPECT_EQ(gHULM_FlushBatch(), 1);
     EXPECT_EQ(gsHulmSet, header);
@@ -325,7 +294,7 @@ TEST_F(HulmTest, FailedSendsAreReportedAndStartAFreshBatch) {
     EXPECT_FALSE(gHULM_AddInsert(5, QString(900, 'r')));
     EXPECT_EQ(gsHulmSet, "i900000005" + QString(900, 'r'));
 
-    server->answer = [](const QString&) { return Answer{"0", {}, 77}; };
+    server.answerFor = [](const QString&) { return Answer{"0", {}, 77}; };
     EXPECT_EQ(gHULM_AbortTransaction(), 0);
     EXPECT_EQ(gsHulmSet, header);
 }

@@ -206,8 +206,8 @@ TEST_F(DomainsTest, EnumerationConstantsOutsideTheArraysAreSkipped) {
         " 200" +
         QString("far").leftJustified(15) + "Far" + QChar(1) + "   1" + QString("open").leftJustified(15) +
         "Open" + QChar(1);
-    server->control(devserver::control::addFault("get.enum.set", 1, devserver::FaultKind::ReturnCall,
-                                                 "get.enum.set(\"" + reply + "\")"));
+    control(devserver::control::addFault("get.enum.set", 1, devserver::FaultKind::ReturnCall,
+                                         "get.enum.set(\"" + reply + "\")"));
     gCALV_FillEnumSets();
     const DomainDefinition& d = gaDomains[1];
     EXPECT_TRUE(d.bConstantsLoaded);

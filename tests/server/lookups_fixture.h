@@ -1,5 +1,5 @@
 #pragma once
-// The demo server in process, behind an automation object that keeps every call text it forwards,
+// The demo server in process, behind a recording automation object that keeps every call text,
 // for the tests of the batched look-ups, the existence checks and the form header.
 #include <gtest/gtest.h>
 
@@ -22,29 +22,9 @@
 #include "server/mod_ZarnGlobal_Texts.h"
 #include "server/mod_ZarnInterface.h"
 #include "support/FakePlatform.h"
+#include "support/RecordingAutomation.h"
 
 namespace lookupstest {
-
-class CallRecorder : public platform::AutomationObject {
-  public:
-    CallRecorder(std::unique_ptr<devserver::InProcessAutomation> server, QStringList& calls)
-        : calls(calls), server_(std::move(server)) {}
-    void setFirstSetting(qint32 v) override { server_->setFirstSetting(v); }
-    void setSecondSetting(qint32 v) override { server_->setSecondSetting(v); }
-    qint32 zarnError() override { return server_->zarnError(); }
-    QString returnValue() override { return server_->returnValue(); }
-    QString returnCall() override { return server_->returnCall(); }
-    void quit() override { server_->quit(); }
-    qint32 execute(const QString& library, const QString& callText) override {
-        if (library != devserver::library::kControl) calls << callText;
-        return server_->execute(library, callText);
-    }
-    void control(const QString& callText) { server_->execute(devserver::library::kControl, callText); }
-    QStringList& calls;  // kept by the test: they outlive a quit that releases the object
-
-  private:
-    std::unique_ptr<devserver::InProcessAutomation> server_;
-};
 
 class LookupsTest : public PlatformTest {
   protected:
@@ -60,12 +40,10 @@ class LookupsTest : public PlatformTest {
                 shown << QString("%1/%2 %3").arg(kind).arg(code).arg(a1);
                 return 1;
             });
-        auto recorder = std::make_unique<CallRecorder>(
-            std::make_unique<devserver::InProcessAutomation>(
-                db.path(), devserver::ServerOptions{.testMode = true, .headless = true}),
-            calls);
-        server = recorder.get();
-        goZarnObject = std::move(recorder);
+        auto demo = std::make_unique<devserver::InProcessAutomation>(
+            db.path(), devserver::ServerOptions{.testMode = true, .headless = true});
+        server = demo.get();
+        goZarnObject = std::make_unique<fake::RecordingAutomation>(recorded, std::move(demo));
     }
     void TearDown() override {
         gGLOB_SetMessageHandler({});
@@ -80,8 +58,10 @@ class LookupsTest : public PlatformTest {
     }
     // A fault on the next call of function: the server answers it with error 8.
     void failNext(const QString& function) {
-        server->control(devserver::control::addFault(function, 1, devserver::FaultKind::Error, "8"));
+        control(devserver::control::addFault(function, 1, devserver::FaultKind::Error, "8"));
     }
+    // Told to the server directly: the test's own calls stay out of the record.
+    void control(const QString& callText) { server->execute(devserver::library::kControl, callText); }
     // The calls of one function, in order.
     QStringList callsOf(const QString& function) const {
         return calls.filter(QRegularExpression("^" + QRegularExpression::escape(function) + "\\("));
@@ -90,8 +70,9 @@ class LookupsTest : public PlatformTest {
         for (const QString& name : names) gCALV_lFindOrAddDomain(name);
     }
     TestDatabase db;
-    QStringList calls;
-    CallRecorder* server = nullptr;
+    fake::AutomationScript recorded;  // outlives a quit that releases the object
+    QStringList& calls = recorded.calls;
+    devserver::InProcessAutomation* server = nullptr;
     QStringList shown;
 };
 

@@ -11,6 +11,7 @@
 #include "platform/ProgramExit.h"
 #include "server/mod_ZarnInterface.h"
 #include "support/FakePlatform.h"
+#include "support/RecordingAutomation.h"
 #include "zint_testing.h"
 
 namespace {
@@ -20,56 +21,23 @@ using zinttest::Shown;
 
 using platform::AutomationError;
 
-// What the fake server object was asked, and what it answers. A member named in failing throws.
-struct ServerScript {
-    QStringList trace;
-    QString returnCall;
-    qint32 zarnError = 0;
-    QString returnValue;
-    QStringList failing;
-    AutomationError failure{-2147023174, "Zarn.Application", "The RPC server is unavailable."};
-};
-
-class FakeObject : public platform::AutomationObject {
-public:
-    explicit FakeObject(ServerScript& s) : s_(s) {}
-    void setFirstSetting(qint32 v) override { member("first=" + QString::number(v)); }
-    void setSecondSetting(qint32 v) override { member("second=" + QString::number(v)); }
-    qint32 zarnError() override { return member("ZarnError"), s_.zarnError; }
-    QString returnValue() override { return member("ReturnValue"), s_.returnValue; }
-    QString returnCall() override { return member("ReturnCall"), s_.returnCall; }
-    void quit() override { member("Quit"); }
-    qint32 execute(const QString& library, const QString& call) override {
-        member("Execute");
-        s_.trace.last() += " " + library + " " + call;
-        return 0;
-    }
-
-private:
-    void member(const QString& what) {
-        s_.trace << what;
-        if (s_.failing.contains(what.section('=', 0, 0))) throw s_.failure;
-    }
-    ServerScript& s_;
-};
-
 class FakeFactory : public platform::AutomationFactory {
 public:
-    explicit FakeFactory(ServerScript& s) : s_(s) {}
+    explicit FakeFactory(fake::AutomationScript& s) : s_(s) {}
     std::unique_ptr<platform::AutomationObject> create(const QString& className) override {
         classes << className;
         if (onCreate) onCreate();
         if (className != "Zarn.Application" && className != "Zarn.Application.runner")
             throw AutomationError{platform::kErrorCannotCreateObject, "Calvoro", "Class not registered"};
         if (createFailure) throw *createFailure;
-        return std::make_unique<FakeObject>(s_);
+        return std::make_unique<fake::RecordingAutomation>(s_);
     }
     QStringList classes;
     std::optional<AutomationError> createFailure;
     std::function<void()> onCreate;
 
 private:
-    ServerScript& s_;
+    fake::AutomationScript& s_;
 };
 
 
@@ -103,7 +71,7 @@ protected:
     }
 
     QTemporaryDir logDir;
-    ServerScript server;
+    fake::AutomationScript server;  // what the server object was asked and answers
     FakeFactory* factory = nullptr;
     QList<Shown> messages;
 };
