@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDate>
 #include <QFile>
 #include <QGuiApplication>
@@ -296,6 +297,22 @@ void frm_Calvoro::onCommand(const QString& name) {
     platform::runGuarded([&] { gCVR_Services().runCommand(name); });
 }
 
+// The close box runs the exit; when the exit ends the program the window goes with it, otherwise
+// the answer of the close query decides.
+void frm_Calvoro::closeEvent(QCloseEvent* event) {
+    if (!queryUnload_) {
+        event->accept();
+        return;
+    }
+    bool refused = true;
+    const bool goesOn = platform::runGuarded([&] { refused = queryUnload_(); });
+    if (goesOn && refused) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
 // --- layout and placement -----------------------------------------------------------------------
 
 void frm_Calvoro::mResetControlPositions() {
@@ -542,6 +559,7 @@ void frm_Calvoro::mInitializeCVR() {
 
 void frm_Calvoro::Form_Load() {
     mBindServices();
+    startingUp_ = true;
     setTopLevelEnabled(false, true);
     tvwGroups_->setEnabled(false);
     startTicks_ = platform::tickCount();
@@ -639,6 +657,7 @@ void frm_Calvoro::Form_Load() {
     mChooseHelpFile();
     gGLOB_ShowMessage(4, 1, -1);
     platform::dialogs().setMousePointer(0);
+    startingUp_ = false;
     const double seconds = double(platform::tickCount() - startTicks_) / 1000.0;
     gGLOB_WriteLog(QStringLiteral("Load Time: ") + QString::number(seconds, 'f', 3));
 }

@@ -12,6 +12,7 @@
 #include "core/DesignTree.h"
 
 class QAction;
+class QCloseEvent;
 class QMenu;
 class QStatusBar;
 class QToolBar;
@@ -104,7 +105,8 @@ class frm_Calvoro : public QMainWindow {
     // --- start-up -----------------------------------------------------------------------------
     void Form_Load();
     // Ties the hooks of the other units to the real services and to this window; Form_Load runs it
-    // first. The destructor undoes it, so nothing is left pointing at the window.
+    // first, and a second call leaves earlier bindings and their replacements alone (tests bind, then
+    // replace a service by a fake). The destructor undoes it, so nothing is left pointing at the window.
     void mBindServices();
     void mUnbindServices();
     void mInitializeCVR();
@@ -205,6 +207,14 @@ class frm_Calvoro : public QMainWindow {
     std::array<bool, 13> maSavedCommandStates{};
     qint64 startTicks_ = 0;
     bool servicesBound_ = false;
+    // A failed enumeration fetch ends the program only while the start-up runs; later it would
+    // throw away unsaved work.
+    bool startingUp_ = false;
+    // Whether a close of the window is refused; unbound, every close is let through.
+    std::function<bool()> queryUnload_;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
 };
 
 // Whether a field is a view field: iViewType 1 own flag, 2 listed by the server (answers false),

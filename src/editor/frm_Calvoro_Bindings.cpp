@@ -11,9 +11,12 @@
 #include "core/mod_Help.h"
 #include "core/mod_Pointers.h"
 #include "editor/frm_Calvoro.h"
+#include "editor/frm_Calvoro_Save.h"
 #include "editor/frm_ModelessErrors.h"
 #include "layout/mod_Alignment.h"
 #include "server/mod_Calvoro_Dictionary.h"
+#include "server/mod_Calvoro_Lookups.h"
+#include "storage/mod_DesignDefinitions.h"
 #include "server/mod_External.h"
 #include "server/mod_HULM.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"
@@ -80,6 +83,12 @@ QString messageText(const QString& code, const QString& a1, const QString& a2, c
     return gGLOB_FormatMessage(gZGLOB_GetText(QStringLiteral("qx") + code, 3), a1, a2, a3);
 }
 
+qint32 viewFields(QString& list) {
+    return gEXT_GetViewFields(gsPackage, gsModule, gsSessionCode, gsMainTablePackage, gsMainTableModule,
+                              gsMainTableNumber, gsSessionVersion, gsSessionRelease, gsSessionCustomization,
+                              list);
+}
+
 void bindWindowServices() {
     CalvoroWindowServices& s = gCVR_Services();
     s.getLabel = gZGLOB_GetLabel;
@@ -103,6 +112,25 @@ void bindWindowServices() {
     s.openObjectSet = gHULM_OpenObjectSet;
     s.initTableLayouts = gZGLOB_InitTableLayouts;
     s.fillEnums = gENUM_FillEnums;
+    s.loadFormHeader = gZGLOB_LoadFormHeader;
+    s.formTypeChecked = [] { return gbFormTypeChecked; };
+    s.getViewFields = viewFields;
+    s.fillFieldLabels = [](bool multiOcc) { gCALV_FillFieldLabels(1, !multiOcc); };
+    s.fillGroupLabels = gCALV_FillGroupLabels;
+    s.fillDomains = gCALV_FillDomains;
+    s.loadDesignDefinitions = gDD_LoadDesignDefinitions;
+    s.syncFieldsWithDomains = gDD_SyncFieldsWithDomains;
+    s.upgradeGroups = gDD_UpgradeGroups;
+    s.upgradeFields = gDD_UpgradeFields;
+}
+
+void bindDesignDefinitionHooks() {
+    gDD_BindServices();
+    DesignDefinitionHooks& hooks = gDD_Hooks();
+    hooks.findOrAddDomain = gCALV_lFindOrAddDomain;
+    hooks.fillTableFieldData = gCALV_FillTableFieldData;
+    hooks.fillDomains = gCALV_FillDomains;
+    hooks.computeFieldLength = [](int fieldIndex) { return gCALV_iComputeFieldLength(int16_t(fieldIndex)); };
 }
 
 void bindAlignmentServices() {
@@ -111,14 +139,29 @@ void bindAlignmentServices() {
     s.previewRunning = [] { return gbPreviewRunning; };
     s.dataTypeDescription = dataTypeDescription;
     s.fetchLabelDescription = fetchLabelDescription;
+    s.findOrAddDomain = gCALV_lFindOrAddDomain;
+    s.fillDomains = gCALV_FillDomains;
+    s.fillEnumSets = [] { gCALV_FillEnumSets(); };
 }
 
 }  // namespace
 
 void frm_Calvoro::mBindServices() {
+    if (servicesBound_) return;
     servicesBound_ = true;
     bindWindowServices();
     bindAlignmentServices();
+    bindDesignDefinitionHooks();
+    CalvoroWindowServices& window = gCVR_Services();
+    window.fillEnumSets = [this] { gCALV_FillEnumSets(startingUp_); };
+    window.runCommand = [this](const QString& name) {
+        if (name == QLatin1String("mnuFSave")) mSaveCVR(*this);
+        else if (name == QLatin1String("mnuFSaveExit")) mSaveAndExitCVR(*this);
+        else if (name == QLatin1String("mnuFExit")) mExitCVR(*this);
+    };
+    queryUnload_ = [this] { return mbQueryUnloadCVR(*this, UnloadMode::CloseBox); };
+    gCVR_SaveServices().store = gDD_StoreDesignDefinitions;
+    gCALV_LookupBindings().groupNodeText = [this](int32_t groupIndex) { return msGroupProps(groupIndex); };
     CalvoroBindings& records = gCALV_Bindings();
     records.disableMenuItem = [this](const QString& name) {
         if (QAction* action = items_.value(name)) action->setEnabled(false);
@@ -139,6 +182,9 @@ void frm_Calvoro::mUnbindServices() {
     if (gPTR_Bindings().designTree == &tree_) gPTR_Bindings().designTree = nullptr;
     gCALV_Bindings() = CalvoroBindings{};
     gALIGN_Services() = AlignmentServices{};
+    gDD_Hooks() = DesignDefinitionHooks{};
+    gCALV_LookupBindings().groupNodeText = {};
+    queryUnload_ = {};
     frm_ModelessErrors::setTextSources({}, {});
     gEXT_SetMainWindowEnabler({});
     gZINT_SetUnloadHook({});

@@ -81,4 +81,59 @@ TEST(CalvoroProcess, AServerOfAnotherInterfaceVersionIsRefusedAndTheRunEnds) {
         << result.errors.toStdString();
 }
 
+// The demo command line with another letter in the access-mode column; every other column stays.
+QString demoLineInMode(QChar mode) {
+    QString line = kDemoLine;
+    line[47] = mode;
+    return line;
+}
+
+// Everything of the demo form's design as stored: groups, fields with their layout, defaults and
+// form commands, one text per row.
+QStringList storedDesign(const TestDatabase& db) {
+    QStringList rows;
+    for (const char* table : {"qxlmd315", "qxlmd301", "qxlmd308", "qxlmd302", "qxlmd316"}) {
+        for (const QStringList& row :
+             db.rows(QString("SELECT * FROM %1 WHERE cpac = 'tc' AND cmod = 'dem' AND cfrm = '1100m0001' "
+                             "ORDER BY 1, 2, 3, 4, 5, 6, 7, 8").arg(table)))
+            rows << QString(table) + ": " + row.join('|');
+    }
+    return rows;
+}
+
+int formDumps(const TestDatabase& db) {
+    return db.rows("SELECT count(*) FROM zz_form_dumps WHERE cpac = 'tc' AND cfrm = '1100m0001'").value(0).value(0).toInt();
+}
+
+QList<QStringList> fieldPositions(const TestDatabase& db) {
+    return db.rows("SELECT sequ, xpos, ypos FROM qxlmd301 WHERE cpac = 'tc' AND cfrm = '1100m0001' ORDER BY sequ");
+}
+
+TEST(CalvoroProcess, AnUnattendedRunSavesTheAlignedFormHasItDumpedAndEnds) {
+    const CalvoroRun calvoro;
+    const TestDatabase& db = calvoro.database();
+    const QList<QStringList> seeded = fieldPositions(db);
+    const RunResult first = calvoro.run(demoLineInMode('a'));
+    ASSERT_TRUE(first.finished) << "the run did not end: " << first.errors.toStdString();
+    EXPECT_EQ(first.exitCode, 0) << first.errors.toStdString();
+    EXPECT_EQ(formDumps(db), 1) << first.errors.toStdString();
+    const QList<QStringList> aligned = fieldPositions(db);
+    EXPECT_NE(aligned, seeded) << "the aligned positions were not stored";
+
+    const QStringList before = storedDesign(db);
+    const RunResult second = calvoro.run(demoLineInMode('a'));
+    ASSERT_TRUE(second.finished) << second.errors.toStdString();
+    EXPECT_EQ(second.exitCode, 0) << second.errors.toStdString();
+    EXPECT_EQ(storedDesign(db), before) << "a second run of an aligned form stored something";
+    EXPECT_EQ(fieldPositions(db), aligned);
+}
+
+TEST(CalvoroProcess, ASilentRunAsksForNoDumpAndEnds) {
+    const CalvoroRun calvoro;
+    const RunResult result = calvoro.run(demoLineInMode('i'));
+    ASSERT_TRUE(result.finished) << "the run did not end: " << result.errors.toStdString();
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_EQ(formDumps(calvoro.database()), 0);
+}
+
 }  // namespace

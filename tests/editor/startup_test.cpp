@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTreeView>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -94,6 +95,55 @@ class StartUp : public PlatformTest {
     std::unique_ptr<frm_Calvoro> window;
 };
 
+// One row of the stored design as the tree should show it: the node key and the key of its parent
+// node (empty for the top node), with the stored order among siblings of the same kind.
+struct StoredNode {
+    QString key;
+    QString parentKey;
+    int order = 0;
+};
+
+// The groups and fields of the demo form as rows of its design tables. A virtual group has no node:
+// its fields and sub-groups stand under its parent.
+std::vector<StoredNode> storedDemoNodes(const TestDatabase& db) {
+    const QString form = " cpac = 'tc' AND cmod = 'dem' AND cfrm = '1100m0001' AND clan = '2' ";
+    std::map<int, int> parentOfGroup, nextGroup, childGroup;  // by grpi
+    std::map<int, bool> virtualGroup;
+    for (const QStringList& r : db.rows("SELECT grpi, pare, virt, next, chld FROM qxlmd315 WHERE" + form)) {
+        const int grpi = r[0].toInt();
+        parentOfGroup[grpi] = r[1].toInt();
+        virtualGroup[grpi] = r[2].toInt() == 1;
+        nextGroup[grpi] = r[3].toInt();
+        childGroup[grpi] = r[4].toInt();
+    }
+    const auto shownGroup = [&](int grpi) {
+        while (virtualGroup[grpi] && grpi > 1) grpi = parentOfGroup[grpi];
+        return grpi;
+    };
+    const auto groupKey = [](int grpi) { return "g_" + QString::number(grpi - 1); };
+    std::vector<StoredNode> nodes{{groupKey(1), QString(), 0}};
+    int order = 1;
+    // Sub-groups in the order of their stored chain below the parent.
+    const std::function<void(int)> walk = [&](int grpi) {
+        for (int g = childGroup[grpi]; g > 0; g = nextGroup[g]) {
+            if (!virtualGroup[g]) nodes.push_back({groupKey(g), groupKey(shownGroup(parentOfGroup[g])), order++});
+            walk(g);
+        }
+    };
+    walk(1);
+    const QList<QStringList> fields =
+        db.rows("SELECT f.sequ, f.omod, l.ctrl, l.grpi, l.pare FROM qxlmd301 f JOIN qxlmd308 l USING (cpac, cmod, "
+                "cfrm, clan, vers, rele, cust, sequ) WHERE f." + form + "ORDER BY f.omod");
+    std::map<int, QString> keyOfOmod;
+    for (const QStringList& r : fields) keyOfOmod[r[1].toInt()] = (r[2] == "4" ? "p_" : "f_") + r[0];
+    for (const QStringList& r : fields) {
+        const int parentField = r[4].toInt();
+        const QString parent = parentField ? keyOfOmod[parentField] : groupKey(shownGroup(r[3].toInt()));
+        nodes.push_back({keyOfOmod[r[1].toInt()], parent, r[1].toInt()});
+    }
+    return nodes;
+}
+
 TEST_F(StartUp, ACommandLineNotFromTheServerEndsBeforeAnyConnection) {
     for (const QString line : {QString(), QString("tc dem"), QString("-mopvalx")}) {
         dialogs().expectBox(kMustStartFromZarn, platform::BoxStyle::OkOnly, QString(), platform::Ok);
@@ -180,6 +230,34 @@ TEST_F(StartUp, OnlyInterfaceVersionsBeginningWithXPass) {
     }
 }
 
+TEST_F(StartUp, TheDemoFormsTreeIsItsStoredDesign) {
+    ASSERT_EQ(start(kDemoLine), std::nullopt);
+    const DesignTree& tree = window->tree();
+    const std::vector<StoredNode> stored = storedDemoNodes(db);
+    ASSERT_GE(stored.size(), size_t(20));
+    EXPECT_EQ(tree.count(), int(stored.size()));
+    std::map<QString, int> storedOrder;
+    for (const StoredNode& node : stored) {
+        SCOPED_TRACE(node.key.toStdString());
+        const DesignNode shown = tree.find(node.key);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(tree.key(tree.parent(shown)), node.parentKey);
+        storedOrder[node.key] = node.order;
+    }
+    // Siblings of one kind stand in their stored order.
+    for (const StoredNode& node : stored) {
+        const DesignNode shown = tree.find(node.key);
+        const DesignNode parent = tree.parent(shown);
+        int last = -1;
+        for (int row = 0; parent && row < tree.childCount(parent); ++row) {
+            const QString key = tree.key(tree.child(parent, row));
+            if (key.at(0) != node.key.at(0) && !(key.at(0) != 'g' && node.key.at(0) != 'g')) continue;
+            EXPECT_GT(storedOrder[key], last) << key.toStdString() << " under " << tree.key(parent).toStdString();
+            last = storedOrder[key];
+        }
+    }
+}
+
 TEST_F(StartUp, AccessModesAsDecidedAtStartUp) {
     struct Case {
         QChar letter;
@@ -192,7 +270,7 @@ TEST_F(StartUp, AccessModesAsDecidedAtStartUp) {
         {'n', false, "n", true, false},  // another letter: an editing window
         {'n', true, "w", true, false},   // a development version with the write-mode setting
         {'r', false, "r", true, true},  {'a', false, "a", true, false},
-        {'i', false, "i", true, false},  // the save is not there yet: the window shows what is left
+        {'i', false, "i", true, false},  // the save is faked and leaves changes: the window shows them
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString(c.letter).toStdString() + (c.writeModeSetting ? " with Mode" : ""));
@@ -202,6 +280,7 @@ TEST_F(StartUp, AccessModesAsDecidedAtStartUp) {
         setMachine("Mode",
                    platform::SettingValue::fromText(c.writeModeSetting ? gREG_WriteModeValue() : "0"));
         QStringList commands;
+        window->mBindServices();
         gCVR_Services().runCommand = [&](const QString& name) { commands << name; };
         EXPECT_EQ(start(demoLineInMode(c.letter)), std::nullopt);
         EXPECT_EQ(gsAccessMode, c.mode);
@@ -231,6 +310,7 @@ TEST_F(StartUp, AnOldRevisionAsksToConvertAndNoMakesItReadOnly) {
         gCVR_ResetWindowState();
         window = std::make_unique<frm_Calvoro>();
         bool upgraded = false;
+        window->mBindServices();
         gCVR_Services().loadDesignDefinitions = [&] { giDefinitionsRevision = int16_t(c.revision); };
         gCVR_Services().upgradeFields = [&] { upgraded = true; };
         if (c.asked) dialogs().expectBoxContaining("", c.answer);
@@ -242,6 +322,7 @@ TEST_F(StartUp, AnOldRevisionAsksToConvertAndNoMakesItReadOnly) {
 }
 
 TEST_F(StartUp, ANewerStoredRevisionEndsTheProgram) {
+    window->mBindServices();
     gCVR_Services().loadDesignDefinitions = [] { giDefinitionsRevision = 9; };
     dialogs().expectBoxContaining("", platform::Ok);
     EXPECT_EQ(start(kDemoLine), 0);

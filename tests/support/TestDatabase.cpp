@@ -29,3 +29,15 @@ void TestDatabase::setSetting(const QString& name, const QString& value) const {
     devserver::Store store(mPath);
     store.exec(QStringLiteral("INSERT OR REPLACE INTO zz_server_settings(name, value) VALUES (?1, ?2)"), {name, value});
 }
+
+QList<QStringList> TestDatabase::rows(const QString& sql) const {
+    devserver::Store store(mPath);
+    devserver::Statement statement(store, sql);
+    QList<QStringList> result;
+    while (statement.step()) {
+        QStringList row;
+        for (int column = 0; column < statement.columnCount(); ++column) row << statement.text(column);
+        result << row;
+    }
+    return result;
+}

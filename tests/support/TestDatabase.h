@@ -1,5 +1,7 @@
 #pragma once
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // A temporary database for the stand-in server: built from the embedded seed when the server carries
@@ -12,6 +14,8 @@ public:
     // Runs fixed SQL of the test on the database.
     void exec(const QString& sql) const;
     void setSetting(const QString& name, const QString& value) const;
+    // The rows of a fixed query of the test, each row's columns as texts.
+    QList<QStringList> rows(const QString& sql) const;
 
 private:
     QTemporaryDir mDir;
