@@ -12,77 +12,9 @@
 #include "core/mod_Registry.h"
 #include "editor/frm_Calvoro.h"
 #include "support/FakePlatform.h"
+#include "window_fixture.h"
 
 namespace {
-
-// Groups: index = Grpi - 1. Fields: index = field id, nOmod = 10 * id unless given.
-class WindowTest : public PlatformTest {
-  protected:
-    void SetUp() override {
-        PlatformTest::SetUp();
-        gCVR_ResetWindowState();
-        gaGroups.assign(1, GroupDefinition{});
-        gaFields.assign(1, FieldDefinition{});
-        gaDomains.assign(1, DomainDefinition{});
-        giNrOfFields = 0;
-        gsPackage = "zz";
-        gsModule = "mod";
-        gsFormCode = "form";
-        gsAccessMode = "w";
-        gaGroups[0].Grpi = 1;
-        gaGroups[0].sFrameDesc = "root";
-        window = std::make_unique<frm_Calvoro>();
-    }
-    void TearDown() override {
-        window.reset();
-        gCVR_ResetWindowState();
-        PlatformTest::TearDown();
-    }
-    GroupDefinition& group(int index, int parent, int previous = 0, int next = 0) {
-        if (int(gaGroups.size()) <= index) gaGroups.resize(size_t(index + 1));
-        GroupDefinition& g = gaGroups[size_t(index)];
-        g.Grpi = int16_t(index + 1);
-        g.lParentGroup = int16_t(parent);
-        g.lPreviousGroup = int16_t(previous);
-        g.lNextGroup = int16_t(next);
-        g.sFrameDesc = QString("G%1").arg(index);
-        return g;
-    }
-    FieldDefinition& field(int id, int grpi, int next = 0) {
-        if (int(gaFields.size()) <= id) gaFields.resize(size_t(id + 1));
-        giNrOfFields = int16_t(std::max<int>(giNrOfFields, id));
-        FieldDefinition& f = gaFields[size_t(id)];
-        f.lFieldId = int16_t(id);
-        f.nOmod = int16_t(10 * id);
-        f.Grpi = int16_t(grpi);
-        f.lNextField = int16_t(next);
-        f.sFieldName = QString("fld%1").arg(id);
-        f.sDomainPackage = "zz";
-        f.sDomainCode = "dom";
-        f.sLabelDescSO = QString("Label %1").arg(id);
-        return f;
-    }
-    // The design load lists every field in the field order; the tree follows links through it.
-    void fillTree() {
-        gaFieldOrder.assign(1, FieldOrderEntry{});
-        for (int id = 1; id < int(gaFields.size()); ++id)
-            if (gaFields[size_t(id)].lFieldId > 0) gaFieldOrder.push_back({gaFields[size_t(id)].nOmod, id, 0});
-        window->mFillTree();
-    }
-    // The tree as text: key(children) in display order.
-    QString shape(DesignNode node = {}) {
-        DesignTree& tree = window->tree();
-        if (!node) node = tree.firstTopNode();
-        QString text = tree.key(node);
-        if (tree.childCount(node) == 0) return text;
-        QStringList children;
-        for (int i = 0; i < tree.childCount(node); ++i) children << shape(tree.child(node, i));
-        return text + "(" + children.join(",") + ")";
-    }
-    bool enabled(const char* item) { return window->item(item)->isEnabled(); }
-    bool buttonEnabled(const char* key) { return window->button(key)->isEnabled(); }
-    std::unique_ptr<frm_Calvoro> window;
-};
 
 TEST_F(WindowTest, FollowUpsHangUnderTheirFieldInChainOrder) {
     group(1, 1).lFirstField = 10;  // G with f1, f2; f1 has follow-ups 3 then 4
@@ -174,8 +106,10 @@ TEST_F(WindowTest, NodeImagesFollowTheRecord) {
         bool reference;
         int control;
         const char* image;
-    } rows[] = {{"", false, false, 0, "label"},       {"zz", false, false, 0, "ntfield"},
-                {"zz", true, true, 0, "reffield"},    {"zz", true, false, 0, "tablefield"},
+    } rows[] = {{"", false, false, 0, "label"},
+                {"zz", false, false, 0, "ntfield"},
+                {"zz", true, true, 0, "reffield"},
+                {"zz", true, false, 0, "tablefield"},
                 {"zz", true, false, 4, "picture"}};
     gaGroups[0].lFirstField = 10;
     window->mFillGroups(0);
@@ -312,7 +246,8 @@ TEST_F(WindowTest, ReadOnlyKeepsTheEditingCommandsOff) {
 
 TEST_F(WindowTest, CaptionsGetAnAcceleratorAndTipsFollowThem) {
     const std::pair<QString, bool> rows[] = {{"&File", true}, {"Fi&le", true}, {"File&", false}, {"", false}};
-    for (const auto& [text, has] : rows) EXPECT_EQ(frm_Calvoro::mbHasAccelerator(text), has) << text.toStdString();
+    for (const auto& [text, has] : rows)
+        EXPECT_EQ(frm_Calvoro::mbHasAccelerator(text), has) << text.toStdString();
     gCVR_Services().getLabel = [](const QString& code) { return code.mid(6); };
     gsAccessMode = "r";
     window->mInitializeLablesCVR();
@@ -323,8 +258,9 @@ TEST_F(WindowTest, CaptionsGetAnAcceleratorAndTipsFollowThem) {
 }
 
 TEST_F(WindowTest, EveryImageKeyHasAnIcon) {
-    for (const char* key : {"save", "delete", "help", "props", "down", "group", "session", "picture", "insert", "label",
-                            "left", "ntfield", "right", "saveexit", "tablefield", "reffield", "up", "session3", "lt"})
+    for (const char* key :
+         {"save", "delete", "help", "props", "down", "group", "session", "picture", "insert", "label", "left",
+          "ntfield", "right", "saveexit", "tablefield", "reffield", "up", "session3", "lt"})
         EXPECT_FALSE(frm_Calvoro::imageOf(key).pixmap(16, 16).isNull()) << key;
 }
 
