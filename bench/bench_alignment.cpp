@@ -120,4 +120,3 @@ BENCHMARK(BM_AlignForm)
 
 }  // namespace
 
-BENCHMARK_MAIN();

@@ -65,4 +65,3 @@ BENCHMARK(BM_UpdateStructure)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();

@@ -59,4 +59,3 @@ BENCHMARK(BM_LookUpByKey);
 
 }  // namespace
 
-BENCHMARK_MAIN();

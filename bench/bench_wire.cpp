@@ -13,4 +13,3 @@ static void BM_FrameRoundTrip(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FrameRoundTrip);
-BENCHMARK_MAIN();

@@ -402,41 +402,40 @@ void getMessageVrc(CallContext& call) {
               5);
 }
 
-// get.session.vrc(package, module, session, mode, vrc, main table, form type, script module, script).
-void getSessionVrc(CallContext& call) {
-    const auto row =
-        firstRow(call.server().store,
-                 "SELECT vers, rele, cust, mpac, mmod, mfln, ftyp, cmop, cprs FROM qxlmd200 WHERE "
-                 "cpac = ? AND cmod = ? AND cses = ?",
-                 keyTexts(call, 1, 3));
+// Both session look-ups hand back the session's main table, form type, script module and script
+// from the row; the text outputs before the form type start at firstText.
+void answerSessionRow(CallContext& call, const std::optional<Row>& row, int firstText, int textsBefore) {
     if (!row) {
         call.setReturnValue(kNotFound);
         return;
     }
-    for (int i = 0; i < 6; ++i) setPadded(call, 5 + i, row->at(i).toString());
-    call.setNumber(11, row->at(6).toLongLong());
-    setPadded(call, 12, row->at(7).toString());
-    setPadded(call, 13, row->at(8).toString());
+    for (int i = 0; i < textsBefore; ++i) setPadded(call, firstText + i, row->at(i).toString());
+    const int typePosition = firstText + textsBefore;
+    call.setNumber(typePosition, row->at(textsBefore).toLongLong());
+    setPadded(call, typePosition + 1, row->at(textsBefore + 1).toString());
+    setPadded(call, typePosition + 2, row->at(textsBefore + 2).toString());
     call.setReturnValue(kFound);
+}
+
+// get.session.vrc(package, module, session, mode, vrc, main table, form type, script module, script).
+void getSessionVrc(CallContext& call) {
+    answerSessionRow(call,
+                     firstRow(call.server().store,
+                              "SELECT vers, rele, cust, mpac, mmod, mfln, ftyp, cmop, cprs FROM qxlmd200 WHERE "
+                              "cpac = ? AND cmod = ? AND cses = ?",
+                              keyTexts(call, 1, 3)),
+                     5, 6);
 }
 
 // get.session.info(package, module, session, version, release, customization, main table, form
 // type, script module, script).
 void getSessionInfo(CallContext& call) {
-    const auto row =
-        firstRow(call.server().store,
-                 "SELECT mpac, mmod, mfln, ftyp, cmop, cprs FROM qxlmd200 WHERE cpac = ? AND cmod = ? "
-                 "AND cses = ? AND vers = ? AND rele = ? AND cust = ?",
-                 keyTexts(call, 1, 6));
-    if (!row) {
-        call.setReturnValue(kNotFound);
-        return;
-    }
-    for (int i = 0; i < 3; ++i) setPadded(call, 7 + i, row->at(i).toString());
-    call.setNumber(10, row->at(3).toLongLong());
-    setPadded(call, 11, row->at(4).toString());
-    setPadded(call, 12, row->at(5).toString());
-    call.setReturnValue(kFound);
+    answerSessionRow(call,
+                     firstRow(call.server().store,
+                              "SELECT mpac, mmod, mfln, ftyp, cmop, cprs FROM qxlmd200 WHERE cpac = ? AND cmod = ? "
+                              "AND cses = ? AND vers = ? AND rele = ? AND cust = ?",
+                              keyTexts(call, 1, 6)),
+                     7, 3);
 }
 
 // check.form.type(language, package, module, form, vrc): 0 when the form exists in this version and
