@@ -1,6 +1,6 @@
+#include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global.h"
 #include "editor/frm_Calvoro.h"
-#include "core/mod_Calvoro_Records.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ bool listedAsViewField(const QString& name) {
 
 }  // namespace
 
-bool gbIsViewField(const DesignTree& tree, int lIndex, DesignNode nField, std::optional<bool> dependentFromDialog,
-                   int& iViewType, int& lParent) {
+bool gbIsViewField(const DesignTree& tree, int lIndex, DesignNode nField,
+                   std::optional<bool> dependentFromDialog, int& iViewType, int& lParent) {
     iViewType = 0;
     lParent = 0;
     if (!gGLOB_IsFieldIndex(lIndex)) return false;
@@ -56,7 +56,8 @@ bool gbIsViewField(const DesignTree& tree, int lIndex, DesignNode nField, std::o
         if (dependsOn(parent)) return true;
     } else {
         const DesignNode previous = tree.previous(nField);
-        if (dependent && previous && gCALV_bIsFieldKey(tree.key(previous)) && dependsOn(previous)) return true;
+        if (dependent && previous && gCALV_bIsFieldKey(tree.key(previous)) && dependsOn(previous))
+            return true;
     }
     if (field.bIsViewField) {
         iViewType = 1;

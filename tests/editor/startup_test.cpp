@@ -16,6 +16,7 @@
 #include "core/mod_Global_State.h"
 #include "core/mod_Pointers.h"
 #include "core/mod_Registry.h"
+#include "demo_window_fixture.h"
 #include "editor/frm_Calvoro.h"
 #include "engine/InProcessAutomation.h"
 #include "platform/ProgramExit.h"
@@ -26,73 +27,15 @@
 
 namespace {
 
-const QString kDemoLine = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo items";
 const QString kMustStartFromZarn = "This application must be started from within the Zarn Application";
 const QString kWrongVersion = "Wrong version of Calvoro.";
 
-// The demo command line with another letter in the access-mode column.
-QString demoLineInMode(QChar mode) {
-    QString line = kDemoLine;
-    line[47] = mode;
-    return line;
-}
-
-// Hands out the in-process server for the two built-in classes, as the class table would.
-class InProcessFactory : public platform::AutomationFactory {
-  public:
-    explicit InProcessFactory(QString databaseFile) : file_(std::move(databaseFile)) {}
-    std::unique_ptr<platform::AutomationObject> create(const QString& className) override {
-        created << className;
-        if (className != "Zarn.Application" && className != "Zarn.Application.runner")
-            throw platform::AutomationError{platform::kErrorCannotCreateObject, "Calvoro",
-                                            "Class not registered"};
-        return std::make_unique<devserver::InProcessAutomation>(file_,
-                                                                devserver::ServerOptions{.testMode = true});
-    }
-    QStringList created;
-
-  private:
-    QString file_;
-};
-
-class StartUp : public PlatformTest {
+class StartUp : public DemoWindowTest {
   protected:
-    void SetUp() override {
-        PlatformTest::SetUp();
-        gGLOB_ResetCoreState();
-        gZINT_ResetState();
-        gCVR_ResetWindowState();
-        auto owned = std::make_unique<InProcessFactory>(db.path());
-        factory = owned.get();
-        platform::install(std::move(owned));
-        window = std::make_unique<frm_Calvoro>();
-    }
-    void TearDown() override {
-        window.reset();
-        gZINT_ResetState();
-        gCVR_ResetWindowState();
-        gGLOB_ResetCoreState();
-        PlatformTest::TearDown();
-    }
     void setMachine(const QString& name, const platform::SettingValue& value) {
         machine().setValue(gsProgramKey, name, value);
     }
-    // The start-up on a command line: the exit code when it ended the program, none when it
-    // returned with the window open for editing.
-    std::optional<int> start(const QString& commandLine) {
-        gZINT_SetCommandLine(commandLine);
-        try {
-            window->Form_Load();
-        } catch (const platform::ProgramExit& e) {
-            return e.code;
-        }
-        return std::nullopt;
-    }
     bool enabled(const char* item) const { return window->item(item)->isEnabled(); }
-
-    TestDatabase db;
-    InProcessFactory* factory = nullptr;
-    std::unique_ptr<frm_Calvoro> window;
 };
 
 // One row of the stored design as the tree should show it: the node key and the key of its parent
@@ -126,14 +69,16 @@ std::vector<StoredNode> storedDemoNodes(const TestDatabase& db) {
     // Sub-groups in the order of their stored chain below the parent.
     const std::function<void(int)> walk = [&](int grpi) {
         for (int g = childGroup[grpi]; g > 0; g = nextGroup[g]) {
-            if (!virtualGroup[g]) nodes.push_back({groupKey(g), groupKey(shownGroup(parentOfGroup[g])), order++});
+            if (!virtualGroup[g])
+                nodes.push_back({groupKey(g), groupKey(shownGroup(parentOfGroup[g])), order++});
             walk(g);
         }
     };
     walk(1);
-    const QList<QStringList> fields =
-        db.rows("SELECT f.sequ, f.omod, l.ctrl, l.grpi, l.pare FROM qxlmd301 f JOIN qxlmd308 l USING (cpac, cmod, "
-                "cfrm, clan, vers, rele, cust, sequ) WHERE f." + form + "ORDER BY f.omod");
+    const QList<QStringList> fields = db.rows(
+        "SELECT f.sequ, f.omod, l.ctrl, l.grpi, l.pare FROM qxlmd301 f JOIN qxlmd308 l USING (cpac, cmod, "
+        "cfrm, clan, vers, rele, cust, sequ) WHERE f." +
+        form + "ORDER BY f.omod");
     std::map<int, QString> keyOfOmod;
     for (const QStringList& r : fields) keyOfOmod[r[1].toInt()] = (r[2] == "4" ? "p_" : "f_") + r[0];
     for (const QStringList& r : fields) {
@@ -145,7 +90,7 @@ std::vector<StoredNode> storedDemoNodes(const TestDatabase& db) {
 }
 
 TEST_F(StartUp, ACommandLineNotFromTheServerEndsBeforeAnyConnection) {
-    for (const QString line : {QString(), QString("tc dem"), QString("-mopvalx")}) {
+    for (const QString& line : {QString(), QString("tc dem"), QString("-mopvalx")}) {
         dialogs().expectBox(kMustStartFromZarn, platform::BoxStyle::OkOnly, QString(), platform::Ok);
         EXPECT_EQ(start(line), 0) << line.toStdString();
     }
@@ -225,7 +170,9 @@ TEST_F(StartUp, OnlyInterfaceVersionsBeginningWithXPass) {
         const std::optional<int> exit = start(kDemoLine);
         EXPECT_EQ(exit.has_value(), !c.accepted);
         EXPECT_EQ(giServerVersionNr, c.number);
-        if (!c.accepted) EXPECT_EQ(goZarnObject, nullptr) << "the server is told to quit";
+        if (!c.accepted) {
+            EXPECT_EQ(goZarnObject, nullptr) << "the server is told to quit";
+        }
         dialogs().verifyAllShown();
     }
 }
@@ -252,7 +199,8 @@ TEST_F(StartUp, TheDemoFormsTreeIsItsStoredDesign) {
         for (int row = 0; parent && row < tree.childCount(parent); ++row) {
             const QString key = tree.key(tree.child(parent, row));
             if (key.at(0) != node.key.at(0) && !(key.at(0) != 'g' && node.key.at(0) != 'g')) continue;
-            EXPECT_GT(storedOrder[key], last) << key.toStdString() << " under " << tree.key(parent).toStdString();
+            EXPECT_GT(storedOrder[key], last)
+                << key.toStdString() << " under " << tree.key(parent).toStdString();
             last = storedOrder[key];
         }
     }
@@ -280,8 +228,7 @@ TEST_F(StartUp, AccessModesAsDecidedAtStartUp) {
         setMachine("Mode",
                    platform::SettingValue::fromText(c.writeModeSetting ? gREG_WriteModeValue() : "0"));
         QStringList commands;
-        window->mBindServices();
-        gCVR_Services().runCommand = [&](const QString& name) { commands << name; };
+        window->command("mnuFSaveExit").handler = [&](frm_Calvoro&) { commands << "mnuFSaveExit"; };
         EXPECT_EQ(start(demoLineInMode(c.letter)), std::nullopt);
         EXPECT_EQ(gsAccessMode, c.mode);
         EXPECT_EQ(window->isVisible(), c.visible);

@@ -1,0 +1,94 @@
+#pragma once
+// The main window started on the demo form, against the stand-in server in this process on a
+// temporary copy of the demo database, with scripted dialogs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTreeView>
+#include <memory>
+#include <optional>
+
+#include "core/mod_Global.h"
+#include "core/mod_Global_State.h"
+#include "editor/frm_Calvoro.h"
+#include "editor/frm_Calvoro_Save.h"
+#include "engine/InProcessAutomation.h"
+#include "platform/ProgramExit.h"
+#include "server/mod_ZarnInterface.h"
+#include "support/FakePlatform.h"
+#include "support/TestDatabase.h"
+
+inline const QString kDemoLine = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo items";
+
+// The demo command line with another letter in the access-mode column.
+inline QString demoLineInMode(QChar mode) {
+    QString line = kDemoLine;
+    line[47] = mode;
+    return line;
+}
+
+// Hands out the in-process server for the two built-in classes, as the class table would.
+class InProcessFactory : public platform::AutomationFactory {
+  public:
+    explicit InProcessFactory(QString databaseFile) : file_(std::move(databaseFile)) {}
+    std::unique_ptr<platform::AutomationObject> create(const QString& className) override {
+        created << className;
+        if (className != "Zarn.Application" && className != "Zarn.Application.runner")
+            throw platform::AutomationError{platform::kErrorCannotCreateObject, "Calvoro",
+                                            "Class not registered"};
+        auto object = std::make_unique<devserver::InProcessAutomation>(
+            file_, devserver::ServerOptions{.testMode = true});
+        engine = object->engine();
+        return object;
+    }
+    QStringList created;
+    devserver::Engine* engine = nullptr;  // of the last object created
+
+  private:
+    QString file_;
+};
+
+class DemoWindowTest : public PlatformTest {
+  protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        gGLOB_ResetCoreState();
+        gZINT_ResetState();
+        gCVR_ResetWindowState();
+        gCVR_ResetSaveState();
+        auto owned = std::make_unique<InProcessFactory>(db.path());
+        factory = owned.get();
+        platform::install(std::move(owned));
+        window = std::make_unique<frm_Calvoro>();
+    }
+    void TearDown() override {
+        window.reset();
+        gCVR_ResetSaveState();
+        gZINT_ResetState();
+        gCVR_ResetWindowState();
+        gGLOB_ResetCoreState();
+        PlatformTest::TearDown();
+    }
+    // The start-up on a command line: the exit code when it ended the program, none when it
+    // returned with the window open for editing.
+    std::optional<int> start(const QString& commandLine) {
+        gZINT_SetCommandLine(commandLine);
+        try {
+            window->Form_Load();
+        } catch (const platform::ProgramExit& e) {
+            return e.code;
+        }
+        return std::nullopt;
+    }
+    // Starts on the demo form and makes the window the active one with the tree focused.
+    void startForEditing(const QString& commandLine = kDemoLine) {
+        ASSERT_EQ(start(commandLine), std::nullopt);
+        QApplication::setActiveWindow(window.get());
+        window->tvwGroups()->setFocus();
+        QApplication::processEvents();
+    }
+
+    TestDatabase db;
+    InProcessFactory* factory = nullptr;
+    std::unique_ptr<frm_Calvoro> window;
+};
