@@ -46,11 +46,13 @@ int32_t& mapEntry(std::vector<int32_t>& map, int32_t v) {
 
 // A record's number as the text writes it.
 using IdMapper = int32_t (*)(int32_t);
-int32_t asHeld(int32_t v) { return v; }
+int32_t asHeld(int32_t v) {
+    return v;
+}
 
 template <class Record>
-void appendRows(const std::vector<ClipRow<Record>>& rows, const Record& record, IdMapper groupId, IdMapper fieldId,
-                const std::vector<QString>& zeroed = {}) {
+void appendRows(const std::vector<ClipRow<Record>>& rows, const Record& record, IdMapper groupId,
+                IdMapper fieldId, const std::vector<QString>& zeroed = {}) {
     for (const ClipRow<Record>& row : rows) {
         const ClipValue value = std::visit(
             [&](auto member) -> ClipValue {
@@ -112,7 +114,9 @@ void mCLIP_InsertStylesheetPI() {
                 msXmlText.mid(body);
 }
 
-QString tmpFolder() { return QDir(gsBaseDir).filePath(QStringLiteral("tmp")); }
+QString tmpFolder() {
+    return QDir(gsBaseDir).filePath(QStringLiteral("tmp"));
+}
 
 // Writes the file whole in UTF-8; tells the user and answers false when that fails.
 bool writeTextFile(const QString& path, const QString& text) {
@@ -134,7 +138,8 @@ bool writeTextFile(const QString& path, const QString& text) {
 
 bool mCLIP_WriteDebugStylesheet() {
     if (gbStylesheetWritten) return true;
-    if (!writeTextFile(QDir(tmpFolder()).filePath(QStringLiteral("cvr.xsl")), gCLIP_DebugStylesheet())) return false;
+    if (!writeTextFile(QDir(tmpFolder()).filePath(QStringLiteral("cvr.xsl")), gCLIP_DebugStylesheet()))
+        return false;
     gbStylesheetWritten = true;
     return true;
 }
@@ -174,8 +179,9 @@ void mCLIP_GroupPropsXml(int32_t index, bool bToClipboard) {
     if (!bToClipboard) {
         appendRows(gCLIP_GroupRows(), gaGroups[size_t(index)], asHeld, asHeld);
     } else if (index == mlTopGroupIndex) {
-        appendRows(gCLIP_GroupRows(), gaGroups[size_t(index)], mCLIP_MapGroupId, mCLIP_MapFieldId,
-                   {QStringLiteral("lparentgroup"), QStringLiteral("lpreviousgroup"), QStringLiteral("lnextgroup")});
+        appendRows(
+            gCLIP_GroupRows(), gaGroups[size_t(index)], mCLIP_MapGroupId, mCLIP_MapFieldId,
+            {QStringLiteral("lparentgroup"), QStringLiteral("lpreviousgroup"), QStringLiteral("lnextgroup")});
     } else {
         appendRows(gCLIP_GroupRows(), gaGroups[size_t(index)], mCLIP_MapGroupId, mCLIP_MapFieldId);
     }

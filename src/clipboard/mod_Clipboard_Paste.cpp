@@ -43,12 +43,13 @@ bool isStructuralName(QStringView name) {
 }
 
 bool isXmlSpace(QChar c) {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') ||
+           c == QLatin1Char('\n');
 }
 
 bool isNameChar(QChar c) {
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-           c == QLatin1Char('_');
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_');
 }
 
 struct Token {
@@ -186,7 +187,8 @@ class StructureReader {
                 name = name.mid(1);
             }
             if (name.isEmpty() || !std::all_of(name.begin(), name.end(), isNameChar))
-                return fail(QStringLiteral("unexpected markup \"%1\"").arg(all.mid(lt, std::min<qsizetype>(gt + 1 - lt, 40))));
+                return fail(QStringLiteral("unexpected markup \"%1\"")
+                                .arg(all.mid(lt, std::min<qsizetype>(gt + 1 - lt, 40))));
             token.name = name;
             tokens_.push_back(token);
             pos = gt + 1;
@@ -207,12 +209,14 @@ class StructureReader {
     }
 
     bool at(bool closing, QStringView name) const {
-        return t_ < int(tokens_.size()) && tokens_[size_t(t_)].closing == closing && tokens_[size_t(t_)].name == name;
+        return t_ < int(tokens_.size()) && tokens_[size_t(t_)].closing == closing &&
+               tokens_[size_t(t_)].name == name;
     }
 
     bool expect(bool closing, QStringView name, bool blankBefore = true) {
         if (!at(closing, name))
-            return fail(QStringLiteral("<%1%2> is missing where it belongs").arg(closing ? "/" : "").arg(name));
+            return fail(
+                QStringLiteral("<%1%2> is missing where it belongs").arg(closing ? "/" : "").arg(name));
         if (blankBefore && !gapIsBlank(t_)) return fail(QStringLiteral("text stands outside the elements"));
         ++t_;
         return true;
@@ -223,7 +227,8 @@ class StructureReader {
         first = t_;
         while (t_ < int(tokens_.size()) && !at(true, closeName)) {
             if (isStructuralName(tokens_[size_t(t_)].name))
-                return fail(QStringLiteral("<%1> stands inside the properties").arg(tokens_[size_t(t_)].name));
+                return fail(
+                    QStringLiteral("<%1> stands inside the properties").arg(tokens_[size_t(t_)].name));
             ++t_;
         }
         last = t_;
@@ -287,31 +292,31 @@ class StructureReader {
     }
 
     bool checkGroupPaste() {
-        const int n = int(std::count_if(elements.begin(), elements.end(), [](const Staged& s) { return s.group; }));
+        const int n =
+            int(std::count_if(elements.begin(), elements.end(), [](const Staged& s) { return s.group; }));
         std::vector<bool> seen(size_t(n) + 1, false);
         for (const Staged& s : elements) {
             if (!s.group) continue;
             const int grpi = s.g.Grpi;
             if (grpi < 1 || grpi > n || seen[size_t(grpi)])
-                return fail(QStringLiteral("group number %1 is not one of 1 to %2 once each").arg(grpi).arg(n));
+                return fail(
+                    QStringLiteral("group number %1 is not one of 1 to %2 once each").arg(grpi).arg(n));
             seen[size_t(grpi)] = true;
         }
         const Staged& top = elements.front();
         if (top.g.lParentGroup != 0 || top.g.lPreviousGroup != 0 || top.g.lNextGroup != 0)
             return fail(QStringLiteral("the copied group links to groups outside the text"));
         if (top.g.bVirtualGroup) return fail(QStringLiteral("the copied group is a virtual group"));
-        return checkFieldNumbers() && std::all_of(elements.begin(), elements.end(), [this](const Staged& s) {
-                   return checkChildren(s);
-               });
+        return checkFieldNumbers() && std::all_of(elements.begin(), elements.end(),
+                                                  [this](const Staged& s) { return checkChildren(s); });
     }
 
     bool checkFieldPaste() {
         const Staged& top = elements.front();
         for (const Staged& s : elements)
             if (s.f.Grpi != top.f.Grpi) return fail(QStringLiteral("the fields name different groups"));
-        return checkFieldNumbers() && std::all_of(elements.begin(), elements.end(), [this](const Staged& s) {
-                   return checkChildren(s);
-               });
+        return checkFieldNumbers() && std::all_of(elements.begin(), elements.end(),
+                                                  [this](const Staged& s) { return checkChildren(s); });
     }
 
     bool checkFieldNumbers() {
@@ -328,12 +333,14 @@ class StructureReader {
     // The links of an element's children say what the nesting says.
     bool checkChildren(const Staged& s) {
         std::vector<const Staged*> groups, fields;
-        for (const int c : s.children) (elements[size_t(c)].group ? groups : fields).push_back(&elements[size_t(c)]);
+        for (const int c : s.children)
+            (elements[size_t(c)].group ? groups : fields).push_back(&elements[size_t(c)]);
         const auto bad = [this](const char* what) {
             return fail(QStringLiteral("the %1 links do not match the elements").arg(QLatin1String(what)));
         };
         if (s.group) {
-            if (s.g.bVirtualGroup && !groups.empty()) return fail(QStringLiteral("a virtual group holds groups"));
+            if (s.g.bVirtualGroup && !groups.empty())
+                return fail(QStringLiteral("a virtual group holds groups"));
             if (s.g.lChildGroup != (groups.empty() ? 0 : groups.front()->g.Grpi)) return bad("group");
             if (s.g.lFirstField != (fields.empty() ? 0 : fields.front()->f.nOmod)) return bad("group");
             for (size_t k = 0; k < groups.size(); ++k) {
@@ -349,7 +356,8 @@ class StructureReader {
             const FieldDefinition& c = fields[k]->f;
             const int parentOmod = s.group ? 0 : s.f.nOmod;
             if (s.group && c.Grpi != s.g.Grpi) return bad("field");
-            if (c.lParentField != parentOmod || c.lNextField != (k + 1 == fields.size() ? 0 : fields[k + 1]->f.nOmod))
+            if (c.lParentField != parentOmod ||
+                c.lNextField != (k + 1 == fields.size() ? 0 : fields[k + 1]->f.nOmod))
                 return bad("field");
         }
         return true;
@@ -359,6 +367,10 @@ class StructureReader {
     std::vector<Token> tokens_;
     int t_ = 0;
 };
+
+// The records of the text last read, before they are given their places in the form.
+std::vector<Staged> maStaged;
+QString msStagedFormKey;
 
 int32_t freeFieldSlotsInArray() {
     int32_t free = 0;
@@ -400,7 +412,8 @@ bool fitsTheForm(const std::vector<Staged>& elements, QString& why) {
         return false;
     }
     if (mlOmodBase + highestFieldId > kMaxId) {
-        why = QStringLiteral("the order numbers of the fields would pass %1; save the form first").arg(kMaxId);
+        why =
+            QStringLiteral("the order numbers of the fields would pass %1; save the form first").arg(kMaxId);
         return false;
     }
     if (countFreeFieldSlots() < fields) {
@@ -410,8 +423,12 @@ bool fitsTheForm(const std::vector<Staged>& elements, QString& why) {
     return true;
 }
 
-int16_t shiftedGroupId(int32_t v) { return int16_t(mCLIP_ShiftGroupId(v)); }
-int16_t shiftedFieldId(int32_t v) { return int16_t(mCLIP_ShiftFieldId(v)); }
+int16_t shiftedGroupId(int32_t v) {
+    return int16_t(mCLIP_ShiftGroupId(v));
+}
+int16_t shiftedFieldId(int32_t v) {
+    return int16_t(mCLIP_ShiftFieldId(v));
+}
 
 void readGroupRecord(const Staged& s) {
     const int32_t index = s.g.Grpi + mlGroupBase;
@@ -482,12 +499,33 @@ int32_t mCLIP_HighestIndex(const QString& kind) {
     return highest;
 }
 
-int32_t mCLIP_ShiftGroupId(int32_t v) { return v == 0 ? 0 : v + mlGroupBase + 1; }
-int32_t mCLIP_ShiftFieldId(int32_t v) { return v == 0 ? 0 : v + mlOmodBase; }
+int32_t mCLIP_ShiftGroupId(int32_t v) {
+    return v == 0 ? 0 : v + mlGroupBase + 1;
+}
+int32_t mCLIP_ShiftFieldId(int32_t v) {
+    return v == 0 ? 0 : v + mlOmodBase;
+}
 
 bool gCLIP_IsPasteAvailable() {
     const QString text = platform::clipboard().text();
     return text.size() <= kMaxTextLength && mCLIP_CheckValueMatches(text);
+}
+
+bool mCLIP_ParseClipboardText(const QString& text, QString& why) {
+    maStaged.clear();
+    msStagedFormKey.clear();
+    if (text.size() > kMaxTextLength || !mCLIP_CheckValueMatches(text)) {
+        why = QStringLiteral("its check value does not match");
+        return false;
+    }
+    StructureReader reader(text);
+    if (!reader.read()) {
+        why = reader.error;
+        return false;
+    }
+    maStaged = std::move(reader.elements);
+    msStagedFormKey = reader.formKey;
+    return true;
 }
 
 bool gCLIP_PasteStructure(ClipboardPasteTarget& target) {
@@ -496,25 +534,22 @@ bool gCLIP_PasteStructure(ClipboardPasteTarget& target) {
     mlFirstPastedIndex = 0;
     // The text is checked again whichever way the paste was started: the clipboard may have
     // changed since the Edit menu offered it.
-    if (msClipboardText.size() > kMaxTextLength || !mCLIP_CheckValueMatches(msClipboardText)) {
-        reject(QStringLiteral("its check value does not match"));
+    QString why;
+    if (!mCLIP_ParseClipboardText(msClipboardText, why)) {
+        reject(why);
         return false;
     }
-    StructureReader reader(msClipboardText);
-    if (!reader.read()) {
-        reject(reader.error);
-        return false;
-    }
-    const std::vector<Staged>& elements = reader.elements;
+    const std::vector<Staged>& elements = maStaged;
     const bool groupPaste = elements.front().group;
     if (!groupPaste && !target.mbFieldPasteAllowed()) {
         gGLOB_ShowMessage(2, 17, platform::BoxStyle::Exclamation);
         return false;
     }
     if (groupPaste) {
-        const int depth = std::max_element(elements.begin(), elements.end(), [](const Staged& a, const Staged& b) {
-                              return a.groupDepth < b.groupDepth;
-                          })->groupDepth;
+        const int depth =
+            std::max_element(elements.begin(), elements.end(), [](const Staged& a, const Staged& b) {
+                return a.groupDepth < b.groupDepth;
+            })->groupDepth;
         if (target.miPastedGroupLevel() + depth > kMaxGroupLevel) {
             reject(QStringLiteral("its groups would stand deeper than level %1").arg(kMaxGroupLevel));
             return false;
@@ -524,19 +559,20 @@ bool gCLIP_PasteStructure(ClipboardPasteTarget& target) {
     // The links, the field order and the virtual groups follow the tree before new records join.
     gPTR_RebuildPointers();
     const QString key = mCLIP_FormKey();
-    mbSamePackage = reader.formKey.left(2) == key.left(2);
-    mbSameForm = reader.formKey == key;
+    mbSamePackage = msStagedFormKey.left(2) == key.left(2);
+    mbSameForm = msStagedFormKey == key;
     mlGroupBase = mCLIP_HighestIndex(QStringLiteral("group"));
     mlOmodBase = mCLIP_HighestIndex(QStringLiteral("nOmod"));
-    QString why;
     if (!fitsTheForm(elements, why)) {
         reject(why);
         return false;
     }
 
-    const int32_t groups = int32_t(std::count_if(elements.begin(), elements.end(), [](const Staged& s) { return s.group; }));
+    const int32_t groups =
+        int32_t(std::count_if(elements.begin(), elements.end(), [](const Staged& s) { return s.group; }));
     const int32_t fields = int32_t(elements.size()) - groups;
-    if (int32_t(gaGroups.size()) - 1 < mlGroupBase + groups) gGLOB_AddFreeGroupSlots(mlGroupBase + groups + 1 - int32_t(gaGroups.size()));
+    if (int32_t(gaGroups.size()) - 1 < mlGroupBase + groups)
+        gGLOB_AddFreeGroupSlots(mlGroupBase + groups + 1 - int32_t(gaGroups.size()));
     // Spare slots beyond the pasted ones keep the last paste from running the slots short.
     const int32_t freeNow = freeFieldSlotsInArray();
     if (freeNow < fields + kFieldSpareSlots) gGLOB_AddFreeFieldSlots(fields + kFieldSpareSlots - freeNow);

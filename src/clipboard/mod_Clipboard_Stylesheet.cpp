@@ -16,8 +16,9 @@ struct Row {
 };
 
 const Row kCalculatedRows[] = {
-    {"Field X position", "ifieldxpos"}, {"Field Y position", "ifieldypos"}, {"Label X Position", "nlabelxpos"},
-    {"Field end position", "nfieldendpos"}, {"Column Id", "icolumnid"},
+    {"Field X position", "ifieldxpos"}, {"Field Y position", "ifieldypos"},
+    {"Label X Position", "nlabelxpos"}, {"Field end position", "nfieldendpos"},
+    {"Column Id", "icolumnid"},
 };
 
 const Row kOtherRows[] = {
@@ -126,8 +127,8 @@ void table(Lines& out, int depth, const Row (&rows)[N]) {
         QString value = valueOf(row.element);
         if (row.secondElement) value += valueOf(row.secondElement);
         out.add(depth + 1, QStringLiteral("<tr>"))
-            .add(depth + 2,
-                 QStringLiteral("<td width=\"70%\" align=\"left\"><b>%1</b></td>").arg(QLatin1String(row.label)))
+            .add(depth + 2, QStringLiteral("<td width=\"70%\" align=\"left\"><b>%1</b></td>")
+                                .arg(QLatin1String(row.label)))
             .add(depth + 2, QStringLiteral("<td width=\"30%\" align=\"left\">%1</td>").arg(value))
             .add(depth + 1, QStringLiteral("</tr>"));
     }
@@ -148,7 +149,8 @@ void templateApplying(Lines& out, const char* match, std::initializer_list<const
 QString gCLIP_DebugStylesheet() {
     Lines out;
     out.add(0, QStringLiteral("<?xml version=\"1.0\" ?>"))
-        .add(0, QStringLiteral("<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"))
+        .add(0, QStringLiteral(
+                    "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"))
         .add(1, QStringLiteral("<xsl:template match=\"/\">"))
         .add(2, QStringLiteral("<html>"))
         .add(3, QStringLiteral("<head>"))

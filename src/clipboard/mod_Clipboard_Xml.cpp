@@ -20,13 +20,12 @@ struct Entity {
     QStringView plain;
     QStringView escaped;
 };
-constexpr Entity kEntities[] = {{u"&", u"&amp;"},
-                                {u"<", u"&lt;"},
-                                {u">", u"&gt;"},
-                                {u"'", u"&apos;"},
-                                {u"\"", u"&quot;"}};
+constexpr Entity kEntities[] = {
+    {u"&", u"&amp;"}, {u"<", u"&lt;"}, {u">", u"&gt;"}, {u"'", u"&apos;"}, {u"\"", u"&quot;"}};
 
-bool isBlank(QChar c) { return c == QLatin1Char(' '); }
+bool isBlank(QChar c) {
+    return c == QLatin1Char(' ');
+}
 
 }  // namespace
 
@@ -126,7 +125,7 @@ const std::vector<ClipRow<FieldDefinition>>& gCLIP_FieldRows() {
 
 const std::vector<ClipRow<FieldDefinition>>& gCLIP_FieldPositionRows() {
     static const std::vector<ClipRow<F>> rows{
-        {"ifieldxpos", &F::iFieldXPos}, {"ifieldypos", &F::iFieldYPos}, {"nlabelxpos", &F::nLabelXPos},
+        {"ifieldxpos", &F::iFieldXPos},     {"ifieldypos", &F::iFieldYPos}, {"nlabelxpos", &F::nLabelXPos},
         {"nfieldendpos", &F::nFieldEndPos}, {"icolumnid", &F::iColumnId},
     };
     return rows;
@@ -134,9 +133,13 @@ const std::vector<ClipRow<FieldDefinition>>& gCLIP_FieldPositionRows() {
 
 // ---- Writer ------------------------------------------------------------------------------------------
 
-QString mCLIP_OpenTag(QStringView name) { return QLatin1Char('<') + name.toString() + QLatin1Char('>'); }
+QString mCLIP_OpenTag(QStringView name) {
+    return QLatin1Char('<') + name.toString() + QLatin1Char('>');
+}
 
-QString mCLIP_CloseTag(QStringView name) { return QStringLiteral("</") + name.toString() + QLatin1Char('>'); }
+QString mCLIP_CloseTag(QStringView name) {
+    return QStringLiteral("</") + name.toString() + QLatin1Char('>');
+}
 
 void mCLIP_ChangeIndent(bool bDeeper) {
     miIndentLevel += bDeeper ? 1 : -1;
@@ -203,13 +206,15 @@ void mCLIP_EscapeXml(QString& text) {
 
 void mCLIP_UnescapeXml(QString& text) {
     if (!text.contains(QLatin1Char('&'))) return;
-    for (int i = 1; i < int(std::size(kEntities)); ++i) mCLIP_ReplaceText(text, kEntities[i].escaped, kEntities[i].plain);
+    for (int i = 1; i < int(std::size(kEntities)); ++i)
+        mCLIP_ReplaceText(text, kEntities[i].escaped, kEntities[i].plain);
     mCLIP_ReplaceText(text, kEntities[0].escaped, kEntities[0].plain);
 }
 
 // ---- Reader ------------------------------------------------------------------------------------------
 
-std::optional<QString> mCLIP_GetElementText(const QString& text, QStringView tag, qsizetype from, qsizetype to) {
+std::optional<QString> mCLIP_GetElementText(const QString& text, QStringView tag, qsizetype from,
+                                            qsizetype to) {
     if (to < 0 || to > text.size()) to = text.size();
     if (from < 0 || from > to) return std::nullopt;
     const QStringView range = QStringView(text).mid(from, to - from);

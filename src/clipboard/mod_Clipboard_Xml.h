@@ -23,8 +23,8 @@ inline const QString kClipProlog = QStringLiteral("<?xml version=\"1.0\"?>");
 enum class ClipId { None, Group, Field };
 
 template <class Record>
-using ClipMember = std::variant<bool Record::*, uint8_t Record::*, int16_t Record::*, int32_t Record::*,
-                                QString Record::*>;
+using ClipMember =
+    std::variant<bool Record::*, uint8_t Record::*, int16_t Record::*, int32_t Record::*, QString Record::*>;
 
 template <class Record>
 struct ClipRow {

@@ -46,7 +46,8 @@ class DebugViewTest : public cliptest::ClipboardTest {
         return QString::fromUtf8(xsltproc.readAllStandardOutput());
     }
     static QString cellAfter(const QString& html, const QString& label) {
-        const QRegularExpression re("<b>" + QRegularExpression::escape(label) + "</b></td>\\s*<td[^>]*>([^<]*)</td>");
+        const QRegularExpression re("<b>" + QRegularExpression::escape(label) +
+                                    "</b></td>\\s*<td[^>]*>([^<]*)</td>");
         return re.match(html).captured(1).trimmed();
     }
     QTemporaryDir base;
@@ -65,8 +66,9 @@ TEST_F(DebugViewTest, TwoViewsWriteTwoNumberedFilesAndTheStylesheetOnce) {
     EXPECT_EQ(gCLIP_DebugFilePath(2), QDir(tmp).filePath("cvr2.xml"));
 
     const QString field = read(QDir(tmp).filePath("cvr1.xml"));
-    EXPECT_TRUE(field.startsWith("<?xml version=\"1.0\"?>\r\n<?xml-stylesheet type=\"text/xsl\" href=\"cvr.xsl\"?>\r\n"
-                                 "<body>\r\n"));
+    EXPECT_TRUE(field.startsWith(
+        "<?xml version=\"1.0\"?>\r\n<?xml-stylesheet type=\"text/xsl\" href=\"cvr.xsl\"?>\r\n"
+        "<body>\r\n"));
     EXPECT_TRUE(field.endsWith("</body>\r\n"));
     EXPECT_EQ(valuesOf(field, "cvr_id"), QStringList{" 0"});
     // The record alone, with its own ids and the positions of the alignment.

@@ -16,10 +16,11 @@ class PasteTest : public cliptest::ClipboardTest {
     void SetUp() override {
         ClipboardTest::SetUp();
         connectServer();
-        gGLOB_SetMessageHandler([this](int kind, int code, int, const QString&, const QString&, const QString&) {
-            messages << QString("%1/%2").arg(kind).arg(code);
-            return 1;
-        });
+        gGLOB_SetMessageHandler(
+            [this](int kind, int code, int, const QString&, const QString&, const QString&) {
+                messages << QString("%1/%2").arg(kind).arg(code);
+                return 1;
+            });
     }
     void TearDown() override {
         gGLOB_SetMessageHandler({});
@@ -99,7 +100,8 @@ TEST_F(PasteTest, LabelsTravelWithinThePackageAndDocumentationFlagsWithinTheForm
         bool labels;
         bool docu;
     };
-    const Case cases[] = {{"zz", "1000f0001", false, false}, {"ab", "2000f0001", true, false}, {"ab", "1000f0001", true, true}};
+    const Case cases[] = {
+        {"zz", "1000f0001", false, false}, {"ab", "2000f0001", true, false}, {"ab", "1000f0001", true, true}};
     for (const Case& c : cases) {
         setClipboardText(exampleText());
         buildTargetForm();
@@ -187,32 +189,92 @@ TEST_F(PasteTest, MalformedTextsChangeNothing) {
         bool stamp = true;
     };
     const Case cases[] = {
-        {"no closing definition", [&](const QString& t) { return replaceNth(t, "</definition>", ""); }, "check value", false},
-        {"stamp not a number", [&](const QString& t) { return replaceNth(t, valuesOf(t, "cvr_id")[0], "x12"); }, "check value", false},
+        {"no closing definition", [&](const QString& t) { return replaceNth(t, "</definition>", ""); },
+         "check value", false},
+        {"stamp not a number",
+         [&](const QString& t) { return replaceNth(t, valuesOf(t, "cvr_id")[0], "x12"); }, "check value",
+         false},
         {"not the copy's text", [](const QString&) { return QString("hello"); }, "check value", false},
-        {"group number 0", [&](const QString& t) { return replaceNth(t, "<grpi> 1</grpi>", "<grpi> 0</grpi>"); }, "group number 0"},
-        {"group number twice", [&](const QString& t) { return replaceNth(t, "<grpi> 2</grpi>", "<grpi> 1</grpi>"); }, "group number"},
-        {"group number above", [&](const QString& t) { return replaceNth(t, "<grpi> 3</grpi>", "<grpi> 9</grpi>"); }, "group number 9"},
-        {"order number not a number", [&](const QString& t) { return replaceNth(t, "<nomod> 10</nomod>", "<nomod>ten</nomod>"); }, "<nomod> is not a whole number"},
-        {"too wide for 16 bits", [&](const QString& t) { return replaceNth(t, "<ilabellengthso> 0</ilabellengthso>", "<ilabellengthso> 40000</ilabellengthso>"); }, "<ilabellengthso> 40000 is out of range"},
-        {"too wide for a byte", [&](const QString& t) { return replaceNth(t, "<lfieldtype> 0</lfieldtype>", "<lfieldtype> 300</lfieldtype>"); }, "<lfieldtype> 300 is out of range"},
-        {"negative id", [&](const QString& t) { return replaceNth(t, "<lchildfield> 0</lchildfield>", "<lchildfield>-5</lchildfield>"); }, "<lchildfield> -5 is out of range"},
-        {"number closed before opened", [&](const QString& t) { return replaceNth(t, "<ielement> 0</ielement>", "</ielement> 0<ielement>"); }, "<ielement> is missing"},
-        {"document type", [&](const QString& t) { return replaceNth(t, "<body>", "<!DOCTYPE body><body>"); }, "unexpected markup"},
-        {"instruction inside", [&](const QString& t) { return replaceNth(t, "<field>", "<?x y?><field>"); }, "unexpected markup"},
-        {"attribute", [&](const QString& t) { return replaceNth(t, "<field>", "<field a=\"1\">"); }, "unexpected markup"},
-        {"upper case tag", [&](const QString& t) { return replaceNth(t, "<field>", "<Field>"); }, "unexpected markup"},
-        {"bare '>' in a value", [&](const QString& t) { return replaceNth(t, "<sfieldname>", "<sfieldname>a>b"); }, "'>'"},
-        {"no element", [&](const QString& t) { return t.left(t.indexOf("<definition>") + 12) + "\r\n\t" + t.mid(t.indexOf("</definition>")); }, "holds no group and no field"},
-        {"element inside properties", [&](const QString& t) { return replaceNth(t, "<bdefault>", "<field><bdefault>"); }, "<field> stands inside the properties"},
-        {"value holding an element", [&](const QString& t) { return replaceNth(t, "<sfieldname>", "<sfieldname><b>x</b>"); }, "<sfieldname> holds other elements"},
+        {"group number 0",
+         [&](const QString& t) { return replaceNth(t, "<grpi> 1</grpi>", "<grpi> 0</grpi>"); },
+         "group number 0"},
+        {"group number twice",
+         [&](const QString& t) { return replaceNth(t, "<grpi> 2</grpi>", "<grpi> 1</grpi>"); },
+         "group number"},
+        {"group number above",
+         [&](const QString& t) { return replaceNth(t, "<grpi> 3</grpi>", "<grpi> 9</grpi>"); },
+         "group number 9"},
+        {"order number not a number",
+         [&](const QString& t) { return replaceNth(t, "<nomod> 10</nomod>", "<nomod>ten</nomod>"); },
+         "<nomod> is not a whole number"},
+        {"too wide for 16 bits",
+         [&](const QString& t) {
+             return replaceNth(t, "<ilabellengthso> 0</ilabellengthso>",
+                               "<ilabellengthso> 40000</ilabellengthso>");
+         },
+         "<ilabellengthso> 40000 is out of range"},
+        {"too wide for a byte",
+         [&](const QString& t) {
+             return replaceNth(t, "<lfieldtype> 0</lfieldtype>", "<lfieldtype> 300</lfieldtype>");
+         },
+         "<lfieldtype> 300 is out of range"},
+        {"negative id",
+         [&](const QString& t) {
+             return replaceNth(t, "<lchildfield> 0</lchildfield>", "<lchildfield>-5</lchildfield>");
+         },
+         "<lchildfield> -5 is out of range"},
+        {"number closed before opened",
+         [&](const QString& t) {
+             return replaceNth(t, "<ielement> 0</ielement>", "</ielement> 0<ielement>");
+         },
+         "<ielement> is missing"},
+        {"document type", [&](const QString& t) { return replaceNth(t, "<body>", "<!DOCTYPE body><body>"); },
+         "unexpected markup"},
+        {"instruction inside", [&](const QString& t) { return replaceNth(t, "<field>", "<?x y?><field>"); },
+         "unexpected markup"},
+        {"attribute", [&](const QString& t) { return replaceNth(t, "<field>", "<field a=\"1\">"); },
+         "unexpected markup"},
+        {"upper case tag", [&](const QString& t) { return replaceNth(t, "<field>", "<Field>"); },
+         "unexpected markup"},
+        {"bare '>' in a value",
+         [&](const QString& t) { return replaceNth(t, "<sfieldname>", "<sfieldname>a>b"); }, "'>'"},
+        {"no element",
+         [&](const QString& t) {
+             return t.left(t.indexOf("<definition>") + 12) + "\r\n\t" + t.mid(t.indexOf("</definition>"));
+         },
+         "holds no group and no field"},
+        {"element inside properties",
+         [&](const QString& t) { return replaceNth(t, "<bdefault>", "<field><bdefault>"); },
+         "<field> stands inside the properties"},
+        {"value holding an element",
+         [&](const QString& t) { return replaceNth(t, "<sfieldname>", "<sfieldname><b>x</b>"); },
+         "<sfieldname> holds other elements"},
         {"text after the body", [](const QString& t) { return t + "junk"; }, "text follows </body>"},
-        {"text between elements", [&](const QString& t) { return replaceNth(t, "<field>", "x<field>"); }, "text stands outside"},
-        {"next field link wrong", [&](const QString& t) { return replaceNth(t, "<lnextfield> 0</lnextfield>", "<lnextfield> 20</lnextfield>"); }, "field links"},
-        {"child group link wrong", [&](const QString& t) { return replaceNth(t, "<lchildgroup> 2</lchildgroup>", "<lchildgroup> 3</lchildgroup>"); }, "group links"},
-        {"top group linked beside", [&](const QString& t) { return replaceNth(t, "<lnextgroup> 0</lnextgroup>", "<lnextgroup> 2</lnextgroup>"); }, "outside the text"},
-        {"top group virtual", [&](const QString& t) { return replaceNth(t, "<bvirtualgroup>False</bvirtualgroup>", "<bvirtualgroup>True</bvirtualgroup>"); }, "virtual group"},
-        {"closing group missing", [&](const QString& t) { return replaceNth(t, "</group>", "", 2); }, "</group> is missing"},
+        {"text between elements", [&](const QString& t) { return replaceNth(t, "<field>", "x<field>"); },
+         "text stands outside"},
+        {"next field link wrong",
+         [&](const QString& t) {
+             return replaceNth(t, "<lnextfield> 0</lnextfield>", "<lnextfield> 20</lnextfield>");
+         },
+         "field links"},
+        {"child group link wrong",
+         [&](const QString& t) {
+             return replaceNth(t, "<lchildgroup> 2</lchildgroup>", "<lchildgroup> 3</lchildgroup>");
+         },
+         "group links"},
+        {"top group linked beside",
+         [&](const QString& t) {
+             return replaceNth(t, "<lnextgroup> 0</lnextgroup>", "<lnextgroup> 2</lnextgroup>");
+         },
+         "outside the text"},
+        {"top group virtual",
+         [&](const QString& t) {
+             return replaceNth(t, "<bvirtualgroup>False</bvirtualgroup>",
+                               "<bvirtualgroup>True</bvirtualgroup>");
+         },
+         "virtual group"},
+        {"closing group missing", [&](const QString& t) { return replaceNth(t, "</group>", "", 2); },
+         "</group> is missing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
