@@ -1,23 +1,30 @@
 #include <QTreeView>
 
+#include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
 #include "editor/frm_Calvoro.h"
-#include "core/mod_Calvoro_Records.h"
-
 
 namespace {
 
 constexpr int kPictureControl = 4;
 
-QString groupKey(int g) { return QStringLiteral("g_") + QString::number(g); }
+QString groupKey(int g) {
+    return QStringLiteral("g_") + QString::number(g);
+}
 
-bool isUnattended() { return gsAccessMode == QLatin1String("a") || gsAccessMode == QLatin1String("i"); }
+bool isUnattended() {
+    return gsAccessMode == QLatin1String("a") || gsAccessMode == QLatin1String("i");
+}
 
-bool groupInUse(int g) { return gGLOB_IsGroupIndex(g) && gaGroups[size_t(g)].Grpi > 0; }
-bool fieldInUse(int f) { return gGLOB_IsFieldIndex(f) && f <= giNrOfFields && gaFields[size_t(f)].lFieldId > 0; }
+bool groupInUse(int g) {
+    return gGLOB_IsGroupIndex(g) && gaGroups[size_t(g)].Grpi > 0;
+}
+bool fieldInUse(int f) {
+    return gGLOB_IsFieldIndex(f) && f <= giNrOfFields && gaFields[size_t(f)].lFieldId > 0;
+}
 
 // The group a node belongs to: the node itself for a group, the nearest group above a field.
 int owningGroupIndex(const DesignTree& tree, DesignNode node) {
@@ -157,8 +164,12 @@ DesignNode frm_Calvoro::insertFieldLike(int& f, bool picture) {
     return added.node;
 }
 
-void frm_Calvoro::mInsertFieldNode(int& f) { insertFieldLike(f, false); }
-void frm_Calvoro::mInsertPictureNode(int& f) { insertFieldLike(f, true); }
+void frm_Calvoro::mInsertFieldNode(int& f) {
+    insertFieldLike(f, false);
+}
+void frm_Calvoro::mInsertPictureNode(int& f) {
+    insertFieldLike(f, true);
+}
 
 void frm_Calvoro::mFillTree() {
     // A second fill (after an unattended save that left changes) starts over, so that no record
@@ -213,7 +224,8 @@ void frm_Calvoro::mFillGroups(int lCurGroupIndex) {
                     anchor = QStringLiteral("g_0");
                 else if (group.lPreviousGroup == 0)
                     anchor = groupKey(group.lParentGroup - 1);
-                else if (groupInUse(group.lPreviousGroup - 1) && !gaGroups[size_t(group.lPreviousGroup - 1)].bVirtualGroup)
+                else if (groupInUse(group.lPreviousGroup - 1) &&
+                         !gaGroups[size_t(group.lPreviousGroup - 1)].bVirtualGroup)
                     anchor = groupKey(group.lPreviousGroup - 1);
                 else if (gGLOB_IsGroupIndex(group.lPreviousGroup - 1))
                     anchor = groupKey(gaGroups[size_t(group.lPreviousGroup - 1)].lParentGroup - 1);
@@ -225,7 +237,8 @@ void frm_Calvoro::mFillGroups(int lCurGroupIndex) {
                 const bool previousVirtual = group.lPreviousGroup > 0 &&
                                              gGLOB_IsGroupIndex(group.lPreviousGroup - 1) &&
                                              gaGroups[size_t(group.lPreviousGroup - 1)].bVirtualGroup;
-                if ((group.lPreviousGroup == 0 && group.lParentGroup > 1) || previousVirtual) moveRight(false);
+                if ((group.lPreviousGroup == 0 && group.lParentGroup > 1) || previousVirtual)
+                    moveRight(false);
             }
         }
         fillBelowGroup(i);
@@ -249,7 +262,9 @@ void frm_Calvoro::fillBelowGroup(int g) {
     mPlaceSubGroupNodes(g);
 }
 
-void frm_Calvoro::mFillFields(int lCurFieldIndex) { fillFieldsFrom(lCurFieldIndex, true); }
+void frm_Calvoro::mFillFields(int lCurFieldIndex) {
+    fillFieldsFrom(lCurFieldIndex, true);
+}
 
 void frm_Calvoro::fillFieldsFrom(int f, bool followChain) {
     while (fieldInUse(f) && gaFields[size_t(f)].sNodeKey.isEmpty()) {
@@ -320,7 +335,8 @@ void frm_Calvoro::mPlaceSubGroupNodes(int p) {
         if (child.lFirstField > 0 && parent.lFirstField > 0) {
             const int e = lGetFirstGroupField(c);
             const int firstField = fieldIndexOfOmod(parent.lFirstField);
-            DesignNode node = firstField > 0 ? nodeOfKey(gaFields[size_t(firstField)].sNodeKey) : DesignNode();
+            DesignNode node =
+                firstField > 0 ? nodeOfKey(gaFields[size_t(firstField)].sNodeKey) : DesignNode();
             DesignNode target;
             bool stoppedAtFirst = false;
             for (bool first = true; node; node = tree_.next(node), first = false) {
