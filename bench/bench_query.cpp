@@ -60,8 +60,10 @@ static void BM_FetchAllFieldRows(benchmark::State& state) {
     for (auto _ : state) {
         rows = 0;
         gHULM_FetchAll(recordLength, fields, QStringLiteral("qxlmd301"), where,
-                       QStringLiteral("qxlmd301.omod"),
-                       [&rows](const QString&, int32_t count) { rows += count; });
+                       QStringLiteral("qxlmd301.omod"), [&rows](const QString&, int32_t count) {
+                           rows += count;
+                           return true;
+                       });
     }
     if (rows != kFieldRows) state.SkipWithError("not every field row came back");
     state.counters["rows"] = double(rows);
@@ -72,4 +74,3 @@ BENCHMARK(BM_FetchAllFieldRows)
     ->UseRealTime()
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
-

@@ -16,13 +16,13 @@
 #include "layout/mod_Alignment.h"
 #include "server/mod_Calvoro_Dictionary.h"
 #include "server/mod_Calvoro_Lookups.h"
-#include "storage/mod_DesignDefinitions.h"
 #include "server/mod_External.h"
 #include "server/mod_HULM.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"
 #include "server/mod_ZarnGlobal_Layouts.h"
 #include "server/mod_ZarnGlobal_Texts.h"
 #include "server/mod_ZarnInterface.h"
+#include "storage/mod_DesignDefinitions.h"
 
 namespace {
 
@@ -124,15 +124,6 @@ void bindWindowServices() {
     s.upgradeFields = gDD_UpgradeFields;
 }
 
-void bindDesignDefinitionHooks() {
-    gDD_BindServices();
-    DesignDefinitionHooks& hooks = gDD_Hooks();
-    hooks.findOrAddDomain = gCALV_lFindOrAddDomain;
-    hooks.fillTableFieldData = gCALV_FillTableFieldData;
-    hooks.fillDomains = gCALV_FillDomains;
-    hooks.computeFieldLength = [](int fieldIndex) { return gCALV_iComputeFieldLength(int16_t(fieldIndex)); };
-}
-
 void bindAlignmentServices() {
     AlignmentServices& s = gALIGN_Services();
     s.rebuildPointers = gPTR_RebuildPointers;
@@ -151,13 +142,16 @@ void frm_Calvoro::mBindServices() {
     servicesBound_ = true;
     bindWindowServices();
     bindAlignmentServices();
-    bindDesignDefinitionHooks();
+    gDD_BindServices();
     CalvoroWindowServices& window = gCVR_Services();
     window.fillEnumSets = [this] { gCALV_FillEnumSets(startingUp_); };
     window.runCommand = [this](const QString& name) {
-        if (name == QLatin1String("mnuFSave")) mSaveCVR(*this);
-        else if (name == QLatin1String("mnuFSaveExit")) mSaveAndExitCVR(*this);
-        else if (name == QLatin1String("mnuFExit")) mExitCVR(*this);
+        if (name == QLatin1String("mnuFSave"))
+            mSaveCVR(*this);
+        else if (name == QLatin1String("mnuFSaveExit"))
+            mSaveAndExitCVR(*this);
+        else if (name == QLatin1String("mnuFExit"))
+            mExitCVR(*this);
     };
     queryUnload_ = [this] { return mbQueryUnloadCVR(*this, UnloadMode::CloseBox); };
     gCVR_SaveServices().store = gDD_StoreDesignDefinitions;
@@ -182,7 +176,6 @@ void frm_Calvoro::mUnbindServices() {
     if (gPTR_Bindings().designTree == &tree_) gPTR_Bindings().designTree = nullptr;
     gCALV_Bindings() = CalvoroBindings{};
     gALIGN_Services() = AlignmentServices{};
-    gDD_Hooks() = DesignDefinitionHooks{};
     gCALV_LookupBindings().groupNodeText = {};
     queryUnload_ = {};
     frm_ModelessErrors::setTextSources({}, {});
