@@ -60,7 +60,8 @@ static void BM_FetchAllFieldRows(benchmark::State& state) {
     for (auto _ : state) {
         rows = 0;
         gHULM_FetchAll(recordLength, fields, QStringLiteral("qxlmd301"), where,
-                       QStringLiteral("qxlmd301.omod"), [&rows](const QString&, int32_t count) {
+                       QStringLiteral("qxlmd301.omod"),
+                       [&rows](const QString&, int32_t count) {
                            rows += count;
                            return true;
                        });
@@ -74,3 +75,4 @@ BENCHMARK(BM_FetchAllFieldRows)
     ->UseRealTime()
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+

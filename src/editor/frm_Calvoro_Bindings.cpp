@@ -16,13 +16,13 @@
 #include "layout/mod_Alignment.h"
 #include "server/mod_Calvoro_Dictionary.h"
 #include "server/mod_Calvoro_Lookups.h"
+#include "storage/mod_DesignDefinitions.h"
 #include "server/mod_External.h"
 #include "server/mod_HULM.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"
 #include "server/mod_ZarnGlobal_Layouts.h"
 #include "server/mod_ZarnGlobal_Texts.h"
 #include "server/mod_ZarnInterface.h"
-#include "storage/mod_DesignDefinitions.h"
 
 namespace {
 
@@ -146,12 +146,9 @@ void frm_Calvoro::mBindServices() {
     CalvoroWindowServices& window = gCVR_Services();
     window.fillEnumSets = [this] { gCALV_FillEnumSets(startingUp_); };
     window.runCommand = [this](const QString& name) {
-        if (name == QLatin1String("mnuFSave"))
-            mSaveCVR(*this);
-        else if (name == QLatin1String("mnuFSaveExit"))
-            mSaveAndExitCVR(*this);
-        else if (name == QLatin1String("mnuFExit"))
-            mExitCVR(*this);
+        if (name == QLatin1String("mnuFSave")) mSaveCVR(*this);
+        else if (name == QLatin1String("mnuFSaveExit")) mSaveAndExitCVR(*this);
+        else if (name == QLatin1String("mnuFExit")) mExitCVR(*this);
     };
     queryUnload_ = [this] { return mbQueryUnloadCVR(*this, UnloadMode::CloseBox); };
     gCVR_SaveServices().store = gDD_StoreDesignDefinitions;
