@@ -38,30 +38,9 @@ void showHelpFile(int command) {
 }  // namespace
 
 void frm_Calvoro::mnuEdit_Click() {
-    const DesignNode selected = tree_.selected();
-    const bool nodeBesideRoot = selected && !isRootKey(tree_.key(selected));
-    mSetItemEnabled(QStringLiteral("mnuECut"), nodeBesideRoot);
-    mSetItemEnabled(QStringLiteral("mnuECopy"), nodeBesideRoot);
-    // Paste needs a structure on the clipboard that the editor can read; until it reads one, there
-    // is nothing it could paste.
-    mSetItemEnabled(QStringLiteral("mnuEPaste"), false);
-    if (gsAccessMode == QLatin1String("r")) {
-        mSetItemEnabled(QStringLiteral("mnuEPaste"), false);
-        mSetItemEnabled(QStringLiteral("mnuECut"), false);
-    }
-}
-
-bool frm_Calvoro::mbNodeChainOk(DesignNode node) const {
-    int climbed = 0;
-    for (DesignNode parent = tree_.parent(node);
-         node && parent && !tree_.previous(node) && !gCALV_bIsGroupKey(tree_.key(parent));
-         parent = tree_.parent(node)) {
-        node = parent;
-        ++climbed;
-    }
-    const DesignNode parent = tree_.parent(node);
-    if (!parent || gCALV_bIsGroupKey(tree_.key(parent))) return true;
-    return climbed == 0;
+    mSetItemEnabled(QStringLiteral("mnuECut"), mbCutAllowed());
+    mSetItemEnabled(QStringLiteral("mnuECopy"), mbCopyAllowed());
+    mSetItemEnabled(QStringLiteral("mnuEPaste"), mbPasteAllowed());
 }
 
 void frm_Calvoro::mnuEInsertGroup_Click() {

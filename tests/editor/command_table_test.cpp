@@ -131,6 +131,19 @@ TEST_F(CommandTableTest, WhileEditingTheBuiltCommandsRunAndTheOthersAreDisabled)
     checkEveryWay(editingCommands());
 }
 
+// A new group at the end of the form holds two new fields; the second is selected.
+TEST_F(CommandTableTest, OnAFieldTheEditCommandsAndTheMovesItAllowsRun) {
+    startForEditing();
+    window->mnuEInsertGroup_Click();
+    window->mnuEInsertField_Click();
+    window->mnuEInsertField_Click();
+    recordRuns();
+    auto expected = editingCommands();
+    for (const char* name : {"mnuEDelete", "mnuECopy", "mnuECut", "mnuMUp", "mnuMLeft", "mnuMRight"})
+        expected[name] = kAll;
+    checkEveryWay(expected);
+}
+
 TEST_F(CommandTableTest, ReadOnlyLeavesTheExitTheViewsAndHelp) {
     startForEditing(demoLineInMode('r'));
     recordRuns();
