@@ -425,3 +425,35 @@ TEST_F(TreeEditTest, TheRightButtonOpensTheEditMenuAndEnterDoesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pasted group lands where a new group would for the selection; a pasted field beside the
+// selected field, its follow-ups under it, and not beside a first follow-up of a second one.
+TEST_F(TreeEditTest, PastedNodesLandWhereInsertedOnesWould) {
+    build(G(0, {G(1, {F(1, 0, {F(3, 0), F(4, 0, {F(6, 0)})}), F(2, 0)}), G(5, {F(5, 0, {F(7, 0)})})}));
+    select("g_5");
+    window->mnuECopy_Click();
+    select("f_3");
+    window->mnuEPaste_Click();
+    EXPECT_EQ(shape(), "g_0(g_1(f_1(f_3,f_4(f_6)),g_6(f_8(f_9)),f_2),g_5(f_5(f_7)))");
+    EXPECT_EQ(selectedKey(), "f_3");
+
+    select("f_5");
+    window->mnuECopy_Click();
+    select("f_2");
+    window->mnuEPaste_Click();
+    EXPECT_EQ(shape(), "g_0(g_1(f_1(f_3,f_4(f_6)),g_6(f_8(f_9)),f_2,f_10(f_11)),g_5(f_5(f_7)))");
+
+    const int before = window->tree().count();
+    gGLOB_SetMessageHandler([this](int kind, int code, int, const QString&, const QString&, const QString&) {
+        asked << QString("%1/%2").arg(kind).arg(code);
+        return int(platform::Ok);
+    });
+    select("f_6");
+    window->mnuEPaste_Click();
+    EXPECT_EQ(asked, QStringList{"2/17"});
+    EXPECT_EQ(window->tree().count(), before);
+}
+
+}  // namespace
