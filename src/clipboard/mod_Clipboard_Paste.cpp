@@ -17,7 +17,9 @@
 #include "core/mod_Global_State.h"
 #include "core/mod_Pointers.h"
 #include "platform/Services.h"
+#include "server/mod_Calvoro_Dictionary.h"
 #include "server/mod_Calvoro_Lookups.h"
+#include "server/mod_ZarnGlobal_Layouts.h"
 
 QString msClipboardText;
 bool mbSamePackage = false;
@@ -386,6 +388,32 @@ int32_t countFreeFieldSlots() {
     return freeFieldSlotsInArray() + std::max<int32_t>(0, kMaxFieldSlots - int32_t(gaFields.size()));
 }
 
+// A text longer than the column that stores it would make every later save fail: the server refuses
+// the record. Columns whose width the dictionary does not know are not limited.
+template <class Record>
+bool textsFitTheirColumns(const std::vector<ClipRow<Record>>& rows, const Record& record, QString& why) {
+    for (const ClipRow<Record>& row : rows) {
+        const auto* text = std::get_if<QString Record::*>(&row.member);
+        if (!text) continue;
+        for (const RecordMember<Record>& member : gCALV_Members<Record>()) {
+            if (!(member.pointer == row.member) || !member.isStored()) continue;
+            const MemberColumn& column = member.columns[0];
+            try {
+                const int32_t width = gCALV_lDictFieldLength(QString::fromLatin1(column.table),
+                                                             QString::fromLatin1(column.column));
+                if ((record.**text).size() > width) {
+                    why = QStringLiteral("the text of <%1> is longer than %2 characters")
+                              .arg(row.tag)
+                              .arg(width);
+                    return false;
+                }
+            } catch (const LayoutLookupError&) {
+            }
+        }
+    }
+    return true;
+}
+
 void reject(const QString& why) {
     platform::dialogs().messageBox(
         QStringLiteral("The clipboard does not hold a structure that can be pasted here: %1.").arg(why),
@@ -525,6 +553,10 @@ bool mCLIP_ParseClipboardText(const QString& text, QString& why) {
         why = reader.error;
         return false;
     }
+    for (const Staged& staged : reader.elements)
+        if (staged.group ? !textsFitTheirColumns(gCLIP_GroupRows(), staged.g, why)
+                         : !textsFitTheirColumns(gCLIP_FieldRows(), staged.f, why))
+            return false;
     maStaged = std::move(reader.elements);
     msStagedFormKey = reader.formKey;
     return true;
