@@ -4,7 +4,6 @@
 #include <QTreeView>
 
 #include "core/mod_Calvoro_Records.h"
-#include "core/mod_Enumerate.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
@@ -14,15 +13,17 @@
 #include "editor/frm_Calvoro_Save.h"
 #include "editor/frm_ModelessErrors.h"
 #include "layout/mod_Alignment.h"
+#include "properties/mod_Help_Windows.h"
 #include "server/mod_Calvoro_Dictionary.h"
 #include "server/mod_Calvoro_Lookups.h"
-#include "storage/mod_DesignDefinitions.h"
+#include "server/mod_Enumerate_Fill.h"
 #include "server/mod_External.h"
 #include "server/mod_HULM.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"
 #include "server/mod_ZarnGlobal_Layouts.h"
 #include "server/mod_ZarnGlobal_Texts.h"
 #include "server/mod_ZarnInterface.h"
+#include "storage/mod_DesignDefinitions.h"
 
 namespace {
 
@@ -149,15 +150,19 @@ void bindAlignmentServices() {
 void frm_Calvoro::mBindServices() {
     if (servicesBound_) return;
     servicesBound_ = true;
+    gZGLOB_BindMessageTexts();
     bindWindowServices();
     bindAlignmentServices();
     bindDesignDefinitionHooks();
     CalvoroWindowServices& window = gCVR_Services();
     window.fillEnumSets = [this] { gCALV_FillEnumSets(startingUp_); };
     window.runCommand = [this](const QString& name) {
-        if (name == QLatin1String("mnuFSave")) mSaveCVR(*this);
-        else if (name == QLatin1String("mnuFSaveExit")) mSaveAndExitCVR(*this);
-        else if (name == QLatin1String("mnuFExit")) mExitCVR(*this);
+        if (name == QLatin1String("mnuFSave"))
+            mSaveCVR(*this);
+        else if (name == QLatin1String("mnuFSaveExit"))
+            mSaveAndExitCVR(*this);
+        else if (name == QLatin1String("mnuFExit"))
+            mExitCVR(*this);
     };
     queryUnload_ = [this] { return mbQueryUnloadCVR(*this, UnloadMode::CloseBox); };
     gCVR_SaveServices().store = gDD_StoreDesignDefinitions;

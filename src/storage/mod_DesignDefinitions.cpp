@@ -2,6 +2,8 @@
 
 #include "core/mod_Pointers.h"
 
+int16_t giDefinitionsRevision = 8;
+
 DesignDefinitionHooks& gDD_Hooks() {
     static DesignDefinitionHooks hooks;
     return hooks;
