@@ -3,11 +3,8 @@
 #include "core/mod_Pointers.h"
 
 int16_t giDefinitionsRevision = 8;
-
-DesignDefinitionHooks& gDD_Hooks() {
-    static DesignDefinitionHooks hooks;
-    return hooks;
-}
+bool gbDefinitionsIncomplete = false;
+QString gsDefinitionsIncompleteReason;
 
 void gDD_BindServices() {
     gPTR_Bindings().loadSpecificCommands = gDD_LoadSpecificCommands;
