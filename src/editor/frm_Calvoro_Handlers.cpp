@@ -10,6 +10,7 @@
 #include "core/mod_Registry.h"
 #include "editor/frm_Calvoro.h"
 #include "platform/Services.h"
+#include "properties/mod_Help_Windows.h"
 
 namespace {
 
@@ -21,10 +22,6 @@ constexpr int kOkWarning = platform::BoxStyle::OkOnly + platform::BoxStyle::Excl
 // The help viewer's commands (platform::Shell::showHelp).
 constexpr int kHelpContents = 0;
 constexpr int kHelpIndex = 1;
-
-bool isRootKey(const QString& key) {
-    return key.mid(2) == QLatin1String("0");
-}
 
 // Search and glossary open the help file at its contents or its index.
 void showHelpFile(int command) {

@@ -21,7 +21,7 @@
 #include "core/mod_Registry.h"
 #include "demo_window_fixture.h"
 #include "engine/Engine.h"
-#include "platform/QtDialogs.h"
+#include "platform_qt/QtDialogs.h"
 #include "window_fixture.h"
 
 namespace {
