@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/ExitCodes.h"
+
 // The six enumerations of the server's development module that name the field properties. They are
 // loaded once at start-up, from the per-user cache when it is filled, otherwise from the server
 // (which then fills the cache for later starts).
@@ -27,9 +29,6 @@ void gENUM_FillEnums();
 
 // The per-user settings application of the cache of the current user language.
 QString gENUM_CacheApplication();
-
-// Exit code of a start-up that could not read the enumerations.
-constexpr int kExitEnumerationsMissing = 3;
 
 // Each array back to one empty element (tests).
 void gENUM_ResetEnums();

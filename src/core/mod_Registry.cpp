@@ -3,8 +3,9 @@
 #include <limits>
 #include <optional>
 
-#include "server/mod_ZarnInterface_Quoting.h"
+#include "core/mod_Global_Log.h"
 #include "platform/Services.h"
+#include "server/mod_ZarnInterface_Quoting.h"
 
 namespace {
 
@@ -14,8 +15,13 @@ const QString kWarning = QStringLiteral("Could't set Registry Entry");
 const QString kTitle = QStringLiteral("Calvoro");
 
 // Shown directly rather than through the message service: the message service itself caches its
-// texts here, and a failing cache write must not recurse into it. Not logged either.
+// texts here, and a failing cache write must not recurse into it. A folder that cannot be written
+// fails every write of the run: the user hears of it once, the log has every later one.
 void mREG_ShowWarning() {
+    if (!platform::firstFailedSettingsWrite()) {
+        gGLOB_WriteLog(kWarning);
+        return;
+    }
     platform::dialogs().messageBox(kWarning, platform::BoxStyle::OkOnly | platform::BoxStyle::Exclamation, kTitle);
 }
 
