@@ -103,6 +103,14 @@ void unattendedSaveNotDone() {
     throw platform::ProgramExit{kExitSaveNotDone};
 }
 
+// An unattended run was asked to store a design that it could not read whole: it ends with nothing
+// written (no store, no dump), whether or not anybody could see its window.
+void unattendedLoadIncomplete() {
+    gGLOB_WriteLog(QStringLiteral("Unattended run ended: the design did not load whole"));
+    gZINT_Quit(kExitLoadIncomplete);
+    throw platform::ProgramExit{kExitLoadIncomplete};
+}
+
 }  // namespace
 
 CalvoroWindowServices& gCVR_Services() {
@@ -636,6 +644,8 @@ void frm_Calvoro::Form_Load() {
         caption += QStringLiteral(" [") + gsDefinitionsIncompleteReason + QLatin1Char(']');
         if (gsAccessMode != QLatin1String("a") && gsAccessMode != QLatin1String("i"))
             gsAccessMode = QStringLiteral("r");
+        else
+            unattendedLoadIncomplete();
     }
     setWindowTitle(caption);
     platform::dialogs().setMousePointer(0);

@@ -163,6 +163,10 @@ void refusedStore(ProgramRun& run) {
         "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;");
 }
 
+void linkTooWideForItsField(ProgramRun& run) {
+    run.demo().exec("UPDATE qxlmd308 SET pare = 40000 WHERE cpac = 'tc' AND cfrm = '1100m0001'");
+}
+
 class FailureTable : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(FailureTable, EndsWithItsStatusAndReasonAndLeavesTheDatabaseAlone) {
@@ -253,6 +257,8 @@ INSTANTIATE_TEST_SUITE_P(
                     demoLineInMode('a'),
                     kExitFormRefused,
                     {"box 1 (48): "}},
+        FailureCase{"LinkTooWideForItsField", linkTooWideForItsField, "calvoro", demoLineInMode('a'),
+                    kExitLoadIncomplete, {"could not be loaded completely", "qxlmd308.pare = 40000"}},
         FailureCase{"UnattendedStoreRefused",
                     refusedStore,
                     "calvoro",

@@ -387,4 +387,20 @@ TEST_F(StartUp, ADesignThatDidNotLoadWholeOpensReadOnlyWithTheReason) {
     gDD_ResetState();
 }
 
+// Asked to store a design it could not read whole, an unattended run ends at once: no store, no dump.
+TEST_F(StartUp, AnUnattendedRunOfADesignThatDidNotLoadWholeEndsWithNothingWritten) {
+    db.exec("UPDATE qxlmd308 SET pare = 40000");
+    for (const QChar mode : {QChar('a'), QChar('i')}) {
+        SCOPED_TRACE(QString(mode).toStdString());
+        gZINT_ResetState();
+        gCVR_ResetWindowState();
+        window = std::make_unique<frm_Calvoro>();
+        dialogs().expectBoxContaining("qxlmd308.pare = 40000", platform::Ok);
+        EXPECT_EQ(start(demoLineInMode(mode)), kExitLoadIncomplete);
+        EXPECT_EQ(goZarnObject, nullptr) << "the server is told to quit";
+        EXPECT_EQ(db.rows("SELECT count(*) FROM zz_form_dumps").value(0).value(0), "0");
+        gDD_ResetState();
+    }
+}
+
 }  // namespace
