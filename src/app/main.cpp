@@ -13,9 +13,9 @@
 #include "platform/Display.h"
 #include "platform/ExitCodes.h"
 #include "platform/ProgramExit.h"
-#include "platform/QtDialogs.h"
-#include "platform/QtServices.h"
 #include "platform/Services.h"
+#include "platform_qt/QtDialogs.h"
+#include "platform_qt/QtServices.h"
 #include "server/mod_ZarnInterface.h"
 
 namespace {

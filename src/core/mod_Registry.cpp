@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/mod_Global_Log.h"
+#include "core/mod_ZarnInterface_Quoting.h"
 #include "platform/Services.h"
 #include "server/mod_ZarnInterface_Quoting.h"
 
@@ -79,7 +80,8 @@ qint32 gREG_GetDword(qint32 hive, const QString& key, const QString& valueName, 
     return mREG_QueryDword(key, valueName).value_or(fallback);
 }
 
-QString gREG_GetString(qint32 hive, const QString& key, const QString& valueName, const QString& defaultValue) {
+QString gREG_GetString(qint32 hive, const QString& key, const QString& valueName,
+                       const QString& defaultValue) {
     if (!mREG_OpenKey(hive, key)) return defaultValue;
     return mREG_QueryString(key, valueName).value_or(defaultValue);
 }
@@ -98,5 +100,6 @@ QString gREG_DeveloperSwitch() {
 }
 
 QString gREG_WriteModeValue() {
-    return gREG_GetString(HKEY_LOCAL_MACHINE, gsProgramKey, QStringLiteral("WriteMode"), QStringLiteral("Quartz"));
+    return gREG_GetString(HKEY_LOCAL_MACHINE, gsProgramKey, QStringLiteral("WriteMode"),
+                          QStringLiteral("Quartz"));
 }

@@ -4,11 +4,12 @@
 #include <QTreeView>
 
 #include "core/mod_Calvoro_Records.h"
-#include "core/mod_Enumerate.h"
+#include "server/mod_Enumerate_Fill.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
 #include "core/mod_Help.h"
+#include "properties/mod_Help_Windows.h"
 #include "core/mod_Pointers.h"
 #include "editor/frm_Calvoro.h"
 #include "editor/frm_Calvoro_Save.h"
@@ -140,6 +141,7 @@ void bindAlignmentServices() {
 void frm_Calvoro::mBindServices() {
     if (servicesBound_) return;
     servicesBound_ = true;
+    gZGLOB_BindMessageTexts();
     bindWindowServices();
     bindAlignmentServices();
     gDD_BindServices();

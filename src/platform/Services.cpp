@@ -7,7 +7,6 @@
 #include <QProcessEnvironment>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFontDatabase>
 #include <stdexcept>
 
 namespace platform {
@@ -81,8 +80,6 @@ qint64 tickCount() {
 }
 
 void setTickSource(std::function<qint64()> source) { tickSource() = std::move(source); }
-
-QFont defaultFont() { return QFontDatabase::systemFont(QFontDatabase::GeneralFont); }
 
 namespace {
 // The calvoro folder of an XDG base directory, unless a variable of our own names another.
