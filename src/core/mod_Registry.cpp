@@ -6,7 +6,6 @@
 #include "core/mod_Global_Log.h"
 #include "core/mod_ZarnInterface_Quoting.h"
 #include "platform/Services.h"
-#include "server/mod_ZarnInterface_Quoting.h"
 
 namespace {
 
