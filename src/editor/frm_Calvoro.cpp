@@ -16,16 +16,17 @@
 #include <QWidget>
 #include <cmath>
 
-#include "platform_qt/Fonts.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
 #include "core/mod_Registry.h"
 #include "editor/DesignTreeModel.h"
+#include "platform/Display.h"
 #include "platform/ProgramExit.h"
-#include "platform_qt/QtServices.h"
 #include "platform/Services.h"
+#include "platform_qt/Fonts.h"
+#include "platform_qt/QtServices.h"
 #include "server/mod_ZarnInterface.h"
 #include "storage/mod_DesignDefinitions.h"
 
@@ -73,6 +74,24 @@ bool isNumberText(const QString& text) {
 // A whole number of a placement value; a text that is no number reads as 0.
 int placementNumber(const QString& text) {
     return isNumberText(text) ? int(std::lround(text.trimmed().toDouble())) : 0;
+}
+
+// The run was asked to save and end and did not: its status says so, unless a later save in the
+// window mends it. Without a display nobody could take over in the window, so the run ends here.
+void unattendedSaveNotDone() {
+    gGLOB_WriteLog(QStringLiteral("Unattended save not done"));
+    platform::setPendingExitStatus(kExitSaveNotDone);
+    if (!platform::headless()) return;
+    gZINT_Quit(kExitSaveNotDone);
+    throw platform::ProgramExit{kExitSaveNotDone};
+}
+
+// An unattended run was asked to store a design that it could not read whole: it ends with nothing
+// written (no store, no dump), whether or not anybody could see its window.
+void unattendedLoadIncomplete() {
+    gGLOB_WriteLog(QStringLiteral("Unattended run ended: the design did not load whole"));
+    gZINT_Quit(kExitLoadIncomplete);
+    throw platform::ProgramExit{kExitLoadIncomplete};
 }
 
 }  // namespace
@@ -296,12 +315,11 @@ void frm_Calvoro::mInitializeCVR() {
     const QString commandLine = gZINT_CommandLine();
     const QString developerSwitch = gREG_DeveloperSwitch();
     const bool isSwitch = commandLine == developerSwitch;
-    if (commandLine.size() < developerSwitch.size() ||
-        (commandLine.size() == developerSwitch.size() && !isSwitch)) {
-        platform::dialogs().messageBox(
-            QStringLiteral("This application must be started from within the Zarn Application"), 0,
-            QString());
-        throw platform::ProgramExit{0};
+    // Refused before anything is read or written: a line that names no form must not open one.
+    const QString refusal = gZINT_CommandLineRefusal(commandLine, developerSwitch);
+    if (!refusal.isEmpty()) {
+        platform::dialogs().messageBox(refusal, 0, QString());
+        throw platform::ProgramExit{kExitCommandLine};
     }
     gsBaseDir = isSwitch ? QStringLiteral("C:\\Program Files\\Zarn")
                          : QApplication::applicationDirPath() + QStringLiteral("/..");
@@ -330,7 +348,7 @@ void frm_Calvoro::mInitializeCVR() {
     platform::dialogs().setMousePointer(11);
     gGLOB_InitGlobalArrays();
     goZarnObject.reset();
-    if (!gZINT_Connect()) throw platform::ProgramExit{0};
+    if (!gZINT_Connect()) throw platform::ProgramExit{kExitServerUnavailable};
     platform::dialogs().setMousePointer(11);
     const bool devVersion = gCVR_Services().isDevVersion();
     const QString mode =
@@ -356,7 +374,11 @@ void frm_Calvoro::Form_Load() {
     platform::dialogs().setMousePointer(11);
     CalvoroWindowServices& services = gCVR_Services();
     services.initDllExtInt(giLengthFactor, gsServerVersion);
-    if (!mbCheckInterfaceVersion()) gZINT_QuitAndUnload();
+    if (!mbCheckInterfaceVersion()) {
+        gZINT_QuitAndUnload(kExitServerVersion);
+        // A quit that failed has shown its error; a server of another version is no use all the same.
+        throw platform::ProgramExit{kExitServerVersion};
+    }
     glQueryObjectSet = services.openObjectSet(QStringLiteral("qxlmd301"));
     gGLOB_WriteLog(QStringLiteral("Object set opened"));
     gbModified = false;
@@ -384,8 +406,8 @@ void frm_Calvoro::Form_Load() {
     if (giDefinitionsRevision > 8) {
         gGLOB_WriteLog(QStringLiteral("Newer version of Calvoro needed"));
         gGLOB_ShowMessage(2, 35, 48);
-        gZINT_Quit();
-        throw platform::ProgramExit{0};
+        gZINT_Quit(kExitFormRefused);
+        throw platform::ProgramExit{kExitFormRefused};
     }
     services.fillEnumSets();
     services.syncFieldsWithDomains();
@@ -400,6 +422,8 @@ void frm_Calvoro::Form_Load() {
         caption += QStringLiteral(" [") + gsDefinitionsIncompleteReason + QLatin1Char(']');
         if (gsAccessMode != QLatin1String("a") && gsAccessMode != QLatin1String("i"))
             gsAccessMode = QStringLiteral("r");
+        else
+            unattendedLoadIncomplete();
     }
     setWindowTitle(caption);
     platform::dialogs().setMousePointer(0);
@@ -409,6 +433,7 @@ void frm_Calvoro::Form_Load() {
         command(QStringLiteral("mnuFSaveExit")).handler(*this);
         // The save left changes: the run goes on as an editing session, shown so that the
         // developer can see what is left.
+        unattendedSaveNotDone();
         if (!isVisible()) show();
     }
     services.fillFieldLabels(false);

@@ -32,7 +32,7 @@ extern bool gbPreviewOpen;
 extern QString gsMainTablePackage;
 extern QString gsMainTableModule;
 extern QString gsMainTableNumber;
-#include "core/mod_Help.h"  // gsHelpFile
+#include "core/mod_Help.h"                  // gsHelpFile
 #include "storage/mod_DesignDefinitions.h"  // giDefinitionsRevision
 extern QString gsServerVersion;
 extern int16_t giServerVersionNr;

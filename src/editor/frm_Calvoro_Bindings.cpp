@@ -4,18 +4,18 @@
 #include <QTreeView>
 
 #include "core/mod_Calvoro_Records.h"
-#include "server/mod_Enumerate_Fill.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
 #include "core/mod_Help.h"
-#include "properties/mod_Help_Windows.h"
 #include "core/mod_Pointers.h"
 #include "editor/frm_Calvoro.h"
 #include "editor/frm_Calvoro_Save.h"
 #include "editor/frm_ModelessErrors.h"
+#include "properties/mod_Help_Windows.h"
 #include "server/mod_Calvoro_Dictionary.h"
 #include "server/mod_Calvoro_Lookups.h"
+#include "server/mod_Enumerate_Fill.h"
 #include "server/mod_External.h"
 #include "server/mod_HULM.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"
@@ -103,7 +103,6 @@ void bindWindowServices() {
     s.upgradeGroups = gDD_UpgradeGroups;
     s.upgradeFields = gDD_UpgradeFields;
 }
-
 
 }  // namespace
 

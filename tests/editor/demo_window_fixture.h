@@ -41,6 +41,9 @@ class DemoWindowTest : public PlatformTest {
         window = std::make_unique<frm_Calvoro>();
     }
     void TearDown() override {
+        // A command that ended the program has asked the event loop to end; that request must not
+        // end a loop of a later test.
+        QApplication::processEvents();
         window.reset();
         gCVR_ResetSaveState();
         gZINT_ResetState();
