@@ -21,7 +21,6 @@
 #include "server/mod_ZarnInterface_Quoting.h"
 #include "storage/mod_DesignDefinitions.h"
 
-
 namespace {
 
 const QString k315 = QStringLiteral("qxlmd315");
@@ -41,23 +40,15 @@ void setPointer(int pointer) {
     platform::dialogs().setMousePointer(pointer);
 }
 
-const TableLayout* layoutOf(const QString& table) {
-    for (const TableLayout& layout : gZGLOB_LayoutCatalogue())
-        if (layout.name == table) return &layout;
-    return nullptr;
-}
-
 int32_t recordLength(const QString& table) {
-    int16_t length = 0;
-    mZGLOB_RecordLength(table, length);
-    return length;
+    return gZGLOB_DecodePlan(table).recordLength;
 }
 
 // "t.a, t.b, ..." over every column of the table's layout, in layout order.
 QString fieldList(const QString& table) {
     QStringList names;
-    if (const TableLayout* layout = layoutOf(table))
-        for (const LayoutColumn& column : layout->columns) names << table + QLatin1Char('.') + column.name;
+    for (const PlanColumn& column : gZGLOB_DecodePlan(table).columns)
+        names << table + QLatin1Char('.') + column.name;
     return names.join(QStringLiteral(", "));
 }
 
@@ -72,12 +63,14 @@ QString whereForm(const QString& table) {
 }
 
 // One record decoded column by column from pos on, in layout order; pos ends behind the record.
-using Row = QHash<QString, QString>;
+struct Row {
+    explicit Row(const QString& table) : plan(gZGLOB_DecodePlan(table)) {}
+    const DecodePlan& plan;
+    DecodedRecord record;
+};
 Row decodeRecord(const QString& table, const QString& buffer, int32_t& pos) {
-    Row row;
-    if (const TableLayout* layout = layoutOf(table))
-        for (const LayoutColumn& column : layout->columns)
-            row.insert(column.name, gZGLOB_GetColumnValueAt(table, column.name, buffer, pos));
+    Row row(table);
+    gZGLOB_DecodeRecordAt(row.plan, buffer, pos, row.record);
     return row;
 }
 
@@ -89,7 +82,9 @@ class RowReader {
     explicit RowReader(const Row& row) : m_row(row) {}
 
     // As decoded: padding removed, doubled quotes already made one again.
-    QString text(const char* column) const { return m_row.value(QLatin1String(column)); }
+    QString text(const char* column) const {
+        return m_row.record.value(m_row.plan.requireColumn(std::string_view(column)));
+    }
     bool yes(const char* column) { return number(column, 0, 255) == 1; }
     int16_t int16(const char* column) { return static_cast<int16_t>(number(column, INT16_MIN, INT16_MAX)); }
     uint8_t byte(const char* column) { return static_cast<uint8_t>(number(column, 0, 255)); }
