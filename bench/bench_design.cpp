@@ -196,7 +196,11 @@ PreparedWrites prepareWrites(devserver::Store& store, const std::vector<Write>& 
             sql = "INSERT INTO " + w.table + " (" + names.join(',') + ") VALUES (" + places.join(',') + ")";
         } else {
             QStringList sets, where;
+            // A key column keeps its value: the row is found by it.
+            QHash<QString, QVariant> keyValues;
+            for (const auto& p : r.key) keyValues.insert(p.name, boundValue(p.value));
             for (const auto& p : r.values) {
+                if (keyValues.value(p.name) == boundValue(p.value)) continue;
                 sets << '"' + p.name + "\" = ?";
                 values << boundValue(p.value);
             }

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -29,6 +30,7 @@ class PairReader {
 
     std::optional<QList<BatchPair>> pairs() {
         QList<BatchPair> result;
+        result.reserve(mText.count(QLatin1Char(',')) / 2 + 1);
         do {
             const auto name = quoted();
             if (!name || !comma()) return std::nullopt;
@@ -55,17 +57,15 @@ class PairReader {
         skipBlanks();
         if (mPos >= mText.size() || mText[mPos] != QLatin1Char('"')) return std::nullopt;
         QString value;
-        for (++mPos; mPos < mText.size(); ++mPos) {
-            if (mText[mPos] != QLatin1Char('"')) {
-                value += mText[mPos];
-            } else if (mPos + 1 < mText.size() && mText[mPos + 1] == QLatin1Char('"')) {
-                value += mText[mPos++];
-            } else {
-                ++mPos;
-                return value;
-            }
+        for (++mPos;;) {
+            const qsizetype quote = mText.indexOf(QLatin1Char('"'), mPos);
+            if (quote < 0) return std::nullopt;
+            value += QStringView(mText).mid(mPos, quote - mPos);
+            mPos = quote + 1;
+            if (mPos >= mText.size() || mText[mPos] != QLatin1Char('"')) return value;
+            value += QLatin1Char('"');  // a doubled quote stands for one
+            ++mPos;
         }
-        return std::nullopt;
     }
     std::optional<std::variant<QString, qint64>> valueToken() {
         skipBlanks();
@@ -219,10 +219,13 @@ class TableWriter {
                 case BatchOperation::Insert:
                     run(record.operation, valueColumns, record.values, {});
                     return kBatchApplied;
-                case BatchOperation::Update:
-                    return run(record.operation, valueColumns, record.values, record.key, keyColumns) > 0
+                case BatchOperation::Update: {
+                    QList<BatchPair> changed = record.values;
+                    leaveOutKeyValues(changed, valueColumns, record.key, keyColumns);
+                    return run(record.operation, valueColumns, changed, record.key, keyColumns) > 0
                                ? kBatchApplied
                                : kBatchRowMissing;
+                }
                 case BatchOperation::Delete:
                     run(record.operation, {}, {}, record.key, keyColumns);
                     return kBatchApplied;
@@ -260,6 +263,25 @@ class TableWriter {
             indexes.push_back(*it);
         }
         return true;
+    }
+
+    // A record that begins with its key sets each key column to the value it is found by: such a
+    // column is left out of the update, so that the row keeps its place in the key's index.
+    static void leaveOutKeyValues(QList<BatchPair>& values, std::vector<int>& valueColumns,
+                                  const QList<BatchPair>& key, const std::vector<int>& keyColumns) {
+        QList<BatchPair> kept;
+        std::vector<int> keptColumns;
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const auto inKey = std::find(keyColumns.begin(), keyColumns.end(), valueColumns[size_t(i)]);
+            if (inKey != keyColumns.end() &&
+                bound(key[inKey - keyColumns.begin()].value) == bound(values[i].value))
+                continue;
+            kept.append(values[i]);
+            keptColumns.push_back(valueColumns[size_t(i)]);
+        }
+        if (kept.isEmpty()) return;  // nothing but the key: the update still finds its row
+        values = std::move(kept);
+        valueColumns = std::move(keptColumns);
     }
 
     // An update or a delete changes one row: its key must name every column of the table's primary key.

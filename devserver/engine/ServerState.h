@@ -15,15 +15,19 @@ namespace devserver {
 class Store;
 
 struct ServerOptions {
-    bool testMode = false;  // the control library answers only in a test run
+    bool testMode = false;  // the control library answers only in a test run, and calls are journaled
     bool headless = true;   // sessions answer from their script instead of showing windows
+    qint64 journalCapBytes = Journal::kDefaultCapBytes;
 };
 
 // Everything the handlers of the server functions reach beyond their own arguments. The query
 // engine, the batch engine and the sessions keep their state here as they arrive.
 struct ServerState {
     ServerState(Store& store, const ServerOptions& options)
-        : store(store), options(options), transaction(store) {}
+        : store(store),
+          options(options),
+          journal(options.testMode, options.journalCapBytes),
+          transaction(store) {}
     ServerState(const ServerState&) = delete;
     ServerState& operator=(const ServerState&) = delete;
 

@@ -5,6 +5,7 @@
 
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_Messages.h"
+#include "core/mod_Global_State.h"
 #include "platform/ProgramExit.h"
 #include "platform/Services.h"
 
@@ -39,7 +40,9 @@ QString mZINT_TrimLeadingBlanks(const QString& text) {
     return text.mid(i);
 }
 
-bool mZINT_IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool mZINT_IsDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 // Decimal digits from position i on; moves i past them.
 QString mZINT_TakeDigits(const QString& text, qsizetype& i) {
@@ -85,7 +88,9 @@ std::optional<qsizetype> mZINT_BareEnd(const QString& s) {
     return end < 0 ? std::nullopt : std::optional<qsizetype>(end);
 }
 
-void mZINT_ReportMissingEnd(int code) { gGLOB_ShowMessage(2, code, 16, QString(), QString(), QString()); }
+void mZINT_ReportMissingEnd(int code) {
+    gGLOB_ShowMessage(2, code, 16, QString(), QString(), QString());
+}
 
 void mZINT_ClearOutTables(int16_t first, int16_t last) {
     giOutFirst = first;
@@ -104,7 +109,8 @@ bool mZINT_IsStoredPosition(int position) {
 template <typename Member>
 void mZINT_Attempt(std::optional<AutomationError>& failure, Member&& member) {
     try {
-        if (!goZarnObject) throw AutomationError{kErrorObjectNotSet, kTitle, QStringLiteral("Object not set")};
+        if (!goZarnObject)
+            throw AutomationError{kErrorObjectNotSet, kTitle, QStringLiteral("Object not set")};
         member(*goZarnObject);
     } catch (const AutomationError& e) {
         if (!failure) failure = e;
@@ -123,7 +129,8 @@ void mZINT_Attempt(std::optional<AutomationError>& failure, Member&& member) {
 std::unique_ptr<platform::AutomationObject> mZINT_CreateObject(const QString& className) {
     // An empty class names nothing in the class table; it takes the same path as an unknown one.
     if (className.isEmpty())
-        throw AutomationError{platform::kErrorCannotCreateObject, kTitle, QStringLiteral("No automation class")};
+        throw AutomationError{platform::kErrorCannotCreateObject, kTitle,
+                              QStringLiteral("No automation class")};
     return platform::automationFactory().create(className);
 }
 
@@ -201,7 +208,7 @@ void mZINT_ParseOutArguments(const QString& returnCall, int16_t first, int16_t l
         if (!end) mZINT_ReportMissingEnd(6);
         if (stored) {
             galOutLong[i] = end ? mZINT_lLeadingWhole(rest.left(*end + 1), std::numeric_limits<qint32>::min(),
-                                                       std::numeric_limits<qint32>::max())
+                                                      std::numeric_limits<qint32>::max())
                                 : 0;
             gabOutIsNumber[i] = true;
         }
@@ -236,7 +243,8 @@ bool gZINT_Connect() {
 
 bool gZINT_CallServer(const QString& library, const QString& callText, int16_t firstOut, int16_t lastOut,
                       QVariant& result) {
-    gGLOB_WriteLog(QStringLiteral("Executing: ") + callText);
+    // A call text can hold a whole buffer: its log line is built only when the log is written.
+    if (gbLogging) gGLOB_WriteLog(QStringLiteral("Executing: ") + callText);
     std::optional<AutomationError> failure;
     QString returnCall;
     QString returnValue;
@@ -245,8 +253,10 @@ bool gZINT_CallServer(const QString& library, const QString& callText, int16_t f
     mZINT_Attempt(failure, [&](platform::AutomationObject& o) { returnCall = o.returnCall(); });
     mZINT_Attempt(failure, [&](platform::AutomationObject& o) { zarnError = o.zarnError(); });
     mZINT_Attempt(failure, [&](platform::AutomationObject& o) { returnValue = o.returnValue(); });
-    gGLOB_WriteLog(QStringLiteral("Finished: ReturnCall = ") + returnCall + QStringLiteral("\r\n\tZarnError = ") +
-                   QString::number(zarnError) + QStringLiteral("\tReturnValue = ") + returnValue);
+    if (gbLogging)
+        gGLOB_WriteLog(QStringLiteral("Finished: ReturnCall = ") + returnCall +
+                       QStringLiteral("\r\n\tZarnError = ") + QString::number(zarnError) +
+                       QStringLiteral("\tReturnValue = ") + returnValue);
     if (failure) mZINT_EndAfterAutomationFailure(*failure);
 
     if (zarnError != 0) {
@@ -271,11 +281,17 @@ QString gZINT_GetOutString(int16_t position) {
     return {};
 }
 
-void gZINT_Quit() { mZINT_QuitSession(false); }
+void gZINT_Quit() {
+    mZINT_QuitSession(false);
+}
 
-void gZINT_QuitAndUnload() { mZINT_QuitSession(true); }
+void gZINT_QuitAndUnload() {
+    mZINT_QuitSession(true);
+}
 
-void gZINT_SetUnloadHook(std::function<void()> unload) { gUnloadHook = std::move(unload); }
+void gZINT_SetUnloadHook(std::function<void()> unload) {
+    gUnloadHook = std::move(unload);
+}
 
 void gZINT_ResetState() {
     goZarnObject.reset();
