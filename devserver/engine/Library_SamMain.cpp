@@ -1,6 +1,8 @@
 // Library "oqxsammain": object sets, queries fetched in blocks of fixed-width records, and the abort
 // of the open transaction. Record buffers are rendered from the server's own dictionary.
 #include <QRegularExpression>
+#include <array>
+#include <charconv>
 
 #include "engine/Functions.h"
 #include "engine/Libraries.h"
@@ -200,10 +202,20 @@ class QueryBuilder {
 qsizetype returnedLength(const QString& text) {
     return text.size() + text.count(QLatin1Char('"'));
 }
+qsizetype returnedLength(QLatin1String digits) {
+    return digits.size();
+}
+
+// A whole number in decimal, written into a buffer of the caller's: no text is allocated for it.
+QLatin1String decimal(qint64 value, std::array<char, 24>& buffer) {
+    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
+    return QLatin1String(buffer.data(), end - buffer.data());
+}
 
 // A string column takes exactly its width in the returned call (so the editor's fixed positions hold);
 // a multibyte column its text and the terminator. A value that does not fit is never cut.
-void renderColumn(QString& record, const QString& value, const RenderedColumn& column, int lengthFactor) {
+template <typename Text>
+void renderColumn(QString& record, const Text& value, const RenderedColumn& column, int lengthFactor) {
     const qsizetype used = returnedLength(value);
     record += value;
     if (column.multibyte) {
@@ -228,8 +240,14 @@ QStringList renderRecords(Store& store, const QueryText& query) {
     while (select.step()) {
         QString record;
         record.reserve(width);
-        for (int i = 0; i < builder.columns().size(); ++i)
-            renderColumn(record, select.isNull(i) ? QString() : select.text(i), builder.columns()[i], factor);
+        std::array<char, 24> digits;
+        for (int i = 0; i < builder.columns().size(); ++i) {
+            if (select.isInteger(i))
+                renderColumn(record, decimal(select.integer(i), digits), builder.columns()[i], factor);
+            else
+                renderColumn(record, select.isNull(i) ? QString() : select.text(i), builder.columns()[i],
+                             factor);
+        }
         records << record;
     }
     return records;
