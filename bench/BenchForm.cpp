@@ -14,8 +14,8 @@
 #include "platform/AutomationWire.h"
 #include "platform/Dialogs.h"
 #include "platform/ProcessAutomation.h"
-#include "platform/QtServices.h"
 #include "platform/Services.h"
+#include "platform_qt/QtServices.h"
 
 namespace bench {
 

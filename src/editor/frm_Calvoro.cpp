@@ -15,7 +15,7 @@
 #include <QWidget>
 #include <cmath>
 
-#include "core/Fonts.h"
+#include "platform_qt/Fonts.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_Messages.h"
@@ -23,9 +23,10 @@
 #include "core/mod_Registry.h"
 #include "editor/DesignTreeModel.h"
 #include "platform/ProgramExit.h"
-#include "platform/QtServices.h"
+#include "platform_qt/QtServices.h"
 #include "platform/Services.h"
 #include "server/mod_ZarnInterface.h"
+#include "storage/mod_DesignDefinitions.h"
 
 static void initEditorResources() { Q_INIT_RESOURCE(editor); }
 
@@ -34,7 +35,6 @@ int16_t giShowGrpProp = 0;
 bool gbTreeRedraw = true;
 bool gbPropertiesLoaded = false;
 bool gbPreviewOpen = false;
-int16_t giDefinitionsRevision = 8;
 QString gsServerVersion;
 int16_t giServerVersionNr = 0;
 bool gbServerVersionG = false;
@@ -129,6 +129,7 @@ frm_Calvoro::frm_Calvoro(QWidget* parent) : QMainWindow(parent) {
     tvwGroups_->header()->hide();
     attachDesignTreeView(*tvwGroups_, *model_);
     setCentralWidget(tvwGroups_);
+    mAttachTreeEvents();
     statusBar()->setObjectName(QStringLiteral("SBarEditor"));
     buildMenus();
     buildToolbar();
@@ -614,6 +615,12 @@ void frm_Calvoro::Form_Load() {
     }
     msNewFieldName = QStringLiteral("label.only");
     caption += QStringLiteral(" - ") + gsFormDescription;
+    // A design that did not load whole is shown read-only with the reason, and never stored.
+    if (gbDefinitionsIncomplete) {
+        caption += QStringLiteral(" [") + gsDefinitionsIncompleteReason + QLatin1Char(']');
+        if (gsAccessMode != QLatin1String("a") && gsAccessMode != QLatin1String("i"))
+            gsAccessMode = QStringLiteral("r");
+    }
     setWindowTitle(caption);
     platform::dialogs().setMousePointer(0);
     if (gsAccessMode == QLatin1String("a") || gsAccessMode == QLatin1String("i")) {

@@ -2,8 +2,8 @@
 
 #include <QStringView>
 
+#include "core/mod_DesignDefinitions_Quotes.h"
 #include "server/mod_Calvoro_Dictionary.h"
-#include "storage/mod_DesignDefinitions_Quotes.h"
 
 namespace {
 
@@ -43,15 +43,6 @@ QString readColumn(const PlanColumn& column, const QString& buffer, int32_t& sta
 }
 
 }  // namespace
-
-QString trimBlanks(const QString& text) {
-    qsizetype first = 0, last = text.size();
-    while (first < last && text.at(first) == kBlank) ++first;
-    while (last > first && text.at(last - 1) == kBlank) --last;
-    QString out = text.mid(first, last - first);
-    if (out.isNull()) out = QLatin1String("");
-    return out;
-}
 
 const QString& DecodedRecord::value(int column) const {
     static const QString empty;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/FixedText.h"  // trimBlanks
 #include "server/mod_ZarnGlobal_Layouts.h"
 
 // Decoding of record buffers: one record, or several back to back, as the server sends them. A string
@@ -54,10 +55,6 @@ QString gZGLOB_ColumnValueAt(const DecodePlan& plan, int column, const QString& 
 // The actual start of a column in the record that begins at the first character of buffer: the
 // nominal one in a layout without multibyte columns, else found past each earlier multibyte text.
 int32_t gZGLOB_ColumnStartInBuf(const DecodePlan& plan, int column, const QString& buffer);
-
-// Blanks of code 32 removed at both ends (other white space stays); never null, so that a text stays
-// apart from Empty.
-QString trimBlanks(const QString& text);
 
 // Empty: a multibyte column without terminator.
 inline bool gZGLOB_IsEmptyValue(const QString& value) {

@@ -2,10 +2,9 @@
 
 #include "core/mod_Pointers.h"
 
-DesignDefinitionHooks& gDD_Hooks() {
-    static DesignDefinitionHooks hooks;
-    return hooks;
-}
+int16_t giDefinitionsRevision = 8;
+bool gbDefinitionsIncomplete = false;
+QString gsDefinitionsIncompleteReason;
 
 void gDD_BindServices() {
     gPTR_Bindings().loadSpecificCommands = gDD_LoadSpecificCommands;
