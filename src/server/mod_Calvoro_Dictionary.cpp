@@ -59,3 +59,8 @@ int32_t gCALV_lDictFieldStartInBuf(const QString& table, const QString& column, 
     const DecodePlan& plan = gZGLOB_DecodePlan(table);
     return gZGLOB_ColumnStartInBuf(plan, plan.requireColumn(column), buffer);
 }
+
+QString paddedLabelCode(const QString& code) {
+    const qint32 width = gCALV_lDictFieldLength(QStringLiteral("qxlmd422"), QStringLiteral("clab"));
+    return code.leftJustified(width, QLatin1Char(' '));
+}

@@ -1,11 +1,13 @@
 #include "server/mod_ZarnInterface.h"
 
+#include <cstdio>
 #include <limits>
 #include <optional>
 
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
+#include "platform/ProcessAutomation.h"
 #include "platform/ProgramExit.h"
 #include "platform/Services.h"
 
@@ -40,9 +42,7 @@ QString mZINT_TrimLeadingBlanks(const QString& text) {
     return text.mid(i);
 }
 
-bool mZINT_IsDigit(QChar c) {
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
+bool mZINT_IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 // Decimal digits from position i on; moves i past them.
 QString mZINT_TakeDigits(const QString& text, qsizetype& i) {
@@ -88,9 +88,7 @@ std::optional<qsizetype> mZINT_BareEnd(const QString& s) {
     return end < 0 ? std::nullopt : std::optional<qsizetype>(end);
 }
 
-void mZINT_ReportMissingEnd(int code) {
-    gGLOB_ShowMessage(2, code, 16, QString(), QString(), QString());
-}
+void mZINT_ReportMissingEnd(int code) { gGLOB_ShowMessage(2, code, 16, QString(), QString(), QString()); }
 
 void mZINT_ClearOutTables(int16_t first, int16_t last) {
     giOutFirst = first;
@@ -109,8 +107,7 @@ bool mZINT_IsStoredPosition(int position) {
 template <typename Member>
 void mZINT_Attempt(std::optional<AutomationError>& failure, Member&& member) {
     try {
-        if (!goZarnObject)
-            throw AutomationError{kErrorObjectNotSet, kTitle, QStringLiteral("Object not set")};
+        if (!goZarnObject) throw AutomationError{kErrorObjectNotSet, kTitle, QStringLiteral("Object not set")};
         member(*goZarnObject);
     } catch (const AutomationError& e) {
         if (!failure) failure = e;
@@ -129,13 +126,14 @@ void mZINT_Attempt(std::optional<AutomationError>& failure, Member&& member) {
 std::unique_ptr<platform::AutomationObject> mZINT_CreateObject(const QString& className) {
     // An empty class names nothing in the class table; it takes the same path as an unknown one.
     if (className.isEmpty())
-        throw AutomationError{platform::kErrorCannotCreateObject, kTitle,
-                              QStringLiteral("No automation class")};
+        throw AutomationError{platform::kErrorCannotCreateObject, kTitle, QStringLiteral("No automation class")};
     return platform::automationFactory().create(className);
 }
 
 void mZINT_ShowConnectError(const AutomationError& e) {
     if (e.number == platform::kErrorCannotCreateObject) {
+        // The box has no room for the cause; whoever started the editor finds it on standard error.
+        std::fprintf(stderr, "calvoro: %s\n", qUtf8Printable(e.description));
         mZINT_Box(QStringLiteral("Unable to create OLE-object!"),
                   platform::BoxStyle::OkOnly | platform::BoxStyle::Critical);
         return;
@@ -145,7 +143,7 @@ void mZINT_ShowConnectError(const AutomationError& e) {
               platform::BoxStyle::OkOnly);
 }
 
-void mZINT_QuitSession(bool unloadMainWindow) {
+void mZINT_QuitSession(bool unloadMainWindow, int exitCode) {
     if (!goZarnObject) return;
     try {
         goZarnObject->setFirstSetting(10);
@@ -158,7 +156,7 @@ void mZINT_QuitSession(bool unloadMainWindow) {
     }
     goZarnObject.reset();
     if (unloadMainWindow && gUnloadHook) gUnloadHook();
-    throw platform::ProgramExit{0};
+    throw platform::ProgramExit{exitCode};
 }
 
 }  // namespace
@@ -208,7 +206,7 @@ void mZINT_ParseOutArguments(const QString& returnCall, int16_t first, int16_t l
         if (!end) mZINT_ReportMissingEnd(6);
         if (stored) {
             galOutLong[i] = end ? mZINT_lLeadingWhole(rest.left(*end + 1), std::numeric_limits<qint32>::min(),
-                                                      std::numeric_limits<qint32>::max())
+                                                       std::numeric_limits<qint32>::max())
                                 : 0;
             gabOutIsNumber[i] = true;
         }
@@ -235,7 +233,11 @@ bool gZINT_Connect() {
         gGLOB_WriteLog(QStringLiteral("Connect Error with CreateObject"));
         dialogs.setMousePointer(platform::PointerHourglass);
         mZINT_ShowConnectError(e);
-        if (e.number == platform::kErrorCannotCreateObject) result = false;
+        // A server process that has already ended cannot answer anything: no connection stands.
+        if (e.number == platform::kErrorCannotCreateObject || e.number == platform::kErrorServerEnded) {
+            goZarnObject.reset();
+            result = false;
+        }
     }
     dialogs.setMousePointer(platform::PointerDefault);
     return result;
@@ -254,9 +256,8 @@ bool gZINT_CallServer(const QString& library, const QString& callText, int16_t f
     mZINT_Attempt(failure, [&](platform::AutomationObject& o) { zarnError = o.zarnError(); });
     mZINT_Attempt(failure, [&](platform::AutomationObject& o) { returnValue = o.returnValue(); });
     if (gbLogging)
-        gGLOB_WriteLog(QStringLiteral("Finished: ReturnCall = ") + returnCall +
-                       QStringLiteral("\r\n\tZarnError = ") + QString::number(zarnError) +
-                       QStringLiteral("\tReturnValue = ") + returnValue);
+        gGLOB_WriteLog(QStringLiteral("Finished: ReturnCall = ") + returnCall + QStringLiteral("\r\n\tZarnError = ") +
+                       QString::number(zarnError) + QStringLiteral("\tReturnValue = ") + returnValue);
     if (failure) mZINT_EndAfterAutomationFailure(*failure);
 
     if (zarnError != 0) {
@@ -281,17 +282,15 @@ QString gZINT_GetOutString(int16_t position) {
     return {};
 }
 
-void gZINT_Quit() {
-    mZINT_QuitSession(false);
+void gZINT_Quit(int exitCode) {
+    mZINT_QuitSession(false, exitCode);
 }
 
-void gZINT_QuitAndUnload() {
-    mZINT_QuitSession(true);
+void gZINT_QuitAndUnload(int exitCode) {
+    mZINT_QuitSession(true, exitCode);
 }
 
-void gZINT_SetUnloadHook(std::function<void()> unload) {
-    gUnloadHook = std::move(unload);
-}
+void gZINT_SetUnloadHook(std::function<void()> unload) { gUnloadHook = std::move(unload); }
 
 void gZINT_ResetState() {
     goZarnObject.reset();
