@@ -338,7 +338,7 @@ void PropertiesDialog::updatePicture(const props::Control& c, QWidget* w) {
 }
 
 void PropertiesDialog::applyWindowSize() {
-    setFixedSize(pixels(window_.windowWidth() - 120), pixels(window_.windowHeight() - kFrameTwips));
+    setFixedSize(pixels(window_.windowWidth() - 30), pixels(window_.windowHeight() - kFrameTwips));
 }
 
 void PropertiesDialog::centre() {
@@ -442,15 +442,15 @@ bool PropertiesDialog::eventFilter(QObject* watched, QEvent* event) {
                 run([&] { window_.onButton(QStringLiteral("imgIcon")); });
                 return true;
             }
-            // When the leave check of the box the user came from kept the focus there, the click on
-            // the control is not carried out.
+            // The click has given the control the focus already; when the leave check of the box the
+            // user came from kept the focus there, the click is not carried out.
             const QString name = controlOf(w);
-            if (name.isEmpty() || name == QLatin1String("tabProperties")) return false;
+            if (name.isEmpty() || !w->isEnabled() || name == model_.activeControl()) return false;
             const props::Kind kind = model_[name].kind;
             const bool takesFocus = kind == Kind::Button || kind == Kind::ZoomButton ||
-                                    kind == Kind::CheckBox || kind == Kind::Option || kind == Kind::List;
-            return takesFocus && w->isEnabled() && !model_.activeControl().isEmpty() &&
-                   model_.activeControl() != name;
+                                    kind == Kind::CheckBox || kind == Kind::Option || kind == Kind::List ||
+                                    kind == Kind::TabStrip;
+            return takesFocus && !model_.activeControl().isEmpty();
         }
         default:
             return false;

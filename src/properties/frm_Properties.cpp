@@ -125,10 +125,6 @@ void frm_Properties::centreWindow() {
     if (dialog_) dialog_->centre();
 }
 
-void frm_Properties::runGuarded(const std::function<void()>& f) {
-    platform::runGuarded(f);
-}
-
 // --- load ------------------------------------------------------------------------------------------
 
 void frm_Properties::Form_Load() {

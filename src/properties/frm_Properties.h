@@ -239,7 +239,6 @@ class frm_Properties {
     void setWindowCaption(const QString& caption);
     void setWindowHeight(int twips);
     void centreWindow();
-    void runGuarded(const std::function<void()>& f);
 
     // Parts of the window's steps, in their own files.
     void showForm();

@@ -189,7 +189,8 @@ void generalPage(Builder& b) {
     b.label(QStringLiteral("lblTableDefault"), def, QStringLiteral("qzprop.tablefld"), 120, 330);
     b.value(QStringLiteral("lblTableDefaultVal"), def, 2280, 300, 5160);
     b.check(QStringLiteral("chkDefault"), def, QStringLiteral("qzprop.form"), 120, 750, 2040);
-    b.text(QStringLiteral("txtDefaultValue"), def, 2280, 720, 5160, 65, 1080).multiLine = true;
+    // The combo box of an enumeration default covers the text box exactly.
+    b.text(QStringLiteral("txtDefaultValue"), def, 2280, 720, 5160, 65).multiLine = true;
     b.add(Kind::Combo, QStringLiteral("cboDefaultValue"), def, QString(), 2280, 720, 5160, 315);
 }
 

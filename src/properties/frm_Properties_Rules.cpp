@@ -214,7 +214,11 @@ void frm_Properties::mEnableFields(bool bDomainPresent) {
     for (const char* name : {"txtDomainPackage", "txtDomainCode", "cmdDomainZoom"})
         setEnabled(name, bDomainPresent && !mbCurrentIsTableField);
     if (bDomainPresent) {
-        const int16_t index = gCALV_lFindOrAddDomain(text("txtDomainPackage") + text("txtDomainCode"));
+        // A domain is looked up by a complete name only: a half-typed one is no domain yet.
+        const bool named =
+            !text("txtDomainPackage").trimmed().isEmpty() && !text("txtDomainCode").trimmed().isEmpty();
+        const int16_t index =
+            named ? gCALV_lFindOrAddDomain(text("txtDomainPackage") + text("txtDomainCode")) : 0;
         const DomainDefinition* d = domainAt(index);
         const int T = d ? d->lDataType : 0;
         const bool S = d && d->bSegmented;

@@ -3,8 +3,11 @@
 // server in this process (its domains, labels and messages) behind a recording automation object.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <deque>
 #include <memory>
 
@@ -14,6 +17,7 @@
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
+#include "core/mod_Help.h"
 #include "core/mod_Pointers.h"
 #include "engine/ControlLibrary.h"
 #include "engine/InProcessAutomation.h"
@@ -28,6 +32,7 @@
 #include "server/mod_ZarnInterface.h"
 #include "support/DemoForm.h"
 #include "support/FakePlatform.h"
+#include "support/QtPrinters.h"
 #include "support/RecordingAutomation.h"
 #include "support/TestDatabase.h"
 
@@ -118,11 +123,11 @@ class PropertiesTest : public PlatformTest {
         host.tree.add(host.tree.find(parentKey), TreeRelation::Child, g.sNodeKey, g.sNodeKey, "group");
         return g;
     }
-    // A field of a domain of the demo package ("" for a label-only field), under the parent's node.
-    FieldDefinition& field(int id, const QString& parentKey, const QString& domain = "dsca",
-                           const QString& image = "ntfield") {
+    // A field record of a domain of the demo package ("" for a label-only field), set afresh.
+    FieldDefinition& record(int id, const QString& domain = "dsca") {
         if (int(gaFields.size()) <= id) gaFields.resize(size_t(id + 1));
         giNrOfFields = int16_t(std::max<int>(giNrOfFields, id));
+        gaFields[size_t(id)] = FieldDefinition{};
         gCALV_InitFieldRecord(id);
         FieldDefinition& f = gaFields[size_t(id)];
         f.nOmod = int16_t(10 * id);
@@ -130,13 +135,19 @@ class PropertiesTest : public PlatformTest {
         f.bTableFieldChecked = true;
         f.bTable302Loaded = true;
         f.bDocuChecked = true;
+        f.sNodeKey = QString("f_%1").arg(id);
         if (!domain.isEmpty()) {
             f.sDomainPackage = "tc";
             f.sDomainCode = domain;
             f.nDomainIndex = gCALV_lFindOrAddDomain("tc" + domain);
             f.lControl = 0;
         }
-        f.sNodeKey = QString("f_%1").arg(id);
+        return f;
+    }
+    // The same with its node under the parent's node.
+    FieldDefinition& field(int id, const QString& parentKey, const QString& domain = "dsca",
+                           const QString& image = "ntfield") {
+        FieldDefinition& f = record(id, domain);
         host.tree.add(host.tree.find(parentKey), TreeRelation::Child, f.sNodeKey, f.sNodeKey,
                       domain.isEmpty() ? "label" : image);
         return f;
@@ -150,6 +161,20 @@ class PropertiesTest : public PlatformTest {
         host.tree.remove(node);
         host.tree.add(parent, TreeRelation::Child, f.sNodeKey, f.sNodeKey, "picture");
         return f;
+    }
+    // OK once on each node, so that its record agrees with what its domain implies (as a stored
+    // design does), then no change is pending.
+    void settle(const QStringList& keys) {
+        for (const QString& key : keys) {
+            open(key);
+            props().cmdOk_Click();
+        }
+        for (FieldDefinition& f : gaFields)
+            f.bChanged = f.bChanged301 = f.bChanged302 = f.bChanged308 = false;
+        for (GroupDefinition& g : gaGroups) g.bChanged = false;
+        gbModified = false;
+        shown.clear();
+        host.toggles = host.treeFocus = 0;
     }
     // Loads what the records' domains need, as the design load does.
     void loadDomains() {
@@ -186,6 +211,31 @@ class PropertiesTest : public PlatformTest {
         return recorded.calls.filter(QRegularExpression("^" + QRegularExpression::escape(function) + "\\("));
     }
     void control(const QString& callText) { server->execute(devserver::library::kControl, callText); }
+
+    // The log of the run, from here on: the text of each line after its time.
+    void startLog() {
+        gsBaseDir = logDir.path();
+        QDir(logDir.path()).mkpath("log");
+        gbLogging = true;
+        gbNewLog = true;
+        gGLOB_WriteLog("start");
+        gbNewLog = false;
+    }
+    QStringList logLines() const {
+        QFile file(logDir.path() + "/log/OmbrelEd.txt");
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        QStringList lines;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts)) {
+            const QString text = line.section(") - ", 1);
+            // The server calls are logged too; only the window's own lines count here.
+            if (text.isEmpty() || text == "start" || text.startsWith("Executing: ") ||
+                text.startsWith("Finished: "))
+                continue;
+            lines << text;
+        }
+        return lines;
+    }
+    QTemporaryDir logDir;
 
     TestDatabase db;
     fake::AutomationScript recorded;

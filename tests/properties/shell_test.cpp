@@ -5,7 +5,7 @@
 namespace propstest {
 namespace {
 
-class ShellTest : public PropertiesTest {
+class PropShell : public PropertiesTest {
   protected:
     // g_1 (fields f_1 > f_2, picture p_3), g_2 (sub-group g_3 only, width 2 > g_4), f_5 under the root.
     void SetUp() override {
@@ -22,7 +22,7 @@ class ShellTest : public PropertiesTest {
     }
 };
 
-TEST_F(ShellTest, ModeOfTheNodeKey) {
+TEST_F(PropShell, ModeOfTheNodeKey) {
     const struct {
         const char* key;
         const QString& tag;
@@ -42,7 +42,7 @@ TEST_F(ShellTest, ModeOfTheNodeKey) {
     }
 }
 
-TEST_F(ShellTest, NavigationButtonsByKindInTreeOrder) {
+TEST_F(PropShell, NavigationButtonsByKindInTreeOrder) {
     const struct {
         const char* key;
         bool prev, next;
@@ -62,7 +62,7 @@ TEST_F(ShellTest, NavigationButtonsByKindInTreeOrder) {
     }
 }
 
-TEST_F(ShellTest, GroupModeEnablingRules) {
+TEST_F(PropShell, GroupModeEnablingRules) {
     open("g_1");  // fields under it, parent the root of width 1
     EXPECT_TRUE(enabled("optGroupAlignmentDef"));
     EXPECT_FALSE(enabled("chkGrpBeside"));
@@ -76,7 +76,7 @@ TEST_F(ShellTest, GroupModeEnablingRules) {
     EXPECT_EQ(text("txtFormNr"), "4");
 }
 
-TEST_F(ShellTest, FormModeShrinksTheWindowAndCancelRestoresIt) {
+TEST_F(PropShell, FormModeShrinksTheWindowAndCancelRestoresIt) {
     open("g_0");
     EXPECT_EQ(props().windowHeight(), 1755 + 1000);
     EXPECT_EQ(c()["cmdOk"].top, 1935);
@@ -94,7 +94,7 @@ TEST_F(ShellTest, FormModeShrinksTheWindowAndCancelRestoresIt) {
     EXPECT_TRUE(c().visible("fraGroups"));
 }
 
-TEST_F(ShellTest, OneViewFormDisablesTheOccurrenceBoxes) {
+TEST_F(PropShell, OneViewFormDisablesTheOccurrenceBoxes) {
     giFormType = 2;  // one view
     open("g_0");
     EXPECT_FALSE(enabled("chkSingleOcc"));
@@ -110,7 +110,7 @@ TEST_F(ShellTest, OneViewFormDisablesTheOccurrenceBoxes) {
         EXPECT_FALSE(enabled(name)) << name;
 }
 
-TEST_F(ShellTest, ReadOnlyLocksEveryInputButTheLabelZooms) {
+TEST_F(PropShell, ReadOnlyLocksEveryInputButTheLabelZooms) {
     gsAccessMode = "r";
     open("f_1");
     for (const props::Control& control : c().all()) {
@@ -127,7 +127,7 @@ TEST_F(ShellTest, ReadOnlyLocksEveryInputButTheLabelZooms) {
     EXPECT_TRUE(enabled("cmdHelp"));
 }
 
-TEST_F(ShellTest, TheLoadTranslatesLabelCodesAndFillsTheLists) {
+TEST_F(PropShell, TheLoadTranslatesLabelCodesAndFillsTheLists) {
     props();
     EXPECT_EQ(text("chkMandatoryInput"), "Mandatory Input");
     EXPECT_EQ(text("cmdPrev"), "&<<");  // not a label code
@@ -141,7 +141,7 @@ TEST_F(ShellTest, TheLoadTranslatesLabelCodesAndFillsTheLists) {
     EXPECT_EQ(c().itemCount("cboFieldZoom"), 3);
 }
 
-TEST_F(ShellTest, AWindowMadeBeforeTheTreeWasDrawnIsInitialisedAtItsFirstOpening) {
+TEST_F(PropShell, AWindowMadeBeforeTheTreeWasDrawnIsInitialisedAtItsFirstOpening) {
     host.redraw = false;
     props();
     EXPECT_EQ(text("chkMandatoryInput"), "qzprop.mand");
@@ -152,7 +152,7 @@ TEST_F(ShellTest, AWindowMadeBeforeTheTreeWasDrawnIsInitialisedAtItsFirstOpening
     EXPECT_GT(c().itemCount("cboFieldType"), 0);
 }
 
-TEST_F(ShellTest, TheLastTabChosenStaysForTheNextField) {
+TEST_F(PropShell, TheLastTabChosenStaysForTheNextField) {
     open("f_1");
     EXPECT_EQ(c().selectedTab(), 1);
     props().onTabChosen(4);
@@ -165,7 +165,7 @@ TEST_F(ShellTest, TheLastTabChosenStaysForTheNextField) {
     EXPECT_TRUE(c().visible("fraProperties(4)"));
 }
 
-TEST_F(ShellTest, RichViewHiddenForTheRunWhenTheServerLacksIt) {
+TEST_F(PropShell, RichViewHiddenForTheRunWhenTheServerLacksIt) {
     host.richView = false;
     open("g_0");
     EXPECT_FALSE(c().visible("chkRichView"));

@@ -1,0 +1,35 @@
+#pragma once
+// Hands out the stand-in server in this process for the two built-in automation classes, as the
+// class table would hand out the server process.
+#include <QStringList>
+#include <memory>
+
+#include "engine/InProcessAutomation.h"
+#include "platform/Automation.h"
+
+namespace fake {
+
+class InProcessFactory : public platform::AutomationFactory {
+  public:
+    explicit InProcessFactory(QString databaseFile, bool headless = false)
+        : file_(std::move(databaseFile)), headless_(headless) {}
+    std::unique_ptr<platform::AutomationObject> create(const QString& className) override {
+        created << className;
+        if (className != "Zarn.Application" && className != "Zarn.Application.runner")
+            throw platform::AutomationError{platform::kErrorCannotCreateObject, "Calvoro",
+                                            "Class not registered"};
+        auto server = std::make_unique<devserver::InProcessAutomation>(
+            file_, devserver::ServerOptions{.testMode = true, .headless = headless_});
+        last = server.get();
+        return server;
+    }
+    QStringList created;
+    // The server last handed out (the engine of the run).
+    devserver::InProcessAutomation* last = nullptr;
+
+  private:
+    QString file_;
+    bool headless_;
+};
+
+}  // namespace fake
