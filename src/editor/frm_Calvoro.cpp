@@ -26,6 +26,7 @@
 #include "platform/QtServices.h"
 #include "platform/Services.h"
 #include "server/mod_ZarnInterface.h"
+#include "storage/mod_DesignDefinitions.h"
 
 static void initEditorResources() { Q_INIT_RESOURCE(editor); }
 
@@ -125,6 +126,7 @@ frm_Calvoro::frm_Calvoro(QWidget* parent) : QMainWindow(parent) {
     tvwGroups_->header()->hide();
     attachDesignTreeView(*tvwGroups_, *model_);
     setCentralWidget(tvwGroups_);
+    mAttachTreeEvents();
     statusBar()->setObjectName(QStringLiteral("SBarEditor"));
     buildMenus();
     buildToolbar();
@@ -611,6 +613,12 @@ void frm_Calvoro::Form_Load() {
     }
     msNewFieldName = QStringLiteral("label.only");
     caption += QStringLiteral(" - ") + gsFormDescription;
+    // A design that did not load whole is shown read-only with the reason, and never stored.
+    if (gbDefinitionsIncomplete) {
+        caption += QStringLiteral(" [") + gsDefinitionsIncompleteReason + QLatin1Char(']');
+        if (gsAccessMode != QLatin1String("a") && gsAccessMode != QLatin1String("i"))
+            gsAccessMode = QStringLiteral("r");
+    }
     setWindowTitle(caption);
     platform::dialogs().setMousePointer(0);
     if (gsAccessMode == QLatin1String("a") || gsAccessMode == QLatin1String("i")) {

@@ -117,15 +117,6 @@ void bindWindowServices() {
     s.upgradeFields = gDD_UpgradeFields;
 }
 
-void bindDesignDefinitionHooks() {
-    gDD_BindServices();
-    DesignDefinitionHooks& hooks = gDD_Hooks();
-    hooks.findOrAddDomain = gCALV_lFindOrAddDomain;
-    hooks.fillTableFieldData = gCALV_FillTableFieldData;
-    hooks.fillDomains = gCALV_FillDomains;
-    hooks.computeFieldLength = [](int fieldIndex) { return gCALV_iComputeFieldLength(int16_t(fieldIndex)); };
-}
-
 void bindAlignmentServices() {
     AlignmentServices& s = gALIGN_Services();
     s.rebuildPointers = gPTR_RebuildPointers;
@@ -144,13 +135,26 @@ void frm_Calvoro::mBindServices() {
     servicesBound_ = true;
     bindWindowServices();
     bindAlignmentServices();
-    bindDesignDefinitionHooks();
+    gDD_BindServices();
     CalvoroWindowServices& window = gCVR_Services();
     window.fillEnumSets = [this] { gCALV_FillEnumSets(startingUp_); };
     window.runCommand = [this](const QString& name) {
         if (name == QLatin1String("mnuFSave")) mSaveCVR(*this);
         else if (name == QLatin1String("mnuFSaveExit")) mSaveAndExitCVR(*this);
         else if (name == QLatin1String("mnuFExit")) mExitCVR(*this);
+        else if (name == QLatin1String("mnuEdit")) {
+            items_.value(QStringLiteral("mnuECopy"))->setEnabled(mbCopyAllowed());
+            items_.value(QStringLiteral("mnuECut"))->setEnabled(mbCutAllowed());
+            items_.value(QStringLiteral("mnuEPaste"))->setEnabled(mbPasteAllowed());
+        } else if (name == QLatin1String("mnuECopy")) mnuECopy_Click();
+        else if (name == QLatin1String("mnuECut")) mnuECut_Click();
+        else if (name == QLatin1String("mnuEPaste")) mnuEPaste_Click();
+        else if (name == QLatin1String("mnuEDelete")) mnuEDelete_Click();
+        else if (name == QLatin1String("mnuMUp")) mnuMUp_Click();
+        else if (name == QLatin1String("mnuMDown")) mnuMDown_Click();
+        else if (name == QLatin1String("mnuMLeft")) mnuMLeft_Click();
+        else if (name == QLatin1String("mnuMRight")) mnuMRight_Click();
+        else if (name == QLatin1String("debugExport")) mDebugView();
         else if (name == QLatin1String("mnuEProperties")) mShowProperties();
         else if (name == QLatin1String("focusProperties") || name == QLatin1String("focusChildWindow"))
             mFocusProperties();
@@ -179,7 +183,6 @@ void frm_Calvoro::mUnbindServices() {
     if (gPTR_Bindings().designTree == &tree_) gPTR_Bindings().designTree = nullptr;
     gCALV_Bindings() = CalvoroBindings{};
     gALIGN_Services() = AlignmentServices{};
-    gDD_Hooks() = DesignDefinitionHooks{};
     gCALV_LookupBindings().groupNodeText = {};
     queryUnload_ = {};
     frm_ModelessErrors::setTextSources({}, {});

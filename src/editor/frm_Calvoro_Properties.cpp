@@ -36,7 +36,7 @@ bool listMainTableFields() {
                                              release, customization}) +
                           QStringLiteral("}");
     const int32_t recordLength = gZGLOB_GetText(kFieldList, 2).toInt();
-    const int32_t id = gHULM_FetchAll(
+    const FetchResult fetched = gHULM_FetchAll(
         recordLength, fields.join(QStringLiteral(", ")), QStringLiteral("qxlmd422"), where,
         QStringLiteral("qxlmd422.fdno"), [&](const QString& records, int32_t count) {
             int32_t pos = 1;
@@ -62,9 +62,10 @@ bool listMainTableFields() {
                 t.bCombined = v[13].toInt() == 1;
                 gaTableFields.push_back(t);
             }
+            return true;
         });
     giNrOfTableFields = int16_t(std::min<size_t>(gaTableFields.size() - 1, 32767));
-    return id > 0;
+    return fetched.end == FetchEnd::Complete;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "layout/frm_Preview_Model.h"
 #include "layout/mod_Alignment_Run.h"
 
 std::vector<AlignmentGroup> gaAlignment;
@@ -421,4 +422,5 @@ void gALIGN_AlignForm(const DesignTree& tree, const AlignmentServices& services)
 void gALIGN_ResetState() {
     gaAlignment.clear();
     gServices = {};
+    gbPreviewSingleOcc = true;
 }

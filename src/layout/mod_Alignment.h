@@ -83,5 +83,6 @@ void gALIGN_AlignForm(const DesignTree& tree, const AlignmentServices& services)
 // Rows a field occupies on the grid (control rows plus label rows); 0 for an index outside gaFields.
 int16_t gALIGN_FieldHeight(int32_t fieldIndex);
 
-// gaAlignment emptied and the bindings cleared (tests call it between cases).
+// gaAlignment emptied, the bindings cleared and the preview's view back to single occurrence (tests
+// call it between cases).
 void gALIGN_ResetState();

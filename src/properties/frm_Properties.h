@@ -257,8 +257,7 @@ class frm_Properties {
     bool saveGroup();
     void savePicture();
     bool saveField();
-    void assignField(bool& changed, auto& field, const auto& value, const QString& label);
-    void assignGroup(bool& changed, auto& field, const auto& value, const QString& label);
+    std::optional<qint64> chosenItemData(const char* list) const;
     void retextFieldNodes();
     void readOnlyLock();
     void stepTo(bool forward);

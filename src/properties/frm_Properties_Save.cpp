@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "core/mod_Calvoro_Records.h"
+#include "core/mod_Calvoro_Records_Members.h"
 #include "core/mod_Enumerate.h"
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_State.h"
@@ -85,19 +86,52 @@ QString groupPrefix(const GroupDefinition& g) {
            QStringLiteral("' : ");
 }
 
+QString prefixOf(const FieldDefinition& f) {
+    return fieldPrefix(f);
+}
+QString prefixOf(const GroupDefinition& g) {
+    return groupPrefix(g);
+}
+
+// The change flag of the design table that stores the member.
+bool& changeFlag(FieldDefinition& f, const RecordMember<FieldDefinition>& member) {
+    const QLatin1String table(member.columns[0].table ? member.columns[0].table : "");
+    if (table == QLatin1String("qxlmd302")) return f.bChanged302;
+    if (table == QLatin1String("qxlmd308")) return f.bChanged308;
+    return f.bChanged301;
+}
+bool& changeFlag(GroupDefinition& g, const RecordMember<GroupDefinition>&) {
+    return g.bChanged;
+}
+
+// One property the window gives back: the member's row names its change-log label and the design table
+// whose change flag it sets; no value leaves the record's own.
+struct Assignment {
+    const char* member;
+    std::optional<NewValue> value;
+};
+
+// Compares, logs and assigns the rows in their order.
+template <class Record>
+void applyRows(Record& record, std::initializer_list<Assignment> rows) {
+    for (const Assignment& row : rows) {
+        if (!row.value) continue;
+        const RecordMember<Record>* member = gCALV_FindMember<Record>(QLatin1String(row.member));
+        if (!member || !member->label) {
+            gGLOB_WriteLog(QStringLiteral("The property window has no member ") + QLatin1String(row.member));
+            continue;
+        }
+        bool& changed = changeFlag(record, *member);
+        std::visit(
+            [&](auto pointer) {
+                assignAndLog(prefixOf(record), changed, record.*pointer, *row.value,
+                             QLatin1String(member->label));
+            },
+            member->pointer);
+    }
+}
+
 }  // namespace
-
-void frm_Properties::assignField(bool& changed, auto& field, const auto& value, const QString& label) {
-    FieldDefinition* f = fieldAt(mlCurIndex);
-    if (!f) return;
-    assignAndLog(fieldPrefix(*f), changed, field, NewValue(value), label);
-}
-
-void frm_Properties::assignGroup(bool& changed, auto& field, const auto& value, const QString& label) {
-    GroupDefinition* g = groupAt(mlCurIndex);
-    if (!g) return;
-    assignAndLog(groupPrefix(*g), changed, field, NewValue(value), label);
-}
 
 bool frm_Properties::mbSaveProperties() {
     if (tag_ == kTagForm) {
@@ -116,14 +150,12 @@ bool frm_Properties::mbSaveProperties() {
 void frm_Properties::saveForm() {
     GroupDefinition* g = groupAt(mlCurIndex);
     if (!g) return;
-    bool& changed = g->bChanged;
-    assignGroup(changed, g->bGroupInSingleOcc, ticked("chkSingleOcc"), QStringLiteral("Group in SO"));
-    assignGroup(changed, g->bGroupInMultiOcc, ticked("chkMultiOcc"), QStringLiteral("Group in MO"));
-    assignGroup(changed, g->bRichView, ticked("chkRichView"), QStringLiteral("Rich View"));
-    assignGroup(changed, g->bNewPage, ticked("chkNewPage"), QStringLiteral("New Page"));
-    assignGroup(changed, g->bNewPageMO, ticked("chkNewPageMO"), QStringLiteral("New Page"));
-    assignGroup(changed, g->iGroupWidth, text("txtGroupCols"),
-                QStringLiteral("New Page/Groups beside eachother"));
+    applyRows(*g, {{"bGroupInSingleOcc", ticked("chkSingleOcc")},
+                   {"bGroupInMultiOcc", ticked("chkMultiOcc")},
+                   {"bRichView", ticked("chkRichView")},
+                   {"bNewPage", ticked("chkNewPage")},
+                   {"bNewPageMO", ticked("chkNewPageMO")},
+                   {"iGroupWidth", text("txtGroupCols")}});
     tree().setText(tree().selected(), host_.groupNodeText(mlCurIndex));
     if (g->bChanged) gbModified = true;
 }
@@ -132,20 +164,16 @@ bool frm_Properties::saveGroup() {
     if (!gVAL_ValidateGroupForm(*this)) return false;
     GroupDefinition* g = groupAt(mlCurIndex);
     if (!g) return true;
-    bool& changed = g->bChanged;
-    assignGroup(changed, g->sLabelCode, text("txtGroupLabelCode"), QStringLiteral("GroupHeader"));
-    assignGroup(changed, g->lAlignmentGroupId, qint64(mlGetAlignmentGroupId()),
-                QStringLiteral("Alignmentgroup Id"));
-    assignGroup(changed, g->bShowGroupBox, ticked("chkShowGroupBox"), QStringLiteral("Show GroupBox"));
-    assignGroup(changed, g->bPlaceBeside, ticked("chkGrpBeside"),
-                QStringLiteral("Group next to other group"));
-    assignGroup(changed, g->bRepeatingGroup, ticked("chkRepeatingGroup"), QStringLiteral("Repeating Group"));
-    assignGroup(changed, g->bGroupInSingleOcc, ticked("chkGroupInSingleOcc"), QStringLiteral("Group in SO"));
-    assignGroup(changed, g->bGroupInMultiOcc, ticked("chkGroupInMultiOcc"), QStringLiteral("Group in MO"));
-    assignGroup(changed, g->bCheckOnGroupBox, ticked("chkCheckOnBox"),
-                QStringLiteral("Checkbox on Groupbox"));
-    assignGroup(changed, g->iGroupWidth, text("txtGroupCols"),
-                QStringLiteral("New Page/Groups beside eachother"));
+    // The typed digit is the width: no 100 is added back for a width shown minus 100.
+    applyRows(*g, {{"sLabelCode", text("txtGroupLabelCode")},
+                   {"lAlignmentGroupId", qint64(mlGetAlignmentGroupId())},
+                   {"bShowGroupBox", ticked("chkShowGroupBox")},
+                   {"bPlaceBeside", ticked("chkGrpBeside")},
+                   {"bRepeatingGroup", ticked("chkRepeatingGroup")},
+                   {"bGroupInSingleOcc", ticked("chkGroupInSingleOcc")},
+                   {"bGroupInMultiOcc", ticked("chkGroupInMultiOcc")},
+                   {"bCheckOnGroupBox", ticked("chkCheckOnBox")},
+                   {"iGroupWidth", text("txtGroupCols")}});
     g->sFrameDesc = text("lblGroupFrameDescText");
     g->sTabDesc = text("lblGroupTabDescText");
     tree().setText(tree().selected(), host_.groupNodeText(mlCurIndex));
@@ -153,34 +181,35 @@ bool frm_Properties::saveGroup() {
     return true;
 }
 
+std::optional<qint64> frm_Properties::chosenItemData(const char* list) const {
+    // A list without a chosen entry leaves the record's value.
+    if (c_.listIndex(QLatin1String(list)) < 0) return std::nullopt;
+    return qint64(miGetItemData(QLatin1String(list)));
+}
+
 void frm_Properties::savePicture() {
     mSetLabelAlignEnum();
     FieldDefinition* f = fieldAt(mlCurIndex);
     if (!f) return;
-    assignField(f->bChanged301, f->sFieldName, text("txtFieldNamePict"), QStringLiteral("FieldName"));
-    assignField(f->bChanged301, f->sLabelCode, text("txtLabelCodePict"), QStringLiteral("LabelCode"));
-    assignField(f->bChanged308, f->bImmediateBehind, ticked("chkImmediateBehindPict"),
-                QStringLiteral("Immediate Behind"));
-    assignField(f->bChanged308, f->bFieldInSingleOcc, ticked("chkSingleOccPict"),
-                QStringLiteral("Field In SingleOcc"));
-    assignField(f->bChanged308, f->bFieldInMultiOcc, ticked("chkMultiOccPict"),
-                QStringLiteral("Field In MultiOcc"));
-    // A list without a chosen entry leaves the record's value.
-    if (c_.listIndex(QStringLiteral("cboLabelPosPict")) >= 0)
-        assignField(f->bChanged308, f->lLabelPosition,
-                    qint64(miGetItemData(QStringLiteral("cboLabelPosPict"))),
-                    QStringLiteral("Label Position"));
-    assignField(f->bChanged308, f->sIconName, text("txtIcon"), QStringLiteral("Icon name"));
+    // A picture without a label has length 0 and height 1; its MO label is its SO label.
     NewValue length = text("txtLabelLenPict");
     NewValue height = text("txtLabelHghtPict");
     if (mVAL_lValue(text("txtLabelLenPict")) < 1 && text("txtLabelCodePict").trimmed().isEmpty()) {
         length = qint64(0);
         height = qint64(1);
     }
-    assignField(f->bChanged308, f->iLabelLengthSO, length, QStringLiteral("Label Length SO"));
-    assignField(f->bChanged308, f->iLabelHeightSO, height, QStringLiteral("Label Height SO"));
-    assignField(f->bChanged308, f->iLabelLengthMO, length, QStringLiteral("Label Length MO"));
-    assignField(f->bChanged308, f->iLabelHeightMO, height, QStringLiteral("Label Height MO"));
+    const std::optional<qint64> position = chosenItemData("cboLabelPosPict");
+    applyRows(*f, {{"sFieldName", text("txtFieldNamePict")},
+                   {"sLabelCode", text("txtLabelCodePict")},
+                   {"bImmediateBehind", ticked("chkImmediateBehindPict")},
+                   {"bFieldInSingleOcc", ticked("chkSingleOccPict")},
+                   {"bFieldInMultiOcc", ticked("chkMultiOccPict")},
+                   {"lLabelPosition", position ? std::optional<NewValue>(*position) : std::nullopt},
+                   {"sIconName", text("txtIcon")},
+                   {"iLabelLengthSO", length},
+                   {"iLabelHeightSO", height},
+                   {"iLabelLengthMO", length},
+                   {"iLabelHeightMO", height}});
     f->sLabelDescSO = f->sLabelDescMO = text("lblLabelDescTextPict");
     f->bChanged = f->bChanged301 || f->bChanged308;
     retextFieldNodes();
@@ -218,106 +247,94 @@ bool frm_Properties::saveField() {
     }
     if (text("txtDomainCode").isEmpty()) msNewNodeType = QStringLiteral("label");
     mSetLabelAlignEnum();
-    // A list without a chosen entry leaves the record's value.
-    const auto itemData = [this](const char* list) -> std::optional<qint64> {
-        if (c_.listIndex(QLatin1String(list)) < 0) return std::nullopt;
-        return qint64(miGetItemData(QLatin1String(list)));
+    const auto item = [this](const char* list) -> std::optional<NewValue> {
+        if (const std::optional<qint64> data = chosenItemData(list)) return NewValue(*data);
+        return std::nullopt;
     };
-    bool& c301 = f.bChanged301;
-    bool& c302 = f.bChanged302;
-    bool& c308 = f.bChanged308;
-    assignField(c301, f.sFieldName, text("txtFieldName"), QStringLiteral("FieldName"));
-    assignField(c301, f.iElement, qint64(std::abs(mVAL_lValue(text("txtElement")))),
-                QStringLiteral("Element"));
-    assignField(c301, f.sDomainPackage, text("txtDomainPackage"), QStringLiteral("DomainPackage"));
-    assignField(c301, f.sDomainCode, text("txtDomainCode"), QStringLiteral("DomainCode"));
-    if (const auto type = itemData("cboFieldType"))
-        assignField(c301, f.lFieldType, *type, QStringLiteral("FieldType"));
-    assignField(c301, f.sDisplayFormat, text("txtDisplayFormat"), QStringLiteral("Display Format"));
-    assignField(c301, f.bLinkDisplFormatToDomain, ticked("chkLinkDisplFormatToDomain"),
-                QStringLiteral("LinkDisplayFormat"));
-    assignField(c301, f.iMinInpLen, text("txtMinInpLength"), QStringLiteral("Min Input Length"));
-    assignField(c301, f.iMaxDispLen, text("txtMaxDispLen"), QStringLiteral("Max Display Length"));
-    assignField(c301, f.bLinkMaxDisplLenToDomain, ticked("chkLinkMaxDisplLenToDomain"),
-                QStringLiteral("Link Max Display Length"));
-    assignField(c301, f.iMaxInpLen, text("txtMaxInpLen"), QStringLiteral("Max Input Length"));
-    assignField(c301, f.bLinkMaxInpLenToDomain, ticked("chkLinkMaxInpLenToDomain"),
-                QStringLiteral("Link Max Inp Length"));
-    assignField(c301, f.iStartPosOfString, text("txtStartPosOfString"), QStringLiteral("StartPos String"));
-    assignField(c301, f.bDefault, ticked("chkDefault"), QStringLiteral("Default"));
-    assignField(c301, f.sMessage, text("txtMessage"), QStringLiteral("Message"));
-    assignField(c301, f.bEchoField, ticked("chkEchoField"), QStringLiteral("Echo"));
-    assignField(c301, f.iFieldLength, qint64(mCalculateFieldLength()), QStringLiteral("Field Length"));
+    // A table field that its table declares mandatory is not mandatory by the form.
     const bool mandatory = !(f.bIsTableField && f.bTableMandatory) && ticked("chkMandatoryInput");
-    assignField(c301, f.bMandatoryInput, mandatory, QStringLiteral("Mandatory"));
-    assignField(c301, f.sLanguageUnitExpression, text("txtLangUnitExpr"),
-                QStringLiteral("Lang Unit Expression"));
-    assignField(c301, f.sLabelCode, text("txtLabelCode"), QStringLiteral("LabelCode"));
-    if (const auto zoom = itemData("cboFieldZoom"))
-        assignField(c301, f.nZoomField, *zoom, QStringLiteral("Zoom Type"));
-    assignField(c301, f.sZoomTo, text("txtFieldZoomTo"), QStringLiteral("Zoom To"));
-    assignField(c301, f.sZoomReturnField, text("txtZoomReturnField"), QStringLiteral("Zoom Return Field"));
-    assignField(c301, f.sZoomToParallelMenus, text("txtZoomToParallelMenus"),
-                QStringLiteral("Parallel Menu"));
-    assignField(c301, f.bMultiCurrency, ticked("chkMultiCurrency"), QStringLiteral("Multi Currency"));
-    assignField(c302, f.sInpRefExpr, text("txtInpRefExpr"), QStringLiteral("Input Ref Expression"));
-    assignField(c302, f.bSyncField, ticked("chkSyncField"), QStringLiteral("Synchronized Field"));
-    assignField(c302, f.sDefaultValue, text("txtDefaultValue"), QStringLiteral("Default Value"));
+    applyRows(f, {{"sFieldName", text("txtFieldName")},
+                  {"iElement", qint64(std::abs(mVAL_lValue(text("txtElement"))))},
+                  {"sDomainPackage", text("txtDomainPackage")},
+                  {"sDomainCode", text("txtDomainCode")},
+                  {"lFieldType", item("cboFieldType")},
+                  {"sDisplayFormat", text("txtDisplayFormat")},
+                  {"bLinkDisplFormatToDomain", ticked("chkLinkDisplFormatToDomain")},
+                  {"iMinInpLen", text("txtMinInpLength")},
+                  {"iMaxDispLen", text("txtMaxDispLen")},
+                  {"bLinkMaxDisplLenToDomain", ticked("chkLinkMaxDisplLenToDomain")},
+                  {"iMaxInpLen", text("txtMaxInpLen")},
+                  {"bLinkMaxInpLenToDomain", ticked("chkLinkMaxInpLenToDomain")},
+                  {"iStartPosOfString", text("txtStartPosOfString")},
+                  {"bDefault", ticked("chkDefault")},
+                  {"sMessage", text("txtMessage")},
+                  {"bEchoField", ticked("chkEchoField")},
+                  {"iFieldLength", qint64(mCalculateFieldLength())},
+                  {"bMandatoryInput", mandatory},
+                  {"sLanguageUnitExpression", text("txtLangUnitExpr")},
+                  {"sLabelCode", text("txtLabelCode")},
+                  {"nZoomField", item("cboFieldZoom")},
+                  {"sZoomTo", text("txtFieldZoomTo")},
+                  {"sZoomReturnField", text("txtZoomReturnField")},
+                  {"sZoomToParallelMenus", text("txtZoomToParallelMenus")},
+                  {"bMultiCurrency", ticked("chkMultiCurrency")},
+                  {"sInpRefExpr", text("txtInpRefExpr")},
+                  {"bSyncField", ticked("chkSyncField")},
+                  {"sDefaultValue", text("txtDefaultValue")}});
     if (msNewNodeType == QLatin1String("label") || msNewNodeType == QLatin1String("ntfield"))
         f.nTableFieldIndex = 0;
     tree().setImage(tree().selected(), msNewNodeType);
-    assignField(c308, f.bImmediateBehind, ticked("chkImmediateBehind"), QStringLiteral("Immediate Behind"));
-    assignField(c308, f.bFieldInSingleOcc, ticked("chkFieldInSingleOcc"),
-                QStringLiteral("Field In SingleOcc"));
-    assignField(c308, f.bFieldInMultiOcc, ticked("chkFieldInMultiOcc"), QStringLiteral("Field In MultiOcc"));
-    assignField(c308, f.iZoomIndex, text("txtZoomInd"), QStringLiteral("Zoom Index"));
-    assignField(c308, f.sSearchField, text("txtSearchDesc"), QStringLiteral("Field to search with"));
-    assignField(c308, f.iYesValue, qint64(miGetItemData(QStringLiteral("cboYesValue"))),
-                QStringLiteral("Yes Value"));
-    assignField(c308, f.iLinkedConst, qint64(miGetItemData(QStringLiteral("cboLinkedValue"))),
-                QStringLiteral("Linked Value"));
-    assignField(c308, f.lControl, qint64(mlControlType()), QStringLiteral("Control type"));
-    assignField(c308, f.iFieldHeight, text("txtDispHeight"), QStringLiteral("Display height"));
-    assignField(c308, f.bAutoEnable, ticked("chkAutoEnable"), QStringLiteral("Auto en/disable children"));
-    if (!enabled("cboDataAli"))
-        assignField(c308, f.iDataAli, qint64(0), QStringLiteral("Data alignment"));
-    else if (const auto alignment = itemData("cboDataAli"))
-        assignField(c308, f.iDataAli, *alignment, QStringLiteral("Data alignment"));
-    if (!gZGLOB_IsOneViewForm()) {
-        assignField(c308, f.bIsViewField, enabled("chkViewField") && ticked("chkViewField"),
-                    QStringLiteral("View field"));
-        assignField(c308, f.bOccIndependentViewField, ticked("chkOccIndependent"),
-                    QStringLiteral("Occ independent"));
-    }
-    assignField(c308, f.bDependent, ticked("chkDependent"), QStringLiteral("Dependent"));
-    if (const auto position = itemData("cboLabelPosition"))
-        assignField(c308, f.lLabelPosition, *position, QStringLiteral("Label Position"));
+    const bool twoViews = !gZGLOB_IsOneViewForm();
     const bool noLabel = text("txtLabelCode").trimmed().isEmpty();
+    // The label sizes: no label has length 0 and height 1; a linked MO length is 999; a one-line MO
+    // label is never shorter than the field.
+    NewValue lengthSO = text("txtLabelLengthSO");
+    NewValue heightSO = text("txtLabelHeightSO");
     if (mVAL_lValue(text("txtLabelLengthSO")) < 1 && noLabel) {
-        assignField(c308, f.iLabelLengthSO, qint64(0), QStringLiteral("Label Length SO"));
-        assignField(c308, f.iLabelHeightSO, qint64(1), QStringLiteral("Label Height SO"));
-    } else {
-        assignField(c308, f.iLabelLengthSO, text("txtLabelLengthSO"), QStringLiteral("Label Length SO"));
-        assignField(c308, f.iLabelHeightSO, text("txtLabelHeightSO"), QStringLiteral("Label Height SO"));
+        lengthSO = qint64(0);
+        heightSO = qint64(1);
     }
-    const int lengthMO = mVAL_lValue(text("txtLabelLengthMO"));
-    if (lengthMO < 1 && noLabel) {
-        assignField(c308, f.iLabelLengthMO, qint64(0), QStringLiteral("Label Length MO"));
-        assignField(c308, f.iLabelHeightMO, qint64(1), QStringLiteral("Label Height MO"));
-    } else {
-        qint64 length = 0;
+    const int typedMO = mVAL_lValue(text("txtLabelLengthMO"));
+    NewValue lengthMO = qint64(0);
+    NewValue heightMO = qint64(1);
+    if (!(typedMO < 1 && noLabel)) {
+        heightMO = text("txtLabelHeightMO");
         if (ticked("chkLinkLabLenToDispLen"))
-            length = 999;
-        else if (lengthMO == 0)
-            length = 0;
+            lengthMO = qint64(999);
+        else if (typedMO == 0)
+            lengthMO = qint64(0);
         else if (mVAL_lValue(text("txtLabelHeightMO")) >= 2)
-            length = lengthMO;
+            lengthMO = qint64(typedMO);
         else
-            length = std::max<qint64>(mCalculateFieldLength(), lengthMO);
-        assignField(c308, f.iLabelLengthMO, length, QStringLiteral("Label Length MO"));
-        assignField(c308, f.iLabelHeightMO, text("txtLabelHeightMO"), QStringLiteral("Label Height MO"));
+            lengthMO = std::max<qint64>(mCalculateFieldLength(), typedMO);
     }
-    assignField(c308, f.bInGrid, ticked("chkGrid"), QStringLiteral("Field in grid"));
+    std::optional<NewValue> alignment = NewValue(qint64(0));
+    if (enabled("cboDataAli")) alignment = item("cboDataAli");
+    std::optional<NewValue> viewField, occIndependent;
+    if (twoViews) {
+        viewField = NewValue(enabled("chkViewField") && ticked("chkViewField"));
+        occIndependent = NewValue(ticked("chkOccIndependent"));
+    }
+    applyRows(f, {{"bImmediateBehind", ticked("chkImmediateBehind")},
+                  {"bFieldInSingleOcc", ticked("chkFieldInSingleOcc")},
+                  {"bFieldInMultiOcc", ticked("chkFieldInMultiOcc")},
+                  {"iZoomIndex", text("txtZoomInd")},
+                  {"sSearchField", text("txtSearchDesc")},
+                  {"iYesValue", qint64(miGetItemData(QStringLiteral("cboYesValue")))},
+                  {"iLinkedConst", qint64(miGetItemData(QStringLiteral("cboLinkedValue")))},
+                  {"lControl", qint64(mlControlType())},
+                  {"iFieldHeight", text("txtDispHeight")},
+                  {"bAutoEnable", ticked("chkAutoEnable")},
+                  {"iDataAli", alignment},
+                  {"bIsViewField", viewField},
+                  {"bOccIndependentViewField", occIndependent},
+                  {"bDependent", ticked("chkDependent")},
+                  {"lLabelPosition", item("cboLabelPosition")},
+                  {"iLabelLengthSO", lengthSO},
+                  {"iLabelHeightSO", heightSO},
+                  {"iLabelLengthMO", lengthMO},
+                  {"iLabelHeightMO", heightMO},
+                  {"bInGrid", ticked("chkGrid")}});
     f.sLabelDescSO = text("lblLabelDescSOText");
     f.sLabelDescMO = text("lblLabelDescMOText");
     f.bChanged = f.bChanged301 || f.bChanged302 || f.bChanged308;

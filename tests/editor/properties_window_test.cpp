@@ -43,7 +43,7 @@ class PropertiesWindowTest : public PlatformTest {
         gGLOB_ResetCoreState();
         gZINT_ResetState();
         gCVR_ResetWindowState();
-        auto owned = std::make_unique<fake::InProcessFactory>(db.path(), true);
+        auto owned = std::make_unique<InProcessFactory>(db.path(), true);
         platform::install(std::move(owned));
         window = std::make_unique<frm_Calvoro>();
         gZINT_SetCommandLine(kDemoLine);

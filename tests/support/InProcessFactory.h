@@ -1,16 +1,14 @@
 #pragma once
-// Hands out the stand-in server in this process for the two built-in automation classes, as the
-// class table would hand out the server process.
+// Hands out the stand-in server in this process for the two built-in classes, as the class table
+// would, so that the main window's whole start-up runs against a test database.
 #include <QStringList>
-#include <memory>
 
 #include "engine/InProcessAutomation.h"
 #include "platform/Automation.h"
 
-namespace fake {
-
 class InProcessFactory : public platform::AutomationFactory {
   public:
+    // headless: the server's sessions answer from the script the test pushes, never from a window.
     explicit InProcessFactory(QString databaseFile, bool headless = false)
         : file_(std::move(databaseFile)), headless_(headless) {}
     std::unique_ptr<platform::AutomationObject> create(const QString& className) override {
@@ -24,12 +22,10 @@ class InProcessFactory : public platform::AutomationFactory {
         return server;
     }
     QStringList created;
-    // The server last handed out (the engine of the run).
+    // The server last handed out.
     devserver::InProcessAutomation* last = nullptr;
 
   private:
     QString file_;
     bool headless_;
 };
-
-}  // namespace fake

@@ -1,0 +1,336 @@
+#include "clipboard/mod_Clipboard_Xml.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#include "clipboard/mod_Clipboard.h"
+#include "core/mod_Calvoro_Records_Members.h"
+#include "core/mod_Global_State.h"
+
+QString msXmlText;
+int miIndentLevel = 0;
+QString msIndent;
+
+namespace {
+
+// Every value an escape of the text can produce, in the order the escape applies them; the
+// unescape undoes them with the ampersand last, so that it gives back exactly the escaped text.
+struct Entity {
+    QStringView plain;
+    QStringView escaped;
+};
+constexpr Entity kEntities[] = {
+    {u"&", u"&amp;"}, {u"<", u"&lt;"}, {u">", u"&gt;"}, {u"'", u"&apos;"}, {u"\"", u"&quot;"}};
+
+bool isBlank(QChar c) {
+    return c == QLatin1Char(' ');
+}
+
+}  // namespace
+
+namespace {
+
+// The property lines of the text, in its order, by member name. The tag is the name in lower case
+// but for three members, whose tags are spelt as the texts have always spelt them.
+const char* const kGroupLines[] = {
+    "Grpi",          "lParentGroup",      "lPreviousGroup",   "lNextGroup",      "lChildGroup",
+    "lFirstField",   "lAlignmentGroupId", "bVirtualGroup",    "iGroupWidth",     "sLabelCode",
+    "bShowGroupBox", "bGroupInSingleOcc", "bGroupInMultiOcc", "bCheckBoxesOnly", "bNewPage",
+    "bNewPageMO",    "bPlaceBeside",      "bCheckOnGroupBox", "bRepeatingGroup"};
+const char* const kFieldLines[] = {"sFieldName",
+                                   "nOmod",
+                                   "Grpi",
+                                   "lParentField",
+                                   "lChildField",
+                                   "lNextField",
+                                   "sDomainPackage",
+                                   "sDomainCode",
+                                   "lFieldType",
+                                   "bIsTableField",
+                                   "iElement",
+                                   "bMultiCurrency",
+                                   "sLabelCode",
+                                   "sLabelDescSO",
+                                   "sLabelDescMO",
+                                   "lLabelPosition",
+                                   "iLabelLengthSO",
+                                   "iLabelHeightSO",
+                                   "iLabelLengthMO",
+                                   "iLabelHeightMO",
+                                   "sDisplayFormat",
+                                   "bLinkDisplFormatToDomain",
+                                   "iMaxInpLen",
+                                   "bLinkMaxInpLenToDomain",
+                                   "iMaxDispLen",
+                                   "bLinkMaxDisplLenToDomain",
+                                   "iStartPosOfString",
+                                   "bDefault",
+                                   "sMessage",
+                                   "bEchoField",
+                                   "iFieldLength",
+                                   "bMandatoryInput",
+                                   "sLanguageUnitExpression",
+                                   "nZoomField",
+                                   "sZoomTo",
+                                   "sZoomReturnField",
+                                   "bTableFieldChecked",
+                                   "bTableMandatory",
+                                   "sTableDefault",
+                                   "bTableRef",
+                                   "nTableNrOfElements",
+                                   "sDefaultValue",
+                                   "bSyncField",
+                                   "sInpRefExpr",
+                                   "bImmediateBehind",
+                                   "bFieldInSingleOcc",
+                                   "bFieldInMultiOcc",
+                                   "bDependent",
+                                   "bIsViewField",
+                                   "bDocuAvailable",
+                                   "bDocuChecked",
+                                   "iFieldHeight",
+                                   "iYesValue",
+                                   "iLinkedConst",
+                                   "sSearchField",
+                                   "sIconName",
+                                   "iZoomIndex",
+                                   "lControl",
+                                   "iDataAli",
+                                   "bAutoEnable",
+                                   "bInGrid",
+                                   "bOccIndependentViewField"};
+// The positions the alignment computes: only the debug view writes them.
+const char* const kPositionLines[] = {"iFieldXPos", "iFieldYPos", "nLabelXPos", "nFieldEndPos", "iColumnId"};
+// Members that never travel: the record's bookkeeping, its place in this form's tree and arrays, the
+// texts fetched again after a paste, and what the server or the alignment give a new record anyway.
+const char* const kGroupNotWritten[] = {"bInDatabase", "bStoredByLastSave", "lGroupLevel",
+                                        "bRichView",   "iNrOfSubGroups",    "sFrameDesc",
+                                        "sTabDesc",    "bChanged",          "sNodeKey"};
+const char* const kFieldNotWritten[] = {
+    "bInDatabase",          "bStoredByLastSave", "lFieldId",         "nDomainIndex", "iMinInpLen",
+    "sZoomToParallelMenus", "bTable302Loaded",   "bHas302Record",    "bRemove302",   "bFollowUp",
+    "nLabelAlignment",      "lOptions",          "nTableFieldIndex", "sNodeKey",     "bChanged",
+    "bChanged301",          "bChanged302",       "bChanged308"};
+
+ClipId idOf(std::string_view name) {
+    if (name == "Grpi" || name == "lParentGroup" || name == "lPreviousGroup" || name == "lNextGroup" ||
+        name == "lChildGroup")
+        return ClipId::Group;
+    if (name == "lFirstField" || name == "nOmod" || name == "lParentField" || name == "lChildField" ||
+        name == "lNextField")
+        return ClipId::Field;
+    return ClipId::None;
+}
+
+QString tagOf(std::string_view name) {
+    if (name == "iFieldLength") return QStringLiteral("ifieldlenght");
+    if (name == "nTableNrOfElements") return QStringLiteral("ntablenrofelelements");
+    if (name == "bLinkMaxDisplLenToDomain") return QStringLiteral("blinkmaxdisplentodomain");
+    return QString::fromLatin1(name.data(), qsizetype(name.size())).toLower();
+}
+
+template <class Record>
+ClipRow<Record> rowOf(const char* name) {
+    const RecordMember<Record>* member = gCALV_FindMember<Record>(QLatin1String(name));
+    Q_ASSERT(member);
+    return {tagOf(name), member->pointer, idOf(name)};
+}
+
+template <class Record>
+bool isStoredCopy(const RecordMember<Record>& member) {
+    for (const RecordMember<Record>& other : gCALV_Members<Record>())
+        if (other.stored.order != 0 && other.stored.copy == member.pointer) return true;
+    return false;
+}
+
+// The lines of the text in its order, then every member that the text does not know yet: a member
+// added to the record travels with it, after the lines that older texts hold.
+template <class Record, size_t N, size_t M, size_t K>
+std::vector<ClipRow<Record>> rowsOf(const char* const (&lines)[N], const char* const (&notWritten)[M],
+                                    const char* const (&elsewhere)[K]) {
+    std::vector<ClipRow<Record>> rows;
+    for (const char* name : lines) rows.push_back(rowOf<Record>(name));
+    const auto listed = [](const char* name, const auto& list) {
+        return std::any_of(std::begin(list), std::end(list),
+                           [name](const char* n) { return std::strcmp(n, name) == 0; });
+    };
+    for (const RecordMember<Record>& member : gCALV_Members<Record>()) {
+        if (listed(member.name, lines) || listed(member.name, notWritten) || listed(member.name, elsewhere) ||
+            isStoredCopy(member))
+            continue;
+        ClipRow<Record> row{tagOf(member.name), member.pointer, ClipId::None};
+        row.optional = true;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+const char* const kNone[] = {""};
+
+}  // namespace
+
+const std::vector<ClipRow<GroupDefinition>>& gCLIP_GroupRows() {
+    static const std::vector<ClipRow<GroupDefinition>> rows =
+        rowsOf<GroupDefinition>(kGroupLines, kGroupNotWritten, kNone);
+    return rows;
+}
+
+const std::vector<ClipRow<FieldDefinition>>& gCLIP_FieldRows() {
+    static const std::vector<ClipRow<FieldDefinition>> rows =
+        rowsOf<FieldDefinition>(kFieldLines, kFieldNotWritten, kPositionLines);
+    return rows;
+}
+
+const std::vector<ClipRow<FieldDefinition>>& gCLIP_FieldPositionRows() {
+    static const std::vector<ClipRow<FieldDefinition>> rows = [] {
+        std::vector<ClipRow<FieldDefinition>> out;
+        for (const char* name : kPositionLines) out.push_back(rowOf<FieldDefinition>(name));
+        return out;
+    }();
+    return rows;
+}
+
+// ---- Writer ------------------------------------------------------------------------------------------
+
+QString mCLIP_OpenTag(QStringView name) {
+    return QLatin1Char('<') + name.toString() + QLatin1Char('>');
+}
+
+QString mCLIP_CloseTag(QStringView name) {
+    return QStringLiteral("</") + name.toString() + QLatin1Char('>');
+}
+
+void mCLIP_ChangeIndent(bool bDeeper) {
+    miIndentLevel += bDeeper ? 1 : -1;
+    if (miIndentLevel < 0) miIndentLevel = 0;
+    msIndent = QString(miIndentLevel, QLatin1Char('\t'));
+}
+
+QString mCLIP_NumberText(int64_t value) {
+    const QString digits = QString::number(value);
+    return value < 0 ? digits : QLatin1Char(' ') + digits;
+}
+
+QString mCLIP_PropertyElement(QStringView tag, const ClipValue& value) {
+    QString text;
+    if (const bool* b = std::get_if<bool>(&value)) {
+        text = *b ? QStringLiteral("True") : QStringLiteral("False");
+    } else if (const int64_t* n = std::get_if<int64_t>(&value)) {
+        text = mCLIP_NumberText(*n);
+    } else if (const QString* s = std::get_if<QString>(&value)) {
+        text = *s;
+        mCLIP_EscapeXml(text);
+    }
+    QString line;
+    line.reserve(msIndent.size() + 2 * tag.size() + text.size() + 7);
+    line += msIndent;
+    line += QLatin1Char('<');
+    line += tag;
+    line += QLatin1Char('>');
+    line += text;
+    line += QLatin1String("</");
+    line += tag;
+    line += QLatin1Char('>');
+    line += kClipCrLf;
+    return line;
+}
+
+QString mCLIP_FormKey() {
+    const auto fixed = [](const QString& value, qsizetype width) {
+        return value.leftJustified(width, QLatin1Char(' '));
+    };
+    return fixed(gsPackage, 2) + fixed(gsVersion, 4) + fixed(gsRelease, 2) + fixed(gsCustomization, 4) +
+           fixed(gsModule, 3) + gsFormCode.trimmed();
+}
+
+QString mCLIP_HeaderXml() {
+    QString text = msIndent + mCLIP_OpenTag(u"header") + kClipCrLf;
+    mCLIP_ChangeIndent(true);
+    text += mCLIP_PropertyElement(u"cvr_id", int64_t(0));
+    text += mCLIP_PropertyElement(u"key306", mCLIP_FormKey());
+    mCLIP_ChangeIndent(false);
+    text += msIndent + mCLIP_CloseTag(u"header") + kClipCrLf;
+    return text;
+}
+
+void mCLIP_ReplaceText(QString& text, QStringView find, QStringView replacement) {
+    if (find.isEmpty()) return;
+    // QString::replace goes on after each inserted replacement, never into it.
+    text.replace(find.toString(), replacement.toString(), Qt::CaseSensitive);
+}
+
+void mCLIP_EscapeXml(QString& text) {
+    for (const Entity& e : kEntities) mCLIP_ReplaceText(text, e.plain, e.escaped);
+}
+
+void mCLIP_UnescapeXml(QString& text) {
+    if (!text.contains(QLatin1Char('&'))) return;
+    for (int i = 1; i < int(std::size(kEntities)); ++i)
+        mCLIP_ReplaceText(text, kEntities[i].escaped, kEntities[i].plain);
+    mCLIP_ReplaceText(text, kEntities[0].escaped, kEntities[0].plain);
+}
+
+// ---- Reader ------------------------------------------------------------------------------------------
+
+std::optional<QString> mCLIP_GetElementText(const QString& text, QStringView tag, qsizetype from,
+                                            qsizetype to) {
+    if (to < 0 || to > text.size()) to = text.size();
+    if (from < 0 || from > to) return std::nullopt;
+    const QStringView range = QStringView(text).mid(from, to - from);
+    const QString open = mCLIP_OpenTag(tag);
+    const qsizetype o = range.indexOf(open);
+    const qsizetype c = range.indexOf(mCLIP_CloseTag(tag));
+    if (o < 0 || c < 0 || c < o + open.size()) return std::nullopt;
+    QString value = range.mid(o + open.size(), c - o - open.size()).toString();
+    mCLIP_UnescapeXml(value);
+    return value;
+}
+
+std::optional<int64_t> mCLIP_ReadNumber(QStringView text) {
+    qsizetype i = 0;
+    qsizetype end = text.size();
+    while (i < end && isBlank(text[i])) ++i;
+    while (end > i && isBlank(text[end - 1])) --end;
+    bool negative = false;
+    if (i < end && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    // Eighteen digits always fit 64 bits; more are refused rather than wrapped.
+    if (i == end || end - i > 18) return std::nullopt;
+    int64_t value = 0;
+    for (; i < end; ++i) {
+        const QChar c = text[i];
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return negative ? -value : value;
+}
+
+// ---- Check value ---------------------------------------------------------------------------------------
+
+std::optional<int64_t> mCLIP_ExpectedCheckValue(const QString& text) {
+    const std::optional<QString> definition = mCLIP_GetElementText(text, u"definition");
+    if (!definition || definition->isEmpty()) return std::nullopt;
+    return int64_t(definition->size()) * kClipCheckMultiplier;
+}
+
+bool mCLIP_CheckValueMatches(const QString& text) {
+    const std::optional<QString> stamp = mCLIP_GetElementText(text, u"cvr_id");
+    if (!stamp || stamp->isEmpty()) return false;
+    const std::optional<int64_t> value = mCLIP_ReadNumber(*stamp);
+    if (!value || !std::in_range<int32_t>(*value)) return false;
+    const std::optional<int64_t> expected = mCLIP_ExpectedCheckValue(text);
+    return expected && *expected == *value;
+}
+
+void mCLIP_StampCheckValue() {
+    const int64_t value = mCLIP_ExpectedCheckValue(msXmlText).value_or(0);
+    const QString open = mCLIP_OpenTag(u"cvr_id");
+    const qsizetype o = msXmlText.indexOf(open);
+    const qsizetype c = msXmlText.indexOf(mCLIP_CloseTag(u"cvr_id"));
+    if (o < 0 || c < o + open.size()) return;
+    msXmlText.replace(o + open.size(), c - o - open.size(), mCLIP_NumberText(value));
+}
