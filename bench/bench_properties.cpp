@@ -20,6 +20,7 @@
 #include "properties/frm_Properties.h"
 #include "properties/frm_Properties_Layout.h"
 #include "server/mod_Calvoro_Lookups.h"
+#include "server/mod_Enumerate_Fill.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"
 #include "server/mod_ZarnGlobal_Layouts.h"
 #include "server/mod_ZarnInterface.h"

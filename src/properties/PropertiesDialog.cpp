@@ -17,8 +17,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
-#include "core/Fonts.h"
-#include "core/mod_Global_Selection.h"
+#include "platform_qt/Fonts.h"
+#include "platform_qt/mod_Global_Selection.h"
 #include "platform/ProgramExit.h"
 #include "properties/frm_Properties.h"
 #include "properties/frm_Properties_Layout.h"

@@ -8,6 +8,7 @@
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_State.h"
 #include "core/mod_Help.h"
+#include "properties/mod_Help_Windows.h"
 #include "platform/ProgramExit.h"
 #include "platform/Services.h"
 #include "properties/PropertiesDialog.h"

@@ -4,6 +4,7 @@
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
 #include "core/mod_Help.h"
+#include "properties/mod_Help_Windows.h"
 #include "platform/Services.h"
 #include "properties/PropertiesDialog.h"
 #include "properties/frm_Properties.h"

@@ -25,6 +25,7 @@
 #include "properties/frm_Properties.h"
 #include "properties/mod_Validation.h"
 #include "server/mod_Calvoro_Lookups.h"
+#include "server/mod_Enumerate_Fill.h"
 #include "server/mod_External.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"
 #include "server/mod_ZarnGlobal_Layouts.h"
