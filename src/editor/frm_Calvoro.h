@@ -6,11 +6,13 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "core/DesignTree.h"
 #include "editor/frm_Calvoro_CommandTable.h"
+#include "properties/frm_Properties.h"  // gbIsViewField, gbPropertiesLoaded
 
 class QAction;
 class QCloseEvent;
@@ -26,7 +28,6 @@ class DesignTreeModel;
 extern int16_t giShowProp;     // field view of the node texts (0 .. 7)
 extern int16_t giShowGrpProp;  // group view of the node texts (0 or 1)
 extern bool gbTreeRedraw;      // false while the tree is filled hidden
-extern bool gbPropertiesLoaded;
 extern bool gbPreviewOpen;
 #include "core/mod_Calvoro_FieldOrder.h"  // gbRenumberOmods
 extern QString gsMainTablePackage;
@@ -43,9 +44,7 @@ extern bool gbServerVersionX;
 extern bool gbFormHelpIdsSet;
 extern bool gbTabHelpIdsSet;
 extern bool gbControlHelpIdsSet;
-#include "server/mod_HULM.h"     // glQueryObjectSet
-extern QString gsViewFieldList;  // 32 slots of 18 characters, fetched once per run
-extern qint32 giNrOfViewFields;
+#include "server/mod_HULM.h"  // glQueryObjectSet
 
 // The services of other units that the window calls. Each starts as a harmless default (a step
 // that does nothing yet, a label that reads as its code) and is bound to the real service once that
@@ -72,8 +71,6 @@ struct CalvoroWindowServices {
     std::function<QString(int fieldType)> fieldTypeName = [](int) { return QString(); };
     std::function<QString(int domainIndex)> domainDisplayText = [](int) { return QString(); };
     std::function<bool(int fieldIndex)> isMainTableField = [](int) { return false; };
-    // Names of the view fields of the main table into the 576-character list; the count, or -1.
-    std::function<qint32(QString& list)> getViewFields = [](QString&) { return -1; };
     // Batched label, domain and enumeration fetches before a re-texting.
     std::function<void(bool multiOcc)> fillFieldLabels = [](bool) {};
     std::function<void()> fillGroupLabels = [] {};
@@ -169,6 +166,15 @@ class frm_Calvoro : public QMainWindow {
     void mSetReadOnlyCommands();
     void mToggleEnablingCVR();
     void mSetFormDataCommands();
+
+    // --- the property window ---------------------------------------------------------------------
+    // The properties command: the main window's commands off, the property window on the selected node.
+    void mShowProperties();
+    // The property window, made at its first use.
+    frm_Properties& properties();
+    bool propertiesLoaded() const { return properties_ != nullptr; }
+    void mFocusProperties();
+    void mUnloadProperties();
 
     // --- building the tree ---------------------------------------------------------------------
     DesignNode moInsertGroupNode(int& g);
@@ -302,7 +308,10 @@ class frm_Calvoro : public QMainWindow {
     void markViews();
     static bool isOneViewForm();
 
+    class PropertiesHost;
     DesignTree tree_;
+    std::unique_ptr<PropertyWindowHost> propertiesHost_;
+    std::unique_ptr<frm_Properties> properties_;
     DesignTreeModel* model_ = nullptr;
     QTreeView* tvwGroups_ = nullptr;
     QToolBar* toolbar_ = nullptr;
@@ -326,10 +335,6 @@ class frm_Calvoro : public QMainWindow {
     bool event(QEvent* event) override;
 };
 
-// Whether a field is a view field: iViewType 1 own flag, 2 listed by the server (answers false),
-// 3 dependent on a view field (lParent names it); dependentFromDialog replaces the record's flag.
-bool gbIsViewField(const DesignTree& tree, int lIndex, DesignNode nField,
-                   std::optional<bool> dependentFromDialog, int& iViewType, int& lParent);
 void gCVR_ResetWindowState();
 
 // The logon domains whose users see the style-guide help item, and the style-guide help file: machine

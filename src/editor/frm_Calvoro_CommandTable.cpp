@@ -172,7 +172,8 @@ std::vector<CalvoroCommand> buildTable() {
          .labelCode = "qzmnu.EProps",
          .shortcut = QKeySequence("Ctrl+F5"),
          .toolbarSlot = 7,
-         .image = "props"},
+         .image = "props",
+         .handler = &frm_Calvoro::mShowProperties},
 
         // ---- View ------------------------------------------------------------------------------
         {.name = "mnuOptions", .kind = K::Menu, .labelCode = "qzmnu.Options"},

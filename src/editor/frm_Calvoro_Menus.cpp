@@ -392,17 +392,15 @@ bool frm_Calvoro::event(QEvent* event) {
 }
 
 void frm_Calvoro::Form_GotFocus() {
-    if (gbPropertiesLoaded && !gbMessageShowing) {
-        if (QWidget* properties = openWindowNamed("frm_Properties")) focusWindow(properties);
-    }
+    if (gbPropertiesLoaded && !gbMessageShowing) mFocusProperties();
     if (gbPreviewOpen) {
         if (QWidget* preview = openWindowNamed("frm_Preview")) focusWindow(preview);
     }
 }
 
 int frm_Calvoro::Form_KeyDown(int keyCode, int shift) {
-    if (QWidget* properties = openWindowNamed("frm_Properties")) {
-        focusWindow(properties);
+    if (properties_ && properties_->isShown()) {
+        mFocusProperties();
         return keyCode;
     }
     if (QApplication::focusWidget() != tvwGroups_) return keyCode;

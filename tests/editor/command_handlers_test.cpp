@@ -47,7 +47,7 @@ class CommandHandlersTest : public DemoWindowTest {
     fake::Shell& shell() { return *platform_.shell; }
     QStringList serverCalls() const {
         QStringList calls;
-        for (const devserver::JournalEntry& e : factory->engine->state().journal.entries())
+        for (const devserver::JournalEntry& e : factory->last->engine()->state().journal.entries())
             calls << e.callText;
         return calls;
     }
