@@ -8,6 +8,7 @@ bool gbNewLog = false;
 bool gbMessageShowing = false;
 bool gbModified = false;
 int16_t giLengthFactor = 1;
+bool gbStylesheetWritten = false;
 
 void gGLOB_ResetRunState() {
     for (QString* s : {&gsPackage, &gsModule, &gsFormCode, &gsFormKeyLanguage, &gsLinkedLanguage, &gsFormLanguage,
@@ -15,6 +16,6 @@ void gGLOB_ResetRunState() {
                        &gsFormDescription, &gsBaseDir})
         s->clear();
     giFormType = 0;
-    gbLogging = gbNewLog = gbMessageShowing = gbModified = false;
+    gbLogging = gbNewLog = gbMessageShowing = gbModified = gbStylesheetWritten = false;
     giLengthFactor = 1;
 }

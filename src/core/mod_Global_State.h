@@ -26,6 +26,8 @@ extern bool gbNewLog;         // the next log line starts a new log file
 extern bool gbMessageShowing;  // a box of the message service is open
 extern bool gbModified;       // unsaved changes
 extern int16_t giLengthFactor;  // server's length factor of multibyte columns
+// The debug view wrote its stylesheet in this run: the exit removes the debug files then.
+extern bool gbStylesheetWritten;
 
 // Back to the state of a fresh run (tests call it between cases).
 void gGLOB_ResetRunState();

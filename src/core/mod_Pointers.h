@@ -21,6 +21,10 @@ struct PointerBindings {
 PointerBindings& gPTR_Bindings();
 DesignTree& gDesignTree();
 
+// The deepest a group may stand: the root's children are at level 1. Inserting, moving, dropping
+// and pasting refuse what would place a group below this level.
+constexpr int kMaxGroupLevel = 20;
+
 extern bool gbPreviewRunning;      // a preview is being built: the structure update does nothing
 extern bool gbReloadFormCommands;  // the form commands must be read again before their next use
 

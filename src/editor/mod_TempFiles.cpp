@@ -9,8 +9,6 @@
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_State.h"
 
-bool gbStylesheetWritten = false;
-
 namespace {
 
 // Icon files keep their extension of four characters (the dot and three letters); the server knows

@@ -11,8 +11,7 @@
 #include <cstdint>
 #include <functional>
 
-// Set when the debug view wrote its stylesheet; the debug files are removed at exit only then.
-extern bool gbStylesheetWritten;
+#include "core/mod_Global_State.h"  // gbStylesheetWritten
 
 // The tmp folder below the base folder.
 QString tempFolder();

@@ -1,0 +1,275 @@
+#include "clipboard/mod_Clipboard_Xml.h"
+
+#include <limits>
+
+#include "clipboard/mod_Clipboard.h"
+#include "core/mod_Global_State.h"
+
+QString msXmlText;
+int miIndentLevel = 0;
+QString msIndent;
+
+namespace {
+
+using G = GroupDefinition;
+using F = FieldDefinition;
+
+// Every value an escape of the text can produce, in the order the escape applies them; the
+// unescape undoes them with the ampersand last, so that it gives back exactly the escaped text.
+struct Entity {
+    QStringView plain;
+    QStringView escaped;
+};
+constexpr Entity kEntities[] = {
+    {u"&", u"&amp;"}, {u"<", u"&lt;"}, {u">", u"&gt;"}, {u"'", u"&apos;"}, {u"\"", u"&quot;"}};
+
+bool isBlank(QChar c) {
+    return c == QLatin1Char(' ');
+}
+
+}  // namespace
+
+const std::vector<ClipRow<GroupDefinition>>& gCLIP_GroupRows() {
+    static const std::vector<ClipRow<G>> rows{
+        {"grpi", &G::Grpi, ClipId::Group},
+        {"lparentgroup", &G::lParentGroup, ClipId::Group},
+        {"lpreviousgroup", &G::lPreviousGroup, ClipId::Group},
+        {"lnextgroup", &G::lNextGroup, ClipId::Group},
+        {"lchildgroup", &G::lChildGroup, ClipId::Group},
+        {"lfirstfield", &G::lFirstField, ClipId::Field},
+        {"lalignmentgroupid", &G::lAlignmentGroupId},
+        {"bvirtualgroup", &G::bVirtualGroup},
+        {"igroupwidth", &G::iGroupWidth},
+        {"slabelcode", &G::sLabelCode},
+        {"bshowgroupbox", &G::bShowGroupBox},
+        {"bgroupinsingleocc", &G::bGroupInSingleOcc},
+        {"bgroupinmultiocc", &G::bGroupInMultiOcc},
+        {"bcheckboxesonly", &G::bCheckBoxesOnly},
+        {"bnewpage", &G::bNewPage},
+        {"bnewpagemo", &G::bNewPageMO},
+        {"bplacebeside", &G::bPlaceBeside},
+        {"bcheckongroupbox", &G::bCheckOnGroupBox},
+        {"brepeatinggroup", &G::bRepeatingGroup},
+    };
+    return rows;
+}
+
+const std::vector<ClipRow<FieldDefinition>>& gCLIP_FieldRows() {
+    static const std::vector<ClipRow<F>> rows{
+        {"sfieldname", &F::sFieldName},
+        {"nomod", &F::nOmod, ClipId::Field},
+        {"grpi", &F::Grpi, ClipId::Group},
+        {"lparentfield", &F::lParentField, ClipId::Field},
+        {"lchildfield", &F::lChildField, ClipId::Field},
+        {"lnextfield", &F::lNextField, ClipId::Field},
+        {"sdomainpackage", &F::sDomainPackage},
+        {"sdomaincode", &F::sDomainCode},
+        {"lfieldtype", &F::lFieldType},
+        {"bistablefield", &F::bIsTableField},
+        {"ielement", &F::iElement},
+        {"bmulticurrency", &F::bMultiCurrency},
+        {"slabelcode", &F::sLabelCode},
+        {"slabeldescso", &F::sLabelDescSO},
+        {"slabeldescmo", &F::sLabelDescMO},
+        {"llabelposition", &F::lLabelPosition},
+        {"ilabellengthso", &F::iLabelLengthSO},
+        {"ilabelheightso", &F::iLabelHeightSO},
+        {"ilabellengthmo", &F::iLabelLengthMO},
+        {"ilabelheightmo", &F::iLabelHeightMO},
+        {"sdisplayformat", &F::sDisplayFormat},
+        {"blinkdisplformattodomain", &F::bLinkDisplFormatToDomain},
+        {"imaxinplen", &F::iMaxInpLen},
+        {"blinkmaxinplentodomain", &F::bLinkMaxInpLenToDomain},
+        {"imaxdisplen", &F::iMaxDispLen},
+        {"blinkmaxdisplentodomain", &F::bLinkMaxDisplLenToDomain},
+        {"istartposofstring", &F::iStartPosOfString},
+        {"bdefault", &F::bDefault},
+        {"smessage", &F::sMessage},
+        {"bechofield", &F::bEchoField},
+        // Two tags are spelt as the stored texts have always spelt them.
+        {"ifieldlenght", &F::iFieldLength},
+        {"bmandatoryinput", &F::bMandatoryInput},
+        {"slanguageunitexpression", &F::sLanguageUnitExpression},
+        {"nzoomfield", &F::nZoomField},
+        {"szoomto", &F::sZoomTo},
+        {"szoomreturnfield", &F::sZoomReturnField},
+        {"btablefieldchecked", &F::bTableFieldChecked},
+        {"btablemandatory", &F::bTableMandatory},
+        {"stabledefault", &F::sTableDefault},
+        {"btableref", &F::bTableRef},
+        {"ntablenrofelelements", &F::nTableNrOfElements},
+        {"sdefaultvalue", &F::sDefaultValue},
+        {"bsyncfield", &F::bSyncField},
+        {"sinprefexpr", &F::sInpRefExpr},
+        {"bimmediatebehind", &F::bImmediateBehind},
+        {"bfieldinsingleocc", &F::bFieldInSingleOcc},
+        {"bfieldinmultiocc", &F::bFieldInMultiOcc},
+        {"bdependent", &F::bDependent},
+        {"bisviewfield", &F::bIsViewField},
+        {"bdocuavailable", &F::bDocuAvailable},
+        {"bdocuchecked", &F::bDocuChecked},
+        {"ifieldheight", &F::iFieldHeight},
+        {"iyesvalue", &F::iYesValue},
+        {"ilinkedconst", &F::iLinkedConst},
+        {"ssearchfield", &F::sSearchField},
+        {"siconname", &F::sIconName},
+        {"izoomindex", &F::iZoomIndex},
+        {"lcontrol", &F::lControl},
+        {"idataali", &F::iDataAli},
+        {"bautoenable", &F::bAutoEnable},
+        {"bingrid", &F::bInGrid},
+        {"boccindependentviewfield", &F::bOccIndependentViewField},
+    };
+    return rows;
+}
+
+const std::vector<ClipRow<FieldDefinition>>& gCLIP_FieldPositionRows() {
+    static const std::vector<ClipRow<F>> rows{
+        {"ifieldxpos", &F::iFieldXPos},     {"ifieldypos", &F::iFieldYPos}, {"nlabelxpos", &F::nLabelXPos},
+        {"nfieldendpos", &F::nFieldEndPos}, {"icolumnid", &F::iColumnId},
+    };
+    return rows;
+}
+
+// ---- Writer ------------------------------------------------------------------------------------------
+
+QString mCLIP_OpenTag(QStringView name) {
+    return QLatin1Char('<') + name.toString() + QLatin1Char('>');
+}
+
+QString mCLIP_CloseTag(QStringView name) {
+    return QStringLiteral("</") + name.toString() + QLatin1Char('>');
+}
+
+void mCLIP_ChangeIndent(bool bDeeper) {
+    miIndentLevel += bDeeper ? 1 : -1;
+    if (miIndentLevel < 0) miIndentLevel = 0;
+    msIndent = QString(miIndentLevel, QLatin1Char('\t'));
+}
+
+QString mCLIP_NumberText(int64_t value) {
+    const QString digits = QString::number(value);
+    return value < 0 ? digits : QLatin1Char(' ') + digits;
+}
+
+QString mCLIP_PropertyElement(QStringView tag, const ClipValue& value) {
+    QString text;
+    if (const bool* b = std::get_if<bool>(&value)) {
+        text = *b ? QStringLiteral("True") : QStringLiteral("False");
+    } else if (const int64_t* n = std::get_if<int64_t>(&value)) {
+        text = mCLIP_NumberText(*n);
+    } else if (const QString* s = std::get_if<QString>(&value)) {
+        text = *s;
+        mCLIP_EscapeXml(text);
+    }
+    QString line;
+    line.reserve(msIndent.size() + 2 * tag.size() + text.size() + 7);
+    line += msIndent;
+    line += QLatin1Char('<');
+    line += tag;
+    line += QLatin1Char('>');
+    line += text;
+    line += QLatin1String("</");
+    line += tag;
+    line += QLatin1Char('>');
+    line += kClipCrLf;
+    return line;
+}
+
+QString mCLIP_FormKey() {
+    const auto fixed = [](const QString& value, qsizetype width) {
+        return value.leftJustified(width, QLatin1Char(' '));
+    };
+    return fixed(gsPackage, 2) + fixed(gsVersion, 4) + fixed(gsRelease, 2) + fixed(gsCustomization, 4) +
+           fixed(gsModule, 3) + gsFormCode.trimmed();
+}
+
+QString mCLIP_HeaderXml() {
+    QString text = msIndent + mCLIP_OpenTag(u"header") + kClipCrLf;
+    mCLIP_ChangeIndent(true);
+    text += mCLIP_PropertyElement(u"cvr_id", int64_t(0));
+    text += mCLIP_PropertyElement(u"key306", mCLIP_FormKey());
+    mCLIP_ChangeIndent(false);
+    text += msIndent + mCLIP_CloseTag(u"header") + kClipCrLf;
+    return text;
+}
+
+void mCLIP_ReplaceText(QString& text, QStringView find, QStringView replacement) {
+    if (find.isEmpty()) return;
+    // QString::replace goes on after each inserted replacement, never into it.
+    text.replace(find.toString(), replacement.toString(), Qt::CaseSensitive);
+}
+
+void mCLIP_EscapeXml(QString& text) {
+    for (const Entity& e : kEntities) mCLIP_ReplaceText(text, e.plain, e.escaped);
+}
+
+void mCLIP_UnescapeXml(QString& text) {
+    if (!text.contains(QLatin1Char('&'))) return;
+    for (int i = 1; i < int(std::size(kEntities)); ++i)
+        mCLIP_ReplaceText(text, kEntities[i].escaped, kEntities[i].plain);
+    mCLIP_ReplaceText(text, kEntities[0].escaped, kEntities[0].plain);
+}
+
+// ---- Reader ------------------------------------------------------------------------------------------
+
+std::optional<QString> mCLIP_GetElementText(const QString& text, QStringView tag, qsizetype from,
+                                            qsizetype to) {
+    if (to < 0 || to > text.size()) to = text.size();
+    if (from < 0 || from > to) return std::nullopt;
+    const QStringView range = QStringView(text).mid(from, to - from);
+    const QString open = mCLIP_OpenTag(tag);
+    const qsizetype o = range.indexOf(open);
+    const qsizetype c = range.indexOf(mCLIP_CloseTag(tag));
+    if (o < 0 || c < 0 || c < o + open.size()) return std::nullopt;
+    QString value = range.mid(o + open.size(), c - o - open.size()).toString();
+    mCLIP_UnescapeXml(value);
+    return value;
+}
+
+std::optional<int64_t> mCLIP_ReadNumber(QStringView text) {
+    qsizetype i = 0;
+    qsizetype end = text.size();
+    while (i < end && isBlank(text[i])) ++i;
+    while (end > i && isBlank(text[end - 1])) --end;
+    bool negative = false;
+    if (i < end && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    // Eighteen digits always fit 64 bits; more are refused rather than wrapped.
+    if (i == end || end - i > 18) return std::nullopt;
+    int64_t value = 0;
+    for (; i < end; ++i) {
+        const QChar c = text[i];
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return negative ? -value : value;
+}
+
+// ---- Check value ---------------------------------------------------------------------------------------
+
+std::optional<int64_t> mCLIP_ExpectedCheckValue(const QString& text) {
+    const std::optional<QString> definition = mCLIP_GetElementText(text, u"definition");
+    if (!definition || definition->isEmpty()) return std::nullopt;
+    return int64_t(definition->size()) * kClipCheckMultiplier;
+}
+
+bool mCLIP_CheckValueMatches(const QString& text) {
+    const std::optional<QString> stamp = mCLIP_GetElementText(text, u"cvr_id");
+    if (!stamp || stamp->isEmpty()) return false;
+    const std::optional<int64_t> value = mCLIP_ReadNumber(*stamp);
+    if (!value || !std::in_range<int32_t>(*value)) return false;
+    const std::optional<int64_t> expected = mCLIP_ExpectedCheckValue(text);
+    return expected && *expected == *value;
+}
+
+void mCLIP_StampCheckValue() {
+    const int64_t value = mCLIP_ExpectedCheckValue(msXmlText).value_or(0);
+    const QString open = mCLIP_OpenTag(u"cvr_id");
+    const qsizetype o = msXmlText.indexOf(open);
+    const qsizetype c = msXmlText.indexOf(mCLIP_CloseTag(u"cvr_id"));
+    if (o < 0 || c < o + open.size()) return;
+    msXmlText.replace(o + open.size(), c - o - open.size(), mCLIP_NumberText(value));
+}

@@ -1,0 +1,333 @@
+// The paste: new records with shifted ids, labels and documentation flags by the source form, and
+// every text that is not as the copy writes it refused with one message and nothing changed.
+#include <functional>
+
+#include "clipboard/clipboard_fixture.h"
+#include "core/mod_Global_Messages.h"
+
+namespace {
+
+using cliptest::valuesOf;
+using fixture::F;
+using fixture::G;
+
+class PasteTest : public cliptest::ClipboardTest {
+  protected:
+    void SetUp() override {
+        ClipboardTest::SetUp();
+        connectServer();
+        gGLOB_SetMessageHandler(
+            [this](int kind, int code, int, const QString&, const QString&, const QString&) {
+                messages << QString("%1/%2").arg(kind).arg(code);
+                return 1;
+            });
+    }
+    void TearDown() override {
+        gGLOB_SetMessageHandler({});
+        ClipboardTest::TearDown();
+    }
+    // The worked example's text, copied in form "ab".
+    QString exampleText() {
+        buildAddressGroup();
+        f(7).bDocuAvailable = f(7).bDocuChecked = true;
+        gCLIP_CopyStructure("g_3", true);
+        return clipboardText();
+    }
+    // Groups up to index 11 in use, order numbers up to 480, field slots 1 to 74 in use.
+    void buildTargetForm(int spareGroups = 20) {
+        std::vector<fixture::Node> fields;
+        for (int i = 1; i <= 74; ++i) fields.push_back(F(i, 406 + i));
+        fixture::build(tree, G(0, {G(11, fields)}), spareGroups);
+        gGLOB_AddFreeFieldSlots(10);
+        // As after the load: the links and the field order follow the tree.
+        gPTR_RebuildPointers();
+    }
+    struct Snapshot {
+        size_t groups, fields, order;
+        int usedGroups, usedFields;
+        bool modified;
+        bool operator==(const Snapshot&) const = default;
+    };
+    Snapshot snapshot() const {
+        Snapshot s{gaGroups.size(), gaFields.size(), gaFieldOrder.size(), 0, 0, gbModified};
+        for (const GroupDefinition& g : gaGroups) s.usedGroups += g.Grpi != -1;
+        for (const FieldDefinition& f : gaFields) s.usedFields += f.lFieldId > 0;
+        return s;
+    }
+    cliptest::RecordingTarget target;
+    QStringList messages;
+};
+
+TEST_F(PasteTest, TheWorkedExampleLandsPastTheIdsInUse) {
+    setClipboardText(exampleText());
+    buildTargetForm();
+    gbModified = false;
+    ASSERT_TRUE(gCLIP_IsPasteAvailable());
+    ASSERT_TRUE(gCLIP_PasteStructure(target));
+
+    EXPECT_EQ(target.calls, QStringList{"groups 12"});
+    const GroupDefinition& group = g(12);
+    EXPECT_EQ(group.Grpi, 13);
+    EXPECT_EQ(group.lParentGroup, 0);
+    EXPECT_EQ(group.lPreviousGroup, 0);
+    EXPECT_EQ(group.lNextGroup, 0);
+    EXPECT_EQ(group.lChildGroup, 0);
+    EXPECT_EQ(group.lFirstField, 490);
+    EXPECT_EQ(group.lAlignmentGroupId, -12);
+    EXPECT_EQ(group.sLabelCode, "abc.address");
+    EXPECT_TRUE(group.bShowGroupBox);
+    EXPECT_TRUE(group.bChanged);
+    const FieldDefinition& field = f(75);
+    EXPECT_EQ(field.lFieldId, 75);
+    EXPECT_EQ(field.nOmod, 490);
+    EXPECT_EQ(field.Grpi, 13);
+    EXPECT_EQ(field.lParentField + field.lChildField + field.lNextField, 0);
+    EXPECT_EQ(field.sFieldName, "ababc040.cstnr");
+    EXPECT_EQ(field.sLabelDescMO, "Cust. No. & Name");
+    EXPECT_TRUE(field.bChanged && field.bChanged301 && field.bChanged308);
+    EXPECT_TRUE(field.bChanged302);  // its input-reference expression is "1"
+    EXPECT_EQ(giNrOfFields, 75);
+    EXPECT_EQ(gaFieldOrder.back().nOmod, 490);
+    EXPECT_EQ(gaFieldOrder.back().lFieldId, 75);
+    EXPECT_EQ(gaFieldOrder.back().bOutOfOrder, 0);
+    EXPECT_TRUE(gbModified);
+}
+
+TEST_F(PasteTest, LabelsTravelWithinThePackageAndDocumentationFlagsWithinTheForm) {
+    struct Case {
+        const char* package;
+        const char* formCode;
+        bool labels;
+        bool docu;
+    };
+    const Case cases[] = {
+        {"zz", "1000f0001", false, false}, {"ab", "2000f0001", true, false}, {"ab", "1000f0001", true, true}};
+    for (const Case& c : cases) {
+        setClipboardText(exampleText());
+        buildTargetForm();
+        gsPackage = c.package;
+        gsFormCode = c.formCode;
+        ASSERT_TRUE(gCLIP_PasteStructure(target)) << c.package << c.formCode;
+        const FieldDefinition& field = f(75);
+        EXPECT_EQ(!g(12).sLabelCode.isEmpty(), c.labels) << c.package << c.formCode;
+        EXPECT_EQ(!field.sLabelCode.isEmpty(), c.labels);
+        EXPECT_EQ(!field.sLabelDescSO.isEmpty() && !field.sLabelDescMO.isEmpty(), c.labels);
+        EXPECT_EQ(field.bDocuAvailable && field.bDocuChecked, c.docu);
+        gsPackage = "ab";
+        gsFormCode = "1000f0001";
+    }
+}
+
+TEST_F(PasteTest, TwoPastesOfOneTextGetDistinctIdsAndGrowTheGroupArray) {
+    // A group with two sub-groups of one field each.
+    fixture::build(tree, G(0, {G(1, {G(2, {F(1, 0)}), G(3, {F(2, 0)})})}));
+    f(1).sInpRefExpr = "1";
+    gCLIP_CopyStructure("g_1", true);
+    buildTargetForm(0);
+    ASSERT_EQ(gaGroups.size(), 12u);
+    const QString before = g(11).sFrameDesc;
+
+    ASSERT_TRUE(gCLIP_PasteStructure(target));
+    ASSERT_TRUE(gCLIP_PasteStructure(target));
+    EXPECT_EQ(target.calls, (QStringList{"groups 12", "groups 15"}));
+    EXPECT_EQ(g(11).sFrameDesc, before);
+    for (int i = 12; i <= 17; ++i) EXPECT_EQ(g(i).Grpi, i + 1);
+    EXPECT_EQ(g(12).lChildGroup, 14);
+    EXPECT_EQ(g(15).lChildGroup, 17);
+    EXPECT_EQ(g(13).lParentGroup, 13);
+    EXPECT_EQ(g(16).lParentGroup, 16);
+    EXPECT_EQ((std::vector<int>{f(75).nOmod, f(76).nOmod, f(77).nOmod, f(78).nOmod}),
+              (std::vector<int>{490, 500, 510, 520}));
+    // Only a field with an input-reference expression or a default needs its extension record.
+    EXPECT_TRUE(f(75).bChanged302);
+    EXPECT_FALSE(f(76).bChanged302);
+}
+
+TEST_F(PasteTest, AReusedGroupSlotStartsLikeANewGroup) {
+    setClipboardText(exampleText());
+    buildTargetForm();
+    GroupDefinition& stale = g(12);
+    stale.iNrOfSubGroups = 3;
+    stale.bRichView = true;
+    stale.bInDatabase = true;
+    ASSERT_TRUE(gCLIP_PasteStructure(target));
+    EXPECT_EQ(g(12).iNrOfSubGroups, 0);
+    EXPECT_FALSE(g(12).bRichView);
+}
+
+TEST_F(PasteTest, OnlyTrueReadsAsTrueAndAMisplacedStringReadsEmpty) {
+    QString text = exampleText();
+    text.replace("<bshowgroupbox>True</bshowgroupbox>", "<bshowgroupbox>true</bshowgroupbox>");
+    text.replace("<slabeldescso>Customer</slabeldescso>", "</slabeldescso>Customer<slabeldescso>");
+    text.replace("<bdefault>False</bdefault>", "");
+    setClipboardText(cliptest::restamped(text));
+    buildTargetForm();
+    ASSERT_TRUE(gCLIP_PasteStructure(target));
+    EXPECT_FALSE(g(12).bShowGroupBox);
+    EXPECT_TRUE(f(75).sLabelDescSO.isEmpty());
+    EXPECT_FALSE(f(75).bDefault);
+}
+
+// Texts that are not as the copy writes them: each is refused with one message that names the
+// fault, and nothing changes.
+TEST_F(PasteTest, MalformedTextsChangeNothing) {
+    // Group T holds sub-groups A and B with one field each.
+    fixture::build(tree, G(0, {G(1, {G(2, {F(1, 0)}), G(3, {F(2, 0, {F(3, 0)})})})}));
+    gCLIP_CopyStructure("g_1", true);
+    const QString base = clipboardText();
+    ASSERT_EQ(valuesOf(base, "grpi").mid(0, 2), (QStringList{" 1", " 2"}));
+
+    const auto replaceNth = [](QString text, const QString& from, const QString& to, int n = 0) {
+        qsizetype at = -1;
+        for (int i = 0; i <= n; ++i) at = text.indexOf(from, at + 1);
+        return at < 0 ? QString("MISSING ") + from : text.replace(at, from.size(), to);
+    };
+    struct Case {
+        const char* name;
+        std::function<QString(const QString&)> change;
+        const char* message;
+        bool stamp = true;
+    };
+    const Case cases[] = {
+        {"no closing definition", [&](const QString& t) { return replaceNth(t, "</definition>", ""); },
+         "check value", false},
+        {"stamp not a number",
+         [&](const QString& t) { return replaceNth(t, valuesOf(t, "cvr_id")[0], "x12"); }, "check value",
+         false},
+        {"not the copy's text", [](const QString&) { return QString("hello"); }, "check value", false},
+        {"group number 0",
+         [&](const QString& t) { return replaceNth(t, "<grpi> 1</grpi>", "<grpi> 0</grpi>"); },
+         "group number 0"},
+        {"group number twice",
+         [&](const QString& t) { return replaceNth(t, "<grpi> 2</grpi>", "<grpi> 1</grpi>"); },
+         "group number"},
+        {"group number above",
+         [&](const QString& t) { return replaceNth(t, "<grpi> 3</grpi>", "<grpi> 9</grpi>"); },
+         "group number 9"},
+        {"order number not a number",
+         [&](const QString& t) { return replaceNth(t, "<nomod> 10</nomod>", "<nomod>ten</nomod>"); },
+         "<nomod> is not a whole number"},
+        {"too wide for 16 bits",
+         [&](const QString& t) {
+             return replaceNth(t, "<ilabellengthso> 0</ilabellengthso>",
+                               "<ilabellengthso> 40000</ilabellengthso>");
+         },
+         "<ilabellengthso> 40000 is out of range"},
+        {"too wide for a byte",
+         [&](const QString& t) {
+             return replaceNth(t, "<lfieldtype> 0</lfieldtype>", "<lfieldtype> 300</lfieldtype>");
+         },
+         "<lfieldtype> 300 is out of range"},
+        {"negative id",
+         [&](const QString& t) {
+             return replaceNth(t, "<lchildfield> 0</lchildfield>", "<lchildfield>-5</lchildfield>");
+         },
+         "<lchildfield> -5 is out of range"},
+        {"number closed before opened",
+         [&](const QString& t) {
+             return replaceNth(t, "<ielement> 0</ielement>", "</ielement> 0<ielement>");
+         },
+         "<ielement> is missing"},
+        {"document type", [&](const QString& t) { return replaceNth(t, "<body>", "<!DOCTYPE body><body>"); },
+         "unexpected markup"},
+        {"instruction inside", [&](const QString& t) { return replaceNth(t, "<field>", "<?x y?><field>"); },
+         "unexpected markup"},
+        {"attribute", [&](const QString& t) { return replaceNth(t, "<field>", "<field a=\"1\">"); },
+         "unexpected markup"},
+        {"upper case tag", [&](const QString& t) { return replaceNth(t, "<field>", "<Field>"); },
+         "unexpected markup"},
+        {"bare '>' in a value",
+         [&](const QString& t) { return replaceNth(t, "<sfieldname>", "<sfieldname>a>b"); }, "'>'"},
+        {"no element",
+         [&](const QString& t) {
+             return t.left(t.indexOf("<definition>") + 12) + "\r\n\t" + t.mid(t.indexOf("</definition>"));
+         },
+         "holds no group and no field"},
+        {"element inside properties",
+         [&](const QString& t) { return replaceNth(t, "<bdefault>", "<field><bdefault>"); },
+         "<field> stands inside the properties"},
+        {"value holding an element",
+         [&](const QString& t) { return replaceNth(t, "<sfieldname>", "<sfieldname><b>x</b>"); },
+         "<sfieldname> holds other elements"},
+        {"text after the body", [](const QString& t) { return t + "junk"; }, "text follows </body>"},
+        {"text between elements", [&](const QString& t) { return replaceNth(t, "<field>", "x<field>"); },
+         "text stands outside"},
+        {"next field link wrong",
+         [&](const QString& t) {
+             return replaceNth(t, "<lnextfield> 0</lnextfield>", "<lnextfield> 20</lnextfield>");
+         },
+         "field links"},
+        {"child group link wrong",
+         [&](const QString& t) {
+             return replaceNth(t, "<lchildgroup> 2</lchildgroup>", "<lchildgroup> 3</lchildgroup>");
+         },
+         "group links"},
+        {"top group linked beside",
+         [&](const QString& t) {
+             return replaceNth(t, "<lnextgroup> 0</lnextgroup>", "<lnextgroup> 2</lnextgroup>");
+         },
+         "outside the text"},
+        {"top group virtual",
+         [&](const QString& t) {
+             return replaceNth(t, "<bvirtualgroup>False</bvirtualgroup>",
+                               "<bvirtualgroup>True</bvirtualgroup>");
+         },
+         "virtual group"},
+        {"closing group missing", [&](const QString& t) { return replaceNth(t, "</group>", "", 2); },
+         "</group> is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        buildTargetForm();
+        gbModified = false;
+        QString text = c.change(base);
+        if (c.stamp) text = cliptest::restamped(text);
+        setClipboardText(text);
+        const Snapshot before = snapshot();
+        dialogs().expectBoxContaining(c.message, platform::Ok);
+        EXPECT_FALSE(gCLIP_PasteStructure(target));
+        dialogs().verifyAllShown();
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_TRUE(target.calls.isEmpty());
+        EXPECT_EQ(gCLIP_IsPasteAvailable(), c.stamp);
+    }
+}
+
+TEST_F(PasteTest, WhatTheFormCannotTakeIsRefusedBeforeAnyRecordIsMade) {
+    const QString groupText = exampleText();
+    gCLIP_CopyStructure("f_7", true);
+    const QString fieldText = clipboardText();
+
+    // A field where no field may stand beside the selection: the message of the insert command.
+    buildTargetForm();
+    Snapshot before = snapshot();
+    target.fieldAllowed = false;
+    setClipboardText(fieldText);
+    EXPECT_FALSE(gCLIP_PasteStructure(target));
+    EXPECT_EQ(messages, QStringList{"2/17"});
+    EXPECT_EQ(snapshot(), before);
+    target.fieldAllowed = true;
+
+    // A group that would stand below the deepest level.
+    target.groupLevel = kMaxGroupLevel + 1;
+    setClipboardText(groupText);
+    dialogs().expectBoxContaining("deeper than level 20", platform::Ok);
+    EXPECT_FALSE(gCLIP_PasteStructure(target));
+    EXPECT_EQ(snapshot(), before);
+    target.groupLevel = kMaxGroupLevel;
+    EXPECT_TRUE(gCLIP_PasteStructure(target));
+
+    // Order numbers that would pass the 16-bit range once shifted past the form's 480.
+    buildTargetForm();
+    QString high = groupText;
+    high.replace("<lfirstfield> 10</lfirstfield>", "<lfirstfield> 32300</lfirstfield>");
+    high.replace("<nomod> 10</nomod>", "<nomod> 32300</nomod>");
+    setClipboardText(cliptest::restamped(high));
+    before = snapshot();
+    dialogs().expectBoxContaining("order numbers", platform::Ok);
+    EXPECT_FALSE(gCLIP_PasteStructure(target));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(target.calls, QStringList{"groups 12"});
+}
+
+}  // namespace
