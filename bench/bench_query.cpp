@@ -61,7 +61,10 @@ static void BM_FetchAllFieldRows(benchmark::State& state) {
         rows = 0;
         gHULM_FetchAll(recordLength, fields, QStringLiteral("qxlmd301"), where,
                        QStringLiteral("qxlmd301.omod"),
-                       [&rows](const QString&, int32_t count) { rows += count; });
+                       [&rows](const QString&, int32_t count) {
+                           rows += count;
+                           return true;
+                       });
     }
     if (rows != kFieldRows) state.SkipWithError("not every field row came back");
     state.counters["rows"] = double(rows);

@@ -2,6 +2,7 @@
 
 #include "core/mod_Calvoro_FieldOrder.h"
 #include "core/mod_Calvoro_Records.h"
+#include "core/mod_Calvoro_Records_Members.h"
 #include "core/mod_Enumerate.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_Log.h"
@@ -231,14 +232,13 @@ struct Difference {
     const char* label;
     QString stored;
     QString current;
-    bool FieldDefinition::*flag = nullptr;  // fields: the design table the difference goes to
 };
 
-QString text(int value) {
-    return QString::number(value);
-}
-QString text(bool value) {
-    return value ? QStringLiteral("True") : QStringLiteral("False");
+// A member against its stored copy, both as the change log writes them.
+template <class Record>
+Difference difference(const RecordMember<Record>& member, const Record& record) {
+    return Difference{member.stored.label, gCALV_MemberText(*gCALV_StoredCopy(member), record),
+                      gCALV_MemberText(member, record)};
 }
 
 void logChange(const QString& record, const Difference& d) {
@@ -461,19 +461,9 @@ bool gPTR_UpdateStructure() {
 void mLogGroupChanges() {
     for (GroupDefinition& g : gaGroups) {
         if (g.Grpi < 0) continue;
-        const Difference differences[] = {
-            {"New Page/Groups beside eachother", text(g.iStoredGroupWidth), text(g.iGroupWidth)},
-            {"GroupId", text(g.iStoredGrpi), text(g.Grpi)},
-            {"ParentGroup", text(g.iStoredParentGroup), text(g.lParentGroup)},
-            {"NextGroup", text(g.iStoredNextGroup), text(g.lNextGroup)},
-            {"ChildGroup", text(g.iStoredChildGroup), text(g.lChildGroup)},
-            {"PreviousGroup", text(g.iStoredPreviousGroup), text(g.lPreviousGroup)},
-            {"FirstField", text(g.iStoredFirstField), text(g.lFirstField)},
-            {"GroupLevel", text(g.iStoredGroupLevel), text(g.lGroupLevel)},
-            {"Checkboxes only", text(g.bStoredCheckBoxesOnly), text(g.bCheckBoxesOnly)},
-        };
         const QString record = QStringLiteral("Group '") + g.sFrameDesc.trimmed() + QLatin1Char('\'');
-        for (const Difference& d : differences) {
+        for (const RecordMember<GroupDefinition>* member : gCALV_StoredCopyMembers<GroupDefinition>()) {
+            const Difference d = difference(*member, g);
             if (d.stored == d.current) continue;
             g.bChanged = true;
             logChange(record, d);
@@ -482,39 +472,39 @@ void mLogGroupChanges() {
 }
 
 void mLogFieldChanges() {
-    using F = FieldDefinition;
     for (int32_t i = 1; i <= giNrOfFields; ++i) {
         FieldDefinition* f = fieldAt(i);
         if (!f || f->lFieldId < 0) continue;
-        const Difference differences[] = {
-            {"ParentField", text(f->iStoredParentField), text(f->lParentField), &F::bChanged308},
-            {"NextField", text(f->iStoredNextField), text(f->lNextField), &F::bChanged308},
-            {"ChildField", text(f->iStoredChildField), text(f->lChildField), &F::bChanged308},
-            {"GroupId", text(f->iStoredGrpi), text(f->Grpi), &F::bChanged308},
-            {"FollowUp", text(f->bStoredFollowUp), text(f->bFollowUp), &F::bChanged308},
-            {"omod", text(f->iStoredOmod), text(f->nOmod), &F::bChanged301},
-            {"FieldXPosition", text(f->iStoredFieldXPos), text(f->iFieldXPos), &F::bChanged301},
-            {"FieldYPosition", text(f->iStoredFieldYPos), text(f->iFieldYPos), &F::bChanged301},
-            {"LabelXPosition", text(f->iStoredLabelXPos), text(f->nLabelXPos), &F::bChanged308},
-            {"FieldEndPosition", text(f->iStoredFieldEndPos), text(f->nFieldEndPos), &F::bChanged308},
-            {"ColumnId", text(f->iStoredColumnId), text(f->iColumnId), &F::bChanged308},
-        };
         const QString record = QStringLiteral("Field '") + f->sFieldName + QLatin1Char('\'');
-        for (const Difference& d : differences) {
+        for (const RecordMember<FieldDefinition>* member : gCALV_StoredCopyMembers<FieldDefinition>()) {
+            const Difference d = difference(*member, *f);
             if (d.stored == d.current) continue;
             f->bChanged = true;
-            f->*d.flag = true;
+            // The change goes to the design table that stores the member.
+            if (member->column(QStringLiteral("qxlmd301")))
+                f->bChanged301 = true;
+            else
+                f->bChanged308 = true;
             logChange(record, d);
         }
     }
 }
+
+namespace {
+bool commandChanged(const SpecificCommandDefinition& c) {
+    for (const RecordMember<SpecificCommandDefinition>* member :
+         gCALV_StoredCopyMembers<SpecificCommandDefinition>())
+        if (gCALV_MemberNumber(*member, c) != gCALV_MemberNumber(*gCALV_StoredCopy(*member), c)) return true;
+    return false;
+}
+}  // namespace
 
 void mRelinkFormCommands() {
     for (size_t i = 1; i < gaSpecificCommands.size(); ++i) {
         SpecificCommandDefinition& c = gaSpecificCommands[i];
         if (c.nSpecificCommandId == -1 || c.lLinkId < 0) continue;  // a free slot, a deleted command
         if (isOrphan(c)) makeSessionCommand(c);
-        if (c.lLinkId != c.lStoredLinkId || c.nCommandType != c.nStoredCommandType) {
+        if (commandChanged(c)) {
             c.bChanged = true;
             gbModified = true;
         }

@@ -26,6 +26,7 @@
 #include "platform/QtServices.h"
 #include "platform/Services.h"
 #include "server/mod_ZarnInterface.h"
+#include "storage/mod_DesignDefinitions.h"
 
 static void initEditorResources() { Q_INIT_RESOURCE(editor); }
 
@@ -614,6 +615,9 @@ void frm_Calvoro::Form_Load() {
     }
     msNewFieldName = QStringLiteral("label.only");
     caption += QStringLiteral(" - ") + gsFormDescription;
+    // A design that did not load whole is shown but never stored (the store refuses it).
+    if (gbDefinitionsIncomplete)
+        caption += QStringLiteral(" [read-only: ") + gsDefinitionsIncompleteReason + QLatin1Char(']');
     setWindowTitle(caption);
     platform::dialogs().setMousePointer(0);
     if (gsAccessMode == QLatin1String("a") || gsAccessMode == QLatin1String("i")) {

@@ -124,15 +124,6 @@ void bindWindowServices() {
     s.upgradeFields = gDD_UpgradeFields;
 }
 
-void bindDesignDefinitionHooks() {
-    gDD_BindServices();
-    DesignDefinitionHooks& hooks = gDD_Hooks();
-    hooks.findOrAddDomain = gCALV_lFindOrAddDomain;
-    hooks.fillTableFieldData = gCALV_FillTableFieldData;
-    hooks.fillDomains = gCALV_FillDomains;
-    hooks.computeFieldLength = [](int fieldIndex) { return gCALV_iComputeFieldLength(int16_t(fieldIndex)); };
-}
-
 void bindAlignmentServices() {
     AlignmentServices& s = gALIGN_Services();
     s.rebuildPointers = gPTR_RebuildPointers;
@@ -151,7 +142,7 @@ void frm_Calvoro::mBindServices() {
     servicesBound_ = true;
     bindWindowServices();
     bindAlignmentServices();
-    bindDesignDefinitionHooks();
+    gDD_BindServices();
     CalvoroWindowServices& window = gCVR_Services();
     window.fillEnumSets = [this] { gCALV_FillEnumSets(startingUp_); };
     window.runCommand = [this](const QString& name) {
@@ -182,7 +173,6 @@ void frm_Calvoro::mUnbindServices() {
     if (gPTR_Bindings().designTree == &tree_) gPTR_Bindings().designTree = nullptr;
     gCALV_Bindings() = CalvoroBindings{};
     gALIGN_Services() = AlignmentServices{};
-    gDD_Hooks() = DesignDefinitionHooks{};
     gCALV_LookupBindings().groupNodeText = {};
     queryUnload_ = {};
     frm_ModelessErrors::setTextSources({}, {});

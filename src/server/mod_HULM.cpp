@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "platform/Services.h"
 #include "server/mod_ZarnInterface.h"
@@ -15,7 +16,9 @@ namespace {
 
 const QString kSamMain = QStringLiteral("oqxsammain");
 
-QString number(int32_t value) { return QString::number(value); }
+QString number(int32_t value) {
+    return QString::number(value);
+}
 
 // The whole number with which the last return value begins; 0 when it begins with none.
 int32_t leadingNumber() {
@@ -23,10 +26,15 @@ int32_t leadingNumber() {
                                std::numeric_limits<int32_t>::max());
 }
 
-// One call of the query library whose answer is a number; 0 when the call failed.
-int32_t callForNumber(const QString& callText) {
-    if (!gZINT_CallServer(kSamMain, callText, 0, 0, gvCallResult)) return 0;
+// One call of the query library whose answer is a number; nothing when the call failed.
+std::optional<int32_t> callNumber(const QString& callText) {
+    if (!gZINT_CallServer(kSamMain, callText, 0, 0, gvCallResult)) return std::nullopt;
     return leadingNumber();
+}
+
+// The same, with 0 for a failed call.
+int32_t callForNumber(const QString& callText) {
+    return callNumber(callText).value_or(0);
 }
 
 void showBox(const QString& prompt) {
@@ -35,6 +43,33 @@ void showBox(const QString& prompt) {
 
 QString blankBuffer(int32_t rows, int32_t recordLength) {
     return gZINT_QuoteString(QString(qsizetype(rows) * recordLength, QLatin1Char(' ')));
+}
+
+std::optional<int32_t> defineQuery(int32_t objectSet, const QString& fields, const QString& tables,
+                                   const QString& where, const QString& order) {
+    gsLastQuery = QStringLiteral("am_define_full_query(") + number(objectSet) + QLatin1Char(',') +
+                  gZINT_QuoteString(fields) + QLatin1Char(',') + gZINT_QuoteString(tables) +
+                  QLatin1Char(',') + gZINT_QuoteString(where) + QLatin1Char(',') + gZINT_QuoteString(order) +
+                  QLatin1Char(')');
+    return callNumber(gsLastQuery);
+}
+
+// The records fetched, a negative error value (shown in a box), or nothing when the call failed.
+std::optional<int32_t> fetchBlock(int32_t objectSet, int32_t queryId, int32_t mode, int32_t rows,
+                                  int32_t fifth, QString& buffer) {
+    const QString callText = QStringLiteral("am_query_fetch(") + number(objectSet) + QLatin1Char(',') +
+                             number(queryId) + QLatin1Char(',') + number(mode) + QLatin1Char(',') +
+                             number(rows) + QLatin1Char(',') + number(fifth) + QLatin1Char(',') + buffer +
+                             QLatin1Char(')');
+    if (!gZINT_CallServer(kSamMain, callText, 6, 6, gvCallResult)) return std::nullopt;
+    buffer = gZINT_GetOutString(6);
+    const int32_t fetched = leadingNumber();
+    if (fetched == kQuerySyntaxError) {
+        showBox(QStringLiteral("Query syntax error: ") + gsLastQuery);
+    } else if (fetched < 0) {
+        showBox(QStringLiteral("Query fetch error: ") + number(fetched));
+    }
+    return fetched;
 }
 
 }  // namespace
@@ -47,33 +82,19 @@ int32_t gHULM_CloseObjectSet(int32_t objectSet) {
     return callForNumber(QStringLiteral("am_close_object_set(") + number(objectSet) + QLatin1Char(')'));
 }
 
-int32_t gHULM_DefineFullQuery(int32_t objectSet, const QString& fields, const QString& tables, const QString& where,
-                              const QString& order) {
-    gsLastQuery = QStringLiteral("am_define_full_query(") + number(objectSet) + QLatin1Char(',') +
-                  gZINT_QuoteString(fields) + QLatin1Char(',') + gZINT_QuoteString(tables) + QLatin1Char(',') +
-                  gZINT_QuoteString(where) + QLatin1Char(',') + gZINT_QuoteString(order) + QLatin1Char(')');
-    return callForNumber(gsLastQuery);
+int32_t gHULM_DefineFullQuery(int32_t objectSet, const QString& fields, const QString& tables,
+                              const QString& where, const QString& order) {
+    return defineQuery(objectSet, fields, tables, where, order).value_or(0);
 }
 
 int32_t gHULM_QueryFetch(int32_t objectSet, int32_t queryId, int32_t mode, int32_t rows, int32_t fifth,
                          QString& buffer) {
-    const QString callText = QStringLiteral("am_query_fetch(") + number(objectSet) + QLatin1Char(',') +
-                             number(queryId) + QLatin1Char(',') + number(mode) + QLatin1Char(',') + number(rows) +
-                             QLatin1Char(',') + number(fifth) + QLatin1Char(',') + buffer + QLatin1Char(')');
-    if (!gZINT_CallServer(kSamMain, callText, 6, 6, gvCallResult)) return 0;
-    buffer = gZINT_GetOutString(6);
-    const int32_t fetched = leadingNumber();
-    if (fetched == kQuerySyntaxError) {
-        showBox(QStringLiteral("Query syntax error: ") + gsLastQuery);
-    } else if (fetched < 0) {
-        showBox(QStringLiteral("Query fetch error: ") + number(fetched));
-    }
-    return fetched;
+    return fetchBlock(objectSet, queryId, mode, rows, fifth, buffer).value_or(0);
 }
 
 int32_t gHULM_QueryClose(int32_t objectSet, int32_t queryId) {
-    return callForNumber(QStringLiteral("am_query_close(") + number(objectSet) + QLatin1Char(',') + number(queryId) +
-                         QLatin1Char(')'));
+    return callForNumber(QStringLiteral("am_query_close(") + number(objectSet) + QLatin1Char(',') +
+                         number(queryId) + QLatin1Char(')'));
 }
 
 int32_t gHULM_AbortTransaction() {
@@ -98,19 +119,29 @@ int32_t gHULM_RecordsPerBlock(int32_t recordLength) {
     return std::max<int32_t>(1, kHulmBufferLimit / recordLength);
 }
 
-int32_t gHULM_FetchAll(int32_t recordLength, const QString& fields, const QString& tables, const QString& where,
-                       const QString& order, const FetchBlockHandler& handle) {
-    const int32_t queryId = gHULM_DefineFullQuery(glQueryObjectSet, fields, tables, where, order);
-    if (queryId <= 0) return queryId;
+FetchResult gHULM_FetchAll(int32_t recordLength, const QString& fields, const QString& tables,
+                           const QString& where, const QString& order, const FetchBlockHandler& handle) {
+    const std::optional<int32_t> defined = defineQuery(glQueryObjectSet, fields, tables, where, order);
+    if (!defined) return FetchResult{0, FetchEnd::Failed};
+    const int32_t queryId = *defined;
+    if (queryId <= 0) return FetchResult{queryId, FetchEnd::NotDefined};
     const int32_t rows = gHULM_RecordsPerBlock(recordLength);
     int32_t mode = kFetchFirst;
-    int32_t fetched = 0;
-    do {
+    FetchEnd end = FetchEnd::Complete;
+    for (;;) {
         QString buffer = blankBuffer(rows, recordLength);
-        fetched = gHULM_QueryFetch(glQueryObjectSet, queryId, mode, rows, 0, buffer);
-        if (fetched > 0) handle(buffer, fetched);
+        const std::optional<int32_t> fetched = fetchBlock(glQueryObjectSet, queryId, mode, rows, 0, buffer);
+        if (!fetched || *fetched < 0) {
+            end = FetchEnd::Failed;
+            break;
+        }
+        if (*fetched > 0 && !handle(buffer, *fetched)) {
+            end = FetchEnd::Stopped;
+            break;
+        }
+        if (*fetched != rows) break;
         mode = kFetchNext;
-    } while (fetched == rows);
+    }
     gHULM_QueryClose(glQueryObjectSet, queryId);
-    return queryId;
+    return FetchResult{queryId, end};
 }

@@ -29,8 +29,8 @@ extern QVariant gvCallResult;
 int32_t gHULM_OpenObjectSet(const QString& table);
 int32_t gHULM_CloseObjectSet(int32_t objectSet);
 // The query id, above 0 for a query the server accepted; 0 when the call failed.
-int32_t gHULM_DefineFullQuery(int32_t objectSet, const QString& fields, const QString& tables, const QString& where,
-                              const QString& order);
+int32_t gHULM_DefineFullQuery(int32_t objectSet, const QString& fields, const QString& tables,
+                              const QString& where, const QString& order);
 // buffer goes into the call as it is (already a literal) and receives the fetched records. Returns the
 // number of records, a negative error value (shown in a box), or 0 when the call failed.
 int32_t gHULM_QueryFetch(int32_t objectSet, int32_t queryId, int32_t mode, int32_t rows, int32_t fifth,
@@ -43,15 +43,27 @@ int32_t gHULM_AbortTransaction();
 // joined by ",". A value can then never end its literal early and change the condition.
 QString gHULM_QueryValues(const QStringList& values);
 
-// Receives one fetched block: the records back to back, and how many there are.
-using FetchBlockHandler = std::function<void(const QString& records, int32_t count)>;
+// Receives one fetched block: the records back to back, and how many there are. Returns false to stop
+// the fetch (the query is still closed).
+using FetchBlockHandler = std::function<bool(const QString& records, int32_t count)>;
+
+// How a fetch ended.
+enum class FetchEnd {
+    Complete,    // every block was fetched and handled
+    Stopped,     // the handler stopped it
+    NotDefined,  // the server answered the query's definition with no query id
+    Failed,      // a call failed or the server refused a block; its message box has been shown
+};
+struct FetchResult {
+    int32_t queryId = 0;  // 0 or below: nothing was fetched or closed
+    FetchEnd end = FetchEnd::NotDefined;
+};
 
 // The fetch protocol: defines the query on glQueryObjectSet, fetches it in blocks of as many whole
 // records of recordLength characters as fit in the buffer limit (first block, then next blocks while a
 // block comes back full), hands each block to handle, and closes the query once it was defined.
-// Returns the query id (0 or below: nothing was fetched or closed).
-int32_t gHULM_FetchAll(int32_t recordLength, const QString& fields, const QString& tables, const QString& where,
-                       const QString& order, const FetchBlockHandler& handle);
+FetchResult gHULM_FetchAll(int32_t recordLength, const QString& fields, const QString& tables,
+                           const QString& where, const QString& order, const FetchBlockHandler& handle);
 // Records per block for a record length (at least one).
 int32_t gHULM_RecordsPerBlock(int32_t recordLength);
 

@@ -2,10 +2,8 @@
 
 #include "core/mod_Pointers.h"
 
-DesignDefinitionHooks& gDD_Hooks() {
-    static DesignDefinitionHooks hooks;
-    return hooks;
-}
+bool gbDefinitionsIncomplete = false;
+QString gsDefinitionsIncompleteReason;
 
 void gDD_BindServices() {
     gPTR_Bindings().loadSpecificCommands = gDD_LoadSpecificCommands;

@@ -1,8 +1,7 @@
 #pragma once
-#include "server/mod_Calvoro_Lookups.h"  // giEnumBatchSize, set by the load from the enum-set layout
 #include <QString>
 #include <cstdint>
-#include <functional>
+#include "server/mod_Calvoro_Lookups.h"  // giEnumBatchSize, set by the load from the enum-set layout
 
 #include "core/mod_Global.h"
 
@@ -12,46 +11,42 @@
 // The revision of the loaded definitions (8 is current; the start-up presets it before the load).
 extern int16_t giDefinitionsRevision;
 
-// ---- What the load needs of the dictionary look-ups --------------------------------------------------
-// The dictionary look-ups bind these. Until they are bound, a domain is registered in gaDomains by name
-// only, nothing is fetched, and a field's length is taken as it stands.
-struct DesignDefinitionHooks {
-    // Registers a domain (package followed directly by the domain code) as not yet loaded, unless it is
-    // known already; gives its index in gaDomains.
-    std::function<int16_t(const QString& domain)> findOrAddDomain;
-    // Fetches the table-field data of the loaded fields.
-    std::function<void()> fillTableFieldData;
-    // Fetches the data of every domain registered but not yet loaded.
-    std::function<void()> fillDomains;
-    // The display length of a field from its properties and its domain.
-    std::function<int16_t(int fieldIndex)> computeFieldLength;
-};
-DesignDefinitionHooks& gDD_Hooks();
+// The last load did not read the whole design (a query failed or was refused, or a stored value does
+// not fit its field): what is in memory is not the form, and the store refuses to write it. The reason
+// names the table, or the column and its value. Set by every loader on failure; cleared when the full
+// load starts.
+extern bool gbDefinitionsIncomplete;
+extern QString gsDefinitionsIncompleteReason;
 
 // Binds the form-command reload into the structure links, so that they reload the commands through
 // this unit. The start-up calls it once.
 void gDD_BindServices();
 
-// Back to the state of a fresh run (tests): revision 8, batch size, hooks.
+// Back to the state of a fresh run (tests): revision 8, batch size, the load's completeness.
 void gDD_ResetState();
 
 // ---- Loading ---------------------------------------------------------------------------------------
 
 // The whole load: groups, fields with their table-field defaults and domains, form commands; then
-// every loaded record goes to the log.
-void gDD_LoadDesignDefinitions();
-void gDD_LoadGroups();
-void gDD_LoadFields();
-// 0 reads the table-field defaults of all fields, a field id those of that field only.
-void gDD_LoadTable302(int32_t fieldIndex);
-// Reads the form commands again; clears gbReloadFormCommands when the query could be defined.
-void gDD_LoadSpecificCommands();
+// every loaded record goes to the log. A load is whole or it fails: the first query that fails or is
+// refused, or the first value that does not fit its field, stops it with one message (a failed call
+// has shown its own) and sets gbDefinitionsIncomplete. Each loader returns false when it did not read
+// everything.
+bool gDD_LoadDesignDefinitions();
+bool gDD_LoadGroups();
+bool gDD_LoadFields();
+// 0 reads the table-field defaults of all fields (after which every field counts as loaded), a field
+// id those of that field only.
+bool gDD_LoadTable302(int32_t fieldIndex);
+// Reads the form commands again; clears gbReloadFormCommands when they were read whole.
+bool gDD_LoadSpecificCommands();
 
-// Row readers: each decodes count rows of a fetched block.
-void mDD_ParseGroupRows(const QString& buffer, int32_t count, int32_t recordLength);
-void mDD_ParseFieldRows(const QString& buffer, int32_t count, int32_t recordLength);
-void mDD_ParseTable302Rows(const QString& buffer, int32_t count, int32_t& fieldIndex);
-void mDD_ParseCommandRows(int32_t& nextIndex, const QString& buffer, int32_t count, int32_t recordLength);
+// Row readers: each decodes count rows of a fetched block; false when a value did not fit (the load
+// has failed then).
+bool mDD_ParseGroupRows(const QString& buffer, int32_t count, int32_t recordLength);
+bool mDD_ParseFieldRows(const QString& buffer, int32_t count, int32_t recordLength);
+bool mDD_ParseTable302Rows(const QString& buffer, int32_t count, int32_t& fieldIndex);
+bool mDD_ParseCommandRows(int32_t& nextIndex, const QString& buffer, int32_t count, int32_t recordLength);
 
 // The stored copies of a record take its current links, positions and order: what the last load read
 // or the last successful store wrote, which the change log of the structure update compares against.
@@ -70,7 +65,8 @@ void gDD_UpgradeFields();
 
 // Writes every new, changed and deleted group, field, table-field default and form command in one
 // transaction and commits it. False when nothing was committed: the caller aborts the transaction
-// and then calls gDD_UndoFailedStore.
+// and then calls gDD_UndoFailedStore. A design that did not load whole is never written: the store
+// says so in a box and returns false at once.
 bool gDD_StoreDesignDefinitions();
 bool gDD_StoreGroups(int32_t groupSet);
 bool gDD_StoreFields(int32_t set301, int32_t set302, int32_t set308);

@@ -104,6 +104,45 @@ QString table150Key(const QString& fieldName) {
         .result();
 }
 
+namespace {
+
+template <class Record>
+QString designRecordText(const Record& record, const char* table, const QString& head) {
+    RecordPairs pairs = RecordPairs::continuing(head);
+    for (const DesignColumn<Record>& column : gCALV_DesignColumns<Record>(table)) {
+        const ColumnValue value = gCALV_WriteColumn(column, record);
+        if (value.isText)
+            pairs.text(column.name, value.text);
+        else
+            pairs.number(column.name, value.number);
+    }
+    return pairs.result();
+}
+
+}  // namespace
+
+QString table315Text(const GroupDefinition& g) {
+    logGroupLinks(g.lPreviousGroup, g.lNextGroup, g.lParentGroup, g.lChildGroup, g.lFirstField);
+    return designRecordText(g, "qxlmd315", gDD_BuildKeyPrefix());
+}
+
+QString table301Text(const FieldDefinition& f) {
+    return designRecordText(f, "qxlmd301", gDD_BuildKeyPrefix());
+}
+
+QString table308Text(const FieldDefinition& f) {
+    logFieldLinks(f.Grpi, f.lNextField, f.lChildField, f.lParentField, f.bFollowUp);
+    return designRecordText(f, "qxlmd308", gDD_BuildKeyPrefix());
+}
+
+QString table302Text(const FieldDefinition& f) {
+    return designRecordText(f, "qxlmd302", gDD_BuildKeyPrefix());
+}
+
+QString table316Text(const SpecificCommandDefinition& c) {
+    return designRecordText(c, "qxlmd316", QString());
+}
+
 void logGroupLinks(int previous, int next, int parent, int child, int firstField) {
     logLines({{"Previous : ", previous},
               {"Next: ", next},

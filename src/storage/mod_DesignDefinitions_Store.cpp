@@ -5,10 +5,13 @@
 #include <vector>
 
 #include "core/mod_Calvoro_Records.h"
+#include "core/mod_Calvoro_Records_Members.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
+#include "platform/Dialogs.h"
+#include "platform/Services.h"
 #include "server/mod_External_Actions.h"
 #include "server/mod_HULM.h"
 #include "storage/mod_DesignDefinitions.h"
@@ -221,10 +224,7 @@ void settleFields() {
 void settleCommands() {
     for (size_t i = 1; i < gaSpecificCommands.size(); ++i) {
         SpecificCommandDefinition& c = gaSpecificCommands[i];
-        if (c.bChanged && c.bInDatabase) {
-            c.lStoredLinkId = c.lLinkId;
-            c.nStoredCommandType = c.nCommandType;
-        }
+        if (c.bChanged && c.bInDatabase) gCALV_KeepStoredCopies(c);
         c.bChanged = false;
     }
 }
@@ -268,6 +268,14 @@ bool gDD_StoreSpecificCommands(int32_t set316) {
 
 bool gDD_StoreDesignDefinitions() {
     clearStoredMarks();
+    if (gbDefinitionsIncomplete) {
+        log(QStringLiteral("Design Definitions Not Stored: the load was not complete"));
+        platform::dialogs().messageBox(QStringLiteral("The form was not loaded completely (") +
+                                           gsDefinitionsIncompleteReason +
+                                           QStringLiteral("); it is read-only and is not saved."),
+                                       platform::BoxStyle::Critical, QStringLiteral("Calvoro"));
+        return false;
+    }
     gGLOB_ShowMessage(4, 10, -1);
     ObjectSets sets;
     const int32_t groupSet = sets.open("qxlmd315");
@@ -319,6 +327,7 @@ void gDD_UndoFailedStore() {
 void gDD_ResetState() {
     giDefinitionsRevision = kDefinitionsRevision;
     giEnumBatchSize = 0;
-    gDD_Hooks() = DesignDefinitionHooks{};
+    gbDefinitionsIncomplete = false;
+    gsDefinitionsIncompleteReason.clear();
     gInserted302.clear();
 }

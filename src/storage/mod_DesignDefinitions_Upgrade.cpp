@@ -5,6 +5,7 @@
 #include "core/mod_Global_State.h"
 #include "platform/Dialogs.h"
 #include "platform/Services.h"
+#include "server/mod_Calvoro_Lookups.h"
 #include "storage/mod_DesignDefinitions.h"
 
 namespace {
@@ -121,8 +122,7 @@ void syncField(int index, FieldDefinition& f) {
         f.sDefaultValue = firstConstantName(d), changed302 = true;
     if (f.bLinkDisplFormatToDomain && f.sDisplayFormat != d.sDisplayFormat)
         f.sDisplayFormat = d.sDisplayFormat, changed301 = true;
-    const int16_t length =
-        gDD_Hooks().computeFieldLength ? gDD_Hooks().computeFieldLength(index) : f.iFieldLength;
+    const int16_t length = gCALV_iComputeFieldLength(static_cast<int16_t>(index));
     if (f.iFieldLength != length) f.iFieldLength = length, changed301 = true;
     if (f.bLinkMaxInpLenToDomain && f.iMaxInpLen != d.iMaxInpLen)
         f.iMaxInpLen = d.iMaxInpLen, changed301 = true;

@@ -4,6 +4,7 @@
 
 #include "core/FixedText.h"
 #include "core/mod_Calvoro_Records.h"
+#include "core/mod_Calvoro_Records_Members.h"
 #include "core/mod_Enumerate.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_State.h"
@@ -411,6 +412,214 @@ TEST_F(RecordsTest, WithoutAServerTheDocumentationCountsAsAbsent) {
     EXPECT_TRUE(gaFields[1].bDocuChecked);
     EXPECT_FALSE(gaFields[1].bDocuAvailable);
     EXPECT_TRUE(gCALV_DocuDeletesDue().isEmpty());
+}
+
+// ---- Member tables ---------------------------------------------------------------------------------
+
+template <class Record>
+QStringList labelsOf() {
+    QStringList labels;
+    for (const RecordMember<Record>& m : gCALV_Members<Record>())
+        if (m.label) labels << QLatin1String(m.label);
+    labels.sort();
+    return labels;
+}
+
+TEST(MemberTables, ChangeLogLabelsAreThePropertyWindowsExactly) {
+    QStringList group = {"GroupHeader",
+                         "Alignmentgroup Id",
+                         "Show GroupBox",
+                         "Group next to other group",
+                         "Repeating Group",
+                         "Group in SO",
+                         "Group in MO",
+                         "Checkbox on Groupbox",
+                         "New Page/Groups beside eachother",
+                         "Rich View",
+                         "New Page",
+                         "New Page"};
+    group.sort();
+    EXPECT_EQ(labelsOf<GroupDefinition>(), group);
+    QStringList field = {"FieldName",
+                         "Element",
+                         "DomainPackage",
+                         "DomainCode",
+                         "FieldType",
+                         "Display Format",
+                         "LinkDisplayFormat",
+                         "Min Input Length",
+                         "Max Display Length",
+                         "Link Max Display Length",
+                         "Max Input Length",
+                         "Link Max Inp Length",
+                         "StartPos String",
+                         "Default",
+                         "Message",
+                         "Echo",
+                         "Field Length",
+                         "Mandatory",
+                         "Lang Unit Expression",
+                         "LabelCode",
+                         "Zoom Type",
+                         "Zoom To",
+                         "Zoom Return Field",
+                         "Parallel Menu",
+                         "Multi Currency",
+                         "Input Ref Expression",
+                         "Synchronized Field",
+                         "Default Value",
+                         "Immediate Behind",
+                         "Field In SingleOcc",
+                         "Field In MultiOcc",
+                         "Zoom Index",
+                         "Field to search with",
+                         "Yes Value",
+                         "Linked Value",
+                         "Control type",
+                         "Display height",
+                         "Auto en/disable children",
+                         "Data alignment",
+                         "View field",
+                         "Occ independent",
+                         "Dependent",
+                         "Label Position",
+                         "Label Length SO",
+                         "Label Height SO",
+                         "Label Length MO",
+                         "Label Height MO",
+                         "Field in grid",
+                         "Icon name"};
+    field.sort();
+    EXPECT_EQ(labelsOf<FieldDefinition>(), field);
+    EXPECT_TRUE(labelsOf<SpecificCommandDefinition>().isEmpty());
+}
+
+TEST(MemberTables, FindAndConvertMembers) {
+    const auto* omod = gCALV_FindMember<FieldDefinition>(QStringLiteral("nOmod"));
+    ASSERT_NE(omod, nullptr);
+    EXPECT_EQ(gCALV_FindMemberByColumn<FieldDefinition>(QStringLiteral("qxlmd301"), QStringLiteral("omod")),
+              omod);
+    EXPECT_EQ(gCALV_FindMember<FieldDefinition>(QStringLiteral("nomod")), nullptr) << "names are exact";
+    EXPECT_EQ(gCALV_FindMemberByColumn<FieldDefinition>(QStringLiteral("qxlmd308"), QStringLiteral("omod")),
+              nullptr);
+    // The field id is in all three field tables; the flag-set column names a member per bit.
+    const auto* id = gCALV_FindMember<FieldDefinition>(QStringLiteral("lFieldId"));
+    for (const char* table : {"qxlmd301", "qxlmd308", "qxlmd302"})
+        EXPECT_EQ(gCALV_FindMemberByColumn<FieldDefinition>(QLatin1String(table), QStringLiteral("sequ")),
+                  id);
+    EXPECT_EQ(gCALV_TableFieldDefaultMembers().size(), 4u);
+
+    FieldDefinition f;
+    struct Case {
+        const char* member;
+        QString text;
+        bool accepted;
+        QString held;  // as the member gives it back
+    } const cases[] = {
+        {"nOmod", "32767", true, "32767"},
+        {"nOmod", "32768", false, "32767"},
+        {"nOmod", "-5", true, "-5"},
+        {"nOmod", "12a", false, "-5"},
+        {"lFieldType", "255", true, "255"},
+        {"lFieldType", "256", false, "255"},
+        {"lFieldType", "-1", false, "255"},
+        {"lOptions", "-70000", true, "-70000"},
+        {"bDefault", "True", true, "True"},
+        {"bDefault", "1", false, "True"},
+        {"sLabelCode", " a\"b ", true, " a\"b "},
+        {"lControl", "4", true, "4"},
+    };
+    for (const Case& c : cases) {
+        const auto* m = gCALV_FindMember<FieldDefinition>(QLatin1String(c.member));
+        ASSERT_NE(m, nullptr) << c.member;
+        EXPECT_EQ(gCALV_SetMemberText(*m, f, c.text), c.accepted) << c.member << " " << c.text.toStdString();
+        EXPECT_EQ(gCALV_MemberText(*m, f), c.held) << c.member;
+    }
+    const auto* defaultFlag = gCALV_FindMember<FieldDefinition>(QStringLiteral("bDefault"));
+    EXPECT_TRUE(gCALV_SetMemberNumber(*defaultFlag, f, 0));
+    EXPECT_EQ(gCALV_MemberNumber(*defaultFlag, f), 0);
+    EXPECT_FALSE(gCALV_SetMemberNumber(*gCALV_FindMember<FieldDefinition>(QStringLiteral("sMessage")), f, 3));
+}
+
+TEST(MemberTables, ColumnsReadAndWriteByTheirConversion) {
+    // Reading a column value into its member: the value read back, or a refusal.
+    struct Case {
+        const char* table;
+        const char* column;
+        const char* member;  // which of the members sharing the column
+        QString value;
+        bool fits;
+        QString held;
+    } const cases[] = {
+        {"qxlmd315", "algr", "lAlignmentGroupId", "0", true, "-1"},
+        {"qxlmd315", "algr", "lAlignmentGroupId", "3", true, "2"},
+        {"qxlmd315", "algr", "lAlignmentGroupId", "-4", true, "-3"},
+        {"qxlmd315", "repe", "bRepeatingGroup", "1", true, "True"},
+        {"qxlmd315", "repe", "bRepeatingGroup", "2", true, "False"},
+        {"qxlmd315", "repe", "bRepeatingGroup", " ", true, "False"},
+        {"qxlmd315", "za_misc", "bNewPageMO", "4", true, "True"},
+        {"qxlmd315", "za_misc", "bRichView", "5", true, "False"},
+        {"qxlmd315", "pare", "lParentGroup", "40000", false, "0"},
+        {"qxlmd315", "pare", "lParentGroup", "x", false, "0"},
+        {"qxlmd315", "pare", "lParentGroup", "", true, "0"},
+        {"qxlmd301", "elem", "iElement", "0", true, "1"},
+        {"qxlmd301", "elem", "iElement", "-1", true, "1"},
+        {"qxlmd301", "elem", "bMultiCurrency", "-1", true, "True"},
+        {"qxlmd301", "elem", "iElement", "7", true, "7"},
+        {"qxlmd301", "zoom", "nZoomField", "32", true, "1"},
+        {"qxlmd301", "zoom", "nZoomField", "0", true, "1"},
+        {"qxlmd301", "typf", "lFieldType", "300", false, "0"},
+        {"qxlmd308", "ctrl", "lControl", "256", false, "0"},
+        {"qxlmd308", "optx", "lOptions", "70000", true, "70000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " = " + c.value.toStdString());
+        const auto read = [&](auto record) {
+            using Record = decltype(record);
+            const auto* m = gCALV_FindMember<Record>(QLatin1String(c.member));
+            ASSERT_NE(m, nullptr);
+            const MemberColumn* column = m->column(QLatin1String(c.table));
+            ASSERT_NE(column, nullptr);
+            EXPECT_EQ(gCALV_ReadColumn(*m, *column, record, c.value), c.fits);
+            EXPECT_EQ(gCALV_MemberText(*m, record), c.held);
+        };
+        if (QLatin1String(c.table) == QLatin1String("qxlmd315"))
+            read(GroupDefinition{});
+        else
+            read(FieldDefinition{});
+    }
+    // A default text is read only into a field that has a default.
+    const auto* text = gCALV_FindMember<FieldDefinition>(QStringLiteral("sDefaultValue"));
+    FieldDefinition f;
+    f.sDefaultValue = "kept";
+    EXPECT_TRUE(gCALV_ReadColumn(*text, *text->column(QStringLiteral("qxlmd302")), f, QStringLiteral("new")));
+    EXPECT_EQ(f.sDefaultValue, "kept");
+    f.bDefault = true;
+    EXPECT_TRUE(gCALV_ReadColumn(*text, *text->column(QStringLiteral("qxlmd302")), f, QStringLiteral("new")));
+    EXPECT_EQ(f.sDefaultValue, "new");
+}
+
+TEST(MemberTables, StoredCopiesFollowTheirMembers) {
+    FieldDefinition f;
+    f.lParentField = 30;
+    f.bFollowUp = true;
+    f.iColumnId = 4;
+    gCALV_KeepStoredCopies(f);
+    EXPECT_EQ(f.iStoredParentField, 30);
+    EXPECT_TRUE(f.bStoredFollowUp);
+    EXPECT_EQ(f.iStoredColumnId, 4);
+    SpecificCommandDefinition c;
+    c.lLinkId = -1;
+    c.nCommandType = 3;
+    gCALV_KeepStoredCopies(c);
+    EXPECT_EQ(c.lStoredLinkId, -1);
+    EXPECT_EQ(c.nStoredCommandType, 3);
+    // The structure update's order of lines.
+    QStringList labels;
+    for (const auto* m : gCALV_StoredCopyMembers<GroupDefinition>()) labels << QLatin1String(m->stored.label);
+    EXPECT_EQ(labels,
+              (QStringList{"New Page/Groups beside eachother", "GroupId", "ParentGroup", "NextGroup",
+                           "ChildGroup", "PreviousGroup", "FirstField", "GroupLevel", "Checkboxes only"}));
 }
 
 }  // namespace

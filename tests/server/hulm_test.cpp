@@ -130,11 +130,14 @@ TEST_F(HulmTest, FetchProtocolAsksForWholeBlocksUntilOneComesBackShort) {
         server.clearCalls();
         server.answerFor = BlockServer{c.length, c.total};
         QList<int> blocks;
-        const qint32 id = gHULM_FetchAll(c.length, "t.a", "t", "", "", [&](const QString& records, qint32 count) {
-            EXPECT_EQ(records.size(), qsizetype(count) * c.length);
-            blocks << count;
-        });
-        EXPECT_EQ(id, 3);
+        const FetchResult result =
+            gHULM_FetchAll(c.length, "t.a", "t", "", "", [&](const QString& records, qint32 count) {
+                EXPECT_EQ(records.size(), qsizetype(count) * c.length);
+                blocks << count;
+                return true;
+            });
+        EXPECT_EQ(result.queryId, 3);
+        EXPECT_EQ(result.end, FetchEnd::Complete);
         EXPECT_EQ(blocks, c.blocks);
         ASSERT_EQ(server.calls.size(), c.fetches + 2);
         EXPECT_TRUE(server.calls.last().startsWith("am_query_close("));
@@ -149,21 +152,32 @@ TEST_F(HulmTest, FetchProtocolAsksForWholeBlocksUntilOneComesBackShort) {
 TEST_F(HulmTest, FetchProtocolStopsOnNoQueryAndOnErrors) {
     server.answerFor = [](const QString&) { return Answer{"0"}; };
     int handled = 0;
-    EXPECT_EQ(gHULM_FetchAll(100, "t.a", "t", "", "", [&](const QString&, qint32) { ++handled; }), 0);
+    const auto count = [&](const QString&, qint32) { return ++handled > 0; };
+    const FetchResult none = gHULM_FetchAll(100, "t.a", "t", "", "", count);
+    EXPECT_EQ(none.queryId, 0);
+    EXPECT_EQ(none.end, FetchEnd::NotDefined);
     EXPECT_EQ(server.calls.size(), 1);
 
     server.clearCalls();
     server.answerFor = [](const QString& call) { return Answer{call.startsWith("am_query_fetch") ? "-302" : "4"}; };
     dialogs().expectBox("Query syntax error: am_define_full_query(0,\"t.a\",\"t\",\"t._index1 = {\",\"\")", 0,
                         "Calvoro", platform::Ok);
-    gHULM_FetchAll(100, "t.a", "t", "t._index1 = {", "", [&](const QString&, qint32) { ++handled; });
+    EXPECT_EQ(gHULM_FetchAll(100, "t.a", "t", "t._index1 = {", "", count).end, FetchEnd::Failed);
     EXPECT_EQ(server.calls.size(), 3);  // define, fetch, close
 
     server.clearCalls();
     server.answerFor = [](const QString& call) { return Answer{call.startsWith("am_query_fetch") ? "-9" : "4"}; };
     dialogs().expectBox("Query fetch error: -9", 0, "Calvoro", platform::Ok);
-    gHULM_FetchAll(100, "t.a", "t", "", "", [&](const QString&, qint32) { ++handled; });
+    EXPECT_EQ(gHULM_FetchAll(100, "t.a", "t", "", "", count).end, FetchEnd::Failed);
     EXPECT_EQ(handled, 0);
+
+    // A handler that stops ends the fetch after its block; the query is still closed.
+    server.clearCalls();
+    server.answerFor = BlockServer{100, 95};
+    EXPECT_EQ(gHULM_FetchAll(100, "t.a", "t", "", "", [](const QString&, qint32) { return false; }).end,
+              FetchEnd::Stopped);
+    ASSERT_EQ(server.calls.size(), 3);
+    EXPECT_TRUE(server.calls.last().startsWith("am_query_close("));
 }
 
 // --- Mutation batch ---------------------------------------------------------------------------

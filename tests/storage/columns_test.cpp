@@ -12,70 +12,76 @@
 
 namespace {
 
-// Records carrying the design records' fields by name, at their widths.
-struct Group {
-    int16_t Grpi = 3;
-    bool bRepeatingGroup = true;
-    int16_t lGroupLevel = 2;
-    QString sLabelCode = QStringLiteral("qxlmd.grp");
-    bool bShowGroupBox = false, bGroupInSingleOcc = true, bGroupInMultiOcc = false;
-    int16_t lParentGroup = 1, lPreviousGroup = 2, lNextGroup = 4, lFirstField = 10, lAlignmentGroupId = 0;
-    bool bVirtualGroup = false;
-    int16_t lChildGroup = 0, iGroupWidth = 40;
-    bool bCheckBoxesOnly = false, bNewPage = true, bPlaceBeside = false;
-    bool bCheckOnGroupBox = true, bRichView = false, bNewPageMO = true;
+// Design records holding a value in every column, each at its width.
+struct Group : GroupDefinition {
+    Group() {
+        Grpi = 3;
+        bRepeatingGroup = true;
+        lGroupLevel = 2;
+        sLabelCode = QStringLiteral("qxlmd.grp");
+        bShowGroupBox = false, bGroupInSingleOcc = true, bGroupInMultiOcc = false;
+        lParentGroup = 1, lPreviousGroup = 2, lNextGroup = 4, lFirstField = 10, lAlignmentGroupId = 0;
+        bVirtualGroup = false;
+        lChildGroup = 0, iGroupWidth = 40;
+        bCheckBoxesOnly = false, bNewPage = true, bPlaceBeside = false;
+        bCheckOnGroupBox = true, bRichView = false, bNewPageMO = true;
+    }
 };
 
-struct Field {
-    int16_t lFieldId = 7, iFieldXPos = 12, iFieldYPos = -1;
-    QString sFieldName = QStringLiteral("qxlmd301.fldn");
-    int16_t iElement = 3;
-    bool bMultiCurrency = false, bIsTableField = false;
-    QString sDomainPackage = QStringLiteral("qx"), sDomainCode = QStringLiteral("lmd.cdom");
-    uint8_t lFieldType = 255;
-    QString sDisplayFormat = QStringLiteral("say \"x\"");
-    bool bLinkDisplFormatToDomain = true;
-    int16_t iMinInpLen = 0, iMaxDispLen = 20;
-    bool bLinkMaxDisplLenToDomain = false;
-    int16_t iMaxInpLen = 18;
-    bool bLinkMaxInpLenToDomain = true;
-    int16_t iStartPosOfString = 1, nZoomField = 2;
-    QString sZoomTo = QStringLiteral("qxlmd3100s000"), sZoomToParallelMenus = QStringLiteral("7");
-    QString sZoomReturnField;
-    bool bDefault = true;
-    QString sMessage = QStringLiteral("qvms0001");
-    bool bEchoField = false;
-    int16_t iFieldLength = 20, nOmod = 150;
-    bool bMandatoryInput = true;
-    QString sLanguageUnitExpression = QStringLiteral("a + b"), sLabelCode = QStringLiteral("qxlmd.fldn");
-    // qxlmd308
-    int16_t Grpi = 3, lNextField = 160, lChildField = 0;
-    bool bFollowUp = false, bImmediateBehind = true, bFieldInSingleOcc = true, bFieldInMultiOcc = false;
-    uint8_t nLabelAlignment = 2;
-    int16_t nLabelXPos = 1;
-    bool bDependent = false;
-    int32_t lLabelPosition = 70000;
-    int16_t iLabelLengthSO = 10, iLabelHeightSO = 1, iLabelLengthMO = 8, iLabelHeightMO = 2, lParentField = 0;
-    int16_t nFieldEndPos = 31, iColumnId = 4;
-    int32_t lOptions = -2;
-    int16_t iFieldHeight = 1;
-    bool bIsViewField = true;
-    int16_t iYesValue = 1;
-    QString sSearchField;
-    int16_t iLinkedConst = 0;
-    QString sIconName = QStringLiteral("icon");
-    int16_t iZoomIndex = 5;
-    int32_t lControl = 4;
-    int16_t iDataAli = 2;
-    bool bAutoEnable = false, bInGrid = true, bOccIndependentViewField = true;
-    // qxlmd302
-    QString sInpRefExpr = QStringLiteral("1"), sDefaultValue;
-    bool bSyncField = true;
+struct Field : FieldDefinition {
+    Field() {
+        lFieldId = 7, iFieldXPos = 12, iFieldYPos = -1;
+        sFieldName = QStringLiteral("qxlmd301.fldn");
+        iElement = 3;
+        bMultiCurrency = false, bIsTableField = false;
+        sDomainPackage = QStringLiteral("qx"), sDomainCode = QStringLiteral("lmd.cdom");
+        lFieldType = 255;
+        sDisplayFormat = QStringLiteral("say \"x\"");
+        bLinkDisplFormatToDomain = true;
+        iMinInpLen = 0, iMaxDispLen = 20;
+        bLinkMaxDisplLenToDomain = false;
+        iMaxInpLen = 18;
+        bLinkMaxInpLenToDomain = true;
+        iStartPosOfString = 1, nZoomField = 2;
+        sZoomTo = QStringLiteral("qxlmd3100s000"), sZoomToParallelMenus = QStringLiteral("7");
+        sZoomReturnField.clear();
+        bDefault = true;
+        sMessage = QStringLiteral("qvms0001");
+        bEchoField = false;
+        iFieldLength = 20, nOmod = 150;
+        bMandatoryInput = true;
+        sLanguageUnitExpression = QStringLiteral("a + b"), sLabelCode = QStringLiteral("qxlmd.fldn");
+        // qxlmd308
+        Grpi = 3, lNextField = 160, lChildField = 0;
+        bFollowUp = false, bImmediateBehind = true, bFieldInSingleOcc = true, bFieldInMultiOcc = false;
+        nLabelAlignment = 2;
+        nLabelXPos = 1;
+        bDependent = false;
+        lLabelPosition = 70000;
+        iLabelLengthSO = 10, iLabelHeightSO = 1, iLabelLengthMO = 8, iLabelHeightMO = 2, lParentField = 0;
+        nFieldEndPos = 31, iColumnId = 4;
+        lOptions = -2;
+        iFieldHeight = 1;
+        bIsViewField = true;
+        iYesValue = 1;
+        sSearchField.clear();
+        iLinkedConst = 0;
+        sIconName = QStringLiteral("icon");
+        iZoomIndex = 5;
+        lControl = 4;
+        iDataAli = 2;
+        bAutoEnable = false, bInGrid = true, bOccIndependentViewField = true;
+        // qxlmd302
+        sInpRefExpr = QStringLiteral("1"), sDefaultValue.clear();
+        bSyncField = true;
+    }
 };
 
-struct Command {
-    uint8_t nCommandType = 3;
-    int16_t lLinkId = 150;
+struct Command : SpecificCommandDefinition {
+    Command() {
+        nCommandType = 3;
+        lLinkId = 150;
+    }
 };
 
 // A pair as the server will read it: name and text value between doubled quotes.

@@ -243,17 +243,21 @@ TEST_F(LoadStore, DoubleQuotesSurviveEveryRoundTrip) {
 }
 
 TEST_F(LoadStore, TheLoadHandsDomainsAndTableFieldsToTheLookUps) {
-    QStringList calls;
-    gDD_Hooks().findOrAddDomain = [&](const QString& domain) {
-        calls << domain;
-        return int16_t(calls.size());
-    };
-    gDD_Hooks().fillTableFieldData = [&] { calls << "table fields"; };
-    gDD_Hooks().fillDomains = [&] { calls << "domains"; };
+    resetJournal();
     load();
-    ASSERT_GE(calls.size(), 3);
-    EXPECT_TRUE(calls.contains("tcdsca"));
-    EXPECT_EQ(calls.mid(calls.size() - 2), QStringList({"table fields", "domains"}));
+    // Every domain a field names is registered and its data fetched; the table fields are fetched
+    // before the domains.
+    ASSERT_GT(gaFields[12].nDomainIndex, 0);
+    const DomainDefinition& domain = gaDomains[size_t(gaFields[12].nDomainIndex)];
+    EXPECT_EQ(domain.sDomain, gaFields[12].sDomainPackage + gaFields[12].sDomainCode);
+    EXPECT_GT(domain.lDataType, 0);
+    QStringList lookups;
+    for (const auto& entry : server->state().journal.entries())
+        if (entry.callText.startsWith("get.tablefield.set(") || entry.callText.startsWith("get.domains("))
+            lookups << entry.callText.section('(', 0, 0);
+    ASSERT_FALSE(lookups.isEmpty());
+    EXPECT_EQ(lookups.first(), "get.tablefield.set");
+    EXPECT_EQ(lookups.last(), "get.domains");
     EXPECT_GT(giEnumBatchSize, 0);
 }
 
@@ -350,7 +354,9 @@ TEST_F(LoadStoreForms, OlderRevisionsAreUpgradedAndStoredAsTheCurrentOne) {
         const std::string stored = snapshot();
         load();
         EXPECT_EQ(giDefinitionsRevision, 8);
-        if (c.revision < 5) EXPECT_EQ(gaGroups[0].lGroupLevel, -8);
+        if (c.revision < 5) {
+            EXPECT_EQ(gaGroups[0].lGroupLevel, -8);
+        }
         EXPECT_EQ(snapshot(), stored);
     }
 }

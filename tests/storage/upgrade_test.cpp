@@ -6,8 +6,10 @@
 #include "core/mod_Global.h"
 #include "core/mod_Global_State.h"
 #include "platform/Dialogs.h"
+#include "server/mod_ZarnInterface.h"
 #include "storage/mod_DesignDefinitions.h"
 #include "support/FakePlatform.h"
+#include "support/RecordingAutomation.h"
 
 namespace {
 
@@ -52,8 +54,15 @@ class Upgrade : public PlatformTest {
     }
     void TearDown() override {
         gDD_ResetState();
+        gZINT_ResetState();
         PlatformTest::TearDown();
     }
+    // The field length of a formatted value is the server's: it answers 3 to every call.
+    void connect() {
+        server.returnValue = "3";
+        goZarnObject = std::make_unique<fake::RecordingAutomation>(server);
+    }
+    fake::AutomationScript server;
     static FieldDefinition& field() { return gaFields[1]; }
     static GroupDefinition& group(int i) { return gaGroups[size_t(i)]; }
 };
@@ -188,6 +197,7 @@ struct SyncCase {
 };
 
 TEST_F(Upgrade, SyncWithDomains) {
+    connect();
     const QList<SyncCase> cases = {
         {"S1 format on a string", [] { field().sDisplayFormat = "XX"; },
          [] { return field().sDisplayFormat.isEmpty(); }, true, false},
@@ -203,8 +213,14 @@ TEST_F(Upgrade, SyncWithDomains) {
              field().bLinkDisplFormatToDomain = field().bLinkMaxDisplLenToDomain = true;
          },
          [] { return field().sDisplayFormat == "ZZ9" && field().iMaxDispLen == 3; }, true, false},
-        {"S4 computed length", [] { gDD_Hooks().computeFieldLength = [](int) { return int16_t(12); }; },
-         [] { return field().iFieldLength == 12; }, true, false},
+        {"S3 the length of a linked format is the server's",
+         [] {
+             field().nDomainIndex = 3;
+             field().bLinkDisplFormatToDomain = true;
+         },
+         [] { return field().iFieldLength == 3; }, true, false},
+        {"S4 computed length", [] { field().iMaxDispLen = 12; }, [] { return field().iFieldLength == 12; },
+         true, false},
         {"S5 linked input length",
          [] {
              field().bLinkMaxInpLenToDomain = true;
