@@ -41,12 +41,12 @@ class OrderRepair {
             }
             if (cur + 1 != u_ && outOfOrder) continue;
             // The run is every entry between last and cur. After a spread the entry at cur is not
-            // counted as out of order but can still start the next run, so its length is what
-            // decides, not the count of entries out of order.
+            // counted as out of order but can still start the next run, so its length, not the count
+            // of entries out of order, decides whether the run fits into the gap.
             const int32_t length = cur - 1 - last;
             const int64_t gap = int64_t(o_[cur]) - o_[last];
             if (cur + 1 < u_ && length < gap) {
-                spread(last, cur, static_cast<int32_t>(gap / (length + 1)));
+                spread(last, cur, spreadStep(gap, bad, length));
             } else {
                 cur = compact(last, cur);
             }
@@ -55,7 +55,18 @@ class OrderRepair {
     }
 
   private:
-    // Rounding down keeps the last of the run below the entry at cur, so numbers stay unique.
+    // The gap shared out among the entries out of order, rounded to the nearest (halves to the even
+    // neighbour). Where that step would carry the run's last number up to the entry at cur, the safe
+    // step, rounded down over the run's length, keeps every number unique.
+    static int32_t spreadStep(int64_t gap, int32_t bad, int32_t length) {
+        const int64_t parts = int64_t(bad) + 1;
+        int64_t step = gap / parts;
+        const int64_t twice = 2 * (gap % parts);
+        if (twice > parts || (twice == parts && step % 2 == 1)) ++step;
+        if (step * length >= gap) step = gap / (int64_t(length) + 1);
+        return static_cast<int32_t>(step);
+    }
+
     void spread(int32_t& last, int32_t cur, int32_t step) {
         for (int32_t j = last + 1; j < cur; ++j) setFrom(j, j - 1, step, last);
     }

@@ -615,9 +615,12 @@ void frm_Calvoro::Form_Load() {
     }
     msNewFieldName = QStringLiteral("label.only");
     caption += QStringLiteral(" - ") + gsFormDescription;
-    // A design that did not load whole is shown but never stored (the store refuses it).
-    if (gbDefinitionsIncomplete)
-        caption += QStringLiteral(" [read-only: ") + gsDefinitionsIncompleteReason + QLatin1Char(']');
+    // A design that did not load whole is shown read-only with the reason, and never stored.
+    if (gbDefinitionsIncomplete) {
+        caption += QStringLiteral(" [") + gsDefinitionsIncompleteReason + QLatin1Char(']');
+        if (gsAccessMode != QLatin1String("a") && gsAccessMode != QLatin1String("i"))
+            gsAccessMode = QStringLiteral("r");
+    }
     setWindowTitle(caption);
     platform::dialogs().setMousePointer(0);
     if (gsAccessMode == QLatin1String("a") || gsAccessMode == QLatin1String("i")) {

@@ -34,6 +34,12 @@ TEST_F(FieldOrderTest, RepairMakesNumbersAscendInTreeOrder) {
         {{10, 20, 15}, {10, 11, 15}},
         {{10, 20, 30, 5}, {10, 20, 21, 22}},
         {{10, 50, 40, 30, 16, 60}, {10, 11, 12, 13, 14, 60}},
+        // The step is the gap over the entries out of order plus one, rounded to the nearest with
+        // halves to the even neighbour: 7 / 2 gives 4, 9 / 2 gives 4, 11 / 2 gives 6, 11 / 3 gives 4.
+        {{10, 30, 17, 40, 50}, {10, 14, 17, 40, 50}},
+        {{10, 30, 19, 40, 50}, {10, 14, 19, 40, 50}},
+        {{10, 30, 21, 40, 50}, {10, 16, 21, 40, 50}},
+        {{10, 40, 30, 21, 50, 60}, {10, 14, 18, 21, 50, 60}},
         // Fields without numbers are numbered on from the highest met so far.
         {{0, 0, 0}, {10, 20, 30}},
         {{0}, {10}},
@@ -42,9 +48,10 @@ TEST_F(FieldOrderTest, RepairMakesNumbersAscendInTreeOrder) {
         // Two fields with one number: the second is spread into the gap.
         {{10, 20, 20, 30, 40}, {10, 15, 20, 30, 40}},
         {{10, 20, 20, 30}, {10, 11, 12, 30}},  // near the end the run is packed instead
-        // A rounded step would reach the next number (16, 16); rounding down keeps them unique.
+        // The rounded step 2 would reach the next number (16, 16): the safe step, 6 / 4 rounded down.
         {{10, 40, 30, 20, 16, 50, 60}, {10, 11, 12, 13, 16, 50, 60}},
-        // A run that begins at the entry a spread stopped before: still unique.
+        // A run that begins at the entry a spread stopped before: the step 10 over a run of two would
+        // reach 35, so the safe step 20 / 3 rounded down is taken.
         {{10, 30, 20, 40, 35, 50, 60}, {10, 15, 21, 27, 35, 50, 60}},
     };
     for (const Case& c : cases) {

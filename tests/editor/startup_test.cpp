@@ -22,6 +22,7 @@
 #include "platform/ProgramExit.h"
 #include "server/mod_ZarnGlobal_Texts.h"
 #include "server/mod_ZarnInterface.h"
+#include "storage/mod_DesignDefinitions.h"
 
 namespace {
 
@@ -269,6 +270,18 @@ TEST_F(StartUp, ANewerStoredRevisionEndsTheProgram) {
     dialogs().expectBoxContaining("", platform::Ok);
     EXPECT_EQ(start(kDemoLine), 0);
     EXPECT_EQ(goZarnObject, nullptr);
+}
+
+TEST_F(StartUp, ADesignThatDidNotLoadWholeOpensReadOnlyWithTheReason) {
+    db.exec("UPDATE qxlmd308 SET pare = 40000");
+    dialogs().expectBoxContaining("qxlmd308.pare = 40000", platform::Ok);
+    EXPECT_EQ(start(kDemoLine), std::nullopt);
+    dialogs().verifyAllShown();
+    EXPECT_TRUE(gbDefinitionsIncomplete);
+    EXPECT_EQ(gsAccessMode, "r");
+    EXPECT_TRUE(window->windowTitle().contains("qxlmd308.pare = 40000")) << window->windowTitle().toStdString();
+    EXPECT_FALSE(enabled("mnuFSave"));
+    gDD_ResetState();
 }
 
 }  // namespace
