@@ -16,7 +16,7 @@
 #include "core/mod_Global_Messages.h"
 #include "layout/frm_Preview.h"
 #include "layout/mod_Alignment.h"
-#include "platform/QtDialogs.h"
+#include "platform_qt/QtDialogs.h"
 #include "platform/Services.h"
 
 // The preview of a form of 2,000 fields: 100 boxed groups of 20 fields under the root, every fifth

@@ -4,11 +4,12 @@
 #include <QTreeView>
 
 #include "core/mod_Calvoro_Records.h"
-#include "core/mod_Enumerate.h"
+#include "server/mod_Enumerate_Fill.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
 #include "core/mod_Help.h"
+#include "properties/mod_Help_Windows.h"
 #include "core/mod_Pointers.h"
 #include "editor/frm_Calvoro.h"
 #include "editor/frm_Calvoro_Save.h"
@@ -140,6 +141,7 @@ void bindAlignmentServices() {
 void frm_Calvoro::mBindServices() {
     if (servicesBound_) return;
     servicesBound_ = true;
+    gZGLOB_BindMessageTexts();
     bindWindowServices();
     bindAlignmentServices();
     gDD_BindServices();
@@ -149,6 +151,19 @@ void frm_Calvoro::mBindServices() {
         if (name == QLatin1String("mnuFSave")) mSaveCVR(*this);
         else if (name == QLatin1String("mnuFSaveExit")) mSaveAndExitCVR(*this);
         else if (name == QLatin1String("mnuFExit")) mExitCVR(*this);
+        else if (name == QLatin1String("mnuEdit")) {
+            items_.value(QStringLiteral("mnuECopy"))->setEnabled(mbCopyAllowed());
+            items_.value(QStringLiteral("mnuECut"))->setEnabled(mbCutAllowed());
+            items_.value(QStringLiteral("mnuEPaste"))->setEnabled(mbPasteAllowed());
+        } else if (name == QLatin1String("mnuECopy")) mnuECopy_Click();
+        else if (name == QLatin1String("mnuECut")) mnuECut_Click();
+        else if (name == QLatin1String("mnuEPaste")) mnuEPaste_Click();
+        else if (name == QLatin1String("mnuEDelete")) mnuEDelete_Click();
+        else if (name == QLatin1String("mnuMUp")) mnuMUp_Click();
+        else if (name == QLatin1String("mnuMDown")) mnuMDown_Click();
+        else if (name == QLatin1String("mnuMLeft")) mnuMLeft_Click();
+        else if (name == QLatin1String("mnuMRight")) mnuMRight_Click();
+        else if (name == QLatin1String("debugExport")) mDebugView();
     };
     queryUnload_ = [this] { return mbQueryUnloadCVR(*this, UnloadMode::CloseBox); };
     gCVR_SaveServices().store = gDD_StoreDesignDefinitions;

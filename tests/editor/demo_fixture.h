@@ -11,32 +11,14 @@
 #include "core/mod_Global.h"
 #include "core/mod_Registry.h"
 #include "editor/frm_Calvoro.h"
-#include "engine/InProcessAutomation.h"
 #include "platform/ProgramExit.h"
 #include "server/mod_ZarnInterface.h"
 #include "support/FakePlatform.h"
+#include "support/InProcessFactory.h"
 #include "support/TestDatabase.h"
 
 // The command line that opens the demo form for editing.
 inline const QString kDemoLine = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo items";
-
-// Hands out the in-process server for the two built-in classes, as the class table would.
-class InProcessFactory : public platform::AutomationFactory {
-  public:
-    explicit InProcessFactory(QString databaseFile) : file_(std::move(databaseFile)) {}
-    std::unique_ptr<platform::AutomationObject> create(const QString& className) override {
-        created << className;
-        if (className != "Zarn.Application" && className != "Zarn.Application.runner")
-            throw platform::AutomationError{platform::kErrorCannotCreateObject, "Calvoro",
-                                            "Class not registered"};
-        return std::make_unique<devserver::InProcessAutomation>(file_,
-                                                                devserver::ServerOptions{.testMode = true});
-    }
-    QStringList created;
-
-  private:
-    QString file_;
-};
 
 class DemoWindowTest : public PlatformTest {
   protected:
