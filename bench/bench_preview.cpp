@@ -9,15 +9,21 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <memory>
 
+#include "BenchForm.h"
 #include "core/DesignTree.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_Messages.h"
+#include "editor/frm_Calvoro.h"
+#include "editor/frm_Calvoro_Preview.h"
+#include "engine/InProcessAutomation.h"
 #include "layout/frm_Preview.h"
 #include "layout/mod_Alignment.h"
-#include "platform_qt/QtDialogs.h"
 #include "platform/Services.h"
+#include "platform_qt/QtDialogs.h"
+#include "server/mod_ZarnInterface.h"
 
 // The preview of a form of 2,000 fields: 100 boxed groups of 20 fields under the root, every fifth
 // group nested in the one before, with text boxes, check boxes, lists, option sets of three
@@ -62,7 +68,7 @@ class PreviewForm : public PreviewHost {
             for (int f = 0; f < kFieldsPerGroup; ++f) addField(parent, g, f);
         }
         giNrOfFields = int16_t(gaFields.size() - 1);
-        gALIGN_AlignForm(tree);
+        mALIGN_PlaceFields(tree);
     }
 
     const DesignTree& designTree() const override { return tree; }
@@ -242,5 +248,54 @@ void BM_PreviewWindowFloor(benchmark::State& state) {
     state.counters["controls"] = double(layout.controls.size());
 }
 BENCHMARK(BM_PreviewWindowFloor)->Unit(benchmark::kMillisecond);
+
+// The whole opening as the developer meets it: the editor started on the bench form of 2,000 fields
+// with the stand-in server in this process, then the preview command, which aligns the form, builds
+// the model and the widgets and shows the window. Its floor is the window's floor above plus the
+// alignment of bench_alignment.
+class InProcessServer : public platform::AutomationFactory {
+  public:
+    explicit InProcessServer(QString database) : database_(std::move(database)) {}
+    std::unique_ptr<platform::AutomationObject> create(const QString&) override {
+        return std::make_unique<devserver::InProcessAutomation>(database_, devserver::ServerOptions{});
+    }
+
+  private:
+    QString database_;
+};
+
+void BM_PreviewOpening(benchmark::State& state) {
+    static bench::FormDatabase database(bench::FormSize{});
+    QTemporaryDir config;
+    gGLOB_ResetCoreState();
+    gALIGN_ResetState();
+    gZINT_ResetState();
+    bench::installSilentPlatform(config.path());
+    platform::install(std::make_unique<InProcessServer>(database.path()));
+    gZINT_SetCommandLine(bench::kFormLine);
+    frm_Calvoro window;
+    window.Form_Load();
+    const bool singleOcc = state.range(0) == 1;
+    const auto open = [&] {
+        singleOcc ? mnuOPreview_Click(window) : mnuOPreviewMO_Click(window);
+        QCoreApplication::processEvents();
+    };
+    const auto close = [&] {
+        window.findChild<frm_Preview*>()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    // The first opening also fetches the label texts that the form lacks; they stay for later ones.
+    open();
+    close();
+    for (auto _ : state) {
+        open();
+        state.PauseTiming();
+        close();
+        state.ResumeTiming();
+    }
+    state.counters["fields"] = double(giNrOfFields);
+    gZINT_ResetState();
+}
+BENCHMARK(BM_PreviewOpening)->ArgName("singleOcc")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
