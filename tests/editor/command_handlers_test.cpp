@@ -19,7 +19,7 @@
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Help.h"
 #include "core/mod_Registry.h"
-#include "demo_window_fixture.h"
+#include "editor/demo_fixture.h"
 #include "engine/Engine.h"
 #include "platform_qt/QtDialogs.h"
 #include "window_fixture.h"

@@ -10,7 +10,7 @@
 #include <QTreeView>
 #include <set>
 
-#include "demo_window_fixture.h"
+#include "editor/demo_fixture.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "core/mod_Global_State.h"
 #include "core/mod_Pointers.h"
 #include "core/mod_Registry.h"
-#include "demo_window_fixture.h"
+#include "editor/demo_fixture.h"
 #include "editor/frm_Calvoro.h"
 #include "engine/InProcessAutomation.h"
 #include "platform/Display.h"
@@ -26,22 +26,13 @@
 #include "server/mod_ZarnGlobal_Texts.h"
 #include "server/mod_ZarnInterface.h"
 #include "storage/mod_DesignDefinitions.h"
-#include "support/FakePlatform.h"
-#include "support/InProcessFactory.h"
-#include "support/TestDatabase.h"
 
 namespace {
 
 const QString kMustStartFromZarn = "This application must be started from within the Zarn Application";
 const QString kWrongVersion = "Wrong version of Calvoro.";
 
-class StartUp : public DemoWindowTest {
-  protected:
-    void setMachine(const QString& name, const platform::SettingValue& value) {
-        machine().setValue(gsProgramKey, name, value);
-    }
-    bool enabled(const char* item) const { return window->item(item)->isEnabled(); }
-};
+class StartUp : public DemoWindowTest {};
 
 // One row of the stored design as the tree should show it: the node key and the key of its parent
 // node (empty for the top node), with the stored order among siblings of the same kind.

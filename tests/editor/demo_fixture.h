@@ -1,15 +1,17 @@
 #pragma once
-// The main window started on the demo form, against the stand-in server in this process on a
+// The main window started on a command line against the stand-in server in this process, on a
 // temporary copy of the demo database, with scripted dialogs.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QStringList>
 #include <QTreeView>
 #include <memory>
 #include <optional>
 
 #include "core/mod_Global.h"
-#include "core/mod_Global_State.h"
+#include "core/mod_Registry.h"
 #include "editor/frm_Calvoro.h"
 #include "editor/frm_Calvoro_Save.h"
 #include "platform/ProgramExit.h"
@@ -18,6 +20,7 @@
 #include "support/InProcessFactory.h"
 #include "support/TestDatabase.h"
 
+// The command line that opens the demo form for editing.
 inline const QString kDemoLine = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo items";
 
 // The demo command line with another letter in the access-mode column.
@@ -51,6 +54,9 @@ class DemoWindowTest : public PlatformTest {
         gGLOB_ResetCoreState();
         PlatformTest::TearDown();
     }
+    void setMachine(const QString& name, const platform::SettingValue& value) {
+        machine().setValue(gsProgramKey, name, value);
+    }
     // The start-up on a command line: the exit code when it ended the program, none when it
     // returned with the window open for editing.
     std::optional<int> start(const QString& commandLine) {
@@ -62,6 +68,7 @@ class DemoWindowTest : public PlatformTest {
         }
         return std::nullopt;
     }
+    bool enabled(const char* item) const { return window->item(item)->isEnabled(); }
     // Starts on the demo form and makes the window the active one with the tree focused.
     void startForEditing(const QString& commandLine = kDemoLine) {
         ASSERT_EQ(start(commandLine), std::nullopt);
