@@ -2,6 +2,7 @@
 
 #include "core/mod_Global.h"
 #include "editor/frm_Calvoro.h"
+#include "editor/frm_Calvoro_Preview.h"
 #include "editor/frm_Calvoro_Save.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"
 
@@ -63,13 +64,15 @@ std::vector<CalvoroCommand> buildTable() {
          .shortcut = QKeySequence("Ctrl+F1"),
          .enabling = E::FormData,
          .formDataRule = singleOccForm,
-         .toggled = true},
+         .toggled = true,
+         .handler = mnuOPreview_Click},
         {.name = "mnuOPreviewMO",
          .parent = "mnuFile",
          .labelCode = "qzmnu.OPreviewMO",
          .shortcut = QKeySequence("Ctrl+F2"),
          .enabling = E::FormData,
-         .formDataRule = multiOccForm},
+         .formDataRule = multiOccForm,
+         .handler = mnuOPreviewMO_Click},
         {.name = "mnuOSO",
          .parent = "mnuFile",
          .labelCode = "qzmnu.OSO",

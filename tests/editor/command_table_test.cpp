@@ -120,7 +120,8 @@ const std::initializer_list<const char*> kHelp{"mnuHSearch", "mnuHContents", "mn
 std::map<QString, std::set<Way>> editingCommands() {
     auto expected = allWays(kViews);
     for (const auto& [name, ways] : allWays(kHelp)) expected[name] = ways;
-    for (const char* name : {"mnuFSave", "mnuFSaveExit", "mnuFExit", "mnuEInsertGroup", "mnuEInsertField"})
+    for (const char* name : {"mnuFSave", "mnuFSaveExit", "mnuFExit", "mnuEInsertGroup", "mnuEInsertField",
+                             "mnuEProperties", "mnuOPreview", "mnuOPreviewMO"})
         expected[name] = kAll;
     return expected;
 }

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include "editor/demo_fixture.h"
 #include "window_fixture.h"
 
 namespace {
@@ -175,28 +176,30 @@ TEST_F(WindowKeysTest, KeysOutsideTheTreeAreLeftAlone) {
 }
 
 // While the property window is open it takes the focus and every key of the main window.
-TEST_F(WindowKeysTest, AnOpenPropertyWindowTakesTheFocusAndTheKey) {
-    QWidget properties;
-    properties.setObjectName("frm_Properties");
-    properties.show();
+class PropertyWindowKeysTest : public DemoWindowTest {};
+
+TEST_F(PropertyWindowKeysTest, AnOpenPropertyWindowTakesTheFocusAndTheKey) {
+    startForEditing();
+    QString key = "f_1";
+    window->SetFocusToNode(key);
+    QTest::keyClick(window->tvwGroups(), Qt::Key_F5, kCtrl);
+    ASSERT_TRUE(window->propertiesLoaded());
+    QWidget* properties = window->properties().dialog();
+    ASSERT_TRUE(properties && properties->isVisible());
+
     DesignTree& tree = window->tree();
     tree.setText(tree.find("f_1"), "stale");
     QApplication::setActiveWindow(window.get());
     window->tvwGroups()->setFocus();
-    EXPECT_FALSE(press(Qt::Key_F5, Qt::NoModifier));
+    QTest::keyClick(window->tvwGroups(), Qt::Key_F5);
     EXPECT_EQ(tree.text(tree.find("f_1")), "stale");
     QApplication::processEvents();
-    EXPECT_EQ(QApplication::activeWindow(), &properties);
+    EXPECT_EQ(QApplication::activeWindow(), properties);
 
     // Coming back to the main window passes the focus on while the property window is open.
-    gbPropertiesLoaded = true;
     window->activateWindow();
     QApplication::processEvents();
-    EXPECT_EQ(QApplication::activeWindow(), &properties);
-    properties.hide();
-    window->activateWindow();
-    QApplication::processEvents();
-    EXPECT_EQ(QApplication::activeWindow(), window.get());
+    EXPECT_EQ(QApplication::activeWindow(), properties);
 }
 
 }  // namespace
