@@ -145,12 +145,13 @@ TEST_F(CommandTableTest, OnAFieldTheEditCommandsAndTheMovesItAllowsRun) {
     checkEveryWay(expected);
 }
 
-TEST_F(CommandTableTest, ReadOnlyLeavesTheExitTheViewsAndHelp) {
+TEST_F(CommandTableTest, ReadOnlyLeavesTheExitTheViewsThePropertiesThePreviewsAndHelp) {
     startForEditing(demoLineInMode('r'));
     recordRuns();
     auto expected = allWays(kViews);
     for (const auto& [name, ways] : allWays(kHelp)) expected[name] = ways;
-    expected["mnuFExit"] = kAll;
+    for (const char* name : {"mnuFExit", "mnuEProperties", "mnuOPreview", "mnuOPreviewMO"})
+        expected[name] = kAll;
     expected["mnuFSaveExit"] = {Way::Toolbar};  // its button stays and runs the exit
     checkEveryWay(expected, {{"mnuFSaveExit", "mnuFExit"}});
 }

@@ -8,6 +8,7 @@
 #include <QTreeView>
 
 #include "editor/demo_fixture.h"
+#include "properties/PropertiesDialog.h"
 #include "window_fixture.h"
 
 namespace {
@@ -193,13 +194,11 @@ TEST_F(PropertyWindowKeysTest, AnOpenPropertyWindowTakesTheFocusAndTheKey) {
     window->tvwGroups()->setFocus();
     QTest::keyClick(window->tvwGroups(), Qt::Key_F5);
     EXPECT_EQ(tree.text(tree.find("f_1")), "stale");
-    QApplication::processEvents();
-    EXPECT_EQ(QApplication::activeWindow(), properties);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(properties));
 
     // Coming back to the main window passes the focus on while the property window is open.
-    window->activateWindow();
-    QApplication::processEvents();
-    EXPECT_EQ(QApplication::activeWindow(), properties);
+    QApplication::setActiveWindow(window.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(properties));
 }
 
 }  // namespace
