@@ -50,4 +50,8 @@ public:
     virtual bool replaceSections(const QString& app, const QList<QPair<QString, Pairs>>& sections) = 0;
 };
 
+// A settings folder that cannot be written is said once in a run: true for the first failed write
+// (whose caller shows its warning), false for every later one (whose caller only logs it).
+bool firstFailedSettingsWrite();
+
 }  // namespace platform

@@ -2,6 +2,7 @@
 #include <QString>
 
 #include "core/mod_Enumerate.h"
+#include "platform/ExitCodes.h"
 
 // Loading the enumeration lists: from the per-user cache when it holds every enumeration, otherwise
 // from the server, which then fills the cache for later starts. The cache is written whole, in one
@@ -13,6 +14,3 @@ void gENUM_FillEnums();
 
 // The per-user settings application of the cache of the current user language.
 QString gENUM_CacheApplication();
-
-// Exit code of a start-up that could not read the enumerations.
-constexpr int kExitEnumerationsMissing = 3;

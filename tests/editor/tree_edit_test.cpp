@@ -55,6 +55,14 @@ class TreeEditTest : public WindowTest {
         window->tree().setSelected(n);
         window->tree().setDropHighlight(n);
     }
+    // The middle of the node's line, the window shown and every node expanded.
+    QPoint shownAt(const QString& key) {
+        window->show();
+        window->tvwGroups()->expandAll();
+        QApplication::processEvents();
+        const auto model = qobject_cast<DesignTreeModel*>(window->tvwGroups()->model());
+        return window->tvwGroups()->visualRect(model->indexOf(window->tree().find(key))).center();
+    }
     QString selectedKey() { return window->tree().key(window->tree().selected()); }
     QString highlightKey() { return window->tree().key(window->tree().dropHighlight()); }
     GroupDefinition& g(int i) { return gaGroups[size_t(i)]; }
@@ -339,13 +347,8 @@ TEST_F(TreeEditTest, TheTreeScrollsOnlyInTheBandsAtItsEnds) {
 
 TEST_F(TreeEditTest, APressAndMoveWithTheLeftButtonStartsADragOfTheSelection) {
     build(G(0, {G(1, {F(1, 0)}), G(2)}));
-    window->show();
-    QApplication::processEvents();
     QTreeView* view = window->tvwGroups();
-    view->expandAll();
-    QApplication::processEvents();
-    const auto model = qobject_cast<DesignTreeModel*>(view->model());
-    const QPoint at = view->visualRect(model->indexOf(window->tree().find("f_1"))).center();
+    const QPoint at = shownAt("f_1");
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
     QMouseEvent move(QEvent::MouseMove, at + QPoint(1, 1), view->viewport()->mapToGlobal(at + QPoint(1, 1)),
                      Qt::NoButton, Qt::LeftButton, {});
@@ -401,13 +404,8 @@ TEST_F(TreeEditTest, EditCommandsDecideWhenTheyRun) {
 
 TEST_F(TreeEditTest, TheRightButtonOpensTheEditMenuAndEnterDoesNothing) {
     build(G(0, {G(1, {F(1, 0)})}));
-    window->show();
-    QApplication::processEvents();
     QTreeView* view = window->tvwGroups();
-    view->expandAll();
-    QApplication::processEvents();
-    const auto model = qobject_cast<DesignTreeModel*>(view->model());
-    const QPoint at = view->visualRect(model->indexOf(window->tree().find("g_1"))).center();
+    const QPoint at = shownAt("g_1");
     QTest::mouseClick(view->viewport(), Qt::RightButton, {}, at);
     EXPECT_EQ(selectedKey(), "g_1");
     EXPECT_EQ(highlightKey(), "g_1");
