@@ -1,11 +1,12 @@
-// The main() of every benchmark program: a Qt core application (the stand-in server and the query
-// layer need an event loop's objects), then Google Benchmark's own run.
+// The main() of every benchmark program: a Qt application (the stand-in server and the query layer
+// need an event loop's objects, the start-up its windows; scripts/bench runs them on the offscreen
+// platform), then Google Benchmark's own run.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
