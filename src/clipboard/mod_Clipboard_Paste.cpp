@@ -111,6 +111,7 @@ bool readRows(const Properties& props, const std::vector<ClipRow<Record>>& rows,
     for (const ClipRow<Record>& row : rows) {
         const std::optional<QString> value = props.value(row.tag, error);
         if (!error.isEmpty()) return false;
+        if (!value && row.optional) continue;
         const bool ok = std::visit(
             [&](auto member) {
                 using T = std::remove_reference_t<decltype(record.*member)>;
@@ -119,6 +120,7 @@ bool readRows(const Properties& props, const std::vector<ClipRow<Record>>& rows,
                 } else if constexpr (std::is_same_v<T, QString>) {
                     record.*member = value.value_or(QString());
                 } else {
+                    if (!value && row.optional) return true;
                     if (!value) {
                         error = QStringLiteral("the number <%1> is missing").arg(row.tag);
                         return false;

@@ -1,8 +1,12 @@
 #include "clipboard/mod_Clipboard_Xml.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "clipboard/mod_Clipboard.h"
+#include "core/mod_Calvoro_Records_Members.h"
 #include "core/mod_Global_State.h"
 
 QString msXmlText;
@@ -10,9 +14,6 @@ int miIndentLevel = 0;
 QString msIndent;
 
 namespace {
-
-using G = GroupDefinition;
-using F = FieldDefinition;
 
 // Every value an escape of the text can produce, in the order the escape applies them; the
 // unescape undoes them with the ampersand last, so that it gives back exactly the escaped text.
@@ -29,105 +30,165 @@ bool isBlank(QChar c) {
 
 }  // namespace
 
-const std::vector<ClipRow<GroupDefinition>>& gCLIP_GroupRows() {
-    static const std::vector<ClipRow<G>> rows{
-        {"grpi", &G::Grpi, ClipId::Group},
-        {"lparentgroup", &G::lParentGroup, ClipId::Group},
-        {"lpreviousgroup", &G::lPreviousGroup, ClipId::Group},
-        {"lnextgroup", &G::lNextGroup, ClipId::Group},
-        {"lchildgroup", &G::lChildGroup, ClipId::Group},
-        {"lfirstfield", &G::lFirstField, ClipId::Field},
-        {"lalignmentgroupid", &G::lAlignmentGroupId},
-        {"bvirtualgroup", &G::bVirtualGroup},
-        {"igroupwidth", &G::iGroupWidth},
-        {"slabelcode", &G::sLabelCode},
-        {"bshowgroupbox", &G::bShowGroupBox},
-        {"bgroupinsingleocc", &G::bGroupInSingleOcc},
-        {"bgroupinmultiocc", &G::bGroupInMultiOcc},
-        {"bcheckboxesonly", &G::bCheckBoxesOnly},
-        {"bnewpage", &G::bNewPage},
-        {"bnewpagemo", &G::bNewPageMO},
-        {"bplacebeside", &G::bPlaceBeside},
-        {"bcheckongroupbox", &G::bCheckOnGroupBox},
-        {"brepeatinggroup", &G::bRepeatingGroup},
+namespace {
+
+// The property lines of the text, in its order, by member name. The tag is the name in lower case
+// but for three members, whose tags are spelt as the texts have always spelt them.
+const char* const kGroupLines[] = {
+    "Grpi",          "lParentGroup",      "lPreviousGroup",   "lNextGroup",      "lChildGroup",
+    "lFirstField",   "lAlignmentGroupId", "bVirtualGroup",    "iGroupWidth",     "sLabelCode",
+    "bShowGroupBox", "bGroupInSingleOcc", "bGroupInMultiOcc", "bCheckBoxesOnly", "bNewPage",
+    "bNewPageMO",    "bPlaceBeside",      "bCheckOnGroupBox", "bRepeatingGroup"};
+const char* const kFieldLines[] = {"sFieldName",
+                                   "nOmod",
+                                   "Grpi",
+                                   "lParentField",
+                                   "lChildField",
+                                   "lNextField",
+                                   "sDomainPackage",
+                                   "sDomainCode",
+                                   "lFieldType",
+                                   "bIsTableField",
+                                   "iElement",
+                                   "bMultiCurrency",
+                                   "sLabelCode",
+                                   "sLabelDescSO",
+                                   "sLabelDescMO",
+                                   "lLabelPosition",
+                                   "iLabelLengthSO",
+                                   "iLabelHeightSO",
+                                   "iLabelLengthMO",
+                                   "iLabelHeightMO",
+                                   "sDisplayFormat",
+                                   "bLinkDisplFormatToDomain",
+                                   "iMaxInpLen",
+                                   "bLinkMaxInpLenToDomain",
+                                   "iMaxDispLen",
+                                   "bLinkMaxDisplLenToDomain",
+                                   "iStartPosOfString",
+                                   "bDefault",
+                                   "sMessage",
+                                   "bEchoField",
+                                   "iFieldLength",
+                                   "bMandatoryInput",
+                                   "sLanguageUnitExpression",
+                                   "nZoomField",
+                                   "sZoomTo",
+                                   "sZoomReturnField",
+                                   "bTableFieldChecked",
+                                   "bTableMandatory",
+                                   "sTableDefault",
+                                   "bTableRef",
+                                   "nTableNrOfElements",
+                                   "sDefaultValue",
+                                   "bSyncField",
+                                   "sInpRefExpr",
+                                   "bImmediateBehind",
+                                   "bFieldInSingleOcc",
+                                   "bFieldInMultiOcc",
+                                   "bDependent",
+                                   "bIsViewField",
+                                   "bDocuAvailable",
+                                   "bDocuChecked",
+                                   "iFieldHeight",
+                                   "iYesValue",
+                                   "iLinkedConst",
+                                   "sSearchField",
+                                   "sIconName",
+                                   "iZoomIndex",
+                                   "lControl",
+                                   "iDataAli",
+                                   "bAutoEnable",
+                                   "bInGrid",
+                                   "bOccIndependentViewField"};
+// The positions the alignment computes: only the debug view writes them.
+const char* const kPositionLines[] = {"iFieldXPos", "iFieldYPos", "nLabelXPos", "nFieldEndPos", "iColumnId"};
+// Members that never travel: the record's bookkeeping, its place in this form's tree and arrays, the
+// texts fetched again after a paste, and what the server or the alignment give a new record anyway.
+const char* const kGroupNotWritten[] = {"bInDatabase", "bStoredByLastSave", "lGroupLevel",
+                                        "bRichView",   "iNrOfSubGroups",    "sFrameDesc",
+                                        "sTabDesc",    "bChanged",          "sNodeKey"};
+const char* const kFieldNotWritten[] = {
+    "bInDatabase",          "bStoredByLastSave", "lFieldId",         "nDomainIndex", "iMinInpLen",
+    "sZoomToParallelMenus", "bTable302Loaded",   "bHas302Record",    "bRemove302",   "bFollowUp",
+    "nLabelAlignment",      "lOptions",          "nTableFieldIndex", "sNodeKey",     "bChanged",
+    "bChanged301",          "bChanged302",       "bChanged308"};
+
+ClipId idOf(std::string_view name) {
+    if (name == "Grpi" || name == "lParentGroup" || name == "lPreviousGroup" || name == "lNextGroup" ||
+        name == "lChildGroup")
+        return ClipId::Group;
+    if (name == "lFirstField" || name == "nOmod" || name == "lParentField" || name == "lChildField" ||
+        name == "lNextField")
+        return ClipId::Field;
+    return ClipId::None;
+}
+
+QString tagOf(std::string_view name) {
+    if (name == "iFieldLength") return QStringLiteral("ifieldlenght");
+    if (name == "nTableNrOfElements") return QStringLiteral("ntablenrofelelements");
+    if (name == "bLinkMaxDisplLenToDomain") return QStringLiteral("blinkmaxdisplentodomain");
+    return QString::fromLatin1(name.data(), qsizetype(name.size())).toLower();
+}
+
+template <class Record>
+ClipRow<Record> rowOf(const char* name) {
+    const RecordMember<Record>* member = gCALV_FindMember<Record>(QLatin1String(name));
+    Q_ASSERT(member);
+    return {tagOf(name), member->pointer, idOf(name)};
+}
+
+template <class Record>
+bool isStoredCopy(const RecordMember<Record>& member) {
+    for (const RecordMember<Record>& other : gCALV_Members<Record>())
+        if (other.stored.order != 0 && other.stored.copy == member.pointer) return true;
+    return false;
+}
+
+// The lines of the text in its order, then every member that the text does not know yet: a member
+// added to the record travels with it, after the lines that older texts hold.
+template <class Record, size_t N, size_t M, size_t K>
+std::vector<ClipRow<Record>> rowsOf(const char* const (&lines)[N], const char* const (&notWritten)[M],
+                                    const char* const (&elsewhere)[K]) {
+    std::vector<ClipRow<Record>> rows;
+    for (const char* name : lines) rows.push_back(rowOf<Record>(name));
+    const auto listed = [](const char* name, const auto& list) {
+        return std::any_of(std::begin(list), std::end(list),
+                           [name](const char* n) { return std::strcmp(n, name) == 0; });
     };
+    for (const RecordMember<Record>& member : gCALV_Members<Record>()) {
+        if (listed(member.name, lines) || listed(member.name, notWritten) || listed(member.name, elsewhere) ||
+            isStoredCopy(member))
+            continue;
+        ClipRow<Record> row{tagOf(member.name), member.pointer, ClipId::None};
+        row.optional = true;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+const char* const kNone[] = {""};
+
+}  // namespace
+
+const std::vector<ClipRow<GroupDefinition>>& gCLIP_GroupRows() {
+    static const std::vector<ClipRow<GroupDefinition>> rows =
+        rowsOf<GroupDefinition>(kGroupLines, kGroupNotWritten, kNone);
     return rows;
 }
 
 const std::vector<ClipRow<FieldDefinition>>& gCLIP_FieldRows() {
-    static const std::vector<ClipRow<F>> rows{
-        {"sfieldname", &F::sFieldName},
-        {"nomod", &F::nOmod, ClipId::Field},
-        {"grpi", &F::Grpi, ClipId::Group},
-        {"lparentfield", &F::lParentField, ClipId::Field},
-        {"lchildfield", &F::lChildField, ClipId::Field},
-        {"lnextfield", &F::lNextField, ClipId::Field},
-        {"sdomainpackage", &F::sDomainPackage},
-        {"sdomaincode", &F::sDomainCode},
-        {"lfieldtype", &F::lFieldType},
-        {"bistablefield", &F::bIsTableField},
-        {"ielement", &F::iElement},
-        {"bmulticurrency", &F::bMultiCurrency},
-        {"slabelcode", &F::sLabelCode},
-        {"slabeldescso", &F::sLabelDescSO},
-        {"slabeldescmo", &F::sLabelDescMO},
-        {"llabelposition", &F::lLabelPosition},
-        {"ilabellengthso", &F::iLabelLengthSO},
-        {"ilabelheightso", &F::iLabelHeightSO},
-        {"ilabellengthmo", &F::iLabelLengthMO},
-        {"ilabelheightmo", &F::iLabelHeightMO},
-        {"sdisplayformat", &F::sDisplayFormat},
-        {"blinkdisplformattodomain", &F::bLinkDisplFormatToDomain},
-        {"imaxinplen", &F::iMaxInpLen},
-        {"blinkmaxinplentodomain", &F::bLinkMaxInpLenToDomain},
-        {"imaxdisplen", &F::iMaxDispLen},
-        {"blinkmaxdisplentodomain", &F::bLinkMaxDisplLenToDomain},
-        {"istartposofstring", &F::iStartPosOfString},
-        {"bdefault", &F::bDefault},
-        {"smessage", &F::sMessage},
-        {"bechofield", &F::bEchoField},
-        // Two tags are spelt as the stored texts have always spelt them.
-        {"ifieldlenght", &F::iFieldLength},
-        {"bmandatoryinput", &F::bMandatoryInput},
-        {"slanguageunitexpression", &F::sLanguageUnitExpression},
-        {"nzoomfield", &F::nZoomField},
-        {"szoomto", &F::sZoomTo},
-        {"szoomreturnfield", &F::sZoomReturnField},
-        {"btablefieldchecked", &F::bTableFieldChecked},
-        {"btablemandatory", &F::bTableMandatory},
-        {"stabledefault", &F::sTableDefault},
-        {"btableref", &F::bTableRef},
-        {"ntablenrofelelements", &F::nTableNrOfElements},
-        {"sdefaultvalue", &F::sDefaultValue},
-        {"bsyncfield", &F::bSyncField},
-        {"sinprefexpr", &F::sInpRefExpr},
-        {"bimmediatebehind", &F::bImmediateBehind},
-        {"bfieldinsingleocc", &F::bFieldInSingleOcc},
-        {"bfieldinmultiocc", &F::bFieldInMultiOcc},
-        {"bdependent", &F::bDependent},
-        {"bisviewfield", &F::bIsViewField},
-        {"bdocuavailable", &F::bDocuAvailable},
-        {"bdocuchecked", &F::bDocuChecked},
-        {"ifieldheight", &F::iFieldHeight},
-        {"iyesvalue", &F::iYesValue},
-        {"ilinkedconst", &F::iLinkedConst},
-        {"ssearchfield", &F::sSearchField},
-        {"siconname", &F::sIconName},
-        {"izoomindex", &F::iZoomIndex},
-        {"lcontrol", &F::lControl},
-        {"idataali", &F::iDataAli},
-        {"bautoenable", &F::bAutoEnable},
-        {"bingrid", &F::bInGrid},
-        {"boccindependentviewfield", &F::bOccIndependentViewField},
-    };
+    static const std::vector<ClipRow<FieldDefinition>> rows =
+        rowsOf<FieldDefinition>(kFieldLines, kFieldNotWritten, kPositionLines);
     return rows;
 }
 
 const std::vector<ClipRow<FieldDefinition>>& gCLIP_FieldPositionRows() {
-    static const std::vector<ClipRow<F>> rows{
-        {"ifieldxpos", &F::iFieldXPos},     {"ifieldypos", &F::iFieldYPos}, {"nlabelxpos", &F::nLabelXPos},
-        {"nfieldendpos", &F::nFieldEndPos}, {"icolumnid", &F::iColumnId},
-    };
+    static const std::vector<ClipRow<FieldDefinition>> rows = [] {
+        std::vector<ClipRow<FieldDefinition>> out;
+        for (const char* name : kPositionLines) out.push_back(rowOf<FieldDefinition>(name));
+        return out;
+    }();
     return rows;
 }
 

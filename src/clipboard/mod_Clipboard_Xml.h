@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/mod_Calvoro_Records_Members.h"
 #include "core/mod_Global.h"
 
 inline const QString kClipCrLf = QStringLiteral("\r\n");
@@ -23,18 +24,16 @@ inline const QString kClipProlog = QStringLiteral("<?xml version=\"1.0\"?>");
 enum class ClipId { None, Group, Field };
 
 template <class Record>
-using ClipMember =
-    std::variant<bool Record::*, uint8_t Record::*, int16_t Record::*, int32_t Record::*, QString Record::*>;
-
-template <class Record>
 struct ClipRow {
     QString tag;
-    ClipMember<Record> member;
+    MemberPointer<Record> member;
     ClipId id = ClipId::None;
+    // A member that texts written before it was added do not hold: a paste does without it.
+    bool optional = false;
 };
 
-// The lines of groupprops and fieldprops in writing order. The debug form adds the positions that
-// the alignment computes after the field lines.
+// The lines of groupprops and fieldprops in writing order, taken from the member tables. The debug
+// form adds the positions that the alignment computes after the field lines.
 const std::vector<ClipRow<GroupDefinition>>& gCLIP_GroupRows();
 const std::vector<ClipRow<FieldDefinition>>& gCLIP_FieldRows();
 const std::vector<ClipRow<FieldDefinition>>& gCLIP_FieldPositionRows();

@@ -130,6 +130,7 @@ frm_Calvoro::frm_Calvoro(QWidget* parent) : QMainWindow(parent) {
     tvwGroups_->header()->hide();
     attachDesignTreeView(*tvwGroups_, *model_);
     setCentralWidget(tvwGroups_);
+    mAttachTreeEvents();
     statusBar()->setObjectName(QStringLiteral("SBarEditor"));
     buildMenus();
     buildToolbar();

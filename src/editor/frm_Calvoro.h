@@ -75,8 +75,6 @@ struct CalvoroWindowServices {
     std::function<void()> fillDomains = [] {};
     std::function<void()> fillEnumSets = [] {};
     std::function<void()> rebuildPointers = [] {};
-    // Deletes the records of a field node and all nodes below it (asks, releases, logs).
-    std::function<void(DesignNode node)> deleteFieldNode = [](DesignNode) {};
     // Start-up steps of other units, in the order the start-up runs them.
     std::function<bool(int16_t& lengthFactor, QString& serverVersion)> initDllExtInt = [](int16_t&, QString&) {
         return false;
@@ -147,6 +145,59 @@ class frm_Calvoro : public QMainWindow {
     void SetFocusToNode(QString& sKey);
     QString msNewFieldName = QStringLiteral("label.only");
 
+    // --- editing the tree: delete, move, drag and drop, the clipboard --------------------------
+    void mDeleteSelectedNode();
+    // Release the records of the node and of every node below it, asking about their form
+    // commands; the caller removes the node.
+    void mDeleteFieldNode(const QString& key);
+    void mDeleteGroupNode(const QString& key);
+    void mResetAlignmentReferences(const QString& key);
+    void mMoveUp();
+    void mMoveDown();
+    void mMoveLeft();
+    void mMoveRight();
+    void mMoveNodeUp();
+    void mMoveNodeDown();
+    void mMoveToDropHighlight();
+    // Whether a field may follow the node as its next sibling.
+    bool mbNodeChainOk(DesignNode node) const;
+    void mScrollInView();
+    bool mbIsAncestor(const QString& ancestorKey, const QString& nodeKey) const;
+    // The level a group node has in the tree: the root's children are at level 1.
+    int miTreeLevel(DesignNode node) const;
+
+    // The tree's events, as the event filter of tvwGroups hands them over (positions in twips).
+    enum class DragSource { DesignTree, Other };
+    void tvwGroups_MouseDown(Qt::MouseButton button, DesignNode node);
+    // True when the move started a drag of the selection.
+    bool tvwGroups_MouseMove(Qt::MouseButtons buttons, DesignNode node);
+    void tvwGroups_MouseUp(Qt::MouseButton button);
+    void tvwGroups_Expand(DesignNode node);
+    void tvwGroups_Collapse(DesignNode node);
+    void tvwGroups_GotFocus();
+    void tvwGroups_DragOver(DragSource source, DesignNode node, int yTwips, int heightTwips);
+    void tvwGroups_DragDrop(DragSource source);
+    void mSetGroupDropTarget(DesignNode node);
+    void mSetFieldDropTarget(DesignNode node);
+    void mDropTreeNode(const QString& targetKey);
+    bool mbResetAlignmentOnDrop = false;
+
+    // The Edit and Move commands and the debug view; each decides when it runs whether it may.
+    void mnuECopy_Click();
+    void mnuECut_Click();
+    void mnuEPaste_Click();
+    void mnuEDelete_Click();
+    void mnuMUp_Click();
+    void mnuMDown_Click();
+    void mnuMLeft_Click();
+    void mnuMRight_Click();
+    void mDebugView();
+    // Whether the clipboard commands may run now: a node other than the root for Copy, not in
+    // read-only mode for Cut and Paste, and a text that can be pasted for Paste.
+    bool mbCopyAllowed() const;
+    bool mbCutAllowed() const;
+    bool mbPasteAllowed() const;
+
     // --- node texts ------------------------------------------------------------------------------
     QString msFieldProps(int nFldi, const QString& oKey);
     QString msGroupProps(int nGrpi);
@@ -181,8 +232,11 @@ class frm_Calvoro : public QMainWindow {
     void setTopLevelEnabled(bool enabled, bool withTools);
     void onCommand(const QString& name);
     void selectAndHighlight(DesignNode node);
-    void moveSelectedRight();
-    void moveSelectedAfterDropHighlight();
+    // The builder puts stored groups and follow-ups in place with the move rules, without the
+    // limits that guard the developer's moves.
+    void moveRight(bool bLimitLevels);
+    void mAttachTreeEvents();
+    void startDrag();
     DesignNode nodeOfKey(const QString& key) const { return tree_.find(key); }
     DesignNode insertFieldLike(int& f, bool picture);
     void applyNewFieldDefaults(int f, bool picture);

@@ -149,6 +149,19 @@ void frm_Calvoro::mBindServices() {
         if (name == QLatin1String("mnuFSave")) mSaveCVR(*this);
         else if (name == QLatin1String("mnuFSaveExit")) mSaveAndExitCVR(*this);
         else if (name == QLatin1String("mnuFExit")) mExitCVR(*this);
+        else if (name == QLatin1String("mnuEdit")) {
+            items_.value(QStringLiteral("mnuECopy"))->setEnabled(mbCopyAllowed());
+            items_.value(QStringLiteral("mnuECut"))->setEnabled(mbCutAllowed());
+            items_.value(QStringLiteral("mnuEPaste"))->setEnabled(mbPasteAllowed());
+        } else if (name == QLatin1String("mnuECopy")) mnuECopy_Click();
+        else if (name == QLatin1String("mnuECut")) mnuECut_Click();
+        else if (name == QLatin1String("mnuEPaste")) mnuEPaste_Click();
+        else if (name == QLatin1String("mnuEDelete")) mnuEDelete_Click();
+        else if (name == QLatin1String("mnuMUp")) mnuMUp_Click();
+        else if (name == QLatin1String("mnuMDown")) mnuMDown_Click();
+        else if (name == QLatin1String("mnuMLeft")) mnuMLeft_Click();
+        else if (name == QLatin1String("mnuMRight")) mnuMRight_Click();
+        else if (name == QLatin1String("debugExport")) mDebugView();
     };
     queryUnload_ = [this] { return mbQueryUnloadCVR(*this, UnloadMode::CloseBox); };
     gCVR_SaveServices().store = gDD_StoreDesignDefinitions;

@@ -1,23 +1,30 @@
 #include <QTreeView>
 
+#include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
 #include "editor/frm_Calvoro.h"
-#include "core/mod_Calvoro_Records.h"
-
 
 namespace {
 
 constexpr int kPictureControl = 4;
 
-QString groupKey(int g) { return QStringLiteral("g_") + QString::number(g); }
+QString groupKey(int g) {
+    return QStringLiteral("g_") + QString::number(g);
+}
 
-bool isUnattended() { return gsAccessMode == QLatin1String("a") || gsAccessMode == QLatin1String("i"); }
+bool isUnattended() {
+    return gsAccessMode == QLatin1String("a") || gsAccessMode == QLatin1String("i");
+}
 
-bool groupInUse(int g) { return gGLOB_IsGroupIndex(g) && gaGroups[size_t(g)].Grpi > 0; }
-bool fieldInUse(int f) { return gGLOB_IsFieldIndex(f) && f <= giNrOfFields && gaFields[size_t(f)].lFieldId > 0; }
+bool groupInUse(int g) {
+    return gGLOB_IsGroupIndex(g) && gaGroups[size_t(g)].Grpi > 0;
+}
+bool fieldInUse(int f) {
+    return gGLOB_IsFieldIndex(f) && f <= giNrOfFields && gaFields[size_t(f)].lFieldId > 0;
+}
 
 // The group a node belongs to: the node itself for a group, the nearest group above a field.
 int owningGroupIndex(const DesignTree& tree, DesignNode node) {
@@ -43,40 +50,6 @@ int fieldIndexOfOmod(int omod) {
 void frm_Calvoro::selectAndHighlight(DesignNode node) {
     tree_.setSelected(node);
     tree_.setDropHighlight(node);
-}
-
-// The selected node becomes the last child of its previous sibling; a group never goes under a
-// field.
-void frm_Calvoro::moveSelectedRight() {
-    const DesignNode node = tree_.selected();
-    const DesignNode target = tree_.previous(node);
-    if (!node || !target) return;
-    const bool isGroup = gCALV_bIsGroupKey(tree_.key(node));
-    if (isGroup && gCALV_bIsFieldKey(tree_.key(target))) return;
-    const DesignNode oldParent = tree_.parent(node);
-    if (tree_.moveTo(node, target, tree_.childCount(target)) != TreeError::None) return;
-    if (isGroup) {
-        adjustSubGroups(tree_, oldParent, -1);
-        adjustSubGroups(tree_, target, +1);
-    }
-    selectAndHighlight(node);
-}
-
-// The selected node with its subtree comes to stand right after the drop-highlight node.
-void frm_Calvoro::moveSelectedAfterDropHighlight() {
-    const DesignNode node = tree_.selected();
-    const DesignNode target = tree_.dropHighlight();
-    if (!node || !target || node == target || tree_.isAncestor(node, target)) return;
-    const DesignNode oldParent = tree_.parent(node);
-    const DesignNode newParent = tree_.parent(target);
-    int row = tree_.indexInParent(target);
-    if (oldParent == newParent && tree_.indexInParent(node) < row) --row;
-    if (tree_.moveTo(node, newParent, row + 1) != TreeError::None) return;
-    if (gCALV_bIsGroupKey(tree_.key(node)) && oldParent != newParent) {
-        adjustSubGroups(tree_, oldParent, -1);
-        adjustSubGroups(tree_, newParent, +1);
-    }
-    selectAndHighlight(node);
 }
 
 DesignNode frm_Calvoro::moInsertGroupNode(int& g) {
@@ -107,7 +80,8 @@ DesignNode frm_Calvoro::moInsertGroupNode(int& g) {
     } else if (selected && tree_.key(selected) == QLatin1String("g_0")) {
         added = tree_.add(selected, TreeRelation::Child, key, text, QStringLiteral("group"));
         if (added.ok()) {
-            group.lGroupLevel = int16_t(gaGroups[0].lGroupLevel + 1);
+            // The root's record may hold minus the stored revision: its children are at level 1.
+            group.lGroupLevel = int16_t(std::max<int>(gaGroups[0].lGroupLevel, 0) + 1);
             gGLOB_Increment(gaGroups[0].iNrOfSubGroups);
         }
     } else {
@@ -190,8 +164,12 @@ DesignNode frm_Calvoro::insertFieldLike(int& f, bool picture) {
     return added.node;
 }
 
-void frm_Calvoro::mInsertFieldNode(int& f) { insertFieldLike(f, false); }
-void frm_Calvoro::mInsertPictureNode(int& f) { insertFieldLike(f, true); }
+void frm_Calvoro::mInsertFieldNode(int& f) {
+    insertFieldLike(f, false);
+}
+void frm_Calvoro::mInsertPictureNode(int& f) {
+    insertFieldLike(f, true);
+}
 
 void frm_Calvoro::mFillTree() {
     // A second fill (after an unattended save that left changes) starts over, so that no record
@@ -246,7 +224,8 @@ void frm_Calvoro::mFillGroups(int lCurGroupIndex) {
                     anchor = QStringLiteral("g_0");
                 else if (group.lPreviousGroup == 0)
                     anchor = groupKey(group.lParentGroup - 1);
-                else if (groupInUse(group.lPreviousGroup - 1) && !gaGroups[size_t(group.lPreviousGroup - 1)].bVirtualGroup)
+                else if (groupInUse(group.lPreviousGroup - 1) &&
+                         !gaGroups[size_t(group.lPreviousGroup - 1)].bVirtualGroup)
                     anchor = groupKey(group.lPreviousGroup - 1);
                 else if (gGLOB_IsGroupIndex(group.lPreviousGroup - 1))
                     anchor = groupKey(gaGroups[size_t(group.lPreviousGroup - 1)].lParentGroup - 1);
@@ -258,7 +237,8 @@ void frm_Calvoro::mFillGroups(int lCurGroupIndex) {
                 const bool previousVirtual = group.lPreviousGroup > 0 &&
                                              gGLOB_IsGroupIndex(group.lPreviousGroup - 1) &&
                                              gaGroups[size_t(group.lPreviousGroup - 1)].bVirtualGroup;
-                if ((group.lPreviousGroup == 0 && group.lParentGroup > 1) || previousVirtual) moveSelectedRight();
+                if ((group.lPreviousGroup == 0 && group.lParentGroup > 1) || previousVirtual)
+                    moveRight(false);
             }
         }
         fillBelowGroup(i);
@@ -282,7 +262,9 @@ void frm_Calvoro::fillBelowGroup(int g) {
     mPlaceSubGroupNodes(g);
 }
 
-void frm_Calvoro::mFillFields(int lCurFieldIndex) { fillFieldsFrom(lCurFieldIndex, true); }
+void frm_Calvoro::mFillFields(int lCurFieldIndex) {
+    fillFieldsFrom(lCurFieldIndex, true);
+}
 
 void frm_Calvoro::fillFieldsFrom(int f, bool followChain) {
     while (fieldInUse(f) && gaFields[size_t(f)].sNodeKey.isEmpty()) {
@@ -305,7 +287,7 @@ void frm_Calvoro::fillFieldsFrom(int f, bool followChain) {
         if (!node) return;
         if (field.lParentField != 0) {
             tree_.setVisible(false);
-            moveSelectedRight();
+            moveRight(false);
             tree_.setVisible(gbTreeRedraw);
         }
         if (field.lChildField >= 1) {
@@ -353,7 +335,8 @@ void frm_Calvoro::mPlaceSubGroupNodes(int p) {
         if (child.lFirstField > 0 && parent.lFirstField > 0) {
             const int e = lGetFirstGroupField(c);
             const int firstField = fieldIndexOfOmod(parent.lFirstField);
-            DesignNode node = firstField > 0 ? nodeOfKey(gaFields[size_t(firstField)].sNodeKey) : DesignNode();
+            DesignNode node =
+                firstField > 0 ? nodeOfKey(gaFields[size_t(firstField)].sNodeKey) : DesignNode();
             DesignNode target;
             bool stoppedAtFirst = false;
             for (bool first = true; node; node = tree_.next(node), first = false) {
@@ -377,7 +360,7 @@ void frm_Calvoro::mPlaceSubGroupNodes(int p) {
             if (!stoppedAtFirst && target) {
                 tree_.setSelected(childNode);
                 tree_.setDropHighlight(target);
-                moveSelectedAfterDropHighlight();
+                mMoveToDropHighlight();
             }
         }
         if (nextChild == c) return;
@@ -392,7 +375,7 @@ void frm_Calvoro::mRemoveActualOccFields() {
         const DesignNode node = nodeOfKey(field.sNodeKey);
         if (!node) continue;
         tree_.setSelected(node);
-        gCVR_Services().deleteFieldNode(node);
+        mDeleteFieldNode(field.sNodeKey);
         tree_.remove(node);
     }
 }
@@ -409,10 +392,29 @@ void frm_Calvoro::mPasteGroups(int lCurGroupIndex) {
 }
 
 void frm_Calvoro::mPasteFields(int lCurFieldIndex) {
-    // Whether a field may stand beside the selection is the move rules' call; until they are
-    // bound, a field goes wherever the anchor of its own links says.
     const DesignNode remembered = tree_.selected();
-    fillFieldsFrom(lCurFieldIndex, false);
+    if (remembered && tree_.key(remembered) != QLatin1String("g_0") && !mbNodeChainOk(remembered)) return;
+    if (!fieldInUse(lCurFieldIndex)) return;
+    // The anchor of the field's own links, when it has a node; a pasted top field's links name
+    // nothing in this form, so it goes at the selection. It stays where it lands: beside the
+    // selected field, or last under the selected group.
+    const FieldDefinition& field = gaFields[size_t(lCurFieldIndex)];
+    const int owner = field.Grpi - 1;
+    QString anchor;
+    if (field.lParentField != 0) {
+        const int parent = fieldIndexOfOmod(field.lParentField);
+        if (parent > 0) anchor = gaFields[size_t(parent)].sNodeKey;
+    } else if (gGLOB_IsGroupIndex(owner) && gaGroups[size_t(owner)].bVirtualGroup && field.Grpi > 1) {
+        anchor = groupKey(gaGroups[size_t(owner)].lParentGroup - 1);
+    } else if (gGLOB_IsGroupIndex(owner)) {
+        anchor = groupKey(owner);
+    }
+    if (const DesignNode anchorNode = nodeOfKey(anchor)) tree_.setSelected(anchorNode);
+    int index = lCurFieldIndex;
+    if (insertFieldLike(index, field.lControl == kPictureControl)) {
+        const int child = gaFields[size_t(lCurFieldIndex)].lChildField;
+        if (child >= 1 && fieldIndexOfOmod(child) > 0) fillFieldsFrom(fieldIndexOfOmod(child), true);
+    }
     selectAndHighlight(remembered);
     tvwGroups_->setFocus();
 }

@@ -259,3 +259,26 @@ TEST_F(CopyTest, FieldsBesideSubGroupsTravelInVirtualGroupsAndPicturesAsFields) 
 }
 
 }  // namespace
+
+namespace {
+
+// Every member of the records either has its line in the text, is left out of it on purpose, or
+// is the stored copy of another: none travels in a line of its own that older texts lack.
+TEST(ClipRows, TheLinesComeFromTheMemberTables) {
+    QStringList extra;
+    for (const auto& row : gCLIP_GroupRows())
+        if (row.optional) extra << row.tag;
+    for (const auto& row : gCLIP_FieldRows())
+        if (row.optional) extra << row.tag;
+    EXPECT_TRUE(extra.isEmpty()) << extra.join(' ').toStdString();
+    EXPECT_EQ(gCLIP_GroupRows().size(), 19u);
+    EXPECT_EQ(gCLIP_FieldRows().size(), 62u);
+    EXPECT_EQ(gCLIP_FieldPositionRows().size(), 5u);
+    const RecordMember<FieldDefinition>* length =
+        gCALV_FindMember<FieldDefinition>(QLatin1String("iFieldLength"));
+    ASSERT_TRUE(length);
+    EXPECT_TRUE(gCLIP_FieldRows()[30].member == length->pointer);
+    EXPECT_EQ(gCLIP_FieldRows()[30].tag, "ifieldlenght");
+}
+
+}  // namespace

@@ -23,6 +23,7 @@
 #include "server/mod_ZarnInterface.h"
 #include "storage/mod_DesignDefinitions.h"
 #include "support/FakePlatform.h"
+#include "support/InProcessFactory.h"
 #include "support/TestDatabase.h"
 
 namespace {
@@ -37,24 +38,6 @@ QString demoLineInMode(QChar mode) {
     line[47] = mode;
     return line;
 }
-
-// Hands out the in-process server for the two built-in classes, as the class table would.
-class InProcessFactory : public platform::AutomationFactory {
-  public:
-    explicit InProcessFactory(QString databaseFile) : file_(std::move(databaseFile)) {}
-    std::unique_ptr<platform::AutomationObject> create(const QString& className) override {
-        created << className;
-        if (className != "Zarn.Application" && className != "Zarn.Application.runner")
-            throw platform::AutomationError{platform::kErrorCannotCreateObject, "Calvoro",
-                                            "Class not registered"};
-        return std::make_unique<devserver::InProcessAutomation>(file_,
-                                                                devserver::ServerOptions{.testMode = true});
-    }
-    QStringList created;
-
-  private:
-    QString file_;
-};
 
 class StartUp : public PlatformTest {
   protected:

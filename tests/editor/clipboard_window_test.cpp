@@ -1,0 +1,174 @@
+// Copy, cut and paste of subtrees through the real windows on the demo form: keys and clicks on
+// tvwGroups, then the save, then the stand-in server's design tables read with SQL.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTreeView>
+#include <memory>
+#include <optional>
+
+#include "clipboard/mod_Clipboard.h"
+#include "clipboard/mod_Clipboard_Xml.h"
+#include "core/mod_Calvoro_Records.h"
+#include "core/mod_Global.h"
+#include "core/mod_Global_Messages.h"
+#include "core/mod_Global_State.h"
+#include "editor/DesignTreeModel.h"
+#include "editor/frm_Calvoro.h"
+#include "platform/ProgramExit.h"
+#include "server/mod_ZarnInterface.h"
+#include "support/FakePlatform.h"
+#include "support/InProcessFactory.h"
+#include "support/TestDatabase.h"
+
+namespace {
+
+const QString kDemoLine = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo items";
+const QString kForm = " WHERE cpac = 'tc' AND cmod = 'dem' AND cfrm = '1100m0001' AND clan = '2' ";
+
+class ClipboardWindowTest : public PlatformTest {
+  protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        gGLOB_ResetCoreState();
+        gZINT_ResetState();
+        gCVR_ResetWindowState();
+        gCLIP_ResetState();
+        platform::install(std::make_unique<InProcessFactory>(db.path()));
+    }
+    void TearDown() override {
+        window.reset();
+        gGLOB_SetMessageHandler({});
+        gZINT_ResetState();
+        gCVR_ResetWindowState();
+        gCLIP_ResetState();
+        gGLOB_ResetCoreState();
+        PlatformTest::TearDown();
+    }
+    void open() {
+        window.reset();
+        gZINT_ResetState();
+        gCVR_ResetWindowState();
+        gGLOB_ResetCoreState();
+        // Questions are answered Yes (the delete of a cut, the save's checks), boxes OK.
+        gGLOB_SetMessageHandler(
+            [this](int kind, int code, int, const QString&, const QString&, const QString&) {
+                if (kind != 4) messages << QString("%1/%2").arg(kind).arg(code);
+                return kind == 0 ? int(platform::Yes) : int(platform::Ok);
+            });
+        window = std::make_unique<frm_Calvoro>();
+        gZINT_SetCommandLine(kDemoLine);
+        window->Form_Load();
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        window->tvwGroups()->setFocus();
+        QApplication::processEvents();
+    }
+    QTreeView* view() const { return window->tvwGroups(); }
+    // A click on the node's line, as the developer selects it.
+    void click(DesignNode node) {
+        ASSERT_TRUE(node);
+        window->tree().ensureVisible(node);
+        QApplication::processEvents();
+        const auto* model = qobject_cast<const DesignTreeModel*>(view()->model());
+        const QRect rect = view()->visualRect(model->indexOf(node));
+        ASSERT_TRUE(rect.isValid());
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, rect.center());
+        ASSERT_EQ(window->tree().selected(), node);
+    }
+    void press(int key, Qt::KeyboardModifiers modifiers) {
+        QTest::keyClick(view(), Qt::Key(key), modifiers);
+        QApplication::processEvents();
+    }
+    // A group of the form that holds fields, and the number of its nodes with everything below.
+    DesignNode groupWithFields(int& nodes) const {
+        const DesignTree& tree = window->tree();
+        for (const DesignNode n : tree.nodesInDisplayOrder()) {
+            const QString key = tree.key(n);
+            if (!gCALV_bIsGroupKey(key) || key == "g_0" || tree.childCount(n) == 0) continue;
+            nodes = 0;
+            for (const DesignNode m : tree.nodesInDisplayOrder()) nodes += m == n || tree.isAncestor(n, m);
+            return n;
+        }
+        return {};
+    }
+    QString shape(DesignNode node = {}) const {
+        const DesignTree& tree = window->tree();
+        if (!node) node = tree.firstTopNode();
+        QStringList children;
+        for (int i = 0; i < tree.childCount(node); ++i) children << shape(tree.child(node, i));
+        return tree.key(node) + (children.isEmpty() ? QString() : "(" + children.join(",") + ")");
+    }
+    QList<QStringList> rows(const QString& select) const { return db.rows(select + kForm + "ORDER BY 1"); }
+
+    TestDatabase db;
+    std::unique_ptr<frm_Calvoro> window;
+    QStringList messages;
+};
+
+TEST_F(ClipboardWindowTest, CopyPasteAndSaveStoresThePastedRecordsAndNothingElse) {
+    open();
+    // What a save of the form as it opens stores is the ground the paste is measured against.
+    press(Qt::Key_S, Qt::ControlModifier);
+    const QList<QStringList> groupsBefore = rows("SELECT grpi, labl, repe FROM qxlmd315");
+    const QList<QStringList> fieldsBefore = rows("SELECT sequ, fldn, omod FROM qxlmd301");
+    int subtree = 0;
+    const DesignNode source = groupWithFields(subtree);
+    ASSERT_TRUE(source);
+    const int nodesBefore = window->tree().count();
+
+    click(source);
+    press(Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(mCLIP_CheckValueMatches(platform_.clipboard->text())) << "Ctrl+C copied the group";
+    click(window->tree().find("g_0"));
+    press(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(window->tree().count(), nodesBefore + subtree) << "Ctrl+V pasted the group under the root";
+    EXPECT_TRUE(gbModified);
+    const QString pasted = window->tree().key(window->tree().lastChild(window->tree().find("g_0")));
+    EXPECT_NE(pasted, window->tree().key(source));
+
+    press(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(gbModified) << messages.join(' ').toStdString();
+    const QList<QStringList> groupsAfter = rows("SELECT grpi, labl, repe FROM qxlmd315");
+    const QList<QStringList> fieldsAfter = rows("SELECT sequ, fldn, omod FROM qxlmd301");
+    // The stored rows of before are all there as they were; the new ones are the pasted records.
+    for (const QStringList& row : groupsBefore)
+        EXPECT_TRUE(groupsAfter.contains(row)) << row.join(' ').toStdString();
+    for (const QStringList& row : fieldsBefore)
+        EXPECT_TRUE(fieldsAfter.contains(row)) << row.join(' ').toStdString();
+    int pastedFields = 0;
+    for (const DesignNode n : window->tree().nodesInDisplayOrder())
+        pastedFields += gCALV_bIsFieldKey(window->tree().key(n)) &&
+                        window->tree().isAncestor(window->tree().find(pasted), n);
+    EXPECT_EQ(fieldsAfter.size(), fieldsBefore.size() + pastedFields);
+    EXPECT_GT(groupsAfter.size(), groupsBefore.size());
+    EXPECT_TRUE(std::any_of(groupsAfter.begin(), groupsAfter.end(), [&](const QStringList& r) {
+        return r[0].toInt() == gCALV_lIndexOfKey(pasted) + 1;
+    }));
+}
+
+TEST_F(ClipboardWindowTest, CutAndPasteWithinTheFormSurvivesASaveAndANewStart) {
+    open();
+    int subtree = 0;
+    const DesignNode source = groupWithFields(subtree);
+    ASSERT_TRUE(source);
+    const QString cutKey = window->tree().key(source);
+    const int nodesBefore = window->tree().count();
+
+    click(source);
+    press(Qt::Key_X, Qt::ControlModifier);
+    ASSERT_FALSE(window->tree().find(cutKey)) << "Ctrl+X removed the group";
+    EXPECT_EQ(window->tree().count(), nodesBefore - subtree);
+    click(window->tree().find("g_0"));
+    press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(window->tree().count(), nodesBefore);
+    press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_FALSE(gbModified) << messages.join(' ').toStdString();
+    const QString saved = shape();
+
+    open();
+    EXPECT_EQ(shape(), saved);
+}
+
+}  // namespace
