@@ -22,7 +22,9 @@ constexpr int kIndexListLength = 576;
 constexpr int kMultiLineText = 10;
 const QString kRootKey = QStringLiteral("g_0");
 
-QString groupKey(int32_t index) { return QStringLiteral("g_") + QString::number(index); }
+QString groupKey(int32_t index) {
+    return QStringLiteral("g_") + QString::number(index);
+}
 
 void selectAndHighlight(DesignTree& tree, DesignNode node) {
     tree.setSelected(node);
@@ -82,7 +84,8 @@ bool yesNoDomainAvailable(DesignTree* fields) {
         const DomainDefinition* domain = t ? domainAt(t->nDomainIndex) : nullptr;
         if (!domain || domain->lDataType != kMultiLineText) continue;
         QString version, release, customization, description;
-        if (gEXT_GetDomainVrc(gsPackage, QStringLiteral("yeno"), 1, version, release, customization, description))
+        if (gEXT_GetDomainVrc(gsPackage, QStringLiteral("yeno"), 1, version, release, customization,
+                              description))
             return true;
         gGLOB_ShowMessage(2, 39, 48, gsPackage + QStringLiteral("yeno"));
         return false;
@@ -158,7 +161,8 @@ void Generator::addIndexField(const QString& key, const QString& text, const QSt
     Placement place = afterLastChild(tree_, groupKey(1));
     if (place.relationship == kInsertAsChild && state_.mbType4A) {
         insert(kInsertAsChild, groupKey(1), QString(), QString(), QStringLiteral("label"), true);
-        insert(kInsertAsChild, tree_.key(tree_.selected()), QString(), QString(), QStringLiteral("label"), false);
+        insert(kInsertAsChild, tree_.key(tree_.selected()), QString(), QString(), QStringLiteral("label"),
+               false);
         place = afterLastChild(tree_, groupKey(1));
     }
     QString row;
@@ -232,7 +236,8 @@ void Generator::run() {
         if (!t) continue;
         if (!t->bCombined) {
             int32_t position = 0;
-            const bool index = gCALV_bFindInSlotList(mainTable + QLatin1Char('.') + t->sFieldName, list, count, position);
+            const bool index =
+                gCALV_bFindInSlotList(mainTable + QLatin1Char('.') + t->sFieldName, list, count, position);
             if (!oneView_)
                 addTwoViewField(key, fields->text(node), fields->image(node), index);
             else if (index)
@@ -254,7 +259,9 @@ void Generator::run() {
 
 }  // namespace
 
-void mGenerateForm(frm_Calvoro& window) { Generator(window).run(); }
+void mGenerateForm(frm_Calvoro& window) {
+    Generator(window).run();
+}
 
 void mnuOGenerateForm_Click(frm_Calvoro& window) {
     if (window.tree().count() > 1 && gGLOB_ShowMessage(0, 8, 52) == platform::No) return;
@@ -278,9 +285,12 @@ void mnuOGenerateForm_Click(frm_Calvoro& window) {
     selectAndHighlight(tree, tree.find(kRootKey));
 }
 
-int32_t mlNodePosition(const DesignTree& tree, DesignNode node) { return std::max(tree.indexInParent(node), 0); }
+int32_t mlNodePosition(const DesignTree& tree, DesignNode node) {
+    return std::max(tree.indexInParent(node), 0);
+}
 
-void mOrderGeneratedFields(frm_Calvoro& window, DesignNode groupNode, const QString& indexFields, int32_t count) {
+void mOrderGeneratedFields(frm_Calvoro& window, DesignNode groupNode, const QString& indexFields,
+                           int32_t count) {
     DesignTree& tree = window.tree();
     if (!groupNode) return;
     const GenerateFormState& state = gCVR_GenerateState();
@@ -295,7 +305,8 @@ void mOrderGeneratedFields(frm_Calvoro& window, DesignNode groupNode, const QStr
         } else {
             const DesignNode holder = state.mbType4A ? child : tree.firstChild(child);
             if (const FieldDefinition* f = holder ? fieldAt(gCALV_lIndexOfKey(tree.key(holder))) : nullptr)
-                name = mainTable + QLatin1Char('.') + f->sFieldName.left(std::max<qsizetype>(f->sFieldName.size() - 2, 0));
+                name = mainTable + QLatin1Char('.') +
+                       f->sFieldName.left(std::max<qsizetype>(f->sFieldName.size() - 2, 0));
         }
         int32_t s = 0;
         if (!name.isEmpty() && gCALV_bFindInSlotList(name, indexFields, count, s)) {

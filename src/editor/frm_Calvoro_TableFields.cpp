@@ -47,9 +47,13 @@ const TableFieldDefinition* gateEntry(const QString& sTableFieldKey) {
     return selected ? tableFieldAt(frm_TableFields::entryOfKey(tree.key(selected))) : nullptr;
 }
 
-int32_t fieldTypeCode(const char* name) { return gCALV_lCodeOfName(gaFieldTypes, QLatin1String(name)); }
+int32_t fieldTypeCode(const char* name) {
+    return gCALV_lCodeOfName(gaFieldTypes, QLatin1String(name));
+}
 
-uint8_t asFieldType(int32_t code) { return std::in_range<uint8_t>(code) ? uint8_t(code) : 0; }
+uint8_t asFieldType(int32_t code) {
+    return std::in_range<uint8_t>(code) ? uint8_t(code) : 0;
+}
 
 // Control kind and lengths by the domain's data type.
 void applyDomainRule(int32_t f) {
@@ -91,7 +95,9 @@ void setDomain(int32_t f, const QString& package, const QString& code) {
     loadedDomain(field.nDomainIndex);
 }
 
-QString nines(int count) { return QString(std::max(count, 0), QLatin1Char('9')); }
+QString nines(int count) {
+    return QString(std::max(count, 0), QLatin1Char('9'));
+}
 
 // The default of a "to" field: the highest value its domain can hold.
 void setUpperDefault(FieldDefinition& field) {
@@ -108,11 +114,13 @@ void setUpperDefault(FieldDefinition& field) {
         field.sDefaultValue.clear();
     } else {
         field.sDefaultValue = nines(display);
-        if (field.iMaxInpLen > 0 && domain) field.sDefaultValue += QLatin1Char('.') + nines(domain->iMaxInpLen);
+        if (field.iMaxInpLen > 0 && domain)
+            field.sDefaultValue += QLatin1Char('.') + nines(domain->iMaxInpLen);
     }
 }
 
-void fillOneViewField(int32_t f, const TableFieldDefinition& t, const QString& sText, bool bFrom, bool bYesNo) {
+void fillOneViewField(int32_t f, const TableFieldDefinition& t, const QString& sText, bool bFrom,
+                      bool bYesNo) {
     const GenerateFormState& state = gCVR_GenerateState();
     {
         FieldDefinition& field = gaFields[size_t(f)];
@@ -131,7 +139,8 @@ void fillOneViewField(int32_t f, const TableFieldDefinition& t, const QString& s
         field.lFieldType = asFieldType(fieldTypeCode("display"));
         field.lLabelPosition = state.mbType4A ? 2 : 1;
         if (bFrom ? state.mbType4A : true) {
-            field.sLabelCode = gsPackage + (bFrom ? QStringLiteral("gen.from.uc") : QStringLiteral("gen.to.uc"));
+            field.sLabelCode =
+                gsPackage + (bFrom ? QStringLiteral("gen.from.uc") : QStringLiteral("gen.to.uc"));
             field.iLabelLengthSO = 10;
             field.iLabelHeightSO = 1;
         }
@@ -140,7 +149,8 @@ void fillOneViewField(int32_t f, const TableFieldDefinition& t, const QString& s
             gaFields[size_t(f)].sFieldName = t.sFieldName + QStringLiteral(".txt");
             setDomain(f, gsPackage, QStringLiteral("yeno"));
         } else {
-            gaFields[size_t(f)].sFieldName = t.sFieldName + (bFrom ? QStringLiteral(".f") : QStringLiteral(".t"));
+            gaFields[size_t(f)].sFieldName =
+                t.sFieldName + (bFrom ? QStringLiteral(".f") : QStringLiteral(".t"));
             setDomain(f, t.sDomainPackage, t.sDomainCode);
         }
         FieldDefinition& field = gaFields[size_t(f)];
@@ -183,8 +193,8 @@ void fillOneViewField(int32_t f, const TableFieldDefinition& t, const QString& s
     field.iLabelHeightMO = 0;
 }
 
-void fillTwoViewField(int32_t f, const TableFieldDefinition& t, int iRelationship,
-                      const QString& sTargetKey, bool bYesNo) {
+void fillTwoViewField(int32_t f, const TableFieldDefinition& t, int iRelationship, const QString& sTargetKey,
+                      bool bYesNo) {
     {
         FieldDefinition& field = gaFields[size_t(f)];
         field.bTableRef = !t.sRefPackage.trimmed().isEmpty();
@@ -240,12 +250,13 @@ GenerateFormState& gCVR_GenerateState() {
 }
 
 bool mbInsertTableField(frm_Calvoro& window, int& iRelationship, const QString& sTargetKey,
-                        const QString& sTableFieldKey, const QString& sText, const QString& sImage, bool bFrom,
-                        bool& bYesNo, bool& bShowError) {
+                        const QString& sTableFieldKey, const QString& sText, const QString& sImage,
+                        bool bFrom, bool& bYesNo, bool& bShowError) {
     if (gbOutOfResourcesShown) return false;
     if (const TableFieldDefinition* gate = gateEntry(sTableFieldKey)) {
         const DomainDefinition* domain = loadedDomain(gate->nDomainIndex);
-        if (domain && std::ranges::find(kRefusedDataTypes, domain->lDataType) != std::end(kRefusedDataTypes)) {
+        if (domain &&
+            std::ranges::find(kRefusedDataTypes, domain->lDataType) != std::end(kRefusedDataTypes)) {
             if (bShowError) gGLOB_ShowMessage(2, 28, 48, domain->sDataTypeDesc);
             return false;
         }
@@ -288,7 +299,8 @@ bool mbInsertTableField(frm_Calvoro& window, int& iRelationship, const QString& 
     const QString text = window.msFieldProps(f, QString());
     FieldDefinition& placed = gaFields[size_t(f)];
     if (!placed.sDefaultValue.isEmpty()) placed.bChanged302 = true;
-    const TreeRelation relation = iRelationship == kInsertAsNextSibling ? TreeRelation::Next : TreeRelation::Child;
+    const TreeRelation relation =
+        iRelationship == kInsertAsNextSibling ? TreeRelation::Next : TreeRelation::Child;
     const TreeAddResult added = tree.add(target, relation, key, text, sImage);
     if (!added.ok()) {
         gCALV_ReleaseRecord(QStringLiteral("field"), f);
@@ -298,7 +310,8 @@ bool mbInsertTableField(frm_Calvoro& window, int& iRelationship, const QString& 
     placed.sNodeKey = key;
     tree.setDropHighlight(added.node);
     tree.setSelected(added.node);
-    gGLOB_WriteLog(QStringLiteral("TableField '") + placed.sFieldName.trimmed() + QStringLiteral("' Inserted into Tree"));
+    gGLOB_WriteLog(QStringLiteral("TableField '") + placed.sFieldName.trimmed() +
+                   QStringLiteral("' Inserted into Tree"));
     return true;
 }
 
@@ -349,7 +362,9 @@ void mMoveTableField(frm_Calvoro& window, const QString& sKey) {
     mDropTableFieldOnTree(window);
 }
 
-void gCVR_ResetGenerateState() { gCVR_GenerateState() = GenerateFormState{}; }
+void gCVR_ResetGenerateState() {
+    gCVR_GenerateState() = GenerateFormState{};
+}
 
 void mnuOOneTableField_Click(frm_Calvoro& window) {
     frm_TableFields& picker = gCVR_LoadTableFields(window);

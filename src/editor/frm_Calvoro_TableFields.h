@@ -37,8 +37,8 @@ GenerateFormState& gCVR_GenerateState();
 // is then the design tree's selected and drop-highlighted node. False, changing nothing, after the
 // record slots ran out and for a domain of data type 8 or 14 (shown when bShowError is set).
 bool mbInsertTableField(frm_Calvoro& window, int& iRelationship, const QString& sTargetKey,
-                        const QString& sTableFieldKey, const QString& sText, const QString& sImage, bool bFrom,
-                        bool& bYesNo, bool& bShowError);
+                        const QString& sTableFieldKey, const QString& sText, const QString& sImage,
+                        bool bFrom, bool& bYesNo, bool& bShowError);
 
 // The drop of the picker's selected table field on the design tree's node targetKey.
 void mDropFromTableFields(frm_Calvoro& window, const QString& targetKey);
@@ -60,7 +60,8 @@ void mnuOGenerateForm_Click(frm_Calvoro& window);
 // Builds the generated design; the command's own questions and the dialog have been answered.
 void mGenerateForm(frm_Calvoro& window);
 // Moves the children of group 1 up to their places in the index (slots of 18 characters).
-void mOrderGeneratedFields(frm_Calvoro& window, DesignNode groupNode, const QString& indexFields, int32_t count);
+void mOrderGeneratedFields(frm_Calvoro& window, DesignNode groupNode, const QString& indexFields,
+                           int32_t count);
 // The number of siblings before the node.
 int32_t mlNodePosition(const DesignTree& tree, DesignNode node);
 

@@ -56,8 +56,12 @@ QPointer<frm_TableFields>& instance() {
     return picker;
 }
 
-int toPixels(int twips) { return (twips + kTwipsPerPixel - 1) / kTwipsPerPixel; }
-int toTwips(int pixels) { return pixels * kTwipsPerPixel; }
+int toPixels(int twips) {
+    return (twips + kTwipsPerPixel - 1) / kTwipsPerPixel;
+}
+int toTwips(int pixels) {
+    return pixels * kTwipsPerPixel;
+}
 
 bool isQueryCharacter(QChar c) {
     const char16_t u = c.unicode();
@@ -111,7 +115,9 @@ FieldRow decodeRow(const QString& buffer, int32_t& pos) {
     return row;
 }
 
-QString nodeKeyOf(int32_t index) { return QStringLiteral("t_") + QString::number(index); }
+QString nodeKeyOf(int32_t index) {
+    return QStringLiteral("t_") + QString::number(index);
+}
 
 QString imageOf(const TableFieldDefinition& t) {
     return t.sRefTable.isEmpty() ? QStringLiteral("tablefield") : QStringLiteral("reffield");
@@ -126,7 +132,8 @@ void ensureEntry(int32_t index, int32_t extra) {
 // Hands the view's mouse, key and drag events of the picker's tree to the window's handlers.
 class PickerEventFilter : public QObject {
   public:
-    PickerEventFilter(frm_TableFields& window, QTreeView& view) : QObject(&window), window_(window), view_(view) {}
+    PickerEventFilter(frm_TableFields& window, QTreeView& view)
+        : QObject(&window), window_(window), view_(view) {}
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -152,7 +159,8 @@ class PickerEventFilter : public QObject {
             }
             case QEvent::MouseMove: {
                 auto* e = static_cast<QMouseEvent*>(event);
-                return window_.tvwFields_MouseMove(e->buttons(), designNodeAt(view_, e->position().toPoint()));
+                return window_.tvwFields_MouseMove(e->buttons(),
+                                                   designNodeAt(view_, e->position().toPoint()));
             }
             case QEvent::MouseButtonDblClick: {
                 // A node without children is expanded by the picker; Qt would only toggle one with.
@@ -195,7 +203,8 @@ int32_t frm_TableFields::entryOfKey(const QString& key) {
     if (!key.startsWith(QLatin1String("t_"))) return 0;
     bool ok = false;
     const int32_t index = key.mid(2).toInt(&ok);
-    return ok && index >= 1 && index <= giNrOfTableFields && index < int32_t(gaTableFields.size()) ? index : 0;
+    return ok && index >= 1 && index <= giNrOfTableFields && index < int32_t(gaTableFields.size()) ? index
+                                                                                                   : 0;
 }
 
 frm_TableFields::frm_TableFields(frm_Calvoro& mainWindow) : QWidget(&mainWindow), main_(mainWindow) {
@@ -220,9 +229,12 @@ frm_TableFields::frm_TableFields(frm_Calvoro& mainWindow) : QWidget(&mainWindow)
     cmdApply_ = button("cmdApply", "qzcmd.Add");
     cmdCancel_ = button("cmdCancel", "qzcmd.Close");
     cmdHelp_ = button("cmdHelp", "qzmnu.Help");
-    connect(cmdApply_, &QPushButton::clicked, this, [this] { platform::runGuarded([this] { cmdApply_Click(); }); });
-    connect(cmdCancel_, &QPushButton::clicked, this, [this] { platform::runGuarded([this] { cmdCancel_Click(); }); });
-    connect(cmdHelp_, &QPushButton::clicked, this, [this] { platform::runGuarded([this] { cmdHelp_Click(); }); });
+    connect(cmdApply_, &QPushButton::clicked, this,
+            [this] { platform::runGuarded([this] { cmdApply_Click(); }); });
+    connect(cmdCancel_, &QPushButton::clicked, this,
+            [this] { platform::runGuarded([this] { cmdCancel_Click(); }); });
+    connect(cmdHelp_, &QPushButton::clicked, this,
+            [this] { platform::runGuarded([this] { cmdHelp_Click(); }); });
     connect(tvwFields_, &QTreeView::clicked, this, [this](const QModelIndex& index) {
         platform::runGuarded([&] { tvwFields_NodeClick(model_->nodeOf(index)); });
     });
@@ -304,8 +316,8 @@ void frm_TableFields::mLoadTableFieldsFields(const QString& sTableName, bool bRe
     mlCombinedFieldCount = 0;
     const TableFieldDefinition* reference = bRefTable ? tableFieldAt(lRefIndex) : nullptr;
     if (reference && reference->bCombined)
-        mlCombinedFieldCount = gEXT_GetCombinedFields(reference->sRefTable + QLatin1Char('.') + reference->sRefField,
-                                                      msCombinedFields);
+        mlCombinedFieldCount = gEXT_GetCombinedFields(
+            reference->sRefTable + QLatin1Char('.') + reference->sRefField, msCombinedFields);
     // A code that could change the query's meaning is never sent: such a table lists nothing.
     if (gCVR_bIsQueryTableCode(sTableName) && miRecordLength > 0) {
         const QString package = sTableName.mid(0, 2);
@@ -317,10 +329,12 @@ void frm_TableFields::mLoadTableFieldsFields(const QString& sTableName, bool bRe
         gEXT_GetTableVrc(package, module, number, 0, version, release, customization);
         if (isQueryVrc(version, 4) && isQueryVrc(release, 2) && isQueryVrc(customization, 4)) {
             QStringList fields;
-            for (const char* column : kFieldColumns) fields << kFieldTable + QLatin1Char('.') + QLatin1String(column);
-            const QString where = kFieldTable + QStringLiteral("._index2 = {") +
-                                  gHULM_QueryValues({package, module, number, version, release, customization}) +
-                                  QStringLiteral("}");
+            for (const char* column : kFieldColumns)
+                fields << kFieldTable + QLatin1Char('.') + QLatin1String(column);
+            const QString where =
+                kFieldTable + QStringLiteral("._index2 = {") +
+                gHULM_QueryValues({package, module, number, version, release, customization}) +
+                QStringLiteral("}");
             bool firstBlock = true;
             bool firstBlockAdded = false;
             const FetchResult result = gHULM_FetchAll(
@@ -338,15 +352,17 @@ void frm_TableFields::mLoadTableFieldsFields(const QString& sTableName, bool bRe
                     gsMainTableRelease = release;
                     gsMainTableCustomization = customization;
                 }
-                if (bRefTable && !firstBlockAdded) tree_.setImage(tree_.find(nodeKeyOf(lRefIndex)), QStringLiteral("tablefield"));
+                if (bRefTable && !firstBlockAdded)
+                    tree_.setImage(tree_.find(nodeKeyOf(lRefIndex)), QStringLiteral("tablefield"));
             }
         }
     }
-    if (giNrOfTableFields > int32_t(gaTableFields.size()) - 1 - 400) gaTableFields.resize(gaTableFields.size() + 500);
+    if (giNrOfTableFields > int32_t(gaTableFields.size()) - 1 - 400)
+        gaTableFields.resize(gaTableFields.size() + 500);
 }
 
-void frm_TableFields::mAddTableFieldEntries(int32_t& lIndex, const QString& buffer, int32_t rows, bool bRefTable,
-                                            int32_t lRefIndex, const QString& table) {
+void frm_TableFields::mAddTableFieldEntries(int32_t& lIndex, const QString& buffer, int32_t rows,
+                                            bool bRefTable, int32_t lRefIndex, const QString& table) {
     int32_t pos = 1;
     for (int32_t r = 0; r < rows; ++r) {
         const FieldRow row = decodeRow(buffer, pos);
@@ -354,8 +370,9 @@ void frm_TableFields::mAddTableFieldEntries(int32_t& lIndex, const QString& buff
             const TableFieldDefinition* reference = tableFieldAt(lRefIndex);
             if (!reference) return;
             int32_t slot = 0;
-            const bool component = gCALV_bFindInSlotList(reference->sRefTable + QLatin1Char('.') + row.fdnm.trimmed(),
-                                                         msCombinedFields, mlCombinedFieldCount, slot);
+            const bool component =
+                gCALV_bFindInSlotList(reference->sRefTable + QLatin1Char('.') + row.fdnm.trimmed(),
+                                      msCombinedFields, mlCombinedFieldCount, slot);
             if (row.fdnm == reference->sRefField || row.acti == 2 || component) continue;
         }
         const QString labelCode =
@@ -370,13 +387,15 @@ void frm_TableFields::mAddTableFieldEntries(int32_t& lIndex, const QString& buff
         QString refTable;
         const bool refers = !(row.rfpa + row.rfmo + row.rffn).isEmpty();
         if (refers) {
-            refTable = fixedtext::fit(row.rfpa, 2) + fixedtext::fit(row.rfmo, 3) + fixedtext::fit(row.rffn, 3);
+            refTable =
+                fixedtext::fit(row.rfpa, 2) + fixedtext::fit(row.rfmo, 3) + fixedtext::fit(row.rffn, 3);
             if (!row.comb) {
                 int16_t dataType = 0, before = 0, after = 0, length = 0;
                 bool checkBox = false;
                 QString format;
                 qint32 further = 0;
-                gEXT_GetDomainInfo(row.pacd + row.cdom, dataType, checkBox, format, before, after, length, further);
+                gEXT_GetDomainInfo(row.pacd + row.cdom, dataType, checkBox, format, before, after, length,
+                                   further);
                 if (dataType == kMultiLineText) refTable.clear();
             }
         }
@@ -635,18 +654,22 @@ void frm_TableFields::placeControls() {
     const int h = std::max(toTwips(height()), minHeight);
     constexpr int kMargin = 75;
     const int buttonTop = h - kButtonHeight - kMargin;
-    tvwFields_->setGeometry(toPixels(30), toPixels(30), toPixels(w - 30 - kMargin), toPixels(buttonTop - kMargin - 30));
+    tvwFields_->setGeometry(toPixels(30), toPixels(30), toPixels(w - 30 - kMargin),
+                            toPixels(buttonTop - kMargin - 30));
     const int helpLeft = w - kButtonWidth - kMargin;
     const int cancelLeft = helpLeft - kButtonWidth - 120;
     const int applyLeft = cancelLeft - kButtonWidth - 120;
-    for (const auto& [button, left] : {std::pair{cmdHelp_, helpLeft}, std::pair{cmdCancel_, cancelLeft},
-                                       std::pair{cmdApply_, applyLeft}})
-        button->setGeometry(toPixels(left), toPixels(buttonTop), toPixels(kButtonWidth), toPixels(kButtonHeight));
+    for (const auto& [button, left] :
+         {std::pair{cmdHelp_, helpLeft}, std::pair{cmdCancel_, cancelLeft}, std::pair{cmdApply_, applyLeft}})
+        button->setGeometry(toPixels(left), toPixels(buttonTop), toPixels(kButtonWidth),
+                            toPixels(kButtonHeight));
 }
 
 // --- the single instance --------------------------------------------------------------------------
 
-frm_TableFields* gTableFields() { return instance(); }
+frm_TableFields* gTableFields() {
+    return instance();
+}
 
 frm_TableFields& gCVR_LoadTableFields(frm_Calvoro& mainWindow) {
     if (frm_TableFields* picker = instance()) return *picker;

@@ -41,10 +41,11 @@ class frm_TableFields : public QWidget {
     void mLoadTableFields();
     // Lists the fields of a table, appending entries from lIndex on; lIndex ends behind the last one.
     // bRefTable false: top-level nodes; true: under the node of the reference field lRefIndex.
-    void mLoadTableFieldsFields(const QString& sTableName, bool bRefTable, int32_t lRefIndex, int32_t& lIndex);
+    void mLoadTableFieldsFields(const QString& sTableName, bool bRefTable, int32_t lRefIndex,
+                                int32_t& lIndex);
     // The label of the first form field with this label code and a text, appended to the node's text.
-    bool mGetLabel(const QString& sLabelCode, QString& sLabelDescSO, int16_t& iLabelLength, int16_t& iLabelHeight,
-                   DesignNode oNode);
+    bool mGetLabel(const QString& sLabelCode, QString& sLabelDescSO, int16_t& iLabelLength,
+                   int16_t& iLabelHeight, DesignNode oNode);
     // The main table changed since the listing (form generation asked for another one): everything
     // listed goes and the new table is listed.
     void mRelistWhenTableChanged();

@@ -44,7 +44,8 @@ frm_Type4::frm_Type4(QWidget* parent) : QDialog(parent) {
     cmdCancel_->setGeometry(twips(2400, 1680, 1140, 360));
     cmdCancel_->setAutoDefault(false);
     connect(cmdOk_, &QPushButton::clicked, this, [this] { platform::runGuarded([this] { cmdOk_Click(); }); });
-    connect(cmdCancel_, &QPushButton::clicked, this, [this] { platform::runGuarded([this] { cmdCancel_Click(); }); });
+    connect(cmdCancel_, &QPushButton::clicked, this,
+            [this] { platform::runGuarded([this] { cmdCancel_Click(); }); });
 }
 
 void frm_Type4::Form_Load() {
@@ -76,4 +77,6 @@ void frm_Type4::cmdCancel_Click() {
     done(QDialog::Rejected);
 }
 
-void frm_Type4::reject() { cmdCancel_Click(); }
+void frm_Type4::reject() {
+    cmdCancel_Click();
+}
