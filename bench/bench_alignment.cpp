@@ -105,7 +105,7 @@ void BM_AlignForm(benchmark::State& state) {
     FormGenerator generator{tree};
     generator.build(int(state.range(0)));
     for (auto _ : state) {
-        gALIGN_AlignForm(tree);
+        mALIGN_PlaceFields(tree);
         benchmark::DoNotOptimize(gaAlignment.data());
     }
     state.SetComplexityN(state.range(0));

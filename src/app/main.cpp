@@ -7,9 +7,9 @@
 #include "editor/frm_Calvoro.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramExit.h"
-#include "platform/QtDialogs.h"
-#include "platform/QtServices.h"
 #include "platform/Services.h"
+#include "platform_qt/QtDialogs.h"
+#include "platform_qt/QtServices.h"
 #include "server/mod_ZarnInterface.h"
 
 namespace {

@@ -17,7 +17,9 @@
 #include "core/mod_Global_State.h"
 #include "core/mod_Pointers.h"
 #include "platform/Services.h"
+#include "server/mod_Calvoro_Dictionary.h"
 #include "server/mod_Calvoro_Lookups.h"
+#include "server/mod_ZarnGlobal_Layouts.h"
 
 QString msClipboardText;
 bool mbSamePackage = false;
@@ -386,6 +388,42 @@ int32_t countFreeFieldSlots() {
     return freeFieldSlotsInArray() + std::max<int32_t>(0, kMaxFieldSlots - int32_t(gaFields.size()));
 }
 
+// The width of the column that stores each text line of the rows; -1 where none is known.
+template <class Record>
+std::vector<int32_t> textWidths(const std::vector<ClipRow<Record>>& rows) {
+    std::vector<int32_t> widths(rows.size(), -1);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!std::holds_alternative<QString Record::*>(rows[i].member)) continue;
+        for (const RecordMember<Record>& member : gCALV_Members<Record>()) {
+            if (!(member.pointer == rows[i].member) || !member.isStored()) continue;
+            try {
+                widths[i] = gCALV_lDictFieldLength(QString::fromLatin1(member.columns[0].table),
+                                                   QString::fromLatin1(member.columns[0].column));
+            } catch (const LayoutLookupError&) {
+            }
+        }
+    }
+    return widths;
+}
+
+// A text longer than the column that stores it would make every later save fail: the server refuses
+// the record. Columns whose width the dictionary does not know are not limited.
+template <class Record>
+bool textsFitTheirColumns(const std::vector<ClipRow<Record>>& rows, const std::vector<int32_t>& widths,
+                          const Record& record, QString& why) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (widths[i] < 0) continue;
+        const QString& text = record.*std::get<QString Record::*>(rows[i].member);
+        if (text.size() > widths[i]) {
+            why = QStringLiteral("the text of <%1> is longer than %2 characters")
+                      .arg(rows[i].tag)
+                      .arg(widths[i]);
+            return false;
+        }
+    }
+    return true;
+}
+
 void reject(const QString& why) {
     platform::dialogs().messageBox(
         QStringLiteral("The clipboard does not hold a structure that can be pasted here: %1.").arg(why),
@@ -525,6 +563,12 @@ bool mCLIP_ParseClipboardText(const QString& text, QString& why) {
         why = reader.error;
         return false;
     }
+    const std::vector<int32_t> groupWidths = textWidths(gCLIP_GroupRows());
+    const std::vector<int32_t> fieldWidths = textWidths(gCLIP_FieldRows());
+    for (const Staged& staged : reader.elements)
+        if (staged.group ? !textsFitTheirColumns(gCLIP_GroupRows(), groupWidths, staged.g, why)
+                         : !textsFitTheirColumns(gCLIP_FieldRows(), fieldWidths, staged.f, why))
+            return false;
     maStaged = std::move(reader.elements);
     msStagedFormKey = reader.formKey;
     return true;

@@ -12,8 +12,15 @@ inline QString fit(const QString& s, qsizetype width) {
     return s + QString(width - s.size(), QLatin1Char(' '));
 }
 
+// Padded with blanks to width; a longer text stays whole.
+inline QString padded(const QString& s, qsizetype width) {
+    return s.leftJustified(width, QLatin1Char(' '));
+}
+
 // Blanks of the given width (an empty fixed-width value).
-inline QString blanks(qsizetype width) { return width > 0 ? QString(width, QLatin1Char(' ')) : QString(); }
+inline QString blanks(qsizetype width) {
+    return width > 0 ? QString(width, QLatin1Char(' ')) : QString();
+}
 
 // Up to the first NUL character.
 inline QString cutAtNul(const QString& s) {
@@ -35,3 +42,14 @@ inline QString trimRight(const QString& s) {
 }
 
 }  // namespace fixedtext
+
+// Blanks of code 32 removed at both ends (other white space stays); never null, so that a text stays
+// apart from Empty.
+inline QString trimBlanks(const QString& text) {
+    qsizetype first = 0, last = text.size();
+    while (first < last && text.at(first) == QLatin1Char(' ')) ++first;
+    while (last > first && text.at(last - 1) == QLatin1Char(' ')) --last;
+    QString out = text.mid(first, last - first);
+    if (out.isNull()) out = QLatin1String("");
+    return out;
+}

@@ -4,8 +4,7 @@
 #include <vector>
 
 // The six enumerations of the server's development module that name the field properties. They are
-// loaded once at start-up, from the per-user cache when it is filled, otherwise from the server
-// (which then fills the cache for later starts).
+// loaded once at start-up (gENUM_FillEnums, server/mod_Enumerate_Fill.h).
 
 struct EnumValue {
     QString sName;
@@ -20,16 +19,6 @@ extern std::vector<EnumValue> gaAdjustments;     // lmd.adju
 extern std::vector<EnumValue> gaLabelPositions;  // lmd.lpos
 extern std::vector<EnumValue> gaDataTypes;       // lmd.type
 extern std::vector<EnumValue> gaCommandTypes;    // lmd.btyp
-
-// Fills the six arrays. A failed fetch from the server shows its message and ends the program
-// (platform::ProgramExit), before anything has been written to the cache.
-void gENUM_FillEnums();
-
-// The per-user settings application of the cache of the current user language.
-QString gENUM_CacheApplication();
-
-// Exit code of a start-up that could not read the enumerations.
-constexpr int kExitEnumerationsMissing = 3;
 
 // Each array back to one empty element (tests).
 void gENUM_ResetEnums();

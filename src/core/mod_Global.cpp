@@ -1,6 +1,5 @@
 #include "core/mod_Global.h"
 
-#include "core/Fonts.h"
 #include "core/mod_Calvoro_FieldOrder.h"
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Enumerate.h"
@@ -9,7 +8,6 @@
 #include "core/mod_Global_State.h"
 #include "core/mod_Help.h"
 #include "core/mod_Pointers.h"
-#include "server/mod_ZarnGlobal_Texts.h"
 
 std::vector<GroupDefinition> gaGroups;
 std::vector<FieldDefinition> gaFields;
@@ -86,11 +84,8 @@ void gGLOB_ResetCoreState() {
     gGLOB_ResetRunState();
     gGLOB_ResetLog();
     gGLOB_SetMessageHandler({});
-    goFonts.reset();
-    giDefaultCharWidth = 0;
     // The units that keep run state of their own start afresh with the records.
     gGLOB_ResetMessageCache();
-    gZGLOB_ResetTexts();
     gENUM_ResetEnums();
     gHELP_ResetHelp();
     gCALV_ResetRecordState();

@@ -3,12 +3,10 @@
 #include <QHash>
 #include <QStringList>
 
+#include "core/FixedText.h"
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_State.h"
 #include "platform/Services.h"
-#include "server/mod_External_Texts.h"
-#include "server/mod_ZarnGlobal_RecordBuffer.h"
-#include "server/mod_ZarnGlobal_Texts.h"
 
 namespace {
 
@@ -108,8 +106,9 @@ int showQuestion(int number, int buttons, const QString& a1, const QString& a2, 
     QString title;
     QString text;
     if (question) {
-        if (question->titleLabel) title = gZGLOB_GetLabel(QString::fromLatin1(question->titleLabel));
-        text = gZGLOB_GetText(QString::fromLatin1(question->code), textkind::Question);
+        if (question->titleLabel)
+            title = gGLOB_MessageTexts()(MessageText::Label, QString::fromLatin1(question->titleLabel));
+        text = gGLOB_MessageTexts()(MessageText::Question, QString::fromLatin1(question->code));
     }
     if (text.isEmpty()) {
         platform::dialogs().messageBox(QStringLiteral("Error retrieving question"),
@@ -128,18 +127,23 @@ QString warningOrErrorText(int kind, int number) {
     const QString code = QStringLiteral("qx") + value;
     auto cached = messageCache().constFind(code);
     if (cached != messageCache().constEnd()) return *cached;
-    QString text;
-    gEXT_GetMessage(code, text);
+    const QString text = gGLOB_MessageTexts()(MessageText::Message, code);
     messageCache().insert(code, text);
     return text;
 }
 
 QString statusText(int number) {
     const QString value = lookUp(kStatusTexts, number);
-    return value.isEmpty() ? QString() : gZGLOB_GetText(QStringLiteral("qx") + value, textkind::Message);
+    return value.isEmpty() ? QString()
+                           : gGLOB_MessageTexts()(MessageText::Status, QStringLiteral("qx") + value);
 }
 
 }  // namespace
+
+MessageTextSource& gGLOB_MessageTexts() {
+    static MessageTextSource source("gGLOB_MessageTexts");
+    return source;
+}
 
 void gGLOB_SetMessageHandler(MessageHandler h) {
     handler() = std::move(h);

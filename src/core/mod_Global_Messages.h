@@ -2,6 +2,8 @@
 #include <QString>
 #include <functional>
 
+#include "platform/Hooks.h"
+
 // Message service: maps a kind and number to a message code, fetches its text in the user's
 // language, fills the placeholders and shows it in a box (or writes it to the status bar). The
 // editor holds no message texts of its own, only the codes.
@@ -26,6 +28,17 @@ QString mGLOB_MessageCode(int kind, int number);
 using MessageHandler = std::function<int(int kind, int code, int buttons, const QString& a1,
                                          const QString& a2, const QString& a3)>;
 void gGLOB_SetMessageHandler(MessageHandler handler);
+
+// The texts come from the server, in the user's language. The server layer binds this once at
+// start-up (gZGLOB_BindMessageTexts); an empty answer stands for a text the server does not have.
+enum class MessageText {
+    Label,     // a caption code (the title of a question)
+    Question,  // a question code
+    Status,    // "qx" + the code of a status text
+    Message,   // "qx" + the code of a warning or error, as the server hands it back
+};
+using MessageTextSource = platform::Hook<QString(MessageText kind, const QString& code)>;
+MessageTextSource& gGLOB_MessageTexts();
 
 // Forgets the texts fetched in this run (tests: a new run).
 void gGLOB_ResetMessageCache();

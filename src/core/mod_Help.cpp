@@ -1,235 +1,16 @@
 #include "core/mod_Help.h"
 
-#include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QCursor>
-#include <QEvent>
 #include <QFileInfo>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QRadioButton>
-#include <QTextEdit>
-#include <QWidget>
-#include <optional>
+#include <QVariant>
 
 #include "core/mod_Global_Messages.h"
 #include "platform/Services.h"
 
 QString gsHelpFile;
-std::vector<QPointer<QWidget>> gaSubclassedControls;
 
 namespace {
 
 constexpr int kHelpCommandContext = 2;  // Shell::showHelp: open the topic of a context id
-
-QPointer<QWidget>& propertyWindow() {
-    static QPointer<QWidget> window;
-    return window;
-}
-
-bool& controlIdsSet() {
-    static bool done = false;
-    return done;
-}
-
-struct NamedId {
-    const char* name;
-    qint32 id;
-};
-
-constexpr NamedId kPropertyWindowByTag[] = {
-    {"Form &Properties", 960},
-    {"Group &Properties", 420},
-    {"Field &Properties", 330},
-    {"Picture &Properties", 850},
-};
-
-constexpr qint32 kTabIds[] = {340, 610, 860, 220, 730, 1000, 110};
-
-constexpr NamedId kControlIds[] = {
-    // tab 1
-    {"txtFieldName", 370},
-    {"txtElement", 360},
-    {"cboFieldType", 380},
-    {"chkNoControl", 410},
-    {"txtDomainPackage", 350},
-    {"txtDomainCode", 350},
-    {"txtDefaultValue", 411},
-    {"chkDefault", 390},
-    {"lblTableDefaultVal", 390},
-    {"chkMandatoryInput", 400},
-    // tab 2
-    {"txtLabelCode", 670},
-    {"txtLabelLengthSO", 680},
-    {"txtLabelHeightSO", 650},
-    {"txtLabelLengthMO", 690},
-    {"txtLabelHeightMO", 660},
-    {"cboLabelPosition", 710},
-    {"chkLinkLabLenToDispLen", 700},
-    {"txtLabelSearchString", 720},
-    // tab 3
-    {"chkFieldInSingleOcc", 900},
-    {"chkFieldInMultiOcc", 940},
-    {"chkDependent", 890},
-    {"chkImmediateBehind", 880},
-    {"cboLinkedValue", 870},
-    {"chkViewField", 950},
-    {"chkGrid", 930},
-    {"chkOccIndependent", 955},
-    // tab 4
-    {"txtMinInpLength", 320},
-    {"chkLinkDisplFormatToDomain", 250},
-    {"txtDisplayFormat", 270},
-    {"chkLinkMaxDisplLenToDomain", 240},
-    {"txtMaxDispLen", 310},
-    {"chkLinkMaxInpLenToDomain", 230},
-    {"txtMaxInpLen", 320},
-    {"cboDataAli", 260},
-    {"txtDispHeight", 280},
-    // tab 5
-    {"txtLangUnitExpr", 790},
-    {"txtInpRefExpr", 780},
-    {"txtStartPosOfString", 820},
-    {"txtMessage", 800},
-    {"chkEchoField", 740},
-    {"chkMultiCurrency", 810},
-    {"chkSyncField", 830},
-    {"chkDocu", 840},
-    // tab 6
-    {"cboFieldZoom", 1060},
-    {"txtFieldZoomTo", 1070},
-    {"txtZoomReturnField", 1040},
-    {"txtZoomInd", 1050},
-    {"txtSearchDesc", 1010},
-    // tab 7
-    {"optCheckbox", 130},
-    {"optListbox", 160},
-    {"chkAutoEnable", 120},
-    {"cboYesValue", 140},
-    {"optOptionset", 210},
-    {"optStrCombo", 150},
-    {"optStrList", 170},
-    {"optStrNormal", 200},
-    {"chkSegmented", 211},
-    // picture mode
-    {"txtFieldNamePict", 850},
-    {"txtLabelCodePict", 850},
-    {"txtLabelLenPict", 850},
-    {"txtLabelHghtPict", 850},
-    {"cboLabelPosPict", 850},
-    {"chkSingleOccPict", 850},
-    {"chkMultiOccPict", 850},
-    {"chkImmediateBehindPict", 850},
-    {"txtLabelSearchPict", 850},
-    {"txtIcon", 850},
-    // group mode
-    {"txtGroupLabelCode", 520},
-    {"optGroupAlignmentDef", 430},
-    {"optGroupAlignmentEqu", 440},
-    {"chkGroupInSingleOcc", 460},
-    {"chkGroupInMultiOcc", 550},
-    {"chkRepeatingGroup", 560},
-    {"chkShowGroupBox", 580},
-    {"optGroupAlignmentSpec", 510},
-    {"txtGroupCols", 590},
-    {"txtLabelSearchGroups", 570},
-    {"txtFormNr", 490},
-    {"lblGroupFrameDescText", 500},
-    {"chkCheckOnBox", 470},
-    {"chkGrpBeside", 530},
-    {"lblGroupTabDescText", 600},
-    // form mode
-    {"chkSingleOcc", 970},
-    {"chkMultiOcc", 980},
-    {"chkNewPage", 990},
-    {"chkNewPageMO", 990},
-    {"chkRichView", 995},
-};
-
-template <std::size_t N>
-std::optional<qint32> idOf(const NamedId (&table)[N], const QString& name) {
-    for (const NamedId& row : table)
-        if (name == QLatin1String(row.name)) return row.id;
-    return std::nullopt;
-}
-
-bool isTextBox(const QWidget* w) {
-    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
-           qobject_cast<const QPlainTextEdit*>(w);
-}
-
-// The kinds of control that take a help request of their own.
-bool isInputControl(const QWidget* w) {
-    // The editor inside an editable combo box belongs to the combo box.
-    if (qobject_cast<const QComboBox*>(w->parentWidget())) return false;
-    return qobject_cast<const QCheckBox*>(w) || isTextBox(w) || qobject_cast<const QRadioButton*>(w) ||
-           qobject_cast<const QComboBox*>(w);
-}
-
-bool takesHelpId(const QWidget* w) {
-    return isInputControl(w) || qobject_cast<const QLabel*>(w);
-}
-
-std::optional<qint32> windowHelpId(const QWidget* window) {
-    const QString name = window->objectName();
-    if (name == QLatin1String("frm_Calvoro")) return 1130;
-    if (name == QLatin1String("frm_TableFields")) return 1120;
-    if (name == QLatin1String("frm_Properties"))
-        return idOf(kPropertyWindowByTag, window->property(kTagProperty).toString());
-    return std::nullopt;
-}
-
-bool isWatched(const QWidget* control) {
-    for (const QPointer<QWidget>& w : gaSubclassedControls)
-        if (w == control) return true;
-    return false;
-}
-
-// A disabled watched control under the pointer answers F1 in place of the focused one, as the
-// pointer is where the user asks.
-QWidget* disabledControlUnderPointer() {
-    QWidget* w = QApplication::widgetAt(QCursor::pos());
-    return w && !w->isEnabled() && isWatched(w) ? w : nullptr;
-}
-
-void openControlTopic(QWidget* control) {
-    gHELP_SetControlHelpIds();
-    gHELP_ShowTopic(gHELP_HelpContextId(control));
-}
-
-class HelpFilter : public QObject {
-  public:
-    using QObject::QObject;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* control = qobject_cast<QWidget*>(watched);
-        if (!control) return false;
-        switch (event->type()) {
-            case QEvent::KeyPress:
-                if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_F1) return false;
-                [[fallthrough]];
-            case QEvent::WhatsThis: {
-                QWidget* target = disabledControlUnderPointer();
-                gGLOB_HelpWindowProc(target ? target : control, HelpRequest::HelpKey);
-                return true;  // the control's own handling never sees the request
-            }
-            case QEvent::MouseButtonPress:
-                if (!control->isEnabled()) gGLOB_HelpWindowProc(control, HelpRequest::DisabledClick);
-                return false;
-            default:
-                return false;
-        }
-    }
-};
-
-HelpFilter& helpFilter() {
-    static HelpFilter* filter = new HelpFilter(qApp);
-    return *filter;
-}
 
 }  // namespace
 
@@ -241,29 +22,6 @@ void gHELP_SetHelpContextId(QObject* object, qint32 id) {
     if (object) object->setProperty(kHelpContextIdProperty, id);
 }
 
-void gHELP_SetFormHelpId(QWidget* window) {
-    if (window) {
-        if (const std::optional<qint32> id = windowHelpId(window)) gHELP_SetHelpContextId(window, *id);
-    }
-    platform::dialogs().setMousePointer(platform::PointerDefault);
-}
-
-void gHELP_SetTabHelpId(int16_t tab) {
-    if (tab < 1 || tab > 7 || !propertyWindow()) return;
-    gHELP_SetHelpContextId(propertyWindow()->findChild<QWidget*>(QStringLiteral("tabProperties")),
-                           kTabIds[tab - 1]);
-}
-
-void gHELP_SetControlHelpIds() {
-    if (controlIdsSet() || !propertyWindow()) return;
-    controlIdsSet() = true;
-    for (QWidget* control : propertyWindow()->findChildren<QWidget*>()) {
-        if (!takesHelpId(control)) continue;
-        if (const std::optional<qint32> id = idOf(kControlIds, control->objectName()))
-            gHELP_SetHelpContextId(control, *id);
-    }
-}
-
 void gHELP_ShowTopic(qint32 contextId) {
     if (gsHelpFile.isEmpty() || !QFileInfo(gsHelpFile).isFile()) {
         gGLOB_ShowMessage(2, 16, 48);
@@ -272,33 +30,6 @@ void gHELP_ShowTopic(qint32 contextId) {
     platform::shell().showHelp(gsHelpFile, kHelpCommandContext, contextId);
 }
 
-bool gGLOB_HelpWindowProc(QWidget* control, HelpRequest request) {
-    if (!control || !isInputControl(control) || !isWatched(control)) return false;
-    if (request == HelpRequest::DisabledClick && control->isEnabled()) return false;
-    openControlTopic(control);
-    return true;
-}
-
-void gHELP_AttachPropertyWindow(QWidget* window) {
-    gHELP_DetachPropertyWindow();
-    propertyWindow() = window;
-    if (!window) return;
-    for (QWidget* control : window->findChildren<QWidget*>()) {
-        if (!isInputControl(control)) continue;
-        control->installEventFilter(&helpFilter());
-        gaSubclassedControls.emplace_back(control);
-    }
-}
-
-void gHELP_DetachPropertyWindow() {
-    for (const QPointer<QWidget>& control : gaSubclassedControls)
-        if (control) control->removeEventFilter(&helpFilter());
-    gaSubclassedControls.clear();
-    propertyWindow() = nullptr;
-}
-
 void gHELP_ResetHelp() {
-    gHELP_DetachPropertyWindow();
-    controlIdsSet() = false;
     gsHelpFile.clear();
 }

@@ -3,7 +3,7 @@
 #include <limits>
 #include <optional>
 
-#include "server/mod_ZarnInterface_Quoting.h"
+#include "core/mod_ZarnInterface_Quoting.h"
 #include "platform/Services.h"
 
 namespace {
@@ -16,7 +16,8 @@ const QString kTitle = QStringLiteral("Calvoro");
 // Shown directly rather than through the message service: the message service itself caches its
 // texts here, and a failing cache write must not recurse into it. Not logged either.
 void mREG_ShowWarning() {
-    platform::dialogs().messageBox(kWarning, platform::BoxStyle::OkOnly | platform::BoxStyle::Exclamation, kTitle);
+    platform::dialogs().messageBox(kWarning, platform::BoxStyle::OkOnly | platform::BoxStyle::Exclamation,
+                                   kTitle);
 }
 
 // A key of the only hive there is. Opening never creates it.
@@ -73,7 +74,8 @@ qint32 gREG_GetDword(qint32 hive, const QString& key, const QString& valueName, 
     return mREG_QueryDword(key, valueName).value_or(fallback);
 }
 
-QString gREG_GetString(qint32 hive, const QString& key, const QString& valueName, const QString& defaultValue) {
+QString gREG_GetString(qint32 hive, const QString& key, const QString& valueName,
+                       const QString& defaultValue) {
     if (!mREG_OpenKey(hive, key)) return defaultValue;
     return mREG_QueryString(key, valueName).value_or(defaultValue);
 }
@@ -92,5 +94,6 @@ QString gREG_DeveloperSwitch() {
 }
 
 QString gREG_WriteModeValue() {
-    return gREG_GetString(HKEY_LOCAL_MACHINE, gsProgramKey, QStringLiteral("WriteMode"), QStringLiteral("Quartz"));
+    return gREG_GetString(HKEY_LOCAL_MACHINE, gsProgramKey, QStringLiteral("WriteMode"),
+                          QStringLiteral("Quartz"));
 }

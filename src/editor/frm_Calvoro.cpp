@@ -15,7 +15,7 @@
 #include <QWidget>
 #include <cmath>
 
-#include "core/Fonts.h"
+#include "platform_qt/Fonts.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_Messages.h"
@@ -23,7 +23,7 @@
 #include "core/mod_Registry.h"
 #include "editor/DesignTreeModel.h"
 #include "platform/ProgramExit.h"
-#include "platform/QtServices.h"
+#include "platform_qt/QtServices.h"
 #include "platform/Services.h"
 #include "server/mod_ZarnInterface.h"
 #include "storage/mod_DesignDefinitions.h"
@@ -35,7 +35,6 @@ int16_t giShowGrpProp = 0;
 bool gbTreeRedraw = true;
 bool gbPropertiesLoaded = false;
 bool gbPreviewOpen = false;
-int16_t giDefinitionsRevision = 8;
 QString gsServerVersion;
 int16_t giServerVersionNr = 0;
 bool gbServerVersionG = false;

@@ -29,8 +29,8 @@ extern bool gbPreviewOpen;
 extern QString gsMainTablePackage;
 extern QString gsMainTableModule;
 extern QString gsMainTableNumber;
-extern int16_t giDefinitionsRevision;
 #include "core/mod_Help.h"  // gsHelpFile
+#include "storage/mod_DesignDefinitions.h"  // giDefinitionsRevision
 extern QString gsServerVersion;
 extern int16_t giServerVersionNr;
 extern bool gbServerVersionG;

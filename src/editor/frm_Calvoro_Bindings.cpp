@@ -4,16 +4,16 @@
 #include <QTreeView>
 
 #include "core/mod_Calvoro_Records.h"
-#include "core/mod_Enumerate.h"
+#include "server/mod_Enumerate_Fill.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
 #include "core/mod_Help.h"
+#include "properties/mod_Help_Windows.h"
 #include "core/mod_Pointers.h"
 #include "editor/frm_Calvoro.h"
 #include "editor/frm_Calvoro_Save.h"
 #include "editor/frm_ModelessErrors.h"
-#include "layout/mod_Alignment.h"
 #include "server/mod_Calvoro_Dictionary.h"
 #include "server/mod_Calvoro_Lookups.h"
 #include "storage/mod_DesignDefinitions.h"
@@ -48,26 +48,6 @@ QString enumDescription(const QString& enumeration, int value) {
 QString fieldTypeName(int fieldType) {
     const EnumValue* entry = enumEntry(gaFieldTypes, fieldType);
     return entry ? entry->sName : QString();
-}
-
-QString dataTypeDescription(int32_t dataType) {
-    const EnumValue* entry = enumEntry(gaDataTypes, dataType);
-    return entry ? entry->sDescription : QString();
-}
-
-// A label code as the label look-up wants it: padded to the label-code column, a longer code as it is.
-QString paddedLabelCode(const QString& code) {
-    const qint32 width = gCALV_lDictFieldLength(QStringLiteral("qxlmd422"), QStringLiteral("clab"));
-    return code.leftJustified(width, QLatin1Char(' '));
-}
-
-// The record keeps the developer's label size: the server's answer goes to copies.
-QString fetchLabelDescription(const QString& labelCode, int16_t lengthSO, int16_t heightSO) {
-    QString text;
-    int16_t length = lengthSO;
-    int16_t height = heightSO;
-    gEXT_GetLabel(gsPackage, paddedLabelCode(labelCode), gsFormKeyLanguage, text, length, height, 0, 1);
-    return text;
 }
 
 bool groupLabels(const QString& labelCode, QString& frame, QString& tab) {
@@ -124,24 +104,14 @@ void bindWindowServices() {
     s.upgradeFields = gDD_UpgradeFields;
 }
 
-void bindAlignmentServices() {
-    AlignmentServices& s = gALIGN_Services();
-    s.rebuildPointers = gPTR_RebuildPointers;
-    s.previewRunning = [] { return gbPreviewRunning; };
-    s.dataTypeDescription = dataTypeDescription;
-    s.fetchLabelDescription = fetchLabelDescription;
-    s.findOrAddDomain = gCALV_lFindOrAddDomain;
-    s.fillDomains = gCALV_FillDomains;
-    s.fillEnumSets = [] { gCALV_FillEnumSets(); };
-}
 
 }  // namespace
 
 void frm_Calvoro::mBindServices() {
     if (servicesBound_) return;
     servicesBound_ = true;
+    gZGLOB_BindMessageTexts();
     bindWindowServices();
-    bindAlignmentServices();
     gDD_BindServices();
     CalvoroWindowServices& window = gCVR_Services();
     window.fillEnumSets = [this] { gCALV_FillEnumSets(startingUp_); };
@@ -185,7 +155,6 @@ void frm_Calvoro::mUnbindServices() {
     servicesBound_ = false;
     if (gPTR_Bindings().designTree == &tree_) gPTR_Bindings().designTree = nullptr;
     gCALV_Bindings() = CalvoroBindings{};
-    gALIGN_Services() = AlignmentServices{};
     gCALV_LookupBindings().groupNodeText = {};
     queryUnload_ = {};
     frm_ModelessErrors::setTextSources({}, {});

@@ -5,9 +5,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "core/Fonts.h"
-#include "core/mod_Global.h"
 #include "core/mod_Calvoro_Records.h"
+#include "core/mod_Global.h"
+#include "platform_qt/Fonts.h"
 #include "properties/mod_Validation_Placement.h"
 
 namespace {

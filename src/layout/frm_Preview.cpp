@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/Fonts.h"
+#include "platform_qt/Fonts.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
 #include "platform/Services.h"

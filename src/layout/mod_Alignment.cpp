@@ -4,21 +4,20 @@
 #include <cstdlib>
 #include <limits>
 
+#include "core/mod_Enumerate.h"
+#include "core/mod_Global_State.h"
+#include "core/mod_Pointers.h"
 #include "layout/frm_Preview_Model.h"
 #include "layout/mod_Alignment_Run.h"
+#include "server/mod_Calvoro_Dictionary.h"
+#include "server/mod_Calvoro_Lookups.h"
+#include "server/mod_External_Texts.h"
 
 std::vector<AlignmentGroup> gaAlignment;
 
 namespace {
 
-AlignmentServices gServices;
-
 constexpr int32_t kOmodOffset = -std::numeric_limits<int16_t>::min();
-
-template <class Hook>
-void runIfBound(const Hook& hook) {
-    if (hook) hook();
-}
 
 // -1 in the last place means "no member yet": it is overwritten by the first one.
 void appendMember(std::vector<int32_t>& list, int32_t group) {
@@ -110,7 +109,7 @@ void placeChainHead(AlignmentRun& run, DesignNode node, FieldDefinition& field, 
         members->resize(std::size_t(member) + 1);
     run.nodeOfField[std::size_t(fieldIndex)] = node;
 
-    if (run.previewRunning) mALIGN_FetchLabelDescription(run, fieldIndex);
+    if (run.previewRunning) mALIGN_FetchLabelDescription(fieldIndex);
     mALIGN_PlaceCellMember(run, fieldIndex, entry, block, line, column, member, anchorMember, anchorLine,
                            anchorColumn);
 
@@ -265,21 +264,28 @@ void mALIGN_ShiftCell(AlignmentCell& cell, int32_t delta) {
 namespace {
 
 // Resolves the domain index of a field that names a domain but has none yet.
-void resolveDomain(AlignmentRun& run, FieldDefinition& field) {
+void resolveDomain(FieldDefinition& field) {
     if (field.nDomainIndex != 0 || field.sDomainPackage.isEmpty()) return;
-    const QString name = field.sDomainPackage + field.sDomainCode;
-    int32_t index = 0;
-    if (run.services.findOrAddDomain) {
-        index = run.services.findOrAddDomain(name);
-    } else {
-        const QString wanted = name.trimmed();
-        for (int32_t i = 1; i <= giNrOfDomains && i < int32_t(gaDomains.size()); ++i)
-            if (gaDomains[std::size_t(i)].sDomain.trimmed() == wanted) {
-                index = i;
-                break;
-            }
-    }
+    const int32_t index = gCALV_lFindOrAddDomain(field.sDomainPackage + field.sDomainCode);
     if (gGLOB_IsDomainIndex(index)) field.nDomainIndex = int16_t(index);
+}
+
+// The SO label text of the field's label code in the form-key language. The code goes padded to the
+// label-code column (a longer one as it is); the size the server answers goes to copies, so the
+// record keeps the developer's label size.
+QString labelDescription(const FieldDefinition& field) {
+    QString text = field.sLabelDescSO;
+    int16_t length = field.iLabelLengthSO;
+    int16_t height = field.iLabelHeightSO;
+    gEXT_GetLabel(gsPackage, paddedLabelCode(field.sLabelCode), gsFormKeyLanguage, text, length, height, 0,
+                  1);
+    return text;
+}
+
+QString dataTypeDescription(int32_t dataType) {
+    return dataType >= 0 && dataType < int32_t(gaDataTypes.size())
+               ? gaDataTypes[std::size_t(dataType)].sDescription
+               : QString();
 }
 
 int32_t baseOf(const AlignmentRun& run, const FieldDefinition& field, const AlignmentBlock& block,
@@ -308,10 +314,9 @@ bool hasSeparateLabel(const FieldDefinition& field) {
 
 }  // namespace
 
-void mALIGN_GetLabelAndFieldLength(AlignmentRun& run, int32_t fieldIndex, int32_t& labelLength,
-                                   int32_t& fieldLength) {
+void mALIGN_GetLabelAndFieldLength(int32_t fieldIndex, int32_t& labelLength, int32_t& fieldLength) {
     FieldDefinition& field = *fieldAt(fieldIndex);
-    resolveDomain(run, field);
+    resolveDomain(field);
     switch (field.lControl) {
         case 1:
             labelLength = 0;
@@ -336,7 +341,7 @@ void mALIGN_PlaceCellMember(AlignmentRun& run, int32_t fieldIndex, int32_t entry
     if (!mALIGN_IsBoxOrOptionSet(field)) setCheckBoxesOnly(entry, false);
     int32_t labelLength = 0;
     int32_t fieldLength = 0;
-    mALIGN_GetLabelAndFieldLength(run, fieldIndex, labelLength, fieldLength);
+    mALIGN_GetLabelAndFieldLength(fieldIndex, labelLength, fieldLength);
     const int32_t base =
         baseOf(run, field, block, line, column, member, anchorMember, anchorLine, anchorColumn);
 
@@ -379,38 +384,30 @@ void mALIGN_PlaceCellMember(AlignmentRun& run, int32_t fieldIndex, int32_t entry
     cell.iNextX = next;
 }
 
-void mALIGN_FetchLabelDescription(AlignmentRun& run, int32_t fieldIndex) {
+void mALIGN_FetchLabelDescription(int32_t fieldIndex) {
     FieldDefinition& field = *fieldAt(fieldIndex);
-    if (!field.sLabelCode.isEmpty() && field.sLabelDescSO.isEmpty() && field.iLabelLengthSO != 0 &&
-        run.services.fetchLabelDescription)
-        field.sLabelDescSO =
-            run.services.fetchLabelDescription(field.sLabelCode, field.iLabelLengthSO, field.iLabelHeightSO);
+    if (!field.sLabelCode.isEmpty() && field.sLabelDescSO.isEmpty() && field.iLabelLengthSO != 0)
+        field.sLabelDescSO = labelDescription(field);
     if (field.sDomainPackage.isEmpty()) return;
-    resolveDomain(run, field);
+    resolveDomain(field);
     DomainDefinition* domain = domainAt(field.nDomainIndex);
     if (!domain || field.nDomainIndex == 0 || !domain->sDataTypeDesc.isEmpty() || domain->lDataType == -1)
         return;
-    if (run.services.dataTypeDescription)
-        domain->sDataTypeDesc = run.services.dataTypeDescription(domain->lDataType);
+    domain->sDataTypeDesc = dataTypeDescription(domain->lDataType);
 }
 
 // ---- Driver ----------------------------------------------------------------------------------------------
 
-AlignmentServices& gALIGN_Services() {
-    return gServices;
-}
-
 void gALIGN_AlignForm(const DesignTree& tree) {
-    gALIGN_AlignForm(tree, gServices);
+    gCALV_FillDomains();
+    gCALV_FillEnumSets();
+    gPTR_RebuildPointers();
+    mALIGN_PlaceFields(tree);
 }
 
-void gALIGN_AlignForm(const DesignTree& tree, const AlignmentServices& services) {
-    runIfBound(services.fillDomains);
-    runIfBound(services.fillEnumSets);
-    runIfBound(services.rebuildPointers);
-
-    AlignmentRun run(tree, services);
-    run.previewRunning = services.previewRunning && services.previewRunning();
+void mALIGN_PlaceFields(const DesignTree& tree) {
+    AlignmentRun run(tree);
+    run.previewRunning = gbPreviewRunning;
     buildOmodIndex(run);
     prepareTable(run);
     const DesignNode root = tree.find(QStringLiteral("g_0"));
@@ -421,6 +418,5 @@ void gALIGN_AlignForm(const DesignTree& tree, const AlignmentServices& services)
 
 void gALIGN_ResetState() {
     gaAlignment.clear();
-    gServices = {};
     gbPreviewSingleOcc = true;
 }

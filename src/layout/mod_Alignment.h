@@ -1,7 +1,6 @@
 #pragma once
 #include <QString>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 class DesignTree;
@@ -51,38 +50,19 @@ struct AlignmentGroup {
 // The layout of the last run, index = group index. Rebuilt by every run, never stored.
 extern std::vector<AlignmentGroup> gaAlignment;
 
-// What the alignment needs of the record services, the server and the preview. The editor binds
-// them once at start-up; an entry left empty is skipped, which is sound for a design whose domains
-// are loaded and whose links are current.
-struct AlignmentServices {
-    std::function<void()> fillDomains;      // load every domain not loaded yet
-    std::function<void()> fillEnumSets;     // load every enumeration not loaded yet
-    std::function<void()> rebuildPointers;  // rebuild links, field order and virtual groups from the tree
-    // Whether a preview command is running the alignment: then missing SO label texts and data-type
-    // texts are fetched for the preview.
-    std::function<bool()> previewRunning;
-    // Index in gaDomains of the trimmed "package + code", appending an unloaded entry when absent.
-    // Unbound: the existing entries are searched and nothing is appended.
-    std::function<int32_t(const QString& domain)> findOrAddDomain;
-    // The SO label text of a label code in the form-key language (the server's label look-up). The
-    // binder pads the code to the width of the label-code column; the record's label size is never
-    // taken over from the answer.
-    std::function<QString(const QString& labelCode, int16_t lengthSO, int16_t heightSO)>
-        fetchLabelDescription;
-    // Description of a data-type value; empty for a value outside the data-type list.
-    std::function<QString(int32_t dataType)> dataTypeDescription;
-};
-
-// The bindings used by gALIGN_AlignForm(tree).
-AlignmentServices& gALIGN_Services();
-
-// The whole run over the tree whose root has the key "g_0".
+// The whole run over the tree whose root has the key "g_0": loads the domains and enumeration
+// constants not loaded yet, rebuilds the structure links from the main window's design tree, then
+// places every field (mALIGN_PlaceFields). While gbPreviewRunning is set the placement also fetches
+// missing SO label texts and data-type texts for the preview.
 void gALIGN_AlignForm(const DesignTree& tree);
-void gALIGN_AlignForm(const DesignTree& tree, const AlignmentServices& services);
+
+// The placement alone, over the records as they stand: the alignment table, the column templates and
+// the positions written back. The run's last step; the placement's tests start here.
+void mALIGN_PlaceFields(const DesignTree& tree);
 
 // Rows a field occupies on the grid (control rows plus label rows); 0 for an index outside gaFields.
 int16_t gALIGN_FieldHeight(int32_t fieldIndex);
 
-// gaAlignment emptied, the bindings cleared and the preview's view back to single occurrence (tests
+// gaAlignment emptied and the preview's view back to single occurrence (tests
 // call it between cases).
 void gALIGN_ResetState();

@@ -10,7 +10,6 @@
 
 struct AlignmentRun {
     const DesignTree& tree;
-    const AlignmentServices& services;
     bool previewRunning = false;
     // field index of each order number (offset by 32768), built once per run so that every
     // parent look-up is constant time; 0 = no field has that order number
@@ -21,7 +20,7 @@ struct AlignmentRun {
     std::vector<char> fullRegistered;
     std::vector<char> partialRegistered;
 
-    AlignmentRun(const DesignTree& t, const AlignmentServices& s) : tree(t), services(s) {}
+    explicit AlignmentRun(const DesignTree& t) : tree(t) {}
 
     int32_t fieldIndexOfOmod(int32_t omod) const;
     // The record of the parent field, or the empty sentinel record for a field without one.
@@ -66,9 +65,8 @@ void mALIGN_ShiftCell(AlignmentCell& cell, int32_t delta);
 void mALIGN_PlaceCellMember(AlignmentRun& run, int32_t fieldIndex, int32_t entry, AlignmentBlock& block,
                             int32_t line, int32_t column, int32_t member, int32_t& anchorMember,
                             int32_t anchorLine, int32_t& anchorColumn);
-void mALIGN_GetLabelAndFieldLength(AlignmentRun& run, int32_t fieldIndex, int32_t& labelLength,
-                                   int32_t& fieldLength);
-void mALIGN_FetchLabelDescription(AlignmentRun& run, int32_t fieldIndex);
+void mALIGN_GetLabelAndFieldLength(int32_t fieldIndex, int32_t& labelLength, int32_t& fieldLength);
+void mALIGN_FetchLabelDescription(int32_t fieldIndex);
 void mALIGN_CloseCell(AlignmentRun& run, int32_t entry, AlignmentBlock& block, int32_t line, int32_t column,
                       int32_t anchorMember, int32_t anchorLine, int32_t anchorColumn, DesignNode node);
 void mALIGN_ApplyColumnTemplates(AlignmentRun& run);

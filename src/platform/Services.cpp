@@ -3,7 +3,6 @@
 #include <QProcessEnvironment>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFontDatabase>
 #include <stdexcept>
 
 namespace platform {
@@ -66,8 +65,6 @@ qint64 tickCount() {
 }
 
 void setTickSource(std::function<qint64()> source) { tickSource() = std::move(source); }
-
-QFont defaultFont() { return QFontDatabase::systemFont(QFontDatabase::GeneralFont); }
 
 namespace {
 // The calvoro folder of an XDG base directory, unless a variable of our own names another.

@@ -1,6 +1,5 @@
 #pragma once
 #include <QString>
-#include <QFont>
 #include <functional>
 #include <memory>
 
@@ -12,7 +11,7 @@ namespace platform {
 
 // Opens help files and files in the desktop's viewer. Paths only: never a command line.
 class Shell {
-public:
+  public:
     virtual ~Shell() = default;
     // command: 0 contents, 1 index, 2 context id. False when the file cannot be opened.
     virtual bool showHelp(const QString& helpFile, int command, int contextId) = 0;
@@ -20,7 +19,7 @@ public:
 };
 
 class Clipboard {
-public:
+  public:
     virtual ~Clipboard() = default;
     virtual QString text() const = 0;
     virtual void setText(const QString& text) = 0;
@@ -49,8 +48,6 @@ void resetServices();
 // Milliseconds of a monotonic clock, for intervals only. Tests may replace the source.
 qint64 tickCount();
 void setTickSource(std::function<qint64()> source);  // empty: the monotonic clock
-// The user-interface font the windows use.
-QFont defaultFont();
 
 // Folder of the per-run configuration files: $CALVORO_CONFIG_DIR, else $XDG_CONFIG_HOME/calvoro.
 QString configDir();

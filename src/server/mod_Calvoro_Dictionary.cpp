@@ -77,3 +77,8 @@ int32_t gCALV_lDictFieldStartInBuf(const QString& table, const QString& column, 
     }
     return current;
 }
+
+QString paddedLabelCode(const QString& code) {
+    const qint32 width = gCALV_lDictFieldLength(QStringLiteral("qxlmd422"), QStringLiteral("clab"));
+    return code.leftJustified(width, QLatin1Char(' '));
+}

@@ -16,6 +16,10 @@ int32_t gCALV_lDictFieldStart(const QString& table, const QString& column, bool 
 // column the position of its terminator.
 int32_t gCALV_lDictFieldEnd(const QString& table, const QString& column);
 
+// A label code as the label look-ups want it: padded with blanks to the label-code column of
+// qxlmd422, a longer code as it is.
+QString paddedLabelCode(const QString& code);
+
 // Whether a text has the form of a table-field name: a table name of 8 characters, a point and a
 // field name ("qxlmd301.fldn"), the table number being "000" or a number other than 0.
 bool gCALV_bIsTableFieldName(const QString& text);

@@ -4,21 +4,21 @@
 #include <limits>
 
 #include "core/FixedText.h"
-#include "core/mod_Enumerate.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
+#include "core/mod_ZarnInterface_Quoting.h"
 #include "platform/ProgramExit.h"
 #include "server/mod_Calvoro_Lookups.h"
 #include "server/mod_Calvoro_Lookups_Batch.h"
+#include "server/mod_Enumerate_Fill.h"
 #include "server/mod_External.h"
 #include "server/mod_External_Actions.h"
 #include "server/mod_External_Texts.h"
 #include "server/mod_HULM.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"
 #include "server/mod_ZarnGlobal_RecordBuffer.h"
-#include "server/mod_ZarnInterface_Quoting.h"
 
 int16_t giEnumBatchSize = 0;
 

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "core/mod_DesignDefinitions_Quotes.h"
 #include "core/mod_Global_State.h"
+#include "core/mod_ZarnInterface_Quoting.h"
 #include "server/mod_Calvoro_Dictionary.h"
 #include "server/mod_ZarnInterface.h"
-#include "server/mod_ZarnInterface_Quoting.h"
-#include "storage/mod_DesignDefinitions_Quotes.h"
 
 QString gsLastExtCall;
 QVariant gvExtCallResult;

@@ -8,12 +8,12 @@
 #include <optional>
 
 #include "core/FixedText.h"
+#include "core/mod_DesignDefinitions_Quotes.h"
 #include "core/mod_Global_State.h"
+#include "core/mod_ZarnInterface_Quoting.h"
 #include "platform/Services.h"
 #include "server/mod_Calvoro_Dictionary.h"
 #include "server/mod_ZarnInterface.h"
-#include "server/mod_ZarnInterface_Quoting.h"
-#include "storage/mod_DesignDefinitions_Quotes.h"
 
 namespace {
 
@@ -73,12 +73,6 @@ bool zeroOrMessage(const QVariant& value) {
     platform::dialogs().messageBox(QStringLiteral("HUlm error occurred : ") + value.toString(),
                                    platform::BoxStyle::OkOnly, QString());
     return false;
-}
-
-QString trimBlanks(const QString& value) {
-    qsizetype first = 0;
-    while (first < value.size() && value.at(first) == QLatin1Char(' ')) ++first;
-    return fixedtext::trimRight(value.mid(first));
 }
 
 int16_t toInt16(qint32 value) {

@@ -2,9 +2,9 @@
 
 #include <QVariant>
 
+#include "core/mod_ZarnInterface_Quoting.h"
 #include "platform/Services.h"
 #include "server/mod_ZarnInterface.h"
-#include "server/mod_ZarnInterface_Quoting.h"
 
 bool gEXT_ExecuteHulmSet(const QString& batch, int16_t flag) {
     gsLastExtCall = QStringLiteral("execute.hulm.set(") + gZINT_WrapInQuotes(batch) + QLatin1Char(',') +
@@ -15,7 +15,7 @@ bool gEXT_ExecuteHulmSet(const QString& batch, int16_t flag) {
     const QString answer = result.toString();
     const int value = answer.trimmed().toShort(&isNumber);
     if (isNumber && value == 0) return true;
-    platform::dialogs().messageBox(QStringLiteral("HUlm error occurred : ") + answer, platform::BoxStyle::OkOnly,
-                                   QStringLiteral("Calvoro"));
+    platform::dialogs().messageBox(QStringLiteral("HUlm error occurred : ") + answer,
+                                   platform::BoxStyle::OkOnly, QStringLiteral("Calvoro"));
     return false;
 }

@@ -6,7 +6,7 @@
 
 #include "platform/Services.h"
 #include "server/mod_ZarnInterface.h"
-#include "server/mod_ZarnInterface_Quoting.h"
+#include "core/mod_ZarnInterface_Quoting.h"
 
 int32_t glQueryObjectSet = 0;
 QString gsLastQuery;

@@ -4,8 +4,8 @@
 #include "platform/Services.h"
 #include "server/mod_External_Hulm.h"
 #include "server/mod_HULM.h"
-#include "server/mod_ZarnInterface_Quoting.h"
-#include "storage/mod_DesignDefinitions_Columns.h"
+#include "core/mod_ZarnInterface_Quoting.h"
+#include "server/mod_DesignDefinitions_Pairs.h"
 
 QString gsHulmSet;
 QString gsKeyPrefix;

@@ -1,8 +1,8 @@
 #include "server/mod_ZarnGlobal_RecordBuffer.h"
 
 #include "core/FixedText.h"
+#include "core/mod_DesignDefinitions_Quotes.h"
 #include "server/mod_Calvoro_Dictionary.h"
-#include "storage/mod_DesignDefinitions_Quotes.h"
 
 namespace {
 
@@ -29,15 +29,6 @@ QString readColumn(const QString& table, const QString& column, const QString& b
 }
 
 }  // namespace
-
-QString trimBlanks(const QString& text) {
-    qsizetype first = 0, last = text.size();
-    while (first < last && text.at(first) == QLatin1Char(' ')) ++first;
-    while (last > first && text.at(last - 1) == QLatin1Char(' ')) --last;
-    QString out = text.mid(first, last - first);
-    if (out.isNull()) out = QLatin1String("");
-    return out;
-}
 
 QString gZGLOB_GetColumnValue(const QString& table, const QString& column, const QString& buffer,
                               int32_t& nextPos) {

@@ -2,6 +2,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "core/FixedText.h"  // trimBlanks
+
 // Decoding of record buffers: one record, or several back to back, as the server sends them. A string
 // column takes exactly its length, blank-padded; a multibyte column holds its text (at most its length)
 // followed by one terminator (code 1), and what follows begins right behind the terminator.
@@ -23,10 +25,6 @@ QString gZGLOB_GetColumnValue(const QString& table, const QString& column, const
 // which they stand, whatever layout each belongs to.
 QString gZGLOB_GetColumnValueAt(const QString& table, const QString& column, const QString& buffer,
                                 int32_t& pos);
-
-// Blanks of code 32 removed at both ends (other white space stays); never null, so that a text stays
-// apart from Empty.
-QString trimBlanks(const QString& text);
 
 // Empty: a multibyte column without terminator.
 inline bool gZGLOB_IsEmptyValue(const QString& value) {

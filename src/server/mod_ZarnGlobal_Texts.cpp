@@ -5,11 +5,11 @@
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
 #include "core/mod_Registry.h"
+#include "core/mod_ZarnInterface_Quoting.h"
 #include "server/mod_Calvoro_Dictionary.h"
 #include "server/mod_External_Texts.h"
 #include "server/mod_ZarnGlobal_Layouts.h"
 #include "server/mod_ZarnGlobal_RecordBuffer.h"
-#include "server/mod_ZarnInterface_Quoting.h"
 
 bool gbLabelMissingShown = false;
 
@@ -107,6 +107,25 @@ QString gZGLOB_GetLabel(const QString& code) {
         gbLabelMissingShown = true;
     }
     return code;
+}
+
+void gZGLOB_BindMessageTexts() {
+    gGLOB_MessageTexts().bind([](MessageText kind, const QString& code) {
+        switch (kind) {
+            case MessageText::Label:
+                return gZGLOB_GetLabel(code);
+            case MessageText::Question:
+                return gZGLOB_GetText(code, textkind::Question);
+            case MessageText::Status:
+                return gZGLOB_GetText(code, textkind::Message);
+            case MessageText::Message: {
+                QString text;
+                gEXT_GetMessage(code, text);
+                return text;
+            }
+        }
+        return QString();
+    });
 }
 
 void gZGLOB_ResetTexts() {

@@ -28,5 +28,8 @@ extern bool gbLabelMissingShown;
 // The settings key of the text cache of the current user language.
 QString gZGLOB_TextCacheKey();
 
+// Gives the message service (gGLOB_ShowMessage) its texts from here; the start-up calls it once.
+void gZGLOB_BindMessageTexts();
+
 // Back to a fresh run (tests).
 void gZGLOB_ResetTexts();

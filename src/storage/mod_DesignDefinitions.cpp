@@ -2,6 +2,7 @@
 
 #include "core/mod_Pointers.h"
 
+int16_t giDefinitionsRevision = 8;
 bool gbDefinitionsIncomplete = false;
 QString gsDefinitionsIncompleteReason;
 

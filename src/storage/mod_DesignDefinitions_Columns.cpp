@@ -1,5 +1,6 @@
 #include "storage/mod_DesignDefinitions_Columns.h"
 
+#include "core/FixedText.h"
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_State.h"
 
@@ -10,15 +11,6 @@ QString gsRecordText;
 
 namespace {
 
-QString quotedName(const char* column) {
-    return gZINT_QuoteTwice(QString::fromLatin1(column));
-}
-
-// Fixed-width identity values travel blank-padded to their width; like every text, never cut.
-QString fixed(const QString& value, qsizetype width) {
-    return value.leftJustified(width, QLatin1Char(' '));
-}
-
 // One log line per link: a tab, the label and the number.
 void logLines(std::initializer_list<std::pair<const char*, int>> links) {
     if (!gbLogging) return;
@@ -27,47 +19,6 @@ void logLines(std::initializer_list<std::pair<const char*, int>> links) {
 }
 
 }  // namespace
-
-RecordPairs RecordPairs::continuing(const QString& head) {
-    RecordPairs pairs;
-    pairs.m_text = head;
-    pairs.m_separateFirst = true;
-    return pairs;
-}
-
-RecordPairs& RecordPairs::append(const char* column, const QString& encoded) {
-    if (m_separateFirst || !m_text.isEmpty()) m_text += QLatin1String(", ");
-    m_text += quotedName(column) + QLatin1String(", ") + encoded;
-    return *this;
-}
-
-RecordPairs& RecordPairs::number(const char* column, int64_t value) {
-    return append(column, QString::number(value));
-}
-
-RecordPairs& RecordPairs::yesNo(const char* column, bool value) {
-    return append(column, QString::number(value ? 1 : 2));
-}
-
-RecordPairs& RecordPairs::text(const char* column, const QString& value) {
-    return append(column, gZINT_QuoteTwice(value));
-}
-
-RecordPairs& RecordPairs::bitSet(const char* column, const QList<bool>& flags) {
-    return number(column, gZINT_BitsToLong(flags));
-}
-
-QString gDD_BuildKeyPrefix() {
-    return RecordPairs()
-        .text("cpac", fixed(gsPackage, 2))
-        .text("cmod", fixed(gsModule, 3))
-        .text("cfrm", gsFormCode)
-        .text("clan", fixed(gsFormLanguage, 1))
-        .text("vers", fixed(gsVersion, 4))
-        .text("rele", fixed(gsRelease, 2))
-        .text("cust", fixed(gsCustomization, 4))
-        .result();
-}
 
 QString groupRecordKey(int slot) {
     return RecordPairs::continuing(gDD_BuildKeyPrefix()).number("grpi", slot + 1).result();
@@ -79,12 +30,12 @@ QString fieldRecordKey(int fieldIndex) {
 
 QString table316Key(int sequenceNumber) {
     return RecordPairs()
-        .text("clan", fixed(gsFormLanguage, 1))
-        .text("cpac", fixed(gsPackage, 2))
-        .text("vers", fixed(gsVersion, 4))
-        .text("rele", fixed(gsRelease, 2))
-        .text("cust", fixed(gsCustomization, 4))
-        .text("cmod", fixed(gsModule, 3))
+        .text("clan", fixedtext::padded(gsFormLanguage, 1))
+        .text("cpac", fixedtext::padded(gsPackage, 2))
+        .text("vers", fixedtext::padded(gsVersion, 4))
+        .text("rele", fixedtext::padded(gsRelease, 2))
+        .text("cust", fixedtext::padded(gsCustomization, 4))
+        .text("cmod", fixedtext::padded(gsModule, 3))
         .text("cfrm", gsFormCode)
         .number("sern", sequenceNumber)
         .result();
@@ -92,12 +43,12 @@ QString table316Key(int sequenceNumber) {
 
 QString table150Key(const QString& fieldName) {
     // A form code of nine characters runs straight into the field name.
-    const QString recordKey = fixed(gsModule, 3) + fixed(gsFormCode, 9) + fieldName;
+    const QString recordKey = fixedtext::padded(gsModule, 3) + fixedtext::padded(gsFormCode, 9) + fieldName;
     return RecordPairs()
-        .text("cpac", fixed(gsPackage, 2))
-        .text("vers", fixed(gsVersion, 4))
-        .text("rele", fixed(gsRelease, 2))
-        .text("cust", fixed(gsCustomization, 4))
+        .text("cpac", fixedtext::padded(gsPackage, 2))
+        .text("vers", fixedtext::padded(gsVersion, 4))
+        .text("rele", fixedtext::padded(gsRelease, 2))
+        .text("cust", fixedtext::padded(gsCustomization, 4))
         .number("ktex", 4)
         .text("rkey", recordKey)
         .number("hdre", 2)

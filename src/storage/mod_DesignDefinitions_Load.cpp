@@ -13,6 +13,7 @@
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
 #include "core/mod_Pointers.h"
+#include "core/mod_ZarnInterface_Quoting.h"
 #include "platform/Dialogs.h"
 #include "platform/Services.h"
 #include "server/mod_Calvoro_Dictionary.h"
@@ -20,7 +21,6 @@
 #include "server/mod_HULM.h"
 #include "server/mod_ZarnGlobal_Layouts.h"
 #include "server/mod_ZarnGlobal_RecordBuffer.h"
-#include "server/mod_ZarnInterface_Quoting.h"
 #include "storage/mod_DesignDefinitions.h"
 
 namespace {

@@ -273,6 +273,12 @@ TEST_F(PasteTest, MalformedTextsChangeNothing) {
                                "<bvirtualgroup>True</bvirtualgroup>");
          },
          "virtual group"},
+        {"field name longer than its column",
+         [&](const QString& t) {
+             return replaceNth(t, "<sfieldname>fld1 </sfieldname>",
+                               "<sfieldname>" + QString(40, 'n') + "</sfieldname>");
+         },
+         "<sfieldname> is longer than 17 characters"},
         {"closing group missing", [&](const QString& t) { return replaceNth(t, "</group>", "", 2); },
          "</group> is missing"},
     };

@@ -2,6 +2,7 @@
 
 #include "core/mod_Global_Log.h"
 #include "platform/ProgramExit.h"
+#include "server/mod_Enumerate_Fill.h"
 #include "texts_fixture.h"
 
 namespace {

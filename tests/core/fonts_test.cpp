@@ -18,10 +18,10 @@
 #include <QTreeView>
 #include <QWidget>
 
-#include "core/Fonts.h"
 #include "core/mod_Global.h"
-#include "core/mod_Global_Selection.h"
-#include "platform/Services.h"
+#include "platform_qt/Fonts.h"
+#include "platform_qt/QtServices.h"
+#include "platform_qt/mod_Global_Selection.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <limits>
 
-#include "core/Fonts.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
+#include "platform_qt/Fonts.h"
 #include "server/mod_ZarnGlobal_Texts.h"
 #include "support/FakePlatform.h"
 
@@ -165,8 +165,6 @@ TEST_F(GlobalsTest, ResetClearsEveryCoreGlobal) {
     giNrOfFields = giNrOfDomains = giDomainsUBound = giNrOfTableFields = 3;
     gsPackage = "qx";
     gbModified = true;
-    goFonts = std::make_unique<Fonts>();
-    giDefaultCharWidth = 9;
     gGLOB_SetMessageHandler([](int, int, int, const QString&, const QString&, const QString&) { return 7; });
 
     gGLOB_ResetCoreState();
@@ -176,11 +174,10 @@ TEST_F(GlobalsTest, ResetClearsEveryCoreGlobal) {
     EXPECT_EQ(giNrOfFields + giNrOfDomains + giDomainsUBound + giNrOfTableFields, 0);
     EXPECT_TRUE(gsPackage.isEmpty());
     EXPECT_FALSE(gbModified);
-    EXPECT_EQ(goFonts, nullptr);
-    EXPECT_EQ(giDefaultCharWidth, 0);
     // No handler left: the message service itself answers, here from the text cache.
     const fake::Platform platform = fake::installFakePlatform();
-    platform.machine->setValue(gZGLOB_TextCacheKey(), "qxqvms0401", platform::SettingValue::fromText("Ready"));
+    platform.machine->setValue(gZGLOB_TextCacheKey(), "qxqvms0401",
+                               platform::SettingValue::fromText("Ready"));
     EXPECT_EQ(gGLOB_ShowMessage(4, 1, -1), 0);
     EXPECT_EQ(platform.dialogs->statusTexts, QStringList{"Ready"});
     platform::resetServices();

@@ -13,6 +13,7 @@
 
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Help.h"
+#include "properties/mod_Help_Windows.h"
 #include "support/FakePlatform.h"
 
 namespace {
@@ -49,6 +50,7 @@ class HelpTest : public PlatformTest {
     void SetUp() override {
         PlatformTest::SetUp();
         gHELP_ResetHelp();
+        gHELP_ResetHelpWindows();
         ASSERT_TRUE(helpFile.open());
         gsHelpFile = helpFile.fileName();
         gHELP_AttachPropertyWindow(&props.window);
@@ -60,6 +62,7 @@ class HelpTest : public PlatformTest {
     }
     void TearDown() override {
         gHELP_ResetHelp();
+        gHELP_ResetHelpWindows();
         PlatformTest::TearDown();
     }
     QList<int> topicsOpened() const {

@@ -4,7 +4,6 @@
 #include <QStringList>
 #include <memory>
 
-#include "support/TestDatabase.h"
 #include "core/mod_Enumerate.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
@@ -12,10 +11,12 @@
 #include "engine/ControlLibrary.h"
 #include "engine/InProcessAutomation.h"
 #include "engine/Libraries.h"
+#include "properties/mod_Help_Windows.h"
 #include "server/mod_ZarnGlobal_Layouts.h"
 #include "server/mod_ZarnGlobal_Texts.h"
 #include "server/mod_ZarnInterface.h"
 #include "support/FakePlatform.h"
+#include "support/TestDatabase.h"
 
 class ServerRunTest : public PlatformTest {
   protected:
@@ -39,6 +40,7 @@ class ServerRunTest : public PlatformTest {
         gZGLOB_ResetTexts();
         gENUM_ResetEnums();
         gHELP_ResetHelp();
+        gHELP_ResetHelpWindows();
         gsUserLanguage = QStringLiteral("2");
         giLengthFactor = 1;
         gZGLOB_InitTableLayouts();

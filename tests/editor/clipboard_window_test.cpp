@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QTest>
 #include <QTreeView>
 #include <memory>
@@ -127,6 +128,11 @@ TEST_F(ClipboardWindowTest, CopyPasteAndSaveStoresThePastedRecordsAndNothingElse
     EXPECT_TRUE(gbModified);
     const QString pasted = window->tree().key(window->tree().lastChild(window->tree().find("g_0")));
     EXPECT_NE(pasted, window->tree().key(source));
+    // For a person to look at: the pasted group at the end of the form.
+    click(window->tree().find(pasted));
+    const QString shots = QStringLiteral(CALVORO_BINARY_DIR "/screenshots");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(window->grab().save(shots + "/paste_demo_form.png"));
 
     press(Qt::Key_S, Qt::ControlModifier);
     EXPECT_FALSE(gbModified) << messages.join(' ').toStdString();

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
@@ -27,6 +28,7 @@ class TreeEditTest : public WindowTest {
     void SetUp() override {
         WindowTest::SetUp();
         gbTreeRedraw = true;
+        gPTR_Bindings().designTree = &window->tree();
         gGLOB_SetMessageHandler(
             [this](int kind, int code, int, const QString& a1, const QString& a2, const QString&) {
                 asked << QString("%1/%2 %3|%4").arg(kind).arg(code).arg(a1, a2);
@@ -35,6 +37,7 @@ class TreeEditTest : public WindowTest {
     }
     void TearDown() override {
         gGLOB_SetMessageHandler({});
+        gPTR_Bindings().designTree = nullptr;
         WindowTest::TearDown();
     }
     // The tree and its records; group levels follow the depth, node texts are the keys.
@@ -51,6 +54,14 @@ class TreeEditTest : public WindowTest {
         ASSERT_TRUE(n) << key.toStdString();
         window->tree().setSelected(n);
         window->tree().setDropHighlight(n);
+    }
+    // The middle of the node's line, the window shown and every node expanded.
+    QPoint shownAt(const QString& key) {
+        window->show();
+        window->tvwGroups()->expandAll();
+        QApplication::processEvents();
+        const auto model = qobject_cast<DesignTreeModel*>(window->tvwGroups()->model());
+        return window->tvwGroups()->visualRect(model->indexOf(window->tree().find(key))).center();
     }
     QString selectedKey() { return window->tree().key(window->tree().selected()); }
     QString highlightKey() { return window->tree().key(window->tree().dropHighlight()); }
@@ -336,13 +347,8 @@ TEST_F(TreeEditTest, TheTreeScrollsOnlyInTheBandsAtItsEnds) {
 
 TEST_F(TreeEditTest, APressAndMoveWithTheLeftButtonStartsADragOfTheSelection) {
     build(G(0, {G(1, {F(1, 0)}), G(2)}));
-    window->show();
-    QApplication::processEvents();
     QTreeView* view = window->tvwGroups();
-    view->expandAll();
-    QApplication::processEvents();
-    const auto model = qobject_cast<DesignTreeModel*>(view->model());
-    const QPoint at = view->visualRect(model->indexOf(window->tree().find("f_1"))).center();
+    const QPoint at = shownAt("f_1");
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
     QMouseEvent move(QEvent::MouseMove, at + QPoint(1, 1), view->viewport()->mapToGlobal(at + QPoint(1, 1)),
                      Qt::NoButton, Qt::LeftButton, {});
@@ -361,6 +367,91 @@ TEST_F(TreeEditTest, APressAndMoveWithTheLeftButtonStartsADragOfTheSelection) {
     window->item("mnuMove")->setEnabled(true);
     select("g_0");
     EXPECT_FALSE(window->tvwGroups_MouseMove(Qt::LeftButton, window->tree().find("g_0")));
+}
+
+}  // namespace
+
+namespace {
+
+// Each Edit command decides when it runs: nothing on the root, nothing that changes the design in
+// read-only mode, no paste of a text that is not a copied structure.
+TEST_F(TreeEditTest, EditCommandsDecideWhenTheyRun) {
+    build(G(0, {G(1, {F(1, 0), F(2, 0)})}));
+    platform_.clipboard->setText("not a structure");
+    select("g_0");
+    window->mnuECopy_Click();
+    window->mnuECut_Click();
+    EXPECT_EQ(platform_.clipboard->text(), "not a structure");
+    window->mnuEPaste_Click();  // not offered: no message, nothing changes
+    EXPECT_EQ(shape(), "g_0(g_1(f_1,f_2))");
+
+    gsAccessMode = "r";
+    select("f_2");
+    window->mnuECut_Click();
+    window->mnuEDelete_Click();
+    window->mnuMUp_Click();
+    window->mnuMLeft_Click();
+    EXPECT_EQ(shape(), "g_0(g_1(f_1,f_2))");
+    EXPECT_TRUE(asked.isEmpty());
+    window->mnuECopy_Click();  // copying stays available
+    EXPECT_TRUE(platform_.clipboard->text().contains("<field>"));
+    EXPECT_FALSE(window->mbPasteAllowed());
+    gsAccessMode = "w";
+    EXPECT_TRUE(window->mbPasteAllowed());
+    window->mnuEPaste_Click();
+    EXPECT_EQ(window->tree().count(), 5);
+}
+
+TEST_F(TreeEditTest, TheRightButtonOpensTheEditMenuAndEnterDoesNothing) {
+    build(G(0, {G(1, {F(1, 0)})}));
+    QTreeView* view = window->tvwGroups();
+    const QPoint at = shownAt("g_1");
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, at);
+    EXPECT_EQ(selectedKey(), "g_1");
+    EXPECT_EQ(highlightKey(), "g_1");
+    QMenu* edit = window->menu("mnuEdit");
+    EXPECT_TRUE(edit->isVisible());
+    EXPECT_EQ(edit->defaultAction(), window->item("mnuEProperties"));
+    edit->hide();
+    // The tree would activate its current line on Enter; the window swallows the key first.
+    int activated = 0;
+    QObject::connect(view, &QAbstractItemView::activated, [&] { ++activated; });
+    QTest::keyClick(view, Qt::Key_Return);
+    QTest::keyClick(view, Qt::Key_Enter);
+    EXPECT_EQ(activated, 0);
+    EXPECT_EQ(shape(), "g_0(g_1(f_1))");
+}
+
+}  // namespace
+
+namespace {
+
+// A pasted group lands where a new group would for the selection; a pasted field beside the
+// selected field, its follow-ups under it, and not beside a first follow-up of a second one.
+TEST_F(TreeEditTest, PastedNodesLandWhereInsertedOnesWould) {
+    build(G(0, {G(1, {F(1, 0, {F(3, 0), F(4, 0, {F(6, 0)})}), F(2, 0)}), G(5, {F(5, 0, {F(7, 0)})})}));
+    select("g_5");
+    window->mnuECopy_Click();
+    select("f_3");
+    window->mnuEPaste_Click();
+    EXPECT_EQ(shape(), "g_0(g_1(f_1(f_3,f_4(f_6)),g_6(f_8(f_9)),f_2),g_5(f_5(f_7)))");
+    EXPECT_EQ(selectedKey(), "f_3");
+
+    select("f_5");
+    window->mnuECopy_Click();
+    select("f_2");
+    window->mnuEPaste_Click();
+    EXPECT_EQ(shape(), "g_0(g_1(f_1(f_3,f_4(f_6)),g_6(f_8(f_9)),f_2,f_10(f_11)),g_5(f_5(f_7)))");
+
+    const int before = window->tree().count();
+    gGLOB_SetMessageHandler([this](int kind, int code, int, const QString&, const QString&, const QString&) {
+        asked << QString("%1/%2").arg(kind).arg(code);
+        return int(platform::Ok);
+    });
+    select("f_6");
+    window->mnuEPaste_Click();
+    EXPECT_EQ(asked, QStringList{"2/17"});
+    EXPECT_EQ(window->tree().count(), before);
 }
 
 }  // namespace

@@ -106,7 +106,8 @@ class FormBuilder {
         return tree.add(parent, TreeRelation::Child, f.sNodeKey, f.sNodeKey).node;
     }
 
-    void align() { gALIGN_AlignForm(tree, services); }
+    // The placement over the records as built; the whole run also rebuilds them (alignment_run_test).
+    void align() { mALIGN_PlaceFields(tree); }
 
     static Pos pos(int index) {
         const FieldDefinition& f = gaFields[std::size_t(index)];
@@ -121,7 +122,6 @@ class FormBuilder {
 
     DesignTree tree;
     DesignNode root;
-    AlignmentServices services;
 
   private:
     GroupDefinition& groupOfNode(DesignNode node) {

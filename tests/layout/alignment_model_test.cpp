@@ -159,68 +159,22 @@ TEST(AlignmentModel, CellFlagsTellLabelFieldAndCaption) {
     EXPECT_EQ(flags, (std::vector<int32_t>{3, 1, 2, 6, 2, 0}));
 }
 
-// ---- What the run asks of its neighbours ---------------------------------------------------------
+// ---- Domains the placement resolves itself -------------------------------------------------------
 
-TEST(AlignmentServices, PreparationRunsInOrderBeforeThePlacement) {
-    FormBuilder b;
-    b.field(b.root, F{});
-    QStringList calls;
-    b.services.fillDomains = [&] { calls << "domains"; };
-    b.services.fillEnumSets = [&] { calls << "enums"; };
-    b.services.rebuildPointers = [&] {
-        calls << "links";
-        gaFields[1].iFieldLength = 3;  // the rebuilt records are what the placement reads
-    };
-    b.align();
-    EXPECT_EQ(calls, (QStringList{"domains", "enums", "links"}));
-    EXPECT_EQ(FormBuilder::pos(1).end, 14);
-}
-
-TEST(AlignmentServices, PreviewFetchesMissingLabelAndDataTypeTexts) {
-    FormBuilder b;
-    b.field(b.root, F{.ll = 6});
-    b.field(b.root, F{.ll = 0});  // a zero-length label has no text to fetch
-    b.field(b.root, F{});
-    gaFields[3].sLabelDescSO = QStringLiteral("kept");
-    QStringList asked;
-    bool preview = false;
-    b.services.previewRunning = [&] { return preview; };
-    b.services.fetchLabelDescription = [&](const QString& code, int16_t length, int16_t height) {
-        asked << QStringLiteral("%1/%2/%3").arg(code).arg(length).arg(height);
-        return QStringLiteral("Text");
-    };
-    b.services.dataTypeDescription = [](int32_t type) { return QStringLiteral("type %1").arg(type); };
-
-    b.align();
-    EXPECT_TRUE(asked.isEmpty()) << "only a preview fetches texts";
-    EXPECT_TRUE(gaDomains[1].sDataTypeDesc.isEmpty());
-
-    preview = true;
-    b.align();
-    EXPECT_EQ(asked, (QStringList{"qzlab/6/1"}));
-    EXPECT_EQ(gaFields[1].sLabelDescSO, "Text");
-    EXPECT_EQ(gaFields[1].iLabelLengthSO, 6);
-    EXPECT_EQ(gaFields[3].sLabelDescSO, "kept");
-    EXPECT_EQ(gaDomains[1].sDataTypeDesc, "type 6");
-}
-
-TEST(AlignmentServices, UnresolvedDomainIsLookedUpBeforeItsSizesCount) {
+TEST(AlignmentDomains, AnUnresolvedDomainIsFoundOrRegisteredBeforeItsSizesCount) {
     FormBuilder b;
     b.field(b.root, F{.ll = 5, .fl = 4, .height = 3, .domain = 3});
     gaFields[1].nDomainIndex = 0;
     b.align();
-    EXPECT_EQ(gaFields[1].nDomainIndex, 3) << "found among the loaded domains when no look-up is bound";
+    EXPECT_EQ(gaFields[1].nDomainIndex, 3) << "found among the known domains";
     EXPECT_EQ(FormBuilder::pos(1).row, 3);
 
     gaFields[1].nDomainIndex = 0;
-    QString asked;
-    b.services.findOrAddDomain = [&](const QString& name) {
-        asked = name;
-        return 2;
-    };
+    gaFields[1].sDomainCode = QStringLiteral("dom.new");
     b.align();
-    EXPECT_EQ(asked, "tsdom.memo");
-    EXPECT_EQ(gaFields[1].nDomainIndex, 2);
+    EXPECT_EQ(gaFields[1].nDomainIndex, 4) << "an unknown domain is registered for the next look-up";
+    EXPECT_EQ(gaDomains[4].sDomain, "tsdom.new");
+    EXPECT_EQ(gaDomains[4].lDataType, 0);
 }
 
 // ---- Records that do not fit the tree -------------------------------------------------------------

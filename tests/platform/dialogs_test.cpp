@@ -3,8 +3,8 @@
 #include <QCursor>
 #include <QGuiApplication>
 
-#include "platform/QtDialogs.h"
-#include "platform/QtServices.h"
+#include "platform_qt/QtDialogs.h"
+#include "platform_qt/QtServices.h"
 
 using namespace platform;
 

@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "platform/QtDialogs.h"
-#include "platform/QtServices.h"
 #include "platform/Services.h"
+#include "platform_qt/QtDialogs.h"
+#include "platform_qt/QtServices.h"
 #include "support/PlatformTesting.h"
 
 // The program's one call at start: every service is there, and the settings live in the

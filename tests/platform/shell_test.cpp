@@ -2,7 +2,7 @@
 
 #include <QTemporaryDir>
 
-#include "platform/QtShell.h"
+#include "platform_qt/QtShell.h"
 
 // Opening a file that exists hands it to the desktop, which tests must not start; what they can
 // check is that nothing else is ever handed over.

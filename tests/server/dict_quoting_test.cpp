@@ -1,8 +1,8 @@
 // Literals of call texts at one and two levels, doubled quotes, and the nine-bit flag sets.
 #include <gtest/gtest.h>
 
-#include "server/mod_ZarnInterface_Quoting.h"
-#include "storage/mod_DesignDefinitions_Quotes.h"
+#include "core/mod_DesignDefinitions_Quotes.h"
+#include "core/mod_ZarnInterface_Quoting.h"
 
 namespace {
 

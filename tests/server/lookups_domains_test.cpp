@@ -2,6 +2,7 @@
 // against the demo server.
 #include "../server/zint_testing.h"
 #include "lookups_fixture.h"
+#include "server/mod_Enumerate_Fill.h"
 
 namespace {
 

@@ -1,9 +1,14 @@
 // The main() of every test program: a QApplication on the offscreen platform and a private
-// configuration folder, so test programs can run in parallel without sharing settings files.
+// configuration folder, so test programs can run in parallel without sharing settings files. The
+// lower layers' hooks that the editor's start-up binds to the server are bound here as well, and a
+// call of a hook that nothing bound fails the test that made it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
+
+#include "platform/Hooks.h"
+#include "server/mod_ZarnGlobal_Texts.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -11,5 +16,8 @@ int main(int argc, char** argv) {
     qputenv("CALVORO_CONFIG_DIR", configDir.path().toUtf8());
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    platform::setUnboundHookHandler(
+        [](const char* name) { ADD_FAILURE() << "unbound hook called: " << name; });
+    gZGLOB_BindMessageTexts();
     return RUN_ALL_TESTS();
 }

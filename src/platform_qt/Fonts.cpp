@@ -1,4 +1,4 @@
-#include "core/Fonts.h"
+#include "platform_qt/Fonts.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -14,7 +14,7 @@
 #include <QRadioButton>
 #include <QTextEdit>
 
-#include "platform/Services.h"
+#include "platform_qt/QtServices.h"
 
 std::unique_ptr<Fonts> goFonts;
 int32_t giDefaultCharWidth = 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QFont>
 #include <QString>
 #include <functional>
 
@@ -14,5 +15,8 @@ void installQtServices();
 // handed over on install. An empty function uninstalls.
 using StatusBarSink = std::function<void(int panel, const QString& text)>;
 void setStatusBarSink(StatusBarSink sink);
+
+// The user-interface font the windows use.
+QFont defaultFont();
 
 }  // namespace platform

@@ -24,7 +24,7 @@ QString boxTitle(const QString& title);
 
 // Qt's modal boxes, the status bar of the main window (QtServices.h) and the override cursor.
 class QtDialogs : public Dialogs {
-public:
+  public:
     ~QtDialogs() override;
     int messageBox(const QString& prompt, int style, const QString& title) override;
     QString inputBox(const QString& prompt, const QString& title, const QString& defaultText) override;
@@ -32,7 +32,7 @@ public:
     void setMousePointer(int pointer) override;
     int mousePointer() const override { return pointer_; }
 
-private:
+  private:
     int pointer_ = PointerDefault;
     bool overriding_ = false;
 };

@@ -1,11 +1,11 @@
-#include "platform/QtDialogs.h"
+#include "platform_qt/QtDialogs.h"
 
 #include <QApplication>
 #include <QInputDialog>
 #include <QMap>
 #include <QPushButton>
 
-#include "platform/QtServices.h"
+#include "platform_qt/QtServices.h"
 
 namespace platform {
 namespace {
@@ -16,7 +16,7 @@ bool haveWidgets() {
 
 // A box asks for a click: it shows the arrow even while the editor shows the hourglass.
 class ArrowWhileOpen {
-public:
+  public:
     explicit ArrowWhileOpen(bool hourglass) : on_(hourglass) {
         if (on_) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
     }
@@ -26,7 +26,7 @@ public:
     ArrowWhileOpen(const ArrowWhileOpen&) = delete;
     ArrowWhileOpen& operator=(const ArrowWhileOpen&) = delete;
 
-private:
+  private:
     bool on_;
 };
 

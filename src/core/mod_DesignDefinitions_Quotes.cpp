@@ -1,4 +1,4 @@
-#include "storage/mod_DesignDefinitions_Quotes.h"
+#include "core/mod_DesignDefinitions_Quotes.h"
 
 QString gDD_CollapseDoubledQuotes(const QString& text) {
     const QChar quote = QLatin1Char('"');

@@ -1,4 +1,4 @@
-#include "core/mod_Global_Selection.h"
+#include "platform_qt/mod_Global_Selection.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>

@@ -1,12 +1,13 @@
-#include "platform/QtServices.h"
+#include "platform_qt/QtServices.h"
 
 #include <QDir>
+#include <QFontDatabase>
 
 #include "platform/IniSettings.h"
 #include "platform/ProcessAutomation.h"
-#include "platform/QtDialogs.h"
-#include "platform/QtShell.h"
 #include "platform/Services.h"
+#include "platform_qt/QtDialogs.h"
+#include "platform_qt/QtShell.h"
 
 namespace platform {
 
@@ -18,6 +19,10 @@ void installQtServices() {
     install(std::make_unique<ProcessAutomationFactory>());
     install(std::make_unique<QtShell>());
     install(std::make_unique<QtClipboard>());
+}
+
+QFont defaultFont() {
+    return QFontDatabase::systemFont(QFontDatabase::GeneralFont);
 }
 
 }  // namespace platform

@@ -6,14 +6,14 @@ namespace platform {
 // Opens files in the desktop's viewer for their kind. The desktop viewer cannot be sent to a
 // topic: the help file opens at its start, whatever the command and context id.
 class QtShell : public Shell {
-public:
+  public:
     bool showHelp(const QString& helpFile, int command, int contextId) override;
     // A path of an existing file; it is handed over as a file URL, never run as a command.
     bool openFile(const QString& path) override;
 };
 
 class QtClipboard : public Clipboard {
-public:
+  public:
     QString text() const override;
     void setText(const QString& text) override;
 };

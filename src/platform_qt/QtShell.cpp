@@ -1,4 +1,4 @@
-#include "platform/QtShell.h"
+#include "platform_qt/QtShell.h"
 
 #include <QClipboard>
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "server/mod_ZarnInterface_Quoting.h"
+#include "core/mod_ZarnInterface_Quoting.h"
 
 #include "core/FixedText.h"
 

@@ -1,0 +1,17 @@
+#pragma once
+#include <QString>
+
+#include "core/mod_Enumerate.h"
+
+// Loading the enumeration lists: from the per-user cache when it is filled, otherwise from the server
+// (which then fills the cache for later starts).
+
+// Fills the six arrays. A failed fetch from the server shows its message and ends the program
+// (platform::ProgramExit), before anything has been written to the cache.
+void gENUM_FillEnums();
+
+// The per-user settings application of the cache of the current user language.
+QString gENUM_CacheApplication();
+
+// Exit code of a start-up that could not read the enumerations.
+constexpr int kExitEnumerationsMissing = 3;
