@@ -15,13 +15,14 @@
 #include <QTreeView>
 
 #include "core/FixedText.h"
-#include "core/Fonts.h"
+#include "platform_qt/Fonts.h"
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
 #include "core/mod_Help.h"
+#include "properties/mod_Help_Windows.h"
 #include "editor/DesignTreeModel.h"
 #include "editor/frm_Calvoro.h"
 #include "editor/frm_Calvoro_TableFields.h"

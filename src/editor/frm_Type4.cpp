@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "core/Fonts.h"
+#include "platform_qt/Fonts.h"
 #include "core/mod_Global_State.h"
 #include "editor/frm_Calvoro_TableFields.h"
 #include "editor/frm_ModelessErrors.h"
