@@ -5,12 +5,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "platform_qt/Fonts.h"
 #include "core/mod_Global_State.h"
 #include "editor/frm_Calvoro_TableFields.h"
 #include "editor/frm_ModelessErrors.h"
 #include "editor/frm_TableFields.h"
 #include "platform/ProgramExit.h"
+#include "platform_qt/Fonts.h"
 #include "server/mod_ZarnGlobal_Texts.h"
 
 namespace {

@@ -72,13 +72,14 @@ TEST_F(GenerateTest, ATwoViewFormGetsItsIndexFieldsRepeatedAndTheOthersBelow) {
     const int16_t oldFields = giNrOfFields;
     generate();
     EXPECT_EQ(messages, QStringList{"0/8"}) << "asked because the tree had content";
-    EXPECT_EQ(layout(),
-              "g_1[tcdem001.item] "
-              "g_2[tcdem001.dsca,tcdem001.grp(tcdem002.desc),tcdem001.wrhs(tcdem003.name),tcdem001.stat,"
-              "tcdem001.actv,tcdem001.prio,tcdem001.zone,tcdem001.qty,tcdem001.pric,tcdem001.sale,tcdem001.sale,"
-              "tcdem001.sale,tcdem001.sale,tcdem001.sale,tcdem001.sale,tcdem001.sale,tcdem001.sale,tcdem001.sale,"
-              "tcdem001.sale,tcdem001.sale,tcdem001.sale,tcdem001.disc,tcdem001.perc,tcdem001.seqn,tcdem001.date,"
-              "tcdem001.time,tcdem001.memo,tcdem001.name,tcdem001.stmp,tcdem001.oldc]")
+    EXPECT_EQ(
+        layout(),
+        "g_1[tcdem001.item] "
+        "g_2[tcdem001.dsca,tcdem001.grp(tcdem002.desc),tcdem001.wrhs(tcdem003.name),tcdem001.stat,"
+        "tcdem001.actv,tcdem001.prio,tcdem001.zone,tcdem001.qty,tcdem001.pric,tcdem001.sale,tcdem001.sale,"
+        "tcdem001.sale,tcdem001.sale,tcdem001.sale,tcdem001.sale,tcdem001.sale,tcdem001.sale,tcdem001.sale,"
+        "tcdem001.sale,tcdem001.sale,tcdem001.sale,tcdem001.disc,tcdem001.perc,tcdem001.seqn,tcdem001.date,"
+        "tcdem001.time,tcdem001.memo,tcdem001.name,tcdem001.stmp,tcdem001.oldc]")
         << "no field of data type 8 or 14, none for the combined ikey";
     const GroupDefinition& g1 = gaGroups[1];
     EXPECT_TRUE(g1.bRepeatingGroup);
@@ -109,7 +110,8 @@ TEST_F(GenerateTest, ATwoViewFormGetsItsIndexFieldsRepeatedAndTheOthersBelow) {
     EXPECT_EQ(design().dropHighlight(), root());
     // Node texts follow the current view.
     const DesignNode item = design().firstChild(design().child(root(), 0));
-    EXPECT_EQ(design().text(item), window->msFieldProps(gCALV_lIndexOfKey(design().key(item)), design().key(item)));
+    EXPECT_EQ(design().text(item),
+              window->msFieldProps(gCALV_lIndexOfKey(design().key(item)), design().key(item)));
 }
 
 TEST_F(GenerateTest, TheIndexDecidesTheOrderOfGroupOneAndAFieldOfType8InItIsLeftOut) {
@@ -202,8 +204,9 @@ TEST_F(GenerateTest, TheDialogTakesOnlyAnEightCharacterCodeAndItsCloseBoxIsCance
 }
 
 TEST_F(GenerateTest, AType4FormCollectsAYesNoFieldPerMultiLineTextInAnAttachmentsGroup) {
-    db.exec("INSERT INTO qxlmd422 (cpac, cmod, flno, vers, rele, cust, fdnm, fdno, pacd, cdom) VALUES "
-            "('tc', 'dem', '001', '7.0', 'b', 'dev', 'note', 30, 'tc', 'text')");
+    db.exec(
+        "INSERT INTO qxlmd422 (cpac, cmod, flno, vers, rele, cust, fdnm, fdno, pacd, cdom) VALUES "
+        "('tc', 'dem', '001', '7.0', 'b', 'dev', 'note', 30, 'tc', 'text')");
     open(kType4Form);
     generate([](frm_Type4& d) { ok(d, true); });
     EXPECT_EQ(layout().toStdString(), "g_1[label.only(item.f,item.t)] g_2[memo.txt,note.txt]");

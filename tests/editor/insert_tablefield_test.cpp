@@ -79,17 +79,17 @@ TEST_F(InsertTableFieldTest, TwoViewFormsKeepTableFieldsByTheirDomainsDataType) 
         EXPECT_FALSE(field.bChanged302) << c.entry;
         if (c.control == 0 || c.control == 6) EXPECT_GT(field.iFieldLength, 0) << c.entry;
         EXPECT_EQ(design().text(design().find(field.sNodeKey)), window->msFieldProps(f, QString()));
-        EXPECT_EQ(design().image(design().find(field.sNodeKey)), entry(pickerNode(c.entry)).sRefTable.isEmpty()
-                                                                      ? "tablefield"
-                                                                      : "reffield");
+        EXPECT_EQ(design().image(design().find(field.sNodeKey)),
+                  entry(pickerNode(c.entry)).sRefTable.isEmpty() ? "tablefield" : "reffield");
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
 }
 
 TEST_F(InsertTableFieldTest, AFieldOfAnExpandedTableShowsAndRecordsItsReferencePath) {
-    db.exec("INSERT INTO qxlmd422 (cpac, cmod, flno, vers, rele, cust, fdnm, fdno, pacd, cdom, rfpa, rfmo, rffn, "
-            "rffd) VALUES ('tc', 'dem', '002', '7.0', 'b', 'dev', 'wrh2', 4, 'tc', 'wrhs', 'tc', 'dem', '003', "
-            "'wrhs')");
+    db.exec(
+        "INSERT INTO qxlmd422 (cpac, cmod, flno, vers, rele, cust, fdnm, fdno, pacd, cdom, rfpa, rfmo, rffn, "
+        "rffd) VALUES ('tc', 'dem', '002', '7.0', 'b', 'dev', 'wrh2', 4, 'tc', 'wrhs', 'tc', 'dem', '003', "
+        "'wrhs')");
     open(kTwoViewForm);
     picker();
     expand("tcdem001.grp - ");
@@ -161,10 +161,14 @@ TEST_F(InsertTableFieldTest, TheToFieldOfAOneViewFormDefaultsToTheHighestValueOf
         bool hasDefault;
         const char* value;
     } cases[] = {
-        {"tcdem001.perc - ", "perc.t", true, "999"},          {"tcdem001.qty - ", "qty.t", true, "999999"},
-        {"tcdem001.pric - ", "pric.t", true, "999999999.99"}, {"tcdem001.disc - ", "disc.t", true, "999.9999"},
-        {"tcdem001.date - ", "date.t", false, ""},            {"tcdem001.time - ", "time.t", false, ""},
-        {"tcdem001.dsca - ", "dsca.t", true, "fmax($#)"},      {"tcdem001.stat - ", "stat.t", true, "fmax($#)"},
+        {"tcdem001.perc - ", "perc.t", true, "999"},
+        {"tcdem001.qty - ", "qty.t", true, "999999"},
+        {"tcdem001.pric - ", "pric.t", true, "999999999.99"},
+        {"tcdem001.disc - ", "disc.t", true, "999.9999"},
+        {"tcdem001.date - ", "date.t", false, ""},
+        {"tcdem001.time - ", "time.t", false, ""},
+        {"tcdem001.dsca - ", "dsca.t", true, "fmax($#)"},
+        {"tcdem001.stat - ", "stat.t", true, "fmax($#)"},
         {"tcdem001.name - ", "name.t", true, "fmax($#)"},
     };
     for (const auto& c : cases) {
@@ -241,7 +245,8 @@ TEST_F(InsertTableFieldTest, RefusalsChangeNothing) {
     EXPECT_TRUE(messages.isEmpty()) << "silent without the error flag";
     EXPECT_EQ(insert("tcdem001.prop - ", aGroup(), kInsertAsChild, true, false, true), 0);
     EXPECT_EQ(messages, QStringList{"2/28"});
-    EXPECT_EQ(arguments.value(0), domainAt(entry(pickerNode("tcdem001.prop - ")).nDomainIndex)->sDataTypeDesc);
+    EXPECT_EQ(arguments.value(0),
+              domainAt(entry(pickerNode("tcdem001.prop - ")).nDomainIndex)->sDataTypeDesc);
     // A label-only insertion is gated by the picker's selection, as generation relies on.
     fields().setSelected(pickerNode("tcdem001.atch - "));
     int r = kInsertAsChild;
