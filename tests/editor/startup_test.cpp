@@ -110,16 +110,14 @@ std::vector<StoredNode> storedDemoNodes(const TestDatabase& db) {
     // Sub-groups in the order of their stored chain below the parent.
     const std::function<void(int)> walk = [&](int grpi) {
         for (int g = childGroup[grpi]; g > 0; g = nextGroup[g]) {
-            if (!virtualGroup[g])
-                nodes.push_back({groupKey(g), groupKey(shownGroup(parentOfGroup[g])), order++});
+            if (!virtualGroup[g]) nodes.push_back({groupKey(g), groupKey(shownGroup(parentOfGroup[g])), order++});
             walk(g);
         }
     };
     walk(1);
-    const QList<QStringList> fields = db.rows(
-        "SELECT f.sequ, f.omod, l.ctrl, l.grpi, l.pare FROM qxlmd301 f JOIN qxlmd308 l USING (cpac, cmod, "
-        "cfrm, clan, vers, rele, cust, sequ) WHERE f." +
-        form + "ORDER BY f.omod");
+    const QList<QStringList> fields =
+        db.rows("SELECT f.sequ, f.omod, l.ctrl, l.grpi, l.pare FROM qxlmd301 f JOIN qxlmd308 l USING (cpac, cmod, "
+                "cfrm, clan, vers, rele, cust, sequ) WHERE f." + form + "ORDER BY f.omod");
     std::map<int, QString> keyOfOmod;
     for (const QStringList& r : fields) keyOfOmod[r[1].toInt()] = (r[2] == "4" ? "p_" : "f_") + r[0];
     for (const QStringList& r : fields) {
@@ -238,8 +236,7 @@ TEST_F(StartUp, TheDemoFormsTreeIsItsStoredDesign) {
         for (int row = 0; parent && row < tree.childCount(parent); ++row) {
             const QString key = tree.key(tree.child(parent, row));
             if (key.at(0) != node.key.at(0) && !(key.at(0) != 'g' && node.key.at(0) != 'g')) continue;
-            EXPECT_GT(storedOrder[key], last)
-                << key.toStdString() << " under " << tree.key(parent).toStdString();
+            EXPECT_GT(storedOrder[key], last) << key.toStdString() << " under " << tree.key(parent).toStdString();
             last = storedOrder[key];
         }
     }
@@ -323,8 +320,7 @@ TEST_F(StartUp, ADesignThatDidNotLoadWholeOpensReadOnlyWithTheReason) {
     dialogs().verifyAllShown();
     EXPECT_TRUE(gbDefinitionsIncomplete);
     EXPECT_EQ(gsAccessMode, "r");
-    EXPECT_TRUE(window->windowTitle().contains("qxlmd308.pare = 40000"))
-        << window->windowTitle().toStdString();
+    EXPECT_TRUE(window->windowTitle().contains("qxlmd308.pare = 40000")) << window->windowTitle().toStdString();
     EXPECT_FALSE(enabled("mnuFSave"));
     gDD_ResetState();
 }
