@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "bench_support.h"
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_Messages.h"
@@ -25,18 +26,6 @@ namespace {
 
 constexpr int kGroups = 100;
 constexpr int kFieldsPerGroup = 20;
-
-class SilentDialogs : public platform::Dialogs {
-  public:
-    int messageBox(const QString&, int, const QString&) override { return platform::Ok; }
-    QString inputBox(const QString&, const QString&, const QString&) override { return {}; }
-    void setStatusText(int, const QString&) override {}
-    void setMousePointer(int pointer) override { pointer_ = pointer; }
-    int mousePointer() const override { return pointer_; }
-
-  private:
-    int pointer_ = 0;
-};
 
 struct BenchServer {
     QTemporaryDir dir;

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "bench_support.h"
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_Messages.h"
@@ -32,18 +33,6 @@ namespace {
 constexpr int kFields = 1000;
 constexpr int kIndexFields = 3;
 const char* const kDomains[] = {"qty", "dsca", "amnt", "date", "stat", "name", "perc", "yeno"};
-
-class SilentDialogs : public platform::Dialogs {
-  public:
-    int messageBox(const QString&, int, const QString&) override { return platform::Ok; }
-    QString inputBox(const QString&, const QString&, const QString&) override { return {}; }
-    void setStatusText(int, const QString&) override {}
-    void setMousePointer(int pointer) override { pointer_ = pointer; }
-    int mousePointer() const override { return pointer_; }
-
-  private:
-    int pointer_ = 0;
-};
 
 // The demo database with table tcdem010 of 1,000 fields, the first three of them its index.
 void addBigTable(devserver::Store& store) {

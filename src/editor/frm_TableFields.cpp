@@ -44,7 +44,6 @@ const QString kFieldList = QStringLiteral("qxlmd422fields");
 const QString kFieldTable = QStringLiteral("qxlmd422");
 const char* const kFieldColumns[] = {"fdno", "fdnm", "acti", "dept", "clab", "pacd", "cdom",
                                      "rfpa", "rfmo", "rffn", "rffd", "mand", "iniv", "comb"};
-constexpr int kCombinedSlot = 18;
 constexpr int kMultiLineText = 10;
 // The window as designed, in twips: its client area and its buttons.
 constexpr int kDesignedWidth = 5475;
