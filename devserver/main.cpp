@@ -1,4 +1,4 @@
-// calvoro-devserver --db FILE [--create-demo] [--headless] [--test]
+// calvoro-devserver --db FILE [--create-demo] [--headless] [--test] | --help
 //
 // The stand-in application server. It reads request frames on standard input and writes reply
 // frames on standard output (platform/AutomationWire.h); diagnostics go to standard error.
@@ -9,71 +9,146 @@
 #include <QCoreApplication>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
+#include <exception>
 #include <memory>
+#include <optional>
 
 #include "engine/Engine.h"
 #include "engine/ServerProcess.h"
 #include "engine/Store.h"
+#include "platform/Display.h"
 
 namespace {
 
-bool hasFlag(int argc, char** argv, const char* flag) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], flag) == 0) return true;
-    return false;
-}
+const char kUsage[] =
+    "usage: calvoro-devserver --db FILE [--create-demo] [--headless] [--test]\n"
+    "       calvoro-devserver --help\n"
+    "\n"
+    "The stand-in application server of the Calvoro editor: it answers the editor's calls on standard\n"
+    "input and output, and keeps the design and dictionary tables in the SQLite database FILE.\n"
+    "\n"
+    "  --db FILE       the database file\n"
+    "  --create-demo   create FILE from the demo seed and exit (an existing file is never overwritten)\n"
+    "  --headless      show no window: sessions answer from their script, or as cancelled\n"
+    "  --test          allow the control library that tests use\n"
+    "  --help          print this text and exit\n"
+    "\n"
+    "A display is needed only to show session windows; without one, sessions answer as under\n"
+    "--headless. Exit statuses: 0 ended by the client, 1 the database was refused or could not be\n"
+    "created, 2 a wrong command line, 3 a malformed frame, 4 the client stopped reading, 5 a dropped\n"
+    "connection, 6 an unexpected fault.\n";
 
 int fail(int code, const QString& message) {
     std::fprintf(stderr, "calvoro-devserver: %s\n", qUtf8Printable(message));
     return code;
 }
 
-int createDemo(const QString& file) {
-    try {
-        devserver::createDatabase(file);
-    } catch (const devserver::StoreError& e) {
-        return fail(devserver::kExitStartFailed, e.text);
+QStringList argumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+struct Options {
+    QString file;
+    bool createDemo = false;
+    bool headless = false;
+    bool test = false;
+    bool help = false;
+};
+
+// The command line, or the reason it is wrong. Needs no application object, so that --help and a
+// wrong line are answered before anything else happens.
+std::optional<Options> parseArguments(const QStringList& arguments, QString& error) {
+    QCommandLineParser parser;
+    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("The database file."),
+                                QStringLiteral("FILE"));
+    const QCommandLineOption createDemo(QStringLiteral("create-demo"),
+                                        QStringLiteral("Create FILE and exit."));
+    const QCommandLineOption headless(QStringLiteral("headless"), QStringLiteral("Show no window."));
+    const QCommandLineOption test(QStringLiteral("test"), QStringLiteral("Allow the control library."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Print the usage."));
+    parser.addOptions({db, createDemo, headless, test, help});
+    if (!parser.parse(arguments)) {
+        error = parser.errorText();
+        return std::nullopt;
     }
+    Options options;
+    options.help = parser.isSet(help);
+    if (options.help) return options;
+    if (!parser.positionalArguments().isEmpty()) {
+        error = QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first());
+        return std::nullopt;
+    }
+    options.file = parser.value(db);
+    if (options.file.isEmpty()) {
+        error = QStringLiteral("no database file: --db FILE is needed");
+        return std::nullopt;
+    }
+    options.createDemo = parser.isSet(createDemo);
+    options.headless = parser.isSet(headless);
+    options.test = parser.isSet(test);
+    return options;
+}
+
+int createDemo(const QString& file) {
+    devserver::createDatabase(file);
     return devserver::kExitOk;
 }
 
 int serve(const QString& file, const devserver::ServerOptions& options, int framesOut) {
-    try {
-        devserver::Engine engine(file, options);
-        return devserver::serveFrames(engine, STDIN_FILENO, framesOut);
-    } catch (const devserver::StoreError& e) {
-        return fail(devserver::kExitStartFailed, e.text);
+    devserver::Engine engine(file, options);
+    return devserver::serveFrames(engine, STDIN_FILENO, framesOut);
+}
+
+int run(int argc, char** argv) {
+    QString error;
+    const std::optional<Options> options = parseArguments(argumentsOf(argc, argv), error);
+    if (!options) {
+        std::fprintf(stderr, "calvoro-devserver: %s\n%s", qUtf8Printable(error), kUsage);
+        return devserver::kExitUsage;
     }
+    if (options->help) {
+        std::fputs(kUsage, stdout);
+        return devserver::kExitOk;
+    }
+
+    const int framesOut = devserver::reserveStandardOutputForFrames();
+    // A client that goes away shows as a failed write, not as a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    // Only a server that may show session windows needs a display, and one to show them on.
+    const bool windows = !options->createDemo && !options->headless && platform::displayAvailable();
+    const std::unique_ptr<QCoreApplication> app =
+        windows ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+
+    if (options->createDemo) return createDemo(options->file);
+    // Refused at the start, with the reason, rather than at the first call that needs a table.
+    devserver::checkDatabase(options->file);
+    if (!windows && !options->headless)
+        fail(devserver::kExitOk,
+             QStringLiteral("no display: sessions answer as cancelled, without a window"));
+    return serve(options->file, devserver::ServerOptions{.testMode = options->test, .headless = !windows},
+                 framesOut);
+}
+
+[[noreturn]] void terminated() {
+    std::fputs("calvoro-devserver: ended by an unexpected fault\n", stderr);
+    std::_Exit(devserver::kExitInternalError);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int framesOut = devserver::reserveStandardOutputForFrames();
-    // A client that goes away shows as a failed write, not as a signal.
-    std::signal(SIGPIPE, SIG_IGN);
-
-    // The session windows need a QApplication; a headless server does without a display.
-    const bool headless = hasFlag(argc, argv, "--headless");
-    std::unique_ptr<QCoreApplication> app =
-        headless ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<QApplication>(argc, argv);
-
-    QCommandLineParser parser;
-    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("The database file."), QStringLiteral("FILE"));
-    const QCommandLineOption createDemoOption(QStringLiteral("create-demo"),
-                                              QStringLiteral("Create FILE with the demo data and exit."));
-    const QCommandLineOption headlessOption(QStringLiteral("headless"),
-                                            QStringLiteral("Answer sessions from their script, show no window."));
-    const QCommandLineOption testOption(QStringLiteral("test"), QStringLiteral("Allow the control library."));
-    parser.addOptions({db, createDemoOption, headlessOption, testOption});
-    if (!parser.parse(app->arguments())) return fail(devserver::kExitUsage, parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
-        return fail(devserver::kExitUsage, QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
-    if (!parser.isSet(db) || parser.value(db).isEmpty())
-        return fail(devserver::kExitUsage, QStringLiteral("usage: calvoro-devserver --db FILE [--create-demo] [--headless] [--test]"));
-
-    const QString file = parser.value(db);
-    if (parser.isSet(createDemoOption)) return createDemo(file);
-    return serve(file, devserver::ServerOptions{.testMode = parser.isSet(testOption), .headless = headless}, framesOut);
+    std::set_terminate(terminated);
+    try {
+        return run(argc, argv);
+    } catch (const devserver::StoreError& e) {
+        return fail(devserver::kExitStartFailed, e.text);
+    } catch (const std::exception& e) {
+        return fail(devserver::kExitInternalError, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return fail(devserver::kExitInternalError, QStringLiteral("an unexpected fault"));
+    }
 }

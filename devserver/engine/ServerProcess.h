@@ -1,16 +1,9 @@
 #pragma once
+#include "platform/ExitCodes.h"
 
 namespace devserver {
 
 class Engine;
-
-// Exit codes of calvoro-devserver.
-constexpr int kExitOk = 0;           // quit, or the client closed the connection
-constexpr int kExitStartFailed = 1;  // the database could not be opened or created
-constexpr int kExitUsage = 2;        // a wrong command line
-constexpr int kExitBadFrame = 3;     // the client sent something that is not a frame
-constexpr int kExitBrokenPipe = 4;   // the client stopped reading
-constexpr int kExitDropped = 5;      // a fault dropped the connection
 
 // Moves the real standard output aside for the frames and points file descriptor 1 at standard
 // error, so that nothing but frames can ever reach the client. Returns the descriptor for frames.

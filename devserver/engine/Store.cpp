@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace devserver {
@@ -42,7 +43,41 @@ void runSeed(const QString& path, const QString& seedDir, const QStringList& nam
     store.execScript(QStringLiteral("COMMIT"));
 }
 
+// Every SQLite database file begins with these 16 bytes.
+const QByteArray kSqliteHeader("SQLite format 3\0", 16);
+
+// The tables that the seed's SQL creates, in the order it creates them.
+QStringList seedTables(const QString& seedDir) {
+    static const QRegularExpression create(
+        QStringLiteral("CREATE\\s+TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList tables;
+    for (const QString& name : seedFiles(seedDir)) {
+        auto matches = create.globalMatch(readSeedFile(QDir(seedDir).filePath(name)));
+        while (matches.hasNext()) tables << matches.next().captured(1);
+    }
+    return tables;
+}
+
 }  // namespace
+
+void checkDatabase(const QString& path, const QString& seedDir) {
+    const QFileInfo info(path);
+    if (!info.exists()) throw StoreError(QStringLiteral("the database file %1 does not exist").arg(path));
+    if (!info.isFile()) throw StoreError(QStringLiteral("the database %1 is not a file").arg(path));
+    if (info.size() == 0) throw StoreError(QStringLiteral("the database file %1 is empty").arg(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw StoreError(
+            QStringLiteral("cannot read the database file %1: %2").arg(path, file.errorString()));
+    if (file.read(kSqliteHeader.size()) != kSqliteHeader)
+        throw StoreError(QStringLiteral("the file %1 is not an SQLite database").arg(path));
+    file.close();
+    Store store(path);
+    for (const QString& table : seedTables(seedDir))
+        if (!store.hasTable(table))
+            throw StoreError(QStringLiteral("the database %1 lacks the table %2").arg(path, table));
+}
 
 Store::Store(const QString& path) : mPath(path) {
     if (!QFileInfo(path).isFile())

@@ -71,6 +71,11 @@ private:
     sqlite3_stmt* mStmt = nullptr;
 };
 
+// Refuses, with the reason, a database that the server cannot serve: a missing or empty file, a file
+// that is not an SQLite database, or one that lacks a table that the seed of seedDir creates. Only
+// reads the file. Throws StoreError.
+void checkDatabase(const QString& path, const QString& seedDir = QStringLiteral(":/seed"));
+
 // Creates a new database at path from the *.sql files of seedDir, run in file-name order inside one
 // transaction. Refuses an existing path; on any failure nothing is left at path. Throws StoreError.
 void createDatabase(const QString& path, const QString& seedDir = QStringLiteral(":/seed"));

@@ -1,11 +1,17 @@
 #include <QApplication>
 #include <QStringList>
 #include <QTextStream>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <memory>
+#include <optional>
 
 #include "core/mod_Registry.h"
 #include "editor/frm_Calvoro.h"
 #include "platform/Dialogs.h"
+#include "platform/Display.h"
+#include "platform/ExitCodes.h"
 #include "platform/ProgramExit.h"
 #include "platform/Services.h"
 #include "platform_qt/QtDialogs.h"
@@ -14,9 +20,13 @@
 
 namespace {
 
-// A run with nobody at the screen (end-to-end tests) must not wait on a box. Only a machine setting
-// turns this on, so a user's run never answers its own questions: every box gets its default
-// button, every input box is cancelled, and each is written to standard error for the record.
+void report(const QString& line) {
+    QTextStream(stderr) << line << Qt::endl;
+}
+
+// A run that nobody can answer (no display, or an end-to-end test) must not wait on a box: every
+// box gets its default button, every input box is cancelled, and each is written to standard error
+// for the record.
 class UnattendedDialogs : public platform::QtDialogs {
   public:
     int messageBox(const QString& prompt, int style, const QString& title) override {
@@ -43,38 +53,135 @@ class UnattendedDialogs : public platform::QtDialogs {
                                                                 : 0;
         return buttons.value(chosen, buttons.front());
     }
-    static void report(const QString& line) { QTextStream(stderr) << line << Qt::endl; }
 };
 
+// A machine setting lets a run with a display answer its boxes the same way (tests under a display).
 bool answersBoxesUnattended() {
     return gREG_GetDword(HKEY_LOCAL_MACHINE, gsProgramKey + QStringLiteral("\\Testing"),
                          QStringLiteral("AnswerBoxes"), QStringLiteral("0")) != 0;
 }
 
-}  // namespace
+bool isUnattendedMode(const QString& accessMode) {
+    return accessMode == QLatin1String("a") || accessMode == QLatin1String("i");
+}
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Calvoro"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
-    platform::installQtServices();
-    if (answersBoxesUnattended()) platform::install(std::make_unique<UnattendedDialogs>());
-    // The fixed-column command line is the arguments joined by single blanks.
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
-    gZINT_SetCommandLine(arguments.join(QLatin1Char(' ')));
-    platform::setExitHook([] {
-        // The quit ends the program by throwing; here the program is ending already.
-        try {
-            gZINT_Quit();
-        } catch (const platform::ProgramExit&) {
-        }
-    });
+// The fixed-column command line is the arguments joined by single blanks.
+QString commandLineOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments.join(QLatin1Char(' '));
+}
+
+// Without a display only the unattended modes can run, on the offscreen platform; any other start
+// says on standard error what it would have shown. Returns the exit code when the run ends here.
+std::optional<int> refuseWithoutDisplay(const QString& commandLine) {
+    if (platform::displayAvailable()) return std::nullopt;
+    const QString refusal = gZINT_CommandLineRefusal(commandLine, gREG_DeveloperSwitch());
+    if (!refusal.isEmpty()) {
+        report(QStringLiteral("calvoro: ") + refusal);
+        return kExitCommandLine;
+    }
+    if (!isUnattendedMode(gZINT_AccessModeOf(commandLine))) {
+        report(QStringLiteral(
+            "calvoro: there is no display to show the editor's window on; without one only the "
+            "unattended access modes a and i run (column 48 of the command line)"));
+        return kExitNoDisplay;
+    }
+    platform::chooseOffscreenWithoutDisplay();
+    return std::nullopt;
+}
+
+// Exceptions must not cross Qt's event loop: every event handler runs under the same guard as the
+// window's slots, which ends the program on ProgramExit and reports anything else.
+class GuardedApplication : public QApplication {
+  public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        bool handled = false;
+        platform::runGuarded([&] { handled = QApplication::notify(receiver, event); });
+        return handled;
+    }
+};
+
+void quitServer() {
+    // The quit ends the program by throwing; here the program is ending already.
+    try {
+        gZINT_Quit();
+    } catch (const platform::ProgramExit&) {
+    }
+}
+
+QString describe(const std::exception_ptr& fault);
+
+// The editor's run on its application object: the start-up, then the window's events. Whatever ends
+// it, the server session is quit while the application still exists.
+int runEditor() {
     try {
         frm_Calvoro window;
         window.Form_Load();
-        return QApplication::exec();
+        if (platform::headless()) {
+            // Nobody can use the window: the start-up has ended every unattended run before this.
+            quitServer();
+            const int pending = platform::pendingExitStatus();
+            return pending != 0 ? pending : kExitInternalError;
+        }
+        const int code = QApplication::exec();
+        // A failure that the window did not mend (an unattended save not done) decides the status.
+        return code != 0 ? code : platform::pendingExitStatus();
     } catch (const platform::ProgramExit& e) {
+        quitServer();
         return e.code;
+    } catch (...) {
+        report(QStringLiteral("calvoro: ended by an unexpected fault: ") +
+               describe(std::current_exception()));
+        quitServer();
+        return kExitInternalError;
+    }
+}
+
+int run(int argc, char** argv) {
+    const QString commandLine = commandLineOf(argc, argv);
+    // The settings are files: they can be read before the application object exists.
+    platform::installQtServices();
+    if (const std::optional<int> refused = refuseWithoutDisplay(commandLine)) return *refused;
+
+    GuardedApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Calvoro"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    platform::setHeadless(platform::isInvisiblePlatform(QGuiApplication::platformName()));
+    if (platform::headless() || answersBoxesUnattended())
+        platform::install(std::make_unique<UnattendedDialogs>());
+    gZINT_SetCommandLine(commandLine);
+    platform::setExitHook(quitServer);
+    return runEditor();
+}
+
+QString describe(const std::exception_ptr& fault) {
+    try {
+        if (fault) std::rethrow_exception(fault);
+    } catch (const platform::AutomationError& e) {
+        return QStringLiteral("automation error %1 (%2): %3").arg(e.number).arg(e.source, e.description);
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("an unexpected fault");
+}
+
+[[noreturn]] void terminated() {
+    report(QStringLiteral("calvoro: ended by an unexpected fault: ") + describe(std::current_exception()));
+    std::_Exit(kExitInternalError);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::set_terminate(terminated);
+    try {
+        return run(argc, argv);
+    } catch (...) {
+        report(QStringLiteral("calvoro: ended by an unexpected fault: ") +
+               describe(std::current_exception()));
+        return kExitInternalError;
     }
 }

@@ -3,6 +3,7 @@
 #include <limits>
 #include <optional>
 
+#include "core/mod_Global_Log.h"
 #include "core/mod_ZarnInterface_Quoting.h"
 #include "platform/Services.h"
 
@@ -14,10 +15,14 @@ const QString kWarning = QStringLiteral("Could't set Registry Entry");
 const QString kTitle = QStringLiteral("Calvoro");
 
 // Shown directly rather than through the message service: the message service itself caches its
-// texts here, and a failing cache write must not recurse into it. Not logged either.
+// texts here, and a failing cache write must not recurse into it. A folder that cannot be written
+// fails every write of the run: the user hears of it once, the log has every later one.
 void mREG_ShowWarning() {
-    platform::dialogs().messageBox(kWarning, platform::BoxStyle::OkOnly | platform::BoxStyle::Exclamation,
-                                   kTitle);
+    if (!platform::firstFailedSettingsWrite()) {
+        gGLOB_WriteLog(kWarning);
+        return;
+    }
+    platform::dialogs().messageBox(kWarning, platform::BoxStyle::OkOnly | platform::BoxStyle::Exclamation, kTitle);
 }
 
 // A key of the only hive there is. Opening never creates it.

@@ -5,7 +5,8 @@
 // Machine-wide settings and the text cache live under one program key of the local-machine
 // settings. Every operation opens its key, handles one value and lets go of the key again.
 // Reads never fail visibly: they give the caller's default. Writes warn with a box when the key
-// cannot be created or the value cannot be set.
+// cannot be created or the value cannot be set: the first failed write of a run does, every later
+// one is only logged.
 
 // The hive handle value as the original platform numbers it; the machine settings are the only
 // hive this program has.

@@ -22,6 +22,7 @@
 #include "core/mod_Global_State.h"
 #include "core/mod_Registry.h"
 #include "editor/DesignTreeModel.h"
+#include "platform/Display.h"
 #include "platform/ProgramExit.h"
 #include "platform_qt/QtServices.h"
 #include "platform/Services.h"
@@ -90,6 +91,24 @@ constexpr ButtonSpec kButtons[] = {
     {"mnuEProperties", "props"},   {"mnuMUp", "up"},         {"mnuMDown", "down"},
     {"mnuMLeft", "left"},          {"mnuMRight", "right"},   {"mnuHContents", "help"},
 };
+
+// The run was asked to save and end and did not: its status says so, unless a later save in the
+// window mends it. Without a display nobody could take over in the window, so the run ends here.
+void unattendedSaveNotDone() {
+    gGLOB_WriteLog(QStringLiteral("Unattended save not done"));
+    platform::setPendingExitStatus(kExitSaveNotDone);
+    if (!platform::headless()) return;
+    gZINT_Quit(kExitSaveNotDone);
+    throw platform::ProgramExit{kExitSaveNotDone};
+}
+
+// An unattended run was asked to store a design that it could not read whole: it ends with nothing
+// written (no store, no dump), whether or not anybody could see its window.
+void unattendedLoadIncomplete() {
+    gGLOB_WriteLog(QStringLiteral("Unattended run ended: the design did not load whole"));
+    gZINT_Quit(kExitLoadIncomplete);
+    throw platform::ProgramExit{kExitLoadIncomplete};
+}
 
 }  // namespace
 
@@ -522,10 +541,11 @@ void frm_Calvoro::mInitializeCVR() {
     const QString commandLine = gZINT_CommandLine();
     const QString developerSwitch = gREG_DeveloperSwitch();
     const bool isSwitch = commandLine == developerSwitch;
-    if (commandLine.size() < developerSwitch.size() || (commandLine.size() == developerSwitch.size() && !isSwitch)) {
-        platform::dialogs().messageBox(
-            QStringLiteral("This application must be started from within the Zarn Application"), 0, QString());
-        throw platform::ProgramExit{0};
+    // Refused before anything is read or written: a line that names no form must not open one.
+    const QString refusal = gZINT_CommandLineRefusal(commandLine, developerSwitch);
+    if (!refusal.isEmpty()) {
+        platform::dialogs().messageBox(refusal, 0, QString());
+        throw platform::ProgramExit{kExitCommandLine};
     }
     gsBaseDir = isSwitch ? QStringLiteral("C:\\Program Files\\Zarn")
                          : QApplication::applicationDirPath() + QStringLiteral("/..");
@@ -551,7 +571,7 @@ void frm_Calvoro::mInitializeCVR() {
     platform::dialogs().setMousePointer(11);
     gGLOB_InitGlobalArrays();
     goZarnObject.reset();
-    if (!gZINT_Connect()) throw platform::ProgramExit{0};
+    if (!gZINT_Connect()) throw platform::ProgramExit{kExitServerUnavailable};
     platform::dialogs().setMousePointer(11);
     const bool devVersion = gCVR_Services().isDevVersion();
     const QString mode = gREG_GetString(HKEY_LOCAL_MACHINE, gsProgramKey, QStringLiteral("Mode"), QStringLiteral("0"));
@@ -576,7 +596,11 @@ void frm_Calvoro::Form_Load() {
     platform::dialogs().setMousePointer(11);
     CalvoroWindowServices& services = gCVR_Services();
     services.initDllExtInt(giLengthFactor, gsServerVersion);
-    if (!mbCheckInterfaceVersion()) gZINT_QuitAndUnload();
+    if (!mbCheckInterfaceVersion()) {
+        gZINT_QuitAndUnload(kExitServerVersion);
+        // A quit that failed has shown its error; a server of another version is no use all the same.
+        throw platform::ProgramExit{kExitServerVersion};
+    }
     glQueryObjectSet = services.openObjectSet(QStringLiteral("qxlmd301"));
     gGLOB_WriteLog(QStringLiteral("Object set opened"));
     gbModified = false;
@@ -604,8 +628,8 @@ void frm_Calvoro::Form_Load() {
     if (giDefinitionsRevision > 8) {
         gGLOB_WriteLog(QStringLiteral("Newer version of Calvoro needed"));
         gGLOB_ShowMessage(2, 35, 48);
-        gZINT_Quit();
-        throw platform::ProgramExit{0};
+        gZINT_Quit(kExitFormRefused);
+        throw platform::ProgramExit{kExitFormRefused};
     }
     services.fillEnumSets();
     services.syncFieldsWithDomains();
@@ -620,6 +644,8 @@ void frm_Calvoro::Form_Load() {
         caption += QStringLiteral(" [") + gsDefinitionsIncompleteReason + QLatin1Char(']');
         if (gsAccessMode != QLatin1String("a") && gsAccessMode != QLatin1String("i"))
             gsAccessMode = QStringLiteral("r");
+        else
+            unattendedLoadIncomplete();
     }
     setWindowTitle(caption);
     platform::dialogs().setMousePointer(0);
@@ -628,6 +654,7 @@ void frm_Calvoro::Form_Load() {
         services.runCommand(QStringLiteral("mnuFSaveExit"));
         // The save left changes: the run goes on as an editing session, shown so that the
         // developer can see what is left.
+        unattendedSaveNotDone();
         if (!isVisible()) show();
     }
     services.fillFieldLabels(false);

@@ -16,6 +16,7 @@
 #include "editor/frm_TableFields.h"
 #include "editor/mod_TempFiles.h"
 #include "layout/mod_Alignment.h"
+#include "platform/Display.h"
 #include "platform/ProgramExit.h"
 #include "platform/Services.h"
 #include "properties/mod_Validation_Placement.h"
@@ -176,6 +177,7 @@ void storeAndDump() {
         dumpForm();
         // The data is stored even when the dump failed.
         gbModified = false;
+        platform::setPendingExitStatus(0);
         return;
     }
     gGLOB_WriteLog(QStringLiteral("Store of the design definitions failed"));

@@ -6,8 +6,10 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -19,6 +21,7 @@ namespace platform {
 namespace {
 
 constexpr int kStopGraceMs = 3000;
+constexpr qsizetype kErrorTailBytes = 4096;
 
 [[noreturn]] void cannotCreate(const QString& className, const QString& description) {
     throw AutomationError{kErrorCannotCreateObject, className, description};
@@ -95,8 +98,10 @@ ProcessAutomationObject::ProcessAutomationObject(const LaunchSpec& launch, const
     : className_(className) {
     process_.setProgram(launch.program);
     process_.setArguments(launch.arguments);
-    // The server's diagnostics belong on the editor's stderr, and must not fill a pipe nobody reads.
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The server's diagnostics belong on the editor's stderr, and must not fill a pipe nobody reads;
+    // the last of them says why a server that ended did so.
+    process_.setProcessChannelMode(QProcess::SeparateChannels);
+    QObject::connect(&process_, &QProcess::readyReadStandardError, [this] { takeServerErrors(); });
     process_.start();
     if (!process_.waitForStarted(-1))
         cannotCreate(className, QStringLiteral("The server program \"%1\" could not be started: %2")
@@ -176,14 +181,7 @@ QJsonObject ProcessAutomationObject::awaitReply() {
                  QStringLiteral("The server sent a malformed reply (%1)").arg(e.what()));
         }
         if (frame) return *frame;
-        if (process_.state() == QProcess::NotRunning) {
-            const bool crashed = process_.exitStatus() == QProcess::CrashExit;
-            fail(
-                kErrorServerEnded,
-                crashed
-                    ? QStringLiteral("The server process has crashed")
-                    : QStringLiteral("The server process has ended (exit code %1)").arg(process_.exitCode()));
-        }
+        if (process_.state() == QProcess::NotRunning) fail(kErrorServerEnded, endedDescription());
         waitForOutput();
     }
 }
@@ -201,11 +199,34 @@ void ProcessAutomationObject::waitForOutput() {
 }
 
 void ProcessAutomationObject::stop() noexcept {
+    const auto flush = qScopeGuard([this] { takeServerErrors(); });
     if (process_.state() == QProcess::NotRunning) return;
     process_.closeWriteChannel();
     if (process_.waitForFinished(kStopGraceMs)) return;
     process_.kill();
     process_.waitForFinished(kStopGraceMs);
+}
+
+void ProcessAutomationObject::takeServerErrors() noexcept {
+    const QByteArray bytes = process_.readAllStandardError();
+    if (bytes.isEmpty()) return;
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+    errorTail_ = (errorTail_ + bytes).right(kErrorTailBytes);
+}
+
+// Why the server ended, in its own words when it left any.
+QString ProcessAutomationObject::endedDescription() {
+    takeServerErrors();
+    QString description =
+        process_.exitStatus() == QProcess::CrashExit
+            ? QStringLiteral("The server process has crashed")
+            : QStringLiteral("The server process has ended (exit code %1)").arg(process_.exitCode());
+    const QList<QByteArray> lines = errorTail_.trimmed().split('\n');
+    QString reason = QString::fromUtf8(lines.last()).trimmed();
+    reason.remove(QRegularExpression(QStringLiteral("^calvoro-devserver: ")));
+    if (!reason.isEmpty()) description += QStringLiteral(": ") + reason;
+    return description;
 }
 
 void ProcessAutomationObject::fail(qint32 number, const QString& description) const {

@@ -10,9 +10,9 @@
 //                                started for tests: scripted sessions, the control library)
 // "Zarn.Application" and "Zarn.Application.runner" are built in: without a Program of their own
 // they start calvoro-devserver beside the editor as "calvoro-devserver --db <db>", where <db> is
-// $CALVORO_DEVSERVER_DB, else <data folder>/demo.db ($XDG_DATA_HOME/calvoro, by default
-// ~/.local/share/calvoro). Class names compare without regard to case. The class name only
-// selects an entry: it never becomes part of a program or an argument.
+// $CALVORO_DEVSERVER_DB, else <data folder>/demo.db (the data folder is $CALVORO_DATA_DIR, else
+// $XDG_DATA_HOME/calvoro, by default ~/.local/share/calvoro). Class names compare without regard
+// to case. The class name only selects an entry: it never becomes part of a program or an argument.
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -68,11 +68,14 @@ private:
     QJsonObject awaitReply();
     void waitForOutput();
     void stop() noexcept;
+    void takeServerErrors() noexcept;
+    QString endedDescription();
     [[noreturn]] void fail(qint32 number, const QString& description) const;
 
     QProcess process_;
     QString className_;
     QByteArray inbox_;
+    QByteArray errorTail_;  // the end of what the server wrote to its standard error
     bool quit_ = false;
     bool busy_ = false;
     qint32 zarnError_ = 0;

@@ -1,5 +1,9 @@
 #include "platform/Services.h"
 
+#include <utility>
+
+#include "platform/Display.h"
+
 #include <QProcessEnvironment>
 #include <QDir>
 #include <QElapsedTimer>
@@ -37,7 +41,18 @@ void install(std::unique_ptr<AutomationFactory> f) { slot<AutomationFactory>() =
 void install(std::unique_ptr<Shell> s) { slot<Shell>() = std::move(s); }
 void install(std::unique_ptr<Clipboard> c) { slot<Clipboard>() = std::move(c); }
 
+namespace {
+bool gSettingsWriteFailed = false;
+}  // namespace
+
+bool firstFailedSettingsWrite() {
+    return !std::exchange(gSettingsWriteFailed, true);
+}
+
 void resetServices() {
+    gSettingsWriteFailed = false;
+    setHeadless(false);
+    setPendingExitStatus(0);
     slot<MachineSettings>().reset();
     slot<UserSettings>().reset();
     slot<Dialogs>().reset();
@@ -83,6 +98,9 @@ QString configDir() {
                          QStringLiteral("/.config"));
 }
 
-QString dataDir() { return calvoroFolder({}, QStringLiteral("XDG_DATA_HOME"), QStringLiteral("/.local/share")); }
+QString dataDir() {
+    return calvoroFolder(QStringLiteral("CALVORO_DATA_DIR"), QStringLiteral("XDG_DATA_HOME"),
+                         QStringLiteral("/.local/share"));
+}
 
 }  // namespace platform

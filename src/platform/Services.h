@@ -41,7 +41,8 @@ void install(std::unique_ptr<Dialogs> d);
 void install(std::unique_ptr<AutomationFactory> f);
 void install(std::unique_ptr<Shell> s);
 void install(std::unique_ptr<Clipboard> c);
-// Drops every installed service (tests call it in tear-down). A service used while none is
+// Drops every installed service and forgets the run's state (headless, pending exit status, the
+// settings warning shown); tests call it in tear-down. A service used while none is
 // installed is a programming error: it throws std::logic_error.
 void resetServices();
 
@@ -51,7 +52,8 @@ void setTickSource(std::function<qint64()> source);  // empty: the monotonic clo
 
 // Folder of the per-run configuration files: $CALVORO_CONFIG_DIR, else $XDG_CONFIG_HOME/calvoro.
 QString configDir();
-// Folder of the editor's data (the stand-in server's demo database): $XDG_DATA_HOME/calvoro.
+// Folder of the editor's data (the stand-in server's demo database): $CALVORO_DATA_DIR, else
+// $XDG_DATA_HOME/calvoro.
 QString dataDir();
 
 }  // namespace platform

@@ -46,4 +46,8 @@ public:
                           const QString& value) = 0;
 };
 
+// A settings folder that cannot be written is said once in a run: true for the first failed write
+// (whose caller shows its warning), false for every later one (whose caller only logs it).
+bool firstFailedSettingsWrite();
+
 }  // namespace platform

@@ -2,6 +2,7 @@
 #include <QString>
 
 #include "core/mod_Enumerate.h"
+#include "platform/ExitCodes.h"
 
 // Loading the enumeration lists: from the per-user cache when it is filled, otherwise from the server
 // (which then fills the cache for later starts).
@@ -12,6 +13,3 @@ void gENUM_FillEnums();
 
 // The per-user settings application of the cache of the current user language.
 QString gENUM_CacheApplication();
-
-// Exit code of a start-up that could not read the enumerations.
-constexpr int kExitEnumerationsMissing = 3;

@@ -1,10 +1,12 @@
 #include "server/mod_ZarnInterface.h"
 
+#include <cstdio>
 #include <limits>
 #include <optional>
 
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_Messages.h"
+#include "platform/ProcessAutomation.h"
 #include "platform/ProgramExit.h"
 #include "platform/Services.h"
 
@@ -129,6 +131,8 @@ std::unique_ptr<platform::AutomationObject> mZINT_CreateObject(const QString& cl
 
 void mZINT_ShowConnectError(const AutomationError& e) {
     if (e.number == platform::kErrorCannotCreateObject) {
+        // The box has no room for the cause; whoever started the editor finds it on standard error.
+        std::fprintf(stderr, "calvoro: %s\n", qUtf8Printable(e.description));
         mZINT_Box(QStringLiteral("Unable to create OLE-object!"),
                   platform::BoxStyle::OkOnly | platform::BoxStyle::Critical);
         return;
@@ -138,7 +142,7 @@ void mZINT_ShowConnectError(const AutomationError& e) {
               platform::BoxStyle::OkOnly);
 }
 
-void mZINT_QuitSession(bool unloadMainWindow) {
+void mZINT_QuitSession(bool unloadMainWindow, int exitCode) {
     if (!goZarnObject) return;
     try {
         goZarnObject->setFirstSetting(10);
@@ -151,7 +155,7 @@ void mZINT_QuitSession(bool unloadMainWindow) {
     }
     goZarnObject.reset();
     if (unloadMainWindow && gUnloadHook) gUnloadHook();
-    throw platform::ProgramExit{0};
+    throw platform::ProgramExit{exitCode};
 }
 
 }  // namespace
@@ -228,7 +232,11 @@ bool gZINT_Connect() {
         gGLOB_WriteLog(QStringLiteral("Connect Error with CreateObject"));
         dialogs.setMousePointer(platform::PointerHourglass);
         mZINT_ShowConnectError(e);
-        if (e.number == platform::kErrorCannotCreateObject) result = false;
+        // A server process that has already ended cannot answer anything: no connection stands.
+        if (e.number == platform::kErrorCannotCreateObject || e.number == platform::kErrorServerEnded) {
+            goZarnObject.reset();
+            result = false;
+        }
     }
     dialogs.setMousePointer(platform::PointerDefault);
     return result;
@@ -271,9 +279,13 @@ QString gZINT_GetOutString(int16_t position) {
     return {};
 }
 
-void gZINT_Quit() { mZINT_QuitSession(false); }
+void gZINT_Quit(int exitCode) {
+    mZINT_QuitSession(false, exitCode);
+}
 
-void gZINT_QuitAndUnload() { mZINT_QuitSession(true); }
+void gZINT_QuitAndUnload(int exitCode) {
+    mZINT_QuitSession(true, exitCode);
+}
 
 void gZINT_SetUnloadHook(std::function<void()> unload) { gUnloadHook = std::move(unload); }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Automation.h"
+#include "platform/ExitCodes.h"
 
 // --- Command line --------------------------------------------------------------------------
 
@@ -27,6 +28,16 @@ const QString& gZINT_CommandLine();
 // giInitArgument. False when the identity holds a quote or a control character: the box saying
 // so has been shown and the run cannot go on.
 bool mZINT_ParseCommandLine();
+
+// The box of a start that did not come from the server's environment.
+extern const QString gsMustStartFromZarn;
+// Why a command line cannot start the editor, or an empty text when it can: the developer switch,
+// or a line longer than the switch whose identity columns can name a form (package, module and
+// form code not blank, languages of one digit, the user's one letter or digit, a version of
+// digits with a point, no quote or control character). Reads nothing and writes nothing.
+QString gZINT_CommandLineRefusal(const QString& commandLine, const QString& developerSwitch);
+// The access-mode letter of a command line (column 48, or 52 behind the ";" of an init argument).
+QString gZINT_AccessModeOf(const QString& commandLine);
 
 // True when no text of the form identity holds a quote or a control character; otherwise shows
 // "The <source> cannot be used: ..." naming the first such text and gives False.
@@ -69,15 +80,13 @@ void mZINT_ParseOutArguments(const QString& returnCall, int16_t first, int16_t l
 qint32 gZINT_GetOutLong(int16_t position);
 QString gZINT_GetOutString(int16_t position);
 
-// Quits the server session, releases the object and ends the program (ProgramExit with code 0).
-// Without an object it returns at once; when quitting fails it shows the error and returns.
-void gZINT_Quit();
+// Quits the server session, releases the object and ends the program (ProgramExit with the exit
+// code). Without an object it returns at once; when quitting fails it shows the error and returns.
+void gZINT_Quit(int exitCode = 0);
 // The same, but unloads the main window (the hook below) between the release and the end.
-void gZINT_QuitAndUnload();
+void gZINT_QuitAndUnload(int exitCode = 0);
 // The main window installs its unload here; it may call gZINT_Quit, which then finds no object.
 void gZINT_SetUnloadHook(std::function<void()> unload);
-
-constexpr int kExitAutomationFailure = 1;
 
 // Back to the state before the connection: no object, default class, empty command line and out
 // tables, no unload hook. Tests call it between cases.

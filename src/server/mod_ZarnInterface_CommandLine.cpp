@@ -72,7 +72,93 @@ bool mZINT_IsUnsafeCharacter(QChar c) {
     return c == QLatin1Char('"') || c == QLatin1Char('\'') || c.category() == QChar::Other_Control;
 }
 
+// What a column of the form identity may hold.
+enum class ColumnRule { NotBlank, Digit, DigitOrBlank, LetterOrDigit, Version, Any };
+
+struct IdentityColumn {
+    int first;
+    int width;
+    const char* name;
+    ColumnRule rule;
+    const char* need;  // what the rule asks, for the message
+};
+
+// The columns that identify the form. Whatever the server's environment writes there is a form of
+// its design tables; a line that cannot be one would open a form that exists nowhere and store rows
+// under a key that no one asked for.
+constexpr IdentityColumn kIdentityColumns[] = {
+    {1, 2, "package", ColumnRule::NotBlank, "a package"},
+    {4, 3, "module", ColumnRule::NotBlank, "a module"},
+    {8, 9, "form code", ColumnRule::NotBlank, "a form code"},
+    {18, 1, "form key language", ColumnRule::Digit, "a digit"},
+    {20, 1, "linked language", ColumnRule::DigitOrBlank, "a digit or a blank"},
+    {22, 1, "user language", ColumnRule::LetterOrDigit, "a letter or a digit"},
+    {24, 4, "version", ColumnRule::Version, "a number with a point, such as 7.0"},
+    {29, 2, "release", ColumnRule::Any, ""},
+    {32, 4, "customization", ColumnRule::Any, ""},
+    {37, 8, "main table", ColumnRule::Any, ""},
+};
+
+bool mZINT_IsVersion(const QString& text) {
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const auto digits = [](const QString& part) {
+        return !part.isEmpty() && std::all_of(part.begin(), part.end(), [](QChar c) { return c.isDigit(); });
+    };
+    return point > 0 && digits(text.left(point)) && digits(text.mid(point + 1));
+}
+
+bool mZINT_Satisfies(const QString& value, ColumnRule rule) {
+    const QString trimmed = mZINT_TrimBlanks(value);
+    const QChar first = value.isEmpty() ? QLatin1Char(' ') : value.front();
+    switch (rule) {
+        case ColumnRule::NotBlank:
+            return !trimmed.isEmpty();
+        case ColumnRule::Digit:
+            return first >= QLatin1Char('0') && first <= QLatin1Char('9');
+        case ColumnRule::DigitOrBlank:
+            return first == QLatin1Char(' ') || (first >= QLatin1Char('0') && first <= QLatin1Char('9'));
+        case ColumnRule::LetterOrDigit:
+            return first.isLetterOrNumber();
+        case ColumnRule::Version:
+            return mZINT_IsVersion(trimmed);
+        case ColumnRule::Any:
+            return true;
+    }
+    return true;
+}
+
+QString mZINT_ColumnsText(const IdentityColumn& column) {
+    return column.width == 1
+               ? QStringLiteral("column %1").arg(column.first)
+               : QStringLiteral("columns %1-%2").arg(column.first).arg(column.first + column.width - 1);
+}
+
 }  // namespace
+
+const QString gsMustStartFromZarn =
+    QStringLiteral("This application must be started from within the Zarn Application");
+
+QString gZINT_CommandLineRefusal(const QString& commandLine, const QString& developerSwitch) {
+    if (commandLine == developerSwitch) return {};
+    if (commandLine.size() <= developerSwitch.size()) return gsMustStartFromZarn;
+    for (const IdentityColumn& column : kIdentityColumns) {
+        const QString value = mZINT_FixedColumns(commandLine, column.first, column.width);
+        const QString where = mZINT_ColumnsText(column) + QStringLiteral(" (") + QLatin1String(column.name) +
+                              QStringLiteral(")");
+        if (std::any_of(value.begin(), value.end(), mZINT_IsUnsafeCharacter))
+            return QStringLiteral("The command line names no form: %1 holds a quote or a control character.")
+                .arg(where);
+        if (!mZINT_Satisfies(value, column.rule))
+            return QStringLiteral("The command line names no form: %1 holds \"%2\" where %3 is needed.")
+                .arg(where, value, QLatin1String(column.need));
+    }
+    return {};
+}
+
+QString gZINT_AccessModeOf(const QString& commandLine) {
+    const int shift = fixedtext::columns(commandLine, 47, 1) == QLatin1String(";") ? kInitArgumentShift : 0;
+    return mZINT_FixedColumns(commandLine, 48 + shift, 1);
+}
 
 // The identity ends up inside call texts and query conditions; a quote or a control character
 // there would change what the server is asked, so such an identity is refused outright.

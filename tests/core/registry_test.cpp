@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "core/mod_Global_Log.h"
+#include "core/mod_Global_State.h"
 #include "core/mod_Registry.h"
 #include "support/FakePlatform.h"
 
@@ -78,14 +84,24 @@ TEST_F(RegistryTest, EmptyKeyPathWritesNothingAndShowsNoBox) {
     EXPECT_TRUE(dialogs().shown.isEmpty());
 }
 
-TEST_F(RegistryTest, UnwritableStoreWarnsOncePerWriteAndChangesNothing) {
+// A folder that cannot be written fails every write of the run: one box, then the log.
+TEST_F(RegistryTest, UnwritableStoreWarnsOnceInARunThenLogsAndChangesNothing) {
     machine().setValue(kKey, "Mode", SettingValue::fromText("old"));
     machine().failWrites = true;
+    QTemporaryDir base;
+    ASSERT_TRUE(QDir(base.path()).mkdir("log"));
+    gsBaseDir = base.path();
+    gbLogging = true;
     expectWarning();
     EXPECT_FALSE(gREG_SetString(HKEY_LOCAL_MACHINE, kKey, "Mode", "new"));
-    expectWarning();
     EXPECT_FALSE(gREG_SetDword(HKEY_LOCAL_MACHINE, kKey, "SHOWPROP", 1));
-    EXPECT_EQ(dialogs().shown.size(), 2);
+    EXPECT_FALSE(gREG_SetString(HKEY_LOCAL_MACHINE, kWindowKey, "WindowTop", "1"));
+    gbLogging = false;
+    gGLOB_ResetLog();
+    EXPECT_EQ(dialogs().shown.size(), 1);
+    QFile log(base.path() + "/log/OmbrelEd.txt");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()).count(" - Could't set Registry Entry\r\n"), 2);
     EXPECT_EQ(gREG_GetString(HKEY_LOCAL_MACHINE, kKey, "Mode", ""), "old");
 }
 

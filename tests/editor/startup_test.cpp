@@ -5,7 +5,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 #include <QTreeView>
 #include <map>
 #include <memory>
@@ -18,6 +20,7 @@
 #include "core/mod_Registry.h"
 #include "editor/frm_Calvoro.h"
 #include "engine/InProcessAutomation.h"
+#include "platform/Display.h"
 #include "platform/ProgramExit.h"
 #include "server/mod_ZarnGlobal_Texts.h"
 #include "server/mod_ZarnInterface.h"
@@ -129,12 +132,23 @@ std::vector<StoredNode> storedDemoNodes(const TestDatabase& db) {
 }
 
 TEST_F(StartUp, ACommandLineNotFromTheServerEndsBeforeAnyConnection) {
-    for (const QString line : {QString(), QString("tc dem"), QString("-mopvalx")}) {
+    for (const QString& line : {QString(), QString("tc dem"), QString("-mopvalx")}) {
         dialogs().expectBox(kMustStartFromZarn, platform::BoxStyle::OkOnly, QString(), platform::Ok);
-        EXPECT_EQ(start(line), 0) << line.toStdString();
+        EXPECT_EQ(start(line), kExitCommandLine) << line.toStdString();
     }
     EXPECT_TRUE(factory->created.isEmpty());
     EXPECT_EQ(goZarnObject, nullptr);
+}
+
+// A line that cannot name a form opens none: refused with its reason before the log, the settings
+// or the server are touched.
+TEST_F(StartUp, ALineThatNamesNoFormIsRefusedBeforeAnythingIsWritten) {
+    setMachine("LOGGING", platform::SettingValue::fromNumber(1));
+    dialogs().expectBoxContaining("columns 24-27 (version) holds \"7,0 \"", platform::Ok);
+    EXPECT_EQ(start(kDemoLine.left(23) + "7,0 " + kDemoLine.mid(27)), kExitCommandLine);
+    EXPECT_TRUE(factory->created.isEmpty());
+    EXPECT_FALSE(gbLogging);
+    EXPECT_TRUE(gsBaseDir.isEmpty());
 }
 
 TEST_F(StartUp, TheDeveloperSwitchAsksForTheClassAndUsesTheFixedBaseFolder) {
@@ -209,7 +223,9 @@ TEST_F(StartUp, OnlyInterfaceVersionsBeginningWithXPass) {
         const std::optional<int> exit = start(kDemoLine);
         EXPECT_EQ(exit.has_value(), !c.accepted);
         EXPECT_EQ(giServerVersionNr, c.number);
-        if (!c.accepted) EXPECT_EQ(goZarnObject, nullptr) << "the server is told to quit";
+        if (!c.accepted) {
+            EXPECT_EQ(goZarnObject, nullptr) << "the server is told to quit";
+        }
         dialogs().verifyAllShown();
     }
 }
@@ -273,7 +289,36 @@ TEST_F(StartUp, AccessModesAsDecidedAtStartUp) {
         EXPECT_EQ(commands.contains("mnuFSaveExit"), unattended);
         EXPECT_EQ(window->windowTitle().endsWith(gZGLOB_GetLabel("qzfrm.readonly")), c.readOnly);
         EXPECT_EQ(enabled("mnuFSave"), !c.readOnly);
+        // The save asked for was not done: the run's status says so unless the window mends it.
+        EXPECT_EQ(platform::pendingExitStatus(), unattended ? kExitSaveNotDone : 0);
+        platform::setPendingExitStatus(0);
     }
+}
+
+// Nobody could take over in a window that nobody sees: the unattended run ends with its failure.
+TEST_F(StartUp, WithoutADisplayAnUnattendedSaveNotDoneEndsTheRun) {
+    for (const QChar mode : {QChar('a'), QChar('i')}) {
+        SCOPED_TRACE(QString(mode).toStdString());
+        gZINT_ResetState();
+        gCVR_ResetWindowState();
+        window = std::make_unique<frm_Calvoro>();
+        platform::setHeadless(true);
+        window->mBindServices();
+        gCVR_Services().runCommand = [](const QString&) { gbModified = true; };
+        EXPECT_EQ(start(demoLineInMode(mode)), kExitSaveNotDone);
+        EXPECT_EQ(goZarnObject, nullptr) << "the server is told to quit";
+    }
+}
+
+// The demo form is stored as the alignment places it: opening it and leaving changes nothing and
+// asks nothing (the scripted dialogs fail on any box).
+TEST_F(StartUp, TheDemoFormIsStoredAlignedSoExitAsksNothing) {
+    ASSERT_EQ(start(kDemoLine), std::nullopt);
+    QEventLoop loop;
+    QTimer::singleShot(0, window.get(), [this] { window->item("mnuFExit")->trigger(); });
+    EXPECT_EQ(loop.exec(), 0) << "the exit ends the run";
+    EXPECT_FALSE(gbModified);
+    EXPECT_EQ(goZarnObject, nullptr);
 }
 
 TEST_F(StartUp, AnOldRevisionAsksToConvertAndNoMakesItReadOnly) {
@@ -309,7 +354,7 @@ TEST_F(StartUp, ANewerStoredRevisionEndsTheProgram) {
     window->mBindServices();
     gCVR_Services().loadDesignDefinitions = [] { giDefinitionsRevision = 9; };
     dialogs().expectBoxContaining("", platform::Ok);
-    EXPECT_EQ(start(kDemoLine), 0);
+    EXPECT_EQ(start(kDemoLine), kExitFormRefused);
     EXPECT_EQ(goZarnObject, nullptr);
 }
 
@@ -323,6 +368,22 @@ TEST_F(StartUp, ADesignThatDidNotLoadWholeOpensReadOnlyWithTheReason) {
     EXPECT_TRUE(window->windowTitle().contains("qxlmd308.pare = 40000")) << window->windowTitle().toStdString();
     EXPECT_FALSE(enabled("mnuFSave"));
     gDD_ResetState();
+}
+
+// Asked to store a design it could not read whole, an unattended run ends at once: no store, no dump.
+TEST_F(StartUp, AnUnattendedRunOfADesignThatDidNotLoadWholeEndsWithNothingWritten) {
+    db.exec("UPDATE qxlmd308 SET pare = 40000");
+    for (const QChar mode : {QChar('a'), QChar('i')}) {
+        SCOPED_TRACE(QString(mode).toStdString());
+        gZINT_ResetState();
+        gCVR_ResetWindowState();
+        window = std::make_unique<frm_Calvoro>();
+        dialogs().expectBoxContaining("qxlmd308.pare = 40000", platform::Ok);
+        EXPECT_EQ(start(demoLineInMode(mode)), kExitLoadIncomplete);
+        EXPECT_EQ(goZarnObject, nullptr) << "the server is told to quit";
+        EXPECT_EQ(db.rows("SELECT count(*) FROM zz_form_dumps").value(0).value(0), "0");
+        gDD_ResetState();
+    }
 }
 
 }  // namespace

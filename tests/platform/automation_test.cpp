@@ -145,9 +145,14 @@ TEST_F(Automation, BuiltInClassesStartTheStandInServerOnItsDatabase) {
     }
     QTemporaryDir dataHome;
     const ScopedEnv noDb("CALVORO_DEVSERVER_DB", "");
+    const ScopedEnv noDataDir("CALVORO_DATA_DIR", "");
     const ScopedEnv xdg("XDG_DATA_HOME", dataHome.path().toUtf8());
     EXPECT_EQ(resolveAutomationClass("Zarn.Application.runner").arguments,
               (QStringList{"--db", dataHome.path() + "/calvoro/demo.db"}));
+    // The editor's own data folder comes before the desktop's.
+    const ScopedEnv dataDir("CALVORO_DATA_DIR", "/srv/calvoro");
+    EXPECT_EQ(resolveAutomationClass("Zarn.Application.runner").arguments,
+              (QStringList{"--db", "/srv/calvoro/demo.db"}));
 }
 
 TEST_F(Automation, RegisteredProgramsResolveFromTheEditorsFolder) {

@@ -209,6 +209,49 @@ TEST_F(CommandLineTest, ParseIsLogged) {
     gGLOB_ResetLog();
 }
 
+// Whether a line can start the editor is decided on the line alone, before any setting, log or
+// server is touched; a refusal names the column and what it needs.
+TEST(CommandLineRefusal, OnlyALineThatCanNameAFormPasses) {
+    const QString demo = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo items";
+    const auto with = [&demo](int column, const QString& text) {
+        return demo.left(column - 1) + text + demo.mid(column - 1 + text.size());
+    };
+    const QString mustStart = gsMustStartFromZarn;
+    const std::pair<QString, QString> cases[] = {
+        {demo, ""},
+        {"-mopvald", ""},
+        {with(20, " "), ""},  // no linked language
+        {with(22, "j"), ""},  // a user language of a letter
+        {with(24, "10.1"), ""},
+        {demo.left(46) + ";12  a,Zarn.Application,Demo", ""},  // init argument: mode in column 52
+        {"", mustStart},
+        {"tc dem", mustStart},
+        {"-mopvalx", mustStart},
+        {with(1, "  "), "columns 1-2 (package) holds \"  \" where a package is needed"},
+        {with(4, "   "), "columns 4-6 (module) holds \"   \" where a module is needed"},
+        {with(8, "         "), "columns 8-16 (form code)"},
+        {with(18, "x"), "column 18 (form key language) holds \"x\" where a digit is needed"},
+        {with(20, "x"), "column 20 (linked language) holds \"x\" where a digit or a blank is needed"},
+        {with(22, " "), "column 22 (user language)"},
+        {with(24, "7,0 "), "columns 24-27 (version) holds \"7,0 \" where a number with a point"},
+        {with(24, "7.  "), "columns 24-27 (version)"},
+        {with(24, "    "), "columns 24-27 (version)"},
+        {with(29, "b'"), "columns 29-30 (release) holds a quote or a control character"},
+        // One blank too many after the package moves every column behind it.
+        {"tc  dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo items", "column 18 (form key language)"},
+    };
+    for (const auto& [line, refusal] : cases) {
+        SCOPED_TRACE(line.toStdString());
+        const QString answer = gZINT_CommandLineRefusal(line, "-mopvald");
+        if (refusal.isEmpty())
+            EXPECT_EQ(answer, "");
+        else
+            EXPECT_TRUE(answer.contains(refusal)) << answer.toStdString();
+    }
+    EXPECT_EQ(gZINT_AccessModeOf(demo), "n");
+    EXPECT_EQ(gZINT_AccessModeOf(demo.left(46) + ";12  a,Zarn.Application,Demo"), "a");
+}
+
 TEST(CommandLineHelpers, LengthToComma) {
     const std::tuple<QString, qint32, qint32> cases[] = {
         {"abc,def", 1, 3}, {"abc", 1, 3}, {"ab,c", 3, 0}, {"abc,", 4, 0}, {"abc", 5, 0}, {"a,b,c", 3, 1}};

@@ -128,7 +128,7 @@ TEST_F(StandInSession, UnknownOrEmptyClassGivesTheCreateBox) {
 TEST_F(StandInSession, QuitEndsTheServerAndTheProgram) {
     connect();
     const qint64 pid = serverPid();
-    EXPECT_EQ(exitCodeOf(gZINT_Quit), 0);
+    EXPECT_EQ(exitCodeOf([] { gZINT_Quit(); }), 0);
     EXPECT_EQ(goZarnObject, nullptr);
     EXPECT_TRUE(processGone(pid));
 }

@@ -239,7 +239,7 @@ TEST_F(SessionTest, QuitSetsTheSettingQuitsReleasesAndEnds) {
     connect();
     bool unloaded = false;
     gZINT_SetUnloadHook([&] { unloaded = true; });
-    EXPECT_EQ(exitCodeOf(gZINT_Quit), 0);
+    EXPECT_EQ(exitCodeOf([] { gZINT_Quit(); }), 0);
     EXPECT_EQ(server.trace, (QStringList{"first=10", "Quit"}));
     EXPECT_EQ(goZarnObject, nullptr);
     EXPECT_FALSE(unloaded);
@@ -253,7 +253,7 @@ TEST_F(SessionTest, QuitAndUnloadUnloadsTheWindowAfterTheRelease) {
         EXPECT_EQ(goZarnObject, nullptr);
         gZINT_Quit();  // the window's own unload: finds no object and returns
     });
-    EXPECT_EQ(exitCodeOf(gZINT_QuitAndUnload), 0);
+    EXPECT_EQ(exitCodeOf([] { gZINT_QuitAndUnload(); }), 0);
     EXPECT_EQ(unloads, 1);
     EXPECT_EQ(server.trace, (QStringList{"first=10", "Quit"}));
 }

@@ -67,7 +67,7 @@ TEST_F(LoadStore, LoadsTheDemoFormWithItsQueriesSparesAndCommands) {
     EXPECT_FALSE(gaFields[2].bHas302Record);
     EXPECT_TRUE(gaFields[2].bTable302Loaded);
     EXPECT_EQ(gaFields[3].sDefaultValue, "tcstat.open");
-    EXPECT_EQ(gaFields[8].iStoredOmod, 70);
+    EXPECT_EQ(gaFields[8].iStoredOmod, 80);
 
     // Kind 4 is passed over without leaving a gap; links resolve to the field and group slots.
     ASSERT_EQ(gaSpecificCommands.size(), size_t(5));

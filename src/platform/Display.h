@@ -1,0 +1,28 @@
+#pragma once
+#include <QString>
+
+// Whether this run has a display on which a person sees its windows, decided before the
+// QApplication exists; and what the run must do when nobody does.
+namespace platform {
+
+// The Qt platforms on which windows exist but nobody sees them.
+bool isInvisiblePlatform(const QString& platformName);
+
+// From the environment alone: true when QT_QPA_PLATFORM names a platform that shows windows, or,
+// when it names none, when DISPLAY or WAYLAND_DISPLAY is set.
+bool displayAvailable();
+
+// Without a display, Qt is pointed at its offscreen platform, so that making the QApplication
+// cannot abort the program. Returns true when it did so. Call before the QApplication exists.
+bool chooseOffscreenWithoutDisplay();
+
+// Set once by main(): nobody sees this run's windows, so no step may open one and wait.
+void setHeadless(bool headless);
+bool headless();
+
+// A failure that the run's exit status reports unless a later step mends it (an unattended save
+// that was not done, until a save succeeds). 0 when there is none.
+void setPendingExitStatus(int status);
+int pendingExitStatus();
+
+}  // namespace platform
