@@ -25,7 +25,9 @@ class GenerateTest : public DemoWindowTest {
                 dialog(*d);
             });
         mnuOGenerateForm_Click(*window);
-        if (dialog) EXPECT_TRUE(shown);
+        if (dialog) {
+            EXPECT_TRUE(shown);
+        }
     }
     static void ok(frm_Type4& d, bool separate) {
         d.chkSeperate()->setChecked(separate);

@@ -77,7 +77,9 @@ TEST_F(InsertTableFieldTest, TwoViewFormsKeepTableFieldsByTheirDomainsDataType) 
         EXPECT_EQ(field.nTableFieldIndex, frm_TableFields::entryOfKey(fields().key(pickerNode(c.entry))));
         EXPECT_TRUE(field.bChanged && field.bChanged301 && field.bChanged308) << c.entry;
         EXPECT_FALSE(field.bChanged302) << c.entry;
-        if (c.control == 0 || c.control == 6) EXPECT_GT(field.iFieldLength, 0) << c.entry;
+        if (c.control == 0 || c.control == 6) {
+            EXPECT_GT(field.iFieldLength, 0) << c.entry;
+        }
         EXPECT_EQ(design().text(design().find(field.sNodeKey)), window->msFieldProps(f, QString()));
         EXPECT_EQ(design().image(design().find(field.sNodeKey)),
                   entry(pickerNode(c.entry)).sRefTable.isEmpty() ? "tablefield" : "reffield");

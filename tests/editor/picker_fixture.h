@@ -143,12 +143,20 @@ class DemoWindowTest : public PlatformTest {
 
     // --- tables of the test's own ------------------------------------------------------------------
     struct TableField {
+        TableField(QString fieldName, QString domainCode = {}, QString referenced = {}, int combinedFlag = 2,
+                   int activeFlag = 1, int elementCount = 0)
+            : name(std::move(fieldName)),
+              domain(std::move(domainCode)),
+              reference(std::move(referenced)),
+              combined(combinedFlag),
+              active(activeFlag),
+              elements(elementCount) {}
         QString name;
         QString domain;     // code of a domain of package tc; "" for none
         QString reference;  // "tcdemnnn.field" of a referenced table, "" for none
-        int combined = 2;   // 1: a combined field
-        int active = 1;     // 2: inactive
-        int elements = 0;   // an array field has more
+        int combined;       // 1: a combined field
+        int active;         // 2: inactive
+        int elements;       // an array field has more than 0
     };
     // Adds table tcdem<number> of version 7.0/b/dev with its fields in order; index lists the fields of
     // its primary index.
