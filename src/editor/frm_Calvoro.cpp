@@ -34,7 +34,6 @@ static void initEditorResources() { Q_INIT_RESOURCE(editor); }
 int16_t giShowProp = 0;
 int16_t giShowGrpProp = 0;
 bool gbTreeRedraw = true;
-bool gbPropertiesLoaded = false;
 bool gbPreviewOpen = false;
 QString gsServerVersion;
 int16_t giServerVersionNr = 0;
@@ -45,8 +44,6 @@ bool gbServerVersionX = false;
 bool gbFormHelpIdsSet = false;
 bool gbTabHelpIdsSet = false;
 bool gbControlHelpIdsSet = false;
-QString gsViewFieldList;
-qint32 giNrOfViewFields = 0;
 
 namespace {
 
@@ -131,8 +128,7 @@ void gCVR_ResetWindowState() {
     gbServerVersionG = gbServerVersionV = gbServerVersionW = gbServerVersionX = false;
     gbFormHelpIdsSet = gbTabHelpIdsSet = gbControlHelpIdsSet = false;
     glQueryObjectSet = 0;
-    gsViewFieldList.clear();
-    giNrOfViewFields = 0;
+    gPROP_ResetState();
     gCVR_Services() = CalvoroWindowServices{};
 }
 
@@ -159,6 +155,7 @@ frm_Calvoro::frm_Calvoro(QWidget* parent) : QMainWindow(parent) {
 }
 
 frm_Calvoro::~frm_Calvoro() {
+    mUnloadProperties();
     mUnbindServices();
     platform::setStatusBarSink({});
     if (gInstance == this) gInstance = nullptr;

@@ -7,9 +7,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/DesignTree.h"
+#include "properties/frm_Properties.h"  // gbIsViewField, gbPropertiesLoaded
 
 class QAction;
 class QCloseEvent;
@@ -23,7 +25,6 @@ class DesignTreeModel;
 extern int16_t giShowProp;     // field view of the node texts (0 .. 7)
 extern int16_t giShowGrpProp;  // group view of the node texts (0 or 1)
 extern bool gbTreeRedraw;      // false while the tree is filled hidden
-extern bool gbPropertiesLoaded;
 extern bool gbPreviewOpen;
 #include "core/mod_Calvoro_FieldOrder.h"  // gbRenumberOmods
 extern QString gsMainTablePackage;
@@ -41,8 +42,6 @@ extern bool gbFormHelpIdsSet;
 extern bool gbTabHelpIdsSet;
 extern bool gbControlHelpIdsSet;
 #include "server/mod_HULM.h"  // glQueryObjectSet
-extern QString gsViewFieldList;  // 32 slots of 18 characters, fetched once per run
-extern qint32 giNrOfViewFields;
 
 // The services of other units that the window calls. Each starts as a harmless default (a step
 // that does nothing yet, a label that reads as its code) and is bound to the real service once that
@@ -67,8 +66,6 @@ struct CalvoroWindowServices {
     std::function<QString(int fieldType)> fieldTypeName = [](int) { return QString(); };
     std::function<QString(int domainIndex)> domainDisplayText = [](int) { return QString(); };
     std::function<bool(int fieldIndex)> isMainTableField = [](int) { return false; };
-    // Names of the view fields of the main table into the 576-character list; the count, or -1.
-    std::function<qint32(QString& list)> getViewFields = [](QString&) { return -1; };
     // Batched label, domain and enumeration fetches before a re-texting.
     std::function<void(bool multiOcc)> fillFieldLabels = [](bool) {};
     std::function<void()> fillGroupLabels = [] {};
@@ -129,6 +126,15 @@ class frm_Calvoro : public QMainWindow {
     void mSetReadOnlyCommands();
     void mToggleEnablingCVR();
     void mSetFormDataCommands();
+
+    // --- the property window ---------------------------------------------------------------------
+    // The properties command: the main window's commands off, the property window on the selected node.
+    void mShowProperties();
+    // The property window, made at its first use.
+    frm_Properties& properties();
+    bool propertiesLoaded() const { return properties_ != nullptr; }
+    void mFocusProperties();
+    void mUnloadProperties();
 
     // --- building the tree ---------------------------------------------------------------------
     DesignNode moInsertGroupNode(int& g);
@@ -248,7 +254,10 @@ class frm_Calvoro : public QMainWindow {
     void markViews();
     static bool isOneViewForm();
 
+    class PropertiesHost;
     DesignTree tree_;
+    std::unique_ptr<PropertyWindowHost> propertiesHost_;
+    std::unique_ptr<frm_Properties> properties_;
     DesignTreeModel* model_ = nullptr;
     QTreeView* tvwGroups_ = nullptr;
     QToolBar* toolbar_ = nullptr;
@@ -272,8 +281,4 @@ class frm_Calvoro : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
 };
 
-// Whether a field is a view field: iViewType 1 own flag, 2 listed by the server (answers false),
-// 3 dependent on a view field (lParent names it); dependentFromDialog replaces the record's flag.
-bool gbIsViewField(const DesignTree& tree, int lIndex, DesignNode nField, std::optional<bool> dependentFromDialog,
-                   int& iViewType, int& lParent);
 void gCVR_ResetWindowState();

@@ -63,12 +63,6 @@ QString messageText(const QString& code, const QString& a1, const QString& a2, c
     return gGLOB_FormatMessage(gZGLOB_GetText(QStringLiteral("qx") + code, 3), a1, a2, a3);
 }
 
-qint32 viewFields(QString& list) {
-    return gEXT_GetViewFields(gsPackage, gsModule, gsSessionCode, gsMainTablePackage, gsMainTableModule,
-                              gsMainTableNumber, gsSessionVersion, gsSessionRelease, gsSessionCustomization,
-                              list);
-}
-
 void bindWindowServices() {
     CalvoroWindowServices& s = gCVR_Services();
     s.getLabel = gZGLOB_GetLabel;
@@ -94,7 +88,6 @@ void bindWindowServices() {
     s.fillEnums = gENUM_FillEnums;
     s.loadFormHeader = gZGLOB_LoadFormHeader;
     s.formTypeChecked = [] { return gbFormTypeChecked; };
-    s.getViewFields = viewFields;
     s.fillFieldLabels = [](bool multiOcc) { gCALV_FillFieldLabels(1, !multiOcc); };
     s.fillGroupLabels = gCALV_FillGroupLabels;
     s.fillDomains = gCALV_FillDomains;
@@ -132,7 +125,11 @@ void frm_Calvoro::mBindServices() {
         else if (name == QLatin1String("mnuMLeft")) mnuMLeft_Click();
         else if (name == QLatin1String("mnuMRight")) mnuMRight_Click();
         else if (name == QLatin1String("debugExport")) mDebugView();
+        else if (name == QLatin1String("mnuEProperties")) mShowProperties();
+        else if (name == QLatin1String("focusProperties") || name == QLatin1String("focusChildWindow"))
+            mFocusProperties();
     };
+    gCVR_SaveServices().unloadProperties = [this] { mUnloadProperties(); };
     queryUnload_ = [this] { return mbQueryUnloadCVR(*this, UnloadMode::CloseBox); };
     gCVR_SaveServices().store = gDD_StoreDesignDefinitions;
     gCALV_LookupBindings().groupNodeText = [this](int32_t groupIndex) { return msGroupProps(groupIndex); };

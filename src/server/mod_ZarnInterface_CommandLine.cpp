@@ -152,6 +152,9 @@ QString gZINT_CommandLineRefusal(const QString& commandLine, const QString& deve
             return QStringLiteral("The command line names no form: %1 holds \"%2\" where %3 is needed.")
                 .arg(where, value, QLatin1String(column.need));
     }
+    const QString accessMode = gZINT_AccessModeOf(commandLine);
+    if (std::any_of(accessMode.begin(), accessMode.end(), mZINT_IsUnsafeCharacter))
+        return QStringLiteral("The command line names no form: its access mode is a quote or a control character.");
     return {};
 }
 

@@ -15,89 +15,7 @@ class WindowViewsTest : public WindowTest {
         const DesignNode above = parent.isEmpty() ? DesignNode() : tree.find(parent);
         return tree.add(above, TreeRelation::Child, key, key).node;
     }
-    int viewType(int id, std::optional<bool> fromDialog = std::nullopt, int* parent = nullptr) {
-        int type = -1;
-        int dependsOn = -1;
-        const bool result = gbIsViewField(window->tree(), id, window->tree().find(QString("f_%1").arg(id)),
-                                          fromDialog, type, dependsOn);
-        EXPECT_EQ(result, type == 1 || type == 3) << id;
-        if (parent) *parent = dependsOn;
-        return type;
-    }
 };
-
-// --- view fields ------------------------------------------------------------------------------
-
-TEST_F(WindowViewsTest, ViewFieldKinds) {
-    int fetches = 0;
-    gCVR_Services().getViewFields = [&](QString& list) {
-        ++fetches;
-        list.replace(0, 18, QString("srv.name").leftJustified(18));
-        return 40;  // more than the list holds: the slots beyond it match nothing
-    };
-    add("g_0");
-    add("g_1", "g_0");
-    for (int id = 1; id <= 13; ++id) field(id, 2);
-    // f_1 (own) > f_2 > f_3 > f_4, all dependent; f_9 after f_1; f_5 plain > f_8 (own), f_7, f_6;
-    // f_10, f_11 (listed), f_13 after it, f_12 (own).
-    const std::pair<int, const char*> shape[] = {
-        {1, "g_1"}, {2, "f_1"}, {3, "f_2"},  {4, "f_3"},  {9, "g_1"},  {5, "g_1"}, {8, "f_5"},
-        {7, "f_5"}, {6, "f_5"}, {10, "g_1"}, {11, "g_1"}, {13, "g_1"}, {12, "g_1"}};
-    for (const auto& [id, parent] : shape) add(QString("f_%1").arg(id), parent);
-    gaFields[1].bIsViewField = gaFields[8].bIsViewField = gaFields[12].bIsViewField = true;
-    gaFields[6].bIsViewField = gaFields[2].bIsViewField = gaFields[11].bIsViewField = true;
-    for (int id : {2, 3, 4, 6, 7, 13}) gaFields[size_t(id)].bDependent = true;
-    gaFields[11].sFieldName = "srv.name";
-    gaFields[10].sFieldName = "   ";
-
-    struct Row {
-        const char* name;
-        int id;
-        std::optional<bool> fromDialog;
-        int type;
-        int parent;
-    } rows[] = {
-        {"own flag", 1, {}, 1, 0},
-        {"own flag of a field the server lists", 11, {}, 2, 0},
-        {"dependent under a view field, with its own flag", 2, {}, 3, 1},
-        {"chain of dependents names the nearest", 3, {}, 3, 2},
-        {"end of the chain", 4, {}, 3, 3},
-        {"not dependent after a view field", 9, {}, 0, 0},
-        {"dependent from the dialog after a view field", 9, true, 3, 1},
-        {"not dependent from the dialog", 2, false, 1, 0},
-        {"own flag, not dependent, first below a plain field", 8, {}, 1, 0},
-        {"dependent under a plain field, after a view field", 7, {}, 0, 0},
-        {"dependent under a plain field, own flag", 6, {}, 1, 0},
-        {"blank name with extra slots counted", 10, {}, 0, 0},
-        {"dependent after a listed field", 13, {}, 0, 0},
-        {"own flag after a dependent", 12, {}, 1, 0},
-        {"no such field", 99, {}, 0, 0},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        int parent = -1;
-        EXPECT_EQ(viewType(row.id, row.fromDialog, &parent), row.type);
-        EXPECT_EQ(parent, row.parent);
-    }
-    EXPECT_EQ(fetches, 1);
-}
-
-TEST_F(WindowViewsTest, AFailedFetchListsNoFieldForTheRestOfTheRun) {
-    int fetches = 0;
-    gCVR_Services().getViewFields = [&](QString& list) {
-        ++fetches;
-        list = QString("srv.name").leftJustified(18);  // a failed call may leave anything behind
-        return -1;
-    };
-    add("g_0");
-    add("f_1", "g_0");
-    field(1, 1).sFieldName = "srv.name";
-    gaFields[1].bIsViewField = true;
-    EXPECT_EQ(viewType(1), 1);
-    EXPECT_EQ(viewType(1), 1);
-    EXPECT_EQ(fetches, 1);
-    EXPECT_EQ(giNrOfViewFields, 0);
-}
 
 // --- node texts -------------------------------------------------------------------------------
 
@@ -177,7 +95,8 @@ TEST_F(WindowViewsTest, FieldTextsInThePositionView) {
     gCVR_Services().isOneViewForm = [] { return false; };
     bool mainTableField = false;
     gCVR_Services().isMainTableField = [&](int) { return mainTableField; };
-    gCVR_Services().getViewFields = [](QString&) { return 0; };
+    // The server lists no view field: the list is already there, blank.
+    gsViewFieldList = QString(576, ' ');
     gaDomains.resize(2);
     gaDomains[1].asConstantDesc[2] = "two";
     giShowProp = 3;

@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "core/mod_Global_Messages.h"
 #include "core/mod_Calvoro_Records.h"
+#include "core/mod_Global_Messages.h"
 #include "properties/mod_Validation_Placement.h"
 #include "properties/placement_fixture.h"
 

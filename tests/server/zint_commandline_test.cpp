@@ -237,6 +237,7 @@ TEST(CommandLineRefusal, OnlyALineThatCanNameAFormPasses) {
         {with(24, "7.  "), "columns 24-27 (version)"},
         {with(24, "    "), "columns 24-27 (version)"},
         {with(29, "b'"), "columns 29-30 (release) holds a quote or a control character"},
+        {with(48, QString(QChar(0x7f))), "its access mode is a quote or a control character"},
         // One blank too many after the package moves every column behind it.
         {"tc  dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo items", "column 18 (form key language)"},
     };

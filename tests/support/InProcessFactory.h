@@ -8,17 +8,24 @@
 
 class InProcessFactory : public platform::AutomationFactory {
   public:
-    explicit InProcessFactory(QString databaseFile) : file_(std::move(databaseFile)) {}
+    // headless: the server's sessions answer from the script the test pushes, never from a window.
+    explicit InProcessFactory(QString databaseFile, bool headless = false)
+        : file_(std::move(databaseFile)), headless_(headless) {}
     std::unique_ptr<platform::AutomationObject> create(const QString& className) override {
         created << className;
         if (className != "Zarn.Application" && className != "Zarn.Application.runner")
             throw platform::AutomationError{platform::kErrorCannotCreateObject, "Calvoro",
                                             "Class not registered"};
-        return std::make_unique<devserver::InProcessAutomation>(file_,
-                                                                devserver::ServerOptions{.testMode = true});
+        auto server = std::make_unique<devserver::InProcessAutomation>(
+            file_, devserver::ServerOptions{.testMode = true, .headless = headless_});
+        last = server.get();
+        return server;
     }
     QStringList created;
+    // The server last handed out.
+    devserver::InProcessAutomation* last = nullptr;
 
   private:
     QString file_;
+    bool headless_;
 };

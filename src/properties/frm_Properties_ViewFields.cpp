@@ -1,6 +1,15 @@
-#include "core/mod_Global.h"
-#include "editor/frm_Calvoro.h"
+// View fields: a field whose value identifies the record shown, marked in its own record, listed by
+// the server for the form's main table, or dependent on a field that is a view field.
 #include "core/mod_Calvoro_Records.h"
+#include "core/mod_Global.h"
+#include "core/mod_Global_State.h"
+#include "properties/frm_Properties.h"
+#include "properties/mod_Validation.h"
+#include "server/mod_External.h"
+#include "server/mod_ZarnGlobal_FormHeader.h"
+
+QString gsViewFieldList;
+qint32 giNrOfViewFields = 0;
 
 namespace {
 
@@ -11,27 +20,29 @@ constexpr int kSlots = 32;
 void ensureViewFieldList() {
     if (!gsViewFieldList.isEmpty()) return;
     gsViewFieldList = QString(kSlotWidth * kSlots, QLatin1Char(' '));
-    const qint32 count = gCVR_Services().getViewFields(gsViewFieldList);
+    QString list = gsViewFieldList;
+    const qint32 count = gEXT_GetViewFields(gsPackage, gsModule, gsSessionCode, gsMainTablePackage,
+                                            gsMainTableModule, gsMainTableNumber, gsSessionVersion,
+                                            gsSessionRelease, gsSessionCustomization, list);
     if (count < 0) {
-        gsViewFieldList = QString(kSlotWidth * kSlots, QLatin1Char(' '));
         giNrOfViewFields = 0;
         return;
     }
+    gsViewFieldList = list.leftJustified(kSlotWidth * kSlots, QLatin1Char(' '));
     giNrOfViewFields = count;
 }
 
 bool listedAsViewField(const QString& name) {
-    const QString wanted = name.trimmed();
-    if (wanted.isEmpty()) return false;
-    for (int slot = 0; slot < giNrOfViewFields && slot < kSlots; ++slot)
-        if (gsViewFieldList.mid(slot * kSlotWidth, kSlotWidth).trimmed() == wanted) return true;
-    return false;
+    int32_t position = 0;
+    return !name.trimmed().isEmpty() &&
+           gCALV_bFindInSlotList(name.trimmed(), gsViewFieldList, std::min<qint32>(giNrOfViewFields, kSlots),
+                                 position);
 }
 
 }  // namespace
 
-bool gbIsViewField(const DesignTree& tree, int lIndex, DesignNode nField, std::optional<bool> dependentFromDialog,
-                   int& iViewType, int& lParent) {
+bool gbIsViewField(const DesignTree& tree, int lIndex, DesignNode nField,
+                   std::optional<bool> dependentFromDialog, int& iViewType, int& lParent) {
     iViewType = 0;
     lParent = 0;
     if (!gGLOB_IsFieldIndex(lIndex)) return false;
@@ -56,11 +67,19 @@ bool gbIsViewField(const DesignTree& tree, int lIndex, DesignNode nField, std::o
         if (dependsOn(parent)) return true;
     } else {
         const DesignNode previous = tree.previous(nField);
-        if (dependent && previous && gCALV_bIsFieldKey(tree.key(previous)) && dependsOn(previous)) return true;
+        if (dependent && previous && gCALV_bIsFieldKey(tree.key(previous)) && dependsOn(previous))
+            return true;
     }
     if (field.bIsViewField) {
         iViewType = 1;
         return true;
     }
     return false;
+}
+
+void gPROP_ResetState() {
+    gsViewFieldList.clear();
+    giNrOfViewFields = 0;
+    gbPropertiesLoaded = false;
+    gVAL_ResetValidation();
 }

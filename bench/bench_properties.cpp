@@ -1,0 +1,227 @@
+#include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "core/mod_Calvoro_Records.h"
+#include "core/mod_Calvoro_Records_Members.h"
+#include "core/mod_Enumerate.h"
+#include "core/mod_Global.h"
+#include "core/mod_Global_Messages.h"
+#include "core/mod_Global_State.h"
+#include "engine/InProcessAutomation.h"
+#include "engine/Store.h"
+#include "platform/Dialogs.h"
+#include "platform/IniSettings.h"
+#include "platform/Services.h"
+#include "properties/frm_Properties.h"
+#include "properties/frm_Properties_Layout.h"
+#include "server/mod_Calvoro_Lookups.h"
+#include "server/mod_Enumerate_Fill.h"
+#include "server/mod_ZarnGlobal_FormHeader.h"
+#include "server/mod_ZarnGlobal_Layouts.h"
+#include "server/mod_ZarnInterface.h"
+
+// The property window on a form of 500 to 2,000 fields (20 to a group) against the stand-in server in
+// this process: its opening, and a walk through every field with PageDown that applies each. Beside
+// each figure its floor: the same records copied in and out member by member, without the window.
+namespace {
+
+constexpr int kFieldsPerGroup = 20;
+
+class SilentDialogs : public platform::Dialogs {
+  public:
+    int messageBox(const QString&, int, const QString&) override { return platform::Ok; }
+    QString inputBox(const QString&, const QString&, const QString&) override { return {}; }
+    void setStatusText(int, const QString&) override {}
+    void setMousePointer(int pointer) override { pointer_ = pointer; }
+    int mousePointer() const override { return pointer_; }
+
+  private:
+    int pointer_ = 0;
+};
+
+class Host : public PropertyWindowHost {
+  public:
+    DesignTree tree;
+    DesignTree& designTree() override { return tree; }
+    QString fieldNodeText(int i, const QString&) override { return gaFields[size_t(i)].sFieldName; }
+    QString groupNodeText(int i) override { return gaGroups[size_t(i)].sLabelCode; }
+    void toggleEnabling() override {}
+    void focusTree() override {}
+    bool treeRedraw() const override { return true; }
+    QWidget* ownerWindow() override { return nullptr; }
+    bool loadTableFields() override { return false; }
+    bool richViewAvailable() const override { return true; }
+};
+
+struct Bench {
+    QTemporaryDir dir;
+    Host host;
+    int fields = 0;
+
+    Bench() {
+        const QString path = dir.filePath(QStringLiteral("bench.db"));
+        devserver::createDatabase(path);
+        platform::install(std::make_unique<SilentDialogs>());
+        platform::install(
+            std::make_unique<platform::IniMachineSettings>(dir.filePath(QStringLiteral("machine.ini"))));
+        platform::install(
+            std::make_unique<platform::IniUserSettings>(dir.filePath(QStringLiteral("user.ini"))));
+        gGLOB_SetMessageHandler(
+            [](int, int, int, const QString&, const QString&, const QString&) { return 1; });
+        gsPackage = "tc";
+        gsModule = "dem";
+        gsFormCode = "1100m0001";
+        gsFormKeyLanguage = gsUserLanguage = "2";
+        gsVersion = "7.0 ";
+        gsRelease = "b ";
+        gsCustomization = "dev ";
+        gsTableName = "tcdem001";
+        giFormType = 1;
+        gsAccessMode = "n";
+        giLengthFactor = 1;
+        gZGLOB_InitTableLayouts();
+        goZarnObject = std::make_unique<devserver::InProcessAutomation>(
+            path, devserver::ServerOptions{.testMode = true});
+        gENUM_FillEnums();
+    }
+
+    // A root with groups of 20 string fields that agree with their domain, as a stored form does.
+    void buildForm(int count) {
+        fields = count;
+        host.tree.clear();
+        gGLOB_InitGlobalArrays();
+        const int groups = count / kFieldsPerGroup;
+        gaGroups.assign(size_t(groups) + 1, GroupDefinition{});
+        gaFields.assign(size_t(count) + 1, FieldDefinition{});
+        host.tree.add({}, TreeRelation::Last, QStringLiteral("g_0"), QStringLiteral("form"),
+                      QStringLiteral("session"));
+        for (int g = 0; g <= groups; ++g) gCALV_InitGroupRecord(g);
+        const int16_t domain = gCALV_lFindOrAddDomain(QStringLiteral("tcdsca"));
+        for (int g = 1; g <= groups; ++g) {
+            const QString key = QStringLiteral("g_%1").arg(g);
+            host.tree.add(host.tree.find(QStringLiteral("g_0")), TreeRelation::Child, key, key,
+                          QStringLiteral("group"));
+            for (int k = 1; k <= kFieldsPerGroup; ++k) {
+                const int i = (g - 1) * kFieldsPerGroup + k;
+                gCALV_InitFieldRecord(i);
+                FieldDefinition& f = gaFields[size_t(i)];
+                f.nOmod = int16_t(10 * i);
+                f.sFieldName = QStringLiteral("fld%1").arg(i);
+                f.sDomainPackage = QStringLiteral("tc");
+                f.sDomainCode = QStringLiteral("dsca");
+                f.nDomainIndex = domain;
+                f.lControl = 6;
+                f.iDataAli = 0;
+                f.iMaxDispLen = f.iMaxInpLen = f.iFieldLength = 30;
+                f.bLinkDisplFormatToDomain = false;
+                f.iLabelLengthMO = 0;
+                f.iFieldHeight = 1;
+                f.bTableFieldChecked = f.bTable302Loaded = f.bDocuChecked = true;
+                f.sNodeKey = gCALV_sFieldKey(i);
+                host.tree.add(host.tree.find(key), TreeRelation::Child, f.sNodeKey, f.sNodeKey,
+                              QStringLiteral("ntfield"));
+            }
+        }
+        giNrOfFields = int16_t(count);
+        gCALV_FillDomains();
+        gCALV_FillEnumSets();
+    }
+    void select(int field) {
+        const DesignNode node = host.tree.find(gCALV_sFieldKey(field));
+        host.tree.setSelected(node);
+        host.tree.setDropHighlight(node);
+    }
+};
+
+Bench& bench() {
+    static Bench b;
+    return b;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The floor of one step: the record copied out to the controls' side and back, member by member.
+void copyInAndOut(int field) {
+    FieldDefinition copy;
+    for (const RecordMember<FieldDefinition>& m : gCALV_Members<FieldDefinition>())
+        gCALV_CopyMember(m, gaFields[size_t(field)], copy);
+    for (const RecordMember<FieldDefinition>& m : gCALV_Members<FieldDefinition>())
+        if (m.label && !gCALV_SameMember(m, copy, gaFields[size_t(field)]))
+            gCALV_CopyMember(m, copy, gaFields[size_t(field)]);
+}
+
+void BM_PropertiesOpen(benchmark::State& state) {
+    Bench& b = bench();
+    b.buildForm(2000);
+    for (auto _ : state) {
+        b.select(1);
+        frm_Properties window(b.host, false);
+        window.mLoad(false);
+        benchmark::DoNotOptimize(window.isShown());
+    }
+    // The floor: the window's control table made and one record's members read, without the window.
+    std::vector<double> floor;
+    for (int run = 0; run < 20; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        props::PropertyControls controls;
+        controls.define(props::gPROP_Layout());
+        QStringList texts;
+        for (const RecordMember<FieldDefinition>& m : gCALV_Members<FieldDefinition>())
+            texts << gCALV_MemberText(m, gaFields[1]);
+        benchmark::DoNotOptimize(texts);
+        floor.push_back(msSince(start));
+    }
+    state.counters["floor_ms"] = median(floor);
+}
+BENCHMARK(BM_PropertiesOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+void BM_PropertiesPageDownEveryField(benchmark::State& state) {
+    Bench& b = bench();
+    b.buildForm(int(state.range(0)));
+    std::vector<double> steps;
+    std::vector<double> floor;
+    for (auto _ : state) {
+        b.select(1);
+        frm_Properties window(b.host, false);
+        window.mLoad(false);
+        for (int i = 1; i < b.fields; ++i) {
+            int key = Qt::Key_PageDown;
+            int shift = 0;
+            const auto start = std::chrono::steady_clock::now();
+            window.Form_KeyDown(key, shift);
+            steps.push_back(msSince(start));
+        }
+        if (b.host.tree.key(b.host.tree.selected()) != gCALV_sFieldKey(b.fields))
+            return state.SkipWithError("the walk did not reach the last field");
+        if (gbModified) return state.SkipWithError("applying unchanged fields changed them");
+        for (int i = 1; i <= b.fields; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            copyInAndOut(i);
+            floor.push_back(msSince(start));
+        }
+    }
+    state.counters["median_step_ms"] = median(steps);
+    state.counters["floor_step_ms"] = median(floor);
+}
+BENCHMARK(BM_PropertiesPageDownEveryField)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+}  // namespace

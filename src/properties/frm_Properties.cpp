@@ -1,0 +1,402 @@
+// The property window's shell: its load, the opening for the selected node with the choice of the
+// mode and the enabling rules of each mode, the read-only lock and the form mode's size.
+#include "properties/frm_Properties.h"
+
+#include "core/mod_Calvoro_FieldOrder.h"
+#include "core/mod_Calvoro_Records.h"
+#include "core/mod_Enumerate.h"
+#include "core/mod_Global_Log.h"
+#include "core/mod_Global_State.h"
+#include "core/mod_Help.h"
+#include "properties/mod_Help_Windows.h"
+#include "platform/ProgramExit.h"
+#include "platform/Services.h"
+#include "properties/PropertiesDialog.h"
+#include "properties/frm_Properties_Layout.h"
+#include "properties/mod_Validation.h"
+#include "properties/mod_Validation_Placement.h"
+#include "server/mod_Calvoro_Lookups.h"
+#include "server/mod_ZarnGlobal_FormHeader.h"
+#include "server/mod_ZarnGlobal_Texts.h"
+
+using props::Kind;
+
+bool gbPropertiesLoaded = false;
+
+namespace {
+
+const QString kRootKey = QStringLiteral("g_0");
+
+QString pageName(int n) {
+    return QStringLiteral("fraProperties(%1)").arg(n);
+}
+
+// Captions that hold a label code: replaced by the label's text when the window loads.
+bool isCaptionCode(const QString& caption) {
+    static const QStringList prefixes{QStringLiteral("qx"), QStringLiteral("qz"), QStringLiteral("FF"),
+                                      QStringLiteral("do"), QStringLiteral("te")};
+    return prefixes.contains(caption.left(2));
+}
+
+bool hasCaption(Kind kind) {
+    return kind == Kind::Label || kind == Kind::CheckBox || kind == Kind::Frame || kind == Kind::Option ||
+           kind == Kind::Button;
+}
+
+// The kinds the read-only lock switches off.
+bool isInput(Kind kind) {
+    return kind == Kind::CheckBox || kind == Kind::TextBox || kind == Kind::Option || kind == Kind::Button ||
+           kind == Kind::ZoomButton || kind == Kind::List || kind == Kind::Combo;
+}
+
+}  // namespace
+
+frm_Properties::frm_Properties(PropertyWindowHost& host, bool withWidgets) : host_(host) {
+    c_.define(props::gPROP_Layout());
+    c_.onReaction = [this](const QString& name, props::Reaction reaction) { onReaction(name, reaction); };
+    c_.onLostFocus = [this](const QString& lost, const QString& gained) { onLostFocus(lost, gained); };
+    c_.onGotFocus = [this](const QString& gained) { onGotFocus(gained); };
+    if (withWidgets) dialog_ = std::make_unique<PropertiesDialog>(*this, host.ownerWindow());
+    Form_Load();
+}
+
+frm_Properties::~frm_Properties() {
+    Form_Unload();
+    c_.onReaction = nullptr;
+    c_.onLostFocus = nullptr;
+    c_.onGotFocus = nullptr;
+    c_.onFocusMoved = nullptr;
+    c_.onChanged = nullptr;
+    dialog_.reset();
+    gbPropertiesLoaded = false;
+}
+
+// --- helpers -------------------------------------------------------------------------------------
+
+FieldDefinition* frm_Properties::shownField() {
+    if (tag_ != kTagField && tag_ != kTagPicture) return nullptr;
+    return fieldAt(mlCurIndex);
+}
+
+DomainDefinition* frm_Properties::shownDomain() {
+    FieldDefinition* f = fieldAt(mlCurIndex);
+    return f ? domainAt(f->nDomainIndex) : nullptr;
+}
+
+int16_t frm_Properties::shownDataType() {
+    const DomainDefinition* d = shownDomain();
+    return d ? d->lDataType : 0;
+}
+
+void frm_Properties::setFocus(const QString& name) {
+    c_.moveFocus(name);
+}
+
+void frm_Properties::doEvents() {
+    ++eventsProcessed_;
+    if (dialog_) dialog_->processEvents();
+}
+
+void frm_Properties::setPointer(int pointer) {
+    platform::dialogs().setMousePointer(pointer);
+}
+
+void frm_Properties::showWindow() {
+    shown_ = true;
+    if (dialog_) dialog_->showModeless();
+}
+
+void frm_Properties::hideWindow() {
+    shown_ = false;
+    c_.placeFocus(QString());
+    if (dialog_) dialog_->hide();
+}
+
+void frm_Properties::setWindowCaption(const QString& caption) {
+    caption_ = caption;
+    if (dialog_) dialog_->setWindowTitle(caption);
+}
+
+void frm_Properties::setWindowHeight(int twips) {
+    height_ = twips;
+    if (dialog_) dialog_->applyWindowSize();
+}
+
+void frm_Properties::centreWindow() {
+    if (dialog_) dialog_->centre();
+}
+
+// --- load ------------------------------------------------------------------------------------------
+
+void frm_Properties::Form_Load() {
+    if (loaded_) return;
+    loaded_ = true;
+    if (dialog_) dialog_->applyDefaultFont();
+    gbPropertiesLoaded = true;
+    setPointer(platform::PointerHourglass);
+    if (!host_.designTree().isEmpty() && host_.treeRedraw()) {
+        mTranslateCaptions();
+        mFillCombos();
+        setWindowHeight(c_[QStringLiteral("tabProperties")].height + 1000);
+        centreWindow();
+        initialised_ = true;
+    } else {
+        hideWindow();
+    }
+    if (dialog_) gHELP_AttachPropertyWindow(dialog_.get());
+    setPointer(platform::PointerDefault);
+}
+
+void frm_Properties::Form_Unload() {
+    if (dialog_) gHELP_DetachPropertyWindow();
+}
+
+bool frm_Properties::Form_QueryUnload(int unloadMode) {
+    if (unloadMode != 0) return true;
+    cmdCancel_Click();
+    return false;
+}
+
+void frm_Properties::mTranslateCaptions() {
+    for (const props::Control& c : c_.all()) {
+        if (!hasCaption(c.kind) || !isCaptionCode(c.text)) continue;
+        c_.setCaption(c.name, gZGLOB_GetLabel(c.text));
+    }
+    const props::Control& tabs = c_[QStringLiteral("tabProperties")];
+    QList<props::ListItem> items = tabs.items;
+    const int selected = tabs.listIndex;
+    c_.clearItems(tabs.name);
+    for (const props::ListItem& item : items) c_.addItem(tabs.name, gZGLOB_GetLabel(item.text), item.data);
+    c_.setSelectedTab(selected + 1);
+}
+
+void frm_Properties::mFillCombos() {
+    mFillFieldType();
+    mFillFieldZoom();
+    mFillLabelPosition();
+    mFillDataAlignment();
+}
+
+namespace {
+
+void fillFrom(props::PropertyControls& c, const std::vector<EnumValue>& values, const QStringList& lists) {
+    for (const EnumValue& v : values) {
+        if (v.sDescription.isEmpty()) continue;
+        for (const QString& list : lists) c.addItem(list, v.sDescription, v.lValue);
+    }
+}
+
+}  // namespace
+
+void frm_Properties::mFillFieldType() {
+    fillFrom(c_, gaFieldTypes, {QStringLiteral("cboFieldType")});
+}
+
+void frm_Properties::mFillFieldZoom() {
+    fillFrom(c_, gaZoomTypes, {QStringLiteral("cboFieldZoom")});
+}
+
+void frm_Properties::mFillLabelPosition() {
+    fillFrom(c_, gaLabelPositions, {QStringLiteral("cboLabelPosition"), QStringLiteral("cboLabelPosPict")});
+}
+
+void frm_Properties::mFillDataAlignment() {
+    const QString list = QStringLiteral("cboDataAli");
+    c_.clearItems(list);
+    // The data alignments lie at their value minus one: these are the values 2 and 3.
+    for (size_t i : {size_t(1), size_t(2)})
+        if (i < gaAdjustments.size())
+            c_.addItem(list, gaAdjustments[i].sDescription, gaAdjustments[i].lValue);
+}
+
+// --- opening -----------------------------------------------------------------------------------------
+
+void frm_Properties::mLoad(bool AlreadyVisible) {
+    setPointer(platform::PointerHourglass);
+    if (!initialised_) {
+        // The window was made before the tree was filled: its captions and lists come now.
+        mTranslateCaptions();
+        mFillCombos();
+        setWindowHeight(c_[QStringLiteral("tabProperties")].height + 1000);
+        centreWindow();
+        initialised_ = true;
+    }
+    if (!host_.richViewAvailable() || richViewHidden_) {
+        setVisible("chkRichView", false);
+        richViewHidden_ = true;
+    }
+    gCALV_FillDomains();
+    gCALV_FillEnumSets();
+    const DesignNode node = selectedNode();
+    const QString key = tree().key(node);
+    mlCurIndex = gCALV_lIndexOfKey(key);
+    msNodeType = msNewNodeType = tree().image(node);
+    if (gCALV_bIsFieldKey(key)) {
+        if (FieldDefinition* f = fieldAt(mlCurIndex)) {
+            if (!f->bTableFieldChecked) gCALV_FillTableFieldData();
+            mbCurrentTableRef = f->bTableRef;
+            mbCurrentIsTableField = f->bIsTableField;
+            mbCurrentTableMandatory = f->bTableMandatory;
+        }
+    }
+    if (!AlreadyVisible) mHideAllFrames();
+    mSetModeFromNode();
+    mbShowProperties();
+    const auto placeFrame = [this](const char* frame) {
+        const props::Control& f = c_[QLatin1String(frame)];
+        c_.setGeometry(f.name, props::kModeFrameLeft, props::kModeFrameTop, f.width, f.height);
+        c_.setVisible(f.name, true);
+    };
+    if (tag_ == kTagField) {
+        setWindowCaption(gZGLOB_GetLabel(QStringLiteral("qzfrm.PropField")));
+        placeFrame("tabProperties");
+        if (!mbTabStripShown) {
+            miCurrentTab = 1;
+            c_.setSelectedTab(1);
+            c_.setVisible(pageName(1), true);
+            mbTabStripShown = true;
+        }
+        tabProperties_Click();
+    } else if (tag_ == kTagForm) {
+        mResize();
+        setWindowCaption(gZGLOB_GetLabel(QStringLiteral("qzfrm.PropForm")));
+        placeFrame("fraForm");
+    } else if (tag_ == kTagGroup) {
+        setWindowCaption(gZGLOB_GetLabel(QStringLiteral("qzfrm.PropGroup")));
+        placeFrame("fraGroups");
+    } else if (tag_ == kTagPicture) {
+        setWindowCaption(gZGLOB_GetLabel(QStringLiteral("qzfrm.PropPict")));
+        placeFrame("fraPictures");
+    }
+    if (gsAccessMode == QLatin1String("r")) readOnlyLock();
+    showWindow();
+    doEvents();
+    setFocus(QStringLiteral("cmdOk"));
+    setPointer(platform::PointerDefault);
+}
+
+void frm_Properties::readOnlyLock() {
+    for (const props::Control& c : c_.all())
+        if (isInput(c.kind) && c.container.startsWith(QLatin1String("fra"))) c_.setEnabled(c.name, false);
+    // Labels can still be looked up.
+    for (const char* zoom : {"cmdLabelsZoom", "cmdLabelsZoomPict", "cmdGroupLabelsZoom"})
+        setEnabled(zoom, true);
+}
+
+void frm_Properties::mHideAllFrames() {
+    for (const char* frame : {"tabProperties", "fraGroups", "fraForm", "fraPictures"})
+        setVisible(frame, false);
+    for (int n = 1; n <= 7; ++n) c_.setVisible(pageName(n), false);
+}
+
+void frm_Properties::mEnableTabFrame(int page, bool enabled) {
+    c_.setEnabled(pageName(page), enabled);
+}
+
+void frm_Properties::mSetModeFromNode() {
+    DesignTree& t = tree();
+    const DesignNode node = t.selected();
+    const QString key = t.key(node);
+    const QString prefix = key.left(2);
+    if (prefix == QLatin1String("g_"))
+        tag_ = key == kRootKey ? kTagForm : kTagGroup;
+    else if (prefix == QLatin1String("p_"))
+        tag_ = kTagPicture;
+    else if (prefix == QLatin1String("f_"))
+        tag_ = kTagField;
+    if (dialog_) dialog_->setProperty(kTagProperty, tag_);
+    const bool oneView = gZGLOB_IsOneViewForm();
+    if (tag_ != kTagForm) {
+        setEnabled("cmdPrev", true);
+        setEnabled("cmdNext", true);
+        const DesignNode root = t.find(kRootKey);
+        bool found = false;
+        bool currFound = false;
+        if (!oFindFollowField(node, root, found, currFound, prefix)) setEnabled("cmdNext", false);
+        found = false;
+        if (!oFindPreviousField(node, root, found, prefix)) setEnabled("cmdPrev", false);
+    }
+    const DesignNode parent = t.parent(node);
+    const QString parentKey = t.key(parent);
+    if (tag_ == kTagForm) {
+        setEnabled("cmdPrev", false);
+        setEnabled("cmdNext", false);
+        setEnabled("chkSingleOcc", !oneView);
+        setEnabled("chkMultiOcc", !oneView);
+    } else if (tag_ == kTagGroup) {
+        for (const char* name :
+             {"txtGroupLabelCode", "cmdGroupLabelsZoom", "chkShowGroupBox", "txtGroupCols"})
+            setEnabled(name, true);
+        QString text;
+        int16_t code = 0;
+        setEnabled("chkRepeatingGroup", gVAL_CheckRepeatingGroup(t, node, text, code));
+        bool fieldChild = false;
+        for (int i = 0; i < t.childCount(node) && !fieldChild; ++i)
+            fieldChild = gCALV_bIsFieldKey(t.key(t.child(node, i)));
+        for (const char* option : {"optGroupAlignmentDef", "optGroupAlignmentEqu", "optGroupAlignmentSpec"})
+            setEnabled(option, fieldChild);
+        setEnabled("chkGroupInSingleOcc", !oneView);
+        setEnabled("chkGroupInMultiOcc", !oneView);
+        const GroupDefinition* parentGroup = groupAt(gCALV_lIndexOfKey(parentKey));
+        setEnabled("chkGrpBeside", parentGroup && parentGroup->iGroupWidth > 1);
+    } else if (tag_ == kTagPicture) {
+        setEnabled("chkSingleOccPict", !oneView);
+        setEnabled("chkMultiOccPict", !oneView);
+        setEnabled("chkImmediateBehindPict", t.childCount(node) > 0);
+    } else if (tag_ == kTagField) {
+        if (oneView)
+            for (const char* name : {"chkLinkLabLenToDispLen", "txtLabelLengthMO", "txtLabelHeightMO",
+                                     "chkFieldInMultiOcc", "chkFieldInSingleOcc", "cmdFieldNameZoom"})
+                setEnabled(name, false);
+        const QString linked = QStringLiteral("cboLinkedValue");
+        c_.clearItems(linked);
+        setEnabled("cboLinkedValue", false);
+        const FieldDefinition* parentField =
+            gCALV_bIsFieldKey(parentKey) ? fieldAt(gCALV_lIndexOfKey(parentKey)) : nullptr;
+        const FieldDefinition* field = fieldAt(mlCurIndex);
+        if (parentField && parentField->lControl == 3) {
+            setEnabled("cboLinkedValue", true);
+            mFillLinkedValue(parentField->nDomainIndex);
+            c_.setText(linked, msSetEnum(linked, field ? field->iLinkedConst : 0));
+        }
+        setEnabled("chkDependent", gCALV_bIsFieldKey(parentKey) || gCALV_bPreviousIsField(t, node));
+        setEnabled("chkAutoEnable", t.childCount(node) > 0 && field && field->lControl == 3);
+        setVisible("cboDefaultValue", false);
+        c_.setTabStop(QStringLiteral("txtDefaultValue"), true);
+        setEnabled("txtSearchDesc", mbCurrentIsTableField && mbCurrentTableRef);
+        setEnabled("cmdZoomSearchDesc", mbCurrentIsTableField && mbCurrentTableRef);
+        bool command = false;
+        for (size_t i = 1; i < gaSpecificCommands.size() && !command; ++i)
+            command =
+                gaSpecificCommands[i].lFieldId == mlCurIndex && gaSpecificCommands[i].nSpecificCommandId >= 0;
+        setEnabled("chkImmediateBehind", t.childCount(node) > 0 || command);
+        for (int n = 1; n <= 7; ++n) c_.setVisible(pageName(n), false);
+        const int tab = c_.selectedTab();
+        c_.setVisible(pageName(tab), true);
+        mEnableTabFrame(tab, true);
+        miCurrentTab = tab;
+    }
+}
+
+void frm_Properties::mResize() {
+    const int d = c_[QStringLiteral("fraForm")].height - c_[QStringLiteral("tabProperties")].height;
+    setWindowHeight(c_[QStringLiteral("fraForm")].height + 1000);
+    for (const char* button : {"cmdOk", "cmdCancel", "cmdHelp"})
+        c_.setTop(QLatin1String(button), c_[QLatin1String(button)].top + d);
+}
+
+void frm_Properties::mRestoreSize() {
+    const int formHeight = c_[QStringLiteral("fraForm")].height;
+    if (height_ != formHeight + 1000) return;
+    const int d = formHeight - c_[QStringLiteral("tabProperties")].height;
+    setWindowHeight(c_[QStringLiteral("tabProperties")].height + 1000);
+    for (const char* button : {"cmdOk", "cmdCancel", "cmdHelp"})
+        c_.setTop(QLatin1String(button), c_[QLatin1String(button)].top - d);
+}
+
+int32_t frm_Properties::mlGetAlignmentGroupId() {
+    const int32_t n = gCALV_lIndexOfKey(selectedKey());
+    if (ticked("optGroupAlignmentDef")) return -n;
+    if (ticked("optGroupAlignmentSpec")) return n;
+    return 0;
+}

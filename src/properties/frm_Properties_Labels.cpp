@@ -1,0 +1,338 @@
+// Resolving a label code into its descriptions and sizes, finding a label by its description,
+// creating a label on the server when none exists, and loading a typed table field into the window.
+#include "core/mod_Calvoro_Records.h"
+#include "core/mod_Global_Log.h"
+#include "core/mod_Global_Messages.h"
+#include "core/mod_Global_State.h"
+#include "properties/frm_Properties.h"
+#include "properties/mod_Validation.h"
+#include "properties/mod_Validation_Checks.h"
+#include "server/mod_Calvoro_Dictionary.h"
+#include "server/mod_Calvoro_Lookups.h"
+#include "server/mod_External.h"
+#include "server/mod_HULM.h"
+#include "server/mod_ZarnGlobal_FormHeader.h"
+#include "server/mod_ZarnGlobal_Texts.h"
+
+namespace {
+
+constexpr int kOkWarning = 48;
+constexpr int kYesNoWarning = 52;
+constexpr int kYes = 6;
+
+int16_t clamp16(int value) {
+    return int16_t(std::clamp(value, -32768, 32767));
+}
+
+struct Label {
+    bool found = false;
+    QString description;
+    int16_t length = 0;
+    int16_t height = 0;
+};
+
+// get.label for the form's package and key language; a failed call is not found.
+Label lookUp(const QString& code, int length, int height) {
+    Label label;
+    label.length = clamp16(length);
+    label.height = clamp16(height);
+    label.found = gEXT_GetLabel(gsPackage, mVAL_PaddedLabelCode(code), gsFormKeyLanguage, label.description,
+                                label.length, label.height, 0, 1) == 0;
+    return label;
+}
+
+// Asks whether to create a missing label with the search text as its description.
+bool createAsked(const QString& code, const QString& search) {
+    return gGLOB_ShowMessage(0, 9, kYesNoWarning, code, search) == kYes;
+}
+
+QString descriptionSearchText(const QString& search) {
+    return search.leftJustified(gCALV_lDictFieldLength(QStringLiteral("qxlmd140"), QStringLiteral("desc")),
+                                QLatin1Char(' '));
+}
+
+struct Found {
+    bool found = false;
+    QString description;
+    QString code;
+    int16_t length = 0;
+    int16_t height = 0;
+};
+
+Found searchByDescription(const QString& search) {
+    Found f;
+    f.description = descriptionSearchText(search);
+    f.length = 70;
+    f.height = 0;
+    int16_t found = 0;
+    gEXT_SearchExistingLabels(gsFormKeyLanguage, gsPackage, f.description, f.code, f.length, f.height, found);
+    f.found = found != 0;
+    f.code = f.code.trimmed();
+    f.description = f.description.trimmed();
+    return f;
+}
+
+}  // namespace
+
+int32_t frm_Properties::mlGetLabelData(bool bGetSOLabel) {
+    const int soLength = mVAL_lValue(text("txtLabelLengthSO"));
+    const int soHeight = mVAL_lValue(text("txtLabelHeightSO"));
+    const QString code = text("txtLabelCode");
+    int32_t result = 0;
+    if (bGetSOLabel) {
+        const Label so = lookUp(code, soLength, soHeight);
+        if (so.found) {
+            setCaption("lblLabelDescSOText", so.description.trimmed());
+            result = LabelLookup::SingleOcc;
+        } else if (text("txtLabelSearchString").isEmpty()) {
+            gGLOB_ShowMessage(3, 10, kOkWarning, gZGLOB_GetLabel(QStringLiteral("qxlmd308.inso")));
+            return 0;
+        } else {
+            const QString search = text("txtLabelSearchString");
+            if (!createAsked(code, search)) {
+                setText("txtLabelSearchString", QString());
+                return 0;
+            }
+            if (!mInsertLabel(code, search, QStringLiteral("field"))) return 0;
+            result = LabelLookup::SingleOcc;
+        }
+    }
+    const bool oneView = gZGLOB_IsOneViewForm();
+    const int moLength = mVAL_lValue(text("txtLabelLengthMO"));
+    const int moHeight = mVAL_lValue(text("txtLabelHeightMO"));
+    if (!text("txtDomainPackage").isEmpty() && !oneView && (moLength != soLength || moHeight != soHeight)) {
+        int length = moLength;
+        if (!ticked("chkLinkLabLenToDispLen"))
+            length = moLength == 0 ? 0 : std::max<int>(mCalculateFieldLength(), moLength);
+        const Label mo = lookUp(code, length, moHeight);
+        if (mo.found) {
+            setCaption("lblLabelDescMOText", mo.description.trimmed());
+            result |= LabelLookup::MultiOcc;
+        } else {
+            setCaption("lblLabelDescMOText", QString());
+            gGLOB_ShowMessage(3, 10, kOkWarning, gZGLOB_GetLabel(QStringLiteral("qxlmd308.inmo")));
+        }
+        return result;
+    }
+    if (oneView) return result;
+    setCaption("lblLabelDescMOText", text("lblLabelDescSOText"));
+    if (ticked("chkLinkLabLenToDispLen")) {
+        if (text("txtLabelLengthMO") == QLatin1String("0"))
+            setText("txtLabelLengthMO", text("txtMaxDispLen"));
+    } else {
+        setText("txtLabelLengthMO", text("txtLabelLengthSO"));
+    }
+    setText("txtLabelHeightMO", text("txtLabelHeightSO"));
+    return result;
+}
+
+int32_t frm_Properties::mlGetGroupLabelData() {
+    const QString code = text("txtGroupLabelCode");
+    QString frame, tab;
+    int32_t result = 0;
+    if (gEXT_GetGroupLabels(gsPackage, mVAL_PaddedLabelCode(code), frame, tab)) {
+        setCaption("lblGroupFrameDescText", frame.trimmed());
+        setCaption("lblGroupTabDescText", tab.trimmed());
+        result = 1;
+    } else if (text("txtLabelSearchGroups").isEmpty()) {
+        gGLOB_ShowMessage(3, 1, kOkWarning, code);
+        return 0;
+    } else if (createAsked(code, text("txtLabelSearchGroups"))) {
+        result = mInsertLabel(code, text("txtLabelSearchGroups"), QStringLiteral("group")) ? 1 : 0;
+    }
+    setText("txtLabelSearchGroups", QString());
+    return result;
+}
+
+int32_t frm_Properties::mlGetPictLabelData() {
+    const QString code = text("txtLabelCodePict");
+    if (code == msPrevPictLabelCode) return 0;
+    int32_t result = 0;
+    const Label label =
+        lookUp(code, mVAL_lValue(text("txtLabelLenPict")), mVAL_lValue(text("txtLabelHghtPict")));
+    if (label.found) {
+        setCaption("lblLabelDescTextPict", label.description.trimmed());
+        result = 1;
+    } else if (text("txtLabelSearchPict").isEmpty()) {
+        gGLOB_ShowMessage(3, 1, kOkWarning, code);
+        setText("txtLabelCodePict", msPrevPictLabelCode);
+        return 0;
+    } else if (createAsked(code, text("txtLabelSearchPict"))) {
+        result = mInsertLabel(code, text("txtLabelSearchPict"), QStringLiteral("picture")) ? 1 : 0;
+    }
+    setText("txtLabelSearchPict", QString());
+    return result;
+}
+
+bool frm_Properties::mInsertLabel(const QString& sCLab, const QString& sDesc, const QString& sLabelOwner) {
+    QString originPackage, originVersion, originRelease, originCustomization;
+    gEXT_GetOrigVrc(gsPackage, gsVersion, gsRelease, gsCustomization, originPackage, originVersion,
+                    originRelease, originCustomization);
+    int16_t height = 0;
+    int16_t length = 0;
+    gEXT_CompLabelDims(sDesc, height, length);
+    const QString searchKey = gEXT_CompSeak(sDesc);
+    if (!gEXT_InsertTable140(gsFormKeyLanguage, originPackage, sCLab, height, length, originVersion,
+                             originRelease, originCustomization, sDesc, searchKey)) {
+        gGLOB_WriteLog(QStringLiteral("New label not inserted"));
+        return false;
+    }
+    // A label whose commit failed is not kept: the look-up reports it as not found.
+    if (gHULM_CommitBatch() != 0) {
+        gGLOB_WriteLog(QStringLiteral("New label not inserted"));
+        return false;
+    }
+    gGLOB_WriteLog(QStringLiteral("New label inserted"));
+    if (sLabelOwner == QLatin1String("field")) {
+        setCaption("lblLabelDescSOText", sDesc);
+        setText("txtLabelLengthSO", QString::number(length));
+        setText("txtLabelHeightSO", QString::number(height));
+    } else if (sLabelOwner == QLatin1String("group")) {
+        setCaption("lblGroupFrameDescText", sDesc);
+        setCaption("lblGroupTabDescText", sDesc);
+    } else if (sLabelOwner == QLatin1String("picture")) {
+        setCaption("lblLabelDescTextPict", sDesc);
+        setText("txtLabelLenPict", QString::number(length));
+        setText("txtLabelHghtPict", QString::number(height));
+    }
+    return true;
+}
+
+void frm_Properties::mGetLabelDataWithDesc(const QString& sLabelSearchString) {
+    mbFieldLabelByDesc = true;
+    const int soLength = mVAL_lValue(text("txtLabelLengthSO"));
+    const int soHeight = mVAL_lValue(text("txtLabelHeightSO"));
+    const Found label = searchByDescription(sLabelSearchString);
+    if (!label.found) {
+        gGLOB_ShowMessage(2, 26, kOkWarning, sLabelSearchString);
+        setFocus(QStringLiteral("txtLabelCode"));
+        return;
+    }
+    setText("txtLabelSearchString", QString());
+    setText("txtLabelCode", label.code);
+    setText("txtLabelLengthSO", QString::number(label.length));
+    setText("txtLabelHeightSO", QString::number(label.height));
+    setCaption("lblLabelDescSOText", label.description);
+    const int moValue = mVAL_lValue(text("txtLabelLengthMO"));
+    const int moLength =
+        ticked("chkLinkLabLenToDispLen") ? moValue : std::max<int>(mCalculateFieldLength(), moValue);
+    const bool oneView = gZGLOB_IsOneViewForm();
+    if (!text("txtDomainPackage").isEmpty() && !oneView &&
+        (moLength != soLength || mVAL_lValue(text("txtLabelHeightMO")) != soHeight)) {
+        const Label mo = lookUp(label.code, moLength, mVAL_lValue(text("txtLabelHeightMO")));
+        if (mo.found) {
+            setCaption("lblLabelDescMOText", mo.description.trimmed());
+        } else {
+            setCaption("lblLabelDescMOText", QString());
+            gGLOB_ShowMessage(3, 10, kOkWarning, gZGLOB_GetLabel(QStringLiteral("qxlmd308.inmo")));
+        }
+        return;
+    }
+    if (oneView) return;
+    setCaption("lblLabelDescMOText", text("lblLabelDescSOText"));
+    if (!ticked("chkLinkLabLenToDispLen")) setText("txtLabelLengthMO", text("txtLabelLengthSO"));
+    setText("txtLabelHeightMO", text("txtLabelHeightSO"));
+}
+
+void frm_Properties::mGetGroupLabelWithDesc(const QString& sLabelSearchString) {
+    mbGroupLabelByDesc = true;
+    const Found label = searchByDescription(sLabelSearchString);
+    if (!label.found) {
+        gGLOB_ShowMessage(2, 26, kOkWarning, sLabelSearchString);
+        setFocus(QStringLiteral("txtGroupLabelCode"));
+        return;
+    }
+    setText("txtLabelSearchGroups", QString());
+    setText("txtGroupLabelCode", label.code);
+    mlGetGroupLabelData();
+}
+
+void frm_Properties::mGetPictLabelWithDesc(const QString& sLabelSearchString) {
+    mbPictLabelByDesc = true;
+    const Found label = searchByDescription(sLabelSearchString);
+    if (!label.found) {
+        gGLOB_ShowMessage(2, 26, kOkWarning, sLabelSearchString);
+        setFocus(QStringLiteral("txtLabelCodePict"));
+        return;
+    }
+    setText("txtLabelSearchPict", QString());
+    setText("txtLabelCodePict", label.code);
+    setCaption("lblLabelDescTextPict", label.description);
+    setText("txtLabelHghtPict", QString::number(label.height));
+    setText("txtLabelLenPict", QString::number(label.length));
+}
+
+void frm_Properties::mResetLabelProps() {
+    setText("txtLabelCode", QString());
+    setText("txtLabelLengthSO", QStringLiteral("0"));
+    setText("txtLabelHeightSO", QStringLiteral("1"));
+    setText("txtLabelLengthMO", QStringLiteral("0"));
+    setText("txtLabelHeightMO", QStringLiteral("1"));
+    c_.setListIndex(QStringLiteral("cboLabelPosition"),
+                    c_.itemCount(QStringLiteral("cboLabelPosition")) > 0 ? 0 : -1);
+    setCaption("lblLabelDescSOText", QString());
+    setCaption("lblLabelDescMOText", QString());
+}
+
+void frm_Properties::mResetGroupLabelProps() {
+    setCaption("lblGroupFrameDescText", QString());
+    setCaption("lblGroupTabDescText", QString());
+}
+
+void frm_Properties::mResetPictLabelProps() {
+    setText("txtLabelCodePict", QString());
+    setCaption("lblLabelDescTextPict", QString());
+    setText("txtLabelLenPict", QStringLiteral("0"));
+    setText("txtLabelHghtPict", QStringLiteral("1"));
+    c_.setListIndex(QStringLiteral("cboLabelPosPict"),
+                    c_.itemCount(QStringLiteral("cboLabelPosPict")) > 0 ? 0 : -1);
+}
+
+bool frm_Properties::mbGetTableFieldData(const QString& psFieldName) {
+    const QString package = psFieldName.mid(0, 2);
+    const QString module = psFieldName.mid(2, 3);
+    const QString table = psFieldName.mid(5, 3);
+    const QString field = psFieldName.mid(9).leftJustified(
+        gCALV_lDictFieldLength(QStringLiteral("qxlmd422"), QStringLiteral("fdnm")), QLatin1Char(' '));
+    QString version, release, customization;
+    if (!gEXT_GetTableVrc(package, module, table, 0, version, release, customization)) {
+        mbCurrentIsTableField = false;
+        return false;
+    }
+    QString domainPackage, domainCode, labelCode, refPackage, initial;
+    qint32 mandatory = 0, elements = 0, c = 0, d = 0;
+    if (!gEXT_GetTablefieldInfo(package, module, table, field, domainPackage, domainCode, mandatory,
+                                labelCode, refPackage, elements, c, d, initial, version, release,
+                                customization)) {
+        mbCurrentIsTableField = false;
+        return false;
+    }
+    if (c == 2 || d == 1) return false;
+    miTableNrOfElements = clamp16(elements);
+    mbTableRefField = mbCurrentTableRef = !refPackage.trimmed().isEmpty();
+    msTableDefault = initial.trimmed();
+    mbTableMandatoryField = mbCurrentTableMandatory = mandatory == 1;
+    mbCurrentIsTableField = true;
+    msNewNodeType = mbTableRefField ? QStringLiteral("reffield") : QStringLiteral("tablefield");
+    tick("chkMandatoryInput", mbTableMandatoryField);
+    setEnabled("chkMandatoryInput", !mbTableMandatoryField);
+    mResetLabelProps();
+    const QString label = labelCode.trimmed();
+    setText("txtLabelCode", label.isEmpty() ? psFieldName : label);
+    for (const char* name : {"txtLabelCode", "txtLabelSearchString", "cmdLabelSearch"})
+        setEnabled(name, true);
+    if (!text("txtLabelCode").isEmpty()) {
+        setText("txtLabelLengthSO", QStringLiteral("20"));
+        if (mlGetLabelData(true) == 0) setText("txtLabelCode", QString());
+    }
+    setText("txtDomainPackage", domainPackage.trimmed());
+    setText("txtDomainCode", domainCode.trimmed());
+    gCALV_iRefreshDomainIndex(mlCurIndex, text("txtDomainPackage") + text("txtDomainCode"));
+    gCALV_FillDomains();
+    gCALV_FillEnumSets();
+    if (!msTableDefault.isEmpty())
+        setCaption("lblTableDefaultVal",
+                   shownDataType() == 7 ? msGetEnumDesc(msTableDefault) : msTableDefault);
+    if (mbTableMandatoryField) tick("chkMandatoryInput", true);
+    return true;
+}

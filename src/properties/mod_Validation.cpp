@@ -1,0 +1,275 @@
+// The frame of the property window's checks: the levels, the single entry, the dispatch by control
+// name, the remembered texts, the shared tests, and the whole-window checks before OK.
+#include "properties/mod_Validation.h"
+
+#include "core/mod_Calvoro_Records.h"
+#include "core/mod_Enumerate.h"
+#include "core/mod_Global_Messages.h"
+#include "core/mod_Global_State.h"
+#include "properties/frm_Properties.h"
+#include "properties/mod_Validation_Checks.h"
+#include "server/mod_Calvoro_Dictionary.h"
+#include "server/mod_Calvoro_Lookups.h"
+#include "server/mod_External.h"
+
+QString msPrevFieldName;
+QString msPrevDomainPackage;
+QString msPrevDomainCode;
+QString msPrevMessage;
+QString msPrevLabelCode;
+QString msPrevFieldZoom;
+QString msPrevZoomReturnField;
+QString msPrevLabelLengthSO;
+QString msPrevLabelHeightSO;
+QString msPrevLabelLengthMO;
+QString msPrevLabelHeightMO;
+QString msPrevGroupLabelCode;
+QString msPrevFieldNamePict;
+QString msPrevPictLabelCode;
+QString msPrevLabelLenPict;
+QString msPrevLabelHghtPict;
+QString msPrevGroupCols;
+QString msPrevFieldZoomTo;
+QString msPrevZoomToParallelMenus;
+QString msZoomSessionTable;
+
+void gVAL_ResetValidation() {
+    for (QString* s :
+         {&msPrevFieldName,     &msPrevDomainPackage, &msPrevDomainCode,          &msPrevMessage,
+          &msPrevLabelCode,     &msPrevFieldZoom,     &msPrevZoomReturnField,     &msPrevLabelLengthSO,
+          &msPrevLabelHeightSO, &msPrevLabelLengthMO, &msPrevLabelHeightMO,       &msPrevGroupLabelCode,
+          &msPrevFieldNamePict, &msPrevPictLabelCode, &msPrevLabelLenPict,        &msPrevLabelHghtPict,
+          &msPrevGroupCols,     &msPrevFieldZoomTo,   &msPrevZoomToParallelMenus, &msZoomSessionTable})
+        s->clear();
+}
+
+int mVAL_lValue(const QString& text) {
+    int i = 0;
+    while (i < text.size() && text.at(i) == QLatin1Char(' ')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
+        negative = text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    qint64 value = 0;
+    for (; i < text.size() && text.at(i).isDigit() && text.at(i).unicode() < 128; ++i) {
+        value = value * 10 + (text.at(i).unicode() - '0');
+        if (value > std::numeric_limits<int>::max())
+            return negative ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+    }
+    return int(negative ? -value : value);
+}
+
+QString mVAL_ZoomKindName(frm_Properties& w) {
+    const int index = w.controls().listIndex(QStringLiteral("cboFieldZoom")) + 1;
+    return index >= 1 && index < int(gaZoomTypes.size()) ? gaZoomTypes[size_t(index)].sName : QString();
+}
+
+void gVAL_RememberCurrentValues(frm_Properties& w, const QString& sTag) {
+    const props::PropertyControls& c = w.controls();
+    if (sTag == kTagGroup) {
+        msPrevGroupLabelCode = c.text(QStringLiteral("txtGroupLabelCode"));
+        // A refused column count comes back as this group's own.
+        msPrevGroupCols = c.text(QStringLiteral("txtGroupCols"));
+        return;
+    }
+    msPrevFieldName = c.text(QStringLiteral("txtFieldName"));
+    msPrevDomainPackage = c.text(QStringLiteral("txtDomainPackage"));
+    msPrevDomainCode = c.text(QStringLiteral("txtDomainCode"));
+    msPrevMessage = c.text(QStringLiteral("txtMessage"));
+    msPrevLabelCode = c.text(QStringLiteral("txtLabelCode"));
+    msPrevZoomReturnField = c.text(QStringLiteral("txtZoomReturnField"));
+    msPrevLabelLengthSO = c.text(QStringLiteral("txtLabelLengthSO"));
+    msPrevLabelHeightSO = c.text(QStringLiteral("txtLabelHeightSO"));
+    msPrevLabelLengthMO = c.text(QStringLiteral("txtLabelLengthMO"));
+    msPrevLabelHeightMO = c.text(QStringLiteral("txtLabelHeightMO"));
+    msPrevFieldZoom = mVAL_ZoomKindName(w);
+}
+
+bool gVAL_ValidateControl(frm_Properties& w, const QString& pcCtrl, int iLevel, const QString& sType) {
+    if ((iLevel & ValidationLevel::NotEmpty) && !mVAL_CheckNotEmpty(w, pcCtrl, sType)) return false;
+    if ((iLevel & ValidationLevel::OwnRule) && !mVAL_ValidateByName(w, pcCtrl)) return false;
+    return true;
+}
+
+bool mVAL_CheckNotEmpty(frm_Properties& w, const QString& pcCtrl, const QString& sType) {
+    if (w.controls().text(pcCtrl) != sType) return true;
+    gGLOB_ShowMessage(2, 10, 48);
+    return false;
+}
+
+bool mVAL_ValidateByName(frm_Properties& w, const QString& pcCtrl) {
+    using Check = bool (*)(frm_Properties&, const QString&);
+    static const QHash<QString, Check> checks = {
+        {QStringLiteral("txtDefaultValue"), mVAL_CheckDefaultValue},
+        {QStringLiteral("txtDisplayFormat"), mVAL_CheckDisplayFormat},
+        {QStringLiteral("txtDomainCode"), mVAL_CheckDomain},
+        {QStringLiteral("txtDomainPackage"), mVAL_CheckDomain},
+        {QStringLiteral("txtElement"), mVAL_CheckElement},
+        {QStringLiteral("txtFieldName"), mVAL_CheckFieldName},
+        {QStringLiteral("txtFieldNamePict"), mVAL_CheckFieldNamePict},
+        {QStringLiteral("txtGroupLabelCode"), mVAL_CheckGroupLabelCode},
+        {QStringLiteral("txtGroupCols"), mVAL_CheckGroupCols},
+        {QStringLiteral("txtIcon"), mVAL_CheckIcon},
+        {QStringLiteral("txtInpRefExpr"), mVAL_CheckInpRefExpr},
+        {QStringLiteral("txtLabelCode"), mVAL_CheckLabelCode},
+        {QStringLiteral("txtLabelCodePict"), mVAL_CheckLabelCodePict},
+        {QStringLiteral("txtLabelHeightMO"), mVAL_CheckLabelHeightMO},
+        {QStringLiteral("txtLabelHeightSO"), mVAL_CheckLabelHeightSO},
+        {QStringLiteral("txtLabelLengthMO"), mVAL_CheckLabelLengthMO},
+        {QStringLiteral("txtLabelLengthSO"), mVAL_CheckLabelLengthSO},
+        {QStringLiteral("txtLabelLenPict"), mVAL_CheckLabelLenPict},
+        {QStringLiteral("txtLabelHghtPict"), mVAL_CheckLabelHghtPict},
+        {QStringLiteral("txtLabelSearchGroups"), mVAL_CheckLabelSearchGroups},
+        {QStringLiteral("txtLabelSearchString"), mVAL_CheckLabelSearchString},
+        {QStringLiteral("txtLangUnitExpr"), mVAL_CheckLangUnitExpr},
+        {QStringLiteral("txtMaxDispLen"), mVAL_CheckMaxDispLen},
+        {QStringLiteral("txtMaxInpLen"), mVAL_CheckMaxInpLen},
+        {QStringLiteral("txtMessage"), mVAL_CheckMessage},
+        {QStringLiteral("txtMinInpLength"), mVAL_CheckMinInpLength},
+        {QStringLiteral("txtSearchDesc"), mVAL_CheckSearchDesc},
+        {QStringLiteral("txtStartPosOfString"), mVAL_CheckStartPosOfString},
+        {QStringLiteral("txtZoomReturnField"), mVAL_CheckZoomReturnField},
+        {QStringLiteral("txtFieldZoomTo"), mVAL_CheckFieldZoomTo},
+        {QStringLiteral("cboLabelPosition"), mVAL_CheckLabelPosition},
+    };
+    const auto it = checks.constFind(pcCtrl);
+    return it == checks.constEnd() || (*it)(w, pcCtrl);
+}
+
+bool mVAL_bObjectExists(frm_Properties& w, const QString& controlName) {
+    const props::PropertyControls& c = w.controls();
+    if (controlName == QLatin1String("txtMessage"))
+        return gCALV_bMessageExists(gsPackage, c.text(QStringLiteral("txtMessage")));
+    if (controlName == QLatin1String("txtFieldZoomTo")) {
+        if (mVAL_ZoomKindName(w) == QLatin1String("session")) {
+            if (!gCALV_bSessionExists(c.text(QStringLiteral("txtFieldZoomTo")))) return false;
+            w.controls().setText(QStringLiteral("txtZoomReturnField"), QString());
+            return true;
+        }
+        // A menu is looked up with the parameter "1", whatever the parallel menus hold.
+        return gCALV_bMenuExists(c.text(QStringLiteral("txtFieldZoomTo")), QStringLiteral("1"));
+    }
+    if (controlName == QLatin1String("txtDomainCode"))
+        return gCALV_bDomainExists(c.text(QStringLiteral("txtDomainPackage")),
+                                   c.text(QStringLiteral("txtDomainCode")));
+    return false;
+}
+
+bool mVAL_bIsAscii(const QString& text) {
+    for (const QChar ch : text)
+        if (ch.unicode() >= 128) return false;
+    return true;
+}
+
+namespace {
+
+// The platform's numeric-text test: digits with an optional sign, decimal point and blanks around.
+bool isNumericText(const QString& text) {
+    bool ok = false;
+    text.trimmed().toDouble(&ok);
+    return ok && !text.trimmed().isEmpty();
+}
+
+}  // namespace
+
+bool mVAL_bHasTableFieldForm(const QString& text) {
+    return text.size() >= 9 && isNumericText(text.mid(5, 3)) && text.at(8) == QLatin1Char('.');
+}
+
+bool mVAL_bTableFieldExists(const QString& text) {
+    if (!mVAL_bHasTableFieldForm(text)) return false;
+    const QString package = text.mid(0, 2);
+    const QString module = text.mid(2, 3);
+    const QString table = text.mid(5, 3);
+    QString version, release, customization;
+    if (!gEXT_GetTableVrc(package, module, table, 0, version, release, customization)) return false;
+    const QString field = text.mid(9).leftJustified(
+        gCALV_lDictFieldLength(QStringLiteral("qxlmd422"), QStringLiteral("fdnm")), QLatin1Char(' '));
+    QString domainPackage, domainCode, labelCode, refPackage, initial;
+    qint32 a = 0, b = 0, c = 0, d = 0;
+    return gEXT_GetTablefieldInfo(package, module, table, field, domainPackage, domainCode, a, labelCode,
+                                  refPackage, b, c, d, initial, version, release, customization);
+}
+
+// --- whole-window checks -------------------------------------------------------------------------
+
+namespace {
+
+// Every rule runs while the window is being applied.
+class WholeWindowCheck {
+  public:
+    explicit WholeWindowCheck(frm_Properties& w) : w_(w), was_(w.mbWholeWindowCheck) {
+        w.mbWholeWindowCheck = true;
+    }
+    ~WholeWindowCheck() { w_.mbWholeWindowCheck = was_; }
+    WholeWindowCheck(const WholeWindowCheck&) = delete;
+    WholeWindowCheck& operator=(const WholeWindowCheck&) = delete;
+
+  private:
+    frm_Properties& w_;
+    bool was_;
+};
+
+}  // namespace
+
+bool gVAL_ValidateFieldForm(frm_Properties& w) {
+    const WholeWindowCheck whole(w);
+    props::PropertyControls& c = w.controls();
+    const bool notLabelOnly = !c.ticked(QStringLiteral("chkNoControl"));
+    const int typeData = w.miGetItemData(QStringLiteral("cboFieldType"));
+    const QString typeName = typeData >= 0 && typeData < int(gaFieldTypes.size())
+                                 ? gaFieldTypes[size_t(typeData)].sName
+                                 : QString();
+    const bool inputType = typeName != QLatin1String("display") && typeName != QLatin1String("display.alone");
+    const auto unlinked = [&c](const char* link) {
+        return !c.ticked(QLatin1String(link)) && c.enabled(QLatin1String(link));
+    };
+    struct Step {
+        QString control;
+        int level;
+        bool when;
+    };
+    const QString active = c.activeControl();
+    const Step steps[] = {
+        {active, 2, !active.isEmpty()},
+        {QStringLiteral("txtFieldName"), 1, true},
+        {QStringLiteral("txtFieldName"), 2, true},
+        {QStringLiteral("txtDomainCode"), 3, notLabelOnly},
+        {QStringLiteral("txtDomainPackage"), 3, notLabelOnly},
+        {QStringLiteral("txtMinInpLength"), 3, notLabelOnly},
+        {QStringLiteral("txtMaxDispLen"), 3, notLabelOnly && unlinked("chkLinkMaxDisplLenToDomain")},
+        {QStringLiteral("txtMaxInpLen"), 3, notLabelOnly && unlinked("chkLinkMaxInpLenToDomain")},
+        {QStringLiteral("txtElement"), 1, true},
+        {QStringLiteral("cboLabelPosition"), 3, true},
+        {QStringLiteral("txtLabelCode"), 2, true},
+        {QStringLiteral("txtLabelHeightMO"), 1, true},
+        {QStringLiteral("txtLabelHeightSO"), 1, true},
+        {QStringLiteral("txtLabelLengthMO"), 1, c.enabled(QStringLiteral("txtLabelLengthMO"))},
+        {QStringLiteral("txtLabelLengthSO"), 1, true},
+        {QStringLiteral("txtMessage"), 2, true},
+        {QStringLiteral("txtStartPosOfString"), 1, true},
+        {QStringLiteral("txtDefaultValue"), 2,
+         c.enabled(QStringLiteral("optOptionset")) && c.ticked(QStringLiteral("optOptionset")) && inputType},
+    };
+    for (const Step& step : steps)
+        if (step.when && !w.mbValidate_OnLostFocus(step.control, step.level, QString())) return false;
+    return true;
+}
+
+bool gVAL_ValidateGroupForm(frm_Properties& w) {
+    const WholeWindowCheck whole(w);
+    if (!w.mbValidate_OnLostFocus(QStringLiteral("txtGroupLabelCode"), 2, QString())) return false;
+    if (!w.mbValidate_OnLostFocus(QStringLiteral("txtGroupCols"), 2, QString())) return false;
+    return mVAL_CheckGroupBoxLabel(w);
+}
+
+bool mVAL_CheckGroupBoxLabel(frm_Properties& w) {
+    const props::PropertyControls& c = w.controls();
+    if (c.ticked(QStringLiteral("chkShowGroupBox")) && !c.ticked(QStringLiteral("chkCheckOnBox")) &&
+        c.text(QStringLiteral("txtGroupLabelCode")).isEmpty()) {
+        gGLOB_ShowMessage(2, 30, 48);
+        return false;
+    }
+    return true;
+}

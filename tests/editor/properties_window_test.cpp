@@ -1,0 +1,232 @@
+// The property window on the screen (the offscreen platform), opened by the main window's
+// properties command on the demo form of the stand-in server in this process, and driven with keys
+// and mouse clicks like a person would.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <memory>
+#include <optional>
+
+#include "core/mod_Global.h"
+#include "core/mod_Global_Log.h"
+#include "core/mod_Global_State.h"
+#include "editor/frm_Calvoro.h"
+#include "platform/ProgramExit.h"
+#include "properties/PropertiesDialog.h"
+#include "properties/frm_Properties.h"
+#include "server/mod_ZarnGlobal_Texts.h"
+#include "server/mod_ZarnInterface.h"
+#include "support/FakePlatform.h"
+#include "support/InProcessFactory.h"
+#include "support/QtPrinters.h"
+#include "support/TestDatabase.h"
+
+namespace {
+
+const QString kDemoLine = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo items";
+const QString kForm = " cpac = 'tc' AND cmod = 'dem' AND cfrm = '1100m0001' AND clan = '2' ";
+
+class PropertiesWindowTest : public PlatformTest {
+  protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        gGLOB_ResetCoreState();
+        gZINT_ResetState();
+        gCVR_ResetWindowState();
+        auto owned = std::make_unique<InProcessFactory>(db.path(), true);
+        platform::install(std::move(owned));
+        window = std::make_unique<frm_Calvoro>();
+        gZINT_SetCommandLine(kDemoLine);
+        ASSERT_NO_THROW(window->Form_Load());
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    void TearDown() override {
+        window.reset();
+        gZINT_ResetState();
+        gCVR_ResetWindowState();
+        gGLOB_ResetCoreState();
+        PlatformTest::TearDown();
+    }
+    // Selects the node in the tree and presses the properties key.
+    PropertiesDialog* openProperties(const QString& key) {
+        // The window manager gives the main window the activation back when the property window hides.
+        QApplication::setActiveWindow(window.get());
+        QString k = key;
+        window->SetFocusToNode(k);
+        window->tvwGroups()->setFocus();
+        QTest::keyClick(window->tvwGroups(), Qt::Key_F5, Qt::ControlModifier);
+        if (!window->propertiesLoaded()) return nullptr;
+        PropertiesDialog* dialog = window->properties().dialog();
+        if (!dialog->isVisible() || !QTest::qWaitForWindowActive(dialog)) return nullptr;
+        return dialog;
+    }
+    template <class W = QWidget>
+    W* widget(PropertiesDialog* dialog, const char* name) {
+        return dialog->findChild<W*>(QLatin1String(name));
+    }
+    void clickTab(PropertiesDialog* dialog, int tab) {
+        QTest::mouseClick(dialog->tabBar(), Qt::LeftButton, {}, dialog->tabBar()->tabRect(tab - 1).center());
+    }
+    // A click where a person clicks: on the box or the start of the caption.
+    void click(PropertiesDialog* dialog, const char* name) {
+        QWidget* w = widget(dialog, name);
+        const QPoint where = qobject_cast<QCheckBox*>(w) ? QPoint(6, w->height() / 2) : w->rect().center();
+        QTest::mouseClick(w, Qt::LeftButton, {}, where);
+    }
+    QString focusName(PropertiesDialog* dialog) {
+        QWidget* w = QApplication::focusWidget();
+        while (w && w != dialog && w->objectName().isEmpty()) w = w->parentWidget();
+        return w ? w->objectName() : QString();
+    }
+    QStringList fieldRow(int sequ) {
+        const QList<QStringList> rows = db.rows(
+            "SELECT f.mand, f.cmes, l.inso FROM qxlmd301 f JOIN qxlmd308 l USING (cpac, cmod, cfrm, clan, "
+            "vers, "
+            "rele, cust, sequ) WHERE f." +
+            kForm + "AND f.sequ = " + QString::number(sequ));
+        return rows.value(0);
+    }
+    void save() { window->item("mnuFSave")->trigger(); }
+    void startLog() {
+        gsBaseDir = logDir.path();
+        QDir(logDir.path()).mkpath("log");
+        gbLogging = gbNewLog = true;
+        gGLOB_WriteLog("start");
+        gbNewLog = false;
+    }
+    QStringList logLines() const {
+        QFile file(logDir.path() + "/log/OmbrelEd.txt");
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        QStringList lines;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts)) {
+            const QString text = line.section(") - ", 1);
+            if (text.startsWith("Field '") || text.startsWith("Group '")) lines << text;
+        }
+        return lines;
+    }
+    QTemporaryDir logDir;
+
+    TestDatabase db;
+    std::unique_ptr<frm_Calvoro> window;
+};
+
+TEST_F(PropertiesWindowTest, ChangesOnSeveralTabsAreAppliedByOkAndStoredByTheSave) {
+    ASSERT_EQ(fieldRow(10), (QStringList{"2", "", "1"}));
+    PropertiesDialog* dialog = openProperties("f_10");
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->windowTitle(), gZGLOB_GetLabel("qzfrm.PropField"));
+    EXPECT_FALSE(window->tvwGroups()->isEnabled());
+    click(dialog, "chkMandatoryInput");
+    clickTab(dialog, 3);
+    click(dialog, "chkFieldInSingleOcc");
+    clickTab(dialog, 5);
+    click(dialog, "txtMessage");
+    QTest::keyClicks(widget(dialog, "txtMessage"), "dem00003");
+    QTest::keyClick(widget(dialog, "txtMessage"), Qt::Key_Tab);
+    click(dialog, "cmdOk");
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(window->tvwGroups()->isEnabled());
+    EXPECT_TRUE(gbModified);
+    save();
+    EXPECT_FALSE(gbModified);
+    EXPECT_EQ(fieldRow(10), (QStringList{"1", "dem00003", "2"}));
+}
+
+TEST_F(PropertiesWindowTest, CancelLeavesTheDesignTablesAsTheyWere) {
+    save();  // the alignment's positions first
+    const QList<QStringList> before = db.rows("SELECT * FROM qxlmd301 WHERE" + kForm + "ORDER BY sequ");
+    PropertiesDialog* dialog = openProperties("f_10");
+    ASSERT_TRUE(dialog);
+    click(dialog, "chkMandatoryInput");
+    clickTab(dialog, 5);
+    click(dialog, "txtMessage");
+    QTest::keyClicks(widget(dialog, "txtMessage"), "dem00003");
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(gbModified);
+    save();
+    EXPECT_EQ(db.rows("SELECT * FROM qxlmd301 WHERE" + kForm + "ORDER BY sequ"), before);
+}
+
+TEST_F(PropertiesWindowTest, PageDownWalksEveryNodeOfItsKindWithoutChangingAnything) {
+    DesignTree& tree = window->tree();
+    for (const QString prefix : {"f_", "p_", "g_"}) {
+        SCOPED_TRACE(prefix.toStdString());
+        QStringList expected;
+        for (DesignNode node : tree.nodesInDisplayOrder())
+            if (tree.key(node).startsWith(prefix) && tree.key(node) != "g_0") expected << tree.key(node);
+        ASSERT_FALSE(expected.isEmpty());
+        PropertiesDialog* dialog = openProperties(expected.first());
+        ASSERT_TRUE(dialog);
+        // The notes field has its label above it: its check reports that at every apply.
+        if (prefix == "f_") dialogs().expectBoxContaining("Above the field", platform::Ok);
+        QStringList walked{tree.key(tree.selected())};
+        for (int step = 0; step < expected.size(); ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+            const QString key = tree.key(tree.selected());
+            if (key != walked.last()) walked << key;
+        }
+        EXPECT_EQ(walked, expected);
+        dialogs().verifyAllShown();
+        EXPECT_FALSE(gbModified) << "showing and applying a stored record changes nothing";
+        click(dialog, "cmdOk");
+        EXPECT_FALSE(dialog->isVisible());
+    }
+}
+
+TEST_F(PropertiesWindowTest, ARefusedValueKeepsTheFocusInItsBoxWithItsTabShown) {
+    PropertiesDialog* dialog = openProperties("f_10");
+    ASSERT_TRUE(dialog);
+    clickTab(dialog, 5);
+    click(dialog, "txtMessage");
+    QTest::keyClicks(widget(dialog, "txtMessage"), "nosuch");
+    dialogs().expectBoxContaining("nosuch", platform::Ok);
+    clickTab(dialog, 3);  // the leave check refuses: the message tab stays
+    dialogs().verifyAllShown();
+    EXPECT_EQ(focusName(dialog), "txtMessage");
+    EXPECT_EQ(dialog->tabBar()->currentIndex(), 4);
+    EXPECT_TRUE(widget(dialog, "fraProperties(5)")->isVisible());
+    EXPECT_EQ(widget<QLineEdit>(dialog, "txtMessage")->text(), "");  // the check put the old code back
+    // An empty domain code found by OK: its page is shown and it gets the focus.
+    clickTab(dialog, 4);
+    click(dialog, "chkLinkMaxInpLenToDomain");
+    dialogs().expectBoxContaining("", platform::Ok);  // the value must not be empty
+    dialogs().expectBoxContaining("", platform::Ok);  // the properties were not applied
+    widget<QLineEdit>(dialog, "txtMaxInpLen")->clear();
+    window->properties().controls().setText("txtMaxInpLen", "");
+    click(dialog, "cmdOk");
+    dialogs().verifyAllShown();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(focusName(dialog), "txtMaxInpLen");
+}
+
+TEST_F(PropertiesWindowTest, GrabsOfEachModeAndFieldTab) {
+    const QString shots = QStringLiteral(CALVORO_BINARY_DIR "/screenshots");
+    QDir().mkpath(shots);
+    for (const auto& [key, name] : {std::pair{"g_0", "form"}, {"g_2", "group"}, {"p_20", "picture"}}) {
+        PropertiesDialog* dialog = openProperties(key);
+        ASSERT_TRUE(dialog) << key;
+        EXPECT_TRUE(dialog->grab().save(shots + "/properties_" + name + ".png"));
+        click(dialog, "cmdCancel");
+    }
+    PropertiesDialog* dialog = openProperties("f_3");
+    ASSERT_TRUE(dialog);
+    for (int tab = 1; tab <= 7; ++tab) {
+        clickTab(dialog, tab);
+        EXPECT_TRUE(widget(dialog, qPrintable(QString("fraProperties(%1)").arg(tab)))->isVisible());
+        EXPECT_TRUE(dialog->grab().save(shots + QString("/properties_field_tab%1.png").arg(tab)));
+    }
+}
+
+}  // namespace

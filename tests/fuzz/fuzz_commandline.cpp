@@ -1,0 +1,60 @@
+// The command line comes from whoever starts the editor. Its check and its parse must hold up under
+// any text, and they must agree: a line that the check lets through parses into an identity that
+// can name a form, with the access mode the check read.
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "core/mod_Global_State.h"
+#include "platform/Services.h"
+#include "server/mod_ZarnInterface.h"
+#include "support/FakePlatform.h"
+
+namespace {
+
+void require(bool condition) {
+    if (!condition) std::abort();
+}
+
+// Answers every box with OK and every input box with nothing, as a person who cancels would.
+class AnsweringDialogs : public platform::Dialogs {
+  public:
+    int messageBox(const QString&, int, const QString&) override { return platform::Ok; }
+    QString inputBox(const QString&, const QString&, const QString&) override { return {}; }
+    void setStatusText(int, const QString&) override {}
+    void setMousePointer(int) override {}
+    int mousePointer() const override { return 0; }
+};
+
+bool isDigit(const QString& text) {
+    return text.size() == 1 && text.front() >= QLatin1Char('0') && text.front() <= QLatin1Char('9');
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool installed = [] {
+        platform::install(std::make_unique<fake::MachineSettings>());
+        platform::install(std::make_unique<AnsweringDialogs>());
+        return true;
+    }();
+    (void)installed;
+    const QString line = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QString developerSwitch = QStringLiteral("-mopvald");
+    const QString refusal = gZINT_CommandLineRefusal(line, developerSwitch);
+    const QString accessMode = gZINT_AccessModeOf(line);
+    require(accessMode.size() == 1);
+
+    gZINT_SetCommandLine(line);
+    const bool parsed = mZINT_ParseCommandLine();
+    if (!refusal.isEmpty() || line == developerSwitch) return 0;
+    require(parsed);
+    require(!gsPackage.trimmed().isEmpty() && !gsModule.trimmed().isEmpty() && !gsFormCode.isEmpty());
+    require(isDigit(gsFormKeyLanguage));
+    require(gsLinkedLanguage == QLatin1String(" ") || isDigit(gsLinkedLanguage));
+    require(gsVersion.trimmed().contains(QLatin1Char('.')));
+    require(gsAccessMode == accessMode);
+    return 0;
+}
