@@ -6,7 +6,6 @@
 
 #include "clipboard/mod_Clipboard.h"
 #include "clipboard/mod_Clipboard_Paste.h"
-#include "bench_support.h"
 #include "core/DesignTree.h"
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global.h"
@@ -28,6 +27,15 @@ namespace {
 constexpr int kSubGroups = 20;
 constexpr int kFormFields = 2000;
 constexpr int kFieldsPerOtherGroup = 20;
+
+class SilentDialogs : public platform::Dialogs {
+  public:
+    int messageBox(const QString&, int, const QString&) override { return platform::Ok; }
+    QString inputBox(const QString&, const QString&, const QString&) override { return {}; }
+    void setStatusText(int, const QString&) override {}
+    void setMousePointer(int) override {}
+    int mousePointer() const override { return 0; }
+};
 
 class TextClipboard : public platform::Clipboard {
   public:

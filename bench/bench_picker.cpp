@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "bench_support.h"
+#include "BenchForm.h"
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_Messages.h"
@@ -16,7 +16,6 @@
 #include "engine/InProcessAutomation.h"
 #include "engine/Store.h"
 #include "platform/Dialogs.h"
-#include "platform/IniSettings.h"
 #include "platform/Services.h"
 #include "server/mod_Calvoro_Lookups.h"
 #include "server/mod_HULM.h"
@@ -68,11 +67,7 @@ struct Bench {
             path, devserver::ServerOptions{.testMode = true});
         addBigTable(object->engine()->state().store);
         goZarnObject = std::move(object);
-        platform::install(std::make_unique<SilentDialogs>());
-        platform::install(
-            std::make_unique<platform::IniMachineSettings>(dir.filePath(QStringLiteral("machine.ini"))));
-        platform::install(
-            std::make_unique<platform::IniUserSettings>(dir.filePath(QStringLiteral("user.ini"))));
+        bench::installSilentPlatform(dir.path());
         gGLOB_SetMessageHandler(
             [](int, int, int, const QString&, const QString&, const QString&) { return 6; });
         gsPackage = "tc";

@@ -1,8 +1,14 @@
 #include "engine/Batch.h"
 
+#include <sqlite3.h>
+
 #include <QHash>
-#include <QSet>
+#include <QStringList>
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 #include "engine/Functions.h"
 #include "engine/Libraries.h"
@@ -19,11 +25,12 @@ constexpr int kHeaderWidth = 10;  // kind, two lengths and the object set
 // --- Reading --------------------------------------------------------------------------------
 
 class PairReader {
-public:
+  public:
     explicit PairReader(const QString& text) : mText(text) {}
 
     std::optional<QList<BatchPair>> pairs() {
         QList<BatchPair> result;
+        result.reserve(mText.count(QLatin1Char(',')) / 2 + 1);
         do {
             const auto name = quoted();
             if (!name || !comma()) return std::nullopt;
@@ -36,7 +43,7 @@ public:
         return result;
     }
 
-private:
+  private:
     void skipBlanks() {
         while (mPos < mText.size() && mText[mPos] == QLatin1Char(' ')) ++mPos;
     }
@@ -50,17 +57,15 @@ private:
         skipBlanks();
         if (mPos >= mText.size() || mText[mPos] != QLatin1Char('"')) return std::nullopt;
         QString value;
-        for (++mPos; mPos < mText.size(); ++mPos) {
-            if (mText[mPos] != QLatin1Char('"')) {
-                value += mText[mPos];
-            } else if (mPos + 1 < mText.size() && mText[mPos + 1] == QLatin1Char('"')) {
-                value += mText[mPos++];
-            } else {
-                ++mPos;
-                return value;
-            }
+        for (++mPos;;) {
+            const qsizetype quote = mText.indexOf(QLatin1Char('"'), mPos);
+            if (quote < 0) return std::nullopt;
+            value += QStringView(mText).mid(mPos, quote - mPos);
+            mPos = quote + 1;
+            if (mPos >= mText.size() || mText[mPos] != QLatin1Char('"')) return value;
+            value += QLatin1Char('"');  // a doubled quote stands for one
+            ++mPos;
         }
-        return std::nullopt;
     }
     std::optional<std::variant<QString, qint64>> valueToken() {
         skipBlanks();
@@ -71,7 +76,8 @@ private:
         }
         const qsizetype start = mPos;
         if (mPos < mText.size() && mText[mPos] == QLatin1Char('-')) ++mPos;
-        while (mPos < mText.size() && mText[mPos] >= QLatin1Char('0') && mText[mPos] <= QLatin1Char('9')) ++mPos;
+        while (mPos < mText.size() && mText[mPos] >= QLatin1Char('0') && mText[mPos] <= QLatin1Char('9'))
+            ++mPos;
         bool ok = false;
         const qint64 number = mText.mid(start, mPos - start).toLongLong(&ok);
         if (!ok) return std::nullopt;
@@ -98,19 +104,19 @@ struct RecordHead {
 // How many payload characters follow the head of a record of this kind.
 std::optional<int> payloadLength(const RecordHead& head) {
     switch (head.kind.toLatin1()) {
-    case 'f':
-    case 'i':
-    case 'I':
-    case 'd':
-    case 'D':
-        return head.first;
-    case 'u':
-        return head.first + head.second;
-    case 'v':
-    case 'V':
-        return head.second;
-    default:
-        return std::nullopt;
+        case 'f':
+        case 'i':
+        case 'I':
+        case 'd':
+        case 'D':
+            return head.first;
+        case 'u':
+            return head.first + head.second;
+        case 'v':
+        case 'V':
+            return head.second;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -125,27 +131,27 @@ std::optional<BatchRecord> recordOf(const RecordHead& head, const QString& paylo
     QString keyText;
     QString valuesText;
     switch (QChar(kind).toLower().toLatin1()) {
-    case 'u':
-        record.operation = BatchOperation::Update;
-        keyText = payload.left(head.first);
-        // The values go on behind the key: the editor sends them with the ", " that joins them to it.
-        valuesText = payload.mid(head.first);
-        if (valuesText.startsWith(QStringLiteral(", "))) valuesText.remove(0, 2);
-        break;
-    case 'v':
-        if (head.first > head.second) return std::nullopt;
-        record.operation = BatchOperation::Update;
-        keyText = (upper ? prefix : QString()) + payload.left(head.first);
-        valuesText = full;
-        break;
-    case 'i':
-        record.operation = BatchOperation::Insert;
-        valuesText = full;
-        break;
-    default:
-        record.operation = BatchOperation::Delete;
-        keyText = full;
-        break;
+        case 'u':
+            record.operation = BatchOperation::Update;
+            keyText = payload.left(head.first);
+            // The values go on behind the key: the editor sends them with the ", " that joins them to it.
+            valuesText = payload.mid(head.first);
+            if (valuesText.startsWith(QStringLiteral(", "))) valuesText.remove(0, 2);
+            break;
+        case 'v':
+            if (head.first > head.second) return std::nullopt;
+            record.operation = BatchOperation::Update;
+            keyText = (upper ? prefix : QString()) + payload.left(head.first);
+            valuesText = full;
+            break;
+        case 'i':
+            record.operation = BatchOperation::Insert;
+            valuesText = full;
+            break;
+        default:
+            record.operation = BatchOperation::Delete;
+            keyText = full;
+            break;
     }
     if (record.operation != BatchOperation::Insert) {
         auto key = parsePairs(keyText);
@@ -162,128 +168,218 @@ std::optional<BatchRecord> recordOf(const RecordHead& head, const QString& paylo
 
 // --- Applying -------------------------------------------------------------------------------
 
-struct ColumnShape {
-    bool isNumber = false;
-    int width = 0;  // 0: no width catalogued
-};
+// Texts are kept without trailing blanks; the editor sends fixed-width values padded.
+QVariant bound(const std::variant<QString, qint64>& value) {
+    if (const auto* text = std::get_if<QString>(&value)) {
+        qsizetype end = text->size();
+        while (end > 0 && text->at(end - 1) == QLatin1Char(' ')) --end;
+        return text->left(end);
+    }
+    return std::get<qint64>(value);
+}
 
+QString quoteName(const QString& name) {
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+// The writer of one table: its columns as the server's dictionary describes them, read once, and
+// one prepared statement per operation and column list, kept while the connection lives.
 class TableWriter {
-public:
-    TableWriter(Store& store, const QString& table, int lengthFactor)
-        : mStore(store), mTable(table), mFactor(lengthFactor) {
-        Statement columns(store, QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"));
+  public:
+    TableWriter(Store& store, const QString& table, int lengthFactor) : mStore(store), mTable(table) {
+        Statement columns(store,
+                          QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?1) ORDER BY cid"));
         columns.bind(1, table);
-        while (columns.step())
-            mColumns.insert(columns.text(0), {columns.text(1).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0, 0});
-        Statement widths(store, QStringLiteral("SELECT column_name, width, multibyte FROM zz_dict_column WHERE layout = ?1"));
+        while (columns.step()) {
+            mIndex.insert(columns.text(0), int(mColumns.size()));
+            const bool inKey = columns.integer(2) > 0;
+            mColumns.push_back({columns.text(0),
+                                columns.text(1).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0,
+                                0, inKey});
+            if (inKey) ++mKeyColumns;
+        }
+        Statement widths(
+            store,
+            QStringLiteral("SELECT column_name, width, multibyte FROM zz_dict_column WHERE layout = ?1"));
         widths.bind(1, table);
         while (widths.step()) {
-            auto it = mColumns.find(widths.text(0));
-            if (it != mColumns.end()) it->width = int(widths.integer(1) * (widths.integer(2) ? mFactor : 1));
+            const auto it = mIndex.constFind(widths.text(0));
+            if (it != mIndex.constEnd())
+                mColumns[size_t(*it)].width = int(widths.integer(1) * (widths.integer(2) ? lengthFactor : 1));
         }
     }
 
     qint32 apply(const BatchRecord& record) {
-        if (!valid(record.key) || !valid(record.values)) return kBatchBadColumn;
-        switch (record.operation) {
-        case BatchOperation::Insert:
-            return insert(record.values);
-        case BatchOperation::Update:
-            return update(record.key, record.values);
-        case BatchOperation::Delete:
-            run(QStringLiteral("DELETE FROM ") + quoteName(mTable) + where(record.key, 1), record.key, {});
-            return kBatchApplied;
+        std::vector<int> keyColumns;
+        std::vector<int> valueColumns;
+        if (!resolve(record.key, keyColumns) || !resolve(record.values, valueColumns)) return kBatchBadColumn;
+        if (record.operation != BatchOperation::Insert && !namesWholeKey(keyColumns)) return kBatchPartialKey;
+        try {
+            switch (record.operation) {
+                case BatchOperation::Insert:
+                    run(record.operation, valueColumns, record.values, {});
+                    return kBatchApplied;
+                case BatchOperation::Update: {
+                    QList<BatchPair> changed = record.values;
+                    leaveOutKeyValues(changed, valueColumns, record.key, keyColumns);
+                    return run(record.operation, valueColumns, changed, record.key, keyColumns) > 0
+                               ? kBatchApplied
+                               : kBatchRowMissing;
+                }
+                case BatchOperation::Delete:
+                    run(record.operation, {}, {}, record.key, keyColumns);
+                    return kBatchApplied;
+            }
+        } catch (const StoreError&) {
+            return kBatchRowRefused;
         }
         return kBatchMalformed;
     }
 
-private:
-    static QString quoteName(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+  private:
+    struct Column {
+        QString name;
+        bool isNumber = false;
+        int width = 0;  // 0: no width catalogued
+        bool inKey = false;
+    };
+    using StatementKey = std::tuple<BatchOperation, std::vector<int>, std::vector<int>>;
 
-    // Texts are kept without trailing blanks; the editor sends fixed-width values padded.
-    static QVariant bound(const std::variant<QString, qint64>& value) {
-        if (const auto* text = std::get_if<QString>(&value)) {
-            QString trimmed = *text;
-            while (trimmed.endsWith(QLatin1Char(' '))) trimmed.chop(1);
-            return trimmed;
-        }
-        return std::get<qint64>(value);
-    }
-
-    bool valid(const QList<BatchPair>& pairs) const {
-        QSet<QString> seen;
+    // Each pair's column, checked by index: a column the table has, named once, holding a value of its
+    // kind that fits its width.
+    bool resolve(const QList<BatchPair>& pairs, std::vector<int>& indexes) const {
+        indexes.clear();
+        std::vector<bool> seen(mColumns.size(), false);
         for (const BatchPair& pair : pairs) {
-            const auto it = mColumns.constFind(pair.name);
-            if (it == mColumns.constEnd() || seen.contains(pair.name)) return false;
-            seen.insert(pair.name);
+            const auto it = mIndex.constFind(pair.name);
+            if (it == mIndex.constEnd() || seen[size_t(*it)]) return false;
+            seen[size_t(*it)] = true;
+            const Column& column = mColumns[size_t(*it)];
             const bool isNumber = std::holds_alternative<qint64>(pair.value);
-            if (isNumber != it->isNumber) return false;
-            const QString written = isNumber ? QString::number(std::get<qint64>(pair.value)) : bound(pair.value).toString();
-            if (it->width > 0 && written.size() > it->width) return false;
+            if (isNumber != column.isNumber) return false;
+            const qsizetype written = isNumber ? QString::number(std::get<qint64>(pair.value)).size()
+                                               : bound(pair.value).toString().size();
+            if (column.width > 0 && written > column.width) return false;
+            indexes.push_back(*it);
         }
         return true;
     }
 
-    static QString where(const QList<BatchPair>& key, int firstParameter) {
-        QStringList terms;
-        for (int i = 0; i < key.size(); ++i)
-            terms << quoteName(key[i].name) + QStringLiteral(" = ?") + QString::number(firstParameter + i);
-        return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+    // A record that begins with its key sets each key column to the value it is found by: such a
+    // column is left out of the update, so that the row keeps its place in the key's index.
+    static void leaveOutKeyValues(QList<BatchPair>& values, std::vector<int>& valueColumns,
+                                  const QList<BatchPair>& key, const std::vector<int>& keyColumns) {
+        QList<BatchPair> kept;
+        std::vector<int> keptColumns;
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const auto inKey = std::find(keyColumns.begin(), keyColumns.end(), valueColumns[size_t(i)]);
+            if (inKey != keyColumns.end() &&
+                bound(key[inKey - keyColumns.begin()].value) == bound(values[i].value))
+                continue;
+            kept.append(values[i]);
+            keptColumns.push_back(valueColumns[size_t(i)]);
+        }
+        if (kept.isEmpty()) return;  // nothing but the key: the update still finds its row
+        values = std::move(kept);
+        valueColumns = std::move(keptColumns);
     }
 
-    int run(const QString& sql, const QList<BatchPair>& first, const QList<BatchPair>& second) {
-        QVariantList values;
-        for (const BatchPair& pair : first + second) values << bound(pair.value);
-        return mStore.exec(sql, values);
+    // An update or a delete changes one row: its key must name every column of the table's primary key.
+    bool namesWholeKey(const std::vector<int>& keyColumns) const {
+        if (mKeyColumns == 0) return false;
+        int named = 0;
+        for (const int index : keyColumns)
+            if (mColumns[size_t(index)].inKey) ++named;
+        return named == mKeyColumns;
     }
 
-    qint32 insert(const QList<BatchPair>& values) {
+    Statement& statementFor(BatchOperation operation, const std::vector<int>& values,
+                            const std::vector<int>& key) {
+        std::unique_ptr<Statement>& statement = mStatements[StatementKey{operation, values, key}];
+        if (!statement) statement = std::make_unique<Statement>(mStore, sqlFor(operation, values, key));
+        return *statement;
+    }
+
+    QString sqlFor(BatchOperation operation, const std::vector<int>& values,
+                   const std::vector<int>& key) const {
         QStringList names;
         QStringList places;
-        for (int i = 0; i < values.size(); ++i) {
-            names << quoteName(values[i].name);
-            places << QStringLiteral("?") + QString::number(i + 1);
+        int parameter = 0;
+        for (const int index : values) {
+            names << quoteName(mColumns[size_t(index)].name);
+            places << QStringLiteral("?") + QString::number(++parameter);
         }
-        try {
-            run(QStringLiteral("INSERT INTO ") + quoteName(mTable) + QStringLiteral(" (") + names.join(QLatin1Char(',')) +
-                    QStringLiteral(") VALUES (") + places.join(QLatin1Char(',')) + QLatin1Char(')'),
-                values, {});
-        } catch (const StoreError&) {
-            return kBatchRowRefused;
+        QStringList terms;
+        for (const int index : key)
+            terms << quoteName(mColumns[size_t(index)].name) + QStringLiteral(" = ?") +
+                         QString::number(++parameter);
+        const QString where = QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+        switch (operation) {
+            case BatchOperation::Insert:
+                return QStringLiteral("INSERT INTO ") + quoteName(mTable) + QStringLiteral(" (") +
+                       names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
+                       places.join(QLatin1Char(',')) + QLatin1Char(')');
+            case BatchOperation::Update: {
+                QStringList sets;
+                for (qsizetype i = 0; i < names.size(); ++i)
+                    sets << names[i] + QStringLiteral(" = ") + places[i];
+                return QStringLiteral("UPDATE ") + quoteName(mTable) + QStringLiteral(" SET ") +
+                       sets.join(QLatin1Char(',')) + where;
+            }
+            case BatchOperation::Delete:
+                break;
         }
-        return kBatchApplied;
+        return QStringLiteral("DELETE FROM ") + quoteName(mTable) + where;
     }
 
-    qint32 update(const QList<BatchPair>& key, const QList<BatchPair>& values) {
-        QStringList sets;
-        for (int i = 0; i < values.size(); ++i)
-            sets << quoteName(values[i].name) + QStringLiteral(" = ?") + QString::number(i + 1);
-        int changed = 0;
-        try {
-            changed = run(QStringLiteral("UPDATE ") + quoteName(mTable) + QStringLiteral(" SET ") +
-                              sets.join(QLatin1Char(',')) + where(key, int(values.size()) + 1),
-                          values, key);
-        } catch (const StoreError&) {
-            return kBatchRowRefused;
+    // Runs the operation with its values bound; the number of rows it changed.
+    int run(BatchOperation operation, const std::vector<int>& valueColumns, const QList<BatchPair>& values,
+            const QList<BatchPair>& key, const std::vector<int>& keyColumns = {}) {
+        Statement& statement = statementFor(operation, valueColumns, keyColumns);
+        statement.reset();
+        int parameter = 0;
+        for (const BatchPair& pair : values) statement.bind(++parameter, bound(pair.value));
+        for (const BatchPair& pair : key) statement.bind(++parameter, bound(pair.value));
+        while (statement.step()) {
         }
-        return changed > 0 ? kBatchApplied : kBatchRowMissing;
+        return sqlite3_changes(mStore.handle());
     }
 
     Store& mStore;
     QString mTable;
-    int mFactor;
-    QHash<QString, ColumnShape> mColumns;
+    std::vector<Column> mColumns;
+    QHash<QString, int> mIndex;
+    int mKeyColumns = 0;
+    std::map<StatementKey, std::unique_ptr<Statement>> mStatements;
 };
 
+}  // namespace
+
+// The table writers of one connection, made on first use and kept with their dictionary.
+class BatchWriters {
+  public:
+    explicit BatchWriters(Store& store) : mStore(store), mFactor(readServerSettings(store).lengthFactor) {}
+
+    TableWriter& writerFor(const QString& table) {
+        std::unique_ptr<TableWriter>& writer = mWriters[table];
+        if (!writer) writer = std::make_unique<TableWriter>(mStore, table, mFactor);
+        return *writer;
+    }
+
+  private:
+    Store& mStore;
+    int mFactor;
+    std::map<QString, std::unique_ptr<TableWriter>> mWriters;
+};
+
+namespace {
+
 qint32 applyRecords(ServerState& server, const QList<BatchRecord>& records) {
-    const int factor = readServerSettings(server.store).lengthFactor;
-    QHash<qint32, std::shared_ptr<TableWriter>> writers;
+    if (!server.batchWriters) server.batchWriters = std::make_shared<BatchWriters>(server.store);
     for (const BatchRecord& record : records) {
         const auto table = server.queries.objectSets.constFind(record.objectSet);
         if (table == server.queries.objectSets.constEnd()) return kBatchUnknownSet;
-        auto& writer = writers[record.objectSet];
-        if (!writer) writer = std::make_shared<TableWriter>(server.store, *table, factor);
-        const qint32 answer = writer->apply(record);
+        const qint32 answer = server.batchWriters->writerFor(*table).apply(record);
         if (answer != kBatchApplied) return answer;
     }
     return kBatchApplied;
@@ -291,7 +387,9 @@ qint32 applyRecords(ServerState& server, const QList<BatchRecord>& records) {
 
 }  // namespace
 
-std::optional<QList<BatchPair>> parsePairs(const QString& text) { return PairReader(text).pairs(); }
+std::optional<QList<BatchPair>> parsePairs(const QString& text) {
+    return PairReader(text).pairs();
+}
 
 BatchParse parseBatch(const QString& batch, QString& keyPrefix) {
     QList<BatchRecord> records;
@@ -310,7 +408,8 @@ BatchParse parseBatch(const QString& batch, QString& keyPrefix) {
         const QString payload = batch.mid(pos, *length);
         pos += *length;
         if (head.kind == QLatin1Char('f')) {
-            if (head.second != 0 || head.objectSet != 0 || !parsePairs(payload)) return {std::nullopt, QStringLiteral("header")};
+            if (head.second != 0 || head.objectSet != 0 || !parsePairs(payload))
+                return {std::nullopt, QStringLiteral("header")};
             keyPrefix = payload;
             continue;
         }
@@ -344,7 +443,9 @@ void Transaction::rollback() {
     keyPrefix.clear();
 }
 
-bool Transaction::isOpen() const { return mStore.inTransaction(); }
+bool Transaction::isOpen() const {
+    return mStore.inTransaction();
+}
 
 qint32 applyBatch(ServerState& server, const QString& batch, bool commit) {
     Transaction& transaction = server.transaction;
@@ -380,8 +481,8 @@ void executeHulmSet(CallContext& call) {
 }  // namespace
 
 void registerHulmSetFunction(FunctionRegistry& registry) {
-    registry.add(library::kExtInt, QStringLiteral("execute.hulm.set"), {ArgKind::Text, ArgKind::Integer, ArgKind::Integer},
-                 executeHulmSet);
+    registry.add(library::kExtInt, QStringLiteral("execute.hulm.set"),
+                 {ArgKind::Text, ArgKind::Integer, ArgKind::Integer}, executeHulmSet);
 }
 
 }  // namespace devserver

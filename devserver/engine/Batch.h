@@ -42,18 +42,22 @@ std::optional<QList<BatchPair>> parsePairs(const QString& text);
 // Answers of execute.hulm.set (its return value); 0 is applied.
 enum BatchAnswer : qint32 {
     kBatchApplied = 0,
-    kBatchMalformed = 1,       // the batch text does not read
-    kBatchUnknownSet = 2,      // an object set that is not open
-    kBatchBadColumn = 3,       // a column the table lacks, a value of the wrong kind or too wide
-    kBatchRowMissing = 4,      // an update of a row that does not exist
-    kBatchRowRefused = 5,      // the table refused the row (a second row with one key)
-    kBatchBadFlag = 6,         // a flag other than 0 and 1
+    kBatchMalformed = 1,   // the batch text does not read
+    kBatchUnknownSet = 2,  // an object set that is not open
+    kBatchBadColumn = 3,   // a column the table lacks, a value of the wrong kind or too wide
+    kBatchRowMissing = 4,  // an update of a row that does not exist
+    kBatchRowRefused = 5,  // the table refused the row (a second row with one key)
+    kBatchBadFlag = 6,     // a flag other than 0 and 1
+    kBatchPartialKey = 7,  // an update or delete whose key leaves out a column of the primary key
 };
+
+// The table writers of one connection (Batch.cpp), kept between calls.
+class BatchWriters;
 
 // The one open transaction of a connection. Writes join it; it ends by a commit or a rollback, and a
 // connection that goes away with it open leaves the database as it was before it.
 class Transaction {
-public:
+  public:
     explicit Transaction(Store& store) : mStore(store) {}
     ~Transaction();
     Transaction(const Transaction&) = delete;
@@ -67,7 +71,7 @@ public:
 
     QString keyPrefix;  // of the batch sends of this transaction
 
-private:
+  private:
     Store& mStore;
 };
 

@@ -6,10 +6,18 @@ namespace devserver {
 
 namespace {
 
-bool isAsciiLetter(QChar c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(QChar c) { return c >= '0' && c <= '9'; }
-bool isNameStart(QChar c) { return isAsciiLetter(c) || c == '_'; }
-bool isNamePart(QChar c) { return isNameStart(c) || isDigit(c) || c == '.'; }
+bool isAsciiLetter(QChar c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isDigit(QChar c) {
+    return c >= '0' && c <= '9';
+}
+bool isNameStart(QChar c) {
+    return isAsciiLetter(c) || c == '_';
+}
+bool isNamePart(QChar c) {
+    return isNameStart(c) || isDigit(c) || c == '.';
+}
 
 qsizetype digitRunEnd(const QString& s, qsizetype from) {
     while (from < s.size() && isDigit(s[from])) ++from;
@@ -18,7 +26,7 @@ qsizetype digitRunEnd(const QString& s, qsizetype from) {
 
 // One pass over the text; every method either consumes what it expects or records why it cannot.
 class CallParser {
-public:
+  public:
     explicit CallParser(const QString& text) : mText(text) {}
 
     CallParseResult run() {
@@ -32,7 +40,7 @@ public:
         return CallParseResult{std::move(call), {}, mPos};
     }
 
-private:
+  private:
     bool atEnd() const { return mPos >= mText.size(); }
     QChar peek() const { return atEnd() ? QChar() : mText[mPos]; }
 
@@ -151,9 +159,13 @@ bool isDecimal(const QString& digits) {
 
 }  // namespace
 
-CallValue CallValue::text(const QString& value) { return CallValue(Kind::Text, value); }
+CallValue CallValue::text(const QString& value) {
+    return CallValue(Kind::Text, value);
+}
 
-CallValue CallValue::number(qint64 value) { return CallValue(Kind::Number, QString::number(value)); }
+CallValue CallValue::number(qint64 value) {
+    return CallValue(Kind::Number, QString::number(value));
+}
 
 std::optional<CallValue> CallValue::decimal(const QString& digits) {
     if (!isDecimal(digits)) return std::nullopt;
@@ -164,16 +176,24 @@ std::optional<qint32> CallValue::toInt32() const {
     if (!isNumber() || mValue.contains(QLatin1Char('.'))) return std::nullopt;
     bool ok = false;
     const qlonglong n = mValue.toLongLong(&ok);
-    if (!ok || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max()) return std::nullopt;
+    if (!ok || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
+        return std::nullopt;
     return static_cast<qint32>(n);
 }
 
-QString CallValue::literal() const { return isText() ? quoteText(mValue) : mValue; }
+QString CallValue::literal() const {
+    return isText() ? quoteText(mValue) : mValue;
+}
 
-CallParseResult parseCallText(const QString& text) { return CallParser(text).run(); }
+CallParseResult parseCallText(const QString& text) {
+    return CallParser(text).run();
+}
 
 QString formatCallText(const QString& name, const QList<CallValue>& arguments) {
     QString text = name + QLatin1Char('(');
+    qsizetype length = text.size() + 1;
+    for (const CallValue& argument : arguments) length += argument.value().size() + 3;
+    text.reserve(length);
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (i > 0) text += QLatin1Char(',');
         text += arguments[i].literal();
@@ -182,9 +202,19 @@ QString formatCallText(const QString& name, const QList<CallValue>& arguments) {
 }
 
 QString quoteText(const QString& value) {
-    QString doubled = value;
-    doubled.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + doubled + QLatin1Char('"');
+    QString quoted;
+    quoted.reserve(value.size() + value.count(QLatin1Char('"')) + 2);
+    quoted += QLatin1Char('"');
+    qsizetype from = 0;
+    for (qsizetype quote = value.indexOf(QLatin1Char('"')); quote >= 0;
+         quote = value.indexOf(QLatin1Char('"'), from)) {
+        quoted += QStringView(value).mid(from, quote + 1 - from);
+        quoted += QLatin1Char('"');
+        from = quote + 1;
+    }
+    quoted += QStringView(value).mid(from);
+    quoted += QLatin1Char('"');
+    return quoted;
 }
 
 }  // namespace devserver

@@ -12,22 +12,36 @@ namespace devserver {
 namespace {
 
 // A failed call hands back the call text as it came; its outputs are not filled in.
-CallOutcome failed(qint32 zarnError, const QString& callText) { return CallOutcome{zarnError, {}, callText}; }
+CallOutcome failed(qint32 zarnError, const QString& callText) {
+    return CallOutcome{zarnError, {}, callText};
+}
+
+// A call text can hold a whole batch or fetch buffer; the report keeps its beginning, which names
+// the function and its first arguments.
+constexpr qsizetype kReportedCallLength = 300;
+
+QString reportedCall(const QString& callText) {
+    if (callText.size() <= kReportedCallLength) return callText;
+    return callText.left(kReportedCallLength) + QStringLiteral("... (%1 characters)").arg(callText.size());
+}
 
 void reportHandlerFailure(const QString& callText, const char* what) {
-    std::fprintf(stderr, "calvoro-devserver: %s failed: %s\n", qUtf8Printable(callText), what);
+    std::fprintf(stderr, "calvoro-devserver: %s failed: %s\n", qUtf8Printable(reportedCall(callText)), what);
 }
 
 QJsonObject refusal(qint32 number, const QString& description) {
     return {{"ok", false}, {"error", number}, {"description", description}};
 }
 
-QJsonObject accepted() { return {{"ok", true}}; }
+QJsonObject accepted() {
+    return {{"ok", true}};
+}
 
 std::optional<qint32> wholeNumber(const QJsonValue& value) {
     if (!value.isDouble()) return std::nullopt;
     const double n = value.toDouble();
-    if (n != std::floor(n) || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
+    if (n != std::floor(n) || n < std::numeric_limits<qint32>::min() ||
+        n > std::numeric_limits<qint32>::max())
         return std::nullopt;
     return static_cast<qint32>(n);
 }
@@ -81,8 +95,10 @@ CallOutcome Engine::executeWithFaults(const QString& library, const QString& cal
 
 CallOutcome Engine::dispatch(const QString& library, const QString& callText, const Call& call) {
     const FunctionSpec* spec = mRegistry.find(library, call.name);
-    if (!spec) return failed(mRegistry.hasLibrary(library) ? kErrorUnknownFunction : kErrorUnknownLibrary, callText);
-    if (const qint32 error = FunctionRegistry::checkArguments(*spec, call.arguments)) return failed(error, callText);
+    if (!spec)
+        return failed(mRegistry.hasLibrary(library) ? kErrorUnknownFunction : kErrorUnknownLibrary, callText);
+    if (const qint32 error = FunctionRegistry::checkArguments(*spec, call.arguments))
+        return failed(error, callText);
     QList<CallValue> arguments = call.arguments;
     CallContext context(mState, arguments);
     try {
@@ -103,7 +119,9 @@ void Engine::setNumericSetting(qint32 which, qint32 value) {
     mState.journal.append(JournalEntry::set(which, value));
 }
 
-void Engine::quit() { mState.journal.append(JournalEntry::quit()); }
+void Engine::quit() {
+    mState.journal.append(JournalEntry::quit());
+}
 
 Engine::Response Engine::handle(const QJsonObject& request) {
     const QString op = request.value("op").toString();
@@ -134,7 +152,8 @@ Engine::Response Engine::handleSet(const QJsonObject& request) {
     const auto setting = wholeNumber(request.value("setting"));
     const auto value = wholeNumber(request.value("value"));
     if (!setting || (*setting != 1 && *setting != 2) || !value)
-        return {refusal(kRequestInvalidArgument, QStringLiteral("set needs setting 1 or 2 and a 32-bit value"))};
+        return {
+            refusal(kRequestInvalidArgument, QStringLiteral("set needs setting 1 or 2 and a 32-bit value"))};
     setNumericSetting(*setting, *value);
     return {accepted()};
 }

@@ -48,7 +48,7 @@ QJsonObject JournalEntry::toJson() const {
         case Op::Execute:
             break;
     }
-    return {{kOp, kExecute},      {"library", library},         {"call", callText},
+    return {{kOp, kExecute},          {"library", library},         {"call", callText},
             {"zarnError", zarnError}, {"returnValue", returnValue}, {"returnCall", returnCall}};
 }
 
@@ -60,6 +60,29 @@ std::optional<JournalEntry> JournalEntry::fromJson(const QJsonObject& object) {
     return execute(object.value("library").toString(), object.value("call").toString(),
                    object.value("zarnError").toInt(), object.value("returnValue").toString(),
                    object.value("returnCall").toString());
+}
+
+namespace {
+
+qint64 sizeOf(const JournalEntry& entry) {
+    const qsizetype characters =
+        entry.library.size() + entry.callText.size() + entry.returnValue.size() + entry.returnCall.size();
+    return qint64(characters) * qint64(sizeof(QChar)) + qint64(sizeof(JournalEntry));
+}
+
+}  // namespace
+
+void Journal::append(const JournalEntry& entry) {
+    if (!mOn) return;
+    const qint64 size = sizeOf(entry);
+    // An entry larger than the whole cap is not kept at all.
+    if (size > mCapBytes) return;
+    while (!mEntries.isEmpty() && mBytes + size > mCapBytes) {
+        mBytes -= sizeOf(mEntries.front());
+        mEntries.removeFirst();
+    }
+    mEntries.append(entry);
+    mBytes += size;
 }
 
 QString Journal::toText() const {

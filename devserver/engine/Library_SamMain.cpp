@@ -1,6 +1,8 @@
 // Library "oqxsammain": object sets, queries fetched in blocks of fixed-width records, and the abort
 // of the open transaction. Record buffers are rendered from the server's own dictionary.
 #include <QRegularExpression>
+#include <array>
+#include <charconv>
 
 #include "engine/Functions.h"
 #include "engine/Libraries.h"
@@ -66,7 +68,7 @@ struct RenderedColumn {
 // The SQL of a parsed query, built from names that the dictionary knows (quoted as identifiers)
 // with every value bound.
 class QueryBuilder {
-public:
+  public:
     QueryBuilder(Store& store, const QueryText& query) : mStore(store), mQuery(query) {}
 
     void build() {
@@ -85,15 +87,20 @@ public:
     const QVariantList& values() const { return mValues; }
     const QList<RenderedColumn>& columns() const { return mColumns; }
 
-private:
-    static QString quote(const QString& identifier) { return QLatin1Char('"') + identifier + QLatin1Char('"'); }
-    static QString name(const ColumnRef& column) { return quote(column.table) + QLatin1Char('.') + quote(column.column); }
+  private:
+    static QString quote(const QString& identifier) {
+        return QLatin1Char('"') + identifier + QLatin1Char('"');
+    }
+    static QString name(const ColumnRef& column) {
+        return quote(column.table) + QLatin1Char('.') + quote(column.column);
+    }
 
     bool isTableLayout(const QString& table) {
         return mStore
-                   .selectValue(QStringLiteral("SELECT 1 FROM zz_dict_layout WHERE layout = ?1 AND base_table = ?1 "
-                                               "AND kind = 'table'"),
-                                {table})
+                   .selectValue(
+                       QStringLiteral("SELECT 1 FROM zz_dict_layout WHERE layout = ?1 AND base_table = ?1 "
+                                      "AND kind = 'table'"),
+                       {table})
                    .has_value() &&
                mStore.hasTable(table);
     }
@@ -104,8 +111,9 @@ private:
 
     RenderedColumn renderedColumn(const ColumnRef& field) {
         requireTable(field.table);
-        Statement column(mStore, QStringLiteral("SELECT width, multibyte FROM zz_dict_column WHERE layout = ?1 AND "
-                                                "column_name = ?2 AND position IS NOT NULL"));
+        Statement column(mStore,
+                         QStringLiteral("SELECT width, multibyte FROM zz_dict_column WHERE layout = ?1 AND "
+                                        "column_name = ?2 AND position IS NOT NULL"));
         column.bind(1, field.table).bind(2, field.column);
         if (!column.step()) throw FetchError{kFetchSyntaxError};
         return {int(column.integer(0)), column.integer(1) != 0};
@@ -119,8 +127,9 @@ private:
     }
 
     QStringList indexColumns(const QString& table, int index) {
-        Statement columns(mStore, QStringLiteral("SELECT column_name FROM zz_dict_index WHERE table_name = ?1 AND "
-                                                 "indx = ?2 ORDER BY seqn"));
+        Statement columns(mStore,
+                          QStringLiteral("SELECT column_name FROM zz_dict_index WHERE table_name = ?1 AND "
+                                         "indx = ?2 ORDER BY seqn"));
         columns.bind(1, table).bind(2, index);
         QStringList names;
         while (columns.step()) names << columns.text(0);
@@ -140,8 +149,10 @@ private:
         if (!target || target->toString() != reference.target) throw FetchError{kFetchSyntaxError};
         QStringList on;
         for (const QString& column : indexColumns(reference.from.table, 1))
-            on << name({reference.target, column}) + QStringLiteral(" = ") + name({reference.from.table, column});
-        return QStringLiteral(" JOIN ") + quote(reference.target) + QStringLiteral(" ON ") + on.join(QStringLiteral(" AND "));
+            on << name({reference.target, column}) + QStringLiteral(" = ") +
+                      name({reference.from.table, column});
+        return QStringLiteral(" JOIN ") + quote(reference.target) + QStringLiteral(" ON ") +
+               on.join(QStringLiteral(" AND "));
     }
 
     QString condition() {
@@ -149,11 +160,13 @@ private:
         const IndexCondition& condition = *mQuery.condition;
         requireTable(condition.table);
         const QStringList columns = indexColumns(condition.table, condition.index);
-        if (condition.values.isEmpty() || condition.values.size() > columns.size()) throw FetchError{kFetchSyntaxError};
+        if (condition.values.isEmpty() || condition.values.size() > columns.size())
+            throw FetchError{kFetchSyntaxError};
         QStringList terms;
         for (qsizetype i = 0; i < condition.values.size(); ++i) {
             mValues << bound(condition.values[i]);
-            terms << name({condition.table, columns[i]}) + QStringLiteral(" = ?") + QString::number(mValues.size());
+            terms << name({condition.table, columns[i]}) + QStringLiteral(" = ?") +
+                         QString::number(mValues.size());
         }
         return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
     }
@@ -186,31 +199,55 @@ private:
 // --- Rendering ------------------------------------------------------------------------------
 
 // The characters a value takes in the returned call, where every double quote stands doubled.
-qsizetype returnedLength(const QString& text) { return text.size() + text.count(QLatin1Char('"')); }
+qsizetype returnedLength(const QString& text) {
+    return text.size() + text.count(QLatin1Char('"'));
+}
+qsizetype returnedLength(QLatin1String digits) {
+    return digits.size();
+}
+
+// A whole number in decimal, written into a buffer of the caller's: no text is allocated for it.
+QLatin1String decimal(qint64 value, std::array<char, 24>& buffer) {
+    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
+    return QLatin1String(buffer.data(), end - buffer.data());
+}
 
 // A string column takes exactly its width in the returned call (so the editor's fixed positions hold);
 // a multibyte column its text and the terminator. A value that does not fit is never cut.
-QString renderColumn(const QString& value, const RenderedColumn& column, int lengthFactor) {
+template <typename Text>
+void renderColumn(QString& record, const Text& value, const RenderedColumn& column, int lengthFactor) {
     const qsizetype used = returnedLength(value);
+    record += value;
     if (column.multibyte) {
         if (used > qsizetype(column.width) * lengthFactor) throw FetchError{kFetchValueTooWide};
-        return value + QChar(1);
+        record += QChar(1);
+        return;
     }
     if (used > column.width) throw FetchError{kFetchValueTooWide};
-    return value + QString(column.width - used, QLatin1Char(' '));
+    record.resize(record.size() + column.width - used, QLatin1Char(' '));
 }
 
 QStringList renderRecords(Store& store, const QueryText& query) {
     QueryBuilder builder(store, query);
     builder.build();
     const int factor = readServerSettings(store).lengthFactor;
+    qsizetype width = 0;
+    for (const RenderedColumn& column : builder.columns())
+        width += column.width * (column.multibyte ? factor : 1) + 1;
     Statement select(store, builder.sql());
     select.bindAll(builder.values());
     QStringList records;
     while (select.step()) {
         QString record;
-        for (int i = 0; i < builder.columns().size(); ++i)
-            record += renderColumn(select.isNull(i) ? QString() : select.text(i), builder.columns()[i], factor);
+        record.reserve(width);
+        std::array<char, 24> digits;
+        for (int i = 0; i < builder.columns().size(); ++i) {
+            if (select.isInteger(i))
+                renderColumn(record, decimal(select.integer(i), digits), builder.columns()[i], factor);
+            else
+                renderColumn(record, select.isNull(i) ? QString() : select.text(i), builder.columns()[i],
+                             factor);
+        }
         records << record;
     }
     return records;
@@ -235,7 +272,8 @@ void defineFullQuery(CallContext& call) {
 DefinedQuery& queryOf(CallContext& call) {
     QueryState& state = call.server().queries;
     const auto found = state.queries.find(call.integer(2));
-    if (found == state.queries.end() || found->objectSet != call.integer(1)) throw FetchError{kFetchUnknownQuery};
+    if (found == state.queries.end() || found->objectSet != call.integer(1))
+        throw FetchError{kFetchUnknownQuery};
     return *found;
 }
 
@@ -254,10 +292,15 @@ void queryFetch(CallContext& call) {
         DefinedQuery& query = queryOf(call);
         const qint32 mode = call.integer(3);
         const qint32 rows = call.integer(4);
-        if (rows < 1 || (mode != 1 && mode != 2) || (mode == 2 && !query.started)) throw FetchError{kFetchBadRequest};
+        if (rows < 1 || (mode != 1 && mode != 2) || (mode == 2 && !query.started))
+            throw FetchError{kFetchBadRequest};
         if (mode == 1) start(call.server().store, query);
         const qsizetype count = std::min<qsizetype>(rows, query.records.size() - query.cursor);
-        const QString block = query.records.mid(query.cursor, count).join(QString());
+        QString block;
+        qsizetype length = 0;
+        for (qsizetype i = 0; i < count; ++i) length += query.records[query.cursor + i].size();
+        block.reserve(length);
+        for (qsizetype i = 0; i < count; ++i) block += query.records[query.cursor + i];
         if (returnedLength(block) > call.text(6).size()) throw FetchError{kFetchBufferTooSmall};
         query.cursor += count;
         call.setText(6, block);
@@ -270,7 +313,8 @@ void queryFetch(CallContext& call) {
 void queryClose(CallContext& call) {
     QueryState& state = call.server().queries;
     const auto found = state.queries.constFind(call.integer(2));
-    if (found == state.queries.constEnd() || found->objectSet != call.integer(1)) return call.setReturnValue(1);
+    if (found == state.queries.constEnd() || found->objectSet != call.integer(1))
+        return call.setReturnValue(1);
     state.queries.erase(found);
     call.setReturnValue(0);
 }
@@ -287,8 +331,8 @@ void registerSamMainLibrary(FunctionRegistry& registry) {
     const QString& lib = library::kSamMain;
     registry.add(lib, QStringLiteral("am_open_object_set"), {K::Text}, openObjectSet);
     registry.add(lib, QStringLiteral("am_close_object_set"), {K::Integer}, closeObjectSet);
-    registry.add(lib, QStringLiteral("am_define_full_query"), {K::Integer, K::Text, K::Text, K::Text, K::Text},
-                 defineFullQuery);
+    registry.add(lib, QStringLiteral("am_define_full_query"),
+                 {K::Integer, K::Text, K::Text, K::Text, K::Text}, defineFullQuery);
     registry.add(lib, QStringLiteral("am_query_fetch"),
                  {K::Integer, K::Integer, K::Integer, K::Integer, K::Integer, K::Text}, queryFetch);
     registry.add(lib, QStringLiteral("am_query_close"), {K::Integer, K::Integer}, queryClose);

@@ -2,6 +2,7 @@
 #include <QSet>
 #include <QString>
 #include <array>
+#include <memory>
 
 #include "engine/Batch.h"
 #include "engine/Faults.h"
@@ -14,14 +15,19 @@ namespace devserver {
 class Store;
 
 struct ServerOptions {
-    bool testMode = false;  // the control library answers only in a test run
+    bool testMode = false;  // the control library answers only in a test run, and calls are journaled
     bool headless = true;   // sessions answer from their script instead of showing windows
+    qint64 journalCapBytes = Journal::kDefaultCapBytes;
 };
 
 // Everything the handlers of the server functions reach beyond their own arguments. The query
 // engine, the batch engine and the sessions keep their state here as they arrive.
 struct ServerState {
-    ServerState(Store& store, const ServerOptions& options) : store(store), options(options), transaction(store) {}
+    ServerState(Store& store, const ServerOptions& options)
+        : store(store),
+          options(options),
+          journal(options.testMode, options.journalCapBytes),
+          transaction(store) {}
     ServerState(const ServerState&) = delete;
     ServerState& operator=(const ServerState&) = delete;
 
@@ -33,6 +39,8 @@ struct ServerState {
     std::array<qint32, 2> numericSettings{0, 0};
     QueryState queries;
     Transaction transaction;  // destroyed before the store: an open transaction is rolled back
+    // The batch engine's table writers with their prepared statements, made on first use.
+    std::shared_ptr<BatchWriters> batchWriters;
     // Where get.picture writes the icon files it hands out (empty: the tmp folder beside the
     // server's own folder, which is the editor's base folder), and the files it wrote there, the
     // only ones remove.file.from.server will delete.

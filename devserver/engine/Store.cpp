@@ -98,7 +98,9 @@ Store::Store(const QString& path) : mPath(path) {
     }
 }
 
-Store::~Store() { sqlite3_close(mDb); }
+Store::~Store() {
+    sqlite3_close(mDb);
+}
 
 void Store::execScript(const QString& sql) {
     char* message = nullptr;
@@ -124,22 +126,29 @@ std::optional<QVariant> Store::selectValue(const QString& sql, const QVariantLis
 }
 
 bool Store::hasTable(const QString& name) {
-    return selectValue(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1"), {name})
+    return selectValue(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1"),
+                       {name})
         .has_value();
 }
 
-bool Store::inTransaction() const { return sqlite3_get_autocommit(mDb) == 0; }
+bool Store::inTransaction() const {
+    return sqlite3_get_autocommit(mDb) == 0;
+}
 
-QString Store::lastError() const { return sqliteMessage(mDb); }
+QString Store::lastError() const {
+    return sqliteMessage(mDb);
+}
 
 Statement::Statement(Store& store, const QString& sql) : mStore(store) {
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(store.handle(), utf8.constData(), static_cast<int>(utf8.size()), &mStmt, nullptr) !=
-        SQLITE_OK)
+    if (sqlite3_prepare_v2(store.handle(), utf8.constData(), static_cast<int>(utf8.size()), &mStmt,
+                           nullptr) != SQLITE_OK)
         raise(QStringLiteral("prepare"));
 }
 
-Statement::~Statement() { sqlite3_finalize(mStmt); }
+Statement::~Statement() {
+    sqlite3_finalize(mStmt);
+}
 
 void Statement::raise(const QString& what) const {
     throw StoreError(QStringLiteral("%1: %2").arg(what, mStore.lastError()));
@@ -163,8 +172,8 @@ Statement& Statement::bind(int position, const QVariant& value) {
             break;
         case QMetaType::QByteArray: {
             const QByteArray bytes = value.toByteArray();
-            rc = sqlite3_bind_blob64(mStmt, position, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
-                                     SQLITE_TRANSIENT);
+            rc = sqlite3_bind_blob64(mStmt, position, bytes.constData(),
+                                     static_cast<sqlite3_uint64>(bytes.size()), SQLITE_TRANSIENT);
             break;
         }
         default: {
@@ -198,9 +207,17 @@ void Statement::reset() {
     sqlite3_clear_bindings(mStmt);
 }
 
-int Statement::columnCount() const { return sqlite3_column_count(mStmt); }
+int Statement::columnCount() const {
+    return sqlite3_column_count(mStmt);
+}
 
-bool Statement::isNull(int column) const { return sqlite3_column_type(mStmt, column) == SQLITE_NULL; }
+bool Statement::isNull(int column) const {
+    return sqlite3_column_type(mStmt, column) == SQLITE_NULL;
+}
+
+bool Statement::isInteger(int column) const {
+    return sqlite3_column_type(mStmt, column) == SQLITE_INTEGER;
+}
 
 QString Statement::text(int column) const {
     const auto* chars = static_cast<const char16_t*>(sqlite3_column_text16(mStmt, column));
@@ -208,7 +225,9 @@ QString Statement::text(int column) const {
     return chars ? QString::fromUtf16(chars, bytes / 2) : QString();
 }
 
-qint64 Statement::integer(int column) const { return sqlite3_column_int64(mStmt, column); }
+qint64 Statement::integer(int column) const {
+    return sqlite3_column_int64(mStmt, column);
+}
 
 QVariant Statement::value(int column) const {
     switch (sqlite3_column_type(mStmt, column)) {
@@ -228,7 +247,8 @@ QVariant Statement::value(int column) const {
 }
 
 void createDatabase(const QString& path, const QString& seedDir) {
-    if (QFileInfo::exists(path)) throw StoreError(QStringLiteral("%1 already exists; it is not overwritten").arg(path));
+    if (QFileInfo::exists(path))
+        throw StoreError(QStringLiteral("%1 already exists; it is not overwritten").arg(path));
     const QStringList names = seedFiles(seedDir);
     if (names.isEmpty()) throw StoreError(QStringLiteral("no seed SQL files in %1").arg(seedDir));
     QFile file(path);

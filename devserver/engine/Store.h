@@ -17,7 +17,7 @@ struct StoreError : std::runtime_error {
 };
 
 class Store {
-public:
+  public:
     // Opens an existing database file; throws StoreError when it is missing or not a database.
     explicit Store(const QString& path);
     ~Store();
@@ -38,14 +38,14 @@ public:
 
     QString lastError() const;
 
-private:
+  private:
     QString mPath;
     sqlite3* mDb = nullptr;
 };
 
 // One prepared statement. Values are bound by position (1-based) and read by column (0-based).
 class Statement {
-public:
+  public:
     Statement(Store& store, const QString& sql);
     ~Statement();
     Statement(const Statement&) = delete;
@@ -61,11 +61,12 @@ public:
 
     int columnCount() const;
     bool isNull(int column) const;
+    bool isInteger(int column) const;
     QString text(int column) const;
     qint64 integer(int column) const;
     QVariant value(int column) const;
 
-private:
+  private:
     [[noreturn]] void raise(const QString& what) const;
     Store& mStore;
     sqlite3_stmt* mStmt = nullptr;

@@ -7,10 +7,6 @@ namespace {
 
 const QChar kTerminator(1);
 
-int32_t positionOf(const QString& table, const QString& column) {
-    return mZGLOB_ColumnInfo(table, column, "spos");
-}
-
 // Characters 6 to 8 of a table-field name: "000", or a number other than 0 (blanks around it and a
 // sign allowed, as the server's number conversion reads them). Anything else is no table number.
 bool isTableNumber(const QString& digits) {
@@ -23,29 +19,27 @@ bool isTableNumber(const QString& digits) {
 }  // namespace
 
 bool isMultibyteColumn(const QString& table, const QString& column) {
-    return mZGLOB_ColumnInfo(table, column, "dtyp") == kDataTypeMultibyte;
+    return mZGLOB_PlanColumn(table, column).multibyte;
 }
 
 int32_t gCALV_lDictFieldLength(const QString& table, const QString& column) {
-    return mZGLOB_ColumnInfo(table, column, "flen");
+    return mZGLOB_PlanColumn(table, column).length;
 }
 
 int32_t gCALV_lDictFieldStart(const QString& table, const QString& column, bool bNoZeroChars) {
-    const auto& columns = gasLayoutColumns.at(mZGLOB_LayoutIndex(table));
-    const int32_t position = positionOf(table, column);
-    int32_t start = 1;
-    for (int32_t q = 1; q < position; ++q) {
-        const QString& earlier = columns.at(q);
-        start += gCALV_lDictFieldLength(table, earlier);
-        if (!bNoZeroChars && isMultibyteColumn(table, earlier)) ++start;
-    }
+    const DecodePlan& plan = gZGLOB_DecodePlan(table);
+    const int index = plan.requireColumn(column);
+    if (!bNoZeroChars) return plan.at(index).start;
+    // Every multibyte column before it adds no terminator.
+    int32_t start = plan.at(index).start;
+    for (int q = 0; q < index; ++q)
+        if (plan.at(q).multibyte) --start;
     return start;
 }
 
 int32_t gCALV_lDictFieldEnd(const QString& table, const QString& column) {
-    const int32_t end =
-        gCALV_lDictFieldStart(table, column, false) + gCALV_lDictFieldLength(table, column) - 1;
-    return isMultibyteColumn(table, column) ? end + 1 : end;
+    const PlanColumn& c = mZGLOB_PlanColumn(table, column);
+    return c.start + c.length - (c.multibyte ? 0 : 1);
 }
 
 bool gCALV_bIsTableFieldName(const QString& text) {
@@ -62,20 +56,8 @@ int32_t gCALV_lMBTextLength(const QString& buffer, int32_t start) {
 }
 
 int32_t gCALV_lDictFieldStartInBuf(const QString& table, const QString& column, const QString& buffer) {
-    const auto& columns = gasLayoutColumns.at(mZGLOB_LayoutIndex(table));
-    const int32_t position = positionOf(table, column);
-    int32_t current = 1;
-    for (int32_t q = 1; q < position; ++q) {
-        const QString& earlier = columns.at(q);
-        const int32_t length = gCALV_lDictFieldLength(table, earlier);
-        if (!isMultibyteColumn(table, earlier)) {
-            current += length;
-            continue;
-        }
-        const int32_t textLength = gCALV_lMBTextLength(buffer, current);
-        current += textLength < 0 ? length + 1 : textLength + 1;
-    }
-    return current;
+    const DecodePlan& plan = gZGLOB_DecodePlan(table);
+    return gZGLOB_ColumnStartInBuf(plan, plan.requireColumn(column), buffer);
 }
 
 QString paddedLabelCode(const QString& code) {

@@ -15,18 +15,24 @@ namespace {
 
 // Lengths and object sets travel as three digits.
 constexpr int32_t kFieldLimit = 999;
-// What the kind, the two lengths and the object set add to an update.
-constexpr int32_t kUpdateOverhead = 10;
+// What the kind, the two lengths and the object set add to a record.
+constexpr int32_t kRecordHead = 10;
 
-int32_t serverLength(const QString& text) { return int32_t(text.size()) - gZINT_CountDoubledQuotes(text); }
+int32_t serverLength(const QString& text) {
+    return int32_t(text.size()) - gZINT_CountDoubledQuotes(text);
+}
 
-QString threeDigits(int32_t value) { return QStringLiteral("%1").arg(value, 3, 10, QLatin1Char('0')); }
+QString threeDigits(int32_t value) {
+    return QStringLiteral("%1").arg(value, 3, 10, QLatin1Char('0'));
+}
 
 bool beginsWithPrefix(const QString& text) {
     return giKeyPrefixLen > 0 && text.left(giKeyPrefixLen) == gsKeyPrefix;
 }
 
-QString afterPrefix(const QString& text) { return text.mid(giKeyPrefixLen); }
+QString afterPrefix(const QString& text) {
+    return text.mid(giKeyPrefixLen);
+}
 
 // The batch must have its header before the first record of a run; a later empty batch is the
 // continuation after an intermediate send and stays without one.
@@ -34,9 +40,11 @@ void ensureStarted() {
     if (giKeyPrefixLen == 0) gHULM_InitBatch();
 }
 
-// Sends the batch first when the record's share would take its wrapped length past the limit; the batch
-// then goes on without a header. False only when a send was made and failed.
-bool sendWhenFull(int32_t share) {
+// Sends the batch first when the record would take its wrapped length past the limit; the batch then
+// goes on without a header. The record's share is what it adds to the batch: its head and its payload,
+// which leaves out the key prefix where the kind carries it. False only when a send was made and failed.
+bool sendWhenFull(const QString& payload) {
+    const int32_t share = kRecordHead + int32_t(payload.size());
     const int32_t wrapped = int32_t(gsHulmSet.size()) + 2;
     if (wrapped + share <= kHulmBufferLimit) return true;
     const bool sent = gEXT_ExecuteHulmSet(gsHulmSet, kHulmIntermediate);
@@ -57,9 +65,11 @@ bool validObjectSet(int32_t objectSet) {
     return false;
 }
 
-void append(QChar kind, const QString& first, const QString& second, int32_t objectSet, const QString& payload) {
+void append(QChar kind, const QString& first, const QString& second, int32_t objectSet,
+            const QString& payload) {
     const int32_t secondLength = second.isNull() ? 0 : serverLength(second);
-    gsHulmSet += kind + threeDigits(serverLength(first)) + threeDigits(secondLength) + threeDigits(objectSet) + payload;
+    gsHulmSet += kind + threeDigits(serverLength(first)) + threeDigits(secondLength) +
+                 threeDigits(objectSet) + payload;
 }
 
 bool fitsLengthFields(const QString& first, const QString& second = {}) {
@@ -80,7 +90,8 @@ void gHULM_InitBatch() {
         gsKeyPrefix = gDD_BuildKeyPrefix();
         giKeyPrefixLen = int32_t(gsKeyPrefix.size());
     }
-    gsHulmSet = QStringLiteral("f") + threeDigits(serverLength(gsKeyPrefix)) + QStringLiteral("000000") + gsKeyPrefix;
+    gsHulmSet =
+        QStringLiteral("f") + threeDigits(serverLength(gsKeyPrefix)) + QStringLiteral("000000") + gsKeyPrefix;
 }
 
 bool gHULM_AddUpdate(int32_t objectSet, const QString& key, const QString& record) {
@@ -88,15 +99,15 @@ bool gHULM_AddUpdate(int32_t objectSet, const QString& key, const QString& recor
     if (!validObjectSet(objectSet)) return false;
     const bool withPrefix = beginsWithPrefix(record);
     const bool withKey = record.startsWith(key);
-    const int32_t share = int32_t(withKey ? record.size() : key.size() + record.size()) + kUpdateOverhead;
-    const bool sent = sendWhenFull(share);
+    const QString payload = withKey ? (withPrefix ? afterPrefix(record) : record) : key + record;
+    const bool sent = sendWhenFull(payload);
     if (record.size() >= kHulmRecordLimit || !fitsLengthFields(key, record)) return refuseTooLarge();
     if (withKey && withPrefix) {
-        append(QLatin1Char('V'), afterPrefix(key), afterPrefix(record), objectSet, afterPrefix(record));
+        append(QLatin1Char('V'), afterPrefix(key), payload, objectSet, payload);
     } else if (withKey) {
-        append(QLatin1Char('v'), key, record, objectSet, record);
+        append(QLatin1Char('v'), key, record, objectSet, payload);
     } else {
-        append(QLatin1Char('u'), key, record, objectSet, key + record);
+        append(QLatin1Char('u'), key, record, objectSet, payload);
     }
     return sent;
 }
@@ -105,9 +116,9 @@ bool gHULM_AddInsert(int32_t objectSet, const QString& record) {
     ensureStarted();
     if (!validObjectSet(objectSet)) return false;
     const bool withPrefix = beginsWithPrefix(record);
-    const bool sent = sendWhenFull(int32_t(record.size()));
-    if (record.size() >= kHulmRecordLimit || !fitsLengthFields(record)) return refuseTooLarge();
     const QString payload = withPrefix ? afterPrefix(record) : record;
+    const bool sent = sendWhenFull(payload);
+    if (record.size() >= kHulmRecordLimit || !fitsLengthFields(record)) return refuseTooLarge();
     append(withPrefix ? QLatin1Char('I') : QLatin1Char('i'), payload, QString(), objectSet, payload);
     return sent;
 }
@@ -116,17 +127,21 @@ bool gHULM_AddDelete(int32_t objectSet, const QString& key) {
     ensureStarted();
     if (!validObjectSet(objectSet)) return false;
     const bool withPrefix = beginsWithPrefix(key);
-    const bool sent = sendWhenFull(int32_t(key.size()));
     const QString payload = withPrefix ? afterPrefix(key) : key;
+    const bool sent = sendWhenFull(payload);
     // A key past the three-digit length field would shift every later record of the batch.
     if (!fitsLengthFields(payload)) return refuseTooLarge();
     append(withPrefix ? QLatin1Char('D') : QLatin1Char('d'), payload, QString(), objectSet, payload);
     return sent;
 }
 
-int32_t gHULM_FlushBatch() { return send(kHulmIntermediate) ? 0 : 1; }
+int32_t gHULM_FlushBatch() {
+    return send(kHulmIntermediate) ? 0 : 1;
+}
 
-int32_t gHULM_CommitBatch() { return send(kHulmCommit) ? 0 : 1; }
+int32_t gHULM_CommitBatch() {
+    return send(kHulmCommit) ? 0 : 1;
+}
 
 void gHULM_ResetState() {
     gsHulmSet.clear();

@@ -2,7 +2,6 @@
 
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_State.h"
-#include "server/mod_Calvoro_Dictionary.h"
 
 #include <vector>
 
@@ -205,10 +204,56 @@ void insertUnique(const QString& key, int32_t value) {
     gcolColumnInfo.insert(key, value);
 }
 
+// One plan per layout index, filled as the columns are registered.
+std::array<DecodePlan, kMaxLayoutIndex + 1> gaPlans;
+
 }  // namespace
 
 LayoutLookupError::LayoutLookupError(const QString& key)
     : std::out_of_range("no registered layout entry: " + key.toStdString()) {}
+
+int DecodePlan::columnIndex(std::string_view column) const {
+    const auto it = byName_.find(column);
+    return it == byName_.end() ? -1 : it->second;
+}
+
+int DecodePlan::columnIndex(QStringView column) const {
+    std::string key;
+    key.reserve(size_t(column.size()));
+    for (const QChar c : column) {
+        if (c.unicode() > 0x7f) return -1;  // every registered name is plain ASCII
+        key.push_back(char(c.unicode()));
+    }
+    return columnIndex(std::string_view(key));
+}
+
+int DecodePlan::requireColumn(std::string_view column) const {
+    const int index = columnIndex(column);
+    if (index < 0)
+        throw LayoutLookupError(
+            infoKey(table, QString::fromLatin1(column.data(), qsizetype(column.size())), "spos"));
+    return index;
+}
+
+int DecodePlan::requireColumn(QStringView column) const {
+    const int index = columnIndex(column);
+    if (index < 0) throw LayoutLookupError(infoKey(table, column.toString(), "spos"));
+    return index;
+}
+
+void DecodePlan::complete() {
+    byName_.clear();
+    fixedWidth = true;
+    int32_t start = 1;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        PlanColumn& c = columns[i];
+        c.start = start;
+        start += c.length + (c.multibyte ? 1 : 0);
+        if (c.multibyte) fixedWidth = false;
+        if (!c.key.empty()) byName_.emplace(std::string_view(c.key), int(i));
+    }
+    recordLength = start - 1;
+}
 
 const QList<TableLayout>& gZGLOB_LayoutCatalogue() {
     static const QList<TableLayout> catalogue = buildCatalogue();
@@ -221,26 +266,39 @@ int16_t mZGLOB_LayoutIndex(const QString& table) {
     return it.value();
 }
 
-int32_t mZGLOB_ColumnInfo(const QString& table, const QString& column, const char* attribute) {
-    const QString key = infoKey(table, column, attribute);
-    const auto it = gcolColumnInfo.constFind(key);
-    if (it == gcolColumnInfo.constEnd()) throw LayoutLookupError(key);
-    return it.value();
+const DecodePlan& gZGLOB_DecodePlan(const QString& table) {
+    return gaPlans.at(size_t(mZGLOB_LayoutIndex(table)));
+}
+
+const PlanColumn& mZGLOB_PlanColumn(const QString& table, const QString& column) {
+    const DecodePlan& plan = gZGLOB_DecodePlan(table);
+    return plan.at(plan.requireColumn(column));
 }
 
 void mZGLOB_AddColumn(const QString& table, const QString& column, int32_t position, int32_t& length,
                       int16_t dataType) {
     if (dataType == kDataTypeMultibyte) length *= giLengthFactor;
+    const int16_t index = mZGLOB_LayoutIndex(table);
+    if (position < 1 || position > kMaxLayoutPosition)
+        throw std::logic_error("column position out of range: " + column.toStdString());
     insertUnique(infoKey(table, column, "spos"), position);
     insertUnique(infoKey(table, column, "flen"), length);
     insertUnique(infoKey(table, column, "dtyp"), dataType);
-    gasLayoutColumns.at(mZGLOB_LayoutIndex(table)).at(position) = column;
+    gasLayoutColumns.at(index).at(position) = column;
+    DecodePlan& plan = gaPlans.at(size_t(index));
+    plan.table = table;
+    plan.index = index;
+    if (plan.columns.size() < size_t(position)) plan.columns.resize(size_t(position));
+    plan.columns[size_t(position - 1)] =
+        PlanColumn{column, column.toStdString(), 0, length, dataType == kDataTypeMultibyte};
+    plan.complete();
 }
 
 void gZGLOB_InitTableLayouts() {
     gcolTableIndex.clear();
     gcolColumnInfo.clear();
     for (auto& row : gasLayoutColumns) row.fill(QString());
+    for (DecodePlan& plan : gaPlans) plan = DecodePlan{};
 
     const QList<TableLayout>& catalogue = gZGLOB_LayoutCatalogue();
     for (const TableLayout& layout : catalogue) gcolTableIndex.insert(layout.name, layout.index);
@@ -254,8 +312,5 @@ void gZGLOB_InitTableLayouts() {
 }
 
 void mZGLOB_RecordLength(const QString& table, int16_t& length) {
-    const auto& columns = gasLayoutColumns.at(mZGLOB_LayoutIndex(table));
-    int position = 1;
-    while (position < kMaxLayoutPosition && !columns.at(position + 1).isEmpty()) ++position;
-    length = static_cast<int16_t>(gCALV_lDictFieldEnd(table, columns.at(position)));
+    length = static_cast<int16_t>(gZGLOB_DecodePlan(table).recordLength);
 }

@@ -1,42 +1,95 @@
 #include "server/mod_ZarnGlobal_RecordBuffer.h"
 
-#include "core/FixedText.h"
+#include <QStringView>
+
 #include "core/mod_DesignDefinitions_Quotes.h"
 #include "server/mod_Calvoro_Dictionary.h"
 
 namespace {
 
+const QChar kTerminator(1);
+const QChar kBlank(u' ');
+const QChar kQuote(u'"');
+
+// The characters from a 1-based start, of a given length, cut at the end of the buffer; the blanks
+// at both ends removed, doubled quotes made one again. Never null.
 QString valueOf(const QString& buffer, int32_t start, int32_t length) {
-    return gDD_CollapseDoubledQuotes(trimBlanks(fixedtext::columns(buffer, start, length)));
+    if (start < 1 || length <= 0 || start > buffer.size()) return QLatin1String("");
+    QStringView view = QStringView(buffer).mid(start - 1, length);
+    qsizetype first = 0, last = view.size();
+    while (first < last && view[first] == kBlank) ++first;
+    while (last > first && view[last - 1] == kBlank) --last;
+    view = view.mid(first, last - first);
+    if (view.isEmpty()) return QLatin1String("");
+    QString value = view.toString();
+    return value.contains(kQuote) ? gDD_CollapseDoubledQuotes(value) : value;
 }
 
 // Reads the column that begins at start and moves start behind it.
-QString readColumn(const QString& table, const QString& column, const QString& buffer, int32_t& start) {
-    const int32_t length = gCALV_lDictFieldLength(table, column);
-    if (!isMultibyteColumn(table, column)) {
-        const QString value = valueOf(buffer, start, length);
-        start += length;
+QString readColumn(const PlanColumn& column, const QString& buffer, int32_t& start) {
+    if (!column.multibyte) {
+        QString value = valueOf(buffer, start, column.length);
+        start += column.length;
         return value;
     }
     const int32_t textLength = gCALV_lMBTextLength(buffer, start);
     if (textLength < 0) {
-        start += length + 1;  // where the column would end with a text of its full length
+        start += column.length + 1;  // where the column would end with a text of its full length
         return QString();
     }
-    const QString value = valueOf(buffer, start, textLength);
+    QString value = valueOf(buffer, start, textLength);
     start += textLength + 1;
     return value;
 }
 
 }  // namespace
 
+const QString& DecodedRecord::value(int column) const {
+    static const QString empty;
+    return column >= 0 && column < count_ ? values_[size_t(column)] : empty;
+}
+
+void gZGLOB_DecodeRecordAt(const DecodePlan& plan, const QString& buffer, int32_t& pos,
+                           DecodedRecord& record) {
+    const int count = int(plan.columns.size());
+    for (int i = 0; i < count; ++i)
+        record.values_[size_t(i)] = readColumn(plan.columns[size_t(i)], buffer, pos);
+    for (int i = count; i < record.count_; ++i) record.values_[size_t(i)] = QString();
+    record.count_ = count;
+}
+
+int32_t gZGLOB_ColumnStartInBuf(const DecodePlan& plan, int column, const QString& buffer) {
+    if (plan.fixedWidth) return plan.at(column).start;
+    int32_t current = 1;
+    for (int q = 0; q < column; ++q) {
+        const PlanColumn& earlier = plan.at(q);
+        if (!earlier.multibyte) {
+            current += earlier.length;
+            continue;
+        }
+        const int32_t textLength = gCALV_lMBTextLength(buffer, current);
+        current += textLength < 0 ? earlier.length + 1 : textLength + 1;
+    }
+    return current;
+}
+
+QString gZGLOB_ColumnValue(const DecodePlan& plan, int column, const QString& buffer, int32_t& nextPos) {
+    nextPos = gZGLOB_ColumnStartInBuf(plan, column, buffer);
+    return readColumn(plan.at(column), buffer, nextPos);
+}
+
+QString gZGLOB_ColumnValueAt(const DecodePlan& plan, int column, const QString& buffer, int32_t& pos) {
+    return readColumn(plan.at(column), buffer, pos);
+}
+
 QString gZGLOB_GetColumnValue(const QString& table, const QString& column, const QString& buffer,
                               int32_t& nextPos) {
-    nextPos = gCALV_lDictFieldStartInBuf(table, column, buffer);
-    return readColumn(table, column, buffer, nextPos);
+    const DecodePlan& plan = gZGLOB_DecodePlan(table);
+    return gZGLOB_ColumnValue(plan, plan.requireColumn(column), buffer, nextPos);
 }
 
 QString gZGLOB_GetColumnValueAt(const QString& table, const QString& column, const QString& buffer,
                                 int32_t& pos) {
-    return readColumn(table, column, buffer, pos);
+    const DecodePlan& plan = gZGLOB_DecodePlan(table);
+    return gZGLOB_ColumnValueAt(plan, plan.requireColumn(column), buffer, pos);
 }

@@ -1,8 +1,10 @@
 #pragma once
 #include <QString>
+#include <array>
 #include <cstdint>
 
 #include "core/FixedText.h"  // trimBlanks
+#include "server/mod_ZarnGlobal_Layouts.h"
 
 // Decoding of record buffers: one record, or several back to back, as the server sends them. A string
 // column takes exactly its length, blank-padded; a multibyte column holds its text (at most its length)
@@ -25,6 +27,34 @@ QString gZGLOB_GetColumnValue(const QString& table, const QString& column, const
 // which they stand, whatever layout each belongs to.
 QString gZGLOB_GetColumnValueAt(const QString& table, const QString& column, const QString& buffer,
                                 int32_t& pos);
+
+// --- By column index, on a layout's decode plan (gZGLOB_DecodePlan) ---------------------------------
+
+// One record decoded column by column: its values addressed by column index (position - 1).
+class DecodedRecord {
+  public:
+    // The value of a decoded column; Empty for an index the record does not hold.
+    const QString& value(int column) const;
+    int count() const { return count_; }
+
+  private:
+    friend void gZGLOB_DecodeRecordAt(const DecodePlan&, const QString&, int32_t&, DecodedRecord&);
+    std::array<QString, kMaxLayoutPosition> values_;
+    int count_ = 0;
+};
+
+// Decodes every column of the layout from pos on, in position order, as reading them one after the
+// other at a running position would; pos ends behind the record.
+void gZGLOB_DecodeRecordAt(const DecodePlan& plan, const QString& buffer, int32_t& pos,
+                           DecodedRecord& record);
+// One column in the record that begins at the first character of buffer; nextPos receives the
+// position behind it.
+QString gZGLOB_ColumnValue(const DecodePlan& plan, int column, const QString& buffer, int32_t& nextPos);
+// One column that begins at pos; pos is advanced behind it.
+QString gZGLOB_ColumnValueAt(const DecodePlan& plan, int column, const QString& buffer, int32_t& pos);
+// The actual start of a column in the record that begins at the first character of buffer: the
+// nominal one in a layout without multibyte columns, else found past each earlier multibyte text.
+int32_t gZGLOB_ColumnStartInBuf(const DecodePlan& plan, int column, const QString& buffer);
 
 // Empty: a multibyte column without terminator.
 inline bool gZGLOB_IsEmptyValue(const QString& value) {

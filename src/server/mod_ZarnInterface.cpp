@@ -6,6 +6,7 @@
 
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_Messages.h"
+#include "core/mod_Global_State.h"
 #include "platform/ProcessAutomation.h"
 #include "platform/ProgramExit.h"
 #include "platform/Services.h"
@@ -244,7 +245,8 @@ bool gZINT_Connect() {
 
 bool gZINT_CallServer(const QString& library, const QString& callText, int16_t firstOut, int16_t lastOut,
                       QVariant& result) {
-    gGLOB_WriteLog(QStringLiteral("Executing: ") + callText);
+    // A call text can hold a whole buffer: its log line is built only when the log is written.
+    if (gbLogging) gGLOB_WriteLog(QStringLiteral("Executing: ") + callText);
     std::optional<AutomationError> failure;
     QString returnCall;
     QString returnValue;
@@ -253,8 +255,9 @@ bool gZINT_CallServer(const QString& library, const QString& callText, int16_t f
     mZINT_Attempt(failure, [&](platform::AutomationObject& o) { returnCall = o.returnCall(); });
     mZINT_Attempt(failure, [&](platform::AutomationObject& o) { zarnError = o.zarnError(); });
     mZINT_Attempt(failure, [&](platform::AutomationObject& o) { returnValue = o.returnValue(); });
-    gGLOB_WriteLog(QStringLiteral("Finished: ReturnCall = ") + returnCall + QStringLiteral("\r\n\tZarnError = ") +
-                   QString::number(zarnError) + QStringLiteral("\tReturnValue = ") + returnValue);
+    if (gbLogging)
+        gGLOB_WriteLog(QStringLiteral("Finished: ReturnCall = ") + returnCall + QStringLiteral("\r\n\tZarnError = ") +
+                       QString::number(zarnError) + QStringLiteral("\tReturnValue = ") + returnValue);
     if (failure) mZINT_EndAfterAutomationFailure(*failure);
 
     if (zarnError != 0) {

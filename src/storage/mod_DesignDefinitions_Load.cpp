@@ -2,8 +2,11 @@
 #include <QHash>
 #include <QStringList>
 #include <algorithm>
+#include <map>
 #include <optional>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Calvoro_Records_Members.h"
@@ -42,23 +45,15 @@ void setPointer(int pointer) {
     platform::dialogs().setMousePointer(pointer);
 }
 
-const TableLayout* layoutOf(const QString& table) {
-    for (const TableLayout& layout : gZGLOB_LayoutCatalogue())
-        if (layout.name == table) return &layout;
-    return nullptr;
-}
-
 int32_t recordLength(const QString& table) {
-    int16_t length = 0;
-    mZGLOB_RecordLength(table, length);
-    return length;
+    return gZGLOB_DecodePlan(table).recordLength;
 }
 
 // "t.a, t.b, ..." over every column of the table's layout, in layout order.
 QString fieldList(const QString& table) {
     QStringList names;
-    if (const TableLayout* layout = layoutOf(table))
-        for (const LayoutColumn& column : layout->columns) names << table + QLatin1Char('.') + column.name;
+    for (const PlanColumn& column : gZGLOB_DecodePlan(table).columns)
+        names << table + QLatin1Char('.') + column.name;
     return names.join(QStringLiteral(", "));
 }
 
@@ -72,14 +67,34 @@ QString whereForm(const QString& table) {
     return table + QStringLiteral("._index1 = {") + gHULM_QueryValues(selectionKey()) + QLatin1Char('}');
 }
 
-// One record decoded column by column from pos on, in layout order; pos ends behind the record.
-using Row = QHash<QString, QString>;
+// One record decoded column by column from pos on, in layout order; pos ends behind the record. Its
+// values are read by column index.
+struct Row {
+    const DecodePlan* plan;
+    DecodedRecord record;
+    const QString& value(QStringView column) const { return record.value(plan->requireColumn(column)); }
+};
 Row decodeRecord(const QString& table, const QString& buffer, int32_t& pos) {
-    Row row;
-    if (const TableLayout* layout = layoutOf(table))
-        for (const LayoutColumn& column : layout->columns)
-            row.insert(column.name, gZGLOB_GetColumnValueAt(table, column.name, buffer, pos));
+    Row row{&gZGLOB_DecodePlan(table), {}};
+    gZGLOB_DecodeRecordAt(*row.plan, buffer, pos, row.record);
     return row;
+}
+
+// For each member of a record type, the index of the column it is read from in a table's layout, or
+// -1 where it is not read from that table: resolved once per table, since a layout's columns keep
+// their places.
+template <class Record>
+const std::vector<int>& readColumnIndexes(const QString& table) {
+    static std::map<QString, std::vector<int>> byTable;
+    const auto found = byTable.find(table);
+    if (found != byTable.end()) return found->second;
+    const DecodePlan& plan = gZGLOB_DecodePlan(table);
+    std::vector<int> indexes;
+    for (const RecordMember<Record>& member : gCALV_Members<Record>()) {
+        const MemberColumn* column = member.column(table);
+        indexes.push_back(column && column->read ? plan.requireColumn(std::string_view(column->column)) : -1);
+    }
+    return byTable.emplace(table, std::move(indexes)).first->second;
 }
 
 // ---- Failures ----------------------------------------------------------------------------------------
@@ -127,12 +142,15 @@ bool fetchRows(const QString& table, int32_t length, const QString& fields, cons
 // column and its value, when a value does not fit.
 template <class Record>
 bool readColumns(const Row& row, const QString& table, Record& record, QString& bad) {
-    for (const RecordMember<Record>& member : gCALV_Members<Record>()) {
-        const MemberColumn* column = member.column(table);
-        if (!column || !column->read) continue;
-        const QString value = row.value(QLatin1String(column->column));
-        if (gCALV_ReadColumn(member, *column, record, value)) continue;
-        bad = table + QLatin1Char('.') + QLatin1String(column->column) + QStringLiteral(" = ") + value;
+    const auto& members = gCALV_Members<Record>();
+    const std::vector<int>& indexes = readColumnIndexes<Record>(table);
+    for (size_t m = 0; m < indexes.size(); ++m) {
+        if (indexes[m] < 0) continue;
+        const RecordMember<Record>& member = members[m];
+        const MemberColumn& column = *member.column(table);
+        const QString& value = row.record.value(indexes[m]);
+        if (gCALV_ReadColumn(member, column, record, value)) continue;
+        bad = table + QLatin1Char('.') + QLatin1String(column.column) + QStringLiteral(" = ") + value;
         return false;
     }
     return true;
@@ -141,11 +159,14 @@ bool readColumns(const Row& row, const QString& table, Record& record, QString& 
 // What the tables do not carry stays as the slot held it.
 template <class Record>
 void keepUnread(std::initializer_list<QString> tables, const Record& slot, Record& read) {
-    for (const RecordMember<Record>& member : gCALV_Members<Record>()) {
+    const auto& members = gCALV_Members<Record>();
+    std::vector<const std::vector<int>*> readFrom;
+    for (const QString& table : tables) readFrom.push_back(&readColumnIndexes<Record>(table));
+    for (size_t m = 0; m < std::size(members); ++m) {
         bool isRead = false;
-        for (const QString& table : tables)
-            if (const MemberColumn* column = member.column(table); column && column->read) isRead = true;
-        if (!isRead) gCALV_CopyMember(member, slot, read);
+        for (const std::vector<int>* indexes : readFrom)
+            if ((*indexes)[m] >= 0) isRead = true;
+        if (!isRead) gCALV_CopyMember(members[m], slot, read);
     }
 }
 

@@ -4,12 +4,12 @@
 #include <memory>
 #include <utility>
 
-#include "support/TestDatabase.h"
 #include "engine/ControlLibrary.h"
 #include "engine/Engine.h"
 #include "engine/InProcessAutomation.h"
 #include "engine/Libraries.h"
 #include "engine/ServerErrors.h"
+#include "support/TestDatabase.h"
 
 using namespace devserver;
 
@@ -18,7 +18,7 @@ namespace {
 const QString kHandshake = QStringLiteral("init.dllextint(0, 0, \"    \" )");
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     Engine& engine(bool testMode = true) {
         if (!mEngine) mEngine = std::make_unique<Engine>(db.path(), ServerOptions{.testMode = testMode});
         return *mEngine;
@@ -73,10 +73,8 @@ TEST_F(EngineTest, HandshakeAnswersTheServerSettings) {
         QString returnCall;
     };
     const QList<Case> cases = {
-        {"", "", "init.dllextint(0,1,\"x100\")"},
-        {"2", "x207", "init.dllextint(0,2,\"x207\")"},
-        {"1", "y100", "init.dllextint(0,1,\"y100\")"},
-        {"3", "", "init.dllextint(0,1,\"x100\")"},
+        {"", "", "init.dllextint(0,1,\"x100\")"},      {"2", "x207", "init.dllextint(0,2,\"x207\")"},
+        {"1", "y100", "init.dllextint(0,1,\"y100\")"}, {"3", "", "init.dllextint(0,1,\"x100\")"},
         {"two", "", "init.dllextint(0,1,\"x100\")"},
     };
     for (const Case& c : cases) {
@@ -119,7 +117,8 @@ TEST_F(EngineTest, JournalRecordsSettingsCallsAndQuitButNotControlCalls) {
         JournalEntry::set(2, 0),
         JournalEntry::set(1, 0),
         JournalEntry::execute(library::kExtInt, kHandshake, 0, "0", "init.dllextint(0,1,\"x100\")"),
-        JournalEntry::execute(library::kExtInt, "init.dllextint(0)", kErrorArgumentCount, "", "init.dllextint(0)"),
+        JournalEntry::execute(library::kExtInt, "init.dllextint(0)", kErrorArgumentCount, "",
+                              "init.dllextint(0)"),
         JournalEntry::set(1, 10),
         JournalEntry::quit(),
     };
@@ -140,7 +139,32 @@ TEST_F(EngineTest, ControlLibraryIsRefusedOutsideATestRun) {
         EXPECT_EQ(outcome.returnValue, "");
     }
     EXPECT_EQ(handshake().zarnError, 0);  // the fault was never added
-    EXPECT_EQ(engine().state().journal.entries().size(), 1);
+    // A server not started for tests keeps no journal: its memory stays flat however long it runs.
+    EXPECT_TRUE(engine().state().journal.entries().isEmpty());
+}
+
+TEST(JournalTest, KeepsTheNewestEntriesWithinItsCap) {
+    const auto entry = [](int n, qsizetype size) {
+        return JournalEntry::execute("lib", QString::number(n).leftJustified(size, ' '), 0, "0", "");
+    };
+    Journal journal(true, 4096);
+    for (int n = 1; n <= 40; ++n) journal.append(entry(n, 200));
+    EXPECT_LE(journal.bytes(), 4096);
+    ASSERT_FALSE(journal.entries().isEmpty());
+    EXPECT_EQ(journal.entries().last(), entry(40, 200));
+    EXPECT_LT(journal.entries().size(), 40);
+    // The entries kept are the last ones, in order.
+    const int first = journal.entries().first().callText.trimmed().toInt();
+    for (qsizetype i = 0; i < journal.entries().size(); ++i)
+        EXPECT_EQ(journal.entries()[i].callText.trimmed().toInt(), first + int(i));
+
+    journal.append(entry(41, 5000));  // larger than the whole cap: not kept
+    EXPECT_EQ(journal.entries().last(), entry(40, 200));
+
+    Journal off(false);
+    off.append(entry(1, 10));
+    EXPECT_TRUE(off.entries().isEmpty());
+    EXPECT_EQ(off.bytes(), 0);
 }
 
 TEST_F(EngineTest, ErrorFaultFallsOnTheNthCallFromNowAndIsSpent) {
@@ -184,7 +208,8 @@ TEST_F(EngineTest, FaultsOnOneCallSpendTogetherAndTheFirstAddedWins) {
 
 TEST_F(EngineTest, DropAndCrashFaultsEndTheServerWithoutAReply) {
     const QJsonObject request{{"op", "execute"}, {"library", library::kExtInt}, {"call", kHandshake}};
-    for (const auto& [kind, ending] : {std::pair{FaultKind::Drop, Ending::Drop}, {FaultKind::Crash, Ending::Crash}}) {
+    for (const auto& [kind, ending] :
+         {std::pair{FaultKind::Drop, Ending::Drop}, {FaultKind::Crash, Ending::Crash}}) {
         SCOPED_TRACE(faultKindName(kind).toStdString());
         control(control::addFault("init.dllextint", 1, kind));
         const Engine::Response response = engine().handle(request);
@@ -195,9 +220,12 @@ TEST_F(EngineTest, DropAndCrashFaultsEndTheServerWithoutAReply) {
 
 TEST_F(EngineTest, FaultAddRefusesValuesItCannotUse) {
     const QStringList calls = {
-        "fault.add(\"init.dllextint\",1,\"boom\",\"\")",  "fault.add(\"init.dllextint\",0,\"error\",\"5\")",
-        "fault.add(\"init.dllextint\",1,\"error\",\"x\")", "fault.add(\"init.dllextint\",1,\"error\",\"0\")",
-        "fault.add(\"\",1,\"crash\",\"\")",               "fault.add(\"init.dllextint\",1,\"crash\")",
+        "fault.add(\"init.dllextint\",1,\"boom\",\"\")",
+        "fault.add(\"init.dllextint\",0,\"error\",\"5\")",
+        "fault.add(\"init.dllextint\",1,\"error\",\"x\")",
+        "fault.add(\"init.dllextint\",1,\"error\",\"0\")",
+        "fault.add(\"\",1,\"crash\",\"\")",
+        "fault.add(\"init.dllextint\",1,\"crash\")",
     };
     for (const QString& call : calls) {
         SCOPED_TRACE(call.toStdString());
@@ -209,7 +237,8 @@ TEST_F(EngineTest, FaultAddRefusesValuesItCannotUse) {
 TEST_F(EngineTest, SessionAnswersQueueBySession) {
     EXPECT_EQ(control(control::pushSession("qxlmd3500m000", SessionAnswerKind::Row, "2")).zarnError, 0);
     EXPECT_EQ(control(control::pushSession("", SessionAnswerKind::Cancel)).zarnError, 0);
-    EXPECT_EQ(control(control::pushSession("qxlmd3500m000", SessionAnswerKind::Record, "tc \"x\"")).zarnError, 0);
+    EXPECT_EQ(control(control::pushSession("qxlmd3500m000", SessionAnswerKind::Record, "tc \"x\"")).zarnError,
+              0);
     SessionScript& script = engine().state().sessions;
     const auto forOther = script.take("qxlmd4500m000");
     ASSERT_TRUE(forOther);
@@ -222,7 +251,7 @@ TEST_F(EngineTest, SessionAnswersQueueBySession) {
     EXPECT_FALSE(script.take("qxlmd3500m000"));
 
     for (const char* call : {"session.push(\"s\",\"row\",\"0\")", "session.push(\"s\",\"error\",\"x\")",
-                                "session.push(\"s\",\"pick\",\"\")", "session.push(\"s\",\"row\")"}) {
+                             "session.push(\"s\",\"pick\",\"\")", "session.push(\"s\",\"row\")"}) {
         SCOPED_TRACE(call);
         EXPECT_NE(control(call).zarnError, 0);
     }
@@ -253,8 +282,8 @@ TEST_F(EngineTest, TransportRequestsAndRefusals) {
         EXPECT_EQ(response.reply.value("error").toInt(), c.error);
         EXPECT_EQ(response.ending, Ending::None);
     }
-    const Engine::Response call =
-        engine().handle({{"op", "execute"}, {"library", library::kExtInt}, {"call", "init.dllextint(0,2,\"    \")"}});
+    const Engine::Response call = engine().handle(
+        {{"op", "execute"}, {"library", library::kExtInt}, {"call", "init.dllextint(0,2,\"    \")"}});
     EXPECT_EQ(call.reply, (QJsonObject{{"ok", true},
                                        {"result", 0},
                                        {"zarnError", 0},

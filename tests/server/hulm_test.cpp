@@ -18,17 +18,18 @@ namespace {
 using Answer = fake::AutomationAnswer;
 
 class HulmTest : public PlatformTest {
-protected:
+  protected:
     void SetUp() override {
         PlatformTest::SetUp();
         gZINT_ResetState();
         gHULM_ResetState();
         server.returnValue = "0";
         fake::installRecordingAutomation(server);
-        gGLOB_SetMessageHandler([this](int kind, int code, int, const QString& a1, const QString& a2, const QString&) {
-            messages << QStringLiteral("%1/%2 %3 %4").arg(kind).arg(code).arg(a1, a2);
-            return platform::Ok;
-        });
+        gGLOB_SetMessageHandler(
+            [this](int kind, int code, int, const QString& a1, const QString& a2, const QString&) {
+                messages << QStringLiteral("%1/%2 %3 %4").arg(kind).arg(code).arg(a1, a2);
+                return platform::Ok;
+            });
         gsPackage = "tt";
         gsModule = "tst";
         gsFormCode = "form01";
@@ -57,12 +58,13 @@ TEST_F(HulmTest, WrappersSendTheirExactCallTexts) {
     };
     QString buffer = "\"    \"";
     const QList<Case> cases = {
-        {[] { return gHULM_OpenObjectSet("qxlmd301"); }, "oqxsammain", "am_open_object_set(\"qxlmd301\")", "7 sets", 7},
+        {[] { return gHULM_OpenObjectSet("qxlmd301"); }, "oqxsammain", "am_open_object_set(\"qxlmd301\")",
+         "7 sets", 7},
         {[] { return gHULM_CloseObjectSet(7); }, "oqxsammain", "am_close_object_set(7)", "", 0},
         {[] { return gHULM_DefineFullQuery(7, "t.a, t.b", "t", "t._index1 = {'x\"'}", ""); }, "oqxsammain",
          "am_define_full_query(7,\"t.a, t.b\",\"t\",\"t._index1 = {'x\"\"'}\",\"\")", "12", 12},
-        {[&] { return gHULM_QueryFetch(7, 12, 1, 2, 0, buffer); }, "oqxsammain", "am_query_fetch(7,12,1,2,0,\"    \")",
-         "1", 1},
+        {[&] { return gHULM_QueryFetch(7, 12, 1, 2, 0, buffer); }, "oqxsammain",
+         "am_query_fetch(7,12,1,2,0,\"    \")", "1", 1},
         {[] { return gHULM_QueryClose(7, 12); }, "oqxsammain", "am_query_close(7,12)", "0", 0},
         {[] { return gHULM_AbortTransaction(); }, "oqxsammain", "am_abort_transaction()", "0", 0},
         {[] { return qint32(gEXT_ExecuteHulmSet("a\"\"b", kHulmCommit)); }, "oqxdllextint",
@@ -119,11 +121,9 @@ TEST_F(HulmTest, FetchProtocolAsksForWholeBlocksUntilOneComesBackShort) {
         int fetches;
     };
     const QList<Case> cases = {
-        {100, 40, {40}, 2},      // exactly full: one more fetch returns 0
-        {100, 95, {40, 40, 15}, 3},
-        {100, 0, {}, 1},
-        {337, 25, {12, 12, 1}, 3},
-        {5000, 2, {1, 1}, 3},    // a record longer than the limit is still fetched one by one
+        {100, 40, {40}, 2},  // exactly full: one more fetch returns 0
+        {100, 95, {40, 40, 15}, 3}, {100, 0, {}, 1}, {337, 25, {12, 12, 1}, 3},
+        {5000, 2, {1, 1}, 3},  // a record longer than the limit is still fetched one by one
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.total);
@@ -144,7 +144,8 @@ TEST_F(HulmTest, FetchProtocolAsksForWholeBlocksUntilOneComesBackShort) {
         const int rows = gHULM_RecordsPerBlock(c.length);
         const QString first = server.calls[1];
         EXPECT_TRUE(first.startsWith(QStringLiteral("am_query_fetch(0,3,1,%1,0,\"").arg(rows)));
-        EXPECT_EQ(first.size(), QStringLiteral("am_query_fetch(0,3,1,%1,0,)").arg(rows).size() + rows * c.length + 2);
+        EXPECT_EQ(first.size(),
+                  QStringLiteral("am_query_fetch(0,3,1,%1,0,)").arg(rows).size() + rows * c.length + 2);
         for (int i = 2; i <= c.fetches; ++i) EXPECT_TRUE(server.calls[i].startsWith("am_query_fetch(0,3,2,"));
     }
 }
@@ -159,14 +160,18 @@ TEST_F(HulmTest, FetchProtocolStopsOnNoQueryAndOnErrors) {
     EXPECT_EQ(server.calls.size(), 1);
 
     server.clearCalls();
-    server.answerFor = [](const QString& call) { return Answer{call.startsWith("am_query_fetch") ? "-302" : "4"}; };
+    server.answerFor = [](const QString& call) {
+        return Answer{call.startsWith("am_query_fetch") ? "-302" : "4"};
+    };
     dialogs().expectBox("Query syntax error: am_define_full_query(0,\"t.a\",\"t\",\"t._index1 = {\",\"\")", 0,
                         "Calvoro", platform::Ok);
     EXPECT_EQ(gHULM_FetchAll(100, "t.a", "t", "t._index1 = {", "", count).end, FetchEnd::Failed);
     EXPECT_EQ(server.calls.size(), 3);  // define, fetch, close
 
     server.clearCalls();
-    server.answerFor = [](const QString& call) { return Answer{call.startsWith("am_query_fetch") ? "-9" : "4"}; };
+    server.answerFor = [](const QString& call) {
+        return Answer{call.startsWith("am_query_fetch") ? "-9" : "4"};
+    };
     dialogs().expectBox("Query fetch error: -9", 0, "Calvoro", platform::Ok);
     EXPECT_EQ(gHULM_FetchAll(100, "t.a", "t", "", "", count).end, FetchEnd::Failed);
     EXPECT_EQ(handled, 0);
@@ -187,10 +192,11 @@ TEST_F(HulmTest, CommittedDeleteOfAGroupTravelsAsOneHeaderAndOnePrefixedRecord) 
     ASSERT_TRUE(gHULM_AddDelete(7, groupRecordKey(2)));
     EXPECT_EQ(gHULM_CommitBatch(), 0);
     ASSERT_EQ(server.calls.size(), 1);
-    EXPECT_EQ(server.calls[0],
-              "execute.hulm.set(\"f104000000\"\"cpac\"\", \"\"tt\"\", \"\"cmod\"\", \"\"tst\"\", \"\"cfrm\"\", "
-              "\"\"form01\"\", \"\"clan\"\", \"\"2\"\", \"\"vers\"\", \"\"7.0 \"\", \"\"rele\"\", \"\"b \"\", "
-              "\"\"cust\"\", \"\"dev \"\"D011000007, \"\"grpi\"\", 3\",1,0)");
+    EXPECT_EQ(
+        server.calls[0],
+        "execute.hulm.set(\"f104000000\"\"cpac\"\", \"\"tt\"\", \"\"cmod\"\", \"\"tst\"\", \"\"cfrm\"\", "
+        "\"\"form01\"\", \"\"clan\"\", \"\"2\"\", \"\"vers\"\", \"\"7.0 \"\", \"\"rele\"\", \"\"b \"\", "
+        "\"\"cust\"\", \"\"dev \"\"D011000007, \"\"grpi\"\", 3\",1,0)");
     EXPECT_TRUE(gsHulmSet.startsWith("f104000000"));  // a fresh batch after the commit
 }
 
@@ -198,15 +204,18 @@ TEST_F(HulmTest, RecordKindsAndTheirLengths) {
     gHULM_InitBatch();
     const QString header = gsHulmSet;
     const QString key = groupRecordKey(0);
-    const QString rest = ", \"\"labl\"\", \"\"a\"\"\"\"b\"\"";  // a value holding a quote: four quotes, two sent
+    const QString rest =
+        ", \"\"labl\"\", \"\"a\"\"\"\"b\"\"";  // a value holding a quote: four quotes, two sent
     struct Case {
         std::function<bool()> add;
         QString record;
     };
     const QList<Case> cases = {
         {[&] { return gHULM_AddUpdate(3, key, key + rest); }, "V011027003, \"\"grpi\"\", 1" + rest},
-        {[&] { return gHULM_AddUpdate(3, "\"\"k\"\", 1", "\"\"k\"\", 1, \"\"x\"\", 2"); }, "v006014003\"\"k\"\", 1, \"\"x\"\", 2"},
-        {[&] { return gHULM_AddUpdate(3, "\"\"k\"\", 1", "\"\"x\"\", 2"); }, "u006006003\"\"k\"\", 1\"\"x\"\", 2"},
+        {[&] { return gHULM_AddUpdate(3, "\"\"k\"\", 1", "\"\"k\"\", 1, \"\"x\"\", 2"); },
+         "v006014003\"\"k\"\", 1, \"\"x\"\", 2"},
+        {[&] { return gHULM_AddUpdate(3, "\"\"k\"\", 1", "\"\"x\"\", 2"); },
+         "u006006003\"\"k\"\", 1\"\"x\"\", 2"},
         {[&] { return gHULM_AddInsert(12, key + rest); }, "I027000012, \"\"grpi\"\", 1" + rest},
         {[&] { return gHULM_AddInsert(12, "\"\"x\"\", 2"); }, "i006000012\"\"x\"\", 2"},
         {[&] { return gHULM_AddDelete(999, "\"\"k\"\", 1"); }, "d006000999\"\"k\"\", 1"},
@@ -229,20 +238,31 @@ TEST_F(HulmTest, BatchIsSentBeforeAnAddWouldTakeItPastTheLimit) {
     };
     const QString record(999, 'r');
     const auto insert = [&] { return gHULM_AddInsert(5, record); };
-    const auto update = [&] { return gHULM_AddUpdate(5, "rr", record); };         // record begins with its key
+    const auto update = [&] { return gHULM_AddUpdate(5, "rr", record); };  // record begins with its key
     const auto foreign = [&] { return gHULM_AddUpdate(5, "kk", record.left(989)); };  // key + record
     const auto erase = [&] { return gHULM_AddDelete(5, record); };
+    // A record that begins with the key prefix adds only what follows the prefix.
+    gHULM_InitBatch();
+    const QString prefixed = gsKeyPrefix + QString(999 - gsKeyPrefix.size(), 'r');
+    const auto insertPrefixed = [&] { return gHULM_AddInsert(5, prefixed); };
+    const auto updatePrefixed = [&] { return gHULM_AddUpdate(5, gsKeyPrefix, prefixed); };
+    const qsizetype after = 999 - gsKeyPrefix.size();
+    // Each record adds its head of 10 characters and its payload: the wrapped batch (2 quotes more)
+    // reaches 4050 exactly and never passes it.
     const QList<Case> cases = {
-        {"insert at the limit", 4050 - 2 - 999, insert, false},
-        {"insert past it", 4050 - 2 - 999 + 1, insert, true},
+        {"insert at the limit", 4050 - 2 - 10 - 999, insert, false},
+        {"insert past it", 4050 - 2 - 10 - 999 + 1, insert, true},
         {"update at the limit", 4050 - 2 - 999 - 10, update, false},
         {"update past it", 4050 - 2 - 999 - 10 + 1, update, true},
         {"update with key at the limit", 4050 - 2 - 2 - 989 - 10, foreign, false},
         {"update with key past it", 4050 - 2 - 2 - 989 - 10 + 1, foreign, true},
-        {"delete at the limit", 4050 - 2 - 999, erase, false},
-        {"delete past it", 4050 - 2 - 999 + 1, erase, true},
+        {"delete at the limit", 4050 - 2 - 10 - 999, erase, false},
+        {"delete past it", 4050 - 2 - 10 - 999 + 1, erase, true},
+        {"prefixed insert at the limit", 4050 - 2 - 10 - after, insertPrefixed, false},
+        {"prefixed insert past it", 4050 - 2 - 10 - after + 1, insertPrefixed, true},
+        {"prefixed update at the limit", 4050 - 2 - 10 - after, updatePrefixed, false},
+        {"prefixed update past it", 4050 - 2 - 10 - after + 1, updatePrefixed, true},
     };
-    gHULM_InitBatch();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         server.clearCalls();
@@ -252,6 +272,7 @@ TEST_F(HulmTest, BatchIsSentBeforeAnAddWouldTakeItPastTheLimit) {
         if (!c.sends) {
             EXPECT_TRUE(server.calls.isEmpty());
             EXPECT_TRUE(gsHulmSet.startsWith(before));
+            EXPECT_EQ(gsHulmSet.size() + 2, 4050);
             continue;
         }
         ASSERT_EQ(server.calls.size(), 1);

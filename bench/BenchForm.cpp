@@ -1,0 +1,241 @@
+#include "BenchForm.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <algorithm>
+#include <vector>
+
+#include "core/mod_Global_State.h"
+#include "engine/Store.h"
+#include "platform/AutomationWire.h"
+#include "platform/Dialogs.h"
+#include "platform/ProcessAutomation.h"
+#include "platform/Services.h"
+#include "platform_qt/QtServices.h"
+
+namespace bench {
+
+const QString kFormLine = QStringLiteral("tc dem 1900m0001 2 2 2 7.0  b  dev  tcdem001  1n,Bench form");
+
+namespace {
+
+const QString kDemo = QStringLiteral("'1100m0001'");
+const QString kBench = QStringLiteral("'1900m0001'");
+
+// The demo form's fields a bench field is copied from: every kind but the follow-up and the
+// pictures, so that each copy stands alone in its group's chain.
+const char* const kSourceFields =
+    "(0,1),(1,2),(2,3),(3,4),(4,5),(5,6),(6,7),(7,8),(8,10),(9,11),(10,12),"
+    "(11,13),(12,14),(13,15),(14,16),(15,17),(16,18),(17,19)";
+constexpr int kSourceCount = 18;
+
+QStringList columnsOf(devserver::Store& store, const QString& table) {
+    devserver::Statement columns(store,
+                                 QStringLiteral("SELECT name FROM pragma_table_info(?1) ORDER BY cid"));
+    columns.bind(1, table);
+    QStringList names;
+    while (columns.step()) names << columns.text(0);
+    return names;
+}
+
+// INSERT INTO table SELECT ... FROM the numbered copies of the demo form's rows, with some columns
+// given by expressions of the field number n.s.
+void copyRows(devserver::Store& store, const QString& table, const QHash<QString, QString>& replaced,
+              const QString& numbers) {
+    const QStringList columns = columnsOf(store, table);
+    QStringList select;
+    for (const QString& column : columns)
+        select << replaced.value(column, QStringLiteral("d.\"%1\"").arg(column));
+    store.execScript(
+        QStringLiteral("WITH RECURSIVE src(i, sequ) AS (VALUES %1), n(s) AS (%2) "
+                       "INSERT INTO %3 (\"%4\") SELECT %5 FROM n JOIN src ON src.i = (n.s - 1) % %6 "
+                       "JOIN %3 d ON d.cpac = 'tc' AND d.cmod = 'dem' AND d.cfrm = %7 AND d.sequ = src.sequ")
+            .arg(QLatin1String(kSourceFields), numbers, table, columns.join(QStringLiteral("\",\"")),
+                 select.join(QLatin1Char(',')))
+            .arg(kSourceCount)
+            .arg(kDemo));
+}
+
+void addForm(devserver::Store& store, FormSize size) {
+    const int fields = size.fields();
+    const int perGroup = size.fieldsPerGroup;
+    // Order numbers stay within 16 bits.
+    const int step = fields * 10 <= 32000 ? 10 : 1;
+    const QString numbers = QStringLiteral("SELECT 1 UNION ALL SELECT s + 1 FROM n WHERE s < %1").arg(fields);
+    const QString sequ = QStringLiteral("n.s");
+    const QString inGroup = QStringLiteral("((n.s - 1) % %1)").arg(perGroup);
+    copyRows(store, QStringLiteral("qxlmd301"),
+             {{"cfrm", kBench},
+              {"sequ", sequ},
+              {"ypos", inGroup + QStringLiteral(" + 1")},
+              {"omod", QStringLiteral("n.s * %1").arg(step)}},
+             numbers);
+    copyRows(store, QStringLiteral("qxlmd308"),
+             {{"cfrm", kBench},
+              {"sequ", sequ},
+              {"grpi", QStringLiteral("(n.s - 1) / %1 + 2").arg(perGroup)},
+              {"pare", "0"},
+              {"chld", "0"},
+              {"fwup", "2"},
+              {"colu", inGroup + QStringLiteral(" + 1")},
+              {"next", QStringLiteral("CASE WHEN %1 < %2 THEN (n.s + 1) * %3 ELSE 0 END")
+                           .arg(inGroup)
+                           .arg(perGroup - 1)
+                           .arg(step)}},
+             numbers);
+    copyRows(store, QStringLiteral("qxlmd302"), {{"cfrm", kBench}, {"sequ", sequ}}, numbers);
+
+    const QString key = QStringLiteral("'tc', 'dem', %1, '2', '7.0', 'b', 'dev'").arg(kBench);
+    store.execScript(
+        QStringLiteral(
+            "INSERT INTO qxlmd315 (cpac, cmod, cfrm, clan, vers, rele, cust, grpi, repe, levl, labl, fram, "
+            "inso, inmo, pare, prev, next, chld, fld1, algr, virt, wdth, za_revi, za_cbox, za_newp, za_besi, "
+            "za_misc) VALUES (%1, 1, 2, 0, '', 2, 1, 1, 0, 0, 0, 2, 0, 1, 1, 1, 8, 2, 2, 2, 0);"
+            "WITH RECURSIVE g(x) AS (SELECT 2 UNION ALL SELECT x + 1 FROM g WHERE x < %2), "
+            "labl(i, code) AS (VALUES (0, 'tcdem.grp.item'), (1, 'tcdem.grp.details'), "
+            "(2, 'tcdem.grp.amounts'), (3, 'tcdem.grp.notes'), (4, 'tcdem.grp.other'), (5, 'tcdem.grp.ref')) "
+            "INSERT INTO qxlmd315 (cpac, cmod, cfrm, clan, vers, rele, cust, grpi, repe, levl, labl, fram, "
+            "inso, inmo, pare, prev, next, chld, fld1, algr, virt, wdth, za_revi, za_cbox, za_newp, za_besi, "
+            "za_misc) SELECT %1, x, 2, 1, labl.code, 1, 1, 1, 1, CASE WHEN x = 2 THEN 0 ELSE x - 1 END, "
+            "CASE WHEN x = %2 THEN 0 ELSE x + 1 END, 0, ((x - 2) * %3 + 1) * %4, -x, 2, 1, 8, 2, 2, 2, 0 "
+            "FROM g JOIN labl ON labl.i = x % 6;"
+            "INSERT INTO qxlmd300 (clan, cpac, cmod, cfrm, vers, rele, cust, lanl, \"desc\") VALUES "
+            "('2', 'tc', 'dem', %5, '7.0', 'b', 'dev', '2', 'Bench form');"
+            "INSERT INTO qxlmd200 (cpac, cmod, cses, vers, rele, cust, stsc, cmop, cprs, mpac, mmod, mfln, "
+            "ftyp, \"desc\") VALUES ('tc', 'dem', '1900m000', '7.0', 'b', 'dev', 'rdy', 'dem', '1100m000', "
+            "'tc', 'dem', '001', 1, 'Bench form');")
+            .arg(key)
+            .arg(size.groups + 1)
+            .arg(perGroup)
+            .arg(step)
+            .arg(kBench));
+}
+
+class SilentDialogs : public platform::Dialogs {
+  public:
+    int messageBox(const QString&, int, const QString&) override { return platform::Ok; }
+    QString inputBox(const QString&, const QString&, const QString&) override { return {}; }
+    void setStatusText(int, const QString&) override {}
+    void setMousePointer(int pointer) override { pointer_ = pointer; }
+    int mousePointer() const override { return pointer_; }
+
+  private:
+    int pointer_ = 0;
+};
+
+bool writeAll(int fd, const char* data, qsizetype size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n <= 0) return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool readExactly(int fd, std::vector<char>& buffer, qsizetype size) {
+    buffer.resize(size_t(size));
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, buffer.data() + done, size_t(size - done));
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+FormDatabase::FormDatabase(FormSize size) : path_(dir_.filePath(QStringLiteral("bench.db"))), size_(size) {
+    devserver::createDatabase(path_);
+    devserver::Store store(path_);
+    store.execScript(QStringLiteral("BEGIN IMMEDIATE"));
+    addForm(store, size);
+    store.execScript(QStringLiteral("COMMIT"));
+}
+
+void setFormIdentity() {
+    gsPackage = QStringLiteral("tc");
+    gsModule = QStringLiteral("dem");
+    gsFormCode = QStringLiteral("1900m0001");
+    gsFormLanguage = QStringLiteral("2");
+    gsVersion = QStringLiteral("7.0 ");
+    gsRelease = QStringLiteral("b ");
+    gsCustomization = QStringLiteral("dev ");
+}
+
+void installSilentPlatform(const QString& configFolder) {
+    qputenv("CALVORO_CONFIG_DIR", configFolder.toLocal8Bit());
+    platform::installQtServices();
+    platform::install(std::make_unique<SilentDialogs>());
+}
+
+std::unique_ptr<platform::AutomationObject> startServerProcess(const QString& database) {
+    const platform::LaunchSpec launch{
+        QCoreApplication::applicationDirPath() + QStringLiteral("/calvoro-devserver"),
+        {QStringLiteral("--db"), database, QStringLiteral("--headless")}};
+    return std::make_unique<platform::ProcessAutomationObject>(launch, QStringLiteral("Zarn.Application"));
+}
+
+qint32 RecordingObject::execute(const QString& library, const QString& callText) {
+    const qint32 result = inner_->execute(library, callText);
+    exchanges.append({wire::encodeFrame({{"op", "execute"}, {"library", library}, {"call", callText}}),
+                      wire::encodeFrame({{"ok", true},
+                                         {"result", result},
+                                         {"zarnError", inner_->zarnError()},
+                                         {"returnValue", inner_->returnValue()},
+                                         {"returnCall", inner_->returnCall()}})});
+    return result;
+}
+
+double echoFrames(const QList<Exchange>& exchanges) {
+    int toChild[2];
+    int fromChild[2];
+    if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The child answers each request with its reply, as a server that costs nothing would.
+        ::close(toChild[1]);
+        ::close(fromChild[0]);
+        std::vector<char> buffer;
+        for (const Exchange& e : exchanges) {
+            if (!readExactly(toChild[0], buffer, e.request.size())) ::_exit(1);
+            if (!writeAll(fromChild[1], e.reply.constData(), e.reply.size())) ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<char> buffer;
+    bool ok = true;
+    for (const Exchange& e : exchanges) {
+        ok = ok && writeAll(toChild[1], e.request.constData(), e.request.size()) &&
+             readExactly(fromChild[0], buffer, e.reply.size());
+    }
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    ::close(toChild[1]);
+    ::close(fromChild[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return ok ? ms : -1;
+}
+
+double medianMs(int runs, const std::function<void()>& work) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+}  // namespace bench

@@ -1,0 +1,80 @@
+#pragma once
+// What the whole-process benchmarks share: a database holding a large form, the stand-in server as a
+// process or in this process, and the floors the figures are held against (the same rows read or
+// written directly with prepared statements, the same frames echoed through a pipe).
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+#include "platform/Automation.h"
+
+namespace bench {
+
+// The bench form tc dem 1900m0001 (language 2, 7.0/b/dev, main table tcdem001): a root with
+// `groups` groups of `fieldsPerGroup` fields each, every field a copy of one of the demo form's
+// fields (with its table-field default row), so that its domains, labels and formats are real.
+struct FormSize {
+    int groups = 100;
+    int fieldsPerGroup = 20;
+    int fields() const { return groups * fieldsPerGroup; }
+};
+
+// The command line that opens the bench form in the normal edit mode.
+extern const QString kFormLine;
+
+// A temporary database built from the seed with the bench form in it.
+class FormDatabase {
+  public:
+    explicit FormDatabase(FormSize size);
+    const QString& path() const { return path_; }
+    FormSize size() const { return size_; }
+
+  private:
+    QTemporaryDir dir_;
+    QString path_;
+    FormSize size_;
+};
+
+// The form identity globals of the bench form, as the command line would set them.
+void setFormIdentity();
+// The platform services of a run without a person: the program's own settings stores in a fresh
+// folder, every box answered with OK.
+void installSilentPlatform(const QString& configFolder);
+
+// calvoro-devserver on the database, started as the editor starts it (outside test mode).
+std::unique_ptr<platform::AutomationObject> startServerProcess(const QString& database);
+
+// One call as it went over the transport: the request and reply frames.
+struct Exchange {
+    QByteArray request;
+    QByteArray reply;
+};
+
+// Wraps an automation object and keeps every call's frames, for the echo floor.
+class RecordingObject : public platform::AutomationObject {
+  public:
+    explicit RecordingObject(std::unique_ptr<platform::AutomationObject> inner) : inner_(std::move(inner)) {}
+    void setFirstSetting(qint32 value) override { inner_->setFirstSetting(value); }
+    void setSecondSetting(qint32 value) override { inner_->setSecondSetting(value); }
+    qint32 zarnError() override { return inner_->zarnError(); }
+    QString returnValue() override { return inner_->returnValue(); }
+    QString returnCall() override { return inner_->returnCall(); }
+    void quit() override { inner_->quit(); }
+    qint32 execute(const QString& library, const QString& callText) override;
+
+    QList<Exchange> exchanges;
+
+  private:
+    std::unique_ptr<platform::AutomationObject> inner_;
+};
+
+// The frames written to a child through one pipe and its answers read back through another, one
+// exchange after the other: the least the transport of these calls can cost. Milliseconds.
+double echoFrames(const QList<Exchange>& exchanges);
+
+// The median of a few runs of work, in milliseconds.
+double medianMs(int runs, const std::function<void()>& work);
+
+}  // namespace bench
