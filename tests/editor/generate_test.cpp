@@ -12,7 +12,7 @@
 
 namespace {
 
-class GenerateTest : public DemoWindowTest {
+class GenerateTest : public PickerWindowTest {
   protected:
     // Runs the command; the dialog, when it comes, is handled by `dialog` while it is open.
     void generate(std::function<void(frm_Type4&)> dialog = {}) {

@@ -4,7 +4,7 @@
 
 namespace {
 
-class InsertTableFieldTest : public DemoWindowTest {
+class InsertTableFieldTest : public PickerWindowTest {
   protected:
     // Inserts the picker entry whose node text starts with entryText ("" for a label-only field
     // without a table field) at target; the new field's index, or 0 when refused.

@@ -30,7 +30,7 @@ inline const QString kTwoViewForm = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem00
 inline const QString kOneViewForm = "tc dem 1200m0001 2 2 2 7.0  b  dev  tcdem001  2n,Demo item selection";
 inline const QString kType4Form = "tc dem 1300m0001 2 2 2 7.0  b  dev  tcdem001  4n,Demo item attachments";
 
-class DemoWindowTest : public PlatformTest {
+class PickerWindowTest : public PlatformTest {
   protected:
     void SetUp() override {
         PlatformTest::SetUp();

@@ -11,7 +11,7 @@
 
 namespace {
 
-class PickerTest : public DemoWindowTest {};
+class PickerTest : public PickerWindowTest {};
 
 TEST(QueryTableCode, OnlyEightLettersDigitsAndBlanksMayStandInAQuery) {
     const struct {
