@@ -329,9 +329,13 @@ void frm_Calvoro::mPlaceSubGroupNodes(int p) {
     const GroupDefinition& parent = gaGroups[size_t(p)];
     const int n = parent.iNrOfSubGroups;
     int c = parent.lChildGroup - 1;
-    for (int k = 0; k < n && gGLOB_IsGroupIndex(c) && c > 0; ++k) {
+    // The count holds only sub-groups with a node; a virtual one in the chain has none and does not
+    // use up the count, so the ones after it are placed too. The steps bound a cyclic chain.
+    const int steps = int(gaGroups.size());
+    for (int k = 0, step = 0; k < n && step < steps && gGLOB_IsGroupIndex(c) && c > 0; ++step) {
         const GroupDefinition& child = gaGroups[size_t(c)];
         const int nextChild = child.lNextGroup - 1;
+        if (!child.sNodeKey.isEmpty()) ++k;
         if (child.lFirstField > 0 && parent.lFirstField > 0) {
             const int e = lGetFirstGroupField(c);
             const int firstField = fieldIndexOfOmod(parent.lFirstField);
@@ -355,9 +359,8 @@ void frm_Calvoro::mPlaceSubGroupNodes(int p) {
                 target = node;
             }
             const DesignNode childNode = nodeOfKey(child.sNodeKey);
-            // A virtual sub-group has no node: the placement of this group ends there.
-            if (!childNode) return;
-            if (!stoppedAtFirst && target) {
+            // A virtual sub-group has no node to move; the sub-groups after it are still placed.
+            if (childNode && !stoppedAtFirst && target) {
                 tree_.setSelected(childNode);
                 tree_.setDropHighlight(target);
                 mMoveToDropHighlight();
