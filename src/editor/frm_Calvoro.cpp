@@ -1,4 +1,5 @@
 #include "editor/frm_Calvoro.h"
+#include "editor/frm_ModelessErrors.h"
 
 #include <QAction>
 #include <QApplication>
@@ -52,14 +53,11 @@ namespace {
 
 frm_Calvoro* gInstance = nullptr;
 
-// Twips as the placement stores them; the screen works in pixels.
-constexpr double kTwipsPerInch = 1440.0;
+// The placement is stored in twips; the screen works in pixels.
 const QString kWindowKey = gsProgramKey + QStringLiteral("\\Window");
 
 double pixelsPerTwip(const QWidget& w) {
-    const QScreen* screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
-    const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
-    return dpi / kTwipsPerInch;
+    return 1.0 / twipsPerPixel(w);
 }
 
 bool isNumberText(const QString& text) {
