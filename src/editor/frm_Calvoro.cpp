@@ -1,5 +1,4 @@
 #include "editor/frm_Calvoro.h"
-#include "editor/frm_ModelessErrors.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +22,7 @@
 #include "core/mod_Global_State.h"
 #include "core/mod_Registry.h"
 #include "editor/DesignTreeModel.h"
+#include "editor/frm_ModelessErrors.h"
 #include "platform/Display.h"
 #include "platform/ProgramExit.h"
 #include "platform/Services.h"
@@ -140,6 +140,10 @@ frm_Calvoro::frm_Calvoro(QWidget* parent) : QMainWindow(parent) {
     tvwGroups_->setObjectName(QStringLiteral("tvwGroups"));
     tvwGroups_->header()->hide();
     attachDesignTreeView(*tvwGroups_, *model_);
+    // Long node texts widen the column and the tree scrolls sideways, rather than cutting them.
+    tvwGroups_->header()->setStretchLastSection(false);
+    tvwGroups_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tvwGroups_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(tvwGroups_);
     mAttachTreeEvents();
     statusBar()->setObjectName(QStringLiteral("SBarEditor"));
