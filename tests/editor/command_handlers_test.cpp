@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QTreeView>
+#include <QXmlStreamReader>
 
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global_Messages.h"
@@ -210,6 +211,57 @@ TEST_F(CommandHandlersTest, StatusTextsStayWhileTheMenusAreHovered) {
     file->close();
     QApplication::processEvents();
     EXPECT_EQ(window->statusText(), ready);
+}
+
+// Shift+6 on the tree (the caret of the keyboard) writes the selected node's record as numbered XML
+// in the tmp folder, and opens it; a field's file holds that field alone, a group's file its group.
+TEST_F(CommandHandlersTest, ShiftSixExportsTheSelectedNodeAndOpensTheExport) {
+    startForEditing();
+    QTemporaryDir base;
+    gsBaseDir = base.path();
+    const DesignTree& tree = window->tree();
+    QString field;
+    QString group;
+    for (const DesignNode n : tree.nodesInDisplayOrder()) {
+        const QString key = tree.key(n);
+        if (field.isEmpty() && gCALV_bIsFieldKey(key)) field = key;
+        if (group.isEmpty() && gCALV_bIsGroupKey(key) && key != "g_0") group = key;
+    }
+    ASSERT_FALSE(field.isEmpty());
+    ASSERT_FALSE(group.isEmpty());
+
+    QString key = field;
+    window->SetFocusToNode(key);
+    press(Qt::Key_AsciiCircum, Qt::ShiftModifier);
+    key = group;
+    window->SetFocusToNode(key);
+    press(Qt::Key_6, Qt::ShiftModifier);
+
+    const QString tmp = QDir(base.path()).filePath("tmp");
+    ASSERT_EQ(shell().filesOpened,
+              (QStringList{QDir(tmp).filePath("cvr1.xml"), QDir(tmp).filePath("cvr2.xml")}));
+    auto read = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    const QString fieldXml = read(shell().filesOpened[0]);
+    QXmlStreamReader xml(fieldXml);
+    QString name;
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("sfieldname"))
+            name = xml.readElementText();
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    ASSERT_FALSE(name.trimmed().isEmpty());
+    EXPECT_EQ(name.trimmed(), gaFields[size_t(gCALV_lIndexOfKey(field))].sFieldName.trimmed());
+    EXPECT_EQ(fieldXml.count("<field>"), 1);
+    EXPECT_EQ(fieldXml.count("<group>"), 0);
+
+    const QString groupXml = read(shell().filesOpened[1]);
+    const QRegularExpression grpi("<grpi>\\s*(\\d+)</grpi>");
+    EXPECT_EQ(grpi.match(groupXml).captured(1).toInt(), gCALV_lIndexOfKey(group) + 1);
+    EXPECT_EQ(groupXml.count("<group>"), 1);
+    EXPECT_EQ(groupXml.count("<field>"), 0);
+    EXPECT_FALSE(gbModified);
 }
 
 // ---- On a tree of the test's own -------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <QTreeView>
 #include <set>
 
+#include "core/mod_Calvoro_Records.h"
 #include "editor/demo_fixture.h"
 
 namespace {
@@ -141,6 +142,25 @@ TEST_F(CommandTableTest, OnAFieldTheEditCommandsAndTheMovesItAllowsRun) {
     recordRuns();
     auto expected = editingCommands();
     for (const char* name : {"mnuEDelete", "mnuECopy", "mnuECut", "mnuMUp", "mnuMLeft", "mnuMRight"})
+        expected[name] = kAll;
+    checkEveryWay(expected);
+}
+
+// With a copied group on the clipboard, the paste runs on the selected group.
+TEST_F(CommandTableTest, WithACopiedGroupThePasteRuns) {
+    startForEditing();
+    window->mnuEInsertGroup_Click();
+    window->mnuEInsertField_Click();
+    QString group = "g_0";
+    const DesignTree& tree = window->tree();
+    for (const DesignNode n : tree.nodesInDisplayOrder())
+        if (gCALV_bIsGroupKey(tree.key(n)) && tree.key(n) != "g_0") group = tree.key(n);
+    window->SetFocusToNode(group);
+    QTest::keyClick(window->tvwGroups(), Qt::Key_C, Qt::ControlModifier);
+    ASSERT_FALSE(platform_.clipboard->text().isEmpty());
+    recordRuns();
+    auto expected = editingCommands();
+    for (const char* name : {"mnuEDelete", "mnuECopy", "mnuECut", "mnuEPaste", "mnuMUp", "mnuMRight"})
         expected[name] = kAll;
     checkEveryWay(expected);
 }
