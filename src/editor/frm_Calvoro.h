@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "core/DesignTree.h"
 #include "editor/frm_Calvoro_CommandTable.h"
+#include "platform/Hooks.h"
 #include "properties/frm_Properties.h"  // gbIsViewField, gbPropertiesLoaded
 
 class QAction;
@@ -46,39 +48,44 @@ extern bool gbTabHelpIdsSet;
 extern bool gbControlHelpIdsSet;
 #include "server/mod_HULM.h"  // glQueryObjectSet
 
-// The services of other units that the window calls. Each starts as a harmless default (a step
-// that does nothing yet, a label that reads as its code) and is bound to the real service once that
-// unit is part of the program; tests bind fakes.
+// The services of other units that the window calls. Each starts unbound: the window's start-up
+// binds every one of them (mBindServices), tests bind fakes, and a call of one that nothing bound
+// is reported as an internal error and answers an empty value.
 struct CalvoroWindowServices {
-    std::function<QString(const QString& code)> getLabel = [](const QString& code) { return code; };
-    std::function<bool()> outOfResourcesShown = [] { return false; };
-    std::function<QString()> scriptModule = [] { return QString(); };
-    std::function<bool()> formTypeChecked = [] { return false; };
+    template <class Signature>
+    using Hook = platform::Hook<Signature>;
+    Hook<QString(const QString& code)> getLabel{"CalvoroWindowServices::getLabel"};
+    Hook<QString()> scriptModule{"CalvoroWindowServices::scriptModule"};
+    Hook<bool()> formTypeChecked{"CalvoroWindowServices::formTypeChecked"};
     // No main table, or a form type with one view only.
-    std::function<bool()> isOneViewForm;
+    Hook<bool()> isOneViewForm{"CalvoroWindowServices::isOneViewForm"};
     // New record of kind "group", "field" or "picture"; the key is filled in; -1 when none is free.
-    std::function<int(const QString& kind, QString& key)> newRecord = [](const QString&, QString&) {
-        return -1;
-    };
+    Hook<int(const QString& kind, QString& key)> newRecord{"CalvoroWindowServices::newRecord"};
     // Group frame and tab texts of a label code: false when the server gave none.
-    std::function<bool(const QString& labelCode, QString& frame, QString& tab)> groupLabels =
-        [](const QString&, QString&, QString&) { return false; };
+    Hook<bool(const QString& labelCode, QString& frame, QString& tab)> groupLabels{
+        "CalvoroWindowServices::groupLabels"};
     // Descriptions from the server's enumerations (field type, zoom kind, label position, data
     // alignment) and the name of a field type.
-    std::function<QString(const QString& enumeration, int value)> enumDescription = [](const QString&, int) {
-        return QString();
-    };
-    std::function<QString(int fieldType)> fieldTypeName = [](int) { return QString(); };
-    std::function<QString(int domainIndex)> domainDisplayText = [](int) { return QString(); };
-    std::function<bool(int fieldIndex)> isMainTableField = [](int) { return false; };
+    Hook<QString(const QString& enumeration, int value)> enumDescription{
+        "CalvoroWindowServices::enumDescription"};
+    Hook<QString(int fieldType)> fieldTypeName{"CalvoroWindowServices::fieldTypeName"};
+    Hook<QString(int domainIndex)> domainDisplayText{"CalvoroWindowServices::domainDisplayText"};
+    Hook<bool(int fieldIndex)> isMainTableField{"CalvoroWindowServices::isMainTableField"};
     // Batched label, domain and enumeration fetches before a re-texting.
-    std::function<void(bool multiOcc)> fillFieldLabels = [](bool) {};
-    std::function<void()> fillGroupLabels = [] {};
-    std::function<void()> fillDomains = [] {};
-    std::function<void()> fillEnumSets = [] {};
-    std::function<void()> rebuildPointers = [] {};
+    Hook<void(bool multiOcc)> fillFieldLabels{"CalvoroWindowServices::fillFieldLabels"};
+    Hook<void()> fillGroupLabels{"CalvoroWindowServices::fillGroupLabels"};
+    Hook<void()> fillDomains{"CalvoroWindowServices::fillDomains"};
+    Hook<void()> fillEnumSets{"CalvoroWindowServices::fillEnumSets"};
+    Hook<void()> rebuildPointers{"CalvoroWindowServices::rebuildPointers"};
+
+    // The names of the hooks that are not bound.
+    QStringList unboundHooks() const;
 };
 CalvoroWindowServices& gCVR_Services();
+// Every hook of the window's services and of the lower layers' records that the start-up binds,
+// by name, that is not bound now. The table-field window's close is left out: that window binds it
+// while it is open.
+QStringList gCVR_UnboundHooks();
 
 class frm_Calvoro : public QMainWindow {
     Q_OBJECT

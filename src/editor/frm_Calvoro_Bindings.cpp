@@ -1,5 +1,5 @@
 // The one place where the main window's start-up ties the other units' hooks to the real services.
-// Whatever is bound here replaces the harmless defaults that tests and a bare window run with.
+// A bare window (tests) binds the hooks it relies on itself; nothing here is a do-nothing default.
 #include <QAction>
 #include <QTreeView>
 
@@ -69,7 +69,6 @@ QString messageText(const QString& code, const QString& a1, const QString& a2, c
 void bindWindowServices() {
     CalvoroWindowServices& s = gCVR_Services();
     s.getLabel = gZGLOB_GetLabel;
-    s.outOfResourcesShown = [] { return gbOutOfResourcesShown; };
     s.scriptModule = [] { return gsScriptModule; };
     s.isOneViewForm = gZGLOB_IsOneViewForm;
     s.newRecord = [](const QString& kind, QString& key) { return int(gCALV_lNewRecord(kind, key)); };
@@ -86,6 +85,57 @@ void bindWindowServices() {
 }
 
 }  // namespace
+
+QStringList CalvoroWindowServices::unboundHooks() const {
+    QStringList names;
+    auto check = [&](const auto& hook) {
+        if (!hook.isBound()) names << QString::fromLatin1(hook.name());
+    };
+    check(getLabel);
+    check(scriptModule);
+    check(formTypeChecked);
+    check(isOneViewForm);
+    check(newRecord);
+    check(groupLabels);
+    check(enumDescription);
+    check(fieldTypeName);
+    check(domainDisplayText);
+    check(isMainTableField);
+    check(fillFieldLabels);
+    check(fillGroupLabels);
+    check(fillDomains);
+    check(fillEnumSets);
+    check(rebuildPointers);
+    return names;
+}
+
+QStringList gCVR_UnboundHooks() {
+    QStringList names = gCVR_Services().unboundHooks();
+    auto check = [&](const char* name, bool bound) {
+        if (!bound) names << QString::fromLatin1(name);
+    };
+    const CalvoroBindings& records = gCALV_Bindings();
+    check("CalvoroBindings::disableMenuItem", bool(records.disableMenuItem));
+    check("CalvoroBindings::disableToolbarButton", bool(records.disableToolbarButton));
+    check("CalvoroBindings::isOneViewForm", bool(records.isOneViewForm));
+    check("CalvoroBindings::techDocExists", bool(records.techDocExists));
+    check("PointerBindings::designTree", gPTR_Bindings().designTree != nullptr);
+    check("PointerBindings::loadSpecificCommands", bool(gPTR_Bindings().loadSpecificCommands));
+    const SaveServices& save = gCVR_SaveServices();
+    check("SaveServices::align", bool(save.align));
+    check("SaveServices::updateStructure", bool(save.updateStructure));
+    check("SaveServices::clearOptionValues", bool(save.clearOptionValues));
+    check("SaveServices::checkStructure", bool(save.checkStructure));
+    check("SaveServices::checkFieldPositions", bool(save.checkFieldPositions));
+    check("SaveServices::store", bool(save.store));
+    check("SaveServices::abortTransaction", bool(save.abortTransaction));
+    check("SaveServices::dumpForm", bool(save.dumpForm));
+    check("SaveServices::removeFileFromServer", bool(save.removeFileFromServer));
+    check("SaveServices::closeQueryObjectSet", bool(save.closeQueryObjectSet));
+    check("SaveServices::unloadTableFields", bool(save.unloadTableFields));
+    check("SaveServices::unloadMainWindow", bool(save.unloadMainWindow));
+    return names;
+}
 
 void frm_Calvoro::mBindServices() {
     if (servicesBound_) return;

@@ -20,7 +20,9 @@ int16_t groupLevel(const QString& key) {
 }  // namespace
 
 bool frm_Calvoro::isOneViewForm() {
-    if (const auto& custom = gCVR_Services().isOneViewForm) return custom();
+    // A window whose start-up has not run (the property and tree tests) has no server to ask and
+    // answers from the form header itself; it is a checked path, not an unbound call.
+    if (const auto& bound = gCVR_Services().isOneViewForm) return bound();
     return gsTableName.trimmed().isEmpty() || (giFormType != 1 && giFormType != 5);
 }
 
@@ -50,7 +52,7 @@ void frm_Calvoro::mSetCommandState() {
         }
         if (groupLevel(key) >= 20)
             disable("mnuEInsertGroup");
-        else if (!gCVR_Services().outOfResourcesShown())
+        else if (!gbOutOfResourcesShown)
             mSetItemAndButtonEnabled(QStringLiteral("mnuEInsertGroup"), true);
     } else if (gCALV_bIsFieldKey(key)) {
         DesignNode owner = s;

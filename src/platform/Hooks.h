@@ -25,8 +25,14 @@ class Hook<R(Args...)> {
     explicit Hook(const char* name) : name_(name) {}
 
     void bind(std::function<R(Args...)> target) { target_ = std::move(target); }
+    // Binding by assignment, so a record of hooks is bound like a record of plain functions.
+    Hook& operator=(std::function<R(Args...)> target) {
+        target_ = std::move(target);
+        return *this;
+    }
     void unbind() { target_ = nullptr; }
     bool isBound() const { return static_cast<bool>(target_); }
+    explicit operator bool() const { return isBound(); }
     const char* name() const { return name_; }
 
     // Unbound: reported, and a value-initialised result.

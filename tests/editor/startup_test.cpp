@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
@@ -137,6 +138,18 @@ TEST_F(StartUp, TheDemoFormOpensForEditing) {
     const QString shots = QStringLiteral(CALVORO_BINARY_DIR "/screenshots");
     QDir().mkpath(shots);
     EXPECT_TRUE(window->grab().save(shots + "/startup_demo_form.png"));
+}
+
+// The start-up is the one place that binds the hooks: before it the window's services are unbound,
+// after it none is, and the window takes its bindings with it when it goes.
+TEST_F(StartUp, TheStartUpBindsEveryHookAndTheWindowUnbindsThemWhenItGoes) {
+    EXPECT_TRUE(gCVR_UnboundHooks().contains("CalvoroWindowServices::getLabel"));
+    ASSERT_EQ(start(kDemoLine), std::nullopt);
+    EXPECT_EQ(gCVR_UnboundHooks(), QStringList{});
+    window.reset();
+    EXPECT_EQ(gCVR_Services().unboundHooks().size(), 15);
+    EXPECT_FALSE(gCALV_Bindings().disableMenuItem);
+    EXPECT_EQ(gPTR_Bindings().designTree, nullptr);
 }
 
 TEST_F(StartUp, LoggingWritesTheOpeningLinesUnderTheBaseFolder) {

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_State.h"
 #include "editor/frm_Calvoro.h"
@@ -29,6 +30,27 @@ class WindowTest : public PlatformTest {
         gaGroups[0].Grpi = 1;
         gaGroups[0].sFrameDesc = "root";
         window = std::make_unique<frm_Calvoro>();
+        bindServicesWithoutServer();
+    }
+    // A bare window has no start-up and no server: the fixture binds what the window calls, as a
+    // server that knows no labels (a label reads as its code), no enumerations and no domains, and
+    // has nothing to fetch in bulk. Tests replace single services where the texts matter.
+    static void bindServicesWithoutServer() {
+        CalvoroWindowServices& s = gCVR_Services();
+        s.getLabel = [](const QString& code) { return code; };
+        s.scriptModule = [] { return QString(); };
+        s.formTypeChecked = [] { return false; };
+        s.newRecord = [](const QString&, QString&) { return -1; };
+        s.groupLabels = [](const QString&, QString&, QString&) { return false; };
+        s.enumDescription = [](const QString&, int) { return QString(); };
+        s.fieldTypeName = [](int) { return QString(); };
+        s.domainDisplayText = [](int) { return QString(); };
+        s.isMainTableField = [](int) { return false; };
+        s.fillFieldLabels = [](bool) {};
+        s.fillGroupLabels = [] {};
+        s.fillDomains = [] {};
+        s.fillEnumSets = [] {};
+        s.rebuildPointers = [] {};
     }
     void TearDown() override {
         window.reset();
