@@ -12,7 +12,10 @@
 #include "properties/mod_Help_Windows.h"
 #include "core/mod_Pointers.h"
 #include "editor/frm_Calvoro.h"
+#include "editor/frm_About.h"
 #include "editor/frm_Calvoro_Save.h"
+#include "editor/frm_Calvoro_Sessions.h"
+#include "editor/frm_Calvoro_TableFields.h"
 #include "editor/frm_ModelessErrors.h"
 #include "server/mod_Calvoro_Dictionary.h"
 #include "server/mod_Calvoro_Lookups.h"
@@ -126,7 +129,14 @@ void frm_Calvoro::mBindServices() {
         else if (name == QLatin1String("mnuMRight")) mnuMRight_Click();
         else if (name == QLatin1String("debugExport")) mDebugView();
         else if (name == QLatin1String("mnuEProperties")) mShowProperties();
-        else if (name == QLatin1String("focusProperties") || name == QLatin1String("focusChildWindow"))
+        else if (name == QLatin1String("mnuOSO")) mnuOSO_Click(*this);
+        else if (name == QLatin1String("mnuOMO")) mnuOMO_Click(*this);
+        else if (name == QLatin1String("mnuOOneTableField")) mnuOOneTableField_Click(*this);
+        else if (name == QLatin1String("mnuOGenerateForm")) mnuOGenerateForm_Click(*this);
+        else if (name == QLatin1String("mnu_Tscr")) mnu_Tscr_Click(*this);
+        else if (name == QLatin1String("mnuHAbout")) mnuHAbout_Click(*this);
+        else if (mOpenToolSession(*this, name)) {
+        } else if (name == QLatin1String("focusProperties") || name == QLatin1String("focusChildWindow"))
             mFocusProperties();
     };
     gCVR_SaveServices().unloadProperties = [this] { mUnloadProperties(); };
