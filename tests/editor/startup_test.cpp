@@ -32,13 +32,6 @@ namespace {
 const QString kMustStartFromZarn = "This application must be started from within the Zarn Application";
 const QString kWrongVersion = "Wrong version of Calvoro.";
 
-// The demo command line with another letter in the access-mode column.
-QString demoLineInMode(QChar mode) {
-    QString line = kDemoLine;
-    line[47] = mode;
-    return line;
-}
-
 class StartUp : public DemoWindowTest {};
 
 // One row of the stored design as the tree should show it: the node key and the key of its parent
@@ -72,14 +65,16 @@ std::vector<StoredNode> storedDemoNodes(const TestDatabase& db) {
     // Sub-groups in the order of their stored chain below the parent.
     const std::function<void(int)> walk = [&](int grpi) {
         for (int g = childGroup[grpi]; g > 0; g = nextGroup[g]) {
-            if (!virtualGroup[g]) nodes.push_back({groupKey(g), groupKey(shownGroup(parentOfGroup[g])), order++});
+            if (!virtualGroup[g])
+                nodes.push_back({groupKey(g), groupKey(shownGroup(parentOfGroup[g])), order++});
             walk(g);
         }
     };
     walk(1);
-    const QList<QStringList> fields =
-        db.rows("SELECT f.sequ, f.omod, l.ctrl, l.grpi, l.pare FROM qxlmd301 f JOIN qxlmd308 l USING (cpac, cmod, "
-                "cfrm, clan, vers, rele, cust, sequ) WHERE f." + form + "ORDER BY f.omod");
+    const QList<QStringList> fields = db.rows(
+        "SELECT f.sequ, f.omod, l.ctrl, l.grpi, l.pare FROM qxlmd301 f JOIN qxlmd308 l USING (cpac, cmod, "
+        "cfrm, clan, vers, rele, cust, sequ) WHERE f." +
+        form + "ORDER BY f.omod");
     std::map<int, QString> keyOfOmod;
     for (const QStringList& r : fields) keyOfOmod[r[1].toInt()] = (r[2] == "4" ? "p_" : "f_") + r[0];
     for (const QStringList& r : fields) {
@@ -211,7 +206,8 @@ TEST_F(StartUp, TheDemoFormsTreeIsItsStoredDesign) {
         for (int row = 0; parent && row < tree.childCount(parent); ++row) {
             const QString key = tree.key(tree.child(parent, row));
             if (key.at(0) != node.key.at(0) && !(key.at(0) != 'g' && node.key.at(0) != 'g')) continue;
-            EXPECT_GT(storedOrder[key], last) << key.toStdString() << " under " << tree.key(parent).toStdString();
+            EXPECT_GT(storedOrder[key], last)
+                << key.toStdString() << " under " << tree.key(parent).toStdString();
             last = storedOrder[key];
         }
     }
@@ -239,8 +235,7 @@ TEST_F(StartUp, AccessModesAsDecidedAtStartUp) {
         setMachine("Mode",
                    platform::SettingValue::fromText(c.writeModeSetting ? gREG_WriteModeValue() : "0"));
         QStringList commands;
-        window->mBindServices();
-        gCVR_Services().runCommand = [&](const QString& name) { commands << name; };
+        window->command("mnuFSaveExit").handler = [&](frm_Calvoro&) { commands << "mnuFSaveExit"; };
         EXPECT_EQ(start(demoLineInMode(c.letter)), std::nullopt);
         EXPECT_EQ(gsAccessMode, c.mode);
         EXPECT_EQ(window->isVisible(), c.visible);
@@ -262,8 +257,7 @@ TEST_F(StartUp, WithoutADisplayAnUnattendedSaveNotDoneEndsTheRun) {
         gCVR_ResetWindowState();
         window = std::make_unique<frm_Calvoro>();
         platform::setHeadless(true);
-        window->mBindServices();
-        gCVR_Services().runCommand = [](const QString&) { gbModified = true; };
+        window->command("mnuFSaveExit").handler = [](frm_Calvoro&) { gbModified = true; };
         EXPECT_EQ(start(demoLineInMode(mode)), kExitSaveNotDone);
         EXPECT_EQ(goZarnObject, nullptr) << "the server is told to quit";
     }
@@ -324,7 +318,8 @@ TEST_F(StartUp, ADesignThatDidNotLoadWholeOpensReadOnlyWithTheReason) {
     dialogs().verifyAllShown();
     EXPECT_TRUE(gbDefinitionsIncomplete);
     EXPECT_EQ(gsAccessMode, "r");
-    EXPECT_TRUE(window->windowTitle().contains("qxlmd308.pare = 40000")) << window->windowTitle().toStdString();
+    EXPECT_TRUE(window->windowTitle().contains("qxlmd308.pare = 40000"))
+        << window->windowTitle().toStdString();
     EXPECT_FALSE(enabled("mnuFSave"));
     gDD_ResetState();
 }
