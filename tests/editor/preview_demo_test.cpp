@@ -94,6 +94,10 @@ TEST_F(PreviewOnDemo, BothPreviewsOpenFromTheMainWindowAndGiveItBackOnEscape) {
             EXPECT_TRUE(p.gridFrame()->isVisible());
             EXPECT_EQ(controlOfField(p, PreviewKind::Text, 1)->parentWidget(), p.gridFrame());
         }
+        // The main window, switched off, hands the focus on to the preview when it gets it.
+        window->activateWindow();
+        QTest::qWait(50);  // the activation is delivered by the event loop
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &p; }, 1000));
         EXPECT_TRUE(p.grab().save(
             shots + (singleOcc ? "/preview_single_occurrence.png" : "/preview_multi_occurrence.png")));
         close(p);
