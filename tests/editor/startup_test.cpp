@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QSet>
 #include <QTimer>
 #include <QTreeView>
 #include <map>
@@ -113,14 +114,16 @@ std::vector<StoredNode> storedDemoNodes(const TestDatabase& db) {
     // Sub-groups in the order of their stored chain below the parent.
     const std::function<void(int)> walk = [&](int grpi) {
         for (int g = childGroup[grpi]; g > 0; g = nextGroup[g]) {
-            if (!virtualGroup[g]) nodes.push_back({groupKey(g), groupKey(shownGroup(parentOfGroup[g])), order++});
+            if (!virtualGroup[g])
+                nodes.push_back({groupKey(g), groupKey(shownGroup(parentOfGroup[g])), order++});
             walk(g);
         }
     };
     walk(1);
-    const QList<QStringList> fields =
-        db.rows("SELECT f.sequ, f.omod, l.ctrl, l.grpi, l.pare FROM qxlmd301 f JOIN qxlmd308 l USING (cpac, cmod, "
-                "cfrm, clan, vers, rele, cust, sequ) WHERE f." + form + "ORDER BY f.omod");
+    const QList<QStringList> fields = db.rows(
+        "SELECT f.sequ, f.omod, l.ctrl, l.grpi, l.pare FROM qxlmd301 f JOIN qxlmd308 l USING (cpac, cmod, "
+        "cfrm, clan, vers, rele, cust, sequ) WHERE f." +
+        form + "ORDER BY f.omod");
     std::map<int, QString> keyOfOmod;
     for (const QStringList& r : fields) keyOfOmod[r[1].toInt()] = (r[2] == "4" ? "p_" : "f_") + r[0];
     for (const QStringList& r : fields) {
@@ -252,7 +255,8 @@ TEST_F(StartUp, TheDemoFormsTreeIsItsStoredDesign) {
         for (int row = 0; parent && row < tree.childCount(parent); ++row) {
             const QString key = tree.key(tree.child(parent, row));
             if (key.at(0) != node.key.at(0) && !(key.at(0) != 'g' && node.key.at(0) != 'g')) continue;
-            EXPECT_GT(storedOrder[key], last) << key.toStdString() << " under " << tree.key(parent).toStdString();
+            EXPECT_GT(storedOrder[key], last)
+                << key.toStdString() << " under " << tree.key(parent).toStdString();
             last = storedOrder[key];
         }
     }
@@ -365,7 +369,8 @@ TEST_F(StartUp, ADesignThatDidNotLoadWholeOpensReadOnlyWithTheReason) {
     dialogs().verifyAllShown();
     EXPECT_TRUE(gbDefinitionsIncomplete);
     EXPECT_EQ(gsAccessMode, "r");
-    EXPECT_TRUE(window->windowTitle().contains("qxlmd308.pare = 40000")) << window->windowTitle().toStdString();
+    EXPECT_TRUE(window->windowTitle().contains("qxlmd308.pare = 40000"))
+        << window->windowTitle().toStdString();
     EXPECT_FALSE(enabled("mnuFSave"));
     gDD_ResetState();
 }
@@ -384,6 +389,25 @@ TEST_F(StartUp, AnUnattendedRunOfADesignThatDidNotLoadWholeEndsWithNothingWritte
         EXPECT_EQ(db.rows("SELECT count(*) FROM zz_form_dumps").value(0).value(0), "0");
         gDD_ResetState();
     }
+}
+
+TEST_F(StartUp, AStartUpAsksForEachFormatLengthOnce) {
+    // Three fields of the demo form share one display format: without the session's memory of
+    // zarn.format each of them asks.
+    ASSERT_EQ(db.rows("SELECT count(*) FROM qxlmd301 WHERE cfrm = '1100m0001' AND difo = 'ZZZ,ZZZ,ZZ9.99'")
+                  .value(0)
+                  .value(0),
+              "3");
+    ASSERT_EQ(start(kDemoLine), std::nullopt);
+    ASSERT_NE(factory->last, nullptr);
+    ASSERT_NE(factory->last->engine(), nullptr);
+    QStringList asked;
+    for (const devserver::JournalEntry& entry : factory->last->engine()->state().journal.entries())
+        if (entry.callText.startsWith("zarn.format(")) asked << entry.callText;
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_TRUE(asked.contains(R"(zarn.format(4,"ZZZ,ZZZ,ZZ9.99",0,0))")) << asked.join('\n').toStdString();
+    EXPECT_EQ(asked.size(), QSet<QString>(asked.begin(), asked.end()).size())
+        << asked.join('\n').toStdString();
 }
 
 }  // namespace
