@@ -19,6 +19,7 @@
 #include "platform/Services.h"
 #include "properties/frm_Properties.h"
 #include "properties/frm_Properties_Layout.h"
+#include "properties/mod_Validation.h"
 #include "server/mod_Calvoro_Lookups.h"
 #include "server/mod_Enumerate_Fill.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"
@@ -26,9 +27,31 @@
 #include "server/mod_ZarnInterface.h"
 
 // The property window on a form of 500 to 2,000 fields (20 to a group) against the stand-in server in
-// this process: its opening, and a walk through every field with PageDown that applies each. Beside
-// each figure its floor: the same records copied in and out member by member, without the window.
+// this process: its opening, a walk through every field with PageDown that applies each, and the
+// check of the whole window before OK with the server calls it makes. Beside the first two figures
+// their floor: the same records copied in and out member by member, without the window.
 namespace {
+
+// The stand-in server behind a counter of the calls it carries out.
+class CountingServer : public platform::AutomationObject {
+  public:
+    explicit CountingServer(std::unique_ptr<platform::AutomationObject> server)
+        : server_(std::move(server)) {}
+    void setFirstSetting(qint32 value) override { server_->setFirstSetting(value); }
+    void setSecondSetting(qint32 value) override { server_->setSecondSetting(value); }
+    qint32 zarnError() override { return server_->zarnError(); }
+    QString returnValue() override { return server_->returnValue(); }
+    QString returnCall() override { return server_->returnCall(); }
+    void quit() override { server_->quit(); }
+    qint32 execute(const QString& library, const QString& callText) override {
+        ++calls;
+        return server_->execute(library, callText);
+    }
+    int64_t calls = 0;
+
+  private:
+    std::unique_ptr<platform::AutomationObject> server_;
+};
 
 constexpr int kFieldsPerGroup = 20;
 
@@ -61,6 +84,7 @@ class Host : public PropertyWindowHost {
 struct Bench {
     QTemporaryDir dir;
     Host host;
+    CountingServer* server = nullptr;
     int fields = 0;
 
     Bench() {
@@ -85,8 +109,10 @@ struct Bench {
         gsAccessMode = "n";
         giLengthFactor = 1;
         gZGLOB_InitTableLayouts();
-        goZarnObject = std::make_unique<devserver::InProcessAutomation>(
-            path, devserver::ServerOptions{.testMode = true});
+        auto counting = std::make_unique<CountingServer>(std::make_unique<devserver::InProcessAutomation>(
+            path, devserver::ServerOptions{.testMode = true}));
+        server = counting.get();
+        goZarnObject = std::move(counting);
         gENUM_FillEnums();
     }
 
@@ -220,6 +246,47 @@ BENCHMARK(BM_PropertiesPageDownEveryField)
     ->Arg(500)
     ->Arg(1000)
     ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// The check of the whole window in field mode, 1,000 times on a field with a domain, a label and a
+// message: as shown (every text as remembered, so no check needs the server), and as if the person
+// had typed the domain, the label code and the message anew before each check.
+void BM_PropertiesWholeWindowCheck(benchmark::State& state) {
+    const bool typed = state.range(0) != 0;
+    Bench& b = bench();
+    b.buildForm(kFieldsPerGroup);
+    FieldDefinition& f = gaFields[1];
+    f.sLabelCode = QStringLiteral("tcdem001.dsca");
+    f.iLabelLengthSO = 20;
+    f.iLabelLengthMO = 30;
+    f.sMessage = QStringLiteral("dem00001");
+    constexpr int kChecks = 1000;
+    std::vector<double> times;
+    int64_t calls = 0;
+    for (auto _ : state) {
+        b.select(1);
+        frm_Properties window(b.host, false);
+        window.mLoad(false);
+        window.controls().placeFocus(QStringLiteral("cmdOk"));
+        for (int i = 0; i < kChecks; ++i) {
+            if (typed) msPrevDomainCode = msPrevLabelCode = msPrevMessage = QString();
+            const int64_t before = b.server->calls;
+            const auto start = std::chrono::steady_clock::now();
+            const bool passed = gVAL_ValidateFieldForm(window);
+            times.push_back(msSince(start));
+            calls += b.server->calls - before;
+            if (!passed) return state.SkipWithError("the shown field did not pass its check");
+        }
+    }
+    state.counters["median_check_ms"] = median(times);
+    state.counters["server_calls_per_check"] = double(calls) / double(times.size());
+}
+BENCHMARK(BM_PropertiesWholeWindowCheck)
+    ->ArgName("typed")
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

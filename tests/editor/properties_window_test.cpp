@@ -21,6 +21,8 @@
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_State.h"
 #include "editor/frm_Calvoro.h"
+#include "engine/ControlLibrary.h"
+#include "engine/Libraries.h"
 #include "platform/ProgramExit.h"
 #include "properties/PropertiesDialog.h"
 #include "properties/frm_Properties.h"
@@ -44,6 +46,7 @@ class PropertiesWindowTest : public PlatformTest {
         gZINT_ResetState();
         gCVR_ResetWindowState();
         auto owned = std::make_unique<InProcessFactory>(db.path(), true);
+        factory = owned.get();
         platform::install(std::move(owned));
         window = std::make_unique<frm_Calvoro>();
         gZINT_SetCommandLine(kDemoLine);
@@ -118,6 +121,7 @@ class PropertiesWindowTest : public PlatformTest {
     QTemporaryDir logDir;
 
     TestDatabase db;
+    InProcessFactory* factory = nullptr;
     std::unique_ptr<frm_Calvoro> window;
 };
 
@@ -141,6 +145,31 @@ TEST_F(PropertiesWindowTest, ChangesOnSeveralTabsAreAppliedByOkAndStoredByTheSav
     save();
     EXPECT_FALSE(gbModified);
     EXPECT_EQ(fieldRow(10), (QStringList{"1", "dem00003", "2"}));
+}
+
+TEST_F(PropertiesWindowTest, ADomainPickedThroughItsZoomIsAppliedAndStored) {
+    const QString where = "SELECT pacd, cdom, difo FROM qxlmd301 WHERE" + kForm + "AND sequ = 12";
+    ASSERT_EQ(db.rows(where).value(0), (QStringList{"tc", "dsca", ""}));
+    PropertiesDialog* dialog = openProperties("f_12");
+    ASSERT_TRUE(dialog);
+    // The domain session answers with the record of an amount domain.
+    ASSERT_TRUE(factory->last);
+    factory->last->execute(
+        devserver::library::kControl,
+        devserver::control::pushSession("qxlmd4500m000", devserver::SessionAnswerKind::Record,
+                                        QString("tc").leftJustified(2) + QString("amnt").leftJustified(12)));
+    click(dialog, "cmdDomainZoom");
+    EXPECT_EQ(widget<QLineEdit>(dialog, "txtDomainCode")->text(), "amnt");
+    EXPECT_EQ(focusName(dialog), "txtDomainCode");
+    // The amount's rules: its format linked and shown, the display length counted in digits.
+    clickTab(dialog, 4);
+    EXPECT_EQ(widget<QLineEdit>(dialog, "txtDisplayFormat")->text(), "ZZZ,ZZZ,ZZ9.99");
+    EXPECT_TRUE(widget<QCheckBox>(dialog, "chkLinkDisplFormatToDomain")->isChecked());
+    EXPECT_EQ(widget(dialog, "fraMaxDispLen")->property("title").toString(), "Digits before Separator");
+    click(dialog, "cmdOk");
+    EXPECT_FALSE(dialog->isVisible());
+    save();
+    EXPECT_EQ(db.rows(where).value(0), (QStringList{"tc", "amnt", "ZZZ,ZZZ,ZZ9.99"}));
 }
 
 TEST_F(PropertiesWindowTest, CancelLeavesTheDesignTablesAsTheyWere) {

@@ -1,0 +1,282 @@
+// The label look-ups by code and by description, the creation of a missing label on the server, the
+// label input checks and a typed table field loaded into the window.
+#include "properties_fixture.h"
+
+namespace propstest {
+namespace {
+
+constexpr int kYes = 6, kNo = 7;
+
+class PropLabels : public PropertiesTest {
+  protected:
+    void SetUp() override {
+        PropertiesTest::SetUp();
+        group(1);
+        field(1, "g_1");
+        picture(2, "g_1");
+        loadDomains();
+        settle({"f_1", "p_2", "g_1"});
+        gaFields[1].iMaxDispLen = 12;
+        gaFields[1].bLinkMaxDisplLenToDomain = false;
+    }
+    qsizetype labelRows(const QString& code) const {
+        return db.rows("SELECT 1 FROM qxlmd140 WHERE clab = '" + code + "'").size();
+    }
+    void leaveLabelCode(const QString& code) {
+        type("txtLabelCode", code);
+        leaveTo("txtLabelHeightSO");
+    }
+};
+
+TEST_F(PropLabels, FieldLabelFoundAndNotFound) {
+    open("f_1");
+    props().onTabChosen(2);
+    c().setText("txtLabelLengthSO", "0");
+    c().setText("txtLabelLengthMO", "0");
+    c().setValue("chkLinkLabLenToDispLen", 0);
+    leaveLabelCode("tcdem001.dsca");
+    // A new code with SO length 0 takes 20, and the MO length 0 links it to the field, whose
+    // length 12 has no label: told, but the SO label is enough to accept the code.
+    EXPECT_EQ(text("txtLabelLengthSO"), "20");
+    EXPECT_TRUE(ticked("chkLinkLabLenToDispLen"));
+    EXPECT_EQ(text("lblLabelDescSOText"), "Description");
+    EXPECT_EQ(shown, QStringList{"3/10 Multi Occurrence"});
+    EXPECT_EQ(c().activeControl(), "txtLabelHeightSO");
+    shown.clear();
+    // Not found, no search text: the message names the single-occurrence label, the code goes back.
+    leaveLabelCode("no.such.label");
+    EXPECT_EQ(shown, QStringList{"3/10 Single Occurrence"});
+    EXPECT_EQ(text("txtLabelCode"), "tcdem001.dsca");
+    EXPECT_EQ(c().activeControl(), "txtLabelCode");
+    // Emptied: the label controls are emptied and the check accepts.
+    props().mbSkipValidation = false;
+    leaveLabelCode("");
+    EXPECT_EQ(text("lblLabelDescSOText"), "");
+    EXPECT_EQ(text("txtLabelLengthSO"), "0");
+    EXPECT_EQ(c().activeControl(), "txtLabelHeightSO");
+}
+
+TEST_F(PropLabels, AMissingLabelIsCreatedOnRequestAndCommitted) {
+    open("f_1");
+    props().onTabChosen(2);
+    c().setText("txtLabelCode", "tc.new.label");
+    c().setText("txtLabelLengthSO", "20");
+    c().setText("txtLabelSearchString", "Brand new text");
+    answers = {kNo};
+    recorded.clearCalls();
+    EXPECT_EQ(props().mlGetLabelData(true), 0);
+    EXPECT_EQ(text("txtLabelSearchString"), "");  // No empties the search text
+    c().setText("txtLabelCode", "tc.new.label");
+    c().setText("txtLabelSearchString", "Brand new text");
+    answers = {kYes};
+    EXPECT_EQ(props().mlGetLabelData(true) & LabelLookup::SingleOcc, LabelLookup::SingleOcc);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last(), "0/9 tc.new.label Brand new text");
+    EXPECT_EQ(text("lblLabelDescSOText"), "Brand new text");
+    EXPECT_EQ(text("txtLabelLengthSO"), "14");                  // the size the server computes for the text
+    EXPECT_EQ(text("txtLabelSearchString"), "Brand new text");  // Yes keeps it
+    EXPECT_EQ(labelRows("tc.new.label"), 1);                    // committed: outside the editor's transaction
+    QStringList order;
+    for (const QString& call : recorded.calls)
+        for (const char* name : {"qxscm.dll.comm.get.orig.vrc(", "comp.label.dims(", "comp.seak(",
+                                 "insert.qxlmd140(", "execute.hulm.set("})
+            if (call.startsWith(QLatin1String(name))) order << QString(name).chopped(1);
+    EXPECT_EQ(order, (QStringList{"qxscm.dll.comm.get.orig.vrc", "comp.label.dims", "comp.seak",
+                                  "insert.qxlmd140", "execute.hulm.set"}));
+    // The label goes to the package version the form's package derives from.
+    EXPECT_TRUE(
+        callsOf("insert.qxlmd140")
+            .value(0)
+            .contains(R"("2","tc","tc.new.label",14,1,"6.1 ","a ","std ","Brand new text","BRANDNEWTE")"))
+        << callsOf("insert.qxlmd140").value(0).toStdString();
+}
+
+TEST_F(PropLabels, ALabelWhoseCommitFailsIsNotKept) {
+    open("f_1");
+    props().onTabChosen(2);
+    control(devserver::control::addFault("execute.hulm.set", 1, devserver::FaultKind::ReturnValue, "1"));
+    c().setText("txtLabelSearchString", "Another text");
+    answers = {kYes};
+    dialogs().expectBoxContaining("HUlm error occurred : 1", platform::Ok);
+    type("txtLabelCode", "tc.other.label");
+    leaveTo("txtLabelHeightSO");
+    EXPECT_EQ(text("txtLabelCode"), "");  // the look-up reports it not found: the old code comes back
+    EXPECT_EQ(c().activeControl(), "txtLabelCode");
+}
+
+TEST_F(PropLabels, MultiOccurrenceLabel) {
+    open("f_1");
+    props().onTabChosen(2);
+    c().setText("txtLabelCode", "tcdem001.dsca");
+    c().setText("txtLabelLengthSO", "20");
+    c().setText("txtLabelHeightSO", "1");
+    c().setValue("chkLinkLabLenToDispLen", 0);
+    // Sizes that differ: the MO label is looked up at the field's length.
+    c().setText("txtLabelLengthMO", "5");
+    c().setText("txtLabelHeightMO", "1");
+    recorded.clearCalls();
+    EXPECT_EQ(props().mlGetLabelData(false), 0);  // MO 5 widens to the field's 12: no such label
+    EXPECT_EQ(shown.value(shown.size() - 1), "3/10 Multi Occurrence");
+    EXPECT_EQ(text("lblLabelDescMOText"), "");
+    c().setText("txtLabelLengthMO", "30");
+    EXPECT_EQ(props().mlGetLabelData(false), LabelLookup::MultiOcc);
+    EXPECT_EQ(text("lblLabelDescMOText"), "Description");
+    // An MO length of 0, unlinked, counts as found without a call.
+    c().setText("txtLabelLengthMO", "0");
+    recorded.clearCalls();
+    EXPECT_EQ(props().mlGetLabelData(false), LabelLookup::MultiOcc);
+    EXPECT_EQ(callsOf("get.label").size(), 0);
+    EXPECT_EQ(text("lblLabelDescMOText"), "");
+    // Equal sizes copy the SO description; so does a field without domain package.
+    c().setCaption("lblLabelDescSOText", "Same");
+    c().setText("txtLabelLengthMO", "20");
+    EXPECT_EQ(props().mlGetLabelData(false), 0);
+    EXPECT_EQ(text("lblLabelDescMOText"), "Same");
+}
+
+TEST_F(PropLabels, SearchByDescription) {
+    open("f_1");
+    props().onTabChosen(2);
+    type("txtLabelSearchString", "description");
+    leaveTo("cmdLabelSearch");
+    props().onButton("cmdLabelSearch");
+    EXPECT_EQ(text("txtLabelCode"), "tcdem001.dsca");
+    EXPECT_EQ(text("txtLabelSearchString"), "");
+    EXPECT_EQ(text("lblLabelDescSOText"), "Description");  // the first size found
+    EXPECT_EQ(text("txtLabelLengthSO"), "20");
+    EXPECT_EQ(text("txtLabelHeightSO"), "1");
+    // The MO label follows at the field's length 12, which the label lacks.
+    EXPECT_EQ(shown, QStringList{"3/10 Multi Occurrence"});
+    shown.clear();
+    // Not found: told, the text stays, the focus goes to the code box.
+    type("txtLabelSearchString", "nothing like it");
+    leaveTo("cmdLabelSearch");
+    props().onButton("cmdLabelSearch");
+    EXPECT_EQ(shown, QStringList{"2/26 nothing like it"});
+    EXPECT_EQ(text("txtLabelSearchString"), "nothing like it");
+    EXPECT_EQ(c().activeControl(), "txtLabelCode");
+}
+
+TEST_F(PropLabels, GroupLabelsTakeTheFrameFromTheFifthArgumentAndTheTabFromTheSixth) {
+    db.exec(
+        "INSERT INTO qxlmd140 (clan, cpac, clab, lhgt, leng, vers, rele, cust, \"desc\", seak) VALUES "
+        "('2', 'tc', 'tc.grp.test', 1, 30, '7.0', 'b', 'dev', 'Tab text', 'TAB'), "
+        "('2', 'tc', 'tc.grp.test', 1, 60, '7.0', 'b', 'dev', 'The frame text', 'FRAME')");
+    open("g_1");
+    type("txtGroupLabelCode", "tc.grp.test");
+    leaveTo("chkGrpBeside");
+    EXPECT_EQ(text("lblGroupFrameDescText"), "The frame text");
+    EXPECT_EQ(text("lblGroupTabDescText"), "Tab text");
+    // Not found without a search text: the code itself is told.
+    type("txtGroupLabelCode", "no.such.group");
+    leaveTo("chkGrpBeside");
+    EXPECT_EQ(shown, QStringList{"3/1 no.such.group"});
+    EXPECT_EQ(text("txtGroupLabelCode"), "tc.grp.test");
+}
+
+TEST_F(PropLabels, PictureLabel) {
+    open("p_2");
+    type("txtLabelCodePict", "tcdem001.dsca");
+    c().setText("txtLabelLenPict", "0");
+    leaveTo("chkSingleOccPict");
+    EXPECT_EQ(text("txtLabelLenPict"), "20");
+    EXPECT_EQ(text("lblLabelDescTextPict"), "Description");
+    recorded.clearCalls();
+    EXPECT_EQ(props().mlGetPictLabelData(), 0);  // the code just accepted: nothing is asked
+    EXPECT_EQ(callsOf("get.label").size(), 0);
+    type("txtLabelCodePict", "no.such.label");
+    leaveTo("chkSingleOccPict");
+    EXPECT_EQ(shown, QStringList{"3/1 no.such.label"});
+    EXPECT_EQ(text("txtLabelCodePict"), "tcdem001.dsca");
+    // Without a code the size boxes read 0 and 1.
+    props().mbSkipValidation = false;
+    c().setText("txtLabelCodePict", "");
+    msPrevPictLabelCode = "";
+    type("txtLabelLenPict", "7");
+    leaveTo("chkSingleOccPict");
+    EXPECT_EQ(text("txtLabelLenPict"), "0");
+    type("txtLabelHghtPict", "2");
+    leaveTo("chkSingleOccPict");
+    EXPECT_EQ(text("txtLabelHghtPict"), "1");
+}
+
+TEST_F(PropLabels, SizeChecksRefreshTheDescriptionAndNeverRefuse) {
+    gaFields[1].sLabelCode = "tcdem001.dsca";
+    gaFields[1].iLabelLengthSO = 20;
+    gaFields[1].iLabelLengthMO = 20;
+    open("f_1");
+    props().onTabChosen(2);
+    c().setValue("chkLinkLabLenToDispLen", 0);
+    type("txtLabelLengthSO", "30");
+    leaveTo("txtLabelHeightSO");
+    EXPECT_EQ(text("lblLabelDescSOText"), "Description");
+    // A one-line MO label shorter than the field takes the field's length.
+    type("txtLabelLengthMO", "5");
+    leaveTo("txtLabelHeightSO");
+    EXPECT_EQ(text("txtLabelLengthMO"), "12");
+    // Several lines keep the typed length; the height does not rewrite the length.
+    c().setText("txtLabelHeightMO", "2");
+    type("txtLabelLengthMO", "5");
+    leaveTo("txtLabelHeightSO");
+    EXPECT_EQ(text("txtLabelLengthMO"), "5");
+    type("txtLabelHeightMO", "1");
+    leaveTo("txtLabelHeightSO");
+    EXPECT_EQ(text("txtLabelLengthMO"), "5");
+    // Length "0": no MO text, no call.
+    recorded.clearCalls();
+    type("txtLabelLengthMO", "0");
+    leaveTo("txtLabelHeightSO");
+    EXPECT_EQ(text("lblLabelDescMOText"), "");
+    EXPECT_EQ(callsOf("get.label").size(), 0);
+    EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST_F(PropLabels, LabelAboveAFieldWithAControlIsToldAndKept) {
+    open("f_1");
+    props().onTabChosen(2);
+    c().moveFocus("cboLabelPosition");
+    c().setListIndex("cboLabelPosition", 1);  // above
+    leaveTo("txtLabelCode");
+    EXPECT_EQ(shown, QStringList{"3/18 Above the field"});
+    EXPECT_EQ(props().miGetItemData("cboLabelPosition"), 2);
+    EXPECT_EQ(c().activeControl(), "txtLabelCode");
+    c().setValue("chkNoControl", 1);
+    shown.clear();
+    c().setListIndex("cboLabelPosition", 1);
+    c().moveFocus("cboLabelPosition");
+    leaveTo("txtLabelCode");
+    EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST_F(PropLabels, TableFieldsTypedIntoTheName) {
+    open("f_1");
+    const struct {
+        const char* name;
+        bool loaded;
+        const char* domain;
+        bool mandatory;
+        const char* tableDefault;
+    } rows[] = {
+        {"tcdem001.stat", true, "stat", true, "Open"},  // the enumeration default by its description
+        {"tcdem001.qty", true, "qty", false, "1"},
+        {"tcdem001.oldc", false, "", false, ""},  // an inactive field is refused
+        {"tcdem009.none", false, "", false, ""},  // no such table
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        props().mbCurrentIsTableField = false;
+        c().setCaption("lblTableDefaultVal", "");
+        EXPECT_EQ(props().mbGetTableFieldData(row.name), row.loaded);
+        EXPECT_EQ(props().mbCurrentIsTableField, row.loaded);
+        if (!row.loaded) continue;
+        EXPECT_EQ(text("txtDomainCode"), row.domain);
+        EXPECT_EQ(ticked("chkMandatoryInput"), row.mandatory);
+        EXPECT_EQ(enabled("chkMandatoryInput"), !row.mandatory);
+        EXPECT_EQ(text("lblTableDefaultVal"), row.tableDefault);
+        EXPECT_EQ(text("txtLabelCode"), row.name);
+        EXPECT_EQ(props().msNewNodeType, "tablefield");
+    }
+}
+
+}  // namespace
+}  // namespace propstest
