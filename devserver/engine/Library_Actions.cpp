@@ -463,13 +463,23 @@ QString pictureDir(const ServerState& server) {
     return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../tmp")).absolutePath();
 }
 
-// A bare file name for an icon: no folder part can come from the icon's name.
+// A bare file name for an icon: no folder part can come from the icon's name, and two icon names
+// never share a file. ASCII letters, digits, '-' and '.' stand as they are (but a leading '.', which
+// would hide the file); '_' is doubled and every other character becomes '_' with its four hex
+// digits, so that a file name can be read back into one icon name only.
 QString pictureFileName(const QString& icon) {
     QString name;
-    for (const QChar c : icon)
-        name += (c.isLetterOrNumber() && c.unicode() < 128) || c == QLatin1Char('-') || c == QLatin1Char('_')
-                    ? c
-                    : QLatin1Char('_');
+    for (const QChar c : icon) {
+        const char16_t u = c.unicode();
+        const bool plain = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+                           u == u'-' || (u == u'.' && !name.isEmpty());
+        if (plain)
+            name += c;
+        else if (u == u'_')
+            name += QStringLiteral("__");
+        else
+            name += QStringLiteral("_%1").arg(uint(u), 4, 16, QLatin1Char('0'));
+    }
     return name + QStringLiteral(".bmp");
 }
 

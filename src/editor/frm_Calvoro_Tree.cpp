@@ -5,6 +5,7 @@
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
+#include "editor/DesignTreeModel.h"
 #include "editor/frm_Calvoro.h"
 
 namespace {
@@ -172,6 +173,18 @@ void frm_Calvoro::mInsertPictureNode(int& f) {
 }
 
 void frm_Calvoro::mFillTree() {
+    fillTreeNodes();
+    const DesignNode top = nodeOfKey(QStringLiteral("g_0"));
+    selectAndHighlight(top);
+    tree_.ensureVisible(top);
+    mSetCommandState();
+    update();
+}
+
+// The nodes of every record, built while the view looks away: the selection and the highlight
+// wander from anchor to anchor meanwhile, and the view takes the finished tree in one pass.
+void frm_Calvoro::fillTreeNodes() {
+    const DesignTreeModel::BulkChange bulk(*model_);
     // A second fill (after an unattended save that left changes) starts over, so that no record
     // gets a second node and none is moved.
     if (!tree_.isEmpty()) {
@@ -198,11 +211,6 @@ void frm_Calvoro::mFillTree() {
         if (!isUnattended()) gGLOB_ShowMessage(2, 24, 48, field.sFieldName);
     }
     mRemoveActualOccFields();
-    const DesignNode top = nodeOfKey(QStringLiteral("g_0"));
-    selectAndHighlight(top);
-    tree_.ensureVisible(top);
-    mSetCommandState();
-    update();
 }
 
 void frm_Calvoro::mFillGroups(int lCurGroupIndex) {
@@ -324,15 +332,22 @@ int frm_Calvoro::lGetFirstGroupField(int nGroupId) {
     return o;
 }
 
+// Each sub-group node of p moves to stand among p's own fields by its first real field. A virtual
+// sub-group has no node (its fields already stand among p's): it is passed over and does not count
+// among p's sub-group nodes, so that the real sub-groups after it are still placed.
 void frm_Calvoro::mPlaceSubGroupNodes(int p) {
     if (!gGLOB_IsGroupIndex(p)) return;
-    const GroupDefinition& parent = gaGroups[size_t(p)];
-    const int n = parent.iNrOfSubGroups;
-    int c = parent.lChildGroup - 1;
-    for (int k = 0; k < n && gGLOB_IsGroupIndex(c) && c > 0; ++k) {
+    const int n = gaGroups[size_t(p)].iNrOfSubGroups;
+    int c = gaGroups[size_t(p)].lChildGroup - 1;
+    // Every group is visited at most once, so that a cyclic chain cannot loop.
+    for (int placed = 0, steps = 0;
+         placed < n && gGLOB_IsGroupIndex(c) && c > 0 && steps < int(gaGroups.size()); ++steps) {
+        const GroupDefinition& parent = gaGroups[size_t(p)];
         const GroupDefinition& child = gaGroups[size_t(c)];
         const int nextChild = child.lNextGroup - 1;
-        if (child.lFirstField > 0 && parent.lFirstField > 0) {
+        const DesignNode childNode = nodeOfKey(child.sNodeKey);
+        if (childNode) ++placed;
+        if (childNode && child.lFirstField > 0 && parent.lFirstField > 0) {
             const int e = lGetFirstGroupField(c);
             const int firstField = fieldIndexOfOmod(parent.lFirstField);
             DesignNode node =
@@ -354,9 +369,6 @@ void frm_Calvoro::mPlaceSubGroupNodes(int p) {
                 }
                 target = node;
             }
-            const DesignNode childNode = nodeOfKey(child.sNodeKey);
-            // A virtual sub-group has no node: the placement of this group ends there.
-            if (!childNode) return;
             if (!stoppedAtFirst && target) {
                 tree_.setSelected(childNode);
                 tree_.setDropHighlight(target);

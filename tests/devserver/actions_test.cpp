@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "core/mod_Global_Messages.h"
@@ -319,7 +320,7 @@ TEST_F(ActionsTest, ValidationsAnswerFromTheDictionary) {
 TEST_F(ActionsTest, PicturesAreServedAndOnlyServedFilesRemoved) {
     QString file;
     ASSERT_EQ(gEXT_GetPicture("form_tc", "demo.logo", file), 0);
-    EXPECT_EQ(file, "demo_logo.bmp");
+    EXPECT_EQ(file, "demo.logo.bmp");
     QFile picture(pictures.filePath(file));
     ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
     EXPECT_TRUE(picture.readAll().startsWith("BM"));
@@ -327,7 +328,7 @@ TEST_F(ActionsTest, PicturesAreServedAndOnlyServedFilesRemoved) {
 
     QString missing = "keep";
     EXPECT_NE(gEXT_GetPicture("form_tc", "../../etc/passwd", missing), 0);
-    EXPECT_EQ(QDir(pictures.path()).entryList(QDir::Files), QStringList({"demo_logo.bmp"}));
+    EXPECT_EQ(QDir(pictures.path()).entryList(QDir::Files), QStringList({"demo.logo.bmp"}));
 
     QFile other(pictures.filePath("other.bmp"));
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
@@ -335,8 +336,31 @@ TEST_F(ActionsTest, PicturesAreServedAndOnlyServedFilesRemoved) {
     EXPECT_NE(gEXT_RemoveFileFromServer(" ", "other"), 0);
     EXPECT_NE(gEXT_RemoveFileFromServer(" ", "../other"), 0);
     EXPECT_TRUE(other.exists());
-    EXPECT_EQ(gEXT_RemoveFileFromServer(" ", "demo_logo"), 0);
-    EXPECT_FALSE(QFile::exists(pictures.filePath("demo_logo.bmp")));
+    EXPECT_EQ(gEXT_RemoveFileFromServer(" ", "demo.logo"), 0);
+    EXPECT_FALSE(QFile::exists(pictures.filePath("demo.logo.bmp")));
+}
+
+// Icon names that differ only in characters a file name cannot hold each get a file of their own,
+// with their own picture, inside the picture folder.
+TEST_F(ActionsTest, DistinctIconNamesGiveDistinctPictureFiles) {
+    const QStringList icons{"demo_logo",     "demo logo", "demo/logo", "demo__logo",
+                            "demo_005flogo", "../up",     "d\u00e9mo"};
+    for (const QString& icon : icons)
+        server->state().store.exec("INSERT INTO qxdsk903 (icgp, icon, pict) VALUES ('form_tc', ?, ?)",
+                                   {icon, QByteArray("BM " + icon.toUtf8())});
+    QSet<QString> files;
+    for (const QString& icon : icons) {
+        SCOPED_TRACE(icon.toStdString());
+        QString file;
+        ASSERT_EQ(gEXT_GetPicture("form_tc", icon, file), 0);
+        EXPECT_FALSE(file.contains('/'));
+        files.insert(file);
+        QFile picture(pictures.filePath(file));
+        ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+        EXPECT_EQ(picture.readAll(), QByteArray("BM " + icon.toUtf8()));
+    }
+    EXPECT_EQ(files.size(), icons.size());
+    EXPECT_EQ(QDir(pictures.path()).entryList(QDir::Files).size(), icons.size());
 }
 
 TEST_F(ActionsTest, IconChooserAnswersFromItsScript) {
