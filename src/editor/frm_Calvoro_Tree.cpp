@@ -332,22 +332,19 @@ int frm_Calvoro::lGetFirstGroupField(int nGroupId) {
     return o;
 }
 
-// Each sub-group node of p moves to stand among p's own fields by its first real field. A virtual
-// sub-group has no node (its fields already stand among p's): it is passed over and does not count
-// among p's sub-group nodes, so that the real sub-groups after it are still placed.
 void frm_Calvoro::mPlaceSubGroupNodes(int p) {
     if (!gGLOB_IsGroupIndex(p)) return;
-    const int n = gaGroups[size_t(p)].iNrOfSubGroups;
-    int c = gaGroups[size_t(p)].lChildGroup - 1;
-    // Every group is visited at most once, so that a cyclic chain cannot loop.
-    for (int placed = 0, steps = 0;
-         placed < n && gGLOB_IsGroupIndex(c) && c > 0 && steps < int(gaGroups.size()); ++steps) {
-        const GroupDefinition& parent = gaGroups[size_t(p)];
+    const GroupDefinition& parent = gaGroups[size_t(p)];
+    const int n = parent.iNrOfSubGroups;
+    int c = parent.lChildGroup - 1;
+    // The count holds only sub-groups with a node; a virtual one in the chain has none and does not
+    // use up the count, so the ones after it are placed too. The steps bound a cyclic chain.
+    const int steps = int(gaGroups.size());
+    for (int k = 0, step = 0; k < n && step < steps && gGLOB_IsGroupIndex(c) && c > 0; ++step) {
         const GroupDefinition& child = gaGroups[size_t(c)];
         const int nextChild = child.lNextGroup - 1;
-        const DesignNode childNode = nodeOfKey(child.sNodeKey);
-        if (childNode) ++placed;
-        if (childNode && child.lFirstField > 0 && parent.lFirstField > 0) {
+        if (!child.sNodeKey.isEmpty()) ++k;
+        if (child.lFirstField > 0 && parent.lFirstField > 0) {
             const int e = lGetFirstGroupField(c);
             const int firstField = fieldIndexOfOmod(parent.lFirstField);
             DesignNode node =
@@ -369,7 +366,9 @@ void frm_Calvoro::mPlaceSubGroupNodes(int p) {
                 }
                 target = node;
             }
-            if (!stoppedAtFirst && target) {
+            const DesignNode childNode = nodeOfKey(child.sNodeKey);
+            // A virtual sub-group has no node to move; the sub-groups after it are still placed.
+            if (childNode && !stoppedAtFirst && target) {
                 tree_.setSelected(childNode);
                 tree_.setDropHighlight(target);
                 mMoveToDropHighlight();

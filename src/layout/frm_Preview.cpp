@@ -94,17 +94,30 @@ class PreviewCombo : public QComboBox {
 
 }  // namespace
 
-// Sees every key pressed in the window before the control with the focus does.
+// Sees every key pressed in the window before the control with the focus does. A key that the
+// control leaves unused travels on to its parents and reaches the window a second time; it is acted
+// on at its first delivery only.
 class frm_Preview::KeyPreview : public QObject {
   public:
     explicit KeyPreview(frm_Preview& window) : QObject(&window), window_(window) {}
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyRelease) seen_ = nullptr;  // the press has gone its whole way
         if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
         const auto* receiver = static_cast<const QWidget*>(watched);
-        // A key that a control leaves unused travels on to its parents: act on its first delivery only.
-        if (!window_.isFirstReceiverOfKey(receiver)) return false;
+        const QWidget* focus = QApplication::focusWidget();
+        const bool focusInside = focus && (focus == &window_ || window_.isAncestorOf(focus));
+        if (focusInside && receiver == focus) {
+            seen_ = event;
+        } else if (receiver == &window_) {
+            if (event == seen_) {
+                seen_ = nullptr;
+                return false;
+            }
+        } else {
+            return false;
+        }
         const auto* key = static_cast<const QKeyEvent*>(event);
         window_.Form_KeyDown(key->key(), int(key->modifiers()));
         // Escape closed the window: the control does not see it any more.
@@ -113,6 +126,7 @@ class frm_Preview::KeyPreview : public QObject {
 
   private:
     frm_Preview& window_;
+    const QEvent* seen_ = nullptr;
 };
 
 frm_Preview::frm_Preview(PreviewHost& host, QWidget* parent)
@@ -389,13 +403,6 @@ QWidget* frm_Preview::createControl(const PreviewControl& c) {
 }
 
 // ---- Keys, bars and resizing ---------------------------------------------------------------------
-
-bool frm_Preview::isFirstReceiverOfKey(const QWidget* receiver) const {
-    if (receiver != this && !isAncestorOf(receiver)) return false;
-    const QWidget* focus = QApplication::focusWidget();
-    if (focus && (focus == this || isAncestorOf(focus))) return receiver == focus;
-    return receiver == this;
-}
 
 void frm_Preview::scrollBy(QScrollBar* bar, int amount) {
     bar->setValue(std::clamp(bar->value() + amount, 0, bar->maximum()));

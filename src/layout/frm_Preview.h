@@ -82,7 +82,6 @@ class frm_Preview : public QWidget {
     void applyBarGeometry();
     void selectNode(const QString& prefix, const QString& tag);
     QString tagOf(PreviewKind kind, int32_t number) const;
-    bool isFirstReceiverOfKey(const QWidget* receiver) const;
     void scrollBy(QScrollBar* bar, int amount);
     int32_t contentOffset(const QScrollBar* bar, int32_t range) const;
     void moveContent(const QPoint& to);

@@ -162,4 +162,16 @@ bool IniUserSettings::setValue(const QString& app, const QString& section, const
     return file_.commit(next);
 }
 
+bool IniUserSettings::replaceSections(const QString& app, const QList<QPair<QString, Pairs>>& sections) {
+    ini::Document next = file_.document();
+    for (const auto& [name, pairs] : sections) {
+        const QStringList parts{app, name};
+        ini::Section* existing = ini::findSection(next, parts);
+        ini::Section& s = existing ? *existing : next.sections.emplace_back(ini::Section{parts, {}});
+        s.entries.clear();
+        for (const auto& [key, value] : pairs) ini::putEntry(s, key, SettingValue::fromText(value));
+    }
+    return file_.commit(next);
+}
+
 }  // namespace platform

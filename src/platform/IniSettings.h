@@ -32,6 +32,7 @@ public:
     QList<QPair<QString, QString>> section(const QString& app, const QString& section) const override;
     bool setValue(const QString& app, const QString& section, const QString& key,
                   const QString& value) override;
+    bool replaceSections(const QString& app, const QList<QPair<QString, Pairs>>& sections) override;
 
 private:
     ini::File file_;

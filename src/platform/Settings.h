@@ -37,6 +37,7 @@ public:
 // The per-user settings store: text values under application, section and key.
 class UserSettings {
 public:
+    using Pairs = QList<QPair<QString, QString>>;
     virtual ~UserSettings() = default;
     virtual QString value(const QString& app, const QString& section, const QString& key,
                           const QString& defaultValue = {}) const = 0;
@@ -44,6 +45,9 @@ public:
     virtual QList<QPair<QString, QString>> section(const QString& app, const QString& section) const = 0;
     virtual bool setValue(const QString& app, const QString& section, const QString& key,
                           const QString& value) = 0;
+    // Replaces whole sections of an application in one write: afterwards each named section holds
+    // exactly its pairs. A failed write changes nothing.
+    virtual bool replaceSections(const QString& app, const QList<QPair<QString, Pairs>>& sections) = 0;
 };
 
 // A settings folder that cannot be written is said once in a run: true for the first failed write

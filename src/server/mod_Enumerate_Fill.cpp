@@ -83,17 +83,23 @@ void store(const QString& domainCode, const QString& name, const QString& descri
         entry.sDescription = gZGLOB_GetLabel(QStringLiteral("qzlmd301.link"));
 }
 
-// Logs one constant, caches it when it came from the server, and stores it.
+// The cache as a fetch builds it, one section per enumeration, written only once the fetch has
+// read every enumeration.
+using CacheSections = QList<QPair<QString, platform::UserSettings::Pairs>>;
+
+// Logs one constant, adds it to the cache being built when it came from the server, and stores it.
 void mENUM_AddValue(const QString& domainCode, const QString& name, const QString& rawDescription,
-                    qint32 value, bool fromServer) {
+                    qint32 value, CacheSections* cache) {
     const QString description = rawDescription.isEmpty() ? name : rawDescription;
     gGLOB_WriteLog(QStringLiteral("Enum PackageDomain = ") + domainCode +
                    QStringLiteral("\r\n\tEnum Value = ") + QString::number(value) +
                    QStringLiteral(", Enum Name = ") + name + QStringLiteral(", Enum Description = ") +
                    description);
-    if (fromServer)
-        platform::userSettings().setValue(gENUM_CacheApplication(), domainCode, QString::number(value),
-                                          fixedtext::fit(name, nameWidth()) + description);
+    if (cache) {
+        if (cache->isEmpty() || cache->last().first != domainCode) cache->append({domainCode, {}});
+        cache->last().second.append(
+            {QString::number(value), fixedtext::fit(name, nameWidth()) + description});
+    }
     store(domainCode, name, description, value);
 }
 
@@ -110,7 +116,7 @@ void mENUM_ReadCachedDomain(const QString& domainCode) {
             continue;
         }
         mENUM_AddValue(domainCode, trimBlanks(value.left(nameColumns)), trimBlanks(value.mid(nameColumns)),
-                       *v, false);
+                       *v, nullptr);
     }
 }
 
@@ -142,8 +148,9 @@ std::array<qint32, 6> constantCounts() {
     return counts;
 }
 
-void mENUM_ReadServerDomain(const QString& reply, qint32 count, const QString& domainCode,
-                            int32_t& position) {
+void mENUM_ReadServerDomain(const QString& reply, qint32 count, const QString& domainCode, int32_t& position,
+                            CacheSections& cache) {
+    cache.append({domainCode, {}});
     for (qint32 n = 0; n < count; ++n) {
         const QString cnst = gZGLOB_GetColumnValueAt(kEnumSet, QStringLiteral("cnst"), reply, position);
         const QString name = gZGLOB_GetColumnValueAt(kEnumSet, QStringLiteral("ctnm"), reply, position);
@@ -154,7 +161,7 @@ void mENUM_ReadServerDomain(const QString& reply, qint32 count, const QString& d
             gGLOB_WriteLog(QStringLiteral("Enum constant without value skipped: qx") + domainCode);
             continue;
         }
-        mENUM_AddValue(domainCode, name, description, *v, true);
+        mENUM_AddValue(domainCode, name, description, *v, &cache);
     }
 }
 
@@ -168,10 +175,25 @@ void mENUM_FetchFromServer() {
     const QString request = buffer;
     if (!gEXT_GetEnumSet(buffer)) endWithoutEnumerations(request);
     int32_t position = header + 1;
+    CacheSections cache;
     for (std::size_t k = 0; k < counts.size(); ++k) {
-        mENUM_ReadServerDomain(buffer, counts[k], QLatin1String(domains()[k].code), position);
+        mENUM_ReadServerDomain(buffer, counts[k], QLatin1String(domains()[k].code), position, cache);
         position += header;
     }
+    // All of it at once: a run that ends half-way leaves the cache as it was.
+    if (!platform::userSettings().replaceSections(gENUM_CacheApplication(), cache))
+        gGLOB_WriteLog(QStringLiteral("Enum cache not written"));
+}
+
+// The cache answers alone only when it holds every enumeration; a cache that a run left cut short
+// (from before the cache was written whole) is fetched again.
+bool cacheComplete() {
+    const QString app = gENUM_CacheApplication();
+    platform::UserSettings& cache = platform::userSettings();
+    if (cache.value(app, kCacheMarkerDomain, QStringLiteral("1"), QString()).isEmpty()) return false;
+    for (const Domain& d : domains())
+        if (cache.section(app, QLatin1String(d.code)).isEmpty()) return false;
+    return true;
 }
 
 }  // namespace
@@ -183,10 +205,8 @@ QString gENUM_CacheApplication() {
 void gENUM_FillEnums() {
     gENUM_ResetEnums();
     gGLOB_WriteLog(QStringLiteral("gENUM_FillEnums"));
-    const QString marker = platform::userSettings().value(gENUM_CacheApplication(), kCacheMarkerDomain,
-                                                          QStringLiteral("1"), QString());
     platform::dialogs().setMousePointer(platform::PointerHourglass);
-    if (!marker.isEmpty()) {
+    if (cacheComplete()) {
         for (const Domain& d : domains()) mENUM_ReadCachedDomain(QLatin1String(d.code));
     } else {
         mENUM_FetchFromServer();

@@ -4,8 +4,9 @@
 #include "core/mod_Enumerate.h"
 #include "platform/ExitCodes.h"
 
-// Loading the enumeration lists: from the per-user cache when it is filled, otherwise from the server
-// (which then fills the cache for later starts).
+// Loading the enumeration lists: from the per-user cache when it holds every enumeration, otherwise
+// from the server, which then fills the cache for later starts. The cache is written whole, in one
+// write, once every enumeration has been read.
 
 // Fills the six arrays. A failed fetch from the server shows its message and ends the program
 // (platform::ProgramExit), before anything has been written to the cache.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "core/mod_Global_Log.h"
 #include "platform/ProgramExit.h"
 #include "server/mod_Enumerate_Fill.h"
@@ -90,20 +92,52 @@ TEST_F(EnumListsTest, AnEmptyMarkerFetchesAgainAndOverwrites) {
 }
 
 TEST_F(EnumListsTest, CacheEntriesThatNameNoIndexAreSkipped) {
+    gENUM_FillEnums();
+    const std::size_t fieldTypes = gaFieldTypes.size();
+    startRun();
     const QString app = gENUM_CacheApplication();
     auto& user = platform::userSettings();
-    user.setValue(app, "lmd.adju", "1", "none           None");
     user.setValue(app, "lmd.adju", "0", "zero           Zero");  // would be index -1
     user.setValue(app, "lmd.typf", "x", "bad            Bad");
     user.setValue(app, "lmd.typf", "99999", "huge           Huge");
     user.setValue(app, "lmd.typf", "2", "display        Display");
     gENUM_FillEnums();
     EXPECT_TRUE(serverCalls().filter("get.domains(").isEmpty());
-    ASSERT_EQ(gaAdjustments.size(), 1u);
     EXPECT_EQ(gaAdjustments[0].sName, "none");
     EXPECT_EQ(gaAdjustments[0].sDescription, "Linked to Domain");
-    ASSERT_EQ(gaFieldTypes.size(), 3u);
+    EXPECT_EQ(gaFieldTypes.size(), fieldTypes);
     EXPECT_EQ(gaFieldTypes[2].sDescription, "Display");
+    for (const auto* list : {&gaAdjustments, &gaFieldTypes})
+        for (const EnumValue& v : *list)
+            EXPECT_TRUE(v.sName != "zero" && v.sName != "bad" && v.sName != "huge");
+}
+
+// A run that died while the cache was written value by value left some enumerations out: such a cache
+// is fetched again and written whole, stale entries included.
+TEST_F(EnumListsTest, ACacheWithoutEveryEnumerationIsFetchedAgainAndWrittenWhole) {
+    const QStringList enumerations = {"lmd.typf", "lmd.zoom", "lmd.adju", "lmd.lpos", "lmd.type", "lmd.btyp"};
+    gENUM_FillEnums();
+    const QString app = gENUM_CacheApplication();
+    QList<QList<QPair<QString, QString>>> whole;
+    for (const QString& e : enumerations) whole << platform::userSettings().section(app, e);
+    for (const QString& missing : enumerations) {
+        SCOPED_TRACE(missing.toStdString());
+        startRun();
+        platform::install(std::make_unique<fake::UserSettings>());
+        for (qsizetype k = 0; k < enumerations.size(); ++k)
+            if (enumerations[k] != missing)
+                for (const auto& [key, value] : whole[k])
+                    platform::userSettings().setValue(app, enumerations[k], key, value);
+        const QString stale = missing == "lmd.typf" ? "lmd.zoom" : "lmd.typf";
+        platform::userSettings().setValue(app, stale, "77", "stale          Stale");
+
+        gENUM_FillEnums();
+        EXPECT_EQ(serverCalls().filter("get.enum.set(").size(), 1);
+        for (qsizetype k = 0; k < enumerations.size(); ++k)
+            EXPECT_EQ(platform::userSettings().section(app, enumerations[k]), whole[k])
+                << enumerations[k].toStdString();
+        EXPECT_EQ(gaCommandTypes[3].sName, "field");
+    }
 }
 
 TEST_F(EnumListsTest, AFailedFetchEndsTheStartUpBeforeAnythingIsCached) {

@@ -113,7 +113,9 @@ TEST_F(StructureChecks, PlaceBesideWithSubGroupsOnlyInAWideParent) {
         });
         EXPECT_EQ(ok, !c.listed) << c.parentWidth << c.beside << c.subGroups;
         EXPECT_EQ(lines(), c.listed ? QStringList{line("qvms0145", "Beside")} : QStringList{});
-        if (c.listed) EXPECT_EQ(keys(), QStringList{"g_3"});
+        if (c.listed) {
+            EXPECT_EQ(keys(), QStringList{"g_3"});
+        }
     }
 }
 

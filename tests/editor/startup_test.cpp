@@ -19,6 +19,7 @@
 #include "core/mod_Global_State.h"
 #include "core/mod_Pointers.h"
 #include "core/mod_Registry.h"
+#include "editor/demo_fixture.h"
 #include "editor/frm_Calvoro.h"
 #include "engine/InProcessAutomation.h"
 #include "platform/Display.h"
@@ -26,13 +27,9 @@
 #include "server/mod_ZarnGlobal_Texts.h"
 #include "server/mod_ZarnInterface.h"
 #include "storage/mod_DesignDefinitions.h"
-#include "support/FakePlatform.h"
-#include "support/InProcessFactory.h"
-#include "support/TestDatabase.h"
 
 namespace {
 
-const QString kDemoLine = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo items";
 const QString kMustStartFromZarn = "This application must be started from within the Zarn Application";
 const QString kWrongVersion = "Wrong version of Calvoro.";
 
@@ -43,45 +40,7 @@ QString demoLineInMode(QChar mode) {
     return line;
 }
 
-class StartUp : public PlatformTest {
-  protected:
-    void SetUp() override {
-        PlatformTest::SetUp();
-        gGLOB_ResetCoreState();
-        gZINT_ResetState();
-        gCVR_ResetWindowState();
-        auto owned = std::make_unique<InProcessFactory>(db.path());
-        factory = owned.get();
-        platform::install(std::move(owned));
-        window = std::make_unique<frm_Calvoro>();
-    }
-    void TearDown() override {
-        window.reset();
-        gZINT_ResetState();
-        gCVR_ResetWindowState();
-        gGLOB_ResetCoreState();
-        PlatformTest::TearDown();
-    }
-    void setMachine(const QString& name, const platform::SettingValue& value) {
-        machine().setValue(gsProgramKey, name, value);
-    }
-    // The start-up on a command line: the exit code when it ended the program, none when it
-    // returned with the window open for editing.
-    std::optional<int> start(const QString& commandLine) {
-        gZINT_SetCommandLine(commandLine);
-        try {
-            window->Form_Load();
-        } catch (const platform::ProgramExit& e) {
-            return e.code;
-        }
-        return std::nullopt;
-    }
-    bool enabled(const char* item) const { return window->item(item)->isEnabled(); }
-
-    TestDatabase db;
-    InProcessFactory* factory = nullptr;
-    std::unique_ptr<frm_Calvoro> window;
-};
+class StartUp : public DemoWindowTest {};
 
 // One row of the stored design as the tree should show it: the node key and the key of its parent
 // node (empty for the top node), with the stored order among siblings of the same kind.

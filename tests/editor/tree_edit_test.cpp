@@ -292,7 +292,9 @@ TEST_F(TreeEditTest, DropsAsTreesBeforeAndAfter) {
         EXPECT_EQ(shape(), c.after);
         EXPECT_EQ(selectedKey(), c.dragged);
         EXPECT_TRUE(window->tree().isVisible());
-        if (c.level) EXPECT_EQ(g(gCALV_lIndexOfKey(c.dragged)).lGroupLevel, c.level);
+        if (c.level) {
+            EXPECT_EQ(g(gCALV_lIndexOfKey(c.dragged)).lGroupLevel, c.level);
+        }
     }
 }
 

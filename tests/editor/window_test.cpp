@@ -88,23 +88,21 @@ TEST_F(WindowTest, SubGroupsArePlacedAmongTheOwnFieldsByTheirFirstRealField) {
     }
 }
 
-// A virtual sub-group has no node to place; the real sub-groups after it in the chain are placed all
-// the same (the fields of the virtual one stand first under the parent).
-TEST_F(WindowTest, SubGroupPlacementGoesOnPastAVirtualSubGroup) {
+TEST_F(WindowTest, PlacementGoesOnPastAVirtualSubGroup) {
     gaGroups[0].lChildGroup = 2;
-    group(1, 1).lChildGroup = 3;  // G: V (virtual), S
+    group(1, 1).lChildGroup = 3;  // G: V (virtual), then S whose first field sorts after f_2
     gaGroups[1].lFirstField = 10;
     group(2, 2, 0, 4).bVirtualGroup = true;
-    gaGroups[2].lFirstField = 40;
+    gaGroups[2].lFirstField = 50;
     group(3, 2, 3).lFirstField = 25;
     field(1, 2, 20);
     field(2, 2, 30);
     field(3, 2);
-    field(4, 3);
+    field(5, 3);
     field(9, 4).nOmod = 25;
     fillTree();
-    EXPECT_EQ(shape(), "g_0(g_1(f_4,f_1,f_2,g_3(f_9),f_3))");
-    EXPECT_EQ(gaGroups[1].iNrOfSubGroups, 1);
+    EXPECT_TRUE(window->tree().find("g_2").isNull());
+    EXPECT_EQ(shape().toStdString(), "g_0(g_1(f_5,f_1,f_2,g_3(f_9),f_3))");
 }
 
 TEST_F(WindowTest, ASecondFillStartsOverAndCyclicLinksEnd) {

@@ -43,7 +43,7 @@ QStringList awkwardTexts() {
 }
 
 class SettingsFiles : public ::testing::Test {
-protected:
+  protected:
     QTemporaryDir dir_;
     QString machinePath() const { return dir_.filePath("machine.ini"); }
     QString userPath() const { return dir_.filePath("user.ini"); }
@@ -166,6 +166,24 @@ TEST_F(SettingsFiles, UserSectionsKeepTheOrderOfFirstWrite) {
     EXPECT_EQ(user.value(app, "lmd.adju", "1", "none"), "none");
 }
 
+TEST_F(SettingsFiles, ReplacedSectionsHoldExactlyTheirNewPairsAndTheRestStays) {
+    const QString app = QStringLiteral("Calvoro\\Enums\\Language.2");
+    {
+        IniUserSettings user(userPath());
+        ASSERT_TRUE(user.setValue(app, "lmd.typf", "1", "stale"));
+        ASSERT_TRUE(user.setValue(app, "lmd.typf", "9", "gone"));
+        ASSERT_TRUE(user.setValue(app, "lmd.zoom", "1", "kept"));
+        ASSERT_TRUE(user.setValue("Other", "lmd.typf", "1", "other application"));
+        ASSERT_TRUE(user.replaceSections(
+            app, {{"LMD.TYPF", {{"2", "two"}, {"1", "one"}}}, {"lmd.btyp", {{"3", "field"}}}}));
+    }
+    const IniUserSettings user(userPath());
+    EXPECT_EQ(user.section(app, "lmd.typf"), (QList<QPair<QString, QString>>{{"2", "two"}, {"1", "one"}}));
+    EXPECT_EQ(user.section(app, "lmd.btyp"), (QList<QPair<QString, QString>>{{"3", "field"}}));
+    EXPECT_EQ(user.value(app, "lmd.zoom", "1"), "kept");
+    EXPECT_EQ(user.value("Other", "lmd.typf", "1"), "other application");
+}
+
 TEST_F(SettingsFiles, FileIsReadableAndHandEditsAreRead) {
     {
         IniMachineSettings machine(machinePath());
@@ -266,6 +284,7 @@ TEST(SettingsFileFailures, WritesFailAndChangeNothing) {
         EXPECT_FALSE(machine.setValue(kProgramKey, "LOGGING", SettingValue::fromNumber(1)));
         EXPECT_FALSE(machine.createKey(kProgramKey + "\\Window"));
         EXPECT_FALSE(user.setValue("a", "s", "k", "new"));
+        EXPECT_FALSE(user.replaceSections("a", {{"s", {{"k", "new"}}}}));
         EXPECT_EQ(machine.value(kProgramKey, "LOGGING"), loggingBefore);
         EXPECT_FALSE(machine.keyExists(kProgramKey + "\\Window"));
         EXPECT_NE(user.value("a", "s", "k"), "new");

@@ -45,7 +45,9 @@ TEST_F(ChecksTest, MenusAndSessionsAreCutIntoTheirKeyColumns) {
         calls.clear();
         EXPECT_EQ(gCALV_bSessionExists(c.code), c.exists) << c.code.toStdString();
         EXPECT_EQ(calls.size(), c.sent.isEmpty() ? 0 : 1);
-        if (!c.sent.isEmpty()) EXPECT_TRUE(calls[0].startsWith("get.session.vrc(" + c.sent));
+        if (!c.sent.isEmpty()) {
+            EXPECT_TRUE(calls[0].startsWith("get.session.vrc(" + c.sent));
+        }
     }
     EXPECT_EQ(zoomTable, "tcdem001");  // from the one that exists; the failures left it
 }
@@ -122,7 +124,9 @@ TEST_F(RefDescriptionTest, TheDescribingFieldOrElseTheFirstTextFieldIsAdded) {
         applied.clear();
         gCALV_AddRefDescriptionField();
         EXPECT_EQ(applied, c.added.isEmpty() ? QStringList{} : QStringList{c.added}) << c.added.toStdString();
-        if (!c.added.isEmpty()) EXPECT_EQ(gDesignTree().dropHighlight(), gDesignTree().find("f_1"));
+        if (!c.added.isEmpty()) {
+            EXPECT_EQ(gDesignTree().dropHighlight(), gDesignTree().find("f_1"));
+        }
         // Back to the reference field without children for the next case.
         while (picker.childCount(picker.find("t_1")) > 0)
             picker.remove(picker.firstChild(picker.find("t_1")));

@@ -221,7 +221,8 @@ TEST_P(AutomationFailureTest, EndsTheProgramAfterItsBox) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Members, AutomationFailureTest,
-                         ::testing::Values("Execute", "ReturnCall", "ZarnError", "ReturnValue"));
+                         ::testing::Values("Execute", "ReturnCall", "ZarnError", "ReturnValue"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(SessionTest, CallWithoutObjectIsAnAutomationFailure) {
     dialogs().expectBox("Ole Automation Error:  91", 17, "Calvoro", platform::Ok);

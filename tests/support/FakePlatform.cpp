@@ -97,6 +97,15 @@ bool UserSettings::setValue(const QString& app, const QString& section, const QS
     return true;
 }
 
+bool UserSettings::replaceSections(const QString& app, const QList<QPair<QString, Pairs>>& sections) {
+    if (failWrites) return false;
+    for (const auto& [name, pairs] : sections) {
+        sections_[app + QLatin1Char('|') + name].clear();
+        for (const auto& [key, value] : pairs) setValue(app, name, key, value);
+    }
+    return true;
+}
+
 ScriptedDialogs::~ScriptedDialogs() = default;
 
 ScriptedDialogs& ScriptedDialogs::expectBox(const QString& prompt, int style, const QString& title, int answer) {

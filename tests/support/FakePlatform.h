@@ -43,6 +43,7 @@ public:
                   const QString& defaultValue) const override;
     QList<QPair<QString, QString>> section(const QString& app, const QString& section) const override;
     bool setValue(const QString& app, const QString& section, const QString& key, const QString& value) override;
+    bool replaceSections(const QString& app, const QList<QPair<QString, Pairs>>& sections) override;
     bool failWrites = false;
 
 private:

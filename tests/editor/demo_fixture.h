@@ -1,0 +1,61 @@
+#pragma once
+// The main window started on a command line against the stand-in server in this process, on a
+// temporary copy of the demo database, with scripted dialogs.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+#include "core/mod_Global.h"
+#include "core/mod_Registry.h"
+#include "editor/frm_Calvoro.h"
+#include "platform/ProgramExit.h"
+#include "server/mod_ZarnInterface.h"
+#include "support/FakePlatform.h"
+#include "support/InProcessFactory.h"
+#include "support/TestDatabase.h"
+
+// The command line that opens the demo form for editing.
+inline const QString kDemoLine = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo items";
+
+class DemoWindowTest : public PlatformTest {
+  protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        gGLOB_ResetCoreState();
+        gZINT_ResetState();
+        gCVR_ResetWindowState();
+        auto owned = std::make_unique<InProcessFactory>(db.path());
+        factory = owned.get();
+        platform::install(std::move(owned));
+        window = std::make_unique<frm_Calvoro>();
+    }
+    void TearDown() override {
+        window.reset();
+        gZINT_ResetState();
+        gCVR_ResetWindowState();
+        gGLOB_ResetCoreState();
+        PlatformTest::TearDown();
+    }
+    void setMachine(const QString& name, const platform::SettingValue& value) {
+        machine().setValue(gsProgramKey, name, value);
+    }
+    // The start-up on a command line: the exit code when it ended the program, none when it
+    // returned with the window open for editing.
+    std::optional<int> start(const QString& commandLine) {
+        gZINT_SetCommandLine(commandLine);
+        try {
+            window->Form_Load();
+        } catch (const platform::ProgramExit& e) {
+            return e.code;
+        }
+        return std::nullopt;
+    }
+    bool enabled(const char* item) const { return window->item(item)->isEnabled(); }
+
+    TestDatabase db;
+    InProcessFactory* factory = nullptr;
+    std::unique_ptr<frm_Calvoro> window;
+};
