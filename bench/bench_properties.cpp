@@ -28,8 +28,9 @@
 
 // The property window on a form of 500 to 2,000 fields (20 to a group) against the stand-in server in
 // this process: its opening, a walk through every field with PageDown that applies each, and the
-// check of the whole window before OK with the server calls it makes. Beside the first two figures
-// their floor: the same records copied in and out member by member, without the window.
+// check of the whole window before OK with the server calls it makes. Beside each figure its floor:
+// the same records copied in and out member by member without the window, and the check's server
+// calls sent directly.
 namespace {
 
 // The stand-in server behind a counter of the calls it carries out.
@@ -45,9 +46,12 @@ class CountingServer : public platform::AutomationObject {
     void quit() override { server_->quit(); }
     qint32 execute(const QString& library, const QString& callText) override {
         ++calls;
+        if (recording) recorded.push_back({library, callText});
         return server_->execute(library, callText);
     }
     int64_t calls = 0;
+    bool recording = false;
+    std::vector<std::pair<QString, QString>> recorded;
 
   private:
     std::unique_ptr<platform::AutomationObject> server_;
@@ -280,7 +284,27 @@ void BM_PropertiesWholeWindowCheck(benchmark::State& state) {
             if (!passed) return state.SkipWithError("the shown field did not pass its check");
         }
     }
+    // The floor: the server calls of one check, sent directly, as often as the check ran.
+    std::vector<double> floor;
+    b.server->recording = true;
+    {
+        b.select(1);
+        frm_Properties window(b.host, false);
+        window.mLoad(false);
+        window.controls().placeFocus(QStringLiteral("cmdOk"));
+        if (typed) msPrevDomainCode = msPrevLabelCode = msPrevMessage = QString();
+        b.server->recorded.clear();
+        gVAL_ValidateFieldForm(window);
+    }
+    b.server->recording = false;
+    const std::vector<std::pair<QString, QString>> sent = b.server->recorded;
+    for (int i = 0; i < kChecks; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const auto& [library, callText] : sent) b.server->execute(library, callText);
+        floor.push_back(msSince(start));
+    }
     state.counters["median_check_ms"] = median(times);
+    state.counters["floor_check_ms"] = median(floor);
     state.counters["server_calls_per_check"] = double(calls) / double(times.size());
 }
 BENCHMARK(BM_PropertiesWholeWindowCheck)

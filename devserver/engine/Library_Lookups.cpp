@@ -174,7 +174,7 @@ void getTablefieldSet(CallContext& call) {
         const auto row = table != mainTable
                              ? std::nullopt
                              : firstRow(store,
-                                        "SELECT pacd, cdom, mand, rfpa, dept, iniv FROM qxlmd422 "
+                                        "SELECT pacd, cdom, mand, rfpa, max(dept, 1), iniv FROM qxlmd422 "
                                         "WHERE cpac = ? AND cmod = ? AND flno = ? AND fdnm = ?",
                                         {table.left(2), table.mid(2, 3), table.mid(5, 3),
                                          rtrim(fieldName.mid(kTableLength))});
@@ -281,12 +281,12 @@ void getCombinedFields(CallContext& call) {
 
 // get.tablefield.info(package, module, number, version, release, customization, field, then the
 // outputs): 8 domain package, 9 domain code, 10 mandatory (1), 11 label code, 12 reference package,
-// 13 elements, 14 active (2: an inactive field, which the editor refuses), 15 always 0, 16 initial value.
+// 13 elements (1 for a plain field, whose depth is 0), 14 active (2: an inactive field, which the editor refuses), 15 always 0, 16 initial value.
 void getTablefieldInfo(CallContext& call) {
     Store& store = call.server().store;
     const auto row =
         firstRow(store,
-                 "SELECT pacd, cdom, mand, clab, rfpa, dept, acti, iniv FROM qxlmd422 WHERE cpac = ? "
+                 "SELECT pacd, cdom, mand, clab, rfpa, max(dept, 1), acti, iniv FROM qxlmd422 WHERE cpac = ? "
                  "AND cmod = ? AND flno = ? AND vers = ? AND rele = ? AND cust = ? AND fdnm = ?",
                  keyTexts(call, 1, 7));
     if (!row) {

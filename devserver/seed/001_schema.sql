@@ -278,7 +278,8 @@ CREATE TABLE qxlmd420 (
 
 -- Table fields. comb 1 marks a combined field (its parts in zz_combined_fields), repf 1 a
 -- reference (rfpa, rfmo, rffn name the referenced table, rffd its key field), acti 2 an inactive
--- field, dept the number of elements, mand 1 a mandatory field, iniv the initial value.
+-- field, dept the number of elements of an array field (0 for a plain field), mand 1 a mandatory
+-- field, iniv the initial value.
 CREATE TABLE qxlmd422 (
     cpac TEXT NOT NULL,
     cmod TEXT NOT NULL,
@@ -292,7 +293,7 @@ CREATE TABLE qxlmd422 (
     pacd TEXT NOT NULL DEFAULT '',
     cdom TEXT NOT NULL DEFAULT '',
     repf INTEGER NOT NULL DEFAULT 2,
-    dept INTEGER NOT NULL DEFAULT 1,
+    dept INTEGER NOT NULL DEFAULT 0,
     mand INTEGER NOT NULL DEFAULT 2,
     iniv TEXT NOT NULL DEFAULT '',
     acti INTEGER NOT NULL DEFAULT 1,

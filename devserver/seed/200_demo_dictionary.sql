@@ -117,6 +117,9 @@ INSERT INTO qxlmd422 (cpac, cmod, flno, vers, rele, cust, fdnm, fdno, comb, pacd
     ('tc', 'dem', '003', '7.0', 'b', 'dev', 'actv', 2, 2, 'tc', 'yeno', 2, 1, 2, 'tcyeno.yes', 1, '', '', '', '', '', 2, '', '', '', '', 'tcdem003.actv'),
     ('tc', 'dem', '003', '7.0', 'b', 'dev', 'name', 3, 2, 'tc', 'name', 2, 1, 2, '', 1, '', '', '', '', '', 2, '', '', '', '', 'tcdem003.name');
 
+-- Only an array field has elements: a plain field's depth is 0.
+UPDATE qxlmd422 SET dept = 0 WHERE dept = 1;
+
 INSERT INTO zz_index_fields (cpac, cmod, flno, indx, seqn, fdnm) VALUES
     ('tc', 'dem', '001', 1, 1, 'item'),
     ('tc', 'dem', '001', 2, 1, 'grp'),

@@ -173,7 +173,8 @@ class frm_Calvoro : public QMainWindow {
     int miTreeLevel(DesignNode node) const;
 
     // The tree's events, as the event filter of tvwGroups hands them over (positions in twips).
-    enum class DragSource { DesignTree, Other };
+    // TableFields: a field dragged from the table-field picker.
+    enum class DragSource { DesignTree, TableFields, Other };
     void tvwGroups_MouseDown(Qt::MouseButton button, DesignNode node);
     // True when the move started a drag of the selection.
     bool tvwGroups_MouseMove(Qt::MouseButtons buttons, DesignNode node);

@@ -24,6 +24,8 @@
 #include "core/mod_Pointers.h"
 #include "editor/DesignTreeModel.h"
 #include "editor/frm_Calvoro.h"
+#include "editor/frm_Calvoro_TableFields.h"
+#include "editor/frm_TableFields.h"
 #include "platform/ProgramExit.h"
 #include "platform/Services.h"
 #include "storage/mod_DesignDefinitions.h"
@@ -165,9 +167,9 @@ class TreeEventFilter : public QObject {
     }
 
     frm_Calvoro::DragSource sourceOf(const QDropEvent& e) const {
-        return e.source() == &view_ && e.mimeData()->hasFormat(kNodeMime)
-                   ? frm_Calvoro::DragSource::DesignTree
-                   : frm_Calvoro::DragSource::Other;
+        if (e.source() == &view_ && e.mimeData()->hasFormat(kNodeMime)) return frm_Calvoro::DragSource::DesignTree;
+        if (e.mimeData()->hasFormat(QLatin1String(kTableFieldMime))) return frm_Calvoro::DragSource::TableFields;
+        return frm_Calvoro::DragSource::Other;
     }
 
     frm_Calvoro& window_;
@@ -527,6 +529,8 @@ void frm_Calvoro::tvwGroups_DragOver(DragSource source, DesignNode node, int yTw
                 mSetGroupDropTarget(node);
             else
                 mSetFieldDropTarget(node);
+        } else if (source == DragSource::TableFields) {
+            tree_.setDropHighlight(node);
         }
     }
     if (yTwips <= kAutoScrollBandTwips || yTwips >= heightTwips - kAutoScrollBandTwips) mScrollInView();
@@ -534,7 +538,11 @@ void frm_Calvoro::tvwGroups_DragOver(DragSource source, DesignNode node, int yTw
 
 void frm_Calvoro::tvwGroups_DragDrop(DragSource source) {
     const DesignNode target = tree_.dropHighlight();
-    // Table fields from the picker are dropped by the picker's own rules; no other source drops.
+    if (source == DragSource::TableFields) {
+        mDropTableFieldOnTree(*this);
+        return;
+    }
+    // Nothing but the tree itself and the picker drops here.
     if (!target || source != DragSource::DesignTree) return;
     platform::dialogs().setMousePointer(platform::PointerHourglass);
     gbTreeRedraw = false;

@@ -13,6 +13,7 @@
 #include "core/mod_Registry.h"
 #include "editor/frm_Calvoro.h"
 #include "editor/frm_ModelessErrors.h"
+#include "editor/frm_TableFields.h"
 #include "editor/mod_TempFiles.h"
 #include "layout/mod_Alignment.h"
 #include "platform/Display.h"
@@ -66,7 +67,10 @@ SaveServices defaultServices() {
         gEXT_RemoveFileFromServer(path, name);
     };
     s.closeQueryObjectSet = [] { gHULM_CloseObjectSet(glQueryObjectSet); };
-    s.unloadTableFields = [] {};
+    // The picker refuses to unload: it only hides, and ends with the program.
+    s.unloadTableFields = [] {
+        if (frm_TableFields* picker = gTableFields()) picker->hide();
+    };
     s.unloadProperties = [] {};
     s.unloadMainWindow = [] {
         gZINT_Quit();

@@ -24,6 +24,9 @@ QString gsScriptName;
 QString gsMainTablePackage;
 QString gsMainTableModule;
 QString gsMainTableNumber;
+QString gsMainTableVersion;
+QString gsMainTableRelease;
+QString gsMainTableCustomization;
 
 namespace {
 
@@ -195,6 +198,9 @@ void gZGLOB_ResetFormHeader() {
     gsMainTablePackage.clear();
     gsMainTableModule.clear();
     gsMainTableNumber.clear();
+    gsMainTableVersion.clear();
+    gsMainTableRelease.clear();
+    gsMainTableCustomization.clear();
 }
 
 bool gZGLOB_IsOneViewForm() {

@@ -17,6 +17,11 @@ extern QString gsScriptName;            // 9
 extern QString gsMainTablePackage;  // 2
 extern QString gsMainTableModule;   // 3
 extern QString gsMainTableNumber;   // 3
+// Version, release and customization of the main table's definition (4, 2, 4); empty until the
+// table-field picker or a command has asked the server for them.
+extern QString gsMainTableVersion;
+extern QString gsMainTableRelease;
+extern QString gsMainTableCustomization;
 
 // Completes the form identity from the server; picks a form first when the command line names no
 // module. Runs once at start-up, after the table layouts are registered.

@@ -218,22 +218,30 @@ TEST_F(PropertiesWindowTest, ARefusedValueKeepsTheFocusInItsBoxWithItsTabShown) 
     PropertiesDialog* dialog = openProperties("f_10");
     ASSERT_TRUE(dialog);
     clickTab(dialog, 5);
-    click(dialog, "txtMessage");
-    QTest::keyClicks(widget(dialog, "txtMessage"), "nosuch");
-    dialogs().expectBoxContaining("nosuch", platform::Ok);
-    clickTab(dialog, 3);  // the leave check refuses: the message tab stays
-    dialogs().verifyAllShown();
-    EXPECT_EQ(focusName(dialog), "txtMessage");
-    EXPECT_EQ(dialog->tabBar()->currentIndex(), 4);
-    EXPECT_TRUE(widget(dialog, "fraProperties(5)")->isVisible());
-    EXPECT_EQ(widget<QLineEdit>(dialog, "txtMessage")->text(), "");  // the check put the old code back
+    // Left by a click on another tab or by the key to the box before it (the key to the next one
+    // goes to the box's own zoom button, which is meant to run no check).
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Shift+Tab" : "tab click");
+        click(dialog, "txtMessage");
+        QTest::keyClicks(widget(dialog, "txtMessage"), "nosuch");
+        dialogs().expectBoxContaining("nosuch", platform::Ok);
+        if (byKey)
+            QTest::keyClick(widget(dialog, "txtMessage"), Qt::Key_Backtab, Qt::ShiftModifier);
+        else
+            clickTab(dialog, 3);  // the leave check refuses: the message tab stays
+        dialogs().verifyAllShown();
+        EXPECT_EQ(focusName(dialog), "txtMessage");
+        EXPECT_EQ(dialog->tabBar()->currentIndex(), 4);
+        EXPECT_TRUE(widget(dialog, "fraProperties(5)")->isVisible());
+        EXPECT_EQ(widget<QLineEdit>(dialog, "txtMessage")->text(), "");  // the check put the old code back
+    }
     // An empty domain code found by OK: its page is shown and it gets the focus.
     clickTab(dialog, 4);
     click(dialog, "chkLinkMaxInpLenToDomain");
     dialogs().expectBoxContaining("", platform::Ok);  // the value must not be empty
     dialogs().expectBoxContaining("", platform::Ok);  // the properties were not applied
-    widget<QLineEdit>(dialog, "txtMaxInpLen")->clear();
-    window->properties().controls().setText("txtMaxInpLen", "");
+    QTest::keyClick(widget(dialog, "txtMaxInpLen"), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(widget(dialog, "txtMaxInpLen"), Qt::Key_Backspace);
     click(dialog, "cmdOk");
     dialogs().verifyAllShown();
     EXPECT_TRUE(dialog->isVisible());

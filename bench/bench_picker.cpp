@@ -1,0 +1,186 @@
+#include <benchmark/benchmark.h>
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "BenchForm.h"
+#include "core/mod_Calvoro_Records.h"
+#include "core/mod_Global.h"
+#include "core/mod_Global_Messages.h"
+#include "core/mod_Global_State.h"
+#include "editor/frm_Calvoro.h"
+#include "editor/frm_Calvoro_TableFields.h"
+#include "editor/frm_TableFields.h"
+#include "engine/Engine.h"
+#include "engine/InProcessAutomation.h"
+#include "engine/Store.h"
+#include "platform/Dialogs.h"
+#include "platform/Services.h"
+#include "server/mod_Calvoro_Lookups.h"
+#include "server/mod_HULM.h"
+#include "server/mod_ZarnGlobal_FormHeader.h"
+#include "server/mod_ZarnGlobal_Layouts.h"
+#include "server/mod_ZarnInterface.h"
+
+// A main table of 1,000 fields through the stand-in server (in this process): the table-field picker
+// lists it, and a form of two views is generated from it. The aim is each under 300 ms. Beside each
+// stands its floor: the listing's floor is the same query fetched without making entries or nodes;
+// the generation's floor is the same number of field records and nodes made directly.
+namespace {
+
+constexpr int kFields = 1000;
+constexpr int kIndexFields = 3;
+const char* const kDomains[] = {"qty", "dsca", "amnt", "date", "stat", "name", "perc", "yeno"};
+
+// The demo database with table tcdem010 of 1,000 fields, the first three of them its index.
+void addBigTable(devserver::Store& store) {
+    store.exec(
+        QStringLiteral("INSERT INTO qxlmd420 (cpac, cmod, flno, vers, rele, cust, \"desc\") VALUES "
+                       "('tc', 'dem', '010', '7.0', 'b', 'dev', 'Big table')"));
+    QStringList rows;
+    for (int i = 1; i <= kFields; ++i)
+        rows << QStringLiteral(
+                    "('tc', 'dem', '010', '7.0', 'b', 'dev', 'f%1', %2, 'tc', '%3', 'tcdem001.item')")
+                    .arg(i, 4, 10, QLatin1Char('0'))
+                    .arg(i)
+                    .arg(QLatin1String(kDomains[i % std::size(kDomains)]));
+    store.exec(
+        QStringLiteral("INSERT INTO qxlmd422 (cpac, cmod, flno, vers, rele, cust, fdnm, fdno, pacd, cdom, "
+                       "clab) VALUES ") +
+        rows.join(QStringLiteral(", ")));
+    for (int i = 1; i <= kIndexFields; ++i)
+        store.exec(QStringLiteral("INSERT INTO zz_index_fields (cpac, cmod, flno, indx, seqn, fdnm) VALUES "
+                                  "('tc', 'dem', '010', 1, %1, 'f%2')")
+                       .arg(i)
+                       .arg(kIndexFields + 1 - i, 4, 10, QLatin1Char('0')));
+}
+
+struct Bench {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("bench.db"));
+    std::unique_ptr<frm_Calvoro> window;
+
+    Bench() {
+        devserver::createDatabase(path);
+        auto object = std::make_unique<devserver::InProcessAutomation>(
+            path, devserver::ServerOptions{.testMode = true});
+        addBigTable(object->engine()->state().store);
+        goZarnObject = std::move(object);
+        bench::installSilentPlatform(dir.path());
+        gGLOB_SetMessageHandler(
+            [](int, int, int, const QString&, const QString&, const QString&) { return 6; });
+        gsPackage = "tc";
+        gsModule = "dem";
+        gsFormCode = "1100m0001";
+        gsFormKeyLanguage = gsFormLanguage = gsUserLanguage = "2";
+        gsVersion = "7.0 ";
+        gsRelease = "b ";
+        gsCustomization = "dev ";
+        gsTableName = "tcdem010";
+        gsMainTablePackage = "tc";
+        gsMainTableModule = "dem";
+        gsMainTableNumber = "010";
+        giFormType = 1;
+        gsAccessMode = "n";
+        giLengthFactor = 1;
+        gZGLOB_InitTableLayouts();
+        glQueryObjectSet = gHULM_OpenObjectSet(QStringLiteral("qxlmd301"));
+        window = std::make_unique<frm_Calvoro>();
+        window->mBindServices();
+    }
+    // An empty form: the root alone, with free field slots for the generated fields (a run warns and
+    // stops inserting when the last free slot is taken).
+    void emptyForm() {
+        gaGroups.assign(1, GroupDefinition{});
+        gaGroups[0].Grpi = 1;
+        gaGroups[0].bGroupInSingleOcc = gaGroups[0].bGroupInMultiOcc = true;
+        gaFields.assign(1, FieldDefinition{});
+        gGLOB_AddFreeFieldSlots(kFields + 100);
+        gbOutOfResourcesShown = false;
+        gaFieldOrder.assign(1, FieldOrderEntry{});
+        giNrOfFields = 0;
+        window->tree().clear();
+        window->mFillTree();
+    }
+};
+
+// Kept to the end of the process: the window must not outlive the application in a static's
+// destructor.
+Bench& bench() {
+    static Bench* b = new Bench;
+    return *b;
+}
+
+void BM_PickerListsAMainTableOf1000Fields(benchmark::State& state) {
+    Bench& b = bench();
+    for (auto _ : state) {
+        gCVR_ResetTableFields();
+        gCVR_LoadTableFields(*b.window);
+        if (giNrOfTableFields != kFields) return state.SkipWithError("the table was not listed");
+    }
+}
+BENCHMARK(BM_PickerListsAMainTableOf1000Fields)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Floor: the picker's query fetched in the same batches, nothing made of the rows.
+void BM_PickerListsAMainTableOf1000Fields_Floor(benchmark::State& state) {
+    bench();
+    const QString fields = QStringLiteral(
+        "qxlmd422.fdno, qxlmd422.fdnm, qxlmd422.acti, qxlmd422.dept, qxlmd422.clab, qxlmd422.pacd, "
+        "qxlmd422.cdom, qxlmd422.rfpa, qxlmd422.rfmo, qxlmd422.rffn, qxlmd422.rffd, qxlmd422.mand, "
+        "qxlmd422.iniv, qxlmd422.comb");
+    for (auto _ : state) {
+        int32_t rows = 0;
+        gHULM_FetchAll(96, fields, QStringLiteral("qxlmd422"),
+                       QStringLiteral("qxlmd422._index2 = {'tc','dem','010','7.0 ','b ','dev '}"),
+                       QStringLiteral("qxlmd422.fdno"), [&](const QString&, int32_t count) {
+                           rows += count;
+                           return true;
+                       });
+        if (rows != kFields) return state.SkipWithError("the rows did not come");
+    }
+}
+BENCHMARK(BM_PickerListsAMainTableOf1000Fields_Floor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+
+void BM_GenerateAFormOf1000Fields(benchmark::State& state) {
+    Bench& b = bench();
+    gCVR_LoadTableFields(*b.window);
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.emptyForm();
+        state.ResumeTiming();
+        mGenerateForm(*b.window);
+        if (b.window->tree().count() != 3 + kFields) {
+            const std::string nodes = std::to_string(b.window->tree().count());
+            return state.SkipWithError(("the form was not generated: " + nodes + " nodes").c_str());
+        }
+    }
+}
+BENCHMARK(BM_GenerateAFormOf1000Fields)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Floor: as many field records and nodes made directly under one group.
+void BM_GenerateAFormOf1000Fields_Floor(benchmark::State& state) {
+    Bench& b = bench();
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.emptyForm();
+        state.ResumeTiming();
+        DesignTree& tree = b.window->tree();
+        const DesignNode group =
+            tree.add(tree.find(QStringLiteral("g_0")), TreeRelation::Child, QStringLiteral("g_1"), {}, {})
+                .node;
+        for (int i = 0; i < kFields; ++i) {
+            QString key;
+            const int32_t f = gCALV_lNewRecord(QStringLiteral("field"), key);
+            gaFields[size_t(f)].sFieldName = QStringLiteral("tcdem010.f%1").arg(i);
+            tree.add(group, TreeRelation::Child, key, b.window->msFieldProps(f, QString()),
+                     QStringLiteral("tablefield"));
+        }
+    }
+}
+BENCHMARK(BM_GenerateAFormOf1000Fields_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+}  // namespace
