@@ -4,17 +4,20 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QString>
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/DesignTree.h"
+#include "editor/frm_Calvoro_CommandTable.h"
 #include "properties/frm_Properties.h"  // gbIsViewField, gbPropertiesLoaded
 
 class QAction;
 class QCloseEvent;
+class QKeyEvent;
+class QLabel;
 class QMenu;
 class QStatusBar;
 class QToolBar;
@@ -30,7 +33,7 @@ extern bool gbPreviewOpen;
 extern QString gsMainTablePackage;
 extern QString gsMainTableModule;
 extern QString gsMainTableNumber;
-#include "core/mod_Help.h"  // gsHelpFile
+#include "core/mod_Help.h"                  // gsHelpFile
 #include "storage/mod_DesignDefinitions.h"  // giDefinitionsRevision
 extern QString gsServerVersion;
 extern int16_t giServerVersionNr;
@@ -54,7 +57,9 @@ struct CalvoroWindowServices {
     // No main table, or a form type with one view only.
     std::function<bool()> isOneViewForm;
     // New record of kind "group", "field" or "picture"; the key is filled in; -1 when none is free.
-    std::function<int(const QString& kind, QString& key)> newRecord = [](const QString&, QString&) { return -1; };
+    std::function<int(const QString& kind, QString& key)> newRecord = [](const QString&, QString&) {
+        return -1;
+    };
     // Group frame and tab texts of a label code: false when the server gave none.
     std::function<bool(const QString& labelCode, QString& frame, QString& tab)> groupLabels =
         [](const QString&, QString&, QString&) { return false; };
@@ -73,9 +78,8 @@ struct CalvoroWindowServices {
     std::function<void()> fillEnumSets = [] {};
     std::function<void()> rebuildPointers = [] {};
     // Start-up steps of other units, in the order the start-up runs them.
-    std::function<bool(int16_t& lengthFactor, QString& serverVersion)> initDllExtInt = [](int16_t&, QString&) {
-        return false;
-    };
+    std::function<bool(int16_t& lengthFactor, QString& serverVersion)> initDllExtInt =
+        [](int16_t&, QString&) { return false; };
     std::function<bool()> isDevVersion = [] { return false; };
     std::function<qint32(const QString& table)> openObjectSet = [](const QString&) { return 0; };
     std::function<void()> initTableLayouts = [] {};
@@ -85,8 +89,6 @@ struct CalvoroWindowServices {
     std::function<void()> syncFieldsWithDomains = [] {};
     std::function<void()> upgradeGroups = [] {};
     std::function<void()> upgradeFields = [] {};
-    // Part of the editor's commands: runs the command of a menu item or toolbar key.
-    std::function<void(const QString& itemName)> runCommand = [](const QString&) {};
 };
 CalvoroWindowServices& gCVR_Services();
 
@@ -115,11 +117,49 @@ class frm_Calvoro : public QMainWindow {
     static bool mbHasAccelerator(const QString& sText);
     void mReadWindowPlacement();
     void mWriteWindowPlacement();
-    // The window's key handler: returns the key code left for the tree (0 when taken).
+    // The window's key handler, with Qt's key codes and the modifier bits 1 Shift, 2 Ctrl, 4 Alt:
+    // returns the key code left for the tree (0 when taken). The window's key filter calls it with
+    // every key pressed in the window before the focused control sees it.
     int Form_KeyDown(int keyCode, int shift);
+    // The window became active: while a child window is open, it takes the focus.
     void Form_GotFocus();
     void EasterEgg();
     int miLastWindowState = 0;
+
+    // --- commands ------------------------------------------------------------------------------
+    // How the user started a command. It runs only when it may at that moment: built, its item or
+    // button on, the menus above it on.
+    enum class CommandWay { Menu, Toolbar, Shortcut, Key };
+    // Runs the command of the table row with this name; false when it did not run.
+    bool mbRunCommand(const QString& name, CommandWay way);
+    bool mbCommandMayRun(const QString& name, CommandWay way);
+    // The row of a command as this window holds it; its handler may be replaced, after which
+    // mApplyCommandStates shows the change.
+    CalvoroCommand& command(const QString& name);
+    // Gives every item and button the state that the rules left, switched off when not built.
+    void mApplyCommandStates();
+    // The state the enabling rules gave the item or button, before a command that is not built
+    // yet is switched off.
+    bool mbItemOnByRules(const QString& name) const;
+    bool mbButtonOnByRules(const QString& name) const;
+    // Sets what the rules say of an item (a menu or a menu item), or of an item and its button.
+    void mSetItemEnabled(const QString& name, bool enabled);
+    void mSetItemAndButtonEnabled(const QString& name, bool enabled);
+    // The caption of an item as looked up, accelerator marker included.
+    QString caption(const QString& name) const;
+
+    void mnuEdit_Click();
+    // What opening the Edit menu runs (the table's handler of mnuEdit): Cut, Copy and Paste follow
+    // the selection and the clipboard.
+    void mEditMenuOpening();
+    void mnuEInsertGroup_Click();
+    void mnuEInsertField_Click();
+    void mnuInsertPicture_Click();
+    void mViewItem_Click(bool fieldView, int view);
+    void mnuHContents_Click();
+    void mnuHSearch_Click();
+    void mnuHGlossary_Click();
+    void mnuHStyle_Click();
 
     // --- command enabling ----------------------------------------------------------------------
     void mSetCommandState();
@@ -219,25 +259,40 @@ class frm_Calvoro : public QMainWindow {
     DesignTree& tree() { return tree_; }
     QTreeView* tvwGroups() const { return tvwGroups_; }
     QStatusBar* SBarEditor() const;
+    QString statusText() const;  // the first panel of the status bar
     QToolBar* Toolbar1() const { return toolbar_; }
-    QAction* item(const QString& name) const { return items_.value(name); }
-    QAction* button(const QString& key) const { return buttons_.value(key); }
-    QMenu* menu(const QString& name) const { return menus_.value(name); }
-    QStringList buttonKeys() const { return buttonOrder_; }
+    QAction* item(const QString& name) const;
+    QAction* button(const QString& key) const;
+    QMenu* menu(const QString& name) const;
+    QStringList buttonKeys() const;
     bool commandsSaved() const { return mbCommandsSaved; }
     // The icon of an image key of the tree and the toolbar.
     static QIcon imageOf(const QString& imageKey);
 
   private:
+    struct CommandEntry {
+        CalvoroCommand command;
+        QAction* item = nullptr;    // the menu item, or the action of a menu
+        QMenu* menu = nullptr;      // for a menu
+        QAction* button = nullptr;  // the toolbar button
+        QString caption{};          // as looked up, accelerator marker included
+        bool itemOn = true;         // as the enabling rules left them
+        bool buttonOn = true;
+    };
     void buildMenus();
     void buildToolbar();
-    QMenu* addMenu(QMenu* parent, const QString& name, const QString& labelCode);
-    QAction* addItem(QMenu* parent, const QString& name, const QString& labelCode, const QKeySequence& shortcut = {});
-    void addSeparator(QMenu* parent);
-    void setItemAndButton(const QString& name, bool enabled);
+    CommandEntry* entry(const QString& name);
+    const CommandEntry* entry(const QString& name) const;
+    bool isBuilt(const CommandEntry& e) const;
+    void applyState(CommandEntry& e);
+    void showCaption(CommandEntry& e);
+    bool menusAboveOn(const CommandEntry& e) const;
+    bool runShortcut(const QKeyEvent& event);
     void setButton(const QString& key, bool enabled);
     void setTopLevelEnabled(bool enabled, bool withTools);
-    void onCommand(const QString& name);
+    void nodeClickedInView(DesignNode node);
+    void installKeyFilter();
+    void insertFieldOrPicture(bool picture);
     void selectAndHighlight(DesignNode node);
     // The builder puts stored groups and follow-ups in place with the move rules, without the
     // limits that guard the developer's moves.
@@ -262,14 +317,13 @@ class frm_Calvoro : public QMainWindow {
     DesignTreeModel* model_ = nullptr;
     QTreeView* tvwGroups_ = nullptr;
     QToolBar* toolbar_ = nullptr;
-    QHash<QString, QAction*> items_;
-    QHash<QString, QMenu*> menus_;
-    QHash<QString, QString> tags_;  // item name -> label code
-    QList<QAction*> itemOrder_;
-    QHash<QString, QAction*> buttons_;
+    std::vector<CommandEntry> commands_;   // the command table's rows, in table order
+    QHash<QString, size_t> commandIndex_;  // name -> row
     QStringList buttonOrder_;
+    QObject* keyFilter_ = nullptr;
+    QLabel* statusPanel_ = nullptr;
     bool mbCommandsSaved = false;
-    std::array<bool, 13> maSavedCommandStates{};
+    std::vector<bool> maSavedCommandStates;  // the thirteen kept states, in table order
     qint64 startTicks_ = 0;
     bool servicesBound_ = false;
     // A failed enumeration fetch ends the program only while the start-up runs; later it would
@@ -280,6 +334,12 @@ class frm_Calvoro : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 };
 
 void gCVR_ResetWindowState();
+
+// The logon domains whose users see the style-guide help item, and the style-guide help file: machine
+// settings of the program key ("StyleGuideDomains", names separated by ";", and "StyleGuideHelpFile").
+QStringList styleGuideDomains();
+QString styleGuideHelpFile();

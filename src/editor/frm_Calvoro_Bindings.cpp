@@ -4,25 +4,25 @@
 #include <QTreeView>
 
 #include "core/mod_Calvoro_Records.h"
-#include "server/mod_Enumerate_Fill.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
 #include "core/mod_Help.h"
-#include "properties/mod_Help_Windows.h"
 #include "core/mod_Pointers.h"
 #include "editor/frm_Calvoro.h"
 #include "editor/frm_Calvoro_Save.h"
 #include "editor/frm_ModelessErrors.h"
+#include "properties/mod_Help_Windows.h"
 #include "server/mod_Calvoro_Dictionary.h"
 #include "server/mod_Calvoro_Lookups.h"
-#include "storage/mod_DesignDefinitions.h"
+#include "server/mod_Enumerate_Fill.h"
 #include "server/mod_External.h"
 #include "server/mod_HULM.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"
 #include "server/mod_ZarnGlobal_Layouts.h"
 #include "server/mod_ZarnGlobal_Texts.h"
 #include "server/mod_ZarnInterface.h"
+#include "storage/mod_DesignDefinitions.h"
 
 namespace {
 
@@ -97,7 +97,6 @@ void bindWindowServices() {
     s.upgradeFields = gDD_UpgradeFields;
 }
 
-
 }  // namespace
 
 void frm_Calvoro::mBindServices() {
@@ -108,35 +107,12 @@ void frm_Calvoro::mBindServices() {
     gDD_BindServices();
     CalvoroWindowServices& window = gCVR_Services();
     window.fillEnumSets = [this] { gCALV_FillEnumSets(startingUp_); };
-    window.runCommand = [this](const QString& name) {
-        if (name == QLatin1String("mnuFSave")) mSaveCVR(*this);
-        else if (name == QLatin1String("mnuFSaveExit")) mSaveAndExitCVR(*this);
-        else if (name == QLatin1String("mnuFExit")) mExitCVR(*this);
-        else if (name == QLatin1String("mnuEdit")) {
-            items_.value(QStringLiteral("mnuECopy"))->setEnabled(mbCopyAllowed());
-            items_.value(QStringLiteral("mnuECut"))->setEnabled(mbCutAllowed());
-            items_.value(QStringLiteral("mnuEPaste"))->setEnabled(mbPasteAllowed());
-        } else if (name == QLatin1String("mnuECopy")) mnuECopy_Click();
-        else if (name == QLatin1String("mnuECut")) mnuECut_Click();
-        else if (name == QLatin1String("mnuEPaste")) mnuEPaste_Click();
-        else if (name == QLatin1String("mnuEDelete")) mnuEDelete_Click();
-        else if (name == QLatin1String("mnuMUp")) mnuMUp_Click();
-        else if (name == QLatin1String("mnuMDown")) mnuMDown_Click();
-        else if (name == QLatin1String("mnuMLeft")) mnuMLeft_Click();
-        else if (name == QLatin1String("mnuMRight")) mnuMRight_Click();
-        else if (name == QLatin1String("debugExport")) mDebugView();
-        else if (name == QLatin1String("mnuEProperties")) mShowProperties();
-        else if (name == QLatin1String("focusProperties") || name == QLatin1String("focusChildWindow"))
-            mFocusProperties();
-    };
     gCVR_SaveServices().unloadProperties = [this] { mUnloadProperties(); };
     queryUnload_ = [this] { return mbQueryUnloadCVR(*this, UnloadMode::CloseBox); };
     gCVR_SaveServices().store = gDD_StoreDesignDefinitions;
     gCALV_LookupBindings().groupNodeText = [this](int32_t groupIndex) { return msGroupProps(groupIndex); };
     CalvoroBindings& records = gCALV_Bindings();
-    records.disableMenuItem = [this](const QString& name) {
-        if (QAction* action = items_.value(name)) action->setEnabled(false);
-    };
+    records.disableMenuItem = [this](const QString& name) { mSetItemEnabled(name, false); };
     records.disableToolbarButton = [this](const QString& key) { setButton(key, false); };
     records.isOneViewForm = gZGLOB_IsOneViewForm;
     records.techDocExists = techDocExists;

@@ -3,21 +3,14 @@
 #include <QToolBar>
 #include <QTreeView>
 
+#include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_State.h"
 #include "editor/frm_Calvoro.h"
-#include "core/mod_Calvoro_Records.h"
 
 namespace {
 
-// The commands whose state survives a child window: saved when the window switches off and given
-// back when it switches on.
-const char* const kToggledCommands[13] = {"mnuFSave",         "mnuEDelete",      "mnuOPreview",       "mnuOSO",
-                                          "mnuOMO",           "mnuFSaveExit",    "mnuEInsertGroup",   "mnuEInsertField",
-                                          "mnuInsertPicture", "mnuOOneTableField", "mnuOGenerateForm", "mnuHContents",
-                                          "mnuTools"};
 const char* const kMoveButtons[4] = {"mnuMUp", "mnuMDown", "mnuMLeft", "mnuMRight"};
-
 
 int16_t groupLevel(const QString& key) {
     const int g = gCALV_lIndexOfKey(key);
@@ -31,19 +24,10 @@ bool frm_Calvoro::isOneViewForm() {
     return gsTableName.trimmed().isEmpty() || (giFormType != 1 && giFormType != 5);
 }
 
-void frm_Calvoro::setButton(const QString& key, bool enabled) {
-    if (QAction* b = buttons_.value(key)) b->setEnabled(enabled);
-}
-
-void frm_Calvoro::setItemAndButton(const QString& name, bool enabled) {
-    if (QAction* i = items_.value(name)) i->setEnabled(enabled);
-    setButton(name, enabled);
-}
-
 void frm_Calvoro::setTopLevelEnabled(bool enabled, bool withTools) {
     for (const char* name : {"mnuHelp", "mnuInsert", "mnuOptions", "mnuFile", "mnuEdit"})
-        items_.value(QString::fromLatin1(name))->setEnabled(enabled);
-    if (withTools) items_.value(QStringLiteral("mnuTools"))->setEnabled(enabled);
+        mSetItemEnabled(QString::fromLatin1(name), enabled);
+    if (withTools) mSetItemEnabled(QStringLiteral("mnuTools"), enabled);
     toolbar_->setEnabled(enabled);
 }
 
@@ -52,27 +36,30 @@ void frm_Calvoro::mSetCommandState() {
     const DesignNode s = tree_.selected();
     if (!s) return;
     const QString key = tree_.key(s);
-    const auto disable = [this](const char* name) { setItemAndButton(QString::fromLatin1(name), false); };
+    const auto disable = [this](const char* name) {
+        mSetItemAndButtonEnabled(QString::fromLatin1(name), false);
+    };
     const bool isGroup = gCALV_bIsGroupKey(key);
     if (isGroup) {
         const bool isRoot = key == QLatin1String("g_0");
-        setItemAndButton(QStringLiteral("mnuEDelete"), !isRoot);
-        items_.value(QStringLiteral("mnuMove"))->setEnabled(!isRoot);
+        mSetItemAndButtonEnabled(QStringLiteral("mnuEDelete"), !isRoot);
+        mSetItemEnabled(QStringLiteral("mnuMove"), !isRoot);
         for (const char* move : kMoveButtons) {
-            if (!isRoot) items_.value(QString::fromLatin1(move))->setEnabled(true);
+            if (!isRoot) mSetItemEnabled(QString::fromLatin1(move), true);
             setButton(QString::fromLatin1(move), !isRoot);
         }
         if (groupLevel(key) >= 20)
             disable("mnuEInsertGroup");
         else if (!gCVR_Services().outOfResourcesShown())
-            setItemAndButton(QStringLiteral("mnuEInsertGroup"), true);
+            mSetItemAndButtonEnabled(QStringLiteral("mnuEInsertGroup"), true);
     } else if (gCALV_bIsFieldKey(key)) {
         DesignNode owner = s;
         while (owner && gCALV_bIsFieldKey(tree_.key(owner))) owner = tree_.parent(owner);
-        setItemAndButton(QStringLiteral("mnuEInsertGroup"), owner && groupLevel(tree_.key(owner)) < 20);
-        setItemAndButton(QStringLiteral("mnuEDelete"), true);
-        items_.value(QStringLiteral("mnuMove"))->setEnabled(true);
-        for (const char* move : kMoveButtons) setItemAndButton(QString::fromLatin1(move), true);
+        mSetItemAndButtonEnabled(QStringLiteral("mnuEInsertGroup"),
+                                 owner && groupLevel(tree_.key(owner)) < 20);
+        mSetItemAndButtonEnabled(QStringLiteral("mnuEDelete"), true);
+        mSetItemEnabled(QStringLiteral("mnuMove"), true);
+        for (const char* move : kMoveButtons) mSetItemAndButtonEnabled(QString::fromLatin1(move), true);
     }
     const DesignNode parent = tree_.parent(s);
     if (!parent || tree_.key(parent) == QLatin1String("g_0")) disable("mnuMLeft");
@@ -100,43 +87,49 @@ void frm_Calvoro::mSetCommandState() {
 }
 
 void frm_Calvoro::mSetReadOnlyCommands() {
-    for (const char* name : {"mnuEDelete", "mnuEInsertField", "mnuInsertPicture", "mnuEInsertGroup"})
-        setItemAndButton(QString::fromLatin1(name), false);
-    items_.value(QStringLiteral("mnuMove"))->setEnabled(false);
-    for (const char* move : kMoveButtons) setButton(QString::fromLatin1(move), false);
-    setItemAndButton(QStringLiteral("mnuFSave"), false);
-    // The save-and-exit button stays: in read-only mode it ends the session.
-    items_.value(QStringLiteral("mnuFSaveExit"))->setEnabled(false);
-    items_.value(QStringLiteral("mnuOGenerateForm"))->setEnabled(false);
-    items_.value(QStringLiteral("mnuOOneTableField"))->setEnabled(false);
+    for (const CommandEntry& e : commands_) {
+        switch (e.command.readOnly) {
+            case ReadOnlyOff::None:
+                break;
+            case ReadOnlyOff::Item:
+                mSetItemEnabled(e.command.name, false);
+                break;
+            case ReadOnlyOff::ItemAndButton:
+                mSetItemAndButtonEnabled(e.command.name, false);
+                break;
+            case ReadOnlyOff::MenuAndButtons:
+                mSetItemEnabled(e.command.name, false);
+                for (const CommandEntry& child : commands_)
+                    if (child.command.parent == e.command.name) setButton(child.command.name, false);
+                break;
+        }
+    }
 }
 
 void frm_Calvoro::mToggleEnablingCVR() {
     mbCommandsSaved = !mbCommandsSaved;
+    std::vector<CommandEntry*> toggled;
+    for (CommandEntry& e : commands_)
+        if (e.command.toggled) toggled.push_back(&e);
     if (mbCommandsSaved) {
-        for (int i = 0; i < 13; ++i) maSavedCommandStates[size_t(i)] = items_.value(kToggledCommands[i])->isEnabled();
+        maSavedCommandStates.clear();
+        for (const CommandEntry* e : toggled) maSavedCommandStates.push_back(e->itemOn);
         tvwGroups_->setEnabled(false);
         setTopLevelEnabled(false, false);
-        for (const char* name : kToggledCommands) items_.value(QString::fromLatin1(name))->setEnabled(false);
+        for (const CommandEntry* e : toggled) mSetItemEnabled(e->command.name, false);
         return;
     }
     tvwGroups_->setEnabled(true);
     setTopLevelEnabled(true, false);
-    for (int i = 0; i < 13; ++i) items_.value(kToggledCommands[i])->setEnabled(maSavedCommandStates[size_t(i)]);
+    for (size_t i = 0; i < toggled.size() && i < maSavedCommandStates.size(); ++i)
+        mSetItemEnabled(toggled[i]->command.name, maSavedCommandStates[i]);
     mSetFormDataCommands();
 }
 
 void frm_Calvoro::mSetFormDataCommands() {
     if (gaGroups.empty()) return;
-    const GroupDefinition& root = gaGroups[0];
-    const bool scripts = !gCVR_Services().scriptModule().trimmed().isEmpty();
-    const bool table = !gsMainTableModule.trimmed().isEmpty();
-    const bool formData = !gCVR_Services().formTypeChecked();
-    const std::pair<const char*, bool> rules[] = {
-        {"mnuOMO", root.bGroupInMultiOcc}, {"mnuOSO", root.bGroupInSingleOcc},
-        {"mnuOPreviewMO", root.bGroupInMultiOcc}, {"mnuOPreview", root.bGroupInSingleOcc},
-        {"mnu_Tscr", scripts}, {"mnu_Tprs", scripts}, {"mnu_Tdal", table}, {"mnu_Tind", table},
-        {"mnu_Tfrm", formData}};
-    for (const auto& [name, enabled] : rules) items_.value(QString::fromLatin1(name))->setEnabled(enabled);
-    items_.value(QStringLiteral("mnu_Tfrm"))->setVisible(formData);
+    for (const CommandEntry& e : commands_)
+        if (e.command.enabling == Enabling::FormData && e.command.formDataRule)
+            mSetItemEnabled(e.command.name, e.command.formDataRule());
+    item(QStringLiteral("mnu_Tfrm"))->setVisible(entry(QStringLiteral("mnu_Tfrm"))->itemOn);
 }

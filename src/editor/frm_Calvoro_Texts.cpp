@@ -1,11 +1,10 @@
 #include <QAction>
 
+#include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_State.h"
 #include "core/mod_Registry.h"
 #include "editor/frm_Calvoro.h"
-#include "core/mod_Calvoro_Records.h"
-
 
 namespace {
 
@@ -13,29 +12,47 @@ constexpr int kPictureControl = 4;
 const char* const kFieldViewItems[8] = {"mnuVDefault", "mnuVGeneral",       "mnuVLabel", "mnuVPosition",
                                         "mnuVDisplay", "mnuVMiscellaneous", "mnuVZoom",  "mnuVEnums"};
 
-QString L(const QString& code) { return gCVR_Services().getLabel(code); }
-QString sep() { return QStringLiteral(" - "); }
-QString flag(const QString& code) { return sep() + QLatin1Char('[') + L(code) + QLatin1Char(']'); }
-QString inheritedFlag(const QString& code) { return sep() + QLatin1Char('{') + L(code) + QLatin1Char('}'); }
-QString value(const QString& code, const QString& v) { return sep() + L(code) + QStringLiteral(" (") + v + QLatin1Char(')'); }
+QString L(const QString& code) {
+    return gCVR_Services().getLabel(code);
+}
+QString sep() {
+    return QStringLiteral(" - ");
+}
+QString flag(const QString& code) {
+    return sep() + QLatin1Char('[') + L(code) + QLatin1Char(']');
+}
+QString inheritedFlag(const QString& code) {
+    return sep() + QLatin1Char('{') + L(code) + QLatin1Char('}');
+}
+QString value(const QString& code, const QString& v) {
+    return sep() + L(code) + QStringLiteral(" (") + v + QLatin1Char(')');
+}
 QString linkedValue(const QString& code, const QString& v) {
     return sep() + L(code) + QStringLiteral(" {") + v + QLatin1Char('}');
 }
-QString num(int n) { return QString::number(n); }
+QString num(int n) {
+    return QString::number(n);
+}
 
 const DomainDefinition* domainOf(const FieldDefinition& field) {
-    return gGLOB_IsDomainIndex(field.nDomainIndex) && field.nDomainIndex > 0 ? &gaDomains[size_t(field.nDomainIndex)]
-                                                                           : nullptr;
+    return gGLOB_IsDomainIndex(field.nDomainIndex) && field.nDomainIndex > 0
+               ? &gaDomains[size_t(field.nDomainIndex)]
+               : nullptr;
 }
 QString constantDesc(const DomainDefinition* domain, int number) {
-    return domain && number >= 0 && number < kMaxEnumConstants ? domain->asConstantDesc[size_t(number)] : QString();
+    return domain && number >= 0 && number < kMaxEnumConstants ? domain->asConstantDesc[size_t(number)]
+                                                               : QString();
 }
 bool isDisplayField(const FieldDefinition& field) {
     const QString name = gCVR_Services().fieldTypeName(field.lFieldType);
     return name == QLatin1String("display") || name == QLatin1String("display.alone");
 }
-bool hasDomain(const FieldDefinition& field) { return !field.sDomainPackage.trimmed().isEmpty(); }
-bool isPicture(const FieldDefinition& field) { return field.lControl == kPictureControl; }
+bool hasDomain(const FieldDefinition& field) {
+    return !field.sDomainPackage.trimmed().isEmpty();
+}
+bool isPicture(const FieldDefinition& field) {
+    return field.lControl == kPictureControl;
+}
 
 }  // namespace
 
@@ -68,160 +85,171 @@ QString frm_Calvoro::fieldTexts(int f, const QString& k) {
     const DesignNode node = k.isEmpty() ? DesignNode() : tree_.find(k);
     QString text;
     switch (giShowProp) {
-    case 0:
-        if (domain || picture) text += sep() + field.sLabelDescSO.trimmed();
-        break;
-    case 1:
-        if (picture) break;
-        if (domain) {
-            text += sep() + services.enumDescription(QStringLiteral("FieldType"), field.lFieldType);
-            text += sep() + field.sDomainPackage + field.sDomainCode.trimmed() + QStringLiteral(" (") +
-                    services.domainDisplayText(field.nDomainIndex) + QLatin1Char(')');
-        }
-        if (field.bDefault && !display)
-            text += value(QStringLiteral("qzprop.defa"), field.sDefaultValue);
-        else if (!display && domain && !field.sTableDefault.trimmed().isEmpty())
-            text += linkedValue(QStringLiteral("qzprop.defa"), field.sTableDefault.trimmed());
-        if (domain && !display && (field.bMandatoryInput || field.bTableMandatory))
-            text += field.bTableMandatory ? inheritedFlag(QStringLiteral("qzprop.mand")) : flag(QStringLiteral("qzprop.mand"));
-        break;
-    case 2: {
-        const bool so = !field.sLabelCode.isEmpty();
-        bool mo = so && !isOneViewForm() && !picture && field.bFieldInMultiOcc && field.bInGrid &&
-                  bIsGroupInOverviewRecursive(field.Grpi - 1);
-        if (mo && field.sLabelDescMO.trimmed().isEmpty()) services.fillFieldLabels(true);
-        if (mo && field.sLabelDescMO.trimmed() == field.sLabelDescSO.trimmed()) mo = false;
-        const bool both = so && mo;
-        if (so) {
-            text += sep() + field.sLabelCode;
-            text += sep();
-            if (both) text += L(QStringLiteral("qzprop.inso")) + QStringLiteral(" (");
-            text += field.sLabelDescSO.trimmed();
-            if (field.lLabelPosition != 1)
-                text += sep() + QStringLiteral(" [") +
-                        services.enumDescription(QStringLiteral("LabelPosition"), field.lLabelPosition) + QLatin1Char(']');
-            if (both) text += QLatin1Char(')');
-        }
-        if (mo) {
-            text += sep();
-            if (both) text += L(QStringLiteral("qzprop.inmo")) + QStringLiteral(" (");
-            text += field.sLabelDescMO.trimmed();
-            if (both) text += QLatin1Char(')');
-        }
-        break;
-    }
-    case 3:
-        if (!isOneViewForm()) {
-            if (field.bFieldInSingleOcc) text += flag(QStringLiteral("qzprop.inso"));
-            if (field.bFieldInMultiOcc) {
-                text += flag(QStringLiteral("qzprop.inmo"));
-                if (field.bInGrid) text += flag(QStringLiteral("qzprop.grid"));
+        case 0:
+            if (domain || picture) text += sep() + field.sLabelDescSO.trimmed();
+            break;
+        case 1:
+            if (picture) break;
+            if (domain) {
+                text += sep() + services.enumDescription(QStringLiteral("FieldType"), field.lFieldType);
+                text += sep() + field.sDomainPackage + field.sDomainCode.trimmed() + QStringLiteral(" (") +
+                        services.domainDisplayText(field.nDomainIndex) + QLatin1Char(')');
             }
-            int viewType = 0;
-            int viewParent = 0;
-            if (node && !picture && gbIsViewField(tree_, f, node, std::nullopt, viewType, viewParent)) {
-                if (viewType == 1) {
-                    text += flag(QStringLiteral("qzprop.viewfld"));
-                    if (!services.isMainTableField(f) && field.bOccIndependentViewField)
-                        text += flag(QStringLiteral("qzprop.ocin"));
-                } else if (viewType == 3) {
-                    text += inheritedFlag(QStringLiteral("qzprop.viewfld"));
-                    if (gGLOB_IsFieldIndex(viewParent) && gaFields[size_t(viewParent)].bOccIndependentViewField)
-                        text += inheritedFlag(QStringLiteral("qzprop.ocin"));
+            if (field.bDefault && !display)
+                text += value(QStringLiteral("qzprop.defa"), field.sDefaultValue);
+            else if (!display && domain && !field.sTableDefault.trimmed().isEmpty())
+                text += linkedValue(QStringLiteral("qzprop.defa"), field.sTableDefault.trimmed());
+            if (domain && !display && (field.bMandatoryInput || field.bTableMandatory))
+                text += field.bTableMandatory ? inheritedFlag(QStringLiteral("qzprop.mand"))
+                                              : flag(QStringLiteral("qzprop.mand"));
+            break;
+        case 2: {
+            const bool so = !field.sLabelCode.isEmpty();
+            bool mo = so && !isOneViewForm() && !picture && field.bFieldInMultiOcc && field.bInGrid &&
+                      bIsGroupInOverviewRecursive(field.Grpi - 1);
+            if (mo && field.sLabelDescMO.trimmed().isEmpty()) services.fillFieldLabels(true);
+            if (mo && field.sLabelDescMO.trimmed() == field.sLabelDescSO.trimmed()) mo = false;
+            const bool both = so && mo;
+            if (so) {
+                text += sep() + field.sLabelCode;
+                text += sep();
+                if (both) text += L(QStringLiteral("qzprop.inso")) + QStringLiteral(" (");
+                text += field.sLabelDescSO.trimmed();
+                if (field.lLabelPosition != 1)
+                    text += sep() + QStringLiteral(" [") +
+                            services.enumDescription(QStringLiteral("LabelPosition"), field.lLabelPosition) +
+                            QLatin1Char(']');
+                if (both) text += QLatin1Char(')');
+            }
+            if (mo) {
+                text += sep();
+                if (both) text += L(QStringLiteral("qzprop.inmo")) + QStringLiteral(" (");
+                text += field.sLabelDescMO.trimmed();
+                if (both) text += QLatin1Char(')');
+            }
+            break;
+        }
+        case 3:
+            if (!isOneViewForm()) {
+                if (field.bFieldInSingleOcc) text += flag(QStringLiteral("qzprop.inso"));
+                if (field.bFieldInMultiOcc) {
+                    text += flag(QStringLiteral("qzprop.inmo"));
+                    if (field.bInGrid) text += flag(QStringLiteral("qzprop.grid"));
+                }
+                int viewType = 0;
+                int viewParent = 0;
+                if (node && !picture && gbIsViewField(tree_, f, node, std::nullopt, viewType, viewParent)) {
+                    if (viewType == 1) {
+                        text += flag(QStringLiteral("qzprop.viewfld"));
+                        if (!services.isMainTableField(f) && field.bOccIndependentViewField)
+                            text += flag(QStringLiteral("qzprop.ocin"));
+                    } else if (viewType == 3) {
+                        text += inheritedFlag(QStringLiteral("qzprop.viewfld"));
+                        if (gGLOB_IsFieldIndex(viewParent) &&
+                            gaFields[size_t(viewParent)].bOccIndependentViewField)
+                            text += inheritedFlag(QStringLiteral("qzprop.ocin"));
+                    }
                 }
             }
-        }
-        if (node && !picture && field.bDependent) {
-            const DesignNode parent = tree_.parent(node);
-            const DesignNode previous = tree_.previous(node);
-            if ((parent && gCALV_bIsFieldKey(tree_.key(parent))) || (previous && gCALV_bIsFieldKey(tree_.key(previous))))
-                text += flag(QStringLiteral("qzprop.depe"));
-        }
-        if (node) {
-            if (tree_.childCount(node) > 0 && field.bImmediateBehind) text += flag(QStringLiteral("qzprop.behi"));
-            const DesignNode parent = tree_.parent(node);
-            if (parent && tree_.key(parent).startsWith(QLatin1String("f_"))) {
-                const int pf = gCALV_lIndexOfKey(tree_.key(parent));
-                if (gGLOB_IsFieldIndex(pf) && gaFields[size_t(pf)].lControl == 3 && field.iLinkedConst != 0)
-                    text += value(QStringLiteral("qzprop.cnst"), constantDesc(domainOf(gaFields[size_t(pf)]), field.iLinkedConst));
+            if (node && !picture && field.bDependent) {
+                const DesignNode parent = tree_.parent(node);
+                const DesignNode previous = tree_.previous(node);
+                if ((parent && gCALV_bIsFieldKey(tree_.key(parent))) ||
+                    (previous && gCALV_bIsFieldKey(tree_.key(previous))))
+                    text += flag(QStringLiteral("qzprop.depe"));
             }
-        }
-        break;
-    case 4: {
-        if (!domain || picture) break;
-        const int t = dom ? dom->lDataType : 0;
-        const bool decimal = t == 4 || t == 5;
-        const QString d = decimal ? QStringLiteral("qzlmd301.maxd2") : QStringLiteral("qzlmd301.maxd1");
-        const QString i = decimal ? QStringLiteral("qzlmd301.maxi2") : QStringLiteral("qzlmd301.maxi1");
-        text += field.bLinkMaxDisplLenToDomain ? linkedValue(d, num(dom ? dom->iMaxDispLen : 0))
-                                               : value(d, num(field.iMaxDispLen));
-        if (!display && t != 7) {
-            if (field.iMinInpLen > 0) text += value(QStringLiteral("qzprop.mini"), num(field.iMinInpLen));
-            if (t == 4 || t == 5 || t == 6 || t == 11)
-                text += field.bLinkMaxInpLenToDomain ? linkedValue(i, num(dom ? dom->iMaxInpLen : 0))
-                                                     : value(i, num(field.iMaxInpLen));
-        }
-        if (QList<int>{1, 2, 3, 4, 5, 9, 12}.contains(t)) {
-            if (field.bLinkDisplFormatToDomain) {
-                if (dom && !dom->sDisplayFormat.isEmpty())
-                    text += linkedValue(QStringLiteral("qzprop.difo"), dom->sDisplayFormat);
-            } else if (!field.sDisplayFormat.isEmpty()) {
-                text += value(QStringLiteral("qzprop.difo"), field.sDisplayFormat);
+            if (node) {
+                if (tree_.childCount(node) > 0 && field.bImmediateBehind)
+                    text += flag(QStringLiteral("qzprop.behi"));
+                const DesignNode parent = tree_.parent(node);
+                if (parent && tree_.key(parent).startsWith(QLatin1String("f_"))) {
+                    const int pf = gCALV_lIndexOfKey(tree_.key(parent));
+                    if (gGLOB_IsFieldIndex(pf) && gaFields[size_t(pf)].lControl == 3 &&
+                        field.iLinkedConst != 0)
+                        text += value(QStringLiteral("qzprop.cnst"),
+                                      constantDesc(domainOf(gaFields[size_t(pf)]), field.iLinkedConst));
+                }
             }
-        }
-        if (t == 10) text += value(QStringLiteral("qzprop.hght"), num(field.iFieldHeight));
-        if (!QList<int>{6, 7, 9, 10, 11, 12}.contains(t) && field.iDataAli != 0 && field.iDataAli != 2)
-            text += value(QStringLiteral("qzprop.adju"), services.enumDescription(QStringLiteral("DataAlignment"), field.iDataAli - 1));
-        break;
-    }
-    case 5:
-        if (picture) break;
-        if (!field.sLanguageUnitExpression.isEmpty())
-            text += value(QStringLiteral("qzprop.dcex"), field.sLanguageUnitExpression);
-        if (!field.sInpRefExpr.isEmpty() && field.sInpRefExpr != QLatin1String("1"))
-            text += value(QStringLiteral("qzprop.inpc"), field.sInpRefExpr);
-        if (field.iStartPosOfString != 1) text += value(QStringLiteral("qzprop.sttp"), num(field.iStartPosOfString));
-        if (!field.sMessage.isEmpty() && !display) text += value(QStringLiteral("qzprop.cmes"), field.sMessage);
-        if (domain && field.bEchoField) text += flag(QStringLiteral("qzprop.echo"));
-        if (domain && field.bSyncField) text += flag(QStringLiteral("qzprop.sync"));
-        if (field.bMultiCurrency) text += flag(QStringLiteral("qzprop.mcur"));
-        break;
-    case 6:
-        if (picture) break;
-        if (field.nZoomField == 3)
-            text += sep() + services.enumDescription(QStringLiteral("ZoomType"), 3) + QStringLiteral(" (") + field.sZoomTo +
-                    QLatin1Char(')');
-        if (field.nZoomField == 2)
-            text += sep() + services.enumDescription(QStringLiteral("ZoomType"), 2) + QStringLiteral(" (") + field.sZoomTo +
-                    QStringLiteral(", ") + field.sZoomReturnField + QStringLiteral(", ") + num(field.iZoomIndex) +
-                    QLatin1Char(')');
-        if (!field.sSearchField.isEmpty()) text += value(QStringLiteral("qzprop.srch"), field.sSearchField);
-        break;
-    case 7:
-        services.fillEnumSets();
-        switch (field.lControl) {
-        case 1:
-            text += sep() + L(QStringLiteral("qzprop.ctrl1")) + QStringLiteral(" (") + constantDesc(dom, field.iYesValue) +
-                    QLatin1Char(')');
             break;
-        case 2:
+        case 4: {
+            if (!domain || picture) break;
+            const int t = dom ? dom->lDataType : 0;
+            const bool decimal = t == 4 || t == 5;
+            const QString d = decimal ? QStringLiteral("qzlmd301.maxd2") : QStringLiteral("qzlmd301.maxd1");
+            const QString i = decimal ? QStringLiteral("qzlmd301.maxi2") : QStringLiteral("qzlmd301.maxi1");
+            text += field.bLinkMaxDisplLenToDomain ? linkedValue(d, num(dom ? dom->iMaxDispLen : 0))
+                                                   : value(d, num(field.iMaxDispLen));
+            if (!display && t != 7) {
+                if (field.iMinInpLen > 0) text += value(QStringLiteral("qzprop.mini"), num(field.iMinInpLen));
+                if (t == 4 || t == 5 || t == 6 || t == 11)
+                    text += field.bLinkMaxInpLenToDomain ? linkedValue(i, num(dom ? dom->iMaxInpLen : 0))
+                                                         : value(i, num(field.iMaxInpLen));
+            }
+            if (QList<int>{1, 2, 3, 4, 5, 9, 12}.contains(t)) {
+                if (field.bLinkDisplFormatToDomain) {
+                    if (dom && !dom->sDisplayFormat.isEmpty())
+                        text += linkedValue(QStringLiteral("qzprop.difo"), dom->sDisplayFormat);
+                } else if (!field.sDisplayFormat.isEmpty()) {
+                    text += value(QStringLiteral("qzprop.difo"), field.sDisplayFormat);
+                }
+            }
+            if (t == 10) text += value(QStringLiteral("qzprop.hght"), num(field.iFieldHeight));
+            if (!QList<int>{6, 7, 9, 10, 11, 12}.contains(t) && field.iDataAli != 0 && field.iDataAli != 2)
+                text += value(QStringLiteral("qzprop.adju"),
+                              services.enumDescription(QStringLiteral("DataAlignment"), field.iDataAli - 1));
+            break;
+        }
+        case 5:
+            if (picture) break;
+            if (!field.sLanguageUnitExpression.isEmpty())
+                text += value(QStringLiteral("qzprop.dcex"), field.sLanguageUnitExpression);
+            if (!field.sInpRefExpr.isEmpty() && field.sInpRefExpr != QLatin1String("1"))
+                text += value(QStringLiteral("qzprop.inpc"), field.sInpRefExpr);
+            if (field.iStartPosOfString != 1)
+                text += value(QStringLiteral("qzprop.sttp"), num(field.iStartPosOfString));
+            if (!field.sMessage.isEmpty() && !display)
+                text += value(QStringLiteral("qzprop.cmes"), field.sMessage);
+            if (domain && field.bEchoField) text += flag(QStringLiteral("qzprop.echo"));
+            if (domain && field.bSyncField) text += flag(QStringLiteral("qzprop.sync"));
+            if (field.bMultiCurrency) text += flag(QStringLiteral("qzprop.mcur"));
+            break;
+        case 6:
+            if (picture) break;
+            if (field.nZoomField == 3)
+                text += sep() + services.enumDescription(QStringLiteral("ZoomType"), 3) +
+                        QStringLiteral(" (") + field.sZoomTo + QLatin1Char(')');
+            if (field.nZoomField == 2)
+                text += sep() + services.enumDescription(QStringLiteral("ZoomType"), 2) +
+                        QStringLiteral(" (") + field.sZoomTo + QStringLiteral(", ") + field.sZoomReturnField +
+                        QStringLiteral(", ") + num(field.iZoomIndex) + QLatin1Char(')');
+            if (!field.sSearchField.isEmpty())
+                text += value(QStringLiteral("qzprop.srch"), field.sSearchField);
+            break;
         case 7:
-            text += sep() + L(QStringLiteral("qzprop.ctrl2"));
-            break;
-        case 3:
-            text += sep() + L(QStringLiteral("qzprop.ctrl3"));
-            if (field.bAutoEnable) text += flag(QStringLiteral("qzlmd308.za_able"));
-            break;
-        case 8:
-            text += sep() + L(QStringLiteral("qzprop.ctrl5"));
+            services.fillEnumSets();
+            switch (field.lControl) {
+                case 1:
+                    text += sep() + L(QStringLiteral("qzprop.ctrl1")) + QStringLiteral(" (") +
+                            constantDesc(dom, field.iYesValue) + QLatin1Char(')');
+                    break;
+                case 2:
+                case 7:
+                    text += sep() + L(QStringLiteral("qzprop.ctrl2"));
+                    break;
+                case 3:
+                    text += sep() + L(QStringLiteral("qzprop.ctrl3"));
+                    if (field.bAutoEnable) text += flag(QStringLiteral("qzlmd308.za_able"));
+                    break;
+                case 8:
+                    text += sep() + L(QStringLiteral("qzprop.ctrl5"));
+                    break;
+                default:
+                    break;
+            }
+            if (dom && dom->bSegmented) text += sep() + L(QStringLiteral("qzprop.segm"));
             break;
         default:
             break;
-        }
-        if (dom && dom->bSegmented) text += sep() + L(QStringLiteral("qzprop.segm"));
-        break;
-    default:
-        break;
     }
     return text;
 }
@@ -270,16 +298,16 @@ void frm_Calvoro::mSetViewMode(bool fieldView, int view) {
 }
 
 void frm_Calvoro::markViews() {
-    for (int v = 0; v < 8; ++v) items_.value(QString::fromLatin1(kFieldViewItems[v]))->setChecked(v == giShowProp);
-    items_.value(QStringLiteral("mnuVDefGrpProps"))->setChecked(giShowGrpProp == 0);
-    items_.value(QStringLiteral("mnuVExtGrpProps"))->setChecked(giShowGrpProp == 1);
+    for (int v = 0; v < 8; ++v) item(QString::fromLatin1(kFieldViewItems[v]))->setChecked(v == giShowProp);
+    item(QStringLiteral("mnuVDefGrpProps"))->setChecked(giShowGrpProp == 0);
+    item(QStringLiteral("mnuVExtGrpProps"))->setChecked(giShowGrpProp == 1);
 }
 
 void frm_Calvoro::mRefreshNodeTexts(bool fields, bool retext) {
     CalvoroWindowServices& services = gCVR_Services();
     if (!fields) {
-        items_.value(QStringLiteral("mnuVDefGrpProps"))->setChecked(giShowGrpProp == 0);
-        items_.value(QStringLiteral("mnuVExtGrpProps"))->setChecked(giShowGrpProp == 1);
+        item(QStringLiteral("mnuVDefGrpProps"))->setChecked(giShowGrpProp == 0);
+        item(QStringLiteral("mnuVExtGrpProps"))->setChecked(giShowGrpProp == 1);
         if (!retext) return;
         for (int g = 0; g < int(gaGroups.size()); ++g) {
             const GroupDefinition& group = gaGroups[size_t(g)];
@@ -289,7 +317,7 @@ void frm_Calvoro::mRefreshNodeTexts(bool fields, bool retext) {
         return;
     }
     services.rebuildPointers();
-    for (int v = 0; v < 8; ++v) items_.value(QString::fromLatin1(kFieldViewItems[v]))->setChecked(v == giShowProp);
+    for (int v = 0; v < 8; ++v) item(QString::fromLatin1(kFieldViewItems[v]))->setChecked(v == giShowProp);
     if (giShowProp == 2) services.fillFieldLabels(true);
     if (giShowProp == 4 || giShowProp == 7) {
         services.fillDomains();
@@ -314,7 +342,8 @@ bool frm_Calvoro::bIsGroupInDetailsRecursive(int nGrpi) const {
 }
 
 bool frm_Calvoro::bIsGroupInOverviewRecursive(int nGrpi) const {
-    for (int g = std::max(0, nGrpi), steps = 0; gGLOB_IsGroupIndex(g) && steps <= int(gaGroups.size()); ++steps) {
+    for (int g = std::max(0, nGrpi), steps = 0; gGLOB_IsGroupIndex(g) && steps <= int(gaGroups.size());
+         ++steps) {
         if (!gaGroups[size_t(g)].bGroupInMultiOcc) return false;
         if (g == 0) return true;
         g = std::max(0, gaGroups[size_t(g)].lParentGroup - 1);

@@ -41,8 +41,13 @@ void leaveEventLoop(int code) {
         QCoreApplication::exit(code);
         return;
     }
+    // Called with no loop running, exit() would make every later loop return at once.
     QMetaObject::invokeMethod(
-        app, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+        app,
+        [code] {
+            if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(code);
+        },
+        Qt::QueuedConnection);
 }
 
 // The last line: a fault that no handler caught is shown and the editor goes on, so that the

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QStringList>
+#include <QTreeView>
 #include <memory>
 #include <optional>
 
 #include "core/mod_Global.h"
 #include "core/mod_Registry.h"
 #include "editor/frm_Calvoro.h"
+#include "editor/frm_Calvoro_Save.h"
 #include "platform/ProgramExit.h"
 #include "server/mod_ZarnInterface.h"
 #include "support/FakePlatform.h"
@@ -20,6 +23,13 @@
 // The command line that opens the demo form for editing.
 inline const QString kDemoLine = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo items";
 
+// The demo command line with another letter in the access-mode column.
+inline QString demoLineInMode(QChar mode) {
+    QString line = kDemoLine;
+    line[47] = mode;
+    return line;
+}
+
 class DemoWindowTest : public PlatformTest {
   protected:
     void SetUp() override {
@@ -27,13 +37,18 @@ class DemoWindowTest : public PlatformTest {
         gGLOB_ResetCoreState();
         gZINT_ResetState();
         gCVR_ResetWindowState();
+        gCVR_ResetSaveState();
         auto owned = std::make_unique<InProcessFactory>(db.path());
         factory = owned.get();
         platform::install(std::move(owned));
         window = std::make_unique<frm_Calvoro>();
     }
     void TearDown() override {
+        // A command that ended the program has asked the event loop to end; that request must not
+        // end a loop of a later test.
+        QApplication::processEvents();
         window.reset();
+        gCVR_ResetSaveState();
         gZINT_ResetState();
         gCVR_ResetWindowState();
         gGLOB_ResetCoreState();
@@ -54,6 +69,13 @@ class DemoWindowTest : public PlatformTest {
         return std::nullopt;
     }
     bool enabled(const char* item) const { return window->item(item)->isEnabled(); }
+    // Starts on the demo form and makes the window the active one with the tree focused.
+    void startForEditing(const QString& commandLine = kDemoLine) {
+        ASSERT_EQ(start(commandLine), std::nullopt);
+        QApplication::setActiveWindow(window.get());
+        window->tvwGroups()->setFocus();
+        QApplication::processEvents();
+    }
 
     TestDatabase db;
     InProcessFactory* factory = nullptr;

@@ -9,13 +9,13 @@
 #include "editor/frm_Calvoro.h"
 #include "editor/frm_Calvoro_Save.h"
 #include "engine/ControlLibrary.h"
-#include "support/TestDatabase.h"
 #include "engine/InProcessAutomation.h"
 #include "engine/Libraries.h"
 #include "platform/ProgramExit.h"
 #include "save_fixture.h"
 #include "server/mod_ZarnInterface.h"
 #include "support/DemoForm.h"
+#include "support/TestDatabase.h"
 
 namespace {
 

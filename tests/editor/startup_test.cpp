@@ -33,13 +33,6 @@ namespace {
 const QString kMustStartFromZarn = "This application must be started from within the Zarn Application";
 const QString kWrongVersion = "Wrong version of Calvoro.";
 
-// The demo command line with another letter in the access-mode column.
-QString demoLineInMode(QChar mode) {
-    QString line = kDemoLine;
-    line[47] = mode;
-    return line;
-}
-
 class StartUp : public DemoWindowTest {};
 
 // One row of the stored design as the tree should show it: the node key and the key of its parent
@@ -243,8 +236,7 @@ TEST_F(StartUp, AccessModesAsDecidedAtStartUp) {
         setMachine("Mode",
                    platform::SettingValue::fromText(c.writeModeSetting ? gREG_WriteModeValue() : "0"));
         QStringList commands;
-        window->mBindServices();
-        gCVR_Services().runCommand = [&](const QString& name) { commands << name; };
+        window->command("mnuFSaveExit").handler = [&](frm_Calvoro&) { commands << "mnuFSaveExit"; };
         EXPECT_EQ(start(demoLineInMode(c.letter)), std::nullopt);
         EXPECT_EQ(gsAccessMode, c.mode);
         EXPECT_EQ(window->isVisible(), c.visible);
@@ -266,8 +258,7 @@ TEST_F(StartUp, WithoutADisplayAnUnattendedSaveNotDoneEndsTheRun) {
         gCVR_ResetWindowState();
         window = std::make_unique<frm_Calvoro>();
         platform::setHeadless(true);
-        window->mBindServices();
-        gCVR_Services().runCommand = [](const QString&) { gbModified = true; };
+        window->command("mnuFSaveExit").handler = [](frm_Calvoro&) { gbModified = true; };
         EXPECT_EQ(start(demoLineInMode(mode)), kExitSaveNotDone);
         EXPECT_EQ(goZarnObject, nullptr) << "the server is told to quit";
     }

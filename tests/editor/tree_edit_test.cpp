@@ -364,9 +364,9 @@ TEST_F(TreeEditTest, APressAndMoveWithTheLeftButtonStartsADragOfTheSelection) {
     // With the right button, on the root, or without the Move menu, nothing starts.
     EXPECT_FALSE(window->tvwGroups_MouseMove(Qt::RightButton, window->tree().find("f_1")));
     EXPECT_FALSE(window->tvwGroups_MouseMove(Qt::LeftButton | Qt::RightButton, window->tree().find("f_1")));
-    window->item("mnuMove")->setEnabled(false);
+    window->mSetItemEnabled("mnuMove", false);
     EXPECT_FALSE(window->tvwGroups_MouseMove(Qt::LeftButton, window->tree().find("f_1")));
-    window->item("mnuMove")->setEnabled(true);
+    window->mSetItemEnabled("mnuMove", true);
     select("g_0");
     EXPECT_FALSE(window->tvwGroups_MouseMove(Qt::LeftButton, window->tree().find("g_0")));
 }

@@ -233,8 +233,8 @@ TEST_F(WindowTest, EnablingFollowsTheSelection) {
 
 TEST_F(WindowTest, TheToggleRestoresTheThirteenStates) {
     gaGroups[0].bGroupInSingleOcc = true;
-    window->item("mnuEDelete")->setEnabled(false);
-    window->item("mnuInsertPicture")->setEnabled(false);
+    window->mSetItemEnabled("mnuEDelete", false);
+    window->mSetItemEnabled("mnuInsertPicture", false);
     window->mToggleEnablingCVR();
     EXPECT_TRUE(window->commandsSaved());
     EXPECT_FALSE(window->tvwGroups()->isEnabled());
@@ -268,7 +268,8 @@ TEST_F(WindowTest, CaptionsGetAnAcceleratorAndTipsFollowThem) {
     gCVR_Services().getLabel = [](const QString& code) { return code.mid(6); };
     gsAccessMode = "r";
     window->mInitializeLablesCVR();
-    EXPECT_EQ(window->item("mnuFSave")->text(), "&FSave");
+    EXPECT_EQ(window->caption("mnuFSave"), "&FSave");
+    EXPECT_EQ(window->item("mnuFSave")->text(), "&FSave\tCtrl+S");  // the shortcut beside the caption
     EXPECT_EQ(window->button("mnuFSaveExit")->toolTip(), "&FExit");
     EXPECT_EQ(window->button("mnuEInsertGroup")->toolTip(), "&Insert &EInsGroup");
     EXPECT_EQ(window->button("mnuHContents")->toolTip(), "&Help");

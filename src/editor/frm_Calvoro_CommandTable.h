@@ -1,0 +1,60 @@
+#pragma once
+// The commands of the main window, each listed once: its menu place, caption, shortcut, toolbar
+// button, enabling rule and handler. The window builds its menus, toolbar, shortcuts and key
+// handling from this table, and its enabling rules and the thirteen-state toggle find their
+// commands here.
+#include <QKeySequence>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class frm_Calvoro;
+
+// What a row is in the menus.
+enum class CommandKind {
+    Menu,       // a menu of the menu bar or a sub-menu; its handler, if any, runs when it opens
+    Item,       // a menu item
+    Separator,  // a dash between items
+    Key,        // no menu place: reached by a key of the tree only
+};
+
+// Which rule of the window decides whether the command may run. Whatever the rule says, a command
+// without a handler stays disabled.
+enum class Enabling {
+    Always,     // on, except while start-up, a child window or read-only mode switches it off
+    Selection,  // by the selected node of the tree (mSetCommandState)
+    EditMenu,   // when the Edit menu opens (mnuEdit_Click), and again right before the command runs
+    FormData,   // by the form's data (mSetFormDataCommands)
+    Never,      // switched off at the end of start-up; nothing switches it on again
+};
+
+// What read-only mode switches off for the run.
+enum class ReadOnlyOff {
+    None,
+    Item,            // the menu item only; its toolbar button stays
+    ItemAndButton,   // the item and its toolbar button
+    MenuAndButtons,  // the menu and the toolbar buttons of its items (the Move menu)
+};
+
+using CommandHandler = std::function<void(frm_Calvoro& window)>;
+
+struct CalvoroCommand {
+    QString name{};    // the menu item's name; a toolbar button is keyed by it
+    QString parent{};  // the menu it stands in; empty for a menu of the menu bar and for a key
+    CommandKind kind = CommandKind::Item;
+    QString labelCode{};  // label code of the caption (its tag); empty for a separator
+    QKeySequence shortcut{};
+    int toolbarSlot = 0;           // 1 to 12, the button's place from the left; 0 for no button
+    QString image{};               // image key of the toolbar button
+    bool separatorBefore = false;  // the toolbar button begins a new group of buttons
+    Enabling enabling = Enabling::Always;
+    bool (*formDataRule)() = nullptr;  // for Enabling::FormData: enabled when it returns true
+    bool toggled = false;              // one of the thirteen states kept while a child window is open
+    ReadOnlyOff readOnly = ReadOnlyOff::None;
+    bool hidden = false;       // not shown in its menu (start-up may show it)
+    bool checkable = false;    // a view item that carries the mark of the current view
+    CommandHandler handler{};  // empty: the command is not built yet, so it is disabled and inert
+};
+
+// The table in menu order, toolbar buttons at the rows of the items they mirror.
+const std::vector<CalvoroCommand>& gCVR_CommandTable();

@@ -1,0 +1,300 @@
+// What the built commands do when the user starts them on the real window: help, the inserts,
+// the views, save and exit, on the demo form against the stand-in server in this process.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeView>
+#include <QXmlStreamReader>
+
+#include "core/mod_Calvoro_Records.h"
+#include "core/mod_Global_Messages.h"
+#include "core/mod_Help.h"
+#include "core/mod_Registry.h"
+#include "editor/demo_fixture.h"
+#include "engine/Engine.h"
+#include "platform_qt/QtDialogs.h"
+#include "window_fixture.h"
+
+namespace {
+
+const QString kNoHelpFile = "No help file was found.";
+
+class CommandHandlersTest : public DemoWindowTest {
+  protected:
+    void clickMenuItem(const char* name) {
+        QAction* action = window->item(name);
+        QMenu* menu = window->menu(window->command(name).parent);
+        menu->popup(window->mapToGlobal(QPoint(20, 20)));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    }
+    void clickButton(const char* key) {
+        QTest::mouseClick(window->Toolbar1()->widgetForAction(window->button(key)), Qt::LeftButton);
+    }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        window->tvwGroups()->setFocus();
+        QTest::keyClick(window->tvwGroups(), key, modifiers);
+    }
+    fake::Shell& shell() { return *platform_.shell; }
+    QStringList serverCalls() const {
+        QStringList calls;
+        for (const devserver::JournalEntry& e : factory->last->engine()->state().journal.entries())
+            calls << e.callText;
+        return calls;
+    }
+};
+
+TEST_F(CommandHandlersTest, HelpContentsF1AndTheHelpButtonOpenTheHelpFileOrSayThereIsNone) {
+    startForEditing();
+    ASSERT_TRUE(gsHelpFile.isEmpty()) << "the test folder has no help file";
+    const std::function<void()> ways[] = {[&] { press(Qt::Key_F1); }, [&] { clickButton("mnuHContents"); },
+                                          [&] { clickMenuItem("mnuHContents"); }};
+    for (const auto& way : ways) {
+        dialogs().expectBox(kNoHelpFile, 48, "Calvoro", platform::Ok);
+        way();
+        dialogs().verifyAllShown();
+    }
+    EXPECT_TRUE(shell().helpShown.isEmpty());
+
+    QTemporaryDir dir;
+    gsHelpFile = dir.filePath("hlpcvr20.chm");
+    QFile file(gsHelpFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    for (const auto& way : ways) way();
+    ASSERT_EQ(shell().helpShown.size(), 3);
+    for (const fake::Shell::Help& help : shell().helpShown) {
+        EXPECT_EQ(help.file, gsHelpFile);
+        EXPECT_EQ(help.command, 2);  // the topic of the window's context id
+        EXPECT_EQ(help.contextId, gHELP_HelpContextId(window.get()));
+    }
+    EXPECT_NE(gHELP_HelpContextId(window.get()), 0);
+}
+
+TEST_F(CommandHandlersTest, SearchAndGlossaryOpenTheContentsAndTheIndex) {
+    startForEditing();
+    dialogs().expectBox(kNoHelpFile, 48, "Calvoro", platform::Ok);
+    dialogs().expectBox(kNoHelpFile, 48, "Calvoro", platform::Ok);
+    clickMenuItem("mnuHSearch");
+    clickMenuItem("mnuHGlossary");
+    dialogs().verifyAllShown();
+    gsHelpFile = "/help/hlpcvr20.chm";
+    clickMenuItem("mnuHSearch");
+    clickMenuItem("mnuHGlossary");
+    ASSERT_EQ(shell().helpShown.size(), 2);
+    EXPECT_EQ(shell().helpShown[0].command, 0);
+    EXPECT_EQ(shell().helpShown[1].command, 1);
+}
+
+TEST_F(CommandHandlersTest, TheStyleGuideItemFollowsTheDomainSettingAndOpensItsFile) {
+    const QByteArray previous = qgetenv("USERDOMAIN");
+    struct Case {
+        const char* domain;
+        const char* setting;  // nullptr: the default list
+        bool shown;
+    } cases[] = {{"ZARNQA", nullptr, true},
+                 {"ELSEWHERE", nullptr, false},
+                 {"", nullptr, false},
+                 {"ZARNQA", "ELSEWHERE", false},
+                 {"ELSEWHERE", "ZARNQA; ELSEWHERE", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.domain);
+        qputenv("USERDOMAIN", c.domain);
+        if (c.setting)
+            machine().setValue(gsProgramKey, "StyleGuideDomains",
+                               platform::SettingValue::fromText(c.setting));
+        else
+            machine().deleteValue(gsProgramKey, "StyleGuideDomains");
+        gZINT_ResetState();
+        gCVR_ResetWindowState();
+        window = std::make_unique<frm_Calvoro>();
+        startForEditing();
+        EXPECT_EQ(window->item("mnuHStyle")->isVisible(), c.shown);
+    }
+    machine().setValue(gsProgramKey, "StyleGuideHelpFile",
+                       platform::SettingValue::fromText("/net/style.chm"));
+    clickMenuItem("mnuHStyle");
+    ASSERT_EQ(shell().helpShown.size(), 1);
+    EXPECT_EQ(shell().helpShown[0].file, "/net/style.chm");
+    // A file the viewer cannot open is not passed over in silence.
+    shell().succeed = false;
+    dialogs().expectBox(kNoHelpFile, 48, "Calvoro", platform::Ok);
+    clickMenuItem("mnuHStyle");
+    qputenv("USERDOMAIN", previous);
+}
+
+TEST_F(CommandHandlersTest, InsertGroupAndFieldAddTheirNodesAtTheSelection) {
+    startForEditing();
+    DesignTree& tree = window->tree();
+    const DesignNode root = tree.find("g_0");
+    const int children = tree.childCount(root);
+    press(Qt::Key_F6, Qt::ControlModifier);
+    ASSERT_EQ(tree.childCount(root), children + 1);
+    const DesignNode group = tree.child(root, children);
+    EXPECT_EQ(tree.selected(), group);
+    EXPECT_EQ(tree.image(group), "group");
+    EXPECT_TRUE(gbModified);
+
+    clickButton("mnuEInsertField");  // under the new group
+    ASSERT_EQ(tree.childCount(group), 1);
+    const DesignNode field = tree.child(group, 0);
+    EXPECT_EQ(tree.selected(), field);
+    EXPECT_EQ(tree.image(field), "label");
+    EXPECT_EQ(gaFields[size_t(gCALV_lIndexOfKey(tree.key(field)))].sFieldName, "label.only");
+
+    clickMenuItem("mnuEInsertField");  // beside the selected field
+    EXPECT_EQ(tree.childCount(group), 2);
+    EXPECT_EQ(tree.selected(), tree.child(group, 1));
+}
+
+TEST_F(CommandHandlersTest, AViewItemRetextsTheTreeAndIsRemembered) {
+    startForEditing();
+    DesignTree& tree = window->tree();
+    const QString fieldKey = gaFields[1].sNodeKey;
+    const QString before = tree.text(tree.find(fieldKey));
+    clickMenuItem("mnuVPosition");
+    EXPECT_EQ(giShowProp, 3);
+    EXPECT_EQ(gREG_GetDword(HKEY_LOCAL_MACHINE, gsProgramKey, "SHOWPROP", "0"), 3);
+    EXPECT_NE(tree.text(tree.find(fieldKey)), before);
+    EXPECT_EQ(tree.text(tree.find(fieldKey)), window->msFieldProps(1, fieldKey));
+    // The marked view again changes nothing and keeps its mark.
+    clickMenuItem("mnuVPosition");
+    EXPECT_EQ(giShowProp, 3);
+    for (const char* name : {"mnuVDefault", "mnuVPosition"})
+        EXPECT_EQ(window->item(name)->isChecked(), QString(name) == "mnuVPosition") << name;
+}
+
+TEST_F(CommandHandlersTest, SaveStoresAndHasTheFormDumpedSaveAndExitEnds) {
+    startForEditing();
+    press(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(serverCalls().filter("ext.dump.form(").size() == 1) << serverCalls().join("\n").toStdString();
+    EXPECT_FALSE(gbModified);
+    ASSERT_NE(goZarnObject, nullptr);
+    press(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(goZarnObject, nullptr) << "the exit quit the server session";
+}
+
+TEST_F(CommandHandlersTest, TheExitItemAsksAboutChangesAndEndsTheSession) {
+    startForEditing();
+    gbModified = true;
+    dialogs().expectBox("The form has been changed. Save the changes?", 51, "Calvoro", platform::No);
+    clickMenuItem("mnuFExit");
+    EXPECT_EQ(goZarnObject, nullptr);
+}
+
+// A status text stays in the first panel until the next one, whatever the menus show meanwhile.
+TEST_F(CommandHandlersTest, StatusTextsStayWhileTheMenusAreHovered) {
+    startForEditing();
+    const QString ready = "Ready";
+    platform::QtDialogs().setStatusText(1, ready);  // as the message service writes a status text
+    EXPECT_EQ(window->statusText(), ready);
+    QMenu* file = window->menu("mnuFile");
+    window->item("mnuFSave")->setStatusTip("a tip");
+    QMenuBar* bar = window->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(window->item("mnuFile")).center());
+    ASSERT_EQ(QApplication::activePopupWidget(), file);
+    QTest::mouseMove(file, file->actionGeometry(window->item("mnuFSave")).center());
+    EXPECT_EQ(file->activeAction(), window->item("mnuFSave"));
+    EXPECT_EQ(window->statusBar()->currentMessage(), "");
+    EXPECT_TRUE(window->findChild<QLabel*>("SBarEditorPanel1")->isVisible());
+    QTest::mouseMove(file, file->actionGeometry(window->item("mnuFExit")).center());
+    file->close();
+    QApplication::processEvents();
+    EXPECT_EQ(window->statusText(), ready);
+}
+
+// Shift+6 on the tree (the caret of the keyboard) writes the selected node's record as numbered XML
+// in the tmp folder, and opens it; a field's file holds that field alone, a group's file its group.
+TEST_F(CommandHandlersTest, ShiftSixExportsTheSelectedNodeAndOpensTheExport) {
+    startForEditing();
+    QTemporaryDir base;
+    gsBaseDir = base.path();
+    const DesignTree& tree = window->tree();
+    QString field;
+    QString group;
+    for (const DesignNode n : tree.nodesInDisplayOrder()) {
+        const QString key = tree.key(n);
+        if (field.isEmpty() && gCALV_bIsFieldKey(key)) field = key;
+        if (group.isEmpty() && gCALV_bIsGroupKey(key) && key != "g_0") group = key;
+    }
+    ASSERT_FALSE(field.isEmpty());
+    ASSERT_FALSE(group.isEmpty());
+
+    QString key = field;
+    window->SetFocusToNode(key);
+    press(Qt::Key_AsciiCircum, Qt::ShiftModifier);
+    key = group;
+    window->SetFocusToNode(key);
+    press(Qt::Key_6, Qt::ShiftModifier);
+
+    const QString tmp = QDir(base.path()).filePath("tmp");
+    ASSERT_EQ(shell().filesOpened,
+              (QStringList{QDir(tmp).filePath("cvr1.xml"), QDir(tmp).filePath("cvr2.xml")}));
+    auto read = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    const QString fieldXml = read(shell().filesOpened[0]);
+    QXmlStreamReader xml(fieldXml);
+    QString name;
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("sfieldname"))
+            name = xml.readElementText();
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    ASSERT_FALSE(name.trimmed().isEmpty());
+    EXPECT_EQ(name.trimmed(), gaFields[size_t(gCALV_lIndexOfKey(field))].sFieldName.trimmed());
+    EXPECT_EQ(fieldXml.count("<field>"), 1);
+    EXPECT_EQ(fieldXml.count("<group>"), 0);
+
+    const QString groupXml = read(shell().filesOpened[1]);
+    const QRegularExpression grpi("<grpi>\\s*(\\d+)</grpi>");
+    EXPECT_EQ(grpi.match(groupXml).captured(1).toInt(), gCALV_lIndexOfKey(group) + 1);
+    EXPECT_EQ(groupXml.count("<group>"), 1);
+    EXPECT_EQ(groupXml.count("<field>"), 0);
+    EXPECT_FALSE(gbModified);
+}
+
+// ---- On a tree of the test's own -------------------------------------------------------------
+
+class InsertBesideTest : public WindowTest {};
+
+// g_1 holds f_1 with follow-ups f_2 and f_3; f_3 has the follow-up f_4.
+TEST_F(InsertBesideTest, AFieldMayFollowAFieldUnlessItIsTheFirstFollowUpOfALaterOne) {
+    gaGroups[0].lChildGroup = 2;
+    group(1, 1).lFirstField = 10;
+    field(1, 2).lChildField = 20;
+    field(2, 2, 30).lParentField = 10;
+    field(3, 2).lParentField = 10;
+    gaFields[3].lChildField = 40;
+    field(4, 2).lParentField = 30;
+    fillTree();
+    ASSERT_EQ(shape(), "g_0(g_1(f_1(f_2,f_3(f_4))))");
+    const std::pair<const char*, bool> rows[] = {
+        {"g_1", true}, {"f_1", true}, {"f_2", true}, {"f_3", true}, {"f_4", false}};
+    for (const auto& [key, ok] : rows) EXPECT_EQ(window->mbNodeChainOk(window->tree().find(key)), ok) << key;
+
+    QStringList shown;
+    gGLOB_SetMessageHandler(
+        [&](int kind, int number, int buttons, const QString&, const QString&, const QString&) {
+            shown << QString("%1/%2/%3").arg(kind).arg(number).arg(buttons);
+            return int(platform::Ok);
+        });
+    QString key = "f_4";
+    window->SetFocusToNode(key);
+    window->mnuEInsertField_Click();
+    EXPECT_EQ(shape(), "g_0(g_1(f_1(f_2,f_3(f_4))))");
+    EXPECT_EQ(shown, QStringList{"2/17/48"});  // "qvms0116"
+    gGLOB_SetMessageHandler({});
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// Every command of the command table, started through its menu item, its toolbar button and its
+// shortcut on the real window: it runs its handler when it may, and is shown disabled otherwise.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeView>
+#include <set>
+
+#include "core/mod_Calvoro_Records.h"
+#include "editor/demo_fixture.h"
+
+namespace {
+
+enum class Way { Menu, Toolbar, Shortcut };
+
+const char* wayName(Way way) {
+    return way == Way::Menu ? "menu" : way == Way::Toolbar ? "toolbar" : "shortcut";
+}
+
+class CommandTableTest : public DemoWindowTest {
+  protected:
+    void SetUp() override {
+        DemoWindowTest::SetUp();
+        previousDomain = qgetenv("USERDOMAIN");
+        qputenv("USERDOMAIN", "ZARNDEV");  // one of the style guide's default domains
+    }
+    void TearDown() override {
+        closePopups();
+        qputenv("USERDOMAIN", previousDomain);
+        DemoWindowTest::TearDown();
+    }
+    // Every built command records its run instead of acting.
+    void recordRuns() {
+        for (const CalvoroCommand& row : gCVR_CommandTable()) {
+            if (row.kind != CommandKind::Item || !window->command(row.name).handler) continue;
+            const QString name = row.name;
+            window->command(name).handler = [this, name](frm_Calvoro&) { ran << name; };
+        }
+        window->mApplyCommandStates();
+    }
+    static void closePopups() {
+        while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    }
+    // Starts the command one way; false when it has no such way.
+    bool start(const CalvoroCommand& row, Way way) {
+        window->tvwGroups()->setFocus();
+        switch (way) {
+            case Way::Menu: {
+                QMenu* menu = window->menu(row.parent);
+                QAction* action = window->item(row.name);
+                if (!action->isVisible()) return false;
+                menu->popup(window->mapToGlobal(QPoint(20, 20)));
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                closePopups();
+                return true;
+            }
+            case Way::Toolbar: {
+                QAction* button = window->button(row.name);
+                if (!button) return false;
+                QTest::mouseClick(window->Toolbar1()->widgetForAction(button), Qt::LeftButton);
+                return true;
+            }
+            case Way::Shortcut: {
+                if (row.shortcut.isEmpty()) return false;
+                const QKeyCombination key = row.shortcut[0];
+                QTest::keyClick(window->tvwGroups(), key.key(), key.keyboardModifiers());
+                return true;
+            }
+        }
+        return false;
+    }
+    // Whether the user sees the way open: the item with the menus above it, or the button.
+    bool shownEnabled(const CalvoroCommand& row, Way way) {
+        if (way == Way::Toolbar)
+            return window->button(row.name)->isEnabled() && window->Toolbar1()->isEnabled();
+        for (QString name = row.name; !name.isEmpty(); name = window->command(name).parent)
+            if (!window->item(name)->isEnabled()) return false;
+        return true;
+    }
+    // Starts every item of the table every way it has; each must run exactly when expected says so
+    // (what it runs may be another command: the read-only save-and-exit button runs the exit).
+    void checkEveryWay(const std::map<QString, std::set<Way>>& expected,
+                       const QMap<QString, QString>& runs = {}) {
+        for (const CalvoroCommand& row : gCVR_CommandTable()) {
+            if (row.kind != CommandKind::Item) continue;
+            for (Way way : {Way::Menu, Way::Toolbar, Way::Shortcut}) {
+                SCOPED_TRACE(row.name.toStdString() + " by " + wayName(way));
+                ran.clear();
+                if (!start(row, way)) continue;
+                const auto it = expected.find(row.name);
+                const bool runs_ = it != expected.end() && it->second.count(way);
+                const QString ranAs = way == Way::Toolbar ? runs.value(row.name, row.name) : row.name;
+                EXPECT_EQ(ran, runs_ ? QStringList{ranAs} : QStringList{});
+                EXPECT_EQ(shownEnabled(row, way), runs_);
+            }
+        }
+    }
+    QByteArray previousDomain;
+    QStringList ran;
+};
+
+const std::set<Way> kAll{Way::Menu, Way::Toolbar, Way::Shortcut};
+
+std::map<QString, std::set<Way>> allWays(std::initializer_list<const char*> names) {
+    std::map<QString, std::set<Way>> m;
+    for (const char* name : names) m[name] = kAll;
+    return m;
+}
+
+const std::initializer_list<const char*> kViews{
+    "mnuVDefault",       "mnuVGeneral", "mnuVLabel", "mnuVPosition",    "mnuVDisplay",
+    "mnuVMiscellaneous", "mnuVZoom",    "mnuVEnums", "mnuVDefGrpProps", "mnuVExtGrpProps"};
+const std::initializer_list<const char*> kHelp{"mnuHSearch", "mnuHContents", "mnuHGlossary", "mnuHStyle"};
+
+// What runs on a freshly started form: the built commands, except the insert-picture command,
+// which nothing switches on.
+std::map<QString, std::set<Way>> editingCommands() {
+    auto expected = allWays(kViews);
+    for (const auto& [name, ways] : allWays(kHelp)) expected[name] = ways;
+    for (const char* name : {"mnuFSave", "mnuFSaveExit", "mnuFExit", "mnuEInsertGroup", "mnuEInsertField",
+                             "mnuEProperties", "mnuOPreview", "mnuOPreviewMO"})
+        expected[name] = kAll;
+    return expected;
+}
+
+TEST_F(CommandTableTest, WhileEditingTheBuiltCommandsRunAndTheOthersAreDisabled) {
+    startForEditing();
+    recordRuns();
+    checkEveryWay(editingCommands());
+}
+
+// A new group at the end of the form holds two new fields; the second is selected.
+TEST_F(CommandTableTest, OnAFieldTheEditCommandsAndTheMovesItAllowsRun) {
+    startForEditing();
+    window->mnuEInsertGroup_Click();
+    window->mnuEInsertField_Click();
+    window->mnuEInsertField_Click();
+    recordRuns();
+    auto expected = editingCommands();
+    for (const char* name : {"mnuEDelete", "mnuECopy", "mnuECut", "mnuMUp", "mnuMLeft", "mnuMRight"})
+        expected[name] = kAll;
+    checkEveryWay(expected);
+}
+
+// With a copied group on the clipboard, the paste runs on the selected group.
+TEST_F(CommandTableTest, WithACopiedGroupThePasteRuns) {
+    startForEditing();
+    window->mnuEInsertGroup_Click();
+    window->mnuEInsertField_Click();
+    QString group = "g_0";
+    const DesignTree& tree = window->tree();
+    for (const DesignNode n : tree.nodesInDisplayOrder())
+        if (gCALV_bIsGroupKey(tree.key(n)) && tree.key(n) != "g_0") group = tree.key(n);
+    window->SetFocusToNode(group);
+    QTest::keyClick(window->tvwGroups(), Qt::Key_C, Qt::ControlModifier);
+    ASSERT_FALSE(platform_.clipboard->text().isEmpty());
+    recordRuns();
+    auto expected = editingCommands();
+    for (const char* name : {"mnuEDelete", "mnuECopy", "mnuECut", "mnuEPaste", "mnuMUp", "mnuMRight"})
+        expected[name] = kAll;
+    checkEveryWay(expected);
+}
+
+TEST_F(CommandTableTest, ReadOnlyLeavesTheExitTheViewsThePropertiesThePreviewsAndHelp) {
+    startForEditing(demoLineInMode('r'));
+    recordRuns();
+    auto expected = allWays(kViews);
+    for (const auto& [name, ways] : allWays(kHelp)) expected[name] = ways;
+    for (const char* name : {"mnuFExit", "mnuEProperties", "mnuOPreview", "mnuOPreviewMO"})
+        expected[name] = kAll;
+    expected["mnuFSaveExit"] = {Way::Toolbar};  // its button stays and runs the exit
+    checkEveryWay(expected, {{"mnuFSaveExit", "mnuFExit"}});
+}
+
+TEST_F(CommandTableTest, WhileAChildWindowIsOpenNothingRuns) {
+    startForEditing();
+    recordRuns();
+    window->mToggleEnablingCVR();
+    checkEveryWay({});
+    window->mToggleEnablingCVR();
+    checkEveryWay(editingCommands());
+}
+
+}  // namespace
