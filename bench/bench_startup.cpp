@@ -26,15 +26,19 @@
 
 // The start-up of the editor on the bench form, as a user starts it: the server process, the form
 // header, the look-ups, the load and the tree, with the window shown (and the same with the window
-// kept off the screen). Forms of 2,000 and 30,000 fields. The floor beside it: the same frames echoed
-// through a pipe, plus a tree of the same rows with their texts and icons filled directly into Qt's
-// own item model and shown in a view. The stand-in server's memory over many calls closes the file.
+// kept off the screen). Forms of 2,000 and 30,000 fields. The floor beside it: the server process
+// started up to its first answer, the same frames echoed through a pipe, and a tree of the same rows
+// with their texts and icons filled directly into Qt's own item model and shown in a view. The
+// stand-in server's memory over many calls closes the file.
 namespace {
 
 bench::FormDatabase& database(int fields) {
     static std::map<int, std::unique_ptr<bench::FormDatabase>> databases;
     auto& db = databases[fields];
-    if (!db) db = std::make_unique<bench::FormDatabase>(bench::FormSize{fields / 20, 20});
+    // Groups of 20 fields, but for the large form, whose 300 groups keep their alignment ids within
+    // their column.
+    const int perGroup = fields > 6000 ? fields / 300 : 20;
+    if (!db) db = std::make_unique<bench::FormDatabase>(bench::FormSize{fields / perGroup, perGroup});
     return *db;
 }
 
@@ -126,6 +130,18 @@ double directTreeMs(int groups, int fieldsPerGroup) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// The stand-in server process started and answering its first call: every start-up pays it before
+// its first look-up, whatever the editor does.
+double serverStartMs(const QString& database) {
+    QElapsedTimer timer;
+    timer.start();
+    auto server = bench::startServerProcess(database);
+    server->execute(QStringLiteral("oqxdllextint"), QStringLiteral("zarn.format(4,\"\",1,0)"));
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    server->quit();
+    return ms;
+}
+
 void BM_StartUp(benchmark::State& state) {
     const int fields = int(state.range(0));
     const bool shown = state.range(1) == 1;
@@ -141,13 +157,27 @@ void BM_StartUp(benchmark::State& state) {
         state.counters["median_ms"] = times[times.size() / 2];
     }
     const double echoMs = bench::medianMs(3, [&] { bench::echoFrames(first.exchanges); });
-    const double treeMs = bench::medianMs(3, [&] { directTreeMs(fields / 20, 20); });
+    const bench::FormSize size = database(fields).size();
+    const double treeMs = bench::medianMs(3, [&] { directTreeMs(size.groups, size.fieldsPerGroup); });
+    std::vector<double> starts;
+    for (int r = 0; r < 5; ++r) starts.push_back(serverStartMs(path));
+    std::sort(starts.begin(), starts.end());
+    const double serverMs = starts[starts.size() / 2];
     qsizetype formats = 0;
     QSet<QString> distinctFormats;
     for (const bench::Exchange& e : first.exchanges) {
         if (!e.request.contains("zarn.format(")) continue;
         ++formats;
         distinctFormats.insert(QString::fromUtf8(e.request));
+    }
+    if (qEnvironmentVariableIsSet("CALVORO_BENCH_CALLS")) {
+        std::map<QString, int> byName;
+        for (const bench::Exchange& e : first.exchanges) {
+            const QString call = QString::fromUtf8(e.request);
+            const qsizetype at = call.indexOf(QStringLiteral("\"call\":\""));
+            byName[call.mid(at + 8, call.indexOf(QLatin1Char('('), at) - at - 8)]++;
+        }
+        for (const auto& [name, n] : byName) qInfo("%s %d", qPrintable(name), n);
     }
     state.counters["fields"] = fields;
     state.counters["nodes"] = first.nodes;
@@ -156,8 +186,9 @@ void BM_StartUp(benchmark::State& state) {
     state.counters["format_sets"] = double(distinctFormats.size());
     state.counters["echo_ms"] = echoMs;
     state.counters["tree_ms"] = treeMs;
-    state.counters["floor_ms"] = echoMs + treeMs;
-    state.counters["x_floor"] = state.counters["median_ms"] / (echoMs + treeMs);
+    state.counters["server_start_ms"] = serverMs;
+    state.counters["floor_ms"] = serverMs + echoMs + treeMs;
+    state.counters["x_floor"] = state.counters["median_ms"] / (serverMs + echoMs + treeMs);
 }
 BENCHMARK(BM_StartUp)
     ->ArgNames({"fields", "shown"})
