@@ -22,6 +22,7 @@
 #include "core/mod_Global_State.h"
 #include "core/mod_Registry.h"
 #include "editor/DesignTreeModel.h"
+#include "editor/frm_ModelessErrors.h"
 #include "platform/Display.h"
 #include "platform/ProgramExit.h"
 #include "platform/Services.h"
@@ -52,14 +53,11 @@ namespace {
 
 frm_Calvoro* gInstance = nullptr;
 
-// Twips as the placement stores them; the screen works in pixels.
-constexpr double kTwipsPerInch = 1440.0;
+// The placement is stored in twips; the screen works in pixels.
 const QString kWindowKey = gsProgramKey + QStringLiteral("\\Window");
 
 double pixelsPerTwip(const QWidget& w) {
-    const QScreen* screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
-    const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
-    return dpi / kTwipsPerInch;
+    return 1.0 / twipsPerPixel(w);
 }
 
 bool isNumberText(const QString& text) {
@@ -142,6 +140,10 @@ frm_Calvoro::frm_Calvoro(QWidget* parent) : QMainWindow(parent) {
     tvwGroups_->setObjectName(QStringLiteral("tvwGroups"));
     tvwGroups_->header()->hide();
     attachDesignTreeView(*tvwGroups_, *model_);
+    // Long node texts widen the column and the tree scrolls sideways, rather than cutting them.
+    tvwGroups_->header()->setStretchLastSection(false);
+    tvwGroups_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tvwGroups_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(tvwGroups_);
     mAttachTreeEvents();
     statusBar()->setObjectName(QStringLiteral("SBarEditor"));

@@ -5,6 +5,7 @@
 
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global.h"
+#include "core/mod_Global_Log.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
 #include "core/mod_Help.h"
@@ -12,6 +13,8 @@
 #include "editor/frm_Calvoro.h"
 #include "editor/frm_Calvoro_Save.h"
 #include "editor/frm_ModelessErrors.h"
+#include "platform/ProgramExit.h"
+#include "platform_qt/CloseRequests.h"
 #include "properties/mod_Help_Windows.h"
 #include "server/mod_Calvoro_Dictionary.h"
 #include "server/mod_Calvoro_Lookups.h"
@@ -109,6 +112,14 @@ void frm_Calvoro::mBindServices() {
     window.fillEnumSets = [this] { gCALV_FillEnumSets(startingUp_); };
     gCVR_SaveServices().unloadProperties = [this] { mUnloadProperties(); };
     queryUnload_ = [this] { return mbQueryUnloadCVR(*this, UnloadMode::CloseBox); };
+    platform::watchCloseRequests([this](platform::CloseRequest request) {
+        const UnloadMode mode =
+            request == platform::CloseRequest::SessionEnd ? UnloadMode::SessionEnd : UnloadMode::TaskManager;
+        bool refused = true;
+        platform::runGuarded([&] { refused = mbQueryUnloadCVR(*this, mode); });
+        if (refused) gGLOB_WriteLog(QStringLiteral("A request to end the program from outside was refused"));
+        return refused;
+    });
     gCVR_SaveServices().store = gDD_StoreDesignDefinitions;
     gCALV_LookupBindings().groupNodeText = [this](int32_t groupIndex) { return msGroupProps(groupIndex); };
     CalvoroBindings& records = gCALV_Bindings();
@@ -130,6 +141,7 @@ void frm_Calvoro::mUnbindServices() {
     gCALV_Bindings() = CalvoroBindings{};
     gCALV_LookupBindings().groupNodeText = {};
     queryUnload_ = {};
+    platform::stopWatchingCloseRequests();
     frm_ModelessErrors::setTextSources({}, {});
     gEXT_SetMainWindowEnabler({});
     gZINT_SetUnloadHook({});

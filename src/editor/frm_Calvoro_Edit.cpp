@@ -25,6 +25,7 @@
 #include "editor/DesignTreeModel.h"
 #include "editor/frm_Calvoro.h"
 #include "editor/frm_Calvoro_TableFields.h"
+#include "editor/frm_ModelessErrors.h"
 #include "editor/frm_TableFields.h"
 #include "platform/ProgramExit.h"
 #include "platform/Services.h"
@@ -37,7 +38,6 @@ const QString kNodeMime = QStringLiteral("application/x-calvoro-design-node");
 constexpr int kYesNoExclamation = platform::BoxStyle::YesNo + platform::BoxStyle::Exclamation;
 // Drag positions this close to the top or the bottom of the tree scroll it.
 constexpr int kAutoScrollBandTwips = 200;
-constexpr double kTwipsPerInch = 1440.0;
 
 int indexOfKey(const QString& key) {
     return gCALV_lIndexOfKey(key);
@@ -75,11 +75,6 @@ void settleFormCommands(int code, const QString& nodeText, Matches matches) {
         command.Grpi = command.lFieldId = command.lLinkId = 0;
         command.nCommandType = std::in_range<uint8_t>(session) ? uint8_t(session) : 0;
     }
-}
-
-double twipsPerPixel(const QWidget& widget) {
-    const QScreen* screen = widget.screen() ? widget.screen() : QGuiApplication::primaryScreen();
-    return kTwipsPerInch / (screen ? screen->logicalDotsPerInch() : 96.0);
 }
 
 // The pasted nodes go into this window's tree.
@@ -167,8 +162,10 @@ class TreeEventFilter : public QObject {
     }
 
     frm_Calvoro::DragSource sourceOf(const QDropEvent& e) const {
-        if (e.source() == &view_ && e.mimeData()->hasFormat(kNodeMime)) return frm_Calvoro::DragSource::DesignTree;
-        if (e.mimeData()->hasFormat(QLatin1String(kTableFieldMime))) return frm_Calvoro::DragSource::TableFields;
+        if (e.source() == &view_ && e.mimeData()->hasFormat(kNodeMime))
+            return frm_Calvoro::DragSource::DesignTree;
+        if (e.mimeData()->hasFormat(QLatin1String(kTableFieldMime)))
+            return frm_Calvoro::DragSource::TableFields;
         return frm_Calvoro::DragSource::Other;
     }
 

@@ -41,7 +41,6 @@ constexpr int kYesNoCancelWarning = platform::BoxStyle::YesNoCancel + platform::
 constexpr int kOkWarning = platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation;
 constexpr int kOkStop = platform::BoxStyle::OkOnly + platform::BoxStyle::Critical;
 
-constexpr double kTwipsPerInch = 1440.0;
 const QString kWindowKey = gsProgramKey + QStringLiteral("\\Window");
 const QString kRootKey = QStringLiteral("g_0");
 
@@ -203,8 +202,7 @@ bool unsavedChangesSettled(frm_Calvoro& window) {
 }
 
 double pixelsPerTwip(const QWidget& w) {
-    const QScreen* screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
-    return (screen ? screen->logicalDotsPerInch() : 96.0) / kTwipsPerInch;
+    return 1.0 / twipsPerPixel(w);
 }
 
 }  // namespace

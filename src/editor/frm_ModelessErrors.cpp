@@ -1,9 +1,12 @@
 #include "editor/frm_ModelessErrors.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QListWidget>
+#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global.h"
@@ -34,16 +37,16 @@ QString unknownMessageText(const QString& code, const QString& a1, const QString
     return text;
 }
 
-int toTwips(int pixels) {
-    return pixels * kTwipsPerPixel;
+int toTwips(const QWidget& on, int pixels) {
+    return int(std::lround(pixels * twipsPerPixel(on)));
 }
 // Rounds up, so that a minimum in twips is never undercut on the screen.
-int toPixels(int twips) {
-    return (twips + kTwipsPerPixel - 1) / kTwipsPerPixel;
+int toPixels(const QWidget& on, int twips) {
+    return int(std::ceil(twips / twipsPerPixel(on) - 1e-9));
 }
 
-QRect toTwips(const QRect& r) {
-    return {toTwips(r.x()), toTwips(r.y()), toTwips(r.width()), toTwips(r.height())};
+QRect toTwips(const QWidget& on, const QRect& r) {
+    return {toTwips(on, r.x()), toTwips(on, r.y()), toTwips(on, r.width()), toTwips(on, r.height())};
 }
 
 bool isNormalState(Qt::WindowStates state) {
@@ -57,11 +60,16 @@ QSize frameExtra(const QWidget& window) {
 
 void setOuterSize(QWidget& window, const QSize& outerTwips) {
     const QSize extra = frameExtra(window);
-    window.resize(toPixels(outerTwips.width()) - extra.width(),
-                  toPixels(outerTwips.height()) - extra.height());
+    window.resize(toPixels(window, outerTwips.width()) - extra.width(),
+                  toPixels(window, outerTwips.height()) - extra.height());
 }
 
 }  // namespace
+
+double twipsPerPixel(const QWidget& widget) {
+    const QScreen* screen = widget.screen() ? widget.screen() : QGuiApplication::primaryScreen();
+    return 1440.0 / (screen ? screen->logicalDotsPerInch() : 96.0);
+}
 
 ErrorListDocking dockErrorList(const QRect& mainFrame, int listHeight) {
     const int shrunk = mainFrame.height() - listHeight;
@@ -108,7 +116,7 @@ frm_ModelessErrors::frm_ModelessErrors(QWidget* mainWindow, DesignTree& tree)
     connect(lstErrors_, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { mLineClicked(lstErrors_->row(item)); });
     connect(lstErrors_, &QListWidget::currentRowChanged, this, &frm_ModelessErrors::mLineClicked);
-    resize(toPixels(kDesignedWidth), toPixels(kDesignedHeight));
+    resize(toPixels(*this, kDesignedWidth), toPixels(*this, kDesignedHeight));
     // Where the title bar adds less than the original's, the designed height is below the smallest
     // one; snapping first keeps the main window's new bottom on the list's top.
     applyResizeRule();
@@ -123,13 +131,13 @@ void frm_ModelessErrors::dock() {
     if (mainWindow_) {
         QWidget& main = *mainWindow_;
         miMainWindowState = main.windowState();
-        miMainWindowHeight = toTwips(main.frameGeometry().height());
+        miMainWindowHeight = toTwips(main, main.frameGeometry().height());
         main.setWindowState(main.windowState() &
                             ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
         const ErrorListDocking docking =
-            dockErrorList(toTwips(main.frameGeometry()), toTwips(frameGeometry().height()));
-        setOuterSize(main, {toTwips(main.frameGeometry().width()), docking.mainHeight});
-        move(toPixels(docking.list.left()), toPixels(docking.list.top()));
+            dockErrorList(toTwips(main, main.frameGeometry()), toTwips(*this, frameGeometry().height()));
+        setOuterSize(main, {toTwips(main, main.frameGeometry().width()), docking.mainHeight});
+        move(toPixels(*this, docking.list.left()), toPixels(*this, docking.list.top()));
         setOuterSize(*this, docking.list.size());
         docked_ = true;
     }
@@ -143,13 +151,14 @@ void frm_ModelessErrors::undock() {
     if (!docked_) return;
     docked_ = false;
     if (!mainWindow_ || !isNormalState(mainWindow_->windowState())) return;
-    setOuterSize(*mainWindow_, {toTwips(mainWindow_->frameGeometry().width()), miMainWindowHeight});
+    setOuterSize(*mainWindow_,
+                 {toTwips(*mainWindow_, mainWindow_->frameGeometry().width()), miMainWindowHeight});
     mainWindow_->setWindowState(miMainWindowState);
 }
 
 void frm_ModelessErrors::applyResizeRule() {
     if (resizing_ || !isNormalState(windowState())) return;
-    const QSize outer(toTwips(frameGeometry().width()), toTwips(frameGeometry().height()));
+    const QSize outer(toTwips(*this, frameGeometry().width()), toTwips(*this, frameGeometry().height()));
     const QSize snapped = errorListSnapSize(outer);
     if (snapped == outer) return;
     resizing_ = true;

@@ -14,6 +14,10 @@ class QListWidget;
 
 // ---- Docking geometry, in twips ------------------------------------------------------------------
 
+// The twips of one pixel on the widget's screen (1440 to the logical inch); the main window, its
+// placement and the message list all convert with it, so that the docking fits on any screen.
+double twipsPerPixel(const QWidget& widget);
+// Twips per pixel on a screen of 96 dots to the inch.
 constexpr int kTwipsPerPixel = 15;
 constexpr int kMainWindowMinHeight = 3000;  // the main window never docks shorter than this
 constexpr int kErrorListMinHeight = 885;

@@ -18,10 +18,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform_qt/Fonts.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
 #include "platform/Services.h"
+#include "platform_qt/Fonts.h"
 
 namespace {
 
@@ -273,6 +273,10 @@ void frm_Preview::createWidgets() {
         place(tabStrip_, layout_.tabStrip);
         connect(tabStrip_, &QTabWidget::tabBarClicked, this, [this](int index) {
             if (index >= 0) TabStrip1_Click(index + 1);
+        });
+        // A tab chosen by key switches the page as a click does; a click has switched it already.
+        connect(tabStrip_, &QTabWidget::currentChanged, this, [this](int index) {
+            if (index >= 0 && index + 1 != layout_.mlCurrentPage) TabStrip1_Click(index + 1);
         });
     }
     // Frames first, in the order they were made, so that each exists before what it holds.

@@ -7,7 +7,6 @@
 
 namespace {
 
-const QChar kTerminator(1);
 const QChar kBlank(u' ');
 const QChar kQuote(u'"');
 

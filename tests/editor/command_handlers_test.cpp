@@ -15,6 +15,7 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QXmlStreamReader>
+#include <csignal>
 
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global_Messages.h"
@@ -22,6 +23,7 @@
 #include "core/mod_Registry.h"
 #include "editor/demo_fixture.h"
 #include "engine/Engine.h"
+#include "platform_qt/CloseRequests.h"
 #include "platform_qt/QtDialogs.h"
 #include "window_fixture.h"
 
@@ -262,6 +264,32 @@ TEST_F(CommandHandlersTest, ShiftSixExportsTheSelectedNodeAndOpensTheExport) {
     EXPECT_EQ(groupXml.count("<group>"), 1);
     EXPECT_EQ(groupXml.count("<field>"), 0);
     EXPECT_FALSE(gbModified);
+}
+
+// A termination request from outside (SIGTERM, as a task manager sends it) is refused without a
+// word: the editor goes on with its window and its changes. The default action would end this test.
+TEST_F(CommandHandlersTest, ATerminationRequestIsRefusedSilently) {
+    startForEditing();
+    window->show();
+    gbModified = true;
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    QTest::qWait(50);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(gbModified);
+    gbModified = false;
+}
+
+// The termination signal reaches the handler as its own request, in the event loop.
+TEST(CloseRequests, TheTerminationSignalReachesTheHandlerInTheEventLoop) {
+    QList<platform::CloseRequest> seen;
+    platform::watchCloseRequests([&](platform::CloseRequest request) {
+        seen << request;
+        return true;
+    });
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    EXPECT_TRUE(seen.isEmpty()) << "not in the signal handler itself";
+    QTRY_COMPARE(seen, (QList<platform::CloseRequest>{platform::CloseRequest::Terminate}));
+    platform::stopWatchingCloseRequests();
 }
 
 // ---- On a tree of the test's own -------------------------------------------------------------

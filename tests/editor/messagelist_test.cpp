@@ -157,8 +157,8 @@ TEST_F(MessageList, ListSnapsBackWhenDraggedTooSmall) {
     frm_ModelessErrors& l = load();
     l.gbShowModelessMessage("qvms0136", "a", {}, {}, "f_1");
     l.resize(10, 10);
-    EXPECT_GE(l.frameGeometry().width() * kTwipsPerPixel, kErrorListMinWidth);
-    EXPECT_GE(l.frameGeometry().height() * kTwipsPerPixel, kErrorListMinHeight);
+    EXPECT_GE(l.frameGeometry().width() * twipsPerPixel(l), kErrorListMinWidth);
+    EXPECT_GE(l.frameGeometry().height() * twipsPerPixel(l), kErrorListMinHeight);
     EXPECT_EQ(l.lstErrors()->geometry(), l.rect());
 }
 

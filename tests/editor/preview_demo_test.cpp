@@ -6,13 +6,14 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QTreeView>
+#include <stdexcept>
 
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Pointers.h"
 #include "editor/demo_fixture.h"
-#include "editor/frm_Calvoro_Preview.h"
 #include "layout/frm_Preview.h"
 
 namespace {
@@ -21,17 +22,34 @@ class PreviewOnDemo : public DemoWindowTest {
   protected:
     void SetUp() override {
         DemoWindowTest::SetUp();
-        ASSERT_EQ(start(kDemoLine), std::nullopt);
+        startForEditing();
     }
+    void TearDown() override {
+        while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        DemoWindowTest::TearDown();
+    }
+    static const char* itemOf(bool singleOcc) { return singleOcc ? "mnuOPreview" : "mnuOPreviewMO"; }
     frm_Preview* preview() const { return window->findChild<frm_Preview*>(QStringLiteral("frm_Preview")); }
+    // Picks the preview item of the File menu with the mouse, as the user does.
+    void pickFromMenu(bool singleOcc) {
+        QMenu* file = window->menu("mnuFile");
+        file->popup(window->mapToGlobal(QPoint(20, 20)));
+        QTest::mouseClick(file, Qt::LeftButton, {},
+                          file->actionGeometry(window->item(itemOf(singleOcc))).center());
+        while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    }
+    // Presses the preview's shortcut in the design tree: Ctrl+F1 or Ctrl+F2.
+    void pressShortcut(bool singleOcc) {
+        window->tvwGroups()->setFocus();
+        QTest::keyClick(window->tvwGroups(), singleOcc ? Qt::Key_F1 : Qt::Key_F2, Qt::ControlModifier);
+    }
     frm_Preview& open(bool singleOcc) {
-        if (singleOcc)
-            mnuOPreview_Click(*window);
-        else
-            mnuOPreviewMO_Click(*window);
+        pickFromMenu(singleOcc);
         frm_Preview* p = preview();
         EXPECT_NE(p, nullptr);
+        if (!p) throw std::runtime_error("no preview opened");
         EXPECT_TRUE(QTest::qWaitForWindowExposed(p));
+        EXPECT_EQ(p->layout().singleOcc, singleOcc);
         return *p;
     }
     void close(frm_Preview& p) {
@@ -76,6 +94,10 @@ TEST_F(PreviewOnDemo, BothPreviewsOpenFromTheMainWindowAndGiveItBackOnEscape) {
             EXPECT_TRUE(p.gridFrame()->isVisible());
             EXPECT_EQ(controlOfField(p, PreviewKind::Text, 1)->parentWidget(), p.gridFrame());
         }
+        // The main window, switched off, hands the focus on to the preview when it gets it.
+        window->activateWindow();
+        QTest::qWait(50);  // the activation is delivered by the event loop
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &p; }, 1000));
         EXPECT_TRUE(p.grab().save(
             shots + (singleOcc ? "/preview_single_occurrence.png" : "/preview_multi_occurrence.png")));
         close(p);
@@ -120,6 +142,41 @@ TEST_F(PreviewOnDemo, FieldsBesideThePagesAreWarnedOfOnceInSingleOccurrenceOnly)
     close(open(true));
     dialogs().verifyAllShown();
     close(open(false));  // no box expected: a second one would fail the test
+}
+
+TEST_F(PreviewOnDemo, TheShortcutsOpenTheirViewOnceAndFollowTheFormsOccurrenceFlags) {
+    for (const bool singleOcc : {true, false}) {
+        SCOPED_TRACE(itemOf(singleOcc));
+        pressShortcut(singleOcc);
+        frm_Preview* p = preview();
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(p));
+        EXPECT_EQ(p->layout().singleOcc, singleOcc);
+        // The main window is off while the preview is open: neither key opens a second one.
+        pressShortcut(true);
+        pressShortcut(false);
+        EXPECT_EQ(window->findChildren<frm_Preview*>().size(), 1);
+        close(*p);
+        EXPECT_EQ(preview(), nullptr);
+    }
+
+    // A form that is not shown in one view offers no preview of it, by menu or by key.
+    gaGroups[0].bGroupInMultiOcc = false;
+    window->mSetFormDataCommands();
+    EXPECT_TRUE(enabled("mnuOPreview"));
+    EXPECT_FALSE(enabled("mnuOPreviewMO"));
+    pressShortcut(false);
+    pickFromMenu(false);
+    EXPECT_EQ(preview(), nullptr);
+    gaGroups[0].bGroupInMultiOcc = true;
+    gaGroups[0].bGroupInSingleOcc = false;
+    window->mSetFormDataCommands();
+    EXPECT_FALSE(enabled("mnuOPreview"));
+    EXPECT_TRUE(enabled("mnuOPreviewMO"));
+    pressShortcut(true);
+    pickFromMenu(true);
+    EXPECT_EQ(preview(), nullptr);
+    close(open(false));
 }
 
 }  // namespace

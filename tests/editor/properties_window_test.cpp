@@ -9,11 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeView>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -124,6 +127,52 @@ class PropertiesWindowTest : public PlatformTest {
     InProcessFactory* factory = nullptr;
     std::unique_ptr<frm_Calvoro> window;
 };
+
+// The properties command by each of its ways, each on a node of another kind: the window opens on
+// the selected node, and while it is open the main window and with it the command are off; OK or
+// Cancel switch them on again.
+TEST_F(PropertiesWindowTest, ThePropertiesCommandOpensTheWindowByEachOfItsWays) {
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"menu item",
+         [&] {
+             QMenu* edit = window->menu("mnuEdit");
+             edit->popup(window->mapToGlobal(QPoint(20, 20)));
+             QTest::mouseClick(edit, Qt::LeftButton, {},
+                               edit->actionGeometry(window->item("mnuEProperties")).center());
+         }},
+        {"toolbar button",
+         [&] {
+             QTest::mouseClick(window->Toolbar1()->widgetForAction(window->button("mnuEProperties")),
+                               Qt::LeftButton);
+         }},
+        {"Ctrl+F5", [&] { QTest::keyClick(window->tvwGroups(), Qt::Key_F5, Qt::ControlModifier); }},
+        {"Alt+Enter", [&] { QTest::keyClick(window->tvwGroups(), Qt::Key_Return, Qt::AltModifier); }},
+    };
+    const QString keys[] = {"g_0", "g_2", "p_20", "f_10"};
+    const QString titles[] = {"qzfrm.PropForm", "qzfrm.PropGroup", "qzfrm.PropPict", "qzfrm.PropField"};
+    for (int which = 0; which < 4; ++which) {
+        const auto& [way, start] = ways[which];
+        SCOPED_TRACE(way);
+        QApplication::setActiveWindow(window.get());
+        QString key = keys[which];
+        window->SetFocusToNode(key);
+        window->tvwGroups()->setFocus();
+        ASSERT_TRUE(window->item("mnuEProperties")->isEnabled());
+        start();
+        ASSERT_TRUE(window->propertiesLoaded());
+        PropertiesDialog* dialog = window->properties().dialog();
+        ASSERT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->windowTitle(), gZGLOB_GetLabel(titles[which]));
+        EXPECT_FALSE(window->tvwGroups()->isEnabled());
+        EXPECT_FALSE(window->menu("mnuEdit")->menuAction()->isEnabled());
+        EXPECT_FALSE(window->button("mnuEProperties")->isEnabled() && window->Toolbar1()->isEnabled());
+        click(dialog, which % 2 ? "cmdOk" : "cmdCancel");
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_TRUE(window->tvwGroups()->isEnabled());
+        EXPECT_TRUE(window->menu("mnuEdit")->menuAction()->isEnabled());
+        EXPECT_FALSE(gbModified);
+    }
+}
 
 TEST_F(PropertiesWindowTest, ChangesOnSeveralTabsAreAppliedByOkAndStoredByTheSave) {
     ASSERT_EQ(fieldRow(10), (QStringList{"2", "", "1"}));

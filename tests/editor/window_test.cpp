@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTreeView>
 
 #include "core/mod_Global.h"
@@ -290,6 +292,28 @@ TEST_F(WindowTest, PlacementIsClampedToTheScreen) {
     const QRect screen = window->screen()->availableGeometry();
     EXPECT_LE(window->geometry().width(), screen.width());
     EXPECT_GE(window->geometry().x(), screen.x());
+}
+
+TEST_F(WindowTest, ALongNodeTextScrollsSidewaysInsteadOfBeingCut) {
+    gaGroups[0].lChildGroup = 2;
+    group(1, 1).lFirstField = 10;
+    field(1, 2);
+    fillTree();
+    window->resize(400, 300);
+    window->show();
+    QTreeView* view = window->tvwGroups();
+    DesignTree& tree = window->tree();
+    const QString longText = QString("a long label ").repeated(20);
+    tree.setText(tree.find("f_1"), longText);
+    QString key = "f_1";
+    window->SetFocusToNode(key);
+    QApplication::processEvents();
+    const QModelIndex index = view->currentIndex();
+    ASSERT_TRUE(index.isValid());
+    EXPECT_GE(view->visualRect(index).right(), view->fontMetrics().horizontalAdvance(longText));
+    EXPECT_GT(view->horizontalScrollBar()->maximum(), 0);
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    EXPECT_GT(view->horizontalScrollBar()->value(), 0);
 }
 
 TEST_F(WindowTest, TheWindowIsGrabbedAsAnImage) {

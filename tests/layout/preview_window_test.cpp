@@ -261,6 +261,13 @@ TEST_F(PreviewWindowTest, TabsSwitchThePagesAndSelectTheirGroup) {
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     EXPECT_EQ(host->focused, (QStringList{"g_2", "g_2"})) << "the page already shown still selects its group";
     EXPECT_TRUE(w.Frame1(2)->isVisible());
+    // A tab chosen by key switches the page too.
+    tabs->setFocus();
+    QTest::keyClick(tabs, Qt::Key_Left);
+    EXPECT_EQ(w.mlCurrentPage(), 1);
+    EXPECT_TRUE(w.Frame1(1)->isVisible());
+    EXPECT_FALSE(w.Frame1(2)->isVisible());
+    EXPECT_EQ(host->focused, (QStringList{"g_2", "g_2", "g_1"}));
 }
 
 }  // namespace

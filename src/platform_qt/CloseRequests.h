@@ -1,0 +1,20 @@
+#pragma once
+// The ways the desktop asks a running program to end, other than a window's close box: the end of
+// the desktop session, and a termination request from outside (SIGTERM: what a task manager or a
+// plain `kill` sends). Both reach one handler in the event loop, which answers whether the program
+// refuses to end.
+#include <functional>
+
+namespace platform {
+
+enum class CloseRequest { SessionEnd, Terminate };
+
+// Answers true to refuse the end. The session end is cancelled where the session manager allows
+// it; a refused termination request leaves the program running (SIGKILL still ends it), an accepted
+// one quits the event loop. Call once the QApplication exists; a later call replaces the handler.
+void watchCloseRequests(std::function<bool(CloseRequest)> refuses);
+
+// Stops routing termination requests: the signal's default action applies again.
+void stopWatchingCloseRequests();
+
+}  // namespace platform
