@@ -19,6 +19,7 @@
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
 #include "editor/frm_Calvoro.h"
+#include "engine/InProcessAutomation.h"
 #include "platform/Automation.h"
 #include "platform/ProcessAutomation.h"
 #include "platform/Services.h"
@@ -43,12 +44,17 @@ bench::FormDatabase& database(int fields) {
 }
 
 // Hands out the stand-in server as a process, as the class table would; the calls of a run can be
-// kept for the echo floor.
+// kept for the echo floor. With CALVORO_BENCH_IN_PROCESS set the server runs in this process instead
+// (outside test mode), so that a profile of the start-up shows both sides in one program.
 class ServerFactory : public platform::AutomationFactory {
   public:
     explicit ServerFactory(QString database) : database_(std::move(database)) {}
     std::unique_ptr<platform::AutomationObject> create(const QString&) override {
-        auto server = bench::startServerProcess(database_);
+        std::unique_ptr<platform::AutomationObject> server;
+        if (qEnvironmentVariableIsSet("CALVORO_BENCH_IN_PROCESS"))
+            server = std::make_unique<devserver::InProcessAutomation>(database_, devserver::ServerOptions{});
+        else
+            server = bench::startServerProcess(database_);
         if (!record) return server;
         auto recording = std::make_unique<bench::RecordingObject>(std::move(server));
         recorder = recording.get();
