@@ -350,6 +350,49 @@ TEST(CalvoroProcess, ASilentRunWithoutADisplayEndsAndLeavesTheDatabaseAsItWas) {
     EXPECT_FALSE(result.errors.contains("box")) << result.errors.toStdString();
 }
 
+// A run that died while it wrote the enumeration cache left the file cut short, before the form
+// command types. The next run must fetch them again: without them a save that renumbers the fields
+// leaves a form command on the order number its field had, which is now another field's.
+TEST(CalvoroProcess, AnEnumerationCacheCutShortIsFetchedAgainAndCommandsKeepTheirFields) {
+    const ProgramRun run;
+    const TestDatabase& db = run.demo();
+    ASSERT_EQ(run.calvoro(demoLineInMode('i')).status, 0) << "the run that fills the cache";
+    const QString userFile = run.scratch("user.ini");
+    const QByteArray cache = contentsOf(userFile);
+    const qsizetype cut = cache.indexOf("[lmd.btyp]");
+    ASSERT_GT(cut, 0) << cache.toStdString();
+    writeFile(userFile, cache.left(cache.lastIndexOf('\n', cut) + 1));
+
+    // Order numbers closer than the editor keeps them, and fields off their places: the save renumbers.
+    const QString closer = "CASE %1 WHEN 50 THEN 45 ELSE %1 - 10 END";
+    const QString form = " WHERE cpac = 'tc' AND cfrm = '1100m0001' AND %1 >= 50";
+    for (const auto& [table, column] : {std::pair{"qxlmd301", "omod"},
+                                        {"qxlmd308", "next"},
+                                        {"qxlmd308", "pare"},
+                                        {"qxlmd308", "chld"},
+                                        {"qxlmd315", "fld1"}})
+        db.exec(QString("UPDATE %1 SET %2 = ").arg(table, column) + closer.arg(column) + form.arg(column));
+    db.exec("UPDATE qxlmd316 SET sequ = " + closer.arg("sequ") + form.arg("sequ") + " AND btyp = 3");
+    db.exec("UPDATE qxlmd301 SET ypos = sequ WHERE cpac = 'tc' AND cfrm = '1100m0001'");
+
+    const Result result = run.calvoro(demoLineInMode('i'));
+    ASSERT_TRUE(result.finished) << result.errors.toStdString();
+    EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+    const auto omodOf = [&db](int sequ) {
+        return db
+            .rows(QString("SELECT omod FROM qxlmd301 WHERE cpac = 'tc' AND cfrm = '1100m0001' AND sequ = %1")
+                      .arg(sequ))
+            .value(0)
+            .value(0);
+    };
+    EXPECT_EQ(omodOf(6), "60") << "the save renumbered the fields";
+    const QString commandField =
+        db.rows("SELECT sequ FROM qxlmd316 WHERE cpac = 'tc' AND cfrm = '1100m0001' AND sern = 5")
+            .value(0)
+            .value(0);
+    EXPECT_EQ(commandField, omodOf(11)) << "the field command find.item.group moved to another field";
+}
+
 // The stand-in server needs a display only for its session windows.
 TEST(DevserverProcess, HelpAndCreatingADatabaseNeedNoDisplay) {
     const ProgramRun run;
