@@ -99,7 +99,7 @@ INSERT INTO qxlmd140 (clan, cpac, clab, lhgt, leng, vers, rele, cust, "desc", se
     ('2', 'qx', 'qzprop.ctrl3', 1, 60, '7.0', 'b', 'std', 'Option Set', 'OPTIONSET'),
     ('2', 'qx', 'qzprop.ctrl4', 1, 60, '7.0', 'b', 'std', 'Normal', 'NORMAL'),
     ('2', 'qx', 'qzprop.ctrl5', 1, 60, '7.0', 'b', 'std', 'Combo Box', 'COMBOBOX'),
-    ('2', 'qx', 'qzprop.dcex', 1, 60, '7.0', 'b', 'std', 'Language Unit Expression', 'LANGUAGEUN'),
+    ('2', 'qx', 'qzprop.dcex', 1, 60, '7.0', 'b', 'std', 'Language Unit Expr.', 'LANGUAGEUN'),
     ('2', 'qx', 'qzprop.defa', 1, 60, '7.0', 'b', 'std', 'Default', 'DEFAULT'),
     ('2', 'qx', 'qzprop.depe', 1, 60, '7.0', 'b', 'std', 'Dependent', 'DEPENDENT'),
     ('2', 'qx', 'qzprop.difo', 1, 60, '7.0', 'b', 'std', 'Display Format', 'DISPLAYFOR'),

@@ -14,7 +14,9 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/mod_Global.h"
 #include "core/mod_Global_Log.h"
@@ -28,6 +30,11 @@
 #include "platform/Services.h"
 #include "platform_qt/Fonts.h"
 #include "platform_qt/QtServices.h"
+#include "server/mod_Enumerate_Fill.h"
+#include "server/mod_External.h"
+#include "server/mod_HULM.h"
+#include "server/mod_ZarnGlobal_FormHeader.h"
+#include "server/mod_ZarnGlobal_Layouts.h"
 #include "server/mod_ZarnInterface.h"
 #include "storage/mod_DesignDefinitions.h"
 
@@ -349,7 +356,7 @@ void frm_Calvoro::mInitializeCVR() {
     goZarnObject.reset();
     if (!gZINT_Connect()) throw platform::ProgramExit{kExitServerUnavailable};
     platform::dialogs().setMousePointer(11);
-    const bool devVersion = gCVR_Services().isDevVersion();
+    const bool devVersion = gEXT_IsDevVrc(gsPackage, gsVersion, gsRelease, gsCustomization);
     const QString mode =
         gREG_GetString(HKEY_LOCAL_MACHINE, gsProgramKey, QStringLiteral("Mode"), QStringLiteral("0"));
     if (devVersion && mode == gREG_WriteModeValue()) gsAccessMode = QStringLiteral("w");
@@ -372,17 +379,21 @@ void frm_Calvoro::Form_Load() {
     gGLOB_WriteLog(QStringLiteral("Values read from registry"));
     platform::dialogs().setMousePointer(11);
     CalvoroWindowServices& services = gCVR_Services();
-    services.initDllExtInt(giLengthFactor, gsServerVersion);
+    {
+        qint32 factor = giLengthFactor;
+        gEXT_InitDllExtInt(factor, gsServerVersion);
+        giLengthFactor = int16_t(std::clamp<qint32>(factor, 0, std::numeric_limits<int16_t>::max()));
+    }
     if (!mbCheckInterfaceVersion()) {
         gZINT_QuitAndUnload(kExitServerVersion);
         // A quit that failed has shown its error; a server of another version is no use all the same.
         throw platform::ProgramExit{kExitServerVersion};
     }
-    glQueryObjectSet = services.openObjectSet(QStringLiteral("qxlmd301"));
+    glQueryObjectSet = gHULM_OpenObjectSet(QStringLiteral("qxlmd301"));
     gGLOB_WriteLog(QStringLiteral("Object set opened"));
     gbModified = false;
-    services.initTableLayouts();
-    services.loadFormHeader();
+    gZGLOB_InitTableLayouts();
+    gZGLOB_LoadFormHeader();
     gbFormHelpIdsSet = gbTabHelpIdsSet = gbControlHelpIdsSet = false;
     if (!gsTableName.isEmpty()) {
         gsMainTablePackage = gsTableName.mid(0, 2);
@@ -399,9 +410,9 @@ void frm_Calvoro::Form_Load() {
     setWindowTitle(caption);
     mInitializeLablesCVR();
     if (gsAccessMode != QLatin1String("i")) show();
-    services.fillEnums();
+    gENUM_FillEnums();
     giDefinitionsRevision = 8;
-    services.loadDesignDefinitions();
+    gDD_LoadDesignDefinitions();
     if (giDefinitionsRevision > 8) {
         gGLOB_WriteLog(QStringLiteral("Newer version of Calvoro needed"));
         gGLOB_ShowMessage(2, 35, 48);
@@ -409,10 +420,10 @@ void frm_Calvoro::Form_Load() {
         throw platform::ProgramExit{kExitFormRefused};
     }
     services.fillEnumSets();
-    services.syncFieldsWithDomains();
+    gDD_SyncFieldsWithDomains();
     if (giDefinitionsRevision < 8) {
-        services.upgradeGroups();
-        services.upgradeFields();
+        gDD_UpgradeGroups();
+        gDD_UpgradeFields();
     }
     msNewFieldName = QStringLiteral("label.only");
     caption += QStringLiteral(" - ") + gsFormDescription;

@@ -77,18 +77,6 @@ struct CalvoroWindowServices {
     std::function<void()> fillDomains = [] {};
     std::function<void()> fillEnumSets = [] {};
     std::function<void()> rebuildPointers = [] {};
-    // Start-up steps of other units, in the order the start-up runs them.
-    std::function<bool(int16_t& lengthFactor, QString& serverVersion)> initDllExtInt =
-        [](int16_t&, QString&) { return false; };
-    std::function<bool()> isDevVersion = [] { return false; };
-    std::function<qint32(const QString& table)> openObjectSet = [](const QString&) { return 0; };
-    std::function<void()> initTableLayouts = [] {};
-    std::function<void()> loadFormHeader = [] {};
-    std::function<void()> fillEnums = [] {};
-    std::function<void()> loadDesignDefinitions = [] {};
-    std::function<void()> syncFieldsWithDomains = [] {};
-    std::function<void()> upgradeGroups = [] {};
-    std::function<void()> upgradeFields = [] {};
 };
 CalvoroWindowServices& gCVR_Services();
 

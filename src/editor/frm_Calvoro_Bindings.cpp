@@ -79,25 +79,10 @@ void bindWindowServices() {
     s.domainDisplayText = [](int domainIndex) { return gZGLOB_DomainDisplayText(int16_t(domainIndex)); };
     s.isMainTableField = [](int fieldIndex) { return gCALV_bIsMainTableField(fieldIndex); };
     s.rebuildPointers = gPTR_RebuildPointers;
-    s.initDllExtInt = [](int16_t& lengthFactor, QString& serverVersion) {
-        qint32 factor = lengthFactor;
-        const qint32 result = gEXT_InitDllExtInt(factor, serverVersion);
-        lengthFactor = int16_t(std::clamp<qint32>(factor, 0, std::numeric_limits<int16_t>::max()));
-        return result == 0;
-    };
-    s.isDevVersion = [] { return gEXT_IsDevVrc(gsPackage, gsVersion, gsRelease, gsCustomization); };
-    s.openObjectSet = gHULM_OpenObjectSet;
-    s.initTableLayouts = gZGLOB_InitTableLayouts;
-    s.fillEnums = gENUM_FillEnums;
-    s.loadFormHeader = gZGLOB_LoadFormHeader;
     s.formTypeChecked = [] { return gbFormTypeChecked; };
     s.fillFieldLabels = [](bool multiOcc) { gCALV_FillFieldLabels(1, !multiOcc); };
     s.fillGroupLabels = gCALV_FillGroupLabels;
     s.fillDomains = gCALV_FillDomains;
-    s.loadDesignDefinitions = gDD_LoadDesignDefinitions;
-    s.syncFieldsWithDomains = gDD_SyncFieldsWithDomains;
-    s.upgradeGroups = gDD_UpgradeGroups;
-    s.upgradeFields = gDD_UpgradeFields;
 }
 
 }  // namespace
@@ -110,7 +95,6 @@ void frm_Calvoro::mBindServices() {
     gDD_BindServices();
     CalvoroWindowServices& window = gCVR_Services();
     window.fillEnumSets = [this] { gCALV_FillEnumSets(startingUp_); };
-    gCVR_SaveServices().unloadProperties = [this] { mUnloadProperties(); };
     queryUnload_ = [this] { return mbQueryUnloadCVR(*this, UnloadMode::CloseBox); };
     platform::watchCloseRequests([this](platform::CloseRequest request) {
         const UnloadMode mode =

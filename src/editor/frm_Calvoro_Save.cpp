@@ -70,7 +70,6 @@ SaveServices defaultServices() {
     s.unloadTableFields = [] {
         if (frm_TableFields* picker = gTableFields()) picker->hide();
     };
-    s.unloadProperties = [] {};
     s.unloadMainWindow = [] {
         gZINT_Quit();
         // Without a server session, or when its quit failed, the program ends all the same.
@@ -281,7 +280,7 @@ void mExitCVR(frm_Calvoro& window) {
     mRemoveTempFiles();
     services.closeQueryObjectSet();
     services.unloadTableFields();
-    services.unloadProperties();
+    window.mUnloadProperties();
     gCVR_UnloadMessageList();
     if (!isAccessMode("a") && !isAccessMode("i")) mWriteExitPlacement(window);
     if (!mbQueryUnloadCVR(window, UnloadMode::FromCode)) services.unloadMainWindow();

@@ -35,9 +35,8 @@ struct SaveServices {
     std::function<bool()> dumpForm;
     std::function<void(const QString& path, const QString& name)> removeFileFromServer;
     std::function<void()> closeQueryObjectSet;
-    // The table-field picker and the property window, which their own units load.
+    // The table-field picker, which its own unit loads.
     std::function<void()> unloadTableFields;
-    std::function<void()> unloadProperties;
     // The main window's unload: quits the server session and ends the program.
     std::function<void()> unloadMainWindow;
 };

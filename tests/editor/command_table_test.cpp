@@ -181,6 +181,11 @@ TEST_F(CommandTableTest, WhileAChildWindowIsOpenNothingRuns) {
     recordRuns();
     window->mToggleEnablingCVR();
     checkEveryWay({});
+    for (const CalvoroCommand& row : gCVR_CommandTable()) {
+        if (row.kind == CommandKind::Menu && row.parent.isEmpty()) {
+            EXPECT_FALSE(window->item(row.name)->isEnabled()) << row.name.toStdString();
+        }
+    }
     window->mToggleEnablingCVR();
     checkEveryWay(editingCommands());
 }

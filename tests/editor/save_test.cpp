@@ -95,7 +95,6 @@ class SaveTest : public SaveWindowTest {
         s.removeFileFromServer = [this](const QString&, const QString& name) { calls << "remove " + name; };
         s.closeQueryObjectSet = [this] { calls << "closeObjectSet"; };
         s.unloadTableFields = [this] { calls << "unloadTableFields"; };
-        s.unloadProperties = [this] { calls << "unloadProperties"; };
         s.unloadMainWindow = [this] {
             calls << "unload";
             throw platform::ProgramExit{0};
@@ -318,7 +317,7 @@ TEST_F(SaveTest, SaveAndExitEndsAfterAStoreWithoutAskingAgain) {
     gbModified = true;
     EXPECT_TRUE(saveAndExitEnds());
     EXPECT_EQ(calls, QStringList({"align", "update", "clearOptions", "check", "store", "dump",
-                                  "closeObjectSet", "unloadTableFields", "unloadProperties", "unload"}));
+                                  "closeObjectSet", "unloadTableFields", "unload"}));
     EXPECT_FALSE(gCVR_SaveState().mbChainedCommand);
 }
 
@@ -351,8 +350,7 @@ TEST_F(SaveTest, SaveAndExitStaysOpenAfterAFailedStore) {
 
 TEST_F(SaveTest, ExitWithoutChangesRunsThePreludeAndEnds) {
     EXPECT_TRUE(exitEnds());
-    EXPECT_EQ(calls, QStringList({"align", "update", "closeObjectSet", "unloadTableFields",
-                                  "unloadProperties", "unload"}));
+    EXPECT_EQ(calls, QStringList({"align", "update", "closeObjectSet", "unloadTableFields", "unload"}));
     EXPECT_EQ(messages, QStringList({"qvms0408", "qvms0401"}));
     EXPECT_NE(placement("WindowWidth"), "unset");
 }
@@ -400,7 +398,7 @@ TEST_F(SaveTest, ExitInReadOnlyModeDropsChangesWithoutAsking) {
     gsAccessMode = "r";
     gbModified = true;
     EXPECT_TRUE(exitEnds());
-    EXPECT_EQ(calls, QStringList({"closeObjectSet", "unloadTableFields", "unloadProperties", "unload"}));
+    EXPECT_EQ(calls, QStringList({"closeObjectSet", "unloadTableFields", "unload"}));
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(placement("WindowState"), "0");
 }

@@ -292,21 +292,17 @@ TEST_F(StartUp, AnOldRevisionAsksToConvertAndNoMakesItReadOnly) {
         gZINT_ResetState();
         gCVR_ResetWindowState();
         window = std::make_unique<frm_Calvoro>();
-        bool upgraded = false;
-        window->mBindServices();
-        gCVR_Services().loadDesignDefinitions = [&] { giDefinitionsRevision = int16_t(c.revision); };
-        gCVR_Services().upgradeFields = [&] { upgraded = true; };
+        db.exec(QString("UPDATE qxlmd315 SET za_revi = %1 WHERE grpi = 1").arg(c.revision));
         if (c.asked) dialogs().expectBoxContaining("", c.answer);
         EXPECT_EQ(start(demoLineInMode(c.letter)), std::nullopt);
+        EXPECT_EQ(giDefinitionsRevision, c.revision);
         EXPECT_EQ(gsAccessMode, c.mode);
-        EXPECT_TRUE(upgraded);
         dialogs().verifyAllShown();
     }
 }
 
 TEST_F(StartUp, ANewerStoredRevisionEndsTheProgram) {
-    window->mBindServices();
-    gCVR_Services().loadDesignDefinitions = [] { giDefinitionsRevision = 9; };
+    db.exec("UPDATE qxlmd315 SET za_revi = 9 WHERE grpi = 1");
     dialogs().expectBoxContaining("", platform::Ok);
     EXPECT_EQ(start(kDemoLine), kExitFormRefused);
     EXPECT_EQ(goZarnObject, nullptr);
