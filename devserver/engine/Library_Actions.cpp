@@ -259,19 +259,38 @@ void compLabelDims(CallContext& call) {
     call.setReturnValue(0);
 }
 
-bool fitsColumn(Store& store, const QString& layout, const QString& column, const QString& value) {
-    return value.size() <= columnWidth(store, layout, column);
+// Whether every value a write function stores fits its column as the server's dictionary gives it
+// (a text by its length without trailing blanks, a number by its digits and sign); a column the
+// dictionary gives no width is not limited.
+bool fitsDictionary(Store& store, const QString& table, const QList<QPair<QString, QVariant>>& values) {
+    const qint32 factor = readServerSettings(store).lengthFactor;
+    Statement widths(
+        store, QStringLiteral("SELECT column_name, width, multibyte FROM zz_dict_column WHERE layout = ?"));
+    widths.bind(1, table);
+    QHash<QString, qint64> widthOf;
+    while (widths.step())
+        widthOf.insert(widths.text(0), widths.integer(1) * (widths.integer(2) == 1 ? factor : 1));
+    for (const auto& [column, value] : values) {
+        const auto width = widthOf.constFind(column);
+        if (width == widthOf.constEnd()) continue;
+        const qsizetype length = value.typeId() == QMetaType::QString ? trimRight(value.toString()).size()
+                                                                      : value.toString().size();
+        if (length > *width) return false;
+    }
+    return true;
 }
 
 // insert.qxlmd140(language, package, code, length, height, vers, rele, cust, description, search key).
 void insertLabel(CallContext& call) {
     Store& store = call.server().store;
-    const QString layout = QStringLiteral("qxlmd140");
-    if (!fitsColumn(store, layout, QStringLiteral("clab"), trimmed(call, 3)) ||
-        !fitsColumn(store, layout, QStringLiteral("desc"), trimmed(call, 9)))
-        return call.setReturnValue(kTooLong);
     const QVariantList key{trimmed(call, 1), trimmed(call, 2), trimmed(call, 3), call.integer(5),
                            call.integer(4)};
+    const QVariantList rest = trimmedTexts(call, 6, 10);
+    const QStringList columns{"clan", "cpac", "clab", "lhgt", "leng", "vers", "rele", "cust", "desc", "seak"};
+    QList<QPair<QString, QVariant>> written;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        written.append({columns[i], i < key.size() ? key[i] : rest[i - key.size()]});
+    if (!fitsDictionary(store, QStringLiteral("qxlmd140"), written)) return call.setReturnValue(kTooLong);
     if (exists(
             store,
             QStringLiteral("SELECT 1 FROM qxlmd140 WHERE clan = ? AND cpac = ? AND clab = ? AND lhgt = ? AND "
@@ -281,7 +300,7 @@ void insertLabel(CallContext& call) {
     store.exec(QStringLiteral(
                    "INSERT INTO qxlmd140 (clan, cpac, clab, lhgt, leng, vers, rele, cust, \"desc\", seak) "
                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               key + trimmedTexts(call, 6, 10));
+               key + rest);
     call.setReturnValue(0);
 }
 
@@ -374,11 +393,14 @@ qint32 checkDefaults(CallContext& call) {
     Store& store = call.server().store;
     const qint32 sync = call.integer(9);
     if (sync != 1 && sync != 2) return kRefused;
-    const QString layout = QStringLiteral("qxlmd302");
-    if (!fitsColumn(store, layout, QStringLiteral("inpc"), trimmed(call, 10)) ||
-        !fitsColumn(store, layout, QStringLiteral("defa"), trimmed(call, 11)))
-        return kTooLong;
-    return 0;
+    const QVariantList key = defaultsKey(call);
+    const QStringList keyColumns{"clan", "cpac", "vers", "rele", "cust", "cmod", "cfrm", "sequ"};
+    QList<QPair<QString, QVariant>> written;
+    for (qsizetype i = 0; i < keyColumns.size(); ++i) written.append({keyColumns[i], key[i]});
+    written.append({QStringLiteral("za_prop"), sync});
+    written.append({QStringLiteral("inpc"), trimmed(call, 10)});
+    written.append({QStringLiteral("defa"), trimmed(call, 11)});
+    return fitsDictionary(store, QStringLiteral("qxlmd302"), written) ? 0 : kTooLong;
 }
 
 // update.qxlmd302.hulm(language, package, module, form, vers, rele, cust, sequence, sync, input
@@ -441,13 +463,23 @@ QString pictureDir(const ServerState& server) {
     return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../tmp")).absolutePath();
 }
 
-// A bare file name for an icon: no folder part can come from the icon's name.
+// A bare file name for an icon: no folder part can come from the icon's name, and two icon names
+// never share a file. ASCII letters, digits, '-' and '.' stand as they are (but a leading '.', which
+// would hide the file); '_' is doubled and every other character becomes '_' with its four hex
+// digits, so that a file name can be read back into one icon name only.
 QString pictureFileName(const QString& icon) {
     QString name;
-    for (const QChar c : icon)
-        name += (c.isLetterOrNumber() && c.unicode() < 128) || c == QLatin1Char('-') || c == QLatin1Char('_')
-                    ? c
-                    : QLatin1Char('_');
+    for (const QChar c : icon) {
+        const char16_t u = c.unicode();
+        const bool plain = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+                           u == u'-' || (u == u'.' && !name.isEmpty());
+        if (plain)
+            name += c;
+        else if (u == u'_')
+            name += QStringLiteral("__");
+        else
+            name += QStringLiteral("_%1").arg(uint(u), 4, 16, QLatin1Char('0'));
+    }
     return name + QStringLiteral(".bmp");
 }
 

@@ -93,12 +93,14 @@ Store::Store(const QString& path) : mPath(path) {
         // Opening is lazy in SQLite: reading the schema is what finds a file that is no database.
         selectValue(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     } catch (const StoreError& e) {
+        finalizeIdleStatements();
         sqlite3_close(mDb);
         throw StoreError(QStringLiteral("cannot open %1: %2").arg(path, e.text));
     }
 }
 
 Store::~Store() {
+    finalizeIdleStatements();
     sqlite3_close(mDb);
 }
 
@@ -139,7 +141,9 @@ QString Store::lastError() const {
     return sqliteMessage(mDb);
 }
 
-Statement::Statement(Store& store, const QString& sql) : mStore(store) {
+Statement::Statement(Store& store, const QString& sql) : mStore(store), mSql(sql) {
+    mStmt = store.takeStatement(sql);
+    if (mStmt) return;
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(store.handle(), utf8.constData(), static_cast<int>(utf8.size()), &mStmt,
                            nullptr) != SQLITE_OK)
@@ -147,7 +151,32 @@ Statement::Statement(Store& store, const QString& sql) : mStore(store) {
 }
 
 Statement::~Statement() {
-    sqlite3_finalize(mStmt);
+    if (!mStmt) return;
+    // Reset, it holds no lock and no value of this use.
+    sqlite3_reset(mStmt);
+    sqlite3_clear_bindings(mStmt);
+    mStore.keepStatement(mSql, mStmt);
+}
+
+sqlite3_stmt* Store::takeStatement(const QString& sql) {
+    const auto idle = mIdle.find(sql);
+    if (idle == mIdle.end()) return nullptr;
+    sqlite3_stmt* statement = *idle;
+    mIdle.erase(idle);
+    return statement;
+}
+
+void Store::keepStatement(const QString& sql, sqlite3_stmt* statement) {
+    if (mIdle.size() >= kMaxIdleStatements || mIdle.contains(sql)) {
+        sqlite3_finalize(statement);
+        return;
+    }
+    mIdle.insert(sql, statement);
+}
+
+void Store::finalizeIdleStatements() {
+    for (sqlite3_stmt* statement : std::as_const(mIdle)) sqlite3_finalize(statement);
+    mIdle.clear();
 }
 
 void Statement::raise(const QString& what) const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -39,8 +40,18 @@ class Store {
     QString lastError() const;
 
   private:
+    friend class Statement;
+    // Statements outlive their use: a finished one waits here, reset, for the next use of its SQL
+    // text, so that the look-ups a load makes thousands of times are prepared once. The number kept
+    // is bounded, so that SQL texts made from queries cannot grow it without end.
+    static constexpr qsizetype kMaxIdleStatements = 256;
+    sqlite3_stmt* takeStatement(const QString& sql);
+    void keepStatement(const QString& sql, sqlite3_stmt* statement);
+    void finalizeIdleStatements();
+
     QString mPath;
     sqlite3* mDb = nullptr;
+    QHash<QString, sqlite3_stmt*> mIdle;
 };
 
 // One prepared statement. Values are bound by position (1-based) and read by column (0-based).
@@ -69,6 +80,7 @@ class Statement {
   private:
     [[noreturn]] void raise(const QString& what) const;
     Store& mStore;
+    QString mSql;
     sqlite3_stmt* mStmt = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/mod_Registry.h"
+#include "editor/frm_About.h"
 #include "editor/frm_Calvoro.h"
 #include "platform/Dialogs.h"
 #include "platform/Display.h"
@@ -147,7 +148,7 @@ int run(int argc, char** argv) {
 
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Calvoro"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    QApplication::setApplicationVersion(gCVR_ProgramVersion());
     platform::setHeadless(platform::isInvisiblePlatform(QGuiApplication::platformName()));
     if (platform::headless() || answersBoxesUnattended())
         platform::install(std::make_unique<UnattendedDialogs>());

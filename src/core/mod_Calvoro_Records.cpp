@@ -250,6 +250,19 @@ int32_t gCALV_lIndexOfKey(const QString& key) {
 
 std::optional<int32_t> gCALV_vFieldIndexOfOmod(int32_t omod) {
     if (omod == 0) return std::nullopt;
+    // The order stands ascending but while it is being repaired: a halving search finds the entry in
+    // an ordered list, and the walk below finds it in any other (a start-up of 30,000 fields asks
+    // once per field).
+    size_t low = 1;
+    size_t high = gaFieldOrder.size();
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (gaFieldOrder[middle].nOmod < omod)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low < gaFieldOrder.size() && gaFieldOrder[low].nOmod == omod) return gaFieldOrder[low].lFieldId;
     for (size_t i = 1; i < gaFieldOrder.size(); ++i)
         if (gaFieldOrder[i].nOmod == omod) return gaFieldOrder[i].lFieldId;
     return std::nullopt;

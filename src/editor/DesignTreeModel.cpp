@@ -17,8 +17,19 @@ DesignTreeModel::~DesignTreeModel() {
 
 void DesignTreeModel::setImageProvider(ImageProvider provider) {
     imageProvider_ = std::move(provider);
+    icons_.clear();
     if (!tree_) return;
     for (DesignNode node : tree_->nodesInDisplayOrder()) emitRowChanged(node, {Qt::DecorationRole});
+}
+
+void DesignTreeModel::beginBulkChange() {
+    if (bulkDepth_++ == 0) beginResetModel();
+}
+
+void DesignTreeModel::endBulkChange() {
+    if (bulkDepth_ == 0 || --bulkDepth_ > 0) return;
+    endResetModel();  // the view takes the expanded nodes and the selection (attachDesignTreeView)
+    if (tree_) emit visibilityChanged(tree_->isVisible());
 }
 
 QModelIndex DesignTreeModel::indexOf(DesignNode node) const {
@@ -81,8 +92,9 @@ QVariant DesignTreeModel::data(const QModelIndex& index, int role) const {
         case Qt::DecorationRole: {
             const QString image = tree_->image(node);
             if (!imageProvider_ || image.isEmpty()) return {};
-            const QIcon icon = imageProvider_(image);
-            return icon.isNull() ? QVariant() : QVariant(icon);
+            auto icon = icons_.constFind(image);
+            if (icon == icons_.constEnd()) icon = icons_.insert(image, imageProvider_(image));
+            return icon->isNull() ? QVariant() : QVariant(*icon);
         }
         case KeyRole:
             return tree_->key(node);
@@ -103,22 +115,27 @@ Qt::ItemFlags DesignTreeModel::flags(const QModelIndex& index) const {
 // --- following the tree --------------------------------------------------------------------------------
 
 void DesignTreeModel::beforeInsert(DesignNode parent, int row) {
+    if (inBulkChange()) return;
     beginInsertRows(indexOf(parent), row, row);
 }
 
 void DesignTreeModel::afterInsert(DesignNode) {
+    if (inBulkChange()) return;
     endInsertRows();
 }
 
 void DesignTreeModel::beforeRemove(DesignNode parent, int row) {
+    if (inBulkChange()) return;
     beginRemoveRows(indexOf(parent), row, row);
 }
 
 void DesignTreeModel::afterRemove() {
+    if (inBulkChange()) return;
     endRemoveRows();
 }
 
 void DesignTreeModel::beforeMove(DesignNode oldParent, int row, DesignNode newParent, int newRow) {
+    if (inBulkChange()) return;
     // Qt counts the destination among the rows as they stand before the move.
     const int destination = (oldParent == newParent && newRow > row) ? newRow + 1 : newRow;
     moveAsReset_ = !beginMoveRows(indexOf(oldParent), row, row, indexOf(newParent), destination);
@@ -126,6 +143,7 @@ void DesignTreeModel::beforeMove(DesignNode oldParent, int row, DesignNode newPa
 }
 
 void DesignTreeModel::afterMove(DesignNode) {
+    if (inBulkChange()) return;
     if (!moveAsReset_) {
         endMoveRows();
         return;
@@ -135,14 +153,17 @@ void DesignTreeModel::afterMove(DesignNode) {
 }
 
 void DesignTreeModel::beforeClear() {
+    if (inBulkChange()) return;
     beginResetModel();
 }
 
 void DesignTreeModel::afterClear() {
+    if (inBulkChange()) return;
     endResetModel();
 }
 
 void DesignTreeModel::nodeChanged(DesignNode node, int parts) {
+    if (inBulkChange()) return;
     QList<int> roles;
     if (parts & DesignTreeObserver::Text) roles << Qt::DisplayRole;
     if (parts & DesignTreeObserver::Image) roles << Qt::DecorationRole << ImageKeyRole;
@@ -151,26 +172,30 @@ void DesignTreeModel::nodeChanged(DesignNode node, int parts) {
 }
 
 void DesignTreeModel::selectionChanged(DesignNode, DesignNode current) {
+    if (inBulkChange()) return;
     emit currentNodeChanged(indexOf(current));
 }
 
 void DesignTreeModel::dropHighlightChanged(DesignNode previous, DesignNode current) {
+    if (inBulkChange()) return;
     emitRowChanged(previous, {DropHighlightRole});
     emitRowChanged(current, {DropHighlightRole});
 }
 
 void DesignTreeModel::visibleChanged(bool visible) {
+    if (inBulkChange()) return;
     emit visibilityChanged(visible);
 }
 
 void DesignTreeModel::scrollRequested(DesignNode node) {
+    if (inBulkChange()) return;
     emit ensureVisibleRequested(indexOf(node));
 }
 
 void DesignTreeModel::treeDestroyed() {
-    beginResetModel();
+    if (!inBulkChange()) beginResetModel();
     tree_ = nullptr;
-    endResetModel();
+    if (!inBulkChange()) endResetModel();
 }
 
 void DesignTreeModel::emitRowChanged(DesignNode node, const QList<int>& roles) {
@@ -230,6 +255,8 @@ void attachDesignTreeView(QTreeView& view, DesignTreeModel& model) {
     view.setHeaderHidden(true);
     view.setSelectionMode(QAbstractItemView::SingleSelection);
     view.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Every row is one line of text beside an icon of one size: the view need not measure each row.
+    view.setUniformRowHeights(true);
 
     QObject::connect(&model, &DesignTreeModel::expandedChanged, &view,
                      [&view](const QModelIndex& index, bool expanded) { view.setExpanded(index, expanded); });

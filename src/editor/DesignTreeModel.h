@@ -3,6 +3,7 @@
 // its image key. The tree itself stays the master; this model only mirrors it and hands the view's
 // own changes (a node the user expanded, collapsed or moved to with the keys) back to it.
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QIcon>
 #include <QStyledItemDelegate>
 #include <functional>
@@ -27,6 +28,24 @@ class DesignTreeModel : public QAbstractItemModel, private DesignTreeObserver {
 
     DesignTree* tree() const { return tree_; }  // null once the tree is gone
     void setImageProvider(ImageProvider provider);
+
+    // While a bulk change is open the view hears nothing of the tree's single steps (insertions,
+    // moves, the selection wandering from anchor to anchor); when the last one closes, the view
+    // takes the whole tree at once: its rows, expanded nodes, selection and visibility. A fill of
+    // many nodes then costs the view one pass instead of one per node.
+    void beginBulkChange();
+    void endBulkChange();
+    bool inBulkChange() const { return bulkDepth_ > 0; }
+    class BulkChange {
+      public:
+        explicit BulkChange(DesignTreeModel& model) : model_(model) { model_.beginBulkChange(); }
+        ~BulkChange() { model_.endBulkChange(); }
+        BulkChange(const BulkChange&) = delete;
+        BulkChange& operator=(const BulkChange&) = delete;
+
+      private:
+        DesignTreeModel& model_;
+    };
 
     QModelIndex indexOf(DesignNode node) const;
     DesignNode nodeOf(const QModelIndex& index) const;
@@ -74,6 +93,8 @@ class DesignTreeModel : public QAbstractItemModel, private DesignTreeObserver {
 
     DesignTree* tree_;
     ImageProvider imageProvider_;
+    mutable QHash<QString, QIcon> icons_;  // built once per image key
+    int bulkDepth_ = 0;
     bool moveAsReset_ = false;  // a move Qt refused to express as a move is shown as a reset
 };
 

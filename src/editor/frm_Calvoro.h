@@ -298,6 +298,7 @@ class frm_Calvoro : public QMainWindow {
     DesignNode insertFieldLike(int& f, bool picture);
     void applyNewFieldDefaults(int f, bool picture);
     void fillFieldsFrom(int f, bool followChain);
+    void fillTreeNodes();
     void fillBelowGroup(int g);
     QString fieldTexts(int f, const QString& key);
     QString groupAllTexts(int g);

@@ -1,9 +1,12 @@
 #include "editor/frm_Calvoro_CommandTable.h"
 
 #include "core/mod_Global.h"
+#include "editor/frm_About.h"
 #include "editor/frm_Calvoro.h"
 #include "editor/frm_Calvoro_Preview.h"
 #include "editor/frm_Calvoro_Save.h"
+#include "editor/frm_Calvoro_Sessions.h"
+#include "editor/frm_Calvoro_TableFields.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"
 
 // Every command of the main window is one row below, in menu order. The menus, the toolbar, the
@@ -37,6 +40,11 @@ bool hasMainTable() {
 }
 bool formTypeUnchecked() {
     return !gbFormTypeChecked;
+}
+
+// A tools entry: the server's session of the item on the edited form.
+CommandHandler toolSession(const char* item) {
+    return [item](frm_Calvoro& window) { mOpenToolSession(window, QLatin1String(item)); };
 }
 
 template <bool fieldView, int view>
@@ -79,14 +87,16 @@ std::vector<CalvoroCommand> buildTable() {
          .shortcut = QKeySequence("Ctrl+F3"),
          .enabling = E::FormData,
          .formDataRule = singleOccForm,
-         .toggled = true},
+         .toggled = true,
+         .handler = mnuOSO_Click},
         {.name = "mnuOMO",
          .parent = "mnuFile",
          .labelCode = "qzmnu.OMO",
          .shortcut = QKeySequence("Ctrl+F4"),
          .enabling = E::FormData,
          .formDataRule = multiOccForm,
-         .toggled = true},
+         .toggled = true,
+         .handler = mnuOMO_Click},
         {.name = "mnuFSep2", .parent = "mnuFile", .kind = K::Separator},
         {.name = "mnuFSaveExit",
          .parent = "mnuFile",
@@ -271,13 +281,15 @@ std::vector<CalvoroCommand> buildTable() {
          .labelCode = "qzmnu.OOneTabFld",
          .shortcut = QKeySequence("Ctrl+F9"),
          .toggled = true,
-         .readOnly = R::Item},
+         .readOnly = R::Item,
+         .handler = mnuOOneTableField_Click},
         {.name = "mnuOGenerateForm",
          .parent = "mnuInsert",
          .labelCode = "qzmnu.OAllTabFlds",
          .shortcut = QKeySequence("Ctrl+F11"),
          .toggled = true,
-         .readOnly = R::Item},
+         .readOnly = R::Item,
+         .handler = mnuOGenerateForm_Click},
 
         // ---- Tools -----------------------------------------------------------------------------
         {.name = "mnuTools", .kind = K::Menu, .labelCode = "qzmnu.tools", .toggled = true},
@@ -285,34 +297,52 @@ std::vector<CalvoroCommand> buildTable() {
          .parent = "mnuTools",
          .labelCode = "qzmnu.scripts",
          .enabling = E::FormData,
-         .formDataRule = hasScript},
+         .formDataRule = hasScript,
+         .handler = toolSession("mnu_Tprs")},
         {.name = "mnu_Tscr",
          .parent = "mnuTools",
          .labelCode = "qzmnu.vscript",
          .enabling = E::FormData,
-         .formDataRule = hasScript},
+         .formDataRule = hasScript,
+         .handler = mnu_Tscr_Click},
         {.name = "mnuTSep1", .parent = "mnuTools", .kind = K::Separator},
         {.name = "mnu_Tdal",
          .parent = "mnuTools",
          .labelCode = "qzmnu.dal",
          .enabling = E::FormData,
-         .formDataRule = hasMainTable},
+         .formDataRule = hasMainTable,
+         .handler = toolSession("mnu_Tdal")},
         {.name = "mnuTSep2", .parent = "mnuTools", .kind = K::Separator},
-        {.name = "mnu_Tstc", .parent = "mnuTools", .labelCode = "qzmnu.stdoptn"},
-        {.name = "mnu_Tcmd", .parent = "mnuTools", .labelCode = "qzmnu.fcom"},
+        {.name = "mnu_Tstc",
+         .parent = "mnuTools",
+         .labelCode = "qzmnu.stdoptn",
+         .handler = toolSession("mnu_Tstc")},
+        {.name = "mnu_Tcmd",
+         .parent = "mnuTools",
+         .labelCode = "qzmnu.fcom",
+         .handler = toolSession("mnu_Tcmd")},
         {.name = "mnuTSep3", .parent = "mnuTools", .kind = K::Separator},
-        {.name = "mnu_Tses", .parent = "mnuTools", .labelCode = "qzmnu.TSesProps"},
+        {.name = "mnu_Tses",
+         .parent = "mnuTools",
+         .labelCode = "qzmnu.TSesProps",
+         .handler = toolSession("mnu_Tses")},
         {.name = "mnu_Tfrm",
          .parent = "mnuTools",
          .labelCode = "qzmnu.TFrmProps",
          .enabling = E::FormData,
-         .formDataRule = formTypeUnchecked},
+         .formDataRule = formTypeUnchecked,
+         .handler = toolSession("mnu_Tfrm")},
         {.name = "mnu_Tind",
          .parent = "mnuTools",
          .labelCode = "qzmnu.indices",
          .enabling = E::FormData,
-         .formDataRule = hasMainTable},
-        {.name = "mnu_Tvtd", .parent = "mnuTools", .labelCode = "qzmnu.vtd", .hidden = true},
+         .formDataRule = hasMainTable,
+         .handler = toolSession("mnu_Tind")},
+        {.name = "mnu_Tvtd",
+         .parent = "mnuTools",
+         .labelCode = "qzmnu.vtd",
+         .hidden = true,
+         .handler = toolSession("mnu_Tvtd")},
 
         // ---- Help ------------------------------------------------------------------------------
         {.name = "mnuHelp", .kind = K::Menu, .labelCode = "qzmnu.Help"},
@@ -339,7 +369,7 @@ std::vector<CalvoroCommand> buildTable() {
          .hidden = true,
          .handler = &frm_Calvoro::mnuHStyle_Click},
         {.name = "mnuHSep1", .parent = "mnuHelp", .kind = K::Separator},
-        {.name = "mnuHAbout", .parent = "mnuHelp", .labelCode = "qzmnu.HAbout"},
+        {.name = "mnuHAbout", .parent = "mnuHelp", .labelCode = "qzmnu.HAbout", .handler = mnuHAbout_Click},
 
         // ---- Keys of the tree without a menu place -----------------------------------------------
         // Shift+6: the debug view of the selected node.

@@ -93,20 +93,9 @@ bool yesNoDomainAvailable(DesignTree* fields) {
     return true;
 }
 
-// The index of the main table's definition, as slots of 18 characters; the version of the
-// definition is asked for first when no listing has filled it.
+// The index of the main table's definition, as slots of 18 characters.
 int32_t indexFields(QString& list) {
-    if (gsMainTableVersion.isEmpty()) {
-        QString version = fixedtext::blanks(4);
-        QString release = fixedtext::blanks(2);
-        QString customization = fixedtext::blanks(4);
-        if (gEXT_GetTableVrc(gsMainTablePackage, gsMainTableModule, gsMainTableNumber, 0, version, release,
-                             customization)) {
-            gsMainTableVersion = version;
-            gsMainTableRelease = release;
-            gsMainTableCustomization = customization;
-        }
-    }
+    gCVR_FillMainTableVrc();
     list = fixedtext::blanks(kIndexListLength);
     return gEXT_GetIndexFields(gsMainTablePackage, gsMainTableModule, gsMainTableNumber, gsMainTableVersion,
                                gsMainTableRelease, gsMainTableCustomization, list);

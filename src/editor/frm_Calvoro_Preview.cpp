@@ -88,7 +88,14 @@ void mShowPreview(frm_Calvoro& window) {
     auto* host = new CalvoroPreviewHost(window);
     auto* previewWindow = new frm_Preview(*host, &window);
     host->setParent(previewWindow);
-    previewWindow->Form_Load();
+    try {
+        previewWindow->Form_Load();
+    } catch (...) {
+        // A build that broke off leaves no hidden preview behind that keeps the main window off.
+        previewWindow->Form_Unload();
+        delete previewWindow;
+        throw;
+    }
     previewWindow->show();
     previewWindow->activateWindow();
 }

@@ -5,6 +5,7 @@
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
+#include "editor/DesignTreeModel.h"
 #include "editor/frm_Calvoro.h"
 
 namespace {
@@ -172,6 +173,18 @@ void frm_Calvoro::mInsertPictureNode(int& f) {
 }
 
 void frm_Calvoro::mFillTree() {
+    fillTreeNodes();
+    const DesignNode top = nodeOfKey(QStringLiteral("g_0"));
+    selectAndHighlight(top);
+    tree_.ensureVisible(top);
+    mSetCommandState();
+    update();
+}
+
+// The nodes of every record, built while the view looks away: the selection and the highlight
+// wander from anchor to anchor meanwhile, and the view takes the finished tree in one pass.
+void frm_Calvoro::fillTreeNodes() {
+    const DesignTreeModel::BulkChange bulk(*model_);
     // A second fill (after an unattended save that left changes) starts over, so that no record
     // gets a second node and none is moved.
     if (!tree_.isEmpty()) {
@@ -198,11 +211,6 @@ void frm_Calvoro::mFillTree() {
         if (!isUnattended()) gGLOB_ShowMessage(2, 24, 48, field.sFieldName);
     }
     mRemoveActualOccFields();
-    const DesignNode top = nodeOfKey(QStringLiteral("g_0"));
-    selectAndHighlight(top);
-    tree_.ensureVisible(top);
-    mSetCommandState();
-    update();
 }
 
 void frm_Calvoro::mFillGroups(int lCurGroupIndex) {

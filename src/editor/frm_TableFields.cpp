@@ -190,6 +190,37 @@ class PickerEventFilter : public QObject {
     QTreeView& view_;
 };
 
+// The picker follows the main window: hidden while it is minimised (and wanted back then), and, in
+// the normal state, visible exactly when it is wanted.
+class MainWindowWatcher : public QObject {
+  public:
+    MainWindowWatcher(frm_TableFields& picker, QWidget& mainWindow) : QObject(&picker), picker_(picker) {
+        mainWindow.installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Resize)
+            platform::runGuarded([&] { follow(*static_cast<QWidget*>(watched)); });
+        return false;
+    }
+
+  private:
+    void follow(const QWidget& mainWindow) {
+        const Qt::WindowStates state = mainWindow.windowState();
+        if (state & Qt::WindowMinimized) {
+            if (picker_.isVisible()) {
+                gbShowTableFields = true;
+                picker_.hide();
+            }
+        } else if (!(state & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+            picker_.setVisible(gbShowTableFields);
+        }
+    }
+
+    frm_TableFields& picker_;
+};
+
 }  // namespace
 
 bool gCVR_bIsQueryTableCode(const QString& code) {
@@ -244,6 +275,7 @@ frm_TableFields::frm_TableFields(frm_Calvoro& mainWindow) : QWidget(&mainWindow)
                              static_cast<QWidget*>(cmdCancel_), static_cast<QWidget*>(cmdHelp_)})
         control->installEventFilter(filter);
     resize(toPixels(kDesignedWidth), toPixels(kDesignedHeight));
+    new MainWindowWatcher(*this, mainWindow);
     instance() = this;
     LookupBindings& lookups = gCALV_LookupBindings();
     lookups.tableFieldTree = &tree_;
@@ -297,6 +329,19 @@ void frm_TableFields::mLoadTableFields() {
     mLoadTableFieldsFields(gsTableName, false, 0, lIndex);
     giNrOfTableFields = int16_t(lIndex - 1);
     gCALV_FillTableFieldLabels(-1);
+}
+
+void gCVR_FillMainTableVrc() {
+    if (!gsMainTableVersion.isEmpty()) return;
+    QString version = fixedtext::blanks(4);
+    QString release = fixedtext::blanks(2);
+    QString customization = fixedtext::blanks(4);
+    if (!gEXT_GetTableVrc(gsMainTablePackage, gsMainTableModule, gsMainTableNumber, 0, version, release,
+                          customization))
+        return;
+    gsMainTableVersion = version;
+    gsMainTableRelease = release;
+    gsMainTableCustomization = customization;
 }
 
 void frm_TableFields::mRelistWhenTableChanged() {

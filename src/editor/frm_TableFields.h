@@ -26,6 +26,10 @@ extern bool gbTableFieldsLoaded;
 // module, table number). Anything else is never put into a query text.
 bool gCVR_bIsQueryTableCode(const QString& code);
 
+// Asks the server for the version, release and customization of the main table's definition when
+// neither a listing nor an earlier call has filled them.
+void gCVR_FillMainTableVrc();
+
 // The mime type of a table field dragged from the picker: the node key as UTF-8.
 inline constexpr const char* kTableFieldMime = "application/x-calvoro-table-field";
 

@@ -86,11 +86,6 @@ const QString kLabelSet = QStringLiteral("labelset");
 const QString kGroupLabelSet = QStringLiteral("grouplabelset");
 constexpr int kMaxWanted = 999;  // wanted lengths and heights travel as three digits
 
-QString columnOf(const QString& set, const char* column, const QString& record, int32_t& next) {
-    const QString value = gZGLOB_GetColumnValue(set, QLatin1String(column), record, next);
-    return value.isNull() ? QStringLiteral("") : value;
-}
-
 // Package and label code at their columns; nullopt when the code is wider than its column.
 std::optional<QString> labelKey(const QString& set, const QString& labelCode) {
     const int32_t codeWidth = width(set, "clab");
@@ -129,12 +124,14 @@ void appendToPickerNode(const QString& nodeKey, const QString& description) {
 }
 
 void mCALV_ParseTableFieldLabels(const QString& reply, const QList<int32_t>& entries) {
-    walkRecords(reply, entries, recordLength(kLabelSet), [](int32_t index, const QString& record) {
+    SetRecord r(kLabelSet);
+    const int leng = r.column("leng"), lhgt = r.column("lhgt"), desc = r.column("desc");
+    walkRecords(reply, entries, recordLength(kLabelSet), [&](int32_t index, const QString& record) {
         TableFieldDefinition& t = gaTableFields[size_t(index)];
-        int32_t next = 0;
-        t.iLabelLengthSO = integerOf(columnOf(kLabelSet, "leng", record, next));
-        t.iLabelHeightSO = integerOf(columnOf(kLabelSet, "lhgt", record, next));
-        t.sLabelDescSO = columnOf(kLabelSet, "desc", record, next);
+        const int32_t next = r.decode(record);
+        t.iLabelLengthSO = integerOf(r.text(leng));
+        t.iLabelHeightSO = integerOf(r.text(lhgt));
+        t.sLabelDescSO = r.text(desc);
         if (t.sLabelDescSO.isEmpty()) {
             t.iLabelLengthSO = 0;
             t.iLabelHeightSO = 1;
@@ -161,11 +158,13 @@ void retextGroup(int32_t index) {
 }
 
 void mCALV_ParseGroupLabels(const QString& reply, const QList<int32_t>& entries, int32_t firstIndex) {
-    walkRecords(reply, entries, recordLength(kGroupLabelSet), [](int32_t index, const QString& record) {
+    SetRecord r(kGroupLabelSet);
+    const int tdsc = r.column("tdsc"), fdsc = r.column("fdsc");
+    walkRecords(reply, entries, recordLength(kGroupLabelSet), [&](int32_t index, const QString& record) {
         GroupDefinition& g = gaGroups[size_t(index)];
-        int32_t next = 0;
-        g.sTabDesc = columnOf(kGroupLabelSet, "tdsc", record, next);
-        g.sFrameDesc = columnOf(kGroupLabelSet, "fdsc", record, next);
+        const int32_t next = r.decode(record);
+        g.sTabDesc = r.text(tdsc);
+        g.sFrameDesc = r.text(fdsc);
         return next;
     });
     // Every group of the batch's range up to its last record gets its text again, fetched now or not.
@@ -194,10 +193,12 @@ std::optional<QString> fieldLabelRequest(int32_t index, bool singleOcc) {
 }
 
 void mCALV_ParseFieldLabels(const QString& reply, const QList<int32_t>& entries, bool singleOcc) {
-    walkRecords(reply, entries, recordLength(kLabelSet), [singleOcc](int32_t index, const QString& record) {
+    SetRecord r(kLabelSet);
+    const int desc = r.column("desc");
+    walkRecords(reply, entries, recordLength(kLabelSet), [&](int32_t index, const QString& record) {
         FieldDefinition& f = gaFields[size_t(index)];
-        int32_t next = 0;
-        (singleOcc ? f.sLabelDescSO : f.sLabelDescMO) = columnOf(kLabelSet, "desc", record, next);
+        const int32_t next = r.decode(record);
+        (singleOcc ? f.sLabelDescSO : f.sLabelDescMO) = r.text(desc);
         return next;
     });
 }

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
+
+#include "server/mod_ZarnGlobal_RecordBuffer.h"
 
 namespace lookups {
 
@@ -34,6 +37,30 @@ void runBatches(const BatchLookup& lookup);
 // characters, and decode gives the position within it just behind its last column.
 void walkRecords(const QString& reply, const QList<int32_t>& entries, int32_t recordLength,
                  const std::function<int32_t(int32_t index, const QString& record)>& decode);
+
+// One record of a record set decoded at once on its layout's plan: the columns are read by index, and
+// each column's start comes from the plan, never from a walk over the columns before it.
+class SetRecord {
+  public:
+    explicit SetRecord(const QString& set) : plan_(gZGLOB_DecodePlan(set)) {}
+    // The index of a column of the set (a fault of the caller when the set has none).
+    int column(std::string_view name) const { return plan_.requireColumn(name); }
+    // Decodes the record that begins at the first character of record; the position behind it.
+    int32_t decode(const QString& record) {
+        int32_t next = 1;
+        gZGLOB_DecodeRecordAt(plan_, record, next, values_);
+        return next;
+    }
+    // A column of the record last decoded; Empty reads as the empty text.
+    QString text(int column) const {
+        const QString& value = values_.value(column);
+        return value.isNull() ? QStringLiteral("") : value;
+    }
+
+  private:
+    const DecodePlan& plan_;
+    DecodedRecord values_;
+};
 
 // R of a set: its record length as the text service gives it.
 int32_t recordLength(const QString& set);

@@ -43,11 +43,6 @@ QString columnAt(const QString& layout, const char* column, const QString& buffe
     return value.isNull() ? QStringLiteral("") : value;
 }
 
-QString columnOf(const QString& layout, const char* column, const QString& record, int32_t& next) {
-    const QString value = gZGLOB_GetColumnValue(layout, QLatin1String(column), record, next);
-    return value.isNull() ? QStringLiteral("") : value;
-}
-
 int32_t lastIndexOf(std::size_t arraySize, int32_t count) {
     return std::min<int32_t>(count, int32_t(arraySize) - 1);
 }
@@ -78,23 +73,25 @@ std::optional<QString> tableFieldRequest(int32_t index) {
 }
 
 void mCALV_ParseTableFieldData(const QString& reply, const QList<int32_t>& entries) {
-    walkRecords(reply, entries, recordLength(kTableFieldSet), [](int32_t index, const QString& record) {
+    SetRecord r(kTableFieldSet);
+    const int pacd = r.column("pacd"), cdom = r.column("cdom"), mand = r.column("mand"),
+              pcrf = r.column("pcrf"), nrel = r.column("nrel"), iniv = r.column("iniv");
+    walkRecords(reply, entries, recordLength(kTableFieldSet), [&](int32_t index, const QString& record) {
         FieldDefinition& f = gaFields[size_t(index)];
-        int32_t next = 0;
-        const QString package = columnOf(kTableFieldSet, "pacd", record, next);
+        const int32_t next = r.decode(record);
+        const QString package = r.text(pacd);
         f.bTableFieldChecked = true;
         if (package.isEmpty()) {
             f.bIsTableField = false;
-            columnOf(kTableFieldSet, "iniv", record, next);
             return next;
         }
         f.bIsTableField = true;
         f.sDomainPackage = package;
-        f.sDomainCode = columnOf(kTableFieldSet, "cdom", record, next);
-        f.bTableMandatory = integerOf(columnOf(kTableFieldSet, "mand", record, next)) == 1;
-        f.bTableRef = !columnOf(kTableFieldSet, "pcrf", record, next).isEmpty();
-        f.nTableNrOfElements = integerOf(columnOf(kTableFieldSet, "nrel", record, next));
-        f.sTableDefault = columnOf(kTableFieldSet, "iniv", record, next);
+        f.sDomainCode = r.text(cdom);
+        f.bTableMandatory = integerOf(r.text(mand)) == 1;
+        f.bTableRef = !r.text(pcrf).isEmpty();
+        f.nTableNrOfElements = integerOf(r.text(nrel));
+        f.sTableDefault = r.text(iniv);
         f.nDomainIndex = gCALV_lFindOrAddDomain(f.sDomainPackage + f.sDomainCode);
         return next;
     });
@@ -146,9 +143,9 @@ void setInputLengths(DomainDefinition& d) {
     }
 }
 
-void takeDomainRecord(DomainDefinition& d, const QString& record) {
-    int32_t next = 0;
-    const auto read = [&](const char* column) { return columnOf(kDomainSet, column, record, next); };
+void takeDomainRecord(SetRecord& r, DomainDefinition& d, const QString& record) {
+    r.decode(record);
+    const auto read = [&](const char* column) { return r.text(r.column(column)); };
     d.lDataType = integerOf(read("dtyp"));
     d.bIsCheckBox = integerOf(read("chkb")) == 1;
     d.sDisplayFormat = read("difo");
@@ -168,9 +165,10 @@ void takeDomainRecord(DomainDefinition& d, const QString& record) {
 
 // Every record of the domain set has the same length, so the reply is read at a fixed stride.
 void mCALV_ParseDomains(const QString& reply, const QList<int32_t>& entries) {
+    SetRecord r(kDomainSet);
     const int32_t length = recordLength(kDomainSet);
     for (qsizetype k = 0; k < entries.size(); ++k)
-        takeDomainRecord(gaDomains[size_t(entries[k])], reply.mid(k * length, length));
+        takeDomainRecord(r, gaDomains[size_t(entries[k])], reply.mid(k * length, length));
 }
 
 // ---- Enumeration constants ----

@@ -1,5 +1,6 @@
 #include "server/mod_External.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QVariant>
 #include <algorithm>
@@ -21,6 +22,9 @@ const QString kExtInt = QStringLiteral("oqxdllextint");
 const QString kLabels = QStringLiteral("oqxdlllabels");
 
 std::function<void(bool)> gMainWindowEnabler;
+// zarn.format's answers of the current server session, by call text.
+QHash<QString, int32_t> gFormatAnswers;
+quint64 gFormatSession = 0;
 std::function<void(bool)> gPropertyWindowEnabler;
 
 // --- Call texts ----------------------------------------------------------------------------
@@ -151,6 +155,7 @@ void gEXT_SetPropertyWindowEnabler(std::function<void(bool)> setEnabled) {
 }
 
 void gEXT_ResetActionState() {
+    gFormatAnswers.clear();
     gMainWindowEnabler = nullptr;
     gPropertyWindowEnabler = nullptr;
     gsScriptModule.clear();
@@ -198,13 +203,23 @@ bool gEXT_CheckRuntimeFormVrc(const QString& runtimeSessionCode, const QString& 
 
 int32_t gEXT_FormatValue(int32_t dataType, const QString& displayFormat, int32_t maxDisplayLength,
                          int32_t maxInputLength) {
-    QVariant result;
+    // The server's answer depends on the arguments alone, so a session asks once per argument set: a
+    // form has thousands of fields and a handful of formats.
+    if (gFormatSession != gZINT_SessionNumber()) {
+        gFormatAnswers.clear();
+        gFormatSession = gZINT_SessionNumber();
+    }
     const QString call =
         callText(QStringLiteral("zarn.format"),
                  {number(dataType), text(displayFormat), number(maxDisplayLength), number(maxInputLength)});
+    if (const auto known = gFormatAnswers.constFind(call); known != gFormatAnswers.constEnd()) return *known;
+    QVariant result;
     if (!callServer(kExtInt, call, result)) return 0;
-    return wholeNumber(result, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())
-        .value_or(0);
+    const int32_t length =
+        wholeNumber(result, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())
+            .value_or(0);
+    gFormatAnswers.insert(call, length);
+    return length;
 }
 
 QString gEXT_CompSeak(const QString& description) {

@@ -34,7 +34,8 @@ bool gEXT_EditScript();
 bool gEXT_CheckRuntimeFormVrc(const QString& runtimeSessionCode, const QString& version,
                               const QString& release, const QString& customization);
 
-// The display length of a format; 0 after a failed call.
+// The display length of a format; 0 after a failed call. The server is asked once per argument set
+// in a session (gZINT_SessionNumber); a failed call is asked again.
 int32_t gEXT_FormatValue(int32_t dataType, const QString& displayFormat, int32_t maxDisplayLength,
                          int32_t maxInputLength);
 
@@ -94,5 +95,5 @@ int32_t gEXT_GetPicture(const QString& iconGroup, const QString& iconName, QStri
 int32_t gEXT_SelectIcon(const QString& iconGroup, QString& icon);
 int32_t gEXT_RemoveFileFromServer(const QString& path, const QString& fileName);
 
-// Drops the window hooks (tests call it between cases).
+// Drops the window hooks and the remembered format lengths (tests call it between cases).
 void gEXT_ResetActionState();

@@ -25,6 +25,7 @@ const QString kTitle = QStringLiteral("Calvoro");
 constexpr qint32 kErrorObjectNotSet = 91;
 
 int16_t giOutFirst = 0;  // first position the last parse stored
+quint64 giSessionNumber = 0;
 std::function<void()> gUnloadHook;
 
 // Error numbers in boxes carry a leading blank when they are not negative.
@@ -42,7 +43,9 @@ QString mZINT_TrimLeadingBlanks(const QString& text) {
     return text.mid(i);
 }
 
-bool mZINT_IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool mZINT_IsDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 // Decimal digits from position i on; moves i past them.
 QString mZINT_TakeDigits(const QString& text, qsizetype& i) {
@@ -88,7 +91,9 @@ std::optional<qsizetype> mZINT_BareEnd(const QString& s) {
     return end < 0 ? std::nullopt : std::optional<qsizetype>(end);
 }
 
-void mZINT_ReportMissingEnd(int code) { gGLOB_ShowMessage(2, code, 16, QString(), QString(), QString()); }
+void mZINT_ReportMissingEnd(int code) {
+    gGLOB_ShowMessage(2, code, 16, QString(), QString(), QString());
+}
 
 void mZINT_ClearOutTables(int16_t first, int16_t last) {
     giOutFirst = first;
@@ -107,7 +112,8 @@ bool mZINT_IsStoredPosition(int position) {
 template <typename Member>
 void mZINT_Attempt(std::optional<AutomationError>& failure, Member&& member) {
     try {
-        if (!goZarnObject) throw AutomationError{kErrorObjectNotSet, kTitle, QStringLiteral("Object not set")};
+        if (!goZarnObject)
+            throw AutomationError{kErrorObjectNotSet, kTitle, QStringLiteral("Object not set")};
         member(*goZarnObject);
     } catch (const AutomationError& e) {
         if (!failure) failure = e;
@@ -126,7 +132,8 @@ void mZINT_Attempt(std::optional<AutomationError>& failure, Member&& member) {
 std::unique_ptr<platform::AutomationObject> mZINT_CreateObject(const QString& className) {
     // An empty class names nothing in the class table; it takes the same path as an unknown one.
     if (className.isEmpty())
-        throw AutomationError{platform::kErrorCannotCreateObject, kTitle, QStringLiteral("No automation class")};
+        throw AutomationError{platform::kErrorCannotCreateObject, kTitle,
+                              QStringLiteral("No automation class")};
     return platform::automationFactory().create(className);
 }
 
@@ -206,7 +213,7 @@ void mZINT_ParseOutArguments(const QString& returnCall, int16_t first, int16_t l
         if (!end) mZINT_ReportMissingEnd(6);
         if (stored) {
             galOutLong[i] = end ? mZINT_lLeadingWhole(rest.left(*end + 1), std::numeric_limits<qint32>::min(),
-                                                       std::numeric_limits<qint32>::max())
+                                                      std::numeric_limits<qint32>::max())
                                 : 0;
             gabOutIsNumber[i] = true;
         }
@@ -224,6 +231,7 @@ bool gZINT_Connect() {
             return false;
         }
         gGLOB_WriteLog(QStringLiteral("Creating Zarn Object "));
+        ++giSessionNumber;
         goZarnObject = mZINT_CreateObject(gsAutomationClass);
         gGLOB_WriteLog(QStringLiteral("Ready creating Zarn Object"));
         result = true;
@@ -256,8 +264,9 @@ bool gZINT_CallServer(const QString& library, const QString& callText, int16_t f
     mZINT_Attempt(failure, [&](platform::AutomationObject& o) { zarnError = o.zarnError(); });
     mZINT_Attempt(failure, [&](platform::AutomationObject& o) { returnValue = o.returnValue(); });
     if (gbLogging)
-        gGLOB_WriteLog(QStringLiteral("Finished: ReturnCall = ") + returnCall + QStringLiteral("\r\n\tZarnError = ") +
-                       QString::number(zarnError) + QStringLiteral("\tReturnValue = ") + returnValue);
+        gGLOB_WriteLog(QStringLiteral("Finished: ReturnCall = ") + returnCall +
+                       QStringLiteral("\r\n\tZarnError = ") + QString::number(zarnError) +
+                       QStringLiteral("\tReturnValue = ") + returnValue);
     if (failure) mZINT_EndAfterAutomationFailure(*failure);
 
     if (zarnError != 0) {
@@ -290,9 +299,16 @@ void gZINT_QuitAndUnload(int exitCode) {
     mZINT_QuitSession(true, exitCode);
 }
 
-void gZINT_SetUnloadHook(std::function<void()> unload) { gUnloadHook = std::move(unload); }
+void gZINT_SetUnloadHook(std::function<void()> unload) {
+    gUnloadHook = std::move(unload);
+}
+
+quint64 gZINT_SessionNumber() {
+    return giSessionNumber;
+}
 
 void gZINT_ResetState() {
+    ++giSessionNumber;
     goZarnObject.reset();
     gsAutomationClass = QStringLiteral("Zarn.Application");
     giInitArgument = 0;

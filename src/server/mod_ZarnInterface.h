@@ -91,3 +91,6 @@ void gZINT_SetUnloadHook(std::function<void()> unload);
 // Back to the state before the connection: no object, default class, empty command line and out
 // tables, no unload hook. Tests call it between cases.
 void gZINT_ResetState();
+// Counts the server sessions of the program: a connection or a reset starts the next one. What the
+// wrappers remember of a session's answers holds only while this number stays the same.
+quint64 gZINT_SessionNumber();

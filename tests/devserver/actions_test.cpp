@@ -2,9 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
-#include "support/TestDatabase.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
 #include "engine/ControlLibrary.h"
@@ -17,6 +17,7 @@
 #include "server/mod_ZarnInterface.h"
 #include "support/DemoForm.h"
 #include "support/FakePlatform.h"
+#include "support/TestDatabase.h"
 
 using namespace devserver;
 
@@ -241,6 +242,62 @@ TEST_F(ActionsTest, DefaultRowsAreWrittenAtOnceOrInsideTheOpenTransaction) {
     EXPECT_EQ(messages.size(), 1);
 }
 
+// Every direct write checks each value it stores against the width the server's dictionary gives
+// its column; a refused write leaves the tables as they were.
+TEST_F(ActionsTest, DirectWritesRefuseAValueWiderThanItsColumn) {
+    const auto label = [](const QString& code, int length, const QString& cust, const QString& desc,
+                          const QString& seak) {
+        return QStringLiteral(
+                   "insert.qxlmd140(\"2\",\"tc\",\"%1\",%2,1,\"7.0 \",\"b \",\"%3\",\"%4\",\"%5\")")
+            .arg(code)
+            .arg(length)
+            .arg(cust, desc, seak);
+    };
+    const auto defaults = [](const QString& function, const QString& module, int sequence,
+                             const QString& input, const QString& value) {
+        return QStringLiteral(
+                   "%1(\"2\",\"tc\",\"%2\",\"1100m0001\",\"7.0 \",\"b \",\"dev \",%3,1,\"%4\",\"%5\")")
+            .arg(function, module)
+            .arg(sequence)
+            .arg(input, value);
+    };
+    ASSERT_EQ(server->execute(library::kExtInt, defaults("insert.qxlmd302", "dem", 7, "x", "1")).returnValue,
+              "0");
+    const QString counts =
+        "SELECT (SELECT count(*) FROM qxlmd140) || '/' || (SELECT count(*) FROM qxlmd302) "
+        "|| '/' || (SELECT group_concat(inpc || defa) FROM qxlmd302 WHERE cfrm = '1100m0001')";
+    const QString before = select(counts).toString();
+    struct Case {
+        QString call;
+        QString answer;
+    };
+    const QList<Case> cases{
+        {label(QString(17, 'c'), 5, "std ", "Fits", "FITS"), "0"},  // the widest values that fit
+        {label(QString(18, 'c'), 5, "std ", "Code", "CODE"), "2"},
+        {label("tc.wide.length", 1000, "std ", "Length", "LENGTH"), "2"},
+        {label("tc.wide.cust", 5, "stand", "Cust", "CUST"), "2"},
+        {label("tc.wide.desc", 5, "std ", QString(71, 'd'), "D"), "2"},
+        {label("tc.wide.seak", 5, "std ", "Seak", QString(11, 'S')), "2"},
+        {label("tc.trailing", 5, "std " + QString(20, ' '), "Blanks " + QString(90, ' '), "B"), "0"},
+        {defaults("insert.qxlmd302", "dem", 8, QString(66, 'i'), ""), "2"},
+        {defaults("insert.qxlmd302", "demo", 8, "", ""), "2"},
+        {defaults("insert.qxlmd302", "dem", 100000, "", ""), "2"},
+        {defaults("update.qxlmd302.hulm", "dem", 7, "", QString(66, 'v')), "2"},
+        {defaults("update.qxlmd302.hulm", "dem", 7, QString(66, 'i'), ""), "2"},
+    };
+    int written = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call.toStdString());
+        const CallOutcome out = server->execute(library::kExtInt, c.call);
+        EXPECT_EQ(out.zarnError, 0);
+        EXPECT_EQ(out.returnValue, c.answer);
+        if (out.returnValue == "0") ++written;
+    }
+    const QStringList parts = before.split('/');
+    EXPECT_EQ(select(counts).toString(),
+              QStringLiteral("%1/%2/%3").arg(parts[0].toInt() + written).arg(parts[1], parts[2]));
+}
+
 TEST_F(ActionsTest, ValidationsAnswerFromTheDictionary) {
     EXPECT_TRUE(gEXT_ValidateIconName("form_tc", "demo.logo"));
     EXPECT_FALSE(gEXT_ValidateIconName("form_tc", "no.such.icon"));
@@ -263,7 +320,7 @@ TEST_F(ActionsTest, ValidationsAnswerFromTheDictionary) {
 TEST_F(ActionsTest, PicturesAreServedAndOnlyServedFilesRemoved) {
     QString file;
     ASSERT_EQ(gEXT_GetPicture("form_tc", "demo.logo", file), 0);
-    EXPECT_EQ(file, "demo_logo.bmp");
+    EXPECT_EQ(file, "demo.logo.bmp");
     QFile picture(pictures.filePath(file));
     ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
     EXPECT_TRUE(picture.readAll().startsWith("BM"));
@@ -271,7 +328,7 @@ TEST_F(ActionsTest, PicturesAreServedAndOnlyServedFilesRemoved) {
 
     QString missing = "keep";
     EXPECT_NE(gEXT_GetPicture("form_tc", "../../etc/passwd", missing), 0);
-    EXPECT_EQ(QDir(pictures.path()).entryList(QDir::Files), QStringList({"demo_logo.bmp"}));
+    EXPECT_EQ(QDir(pictures.path()).entryList(QDir::Files), QStringList({"demo.logo.bmp"}));
 
     QFile other(pictures.filePath("other.bmp"));
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
@@ -279,8 +336,31 @@ TEST_F(ActionsTest, PicturesAreServedAndOnlyServedFilesRemoved) {
     EXPECT_NE(gEXT_RemoveFileFromServer(" ", "other"), 0);
     EXPECT_NE(gEXT_RemoveFileFromServer(" ", "../other"), 0);
     EXPECT_TRUE(other.exists());
-    EXPECT_EQ(gEXT_RemoveFileFromServer(" ", "demo_logo"), 0);
-    EXPECT_FALSE(QFile::exists(pictures.filePath("demo_logo.bmp")));
+    EXPECT_EQ(gEXT_RemoveFileFromServer(" ", "demo.logo"), 0);
+    EXPECT_FALSE(QFile::exists(pictures.filePath("demo.logo.bmp")));
+}
+
+// Icon names that differ only in characters a file name cannot hold each get a file of their own,
+// with their own picture, inside the picture folder.
+TEST_F(ActionsTest, DistinctIconNamesGiveDistinctPictureFiles) {
+    const QStringList icons{"demo_logo",     "demo logo", "demo/logo", "demo__logo",
+                            "demo_005flogo", "../up",     "d\u00e9mo"};
+    for (const QString& icon : icons)
+        server->state().store.exec("INSERT INTO qxdsk903 (icgp, icon, pict) VALUES ('form_tc', ?, ?)",
+                                   {icon, QByteArray("BM " + icon.toUtf8())});
+    QSet<QString> files;
+    for (const QString& icon : icons) {
+        SCOPED_TRACE(icon.toStdString());
+        QString file;
+        ASSERT_EQ(gEXT_GetPicture("form_tc", icon, file), 0);
+        EXPECT_FALSE(file.contains('/'));
+        files.insert(file);
+        QFile picture(pictures.filePath(file));
+        ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+        EXPECT_EQ(picture.readAll(), QByteArray("BM " + icon.toUtf8()));
+    }
+    EXPECT_EQ(files.size(), icons.size());
+    EXPECT_EQ(QDir(pictures.path()).entryList(QDir::Files).size(), icons.size());
 }
 
 TEST_F(ActionsTest, IconChooserAnswersFromItsScript) {

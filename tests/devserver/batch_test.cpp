@@ -2,7 +2,6 @@
 // transaction open.
 #include <gtest/gtest.h>
 
-#include "support/TestDatabase.h"
 #include "engine/Batch.h"
 #include "engine/CallText.h"
 #include "engine/ControlLibrary.h"
@@ -10,21 +9,31 @@
 #include "engine/Libraries.h"
 #include "engine/ServerProcessClient.h"
 #include "engine/Store.h"
+#include "support/TestDatabase.h"
 
 using namespace devserver;
 
 namespace {
 
 // The form key as the editor's records carry it, one level of quoting left.
-const QString kPrefix = "\"cpac\", \"tc\", \"cmod\", \"dem\", \"cfrm\", \"9999m0001\", \"clan\", \"2\", \"vers\", \"7.0 \", "
-                        "\"rele\", \"b \", \"cust\", \"dev \"";
+const QString kPrefix =
+    "\"cpac\", \"tc\", \"cmod\", \"dem\", \"cfrm\", \"9999m0001\", \"clan\", \"2\", \"vers\", \"7.0 \", "
+    "\"rele\", \"b \", \"cust\", \"dev \"";
 
 QString head(char kind, qsizetype first, qsizetype second, int set) {
-    return QStringLiteral("%1%2%3%4").arg(QChar(kind)).arg(first, 3, 10, QChar('0')).arg(second, 3, 10, QChar('0')).arg(set, 3, 10, QChar('0'));
+    return QStringLiteral("%1%2%3%4")
+        .arg(QChar(kind))
+        .arg(first, 3, 10, QChar('0'))
+        .arg(second, 3, 10, QChar('0'))
+        .arg(set, 3, 10, QChar('0'));
 }
-QString header() { return head('f', kPrefix.size(), 0, 0) + kPrefix; }
+QString header() {
+    return head('f', kPrefix.size(), 0, 0) + kPrefix;
+}
 QString insertGroup(int set, int grpi, const QString& label) {
-    const QString rest = QStringLiteral(", \"grpi\", %1, \"labl\", \"%2\"").arg(grpi).arg(QString(label).replace("\"", "\"\""));
+    const QString rest = QStringLiteral(", \"grpi\", %1, \"labl\", \"%2\"")
+                             .arg(grpi)
+                             .arg(QString(label).replace("\"", "\"\""));
     return head('I', rest.size(), 0, set) + rest;
 }
 QString updateGroup(int set, int grpi, const QString& label) {
@@ -41,7 +50,7 @@ QString send(const QString& batch, int flag) {
 }
 
 class BatchTest : public ::testing::Test {
-protected:
+  protected:
     qint32 openSet() {
         return engine->execute(library::kSamMain, "am_open_object_set(\"qxlmd315\")").returnValue.toInt();
     }
@@ -67,7 +76,8 @@ TEST_F(BatchTest, InsertsUpdatesAndDeletesAreCommittedTogether) {
     EXPECT_EQ(apply(header() + insertGroup(set, 1, "a\"b") + insertGroup(set, 2, "two"), 0), "0");
     EXPECT_TRUE(labels().isEmpty());  // not before the commit
     // A continued send begins with a record: the prefix of the open transaction holds.
-    EXPECT_EQ(apply(insertGroup(set, 3, "three") + updateGroup(set, 2, "zwei") + deleteGroup(set, 1), 1), "0");
+    EXPECT_EQ(apply(insertGroup(set, 3, "three") + updateGroup(set, 2, "zwei") + deleteGroup(set, 1), 1),
+              "0");
     EXPECT_EQ(labels(), QStringList({"zwei", "three"}));
     EXPECT_EQ(apply("", 1), "0");  // an empty batch commits nothing and does not fail
     EXPECT_EQ(apply(header() + deleteGroup(set, 7), 1), "0");  // deleting a missing row is no error
@@ -96,10 +106,41 @@ TEST_F(BatchTest, RefusedBatchesLeaveNoneOfTheirRecordsAndAbortUndoesTheRest) {
         SCOPED_TRACE(c.batch.toStdString());
         EXPECT_EQ(apply(c.batch, 0), QString::number(c.answer));
     }
-    EXPECT_EQ(engine->execute(library::kExtInt, send(header(), 2)).returnValue, QString::number(kBatchBadFlag));
+    EXPECT_EQ(engine->execute(library::kExtInt, send(header(), 2)).returnValue,
+              QString::number(kBatchBadFlag));
     EXPECT_EQ(engine->execute(library::kSamMain, "am_abort_transaction()").returnValue, "0");
     EXPECT_EQ(apply(header(), 1), "0");
     EXPECT_TRUE(labels().isEmpty());
+}
+
+// An update or delete changes a row only by the table's whole primary key: a key that leaves a column
+// out (the form's prefix cut short, or no group number) would reach every row that shares the rest.
+// A value wider than its column is refused in an update as in an insert. Each refused batch, sent
+// with its commit, leaves the stored rows as they were.
+TEST_F(BatchTest, PartialKeysAndWideValuesAreRefusedAndChangeNothing) {
+    const qint32 set = openSet();
+    ASSERT_EQ(apply(header() + insertGroup(set, 1, "one") + insertGroup(set, 2, "two"), 1), "0");
+    const QString packageOnly = "\"cpac\", \"tc\"";
+    const QString shortHeader = head('f', packageOnly.size(), 0, 0) + packageOnly;
+    const QString noGroup = head('D', 0, 0, set);
+    const QString allLabels = ", \"labl\", \"all\"";
+    const QString keyOnlyPrefix = head('V', 0, allLabels.size(), set) + allLabels;
+    struct Case {
+        QString batch;
+        qint32 answer;
+    };
+    const QList<Case> cases = {
+        {shortHeader + deleteGroup(set, 1), kBatchPartialKey},
+        {shortHeader + updateGroup(set, 1, "changed"), kBatchPartialKey},
+        {header() + noGroup, kBatchPartialKey},
+        {header() + updateGroup(set, 2, "zwei") + keyOnlyPrefix, kBatchPartialKey},
+        {header() + deleteGroup(set, 2) + updateGroup(set, 1, QString(18, 'l')), kBatchBadColumn},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.batch.toStdString());
+        EXPECT_EQ(apply(c.batch, 1), QString::number(c.answer));
+        EXPECT_EQ(labels(), QStringList({"one", "two"}));
+    }
 }
 
 TEST_F(BatchTest, AServerThatEndsWithItsTransactionOpenLeavesTheDatabaseAsBefore) {
@@ -120,7 +161,8 @@ TEST(BatchProcessTest, ACrashInTheMiddleOfABatchLeavesTheFileAsItWas) {
     const auto first = server.execute(library::kExtInt, send(header() + insertGroup(set, 1, "first"), 0));
     ASSERT_TRUE(first);
     ASSERT_EQ(first->value("returnValue").toString(), "0");
-    ASSERT_TRUE(server.execute(library::kControl, control::addFault("execute.hulm.set", 1, FaultKind::Crash)));
+    ASSERT_TRUE(
+        server.execute(library::kControl, control::addFault("execute.hulm.set", 1, FaultKind::Crash)));
     EXPECT_FALSE(server.execute(library::kExtInt, send(insertGroup(set, 2, "second"), 1)));
     ASSERT_TRUE(server.waitForEnd());
 

@@ -115,14 +115,21 @@ const std::initializer_list<const char*> kViews{
     "mnuVDefault",       "mnuVGeneral", "mnuVLabel", "mnuVPosition",    "mnuVDisplay",
     "mnuVMiscellaneous", "mnuVZoom",    "mnuVEnums", "mnuVDefGrpProps", "mnuVExtGrpProps"};
 const std::initializer_list<const char*> kHelp{"mnuHSearch", "mnuHContents", "mnuHGlossary", "mnuHStyle"};
+// What read-only mode leaves of the starts, the tools sessions and About (the form-data entry is
+// hidden on a form whose type was checked).
+const std::initializer_list<const char*> kSessionsAndAbout{"mnuOSO",   "mnuOMO",   "mnu_Tprs", "mnu_Tscr",
+                                                           "mnu_Tdal", "mnu_Tstc", "mnu_Tcmd", "mnu_Tses",
+                                                           "mnu_Tind", "mnuHAbout"};
 
 // What runs on a freshly started form: the built commands, except the insert-picture command,
 // which nothing switches on.
 std::map<QString, std::set<Way>> editingCommands() {
     auto expected = allWays(kViews);
     for (const auto& [name, ways] : allWays(kHelp)) expected[name] = ways;
-    for (const char* name : {"mnuFSave", "mnuFSaveExit", "mnuFExit", "mnuEInsertGroup", "mnuEInsertField",
-                             "mnuEProperties", "mnuOPreview", "mnuOPreviewMO"})
+    for (const auto& [name, ways] : allWays(kSessionsAndAbout)) expected[name] = ways;
+    for (const char* name :
+         {"mnuFSave", "mnuFSaveExit", "mnuFExit", "mnuEInsertGroup", "mnuEInsertField", "mnuEProperties",
+          "mnuOPreview", "mnuOPreviewMO", "mnuOOneTableField", "mnuOGenerateForm"})
         expected[name] = kAll;
     return expected;
 }
@@ -170,6 +177,7 @@ TEST_F(CommandTableTest, ReadOnlyLeavesTheExitTheViewsThePropertiesThePreviewsAn
     recordRuns();
     auto expected = allWays(kViews);
     for (const auto& [name, ways] : allWays(kHelp)) expected[name] = ways;
+    for (const auto& [name, ways] : allWays(kSessionsAndAbout)) expected[name] = ways;
     for (const char* name : {"mnuFExit", "mnuEProperties", "mnuOPreview", "mnuOPreviewMO"})
         expected[name] = kAll;
     expected["mnuFSaveExit"] = {Way::Toolbar};  // its button stays and runs the exit

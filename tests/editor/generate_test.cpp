@@ -24,7 +24,7 @@ class GenerateTest : public PickerWindowTest {
                 shown = true;
                 dialog(*d);
             });
-        mnuOGenerateForm_Click(*window);
+        window->item("mnuOGenerateForm")->trigger();
         if (dialog) {
             EXPECT_TRUE(shown);
         }

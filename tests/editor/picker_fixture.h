@@ -3,6 +3,7 @@
 // picker and the message service recording what it is asked to show.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QTest>
 #include <QTreeView>
@@ -15,6 +16,8 @@
 #include "core/mod_Global_State.h"
 #include "editor/DesignTreeModel.h"
 #include "editor/frm_Calvoro.h"
+#include "editor/frm_Calvoro_Save.h"
+#include "editor/frm_Calvoro_Sessions.h"
 #include "editor/frm_Calvoro_TableFields.h"
 #include "editor/frm_TableFields.h"
 #include "engine/ControlLibrary.h"
@@ -35,7 +38,8 @@ class PickerWindowTest : public PlatformTest {
     void SetUp() override {
         PlatformTest::SetUp();
         resetAll();
-        platform::install(std::make_unique<InProcessFactory>(db.path()));
+        // Headless: a session answers from what the test scripts, never from a window.
+        platform::install(std::make_unique<InProcessFactory>(db.path(), true));
     }
     void TearDown() override {
         window.reset();
@@ -46,6 +50,8 @@ class PickerWindowTest : public PlatformTest {
     void resetAll() {
         gCVR_ResetTableFields();
         gCVR_ResetGenerateState();
+        gCVR_ResetSaveState();
+        gCVR_ResetToolSessionState();
         gZINT_ResetState();
         gCVR_ResetWindowState();
         gGLOB_ResetCoreState();

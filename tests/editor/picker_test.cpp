@@ -254,8 +254,12 @@ class PickerAddTest : public PickerTest {
     void SetUp() override {
         PickerTest::SetUp();
         open();
-        picker().show();
+        // The table-field command, by its shortcut.
+        window->tvwGroups()->setFocus();
+        QTest::keyClick(window->tvwGroups(), Qt::Key_F9, Qt::ControlModifier);
         QApplication::processEvents();
+        ASSERT_TRUE(gTableFields() && gTableFields()->isVisible());
+        ASSERT_TRUE(gbShowTableFields);
     }
     // A group of the form that holds fields.
     DesignNode fieldGroup() {
@@ -382,6 +386,32 @@ TEST_F(PickerAddTest, CloseBoxHidesAndCloseButtonAndEscapeAlsoForgetTheWish) {
     QTest::keyClick(picker().tvwFields(), Qt::Key_Escape);
     EXPECT_FALSE(picker().isVisible());
     EXPECT_FALSE(gbShowTableFields);
+}
+
+// Minimising the main window hides the picker and keeps it wanted; the normal state shows it again
+// exactly when it is wanted.
+TEST_F(PickerAddTest, ThePickerFollowsTheMainWindowOutOfAndBackIntoTheNormalState) {
+    window->showMinimized();
+    QApplication::processEvents();
+    EXPECT_FALSE(picker().isVisible());
+    EXPECT_TRUE(gbShowTableFields);
+    window->showNormal();
+    QApplication::processEvents();
+    EXPECT_TRUE(picker().isVisible());
+    // Closed with Close: it stays closed through a minimise and a restore.
+    QTest::mouseClick(picker().cmdCancel(), Qt::LeftButton);
+    window->showMinimized();
+    window->showNormal();
+    QApplication::processEvents();
+    EXPECT_FALSE(picker().isVisible());
+    // Closed with the close box, it is still wanted: a resize in the normal state shows it again.
+    gbShowTableFields = true;
+    picker().show();
+    picker().close();
+    ASSERT_FALSE(picker().isVisible());
+    window->resize(window->size() + QSize(20, 20));
+    QApplication::processEvents();
+    EXPECT_TRUE(picker().isVisible());
 }
 
 TEST_F(PickerAddTest, HelpOpensTheTopicOfThePickerOrSaysThereIsNoHelpFile) {

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "core/mod_Calvoro_Records.h"
+#include "core/mod_Global_Messages.h"
 #include "core/mod_Pointers.h"
 #include "editor/demo_fixture.h"
 #include "layout/frm_Preview.h"
@@ -142,6 +143,25 @@ TEST_F(PreviewOnDemo, FieldsBesideThePagesAreWarnedOfOnceInSingleOccurrenceOnly)
     close(open(true));
     dialogs().verifyAllShown();
     close(open(false));  // no box expected: a second one would fail the test
+}
+
+TEST_F(PreviewOnDemo, ABuildThatBreaksOffGivesTheMainWindowBack) {
+    // The server fails while the preview is being built: the fault is reported as any command's is.
+    gGLOB_SetMessageHandler(
+        [](int kind, int code, int, const QString&, const QString&, const QString&) -> int {
+            if (kind == 4 && code == 1) throw std::runtime_error("the server went away");
+            return 0;
+        });
+    dialogs().expectBoxContaining("the server went away", platform::Ok);
+    pickFromMenu(true);
+    gGLOB_SetMessageHandler({});
+    dialogs().verifyAllShown();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(preview(), nullptr);
+    EXPECT_FALSE(gbPreviewOpen);
+    EXPECT_TRUE(window->tvwGroups()->isEnabled());
+    EXPECT_TRUE(enabled("mnuFile"));
+    close(open(true));  // and the next opening works
 }
 
 TEST_F(PreviewOnDemo, TheShortcutsOpenTheirViewOnceAndFollowTheFormsOccurrenceFlags) {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QSet>
 #include <QTimer>
 #include <QTreeView>
 #include <map>
@@ -347,6 +348,25 @@ TEST_F(StartUp, AnUnattendedRunOfADesignThatDidNotLoadWholeEndsWithNothingWritte
         EXPECT_EQ(db.rows("SELECT count(*) FROM zz_form_dumps").value(0).value(0), "0");
         gDD_ResetState();
     }
+}
+
+TEST_F(StartUp, AStartUpAsksForEachFormatLengthOnce) {
+    // Three fields of the demo form share one display format: without the session's memory of
+    // zarn.format each of them asks.
+    ASSERT_EQ(db.rows("SELECT count(*) FROM qxlmd301 WHERE cfrm = '1100m0001' AND difo = 'ZZZ,ZZZ,ZZ9.99'")
+                  .value(0)
+                  .value(0),
+              "3");
+    ASSERT_EQ(start(kDemoLine), std::nullopt);
+    ASSERT_NE(factory->last, nullptr);
+    ASSERT_NE(factory->last->engine(), nullptr);
+    QStringList asked;
+    for (const devserver::JournalEntry& entry : factory->last->engine()->state().journal.entries())
+        if (entry.callText.startsWith("zarn.format(")) asked << entry.callText;
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_TRUE(asked.contains(R"(zarn.format(4,"ZZZ,ZZZ,ZZ9.99",0,0))")) << asked.join('\n').toStdString();
+    EXPECT_EQ(asked.size(), QSet<QString>(asked.begin(), asked.end()).size())
+        << asked.join('\n').toStdString();
 }
 
 }  // namespace

@@ -257,6 +257,41 @@ TEST_F(ViewFixture, EnsureVisibleScrollsAndVisibilityFollowsTheTree) {
     EXPECT_TRUE(view->isVisible());
 }
 
+// Inside a bulk change the view hears none of the single steps, not even from a change nested in
+// it; when it closes, the view shows the finished tree with its expanded nodes, its selection and
+// its visibility, and follows single steps again.
+TEST_F(ViewFixture, ABulkChangeReachesTheViewOnceAtItsEnd) {
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+    QSignalSpy current(&model, &DesignTreeModel::currentNodeChanged);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    {
+        const DesignTreeModel::BulkChange bulk(model);
+        for (int i = 0; i < 50; ++i)
+            tree.setSelected(add(g2, TreeRelation::Child, QString("f_%1").arg(100 + i)));
+        {
+            const DesignTreeModel::BulkChange nested(model);
+            tree.moveToFirstChild(f2, g2);
+            tree.setExpanded(root, true);
+            tree.setExpanded(g2, true);
+        }
+        tree.setVisible(false);
+        tree.setSelected(f3);
+        EXPECT_EQ(reset.count(), 0);
+    }
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(moved.count(), 0);
+    EXPECT_EQ(current.count(), 0);
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(modelShape(), treeShape({}));
+    EXPECT_EQ(view->currentIndex(), model.indexOf(f3));
+    EXPECT_FALSE(view->isVisible());
+    tree.setVisible(true);
+    EXPECT_EQ(shownLines(), treeLines());
+    add(g1, TreeRelation::Child, "f_9");
+    EXPECT_EQ(inserted.count(), 1);
+}
+
 TEST_F(ViewFixture, HitTestFindsTheNodeUnderThePoint) {
     tree.setExpanded(root, true);
     QApplication::processEvents();

@@ -246,6 +246,8 @@ TEST_F(PropRules, FieldLength) {
         c().setText("txtDisplayFormat", row.format);
         c().setValue("chkLinkDisplFormatToDomain", row.formatLinked ? 1 : 0);
         c().setText("txtDisplayFormat", row.format);
+        // The session remembers the format lengths it was told (the load asked for the domain's own).
+        gEXT_ResetActionState();
         recorded.clearCalls();
         EXPECT_EQ(props().mCalculateFieldLength(), row.length);
         EXPECT_EQ(callsOf("zarn.format"),

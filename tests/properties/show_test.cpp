@@ -63,7 +63,7 @@ TEST_F(PropShow, IconPicturesAreFetchedOncePerNameAndOnlyAsBareFileNames) {
         props().cmdCancel_Click();
     }
     EXPECT_EQ(callsOf("get.picture").size(), 1);
-    EXPECT_TRUE(props().msGetIconFile("demo.logo").endsWith("/tmp/demo_logo.bmp"));
+    EXPECT_TRUE(props().msGetIconFile("demo.logo").endsWith("/tmp/demo.logo.bmp"));
     EXPECT_EQ(callsOf("get.picture").size(), 1);
     // Names that differ in case are other icons.
     props().msGetIconFile("DEMO.LOGO");

@@ -184,7 +184,7 @@ TEST_F(PropZoom, IconChooser) {
     answer("select.icon", SessionAnswerKind::Record, "demo.warn");
     props().onButton("cmdIconZoom");
     EXPECT_EQ(text("txtIcon"), "demo.warn");
-    EXPECT_TRUE(c()["imgIcon"].picture.endsWith("demo_warn.bmp"));
+    EXPECT_TRUE(c()["imgIcon"].picture.endsWith("demo.warn.bmp"));
     answer("select.icon", SessionAnswerKind::Cancel);
     props().onButton("cmdIconZoom");
     EXPECT_EQ(text("txtIcon"), "demo.warn");

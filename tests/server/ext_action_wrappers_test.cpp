@@ -173,7 +173,9 @@ TEST_F(ExtActionTest, ResultsFollowTheirKindAndFailedCallsGiveTheFailureValue) {
         return QString::number(gEXT_SelectIcon("form_tc", icon));
     };
     auto remove = [] { return QString::number(gEXT_RemoveFileFromServer("", "x")); };
+    // Each format case asks with arguments of its own: an answer is asked once per session.
     auto format = [] { return QString::number(gEXT_FormatValue(1, "", 0, 0)); };
+    auto otherFormat = [] { return QString::number(gEXT_FormatValue(2, "", 0, 0)); };
     auto seak = [] { return gEXT_CompSeak("x"); };
     auto exists = [b] { return b(gEXT_TechDocExists("tc", "dem", "f", "", "", "", "x")); };
     const QList<Case> cases = {
@@ -198,7 +200,7 @@ TEST_F(ExtActionTest, ResultsFollowTheirKindAndFailedCallsGiveTheFailureValue) {
         {"select failed", "", true, select, "-1"},
         {"remove failed", "", true, remove, "0"},
         {"format 70000", "70000", false, format, "70000"},
-        {"format failed", "", true, format, "0"},
+        {"format failed", "", true, otherFormat, "0"},
         {"seak empty", "", false, seak, "0"},
         {"seak", "ITEM", false, seak, "ITEM"},
         {"seak failed", "", true, seak, ""},
