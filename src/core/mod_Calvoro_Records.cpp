@@ -64,6 +64,8 @@ void showOutOfResources() {
 void markOutOfResources() {
     gbOutOfResourcesShown = true;
     runStep([] {
+        // The table-field window binds its close only while it exists: an empty entry means there is
+        // no such window, so nothing to close.
         if (gbShowTableFields && gCALV_Bindings().closeTableFields) gCALV_Bindings().closeTableFields();
     });
 }
