@@ -8,11 +8,11 @@
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_State.h"
 #include "core/mod_Help.h"
-#include "properties/mod_Help_Windows.h"
 #include "platform/ProgramExit.h"
 #include "platform/Services.h"
 #include "properties/PropertiesDialog.h"
 #include "properties/frm_Properties_Layout.h"
+#include "properties/mod_Help_Windows.h"
 #include "properties/mod_Validation.h"
 #include "properties/mod_Validation_Placement.h"
 #include "server/mod_Calvoro_Lookups.h"
@@ -24,6 +24,21 @@ using props::Kind;
 bool gbPropertiesLoaded = false;
 
 namespace {
+
+// The window's captions are the labels of the menu items that open it; a title bar shows no
+// accelerators, so their markers go ("&&" stays one "&").
+QString titleWithoutAccelerators(const QString& caption) {
+    QString title;
+    title.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&')) {
+            if (i + 1 < caption.size() && caption[i + 1] == QLatin1Char('&')) title += caption[++i];
+            continue;
+        }
+        title += caption[i];
+    }
+    return title;
+}
 
 const QString kRootKey = QStringLiteral("g_0");
 
@@ -114,7 +129,7 @@ void frm_Properties::hideWindow() {
 
 void frm_Properties::setWindowCaption(const QString& caption) {
     caption_ = caption;
-    if (dialog_) dialog_->setWindowTitle(caption);
+    if (dialog_) dialog_->setWindowTitle(titleWithoutAccelerators(caption));
 }
 
 void frm_Properties::setWindowHeight(int twips) {

@@ -162,7 +162,7 @@ TEST_F(PropertiesWindowTest, ThePropertiesCommandOpensTheWindowByEachOfItsWays) 
         ASSERT_TRUE(window->propertiesLoaded());
         PropertiesDialog* dialog = window->properties().dialog();
         ASSERT_TRUE(dialog->isVisible());
-        EXPECT_EQ(dialog->windowTitle(), gZGLOB_GetLabel(titles[which]));
+        EXPECT_EQ(dialog->windowTitle(), gZGLOB_GetLabel(titles[which]).remove('&'));
         EXPECT_FALSE(window->tvwGroups()->isEnabled());
         EXPECT_FALSE(window->menu("mnuEdit")->menuAction()->isEnabled());
         EXPECT_FALSE(window->button("mnuEProperties")->isEnabled() && window->Toolbar1()->isEnabled());
@@ -178,7 +178,7 @@ TEST_F(PropertiesWindowTest, ChangesOnSeveralTabsAreAppliedByOkAndStoredByTheSav
     ASSERT_EQ(fieldRow(10), (QStringList{"2", "", "1"}));
     PropertiesDialog* dialog = openProperties("f_10");
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->windowTitle(), gZGLOB_GetLabel("qzfrm.PropField"));
+    EXPECT_EQ(dialog->windowTitle(), "Field Properties") << "the menu's accelerator is no part of a title";
     EXPECT_FALSE(window->tvwGroups()->isEnabled());
     click(dialog, "chkMandatoryInput");
     clickTab(dialog, 3);
