@@ -115,18 +115,6 @@ void addForm(devserver::Store& store, FormSize size) {
             .arg(kBench));
 }
 
-class SilentDialogs : public platform::Dialogs {
-  public:
-    int messageBox(const QString&, int, const QString&) override { return platform::Ok; }
-    QString inputBox(const QString&, const QString&, const QString&) override { return {}; }
-    void setStatusText(int, const QString&) override {}
-    void setMousePointer(int pointer) override { pointer_ = pointer; }
-    int mousePointer() const override { return pointer_; }
-
-  private:
-    int pointer_ = 0;
-};
-
 bool writeAll(int fd, const char* data, qsizetype size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size_t(size));

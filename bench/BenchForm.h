@@ -9,8 +9,22 @@
 #include <memory>
 
 #include "platform/Automation.h"
+#include "platform/Dialogs.h"
 
 namespace bench {
+
+// Boxes that show nothing and answer OK: a benchmark runs without a person.
+class SilentDialogs : public platform::Dialogs {
+  public:
+    int messageBox(const QString&, int, const QString&) override { return platform::Ok; }
+    QString inputBox(const QString&, const QString&, const QString&) override { return {}; }
+    void setStatusText(int, const QString&) override {}
+    void setMousePointer(int pointer) override { pointer_ = pointer; }
+    int mousePointer() const override { return pointer_; }
+
+  private:
+    int pointer_ = 0;
+};
 
 // The bench form tc dem 1900m0001 (language 2, 7.0/b/dev, main table tcdem001): a root with
 // `groups` groups of `fieldsPerGroup` fields each, every field a copy of one of the demo form's

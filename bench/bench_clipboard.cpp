@@ -4,6 +4,7 @@
 #include <QXmlStreamReader>
 #include <memory>
 
+#include "BenchForm.h"
 #include "clipboard/mod_Clipboard.h"
 #include "clipboard/mod_Clipboard_Paste.h"
 #include "core/DesignTree.h"
@@ -27,15 +28,6 @@ namespace {
 constexpr int kSubGroups = 20;
 constexpr int kFormFields = 2000;
 constexpr int kFieldsPerOtherGroup = 20;
-
-class SilentDialogs : public platform::Dialogs {
-  public:
-    int messageBox(const QString&, int, const QString&) override { return platform::Ok; }
-    QString inputBox(const QString&, const QString&, const QString&) override { return {}; }
-    void setStatusText(int, const QString&) override {}
-    void setMousePointer(int) override {}
-    int mousePointer() const override { return 0; }
-};
 
 class TextClipboard : public platform::Clipboard {
   public:
@@ -122,7 +114,7 @@ struct Form {
 struct Setup {
     QTemporaryDir dir;
     Setup() {
-        platform::install(std::make_unique<SilentDialogs>());
+        platform::install(std::make_unique<bench::SilentDialogs>());
         platform::install(std::make_unique<TextClipboard>());
         gGLOB_SetMessageHandler(
             [](int, int, int, const QString&, const QString&, const QString&) { return 1; });

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchForm.h"
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Calvoro_Records_Members.h"
 #include "core/mod_Enumerate.h"
@@ -59,18 +60,6 @@ class CountingServer : public platform::AutomationObject {
 
 constexpr int kFieldsPerGroup = 20;
 
-class SilentDialogs : public platform::Dialogs {
-  public:
-    int messageBox(const QString&, int, const QString&) override { return platform::Ok; }
-    QString inputBox(const QString&, const QString&, const QString&) override { return {}; }
-    void setStatusText(int, const QString&) override {}
-    void setMousePointer(int pointer) override { pointer_ = pointer; }
-    int mousePointer() const override { return pointer_; }
-
-  private:
-    int pointer_ = 0;
-};
-
 class Host : public PropertyWindowHost {
   public:
     DesignTree tree;
@@ -94,7 +83,7 @@ struct Bench {
     Bench() {
         const QString path = dir.filePath(QStringLiteral("bench.db"));
         devserver::createDatabase(path);
-        platform::install(std::make_unique<SilentDialogs>());
+        platform::install(std::make_unique<bench::SilentDialogs>());
         platform::install(
             std::make_unique<platform::IniMachineSettings>(dir.filePath(QStringLiteral("machine.ini"))));
         platform::install(
