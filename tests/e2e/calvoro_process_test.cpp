@@ -167,6 +167,18 @@ void linkTooWideForItsField(ProgramRun& run) {
     run.demo().exec("UPDATE qxlmd308 SET pare = 40000 WHERE cpac = 'tc' AND cfrm = '1100m0001'");
 }
 
+// One change of the demo form's rows, made in SQL: "%t" stands for the demo form's condition.
+std::function<void(ProgramRun&)> demoRows(QString sql) {
+    sql.replace("%t", "cpac = 'tc' AND cmod = 'dem' AND cfrm = '1100m0001'");
+    return [sql](ProgramRun& run) { run.demo().exec(sql); };
+}
+
+// A demo form whose rows disagree, with the reason the unattended run must end with.
+FailureCase disagreeingRows(const char* name, const QString& sql, const QString& reason) {
+    return FailureCase{name,         demoRows(sql), "calvoro", demoLineInMode('a'), kExitLoadIncomplete,
+                       {"could not be loaded completely: " + reason + "."}};
+}
+
 class FailureTable : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(FailureTable, EndsWithItsStatusAndReasonAndLeavesTheDatabaseAlone) {
@@ -259,6 +271,38 @@ INSTANTIATE_TEST_SUITE_P(
                     {"box 1 (48): "}},
         FailureCase{"LinkTooWideForItsField", linkTooWideForItsField, "calvoro", demoLineInMode('a'),
                     kExitLoadIncomplete, {"could not be loaded completely", "qxlmd308.pare = 40000"}},
+        disagreeingRows("FieldRowWithoutItsLayoutRow", "DELETE FROM qxlmd308 WHERE %t AND sequ = 13",
+                        "qxlmd301 sequ 13 has no qxlmd308 row"),
+        disagreeingRows("LayoutRowWithoutItsFieldRow", "DELETE FROM qxlmd301 WHERE %t AND sequ = 13",
+                        "a qxlmd308 row has no qxlmd301 row"),
+        disagreeingRows("FieldIdZero",
+                        "UPDATE qxlmd301 SET sequ = 0 WHERE %t AND sequ = 21;"
+                        "UPDATE qxlmd308 SET sequ = 0 WHERE %t AND sequ = 21",
+                        "qxlmd301 sequ = 0 names no field"),
+        disagreeingRows("OrderNumberZero", "UPDATE qxlmd301 SET omod = 0 WHERE %t AND sequ = 13",
+                        "qxlmd301 sequ 13 has order number 0"),
+        disagreeingRows("OrderNumberTwice", "UPDATE qxlmd301 SET omod = 120 WHERE %t AND sequ = 13",
+                        "qxlmd301 sequ 13 omod = 120 is the order number of sequ 12 too"),
+        disagreeingRows("FieldLinkNamingNoOrderNumber", "UPDATE qxlmd308 SET next = 135 WHERE %t AND sequ = 12",
+                        "qxlmd308 sequ 12 next = 135 names no order number"),
+        disagreeingRows("FieldInNoGroup", "UPDATE qxlmd308 SET grpi = 9 WHERE %t AND sequ = 12",
+                        "qxlmd308 sequ 12 grpi = 9 names no group"),
+        disagreeingRows("GroupNumberZero", "UPDATE qxlmd315 SET grpi = 0 WHERE %t AND grpi = 8",
+                        "qxlmd315 grpi = 0 names no group"),
+        disagreeingRows("GroupLinkNamingNoGroup", "UPDATE qxlmd315 SET next = 9 WHERE %t AND grpi = 5",
+                        "qxlmd315 grpi 5 next = 9 names no group"),
+        disagreeingRows("GroupFirstFieldNamingNoOrderNumber",
+                        "UPDATE qxlmd315 SET fld1 = 15 WHERE %t AND grpi = 2",
+                        "qxlmd315 grpi 2 fld1 = 15 names no order number"),
+        disagreeingRows("DefaultRowWithoutItsField", "UPDATE qxlmd302 SET sequ = 22 WHERE %t AND sequ = 15",
+                        "qxlmd302 sequ 22 has no field"),
+        disagreeingRows("FormCommandOfUnknownKind", "UPDATE qxlmd316 SET btyp = 9 WHERE %t AND sern = 4",
+                        "qxlmd316 sern 4 btyp = 9 names no kind of form command"),
+        disagreeingRows("FieldCommandNamingNoOrderNumber",
+                        "UPDATE qxlmd316 SET sequ = 111 WHERE %t AND sern = 5",
+                        "qxlmd316 sern 5 sequ = 111 names no order number"),
+        disagreeingRows("GroupCommandNamingNoGroup", "UPDATE qxlmd316 SET sequ = 9 WHERE %t AND sern = 2",
+                        "qxlmd316 sern 2 sequ = 9 names no group"),
         FailureCase{"UnattendedStoreRefused",
                     refusedStore,
                     "calvoro",

@@ -59,7 +59,7 @@ TEST_F(LoadFailures, ALoadThatFailsIsToldOnceStopsAndIsNeverStored) {
          [this] { db.exec("UPDATE qxlmd316 SET btyp = 300"); },
          "qxlmd316.btyp = 300",
          0,
-         {"qxlmd315", "qxlmd301, qxlmd308", "qxlmd302", "qxlmd316"},
+         {"qxlmd315", "qxlmd301, qxlmd308", "qxlmd302", "qxlmd301", "qxlmd308", "qxlmd316"},
          "btyp"},
         {"a fetch that the server answers with an error",
          [this] { failAt("am_query_fetch", FaultKind::Error, "9001"); },
