@@ -360,10 +360,11 @@ bool loadedOrderNumber(qint64 omod) {
 }
 
 // Reads one column of a table's rows of the form alone, in the order of the field ids.
-bool readColumnAlone(const QString& table, const QString& column, const std::function<bool(const QString&)>& take) {
+bool readColumnAlone(const QString& table, const QString& column,
+                     const std::function<bool(const QString&)>& take) {
     const int32_t length = gCALV_lDictFieldLength(table, column);
-    return fetchRows(table, length, table + QLatin1Char('.') + column, table, whereForm(table),
-                     QString(), [&](const QString& buffer, int32_t count) {
+    return fetchRows(table, length, table + QLatin1Char('.') + column, table, whereForm(table), QString(),
+                     [&](const QString& buffer, int32_t count) {
                          for (int32_t i = 0; i < count; ++i)
                              if (!take(buffer.mid(qsizetype(i) * length, length))) return false;
                          return true;
@@ -390,14 +391,17 @@ bool bothRowsOfEveryField() {
     });
     if (!read301) return false;
     if (!alone.isEmpty()) {
-        failRows(k301 + QStringLiteral(" sequ %1 has no ").arg(alone.first()) + k308 + QStringLiteral(" row"));
+        failRows(k301 + QStringLiteral(" sequ %1 has no ").arg(alone.first()) + k308 +
+                 QStringLiteral(" row"));
         return false;
     }
     int rows308 = 0;
     if (!readColumnAlone(k308, QStringLiteral("grpi"), [&](const QString&) { return ++rows308, true; }))
         return false;
     const int without301 = rows308 - rows301;
-    if (without301 == 1) failRows(QStringLiteral("a ") + k308 + QStringLiteral(" row has no ") + k301 + QStringLiteral(" row"));
+    if (without301 == 1)
+        failRows(QStringLiteral("a ") + k308 + QStringLiteral(" row has no ") + k301 +
+                 QStringLiteral(" row"));
     if (without301 > 1)
         failRows(QStringLiteral("%1 ").arg(without301) + k308 + QStringLiteral(" rows have no ") + k301 +
                  QStringLiteral(" row"));
@@ -438,7 +442,8 @@ bool linksLeadToRows(const QString& row, std::initializer_list<Link> links) {
     for (const Link& link : links) {
         if (link.value == 0 && !link.required) continue;
         if (link.toGroup ? loadedGroup(link.value) : loadedOrderNumber(link.value)) continue;
-        failRows(row + QLatin1Char(' ') + QLatin1String(link.column) + QStringLiteral(" = %1 names no ").arg(link.value) +
+        failRows(row + QLatin1Char(' ') + QLatin1String(link.column) +
+                 QStringLiteral(" = %1 names no ").arg(link.value) +
                  (link.toGroup ? QStringLiteral("group") : QStringLiteral("order number")));
         return false;
     }
@@ -448,22 +453,20 @@ bool linksLeadToRows(const QString& row, std::initializer_list<Link> links) {
 bool everyLinkLeadsToARow() {
     for (const GroupDefinition& g : gaGroups) {
         if (!g.bInDatabase || g.Grpi < 1) continue;
-        if (!linksLeadToRows(k315 + QStringLiteral(" grpi %1").arg(g.Grpi),
-                             {{"pare", g.lParentGroup, true},
-                              {"prev", g.lPreviousGroup, true},
-                              {"next", g.lNextGroup, true},
-                              {"chld", g.lChildGroup, true},
-                              {"fld1", g.lFirstField, false}}))
+        if (!linksLeadToRows(k315 + QStringLiteral(" grpi %1").arg(g.Grpi), {{"pare", g.lParentGroup, true},
+                                                                             {"prev", g.lPreviousGroup, true},
+                                                                             {"next", g.lNextGroup, true},
+                                                                             {"chld", g.lChildGroup, true},
+                                                                             {"fld1", g.lFirstField, false}}))
             return false;
     }
     for (int i = 1; i <= giNrOfFields; ++i) {
         const FieldDefinition* f = fieldAt(i);
         if (!f || f->lFieldId == -1) continue;
-        if (!linksLeadToRows(k308 + QStringLiteral(" sequ %1").arg(i),
-                             {{"grpi", f->Grpi, true, true},
-                              {"pare", f->lParentField, false},
-                              {"next", f->lNextField, false},
-                              {"chld", f->lChildField, false}}))
+        if (!linksLeadToRows(k308 + QStringLiteral(" sequ %1").arg(i), {{"grpi", f->Grpi, true, true},
+                                                                        {"pare", f->lParentField, false},
+                                                                        {"next", f->lNextField, false},
+                                                                        {"chld", f->lChildField, false}}))
             return false;
     }
     return true;

@@ -135,8 +135,9 @@ TEST_F(EnumListsTest, ACacheChangedAfterItWasWrittenIsFetchedAgain) {
 
 // A constant the arrays have no place for is left out, when it is fetched and when the cache gives it.
 TEST_F(EnumListsTest, AConstantThatNamesNoIndexIsLeftOutFetchedAndCached) {
-    db.exec("INSERT INTO qxlmd401 (cpac, cdom, cnst, ctnm) VALUES ('qx', 'lmd.adju', 0, 'zero');"
-            "INSERT INTO qxlmd402 (clan, cpac, cdom, cnst, edes) VALUES ('2', 'qx', 'lmd.adju', 0, 'Zero')");
+    db.exec(
+        "INSERT INTO qxlmd401 (cpac, cdom, cnst, ctnm) VALUES ('qx', 'lmd.adju', 0, 'zero');"
+        "INSERT INTO qxlmd402 (clan, cpac, cdom, cnst, edes) VALUES ('2', 'qx', 'lmd.adju', 0, 'Zero')");
     for (const bool fromCache : {false, true}) {
         SCOPED_TRACE(fromCache ? "from the cache" : "from the server");
         startRun();

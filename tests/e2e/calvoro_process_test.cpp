@@ -175,7 +175,11 @@ std::function<void(ProgramRun&)> demoRows(QString sql) {
 
 // A demo form whose rows disagree, with the reason the unattended run must end with.
 FailureCase disagreeingRows(const char* name, const QString& sql, const QString& reason) {
-    return FailureCase{name,         demoRows(sql), "calvoro", demoLineInMode('a'), kExitLoadIncomplete,
+    return FailureCase{name,
+                       demoRows(sql),
+                       "calvoro",
+                       demoLineInMode('a'),
+                       kExitLoadIncomplete,
                        {"could not be loaded completely: " + reason + "."}};
 }
 
@@ -269,8 +273,12 @@ INSTANTIATE_TEST_SUITE_P(
                     demoLineInMode('a'),
                     kExitFormRefused,
                     {"box 1 (48): "}},
-        FailureCase{"LinkTooWideForItsField", linkTooWideForItsField, "calvoro", demoLineInMode('a'),
-                    kExitLoadIncomplete, {"could not be loaded completely", "qxlmd308.pare = 40000"}},
+        FailureCase{"LinkTooWideForItsField",
+                    linkTooWideForItsField,
+                    "calvoro",
+                    demoLineInMode('a'),
+                    kExitLoadIncomplete,
+                    {"could not be loaded completely", "qxlmd308.pare = 40000"}},
         disagreeingRows("FieldRowWithoutItsLayoutRow", "DELETE FROM qxlmd308 WHERE %t AND sequ = 13",
                         "qxlmd301 sequ 13 has no qxlmd308 row"),
         disagreeingRows("LayoutRowWithoutItsFieldRow", "DELETE FROM qxlmd301 WHERE %t AND sequ = 13",
@@ -283,7 +291,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "qxlmd301 sequ 13 has order number 0"),
         disagreeingRows("OrderNumberTwice", "UPDATE qxlmd301 SET omod = 120 WHERE %t AND sequ = 13",
                         "qxlmd301 sequ 13 omod = 120 is the order number of sequ 12 too"),
-        disagreeingRows("FieldLinkNamingNoOrderNumber", "UPDATE qxlmd308 SET next = 135 WHERE %t AND sequ = 12",
+        disagreeingRows("FieldLinkNamingNoOrderNumber",
+                        "UPDATE qxlmd308 SET next = 135 WHERE %t AND sequ = 12",
                         "qxlmd308 sequ 12 next = 135 names no order number"),
         disagreeingRows("FieldInNoGroup", "UPDATE qxlmd308 SET grpi = 9 WHERE %t AND sequ = 12",
                         "qxlmd308 sequ 12 grpi = 9 names no group"),
@@ -394,47 +403,66 @@ TEST(CalvoroProcess, ASilentRunWithoutADisplayEndsAndLeavesTheDatabaseAsItWas) {
     EXPECT_FALSE(result.errors.contains("box")) << result.errors.toStdString();
 }
 
-// A run that died while it wrote the enumeration cache left the file cut short, before the form
-// command types. The next run must fetch them again: without them a save that renumbers the fields
-// leaves a form command on the order number its field had, which is now another field's.
+// A run that died while it wrote the enumeration cache left the file cut short, also inside the form
+// command types or their mark. The next run must fetch them again: without them a save that renumbers
+// the fields leaves a form command on the order number its field had, which is now another field's.
 TEST(CalvoroProcess, AnEnumerationCacheCutShortIsFetchedAgainAndCommandsKeepTheirFields) {
-    const ProgramRun run;
-    const TestDatabase& db = run.demo();
-    ASSERT_EQ(run.calvoro(demoLineInMode('i')).status, 0) << "the run that fills the cache";
-    const QString userFile = run.scratch("user.ini");
-    const QByteArray cache = contentsOf(userFile);
-    const qsizetype cut = cache.indexOf("[lmd.btyp]");
-    ASSERT_GT(cut, 0) << cache.toStdString();
-    writeFile(userFile, cache.left(cache.lastIndexOf('\n', cut) + 1));
+    QByteArray cache;
+    {
+        const ProgramRun fill;
+        ASSERT_EQ(fill.calvoro(demoLineInMode('i')).status, 0) << "the run that fills the cache";
+        cache = contentsOf(fill.scratch("user.ini"));
+    }
+    // Behind the heading of the command types, behind their "1=" and "2=" lines, behind their last
+    // line (before the mark) and behind the first line of the mark.
+    const qsizetype heading = cache.indexOf("][lmd.btyp]");
+    const qsizetype count = cache.indexOf("\ncount=");
+    ASSERT_TRUE(heading > 0 && count > heading) << cache.toStdString();
+    const auto nextLine = [&cache](qsizetype from) { return cache.indexOf('\n', from) + 1; };
+    const qsizetype one = nextLine(heading);
+    const qsizetype two = nextLine(one);
+    ASSERT_TRUE(cache.mid(one).startsWith("1=") && cache.mid(two).startsWith("2=")) << cache.toStdString();
 
-    // Order numbers closer than the editor keeps them, and fields off their places: the save renumbers.
-    const QString closer = "CASE %1 WHEN 50 THEN 45 ELSE %1 - 10 END";
-    const QString form = " WHERE cpac = 'tc' AND cfrm = '1100m0001' AND %1 >= 50";
-    for (const auto& [table, column] : {std::pair{"qxlmd301", "omod"},
-                                        {"qxlmd308", "next"},
-                                        {"qxlmd308", "pare"},
-                                        {"qxlmd308", "chld"},
-                                        {"qxlmd315", "fld1"}})
-        db.exec(QString("UPDATE %1 SET %2 = ").arg(table, column) + closer.arg(column) + form.arg(column));
-    db.exec("UPDATE qxlmd316 SET sequ = " + closer.arg("sequ") + form.arg("sequ") + " AND btyp = 3");
-    db.exec("UPDATE qxlmd301 SET ypos = sequ WHERE cpac = 'tc' AND cfrm = '1100m0001'");
+    for (const qsizetype cut :
+         {one, two, nextLine(two), cache.lastIndexOf('\n', count - 1) + 1, nextLine(count + 1)}) {
+        SCOPED_TRACE("cut before: " + cache.mid(cut, cache.indexOf('\n', cut) - cut).toStdString());
+        const ProgramRun run;
+        const TestDatabase& db = run.demo();
+        writeFile(run.scratch("user.ini"), cache.left(cut));
 
-    const Result result = run.calvoro(demoLineInMode('i'));
-    ASSERT_TRUE(result.finished) << result.errors.toStdString();
-    EXPECT_EQ(result.status, 0) << result.errors.toStdString();
-    const auto omodOf = [&db](int sequ) {
-        return db
-            .rows(QString("SELECT omod FROM qxlmd301 WHERE cpac = 'tc' AND cfrm = '1100m0001' AND sequ = %1")
-                      .arg(sequ))
-            .value(0)
-            .value(0);
-    };
-    EXPECT_EQ(omodOf(6), "60") << "the save renumbered the fields";
-    const QString commandField =
-        db.rows("SELECT sequ FROM qxlmd316 WHERE cpac = 'tc' AND cfrm = '1100m0001' AND sern = 5")
-            .value(0)
-            .value(0);
-    EXPECT_EQ(commandField, omodOf(11)) << "the field command find.item.group moved to another field";
+        // Order numbers closer than the editor keeps them, and fields off their places: the save
+        // renumbers.
+        const QString closer = "CASE %1 WHEN 50 THEN 45 ELSE %1 - 10 END";
+        const QString form = " WHERE cpac = 'tc' AND cfrm = '1100m0001' AND %1 >= 50";
+        for (const auto& [table, column] : {std::pair{"qxlmd301", "omod"},
+                                            {"qxlmd308", "next"},
+                                            {"qxlmd308", "pare"},
+                                            {"qxlmd308", "chld"},
+                                            {"qxlmd315", "fld1"}})
+            db.exec(QString("UPDATE %1 SET %2 = ").arg(table, column) + closer.arg(column) +
+                    form.arg(column));
+        db.exec("UPDATE qxlmd316 SET sequ = " + closer.arg("sequ") + form.arg("sequ") + " AND btyp = 3");
+        db.exec("UPDATE qxlmd301 SET ypos = sequ WHERE cpac = 'tc' AND cfrm = '1100m0001'");
+
+        const Result result = run.calvoro(demoLineInMode('i'));
+        ASSERT_TRUE(result.finished) << result.errors.toStdString();
+        EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+        EXPECT_EQ(contentsOf(run.scratch("user.ini")), cache) << "fetched again and cached whole";
+        const auto omodOf = [&db](int sequ) {
+            return db
+                .rows(QString(
+                          "SELECT omod FROM qxlmd301 WHERE cpac = 'tc' AND cfrm = '1100m0001' AND sequ = %1")
+                          .arg(sequ))
+                .value(0)
+                .value(0);
+        };
+        EXPECT_EQ(omodOf(6), "60") << "the save renumbered the fields";
+        const QString commandField =
+            db.rows("SELECT sequ FROM qxlmd316 WHERE cpac = 'tc' AND cfrm = '1100m0001' AND sern = 5")
+                .value(0)
+                .value(0);
+        EXPECT_EQ(commandField, omodOf(11)) << "the field command find.item.group moved to another field";
+    }
 }
 
 // The stand-in server needs a display only for its session windows.
