@@ -67,6 +67,13 @@ TEST_F(LoadFailures, ALoadThatFailsIsToldOnceStopsAndIsNeverStored) {
          1,
          {"qxlmd315"},
          "reading qxlmd315 failed"},
+        // The server cannot hand a stored value back; the box names what was read.
+        {"a stored value wider than its column",
+         [this] { db.exec("UPDATE qxlmd301 SET fldn = '" + QString(40, 'x') + "' WHERE sequ = 3"); },
+         "Query fetch error: -305 while reading qxlmd301, qxlmd308",
+         0,
+         {"qxlmd315", "qxlmd301, qxlmd308"},
+         "reading qxlmd301 failed"},
         // The server refuses the fetch; the query layer's box is the one message.
         {"a missing design table",
          [this] { db.exec("DROP TABLE qxlmd302"); },
