@@ -352,13 +352,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Everything of the demo form's design as stored: groups, fields with their layout, defaults and
 // form commands, one text per row.
-QStringList storedDesign(const TestDatabase& db) {
+QStringList storedDesign(const TestDatabase& db, const QString& form = "1100m0001") {
     QStringList rows;
     for (const char* table : {"qxlmd315", "qxlmd301", "qxlmd308", "qxlmd302", "qxlmd316"}) {
         for (const QStringList& row :
-             db.rows(QString("SELECT * FROM %1 WHERE cpac = 'tc' AND cmod = 'dem' AND cfrm = '1100m0001' "
+             db.rows(QString("SELECT * FROM %1 WHERE cpac = 'tc' AND cmod = 'dem' AND cfrm = '%2' "
                              "ORDER BY 1, 2, 3, 4, 5, 6, 7, 8")
-                         .arg(table)))
+                         .arg(QString(table), form)))
             rows << QString(table) + ": " + row.join('|');
     }
     return rows;
@@ -389,6 +389,27 @@ TEST(CalvoroProcess, AnUnattendedRunStoresOnlyWhatTheAlignmentMoves) {
     EXPECT_EQ(moved.status, 0) << moved.errors.toStdString();
     EXPECT_EQ(storedDesign(db), seeded);
     EXPECT_EQ(formDumps(db), 2);
+}
+
+// Every form of the seed that the editor stores is stored as it stores it: opened and saved
+// unattended without a change, none of its rows changes.
+TEST(CalvoroProcess, EverySeedFormSavedUnchangedKeepsItsRows) {
+    // The demo form 1100m0001 has a test of its own, which also moves a field.
+    for (const QString& line :
+         {QString("tc dem 1200m0001 2 2 2 7.0  b  dev  tcdem001  2a,Demo item selection"),
+          QString("tc dem 1300m0001 2 2 2 7.0  b  dev  tcdem001  4a,Demo item attachments"),
+          QString("tc dem 1400m0001 2 2 2 7.0  b  dev            1a,Demo dashboard"),
+          QString("tc dem 1600m0001 2 2 2 6.1  a  std  tcdem002  1a,Demo groups")}) {
+        const QString form = line.mid(7, 9);
+        SCOPED_TRACE(form.toStdString());
+        const ProgramRun run;
+        const QStringList seeded = storedDesign(run.demo(), form);
+        ASSERT_FALSE(seeded.isEmpty());
+        const Result result = run.calvoro(line);
+        ASSERT_TRUE(result.finished) << result.errors.toStdString();
+        EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+        EXPECT_EQ(storedDesign(run.demo(), form), seeded);
+    }
 }
 
 // Without a display the silent mode runs on the offscreen platform, asks for no dump and, on a form
