@@ -11,11 +11,17 @@ namespace {
 
 const char* const kTables[] = {"qxlmd315", "qxlmd301", "qxlmd308", "qxlmd302", "qxlmd316"};
 
-// The column's width in the record layout; 0 where the layout does not carry the column.
+// The column's width in the record layout; 0 where the layout does not carry the column, or no
+// layout is registered yet (a design made before the start-up registered them); the range the load
+// reads is checked all the same.
 int widthOf(const char* table, const char* column) {
-    const DecodePlan& plan = gZGLOB_DecodePlan(QLatin1String(table));
-    const int index = plan.columnIndex(std::string_view(column));
-    return index < 0 ? 0 : plan.at(index).length;
+    try {
+        const DecodePlan& plan = gZGLOB_DecodePlan(QLatin1String(table));
+        const int index = plan.columnIndex(std::string_view(column));
+        return index < 0 ? 0 : plan.at(index).length;
+    } catch (const LayoutLookupError&) {
+        return 0;
+    }
 }
 
 // Codecs whose read gives back the value that was written: for them the load must find the member
