@@ -17,13 +17,9 @@
 #include "editor/DesignTreeModel.h"
 #include "editor/frm_Calvoro.h"
 #include "server/mod_ZarnInterface.h"
-#include "support/FakePlatform.h"
-#include "support/InProcessFactory.h"
-#include "support/TestDatabase.h"
+#include "editor/demo_fixture.h"
 
 namespace {
-
-const QString kDemoLine = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo items";
 
 // The values a copy carries and a save stores, of one record.
 template <class Record>
@@ -37,25 +33,14 @@ QString carried(const std::vector<ClipRow<Record>>& rows, const Record& record) 
     return values.join(' ');
 }
 
-class PasteRoundTrip : public PlatformTest {
+class PasteRoundTrip : public DemoWindowTest {
   protected:
-    void SetUp() override {
-        PlatformTest::SetUp();
-        gGLOB_ResetCoreState();
-        gZINT_ResetState();
-        gCVR_ResetWindowState();
-        gCLIP_ResetState();
-        platform::install(std::make_unique<InProcessFactory>(db.path()));
-    }
     void TearDown() override {
-        window.reset();
         gGLOB_SetMessageHandler({});
-        gZINT_ResetState();
-        gCVR_ResetWindowState();
         gCLIP_ResetState();
-        gGLOB_ResetCoreState();
-        PlatformTest::TearDown();
+        DemoWindowTest::TearDown();
     }
+    // Opens the demo form in a new window, as a new start does.
     void open() {
         window.reset();
         gZINT_ResetState();
@@ -66,12 +51,8 @@ class PasteRoundTrip : public PlatformTest {
             return kind == 0 ? int(platform::Yes) : int(platform::Ok);
         });
         window = std::make_unique<frm_Calvoro>();
-        gZINT_SetCommandLine(kDemoLine);
-        window->Form_Load();
         window->show();
-        QApplication::setActiveWindow(window.get());
-        window->tvwGroups()->setFocus();
-        QApplication::processEvents();
+        startForEditing();
     }
     void click(DesignNode node) {
         ASSERT_TRUE(node);
@@ -106,8 +87,6 @@ class PasteRoundTrip : public PlatformTest {
         return lines;
     }
 
-    TestDatabase db;
-    std::unique_ptr<frm_Calvoro> window;
     QStringList messages;
 };
 
