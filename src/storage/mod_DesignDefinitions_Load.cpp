@@ -291,6 +291,9 @@ bool parse302Row(const QString& buffer, int32_t& pos, int32_t& fieldIndex) {
     return true;
 }
 
+// Set while the design is loaded as the form opens; a later reading of the form commands alone is not.
+bool mbOpeningLoad = false;
+
 // The root is the form itself: it stands also before its row is first stored.
 bool loadedGroup(qint64 grpi) {
     const GroupDefinition* g = groupOfNumber(grpi);
@@ -319,11 +322,20 @@ bool parseCommandRow(const QString& record, int32_t& nextIndex) {
     const QString kind = commandKindName(c.nCommandType);
     gGLOB_WriteLog(QStringLiteral("Specific Command keyp = ") + kind);
     const QString what = k316 + QStringLiteral(" sern %1").arg(c.nSequenceNumber);
-    // Without its kind the editor cannot keep the command's link in step with the fields it renumbers.
-    if (kind.isEmpty()) {
-        failRows(what + QStringLiteral(" btyp = %1 names no kind of form command").arg(c.nCommandType));
+    // A command the editor cannot place fails the opening load: without its kind or its link the
+    // editor cannot keep the command in step with the fields it renumbers. Read again during a
+    // session (after the form commands were edited on the server), it is passed over as before, so
+    // that the session's unsaved work can still be stored.
+    const auto cannotPlace = [&](const QString& reason) {
+        if (!mbOpeningLoad) {
+            logSkipped(QStringLiteral("Specific Command"), reason);
+            return true;
+        }
+        failRows(what + QLatin1Char(' ') + reason);
         return false;
-    }
+    };
+    if (kind.isEmpty())
+        return cannotPlace(QStringLiteral("btyp = %1 names no kind of form command").arg(c.nCommandType));
     const bool isField = kind == QLatin1String("field");
     const bool isGroup = kind == QLatin1String("group");
     if (!isField && !isGroup && kind != QLatin1String("session")) {
@@ -331,16 +343,12 @@ bool parseCommandRow(const QString& record, int32_t& nextIndex) {
         return true;
     }
     const std::optional<int32_t> field = isField ? gCALV_vFieldIndexOfOmod(c.lLinkId) : std::nullopt;
-    if (isField && !field) {
-        failRows(what + QStringLiteral(" sequ = %1 names no order number").arg(c.lLinkId));
-        return false;
-    }
-    if (isGroup && !loadedGroup(c.lLinkId)) {
-        failRows(what + QStringLiteral(" sequ = %1 names no group").arg(c.lLinkId));
-        return false;
-    }
+    if (isField && !field && mbOpeningLoad)
+        return cannotPlace(QStringLiteral("sequ = %1 names no order number").arg(c.lLinkId));
+    if (isGroup && !loadedGroup(c.lLinkId))
+        return cannotPlace(QStringLiteral("sequ = %1 names no group").arg(c.lLinkId));
     c.bInDatabase = true;
-    if (isField) c.lFieldId = static_cast<int16_t>(*field);
+    if (isField) c.lFieldId = static_cast<int16_t>(field.value_or(0));
     if (isGroup) c.Grpi = static_cast<int16_t>(c.lLinkId - 1);
     gCALV_KeepStoredCopies(c);
     if (static_cast<int>(gaSpecificCommands.size()) <= nextIndex)
@@ -503,7 +511,10 @@ bool gDD_LoadDesignDefinitions() {
     if (!gDD_LoadFields()) return false;
     if (!rowsAgree()) return false;
     gbReloadFormCommands = true;
-    if (!gDD_LoadSpecificCommands()) return false;
+    mbOpeningLoad = true;
+    const bool commands = gDD_LoadSpecificCommands();
+    mbOpeningLoad = false;
+    if (!commands) return false;
     showStatus(QStringLiteral("90%"));
     gGLOB_DumpDefinitions();
     return true;

@@ -120,10 +120,22 @@ TEST_F(LoadStore, OneFieldDefaultsAndCommandReload) {
     ASSERT_EQ(defines.size(), 1);
     EXPECT_TRUE(defines[0].contains("'1100m0001',6}\""));
 
+    // Commands edited on the server during the session that name no field, no group or no kind are
+    // read again as before: the session's unsaved work must stay storable.
+    db.exec("UPDATE qxlmd316 SET sequ = 111 WHERE sern = 5; UPDATE qxlmd316 SET sequ = 9 WHERE sern = 2;"
+            "UPDATE qxlmd316 SET btyp = 9 WHERE sern = 1");
+    gbReloadFormCommands = true;
+    gDD_BindServices();
+    gPTR_Bindings().loadSpecificCommands();
+    EXPECT_FALSE(gbDefinitionsIncomplete);
+    ASSERT_EQ(gaSpecificCommands.size(), size_t(3));
+    EXPECT_EQ(gaSpecificCommands[1].nSequenceNumber, 3);
+    EXPECT_EQ(gaSpecificCommands[2].nSequenceNumber, 5);
+    EXPECT_EQ(gaSpecificCommands[2].lFieldId, 0);
+
     // A reload after every command was removed on the server leaves only the sentinel.
     db.exec("DELETE FROM qxlmd316");
     gbReloadFormCommands = true;
-    gDD_BindServices();
     gPTR_Bindings().loadSpecificCommands();
     EXPECT_EQ(gaSpecificCommands.size(), size_t(1));
     EXPECT_FALSE(gbReloadFormCommands);
