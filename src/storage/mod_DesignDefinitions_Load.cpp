@@ -367,7 +367,7 @@ bool loadedOrderNumber(qint64 omod) {
     return gCALV_vFieldIndexOfOmod(int32_t(omod)).has_value();
 }
 
-// Reads one column of a table's rows of the form alone, in the order of the field ids.
+// Reads one column of each of the form's rows of a table, that table alone.
 bool readColumnAlone(const QString& table, const QString& column,
                      const std::function<bool(const QString&)>& take) {
     const int32_t length = gCALV_lDictFieldLength(table, column);
