@@ -283,6 +283,7 @@ class frm_Calvoro : public QMainWindow {
     void showCaption(CommandEntry& e);
     bool menusAboveOn(const CommandEntry& e) const;
     bool runShortcut(const QKeyEvent& event);
+    bool isCopyKey(const QKeyEvent& event) const;
     void setButton(const QString& key, bool enabled);
     void setTopLevelEnabled(bool enabled, bool withTools);
     void nodeClickedInView(DesignNode node);

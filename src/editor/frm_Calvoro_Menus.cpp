@@ -316,6 +316,14 @@ bool frm_Calvoro::runShortcut(const QKeyEvent& event) {
     return false;
 }
 
+bool frm_Calvoro::isCopyKey(const QKeyEvent& event) const {
+    const Qt::KeyboardModifiers modifiers =
+        event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const QKeySequence pressed(QKeyCombination(modifiers, Qt::Key(event.key())));
+    return pressed == entry(QStringLiteral("mnuECopy"))->command.shortcut ||
+           pressed == QKeySequence(Qt::CTRL | Qt::Key_Insert);
+}
+
 void frm_Calvoro::mEditMenuOpening() {
     if (const CommandHandler& opening = command(QStringLiteral("mnuEdit")).handler) opening(*this);
 }
@@ -372,7 +380,9 @@ void frm_Calvoro::installKeyFilter() {
         bool taken = false;
         platform::runGuarded(
             [&] { taken = Form_KeyDown(keyCodeOf(event), shiftBits(event.modifiers())) == 0; });
-        return taken;
+        // Copying is the window's command: where it may not run (the form root), the tree must not
+        // put the node's text on the clipboard by itself over a copied structure.
+        return taken || isCopyKey(event);
     });
     qApp->installEventFilter(keyFilter_);
 }

@@ -108,7 +108,8 @@ TEST_F(WindowKeysTest, TheKeyTable) {
          {"mnuEdit"},
          false},
         {"Ctrl+Insert copies", Qt::Key_Insert, kCtrl, {"mnuECopy"}, true, {"mnuEdit", "mnuECopy"}, true},
-        {"Ctrl+Insert without copy", Qt::Key_Insert, kCtrl, {}, true, {"mnuEdit"}, false},
+        // The tree has no copy of its own: the key is kept from it even where copying may not run.
+        {"Ctrl+Insert without copy", Qt::Key_Insert, kCtrl, {}, true, {"mnuEdit"}, true},
         {"Ctrl+Delete", Qt::Key_Delete, kCtrl, {"mnuECut"}, true, {"mnuEdit"}, false},
         {"Alt+Enter opens properties",
          Qt::Key_Return,
