@@ -43,13 +43,13 @@ void runStep(const std::function<void()>& step) {
     }
 }
 
-void disableMenuItem(const QString& name) {
+void disableMenuItem(CommandId name) {
     runStep([&] {
         if (gCALV_Bindings().disableMenuItem) gCALV_Bindings().disableMenuItem(name);
     });
 }
 
-void disableToolbarButton(const QString& key) {
+void disableToolbarButton(CommandId key) {
     runStep([&] {
         if (gCALV_Bindings().disableToolbarButton) gCALV_Bindings().disableToolbarButton(key);
     });
@@ -73,20 +73,20 @@ void markOutOfResources() {
 void warnGroupSlotsShort() {
     if (!gbOutOfResourcesShown) showOutOfResources();
     markOutOfResources();
-    for (const char* name : {"mnuEInsertGroup", "mnuEInsertField", "mnuInsertPicture", "mnuOGenerateForm"})
-        disableMenuItem(QString::fromLatin1(name));
-    for (const char* key : {"mnuEInsertGroup", "mnuEInsertField", "mnuInsertPicture"})
-        disableToolbarButton(QString::fromLatin1(key));
-    disableMenuItem(QStringLiteral("mnuOOneTableField"));
+    for (const CommandId id : {cmd::mnuEInsertGroup, cmd::mnuEInsertField, cmd::mnuInsertPicture, cmd::mnuOGenerateForm})
+        disableMenuItem(id);
+    for (const CommandId id : {cmd::mnuEInsertGroup, cmd::mnuEInsertField, cmd::mnuInsertPicture})
+        disableToolbarButton(id);
+    disableMenuItem(cmd::mnuOOneTableField);
 }
 
 void warnFieldSlotsShort() {
     showOutOfResources();
     markOutOfResources();
-    disableMenuItem(QStringLiteral("mnuEInsertField"));
-    disableMenuItem(QStringLiteral("mnuOGenerateForm"));
-    disableToolbarButton(QStringLiteral("mnuEInsertField"));
-    disableMenuItem(QStringLiteral("mnuOOneTableField"));
+    disableMenuItem(cmd::mnuEInsertField);
+    disableMenuItem(cmd::mnuOGenerateForm);
+    disableToolbarButton(cmd::mnuEInsertField);
+    disableMenuItem(cmd::mnuOOneTableField);
 }
 
 int32_t firstFreeSlot(const QString& kind, int32_t from, int32_t to) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/CommandIds.h"
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -19,9 +20,9 @@
 // window or a server that is not there: its step is skipped and the rest goes on.
 struct CalvoroBindings {
     // Switches a menu item of the main window off (mnuEInsertGroup, mnuEInsertField, ...).
-    std::function<void(const QString& name)> disableMenuItem;
+    std::function<void(CommandId command)> disableMenuItem;
     // Switches the main window's toolbar button with that key off.
-    std::function<void(const QString& key)> disableToolbarButton;
+    std::function<void(CommandId command)> disableToolbarButton;
     // The Close command of the table-field window (it clears gbShowTableFields and hides the window).
     std::function<void()> closeTableFields;
     // The form has one view only (no main table, or a form type other than 1 and 5).

@@ -157,8 +157,8 @@ void frm_Calvoro::mBindServices() {
     gCVR_SaveServices().store = gDD_StoreDesignDefinitions;
     gCALV_LookupBindings().groupNodeText = [this](int32_t groupIndex) { return msGroupProps(groupIndex); };
     CalvoroBindings& records = gCALV_Bindings();
-    records.disableMenuItem = [this](const QString& name) { mSetItemEnabled(name, false); };
-    records.disableToolbarButton = [this](const QString& key) { setButton(key, false); };
+    records.disableMenuItem = [this](CommandId id) { mSetItemEnabled(id, false); };
+    records.disableToolbarButton = [this](CommandId id) { setButton(id, false); };
     records.isOneViewForm = gZGLOB_IsOneViewForm;
     records.techDocExists = techDocExists;
     gPTR_Bindings().designTree = &tree_;

@@ -442,7 +442,7 @@ void frm_Calvoro::tvwGroups_MouseDown(Qt::MouseButton, DesignNode node) {
 
 bool frm_Calvoro::tvwGroups_MouseMove(Qt::MouseButtons buttons, DesignNode node) {
     if (!node || buttons != Qt::LeftButton) return false;
-    const QAction* move = item(QStringLiteral("mnuMove"));
+    const QAction* move = item(cmd::mnuMove);
     const DesignNode s = tree_.selected();
     if (!move || !move->isEnabled() || !s || tree_.key(s) == kRootKey) return false;
     startDrag();
@@ -461,10 +461,10 @@ void frm_Calvoro::startDrag() {
 void frm_Calvoro::tvwGroups_MouseUp(Qt::MouseButton button) {
     if (button != Qt::RightButton) return;
     mSetCommandState();
-    QMenu* edit = menu(QStringLiteral("mnuEdit"));
+    QMenu* edit = menu(cmd::mnuEdit);
     if (!edit) return;
     // Opening the menu runs its own handler, which sets Cut, Copy and Paste.
-    edit->setDefaultAction(item(QStringLiteral("mnuEProperties")));
+    edit->setDefaultAction(item(cmd::mnuEProperties));
     edit->popup(QCursor::pos());
 }
 

@@ -12,6 +12,10 @@
 
 namespace {
 
+QString nameOf(CommandId id) {
+    return QString::fromLatin1(commandName(id).data(), qsizetype(commandName(id).size()));
+}
+
 const QString kOutOfResources = QStringLiteral("Out of resources, restart the Calvoro!");
 
 class RecordsTest : public PlatformTest {
@@ -23,8 +27,8 @@ class RecordsTest : public PlatformTest {
         gENUM_ResetEnums();
         gCALV_ResetRecordState();
         CalvoroBindings& b = gCALV_Bindings();
-        b.disableMenuItem = [this](const QString& n) { steps << "menu:" + n; };
-        b.disableToolbarButton = [this](const QString& k) { steps << "tool:" + k; };
+        b.disableMenuItem = [this](CommandId n) { steps << "menu:" + nameOf(n); };
+        b.disableToolbarButton = [this](CommandId k) { steps << "tool:" + nameOf(k); };
         b.closeTableFields = [this] {
             steps << QStringLiteral("close");
             gbShowTableFields = false;
@@ -317,9 +321,9 @@ TEST_F(RecordsTest, GroupSlotsWarnOnceButSwitchTheCommandsOffEveryTime) {
 
 TEST_F(RecordsTest, AFailingWarningStepDoesNotStopTheOthers) {
     gGLOB_AddFreeFieldSlots(1);
-    gCALV_Bindings().disableMenuItem = [this](const QString& n) {
-        steps << "menu:" + n;
-        if (n == "mnuEInsertField") throw std::runtime_error("no such menu");
+    gCALV_Bindings().disableMenuItem = [this](CommandId n) {
+        steps << "menu:" + nameOf(n);
+        if (n == cmd::mnuEInsertField) throw std::runtime_error("no such menu");
     };
     gCALV_Bindings().disableToolbarButton = {};  // no toolbar
     platform::resetServices();                   // no box can be shown

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QTest>
 #include <QTreeView>
@@ -18,6 +19,7 @@
 #include "editor/DesignTreeModel.h"
 #include "editor/frm_Calvoro.h"
 #include "platform/ProgramExit.h"
+#include "platform_qt/QtShell.h"
 #include "server/mod_ZarnInterface.h"
 #include "support/FakePlatform.h"
 #include "support/InProcessFactory.h"
@@ -47,7 +49,7 @@ class ClipboardWindowTest : public PlatformTest {
         gGLOB_ResetCoreState();
         PlatformTest::TearDown();
     }
-    void open() {
+    void open(const QString& commandLine = kDemoLine) {
         window.reset();
         gZINT_ResetState();
         gCVR_ResetWindowState();
@@ -59,7 +61,7 @@ class ClipboardWindowTest : public PlatformTest {
                 return kind == 0 ? int(platform::Yes) : int(platform::Ok);
             });
         window = std::make_unique<frm_Calvoro>();
-        gZINT_SetCommandLine(kDemoLine);
+        gZINT_SetCommandLine(commandLine);
         window->Form_Load();
         window->show();
         QApplication::setActiveWindow(window.get());
@@ -152,6 +154,31 @@ TEST_F(ClipboardWindowTest, CopyPasteAndSaveStoresThePastedRecordsAndNothingElse
     EXPECT_TRUE(std::any_of(groupsAfter.begin(), groupsAfter.end(), [&](const QStringList& r) {
         return r[0].toInt() == gCALV_lIndexOfKey(pasted) + 1;
     }));
+}
+
+// The copy keys on the form root, in edit and in read-only mode, with the system's own clipboard:
+// the structure copied before stays on it, and nothing else is put there.
+TEST_F(ClipboardWindowTest, TheCopyKeysOnTheRootLeaveTheSystemClipboardAsItWas) {
+    platform::install(std::make_unique<platform::QtClipboard>());
+    QClipboard* system = QGuiApplication::clipboard();
+    QString readOnly = kDemoLine;
+    readOnly[47] = 'r';
+    for (const QString& line : {kDemoLine, readOnly}) {
+        SCOPED_TRACE(line.toStdString());
+        open(line);
+        system->setText("before");
+        int subtree = 0;
+        click(groupWithFields(subtree));
+        press(Qt::Key_C, Qt::ControlModifier);
+        const QString copied = system->text();
+        ASSERT_TRUE(mCLIP_CheckValueMatches(copied)) << "Ctrl+C copied the group";
+        click(window->tree().find("g_0"));
+        for (const int key : {int(Qt::Key_C), int(Qt::Key_Insert)}) {
+            press(key, Qt::ControlModifier);
+            EXPECT_EQ(system->text(), copied) << QKeySequence(key).toString().toStdString();
+        }
+        EXPECT_EQ(window->tree().key(window->tree().selected()), "g_0");
+    }
 }
 
 TEST_F(ClipboardWindowTest, CutAndPasteWithinTheFormSurvivesASaveAndANewStart) {

@@ -297,6 +297,33 @@ TEST_F(PropertiesWindowTest, ARefusedValueKeepsTheFocusInItsBoxWithItsTabShown) 
     EXPECT_EQ(focusName(dialog), "txtMaxInpLen");
 }
 
+// While the user is on Cancel the window's checks let everything pass: Enter there applies the
+// window without a word about the box left empty.
+TEST_F(PropertiesWindowTest, OnCancelTheChecksBeforeApplyingPass) {
+    PropertiesDialog* dialog = openProperties("f_10");
+    ASSERT_TRUE(dialog);
+    clickTab(dialog, 4);
+    click(dialog, "chkLinkMaxInpLenToDomain");
+    QTest::keyClick(widget(dialog, "txtMaxInpLen"), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(widget(dialog, "txtMaxInpLen"), Qt::Key_Backspace);
+    widget(dialog, "cmdCancel")->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(focusName(dialog), "cmdCancel");
+    QTest::keyClick(widget(dialog, "cmdCancel"), Qt::Key_Return);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(gbModified);
+}
+
+// Enter is OK whatever control was clicked last, a disabled one too: the click asks for no help.
+TEST_F(PropertiesWindowTest, EnterAfterAClickOnADisabledBoxActsAsOk) {
+    PropertiesDialog* dialog = openProperties("g_2");
+    ASSERT_TRUE(dialog);
+    ASSERT_FALSE(widget(dialog, "chkRepeatingGroup")->isEnabled());
+    click(dialog, "chkRepeatingGroup");
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused ? focused : dialog, Qt::Key_Return);
+    EXPECT_FALSE(dialog->isVisible());
+}
+
 TEST_F(PropertiesWindowTest, GrabsOfEachModeAndFieldTab) {
     const QString shots = QStringLiteral(CALVORO_BINARY_DIR "/screenshots");
     QDir().mkpath(shots);

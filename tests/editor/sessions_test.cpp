@@ -25,9 +25,9 @@ class SessionsTest : public PickerWindowTest {
             window->setEnabled(enabled);
         });
     }
-    void run(const char* item) {
+    void run(Command item) {
         QAction* action = window->item(item);
-        ASSERT_TRUE(action->isEnabled()) << item;
+        ASSERT_TRUE(action->isEnabled()) << commandName(item);
         action->trigger();
         QApplication::processEvents();
     }
@@ -135,7 +135,7 @@ TEST_F(SessionsTest, EachToolsEntryOpensItsSessionOnTheEditedForm) {
     ASSERT_EQ(session.size(), 23);
     ASSERT_EQ(form.size(), 25);
     struct Case {
-        const char* item;
+        Command item;
         QString call;
         bool disables;
     };
@@ -152,7 +152,7 @@ TEST_F(SessionsTest, EachToolsEntryOpensItsSessionOnTheEditedForm) {
     };
     openForm();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.item);
+        SCOPED_TRACE(commandName(c.item));
         resetJournal();
         enabling.clear();
         run(c.item);

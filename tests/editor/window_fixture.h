@@ -100,7 +100,7 @@ class WindowTest : public PlatformTest {
         return text + "(" + children.join(",") + ")";
     }
     // What the enabling rules say; a command that is not built stays off on the screen all the same.
-    bool enabled(const char* item) { return window->mbItemOnByRules(item); }
-    bool buttonEnabled(const char* key) { return window->mbButtonOnByRules(key); }
+    bool enabled(Command item) { return window->mbItemOnByRules(item); }
+    bool buttonEnabled(Command key) { return window->mbButtonOnByRules(key); }
     std::unique_ptr<frm_Calvoro> window;
 };
