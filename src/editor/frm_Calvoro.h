@@ -298,6 +298,8 @@ class frm_Calvoro : public QMainWindow {
     DesignNode insertFieldLike(int& f, bool picture);
     void applyNewFieldDefaults(int f, bool picture);
     void fillFieldsFrom(int f, bool followChain);
+    // The nodes of a pasted field and its follow-ups, in one batch of the model.
+    void pasteFieldNodes(int lCurFieldIndex, DesignNode remembered);
     void fillTreeNodes();
     void fillBelowGroup(int g);
     QString fieldTexts(int f, const QString& key);
