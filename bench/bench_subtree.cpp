@@ -31,31 +31,41 @@
 // afterwards. The floor beside it does the same record work with no window (the same copy, the
 // same records released, the same paste with its nodes put straight into a design tree that no view
 // follows) and shows the same rows in Qt's own item model and view, in one step each.
-// A follow-up chain (a field with n follow-ups, each under the one before) and a field with a long
-// label description are pasted the same way.
+// The same with the group's fields made chains of follow-ups, each field under the one before it.
 namespace {
 
 constexpr int kRounds = 3;
 
-enum class Shape { Group, Chain };
+// The copied group holds its fields in a row, or as chains of follow-ups, each field under the one
+// before it (as deep as a chain the store accepts can be).
+enum class Shape { Fields, Chains };
+constexpr int kChainLength = 50;
 
-// The bench form, with the two groups as they come, or with the second group's fields made one
-// follow-up chain under its first field.
+// The bench form, with the second group's fields as they come or made chains of follow-ups.
 const QString& database(int fields, Shape shape) {
     static std::map<std::pair<int, Shape>, std::unique_ptr<bench::FormDatabase>> databases;
     auto& db = databases[{fields, shape}];
     if (!db) {
         db = std::make_unique<bench::FormDatabase>(bench::FormSize{2, fields});
-        if (shape == Shape::Chain) {
+        if (shape == Shape::Chains) {
             devserver::Store store(db->path());
-            // Order numbers are n.s * step; the second group's fields are sequ n+1 .. 2n.
+            // Order numbers are sequ * step; the second group's fields are sequ n + 1 .. 2n, and k
+            // counts them from 0.
             const int step = 2 * fields * 10 <= 32000 ? 10 : 1;
-            store.execScript(QStringLiteral("UPDATE qxlmd308 SET pare = CASE WHEN sequ = %1 THEN 0 ELSE (sequ - 1) * %3 END, "
-                                            "chld = CASE WHEN sequ = %2 THEN 0 ELSE (sequ + 1) * %3 END, next = 0 "
-                                            "WHERE cfrm = '1900m0001' AND sequ >= %1")
-                                 .arg(fields + 1)
-                                 .arg(2 * fields)
-                                 .arg(step));
+            const QString k = QStringLiteral("(sequ - %1)").arg(fields + 1);
+            const QString top = QStringLiteral("(%1 % %2 = 0)").arg(k).arg(kChainLength);
+            const QString last = QStringLiteral("(%1 % %2 = %2 - 1 OR sequ = %3)").arg(k).arg(kChainLength).arg(2 * fields);
+            store.execScript(
+                QStringLiteral("UPDATE qxlmd308 SET "
+                               "pare = CASE WHEN %1 THEN 0 ELSE (sequ - 1) * %4 END, "
+                               "chld = CASE WHEN %2 THEN 0 ELSE (sequ + 1) * %4 END, "
+                               "next = CASE WHEN %1 AND sequ + %5 <= %6 THEN (sequ + %5) * %4 ELSE 0 END "
+                               "WHERE cfrm = '1900m0001' AND sequ > %3")
+                    .arg(top, last)
+                    .arg(fields)
+                    .arg(step)
+                    .arg(kChainLength)
+                    .arg(2 * fields));
         }
     }
     return db->path();
@@ -110,11 +120,9 @@ double median(std::vector<double> times) {
     return times[times.size() / 2];
 }
 
-// The form root's last child: the group the rounds copy, delete and paste back, or the chain's top
-// field under it.
-DesignNode subject(const DesignTree& tree, Shape shape) {
-    const DesignNode group = tree.lastChild(tree.find(QStringLiteral("g_0")));
-    return shape == Shape::Group ? group : tree.firstChild(group);
+// The form root's last child: the group the rounds copy, delete and paste back.
+DesignNode subject(const DesignTree& tree) {
+    return tree.lastChild(tree.find(QStringLiteral("g_0")));
 }
 
 struct Figures {
@@ -123,8 +131,8 @@ struct Figures {
 };
 
 // Rounds of copy, delete and paste through the window's own commands: the group goes back under the
-// root, the chain's top field under its group.
-Figures windowRounds(const QString& path, Shape shape) {
+// root.
+Figures windowRounds(const QString& path) {
     resetAll();
     Figures figures;
     {
@@ -133,8 +141,8 @@ Figures windowRounds(const QString& path, Shape shape) {
         DesignTree& tree = window.tree();
         std::vector<double> copies, removes, pastes;
         for (int r = 0; r <= kRounds; ++r) {
-            const DesignNode node = subject(tree, shape);
-            const DesignNode target = shape == Shape::Group ? tree.find(QStringLiteral("g_0")) : tree.parent(node);
+            const DesignNode node = subject(tree);
+            const DesignNode target = tree.find(QStringLiteral("g_0"));
             const int before = tree.count();
             tree.setSelected(node);
             QApplication::processEvents();
@@ -196,17 +204,24 @@ void copyTree(const DesignTree& from, DesignTree& to) {
         made.insert(n, to.add(made.value(from.parent(n)), TreeRelation::Child, from.key(n), from.text(n), from.image(n)).node);
 }
 
-// The records of a node and everything below it released, children first, as the delete does.
-void releaseSubtree(const DesignTree& tree, DesignNode node) {
-    for (int c = 0; c < tree.childCount(node); ++c) releaseSubtree(tree, tree.child(node, c));
+// The records of a node and everything below it released, children first, the fields together.
+void gatherSubtree(const DesignTree& tree, DesignNode node, std::vector<int32_t>& fields) {
+    for (int c = 0; c < tree.childCount(node); ++c) gatherSubtree(tree, tree.child(node, c), fields);
     const QString key = tree.key(node);
-    gCALV_ReleaseRecord(gCALV_bIsGroupKey(key) ? QStringLiteral("group") : QStringLiteral("field"),
-                        gCALV_lIndexOfKey(key));
+    if (gCALV_bIsGroupKey(key))
+        gCALV_ReleaseRecord(QStringLiteral("group"), gCALV_lIndexOfKey(key));
+    else
+        fields.push_back(gCALV_lIndexOfKey(key));
+}
+void releaseSubtree(const DesignTree& tree, DesignNode node) {
+    std::vector<int32_t> fields;
+    gatherSubtree(tree, node, fields);
+    gCALV_ReleaseFieldRecords(fields);
 }
 
 // The same rounds on the records alone: the window is loaded as above, but hidden, and the rounds
 // run on a copy of its tree that no view follows.
-Figures recordRounds(const QString& path, Shape shape) {
+Figures recordRounds(const QString& path) {
     resetAll();
     Figures figures;
     {
@@ -220,8 +235,8 @@ Figures recordRounds(const QString& path, Shape shape) {
         DirectNodes target(tree);
         std::vector<double> copies, removes, pastes;
         for (int r = 0; r <= kRounds; ++r) {
-            const DesignNode node = subject(tree, shape);
-            target.at = shape == Shape::Group ? tree.find(QStringLiteral("g_0")) : tree.parent(node);
+            const DesignNode node = subject(tree);
+            target.at = tree.find(QStringLiteral("g_0"));
             const int before = tree.count();
             const double copy = timed([&] { gCLIP_CopyStructure(tree.key(node), true); });
             const double remove = timed([&] {
@@ -245,8 +260,9 @@ Figures recordRounds(const QString& path, Shape shape) {
 }
 
 // Showing and hiding the same rows in Qt's own model and view, each in one step: a view of the rest
-// of the form (the other group expanded), the subtree's rows added as one row with its children and
-// expanded down to its deepest row, then taken away again.
+// of the form (the other group expanded), the subtree's rows added as one row with its children
+// (each chain's fields one below the other) and its nodes with children expanded, then taken away
+// again.
 struct ViewFloor {
     double add = 0, remove = 0;
 };
@@ -266,25 +282,22 @@ ViewFloor viewRounds(int otherRows, int subtreeRows, Shape shape) {
         view.resize(640, 480);
         view.show();
         QApplication::processEvents();
-        std::vector<QStandardItem*> expandedRows;
         const double add = timed([&] {
             auto* top = new QStandardItem(QStringLiteral("pasted"));
-            if (shape == Shape::Group) {
-                QList<QStandardItem*> rows;
-                for (int i = 0; i < subtreeRows; ++i) rows << new QStandardItem(QStringLiteral("field %1").arg(i));
-                top->appendRows(rows);
-                expandedRows.push_back(top);
-            } else {
-                QStandardItem* at = top;
-                for (int i = 0; i < subtreeRows; ++i) {
-                    auto* next = new QStandardItem(QStringLiteral("field %1").arg(i));
-                    at->appendRow(next);
-                    expandedRows.push_back(at);
-                    at = next;
+            std::vector<QStandardItem*> expanded{top};
+            QStandardItem* chainTop = nullptr;
+            for (int i = 0; i < subtreeRows; ++i) {
+                auto* item = new QStandardItem(QStringLiteral("field %1").arg(i));
+                if (shape == Shape::Chains && i % kChainLength != 0) {
+                    chainTop->appendRow(item);
+                    expanded.push_back(chainTop);
+                } else {
+                    top->appendRow(item);
                 }
+                if (shape == Shape::Chains) chainTop = item;
             }
             root->appendRow(top);
-            for (QStandardItem* item : expandedRows) view.setExpanded(item->index(), true);
+            for (QStandardItem* item : expanded) view.setExpanded(item->index(), true);
         });
         const double remove = timed([&] { root->removeRow(root->rowCount() - 1); });
         if (r == 0) continue;
@@ -296,11 +309,11 @@ ViewFloor viewRounds(int otherRows, int subtreeRows, Shape shape) {
 
 void BM_Subtree(benchmark::State& state) {
     const int fields = int(state.range(0));
-    const Shape shape = state.range(1) == 0 ? Shape::Group : Shape::Chain;
+    const Shape shape = state.range(1) == 0 ? Shape::Fields : Shape::Chains;
     const QString& path = database(fields, shape);
     for (auto _ : state) {
-        const Figures window = windowRounds(path, shape);
-        const Figures records = recordRounds(path, shape);
+        const Figures window = windowRounds(path);
+        const Figures records = recordRounds(path);
         const ViewFloor view = viewRounds(fields, window.nodes - 1, shape);
         state.SetIterationTime(window.paste / 1000.0);
         state.counters["nodes"] = window.nodes;
@@ -313,8 +326,8 @@ void BM_Subtree(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Subtree)
-    ->ArgNames({"fields", "chain"})
-    ->Args({100, 0})->Args({500, 0})
+    ->ArgNames({"fields", "chains"})
+    ->Args({500, 0})
     ->Args({2000, 0})
     ->Args({500, 1})
     ->Args({2000, 1})

@@ -300,6 +300,9 @@ class frm_Calvoro : public QMainWindow {
     void fillFieldsFrom(int f, bool followChain);
     // The nodes of a pasted field and its follow-ups, in one batch of the model.
     void pasteFieldNodes(int lCurFieldIndex, DesignNode remembered);
+    // The nodes below a deleted node, children first; the field records to release are gathered.
+    void deleteFieldNodes(const QString& key, std::vector<int32_t>& released);
+    void deleteGroupNodes(const QString& key, std::vector<int32_t>& released);
     void fillTreeNodes();
     void fillBelowGroup(int g);
     QString fieldTexts(int f, const QString& key);
