@@ -130,37 +130,45 @@ struct Figures {
     int nodes = 0;
 };
 
-// Rounds of copy, delete and paste through the window's own commands: the group goes back under the
-// root.
+// Rounds of copy, delete and paste of the root's last child, which the paste puts back there: the
+// node is selected for the copy and the delete, the root for the paste, as a user selects them.
+template <class Copy, class Remove, class Paste>
+Figures rounds(DesignTree& tree, const char* who, Copy copy, Remove remove, Paste paste) {
+    Figures figures;
+    std::vector<double> copies, removes, pastes;
+    for (int r = 0; r <= kRounds; ++r) {
+        const DesignNode node = subject(tree);
+        const int before = tree.count();
+        tree.setSelected(node);
+        QApplication::processEvents();
+        const double copyMs = timed([&] { copy(node); });
+        const double removeMs = timed([&] { remove(node); });
+        figures.nodes = before - tree.count();
+        tree.setSelected(tree.find(QStringLiteral("g_0")));
+        QApplication::processEvents();
+        const double pasteMs = timed(paste);
+        if (tree.count() != before) qFatal("%s ends with %d nodes of %d", who, tree.count(), before);
+        if (r == 0) continue;  // the first round warms the caches
+        copies.push_back(copyMs);
+        removes.push_back(removeMs);
+        pastes.push_back(pasteMs);
+    }
+    figures.copy = median(copies);
+    figures.remove = median(removes);
+    figures.paste = median(pastes);
+    return figures;
+}
+
+// The rounds through the window's own Edit commands.
 Figures windowRounds(const QString& path) {
     resetAll();
     Figures figures;
     {
         frm_Calvoro window;
         openWindow(window, path);
-        DesignTree& tree = window.tree();
-        std::vector<double> copies, removes, pastes;
-        for (int r = 0; r <= kRounds; ++r) {
-            const DesignNode node = subject(tree);
-            const DesignNode target = tree.find(QStringLiteral("g_0"));
-            const int before = tree.count();
-            tree.setSelected(node);
-            QApplication::processEvents();
-            const double copy = timed([&] { window.mnuECopy_Click(); });
-            const double remove = timed([&] { window.mnuEDelete_Click(); });
-            figures.nodes = before - tree.count();
-            tree.setSelected(target);
-            QApplication::processEvents();
-            const double paste = timed([&] { window.mnuEPaste_Click(); });
-            if (tree.count() != before) qFatal("the window ends with %d nodes of %d", tree.count(), before);
-            if (r == 0) continue;  // the first round warms the caches
-            copies.push_back(copy);
-            removes.push_back(remove);
-            pastes.push_back(paste);
-        }
-        figures.copy = median(copies);
-        figures.remove = median(removes);
-        figures.paste = median(pastes);
+        figures = rounds(
+            window.tree(), "the window", [&](DesignNode) { window.mnuECopy_Click(); },
+            [&](DesignNode) { window.mnuEDelete_Click(); }, [&] { window.mnuEPaste_Click(); });
     }
     resetAll();
     return figures;
@@ -233,26 +241,14 @@ Figures recordRounds(const QString& path) {
         copyTree(window.tree(), tree);
         gPTR_Bindings().designTree = &tree;
         DirectNodes target(tree);
-        std::vector<double> copies, removes, pastes;
-        for (int r = 0; r <= kRounds; ++r) {
-            const DesignNode node = subject(tree);
-            target.at = tree.find(QStringLiteral("g_0"));
-            const int before = tree.count();
-            const double copy = timed([&] { gCLIP_CopyStructure(tree.key(node), true); });
-            const double remove = timed([&] {
+        target.at = tree.find(QStringLiteral("g_0"));
+        figures = rounds(
+            tree, "the floor", [&](DesignNode node) { gCLIP_CopyStructure(tree.key(node), true); },
+            [&](DesignNode node) {
                 releaseSubtree(tree, node);
                 tree.remove(node);
-            });
-            const double paste = timed([&] { gCLIP_PasteStructure(target); });
-            if (tree.count() != before) qFatal("the floor ends with %d nodes of %d", tree.count(), before);
-            if (r == 0) continue;
-            copies.push_back(copy);
-            removes.push_back(remove);
-            pastes.push_back(paste);
-        }
-        figures.copy = median(copies);
-        figures.remove = median(removes);
-        figures.paste = median(pastes);
+            },
+            [&] { gCLIP_PasteStructure(target); });
         gPTR_Bindings().designTree = &window.tree();
     }
     resetAll();
