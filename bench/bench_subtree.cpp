@@ -5,6 +5,7 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "BenchForm.h"
 #include "clipboard/mod_Clipboard.h"
 #include "clipboard/mod_Clipboard_Paste.h"
+#include "clipboard/mod_Clipboard_Xml.h"
 #include "core/DesignTree.h"
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global.h"
@@ -32,6 +34,9 @@
 // same records released, the same paste with its nodes put straight into a design tree that no view
 // follows) and shows the same rows in Qt's own item model and view, in one step each.
 // The same with the group's fields made chains of follow-ups, each field under the one before it.
+// And a copy of one field whose label description is made 60 Mi characters long, pasted into its
+// group: the paste reads it whole (and takes it or refuses it); its floor is Qt's XML reader over the
+// same text.
 namespace {
 
 constexpr int kRounds = 3;
@@ -302,6 +307,63 @@ ViewFloor viewRounds(int otherRows, int subtreeRows, Shape shape) {
     }
     return {median(adds), median(removes)};
 }
+
+// A field's copy with its label description made `length` characters long, stamped anew.
+QString withLongLabel(QString text, qsizetype length) {
+    const QString open = mCLIP_OpenTag(u"slabeldescso");
+    const qsizetype from = text.indexOf(open) + open.size();
+    text.replace(from, text.indexOf(mCLIP_CloseTag(u"slabeldescso")) - from, QString(length, QLatin1Char('x')));
+    const QString stamp = mCLIP_OpenTag(u"cvr_id");
+    const qsizetype at = text.indexOf(stamp) + stamp.size();
+    text.replace(at, text.indexOf(mCLIP_CloseTag(u"cvr_id")) - at,
+                 mCLIP_NumberText(mCLIP_ExpectedCheckValue(text).value_or(0)));
+    return text;
+}
+
+void BM_LongLabel(benchmark::State& state) {
+    const qsizetype length = qsizetype(60) * 1024 * 1024;
+    const QString& path = database(500, Shape::Fields);
+    for (auto _ : state) {
+        resetAll();
+        std::vector<double> pastes, reads;
+        bool accepted = false;
+        {
+            frm_Calvoro window;
+            openWindow(window, path);
+            DesignTree& tree = window.tree();
+            const DesignNode group = subject(tree);
+            tree.setSelected(tree.firstChild(group));
+            window.mnuECopy_Click();
+            const QString text = withLongLabel(platform::clipboard().text(), length);
+            platform::clipboard().setText(text);
+            const int before = tree.count();
+            for (int r = 0; r < kRounds; ++r) {
+                tree.setSelected(group);
+                QApplication::processEvents();
+                pastes.push_back(timed([&] { window.mnuEPaste_Click(); }));
+                // A paste that takes it is undone, so that each round starts from the same form.
+                accepted = tree.count() != before;
+                if (accepted) {
+                    tree.setSelected(tree.lastChild(group));
+                    window.mnuEDelete_Click();
+                }
+                reads.push_back(timed([&] {
+                    QXmlStreamReader xml(text);
+                    qsizetype chars = 0;
+                    while (!xml.atEnd())
+                        if (xml.readNext() == QXmlStreamReader::Characters) chars += xml.text().size();
+                    benchmark::DoNotOptimize(chars);
+                }));
+            }
+        }
+        resetAll();
+        state.SetIterationTime(median(pastes) / 1000.0);
+        state.counters["paste_ms"] = median(pastes);
+        state.counters["paste_floor_ms"] = median(reads);
+        state.counters["pasted"] = accepted;
+    }
+}
+BENCHMARK(BM_LongLabel)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_Subtree(benchmark::State& state) {
     const int fields = int(state.range(0));

@@ -38,16 +38,19 @@ class DesignTreeModel : public QAbstractItemModel, private DesignTreeObserver {
     void beginBulkChange();
     void endBulkChange();
     bool inBulkChange() const { return bulkDepth_ > 0; }
-    class BulkChange {
+    // Opens a bulk change or a batch for a scope.
+    template <void (DesignTreeModel::*Begin)(), void (DesignTreeModel::*End)()>
+    class Scope {
       public:
-        explicit BulkChange(DesignTreeModel& model) : model_(model) { model_.beginBulkChange(); }
-        ~BulkChange() { model_.endBulkChange(); }
-        BulkChange(const BulkChange&) = delete;
-        BulkChange& operator=(const BulkChange&) = delete;
+        explicit Scope(DesignTreeModel& model) : model_(model) { (model_.*Begin)(); }
+        ~Scope() { (model_.*End)(); }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
 
       private:
         DesignTreeModel& model_;
     };
+    using BulkChange = Scope<&DesignTreeModel::beginBulkChange, &DesignTreeModel::endBulkChange>;
 
     // While a batch is open, a node added below a node that was itself added in the batch reaches
     // the view only with that node: the view hears of each new top node once, as one row, however
@@ -59,16 +62,7 @@ class DesignTreeModel : public QAbstractItemModel, private DesignTreeObserver {
     // is not taken again.
     void beginBatch();
     void endBatch();
-    class Batch {
-      public:
-        explicit Batch(DesignTreeModel& model) : model_(model) { model_.beginBatch(); }
-        ~Batch() { model_.endBatch(); }
-        Batch(const Batch&) = delete;
-        Batch& operator=(const Batch&) = delete;
-
-      private:
-        DesignTreeModel& model_;
-    };
+    using Batch = Scope<&DesignTreeModel::beginBatch, &DesignTreeModel::endBatch>;
 
     QModelIndex indexOf(DesignNode node) const;
     DesignNode nodeOf(const QModelIndex& index) const;
