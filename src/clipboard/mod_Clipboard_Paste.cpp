@@ -499,8 +499,10 @@ void readGroupRecord(const Staged& s) {
     g.bChanged = true;
 }
 
-void readFieldRecord(const Staged& s) {
-    const int32_t i = gCALV_lFindFreeSlot(QStringLiteral("field"));
+// freeFrom: no slot below it is free; the records of one paste take the slots upwards.
+void readFieldRecord(const Staged& s, int32_t& freeFrom) {
+    const int32_t i = gCALV_lFindFreeSlot(QStringLiteral("field"), freeFrom);
+    freeFrom = i + 1;
     if (i > giNrOfFields) giNrOfFields = int16_t(i);
     gCALV_InitFieldRecord(i);
     FieldDefinition& f = gaFields[size_t(i)];
@@ -626,7 +628,8 @@ bool gCLIP_PasteStructure(ClipboardPasteTarget& target) {
     // Spare slots beyond the pasted ones keep the last paste from running the slots short.
     const int32_t freeNow = freeFieldSlotsInArray();
     if (freeNow < fields + kFieldSpareSlots) gGLOB_AddFreeFieldSlots(fields + kFieldSpareSlots - freeNow);
-    for (const Staged& s : elements) s.group ? readGroupRecord(s) : readFieldRecord(s);
+    int32_t freeFrom = 1;
+    for (const Staged& s : elements) s.group ? readGroupRecord(s) : readFieldRecord(s, freeFrom);
 
     if (groupPaste)
         target.mPasteGroups(mlFirstPastedIndex);

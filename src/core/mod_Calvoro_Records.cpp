@@ -1,5 +1,7 @@
 #include "core/mod_Calvoro_Records.h"
 
+#include <QHash>
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -103,8 +105,8 @@ int32_t findFreeGroupSlot() {
     return slot;
 }
 
-int32_t findFreeFieldSlot(const QString& kind) {
-    const int32_t slot = firstFreeSlot(kind, 1, upperBound(gaFields));
+int32_t findFreeFieldSlot(const QString& kind, int32_t from) {
+    const int32_t slot = firstFreeSlot(kind, std::max(from, 1), upperBound(gaFields));
     if (slot < 0) return -1;
     FieldDefinition& f = gaFields[static_cast<size_t>(slot)];
     // A slot taken again may still have an extension record on the server from the field it held.
@@ -335,9 +337,9 @@ bool gCALV_bGroupSlotsLeft(const QString& kind, int32_t& used) {
     return inUse < free;
 }
 
-int32_t gCALV_lFindFreeSlot(const QString& kind) {
+int32_t gCALV_lFindFreeSlot(const QString& kind, int32_t from) {
     if (kind == kGroup) return findFreeGroupSlot();
-    if (isFieldKind(kind)) return findFreeFieldSlot(kind);
+    if (isFieldKind(kind)) return findFreeFieldSlot(kind, from);
     return -1;
 }
 
@@ -408,28 +410,47 @@ void gCALV_ReleaseRecord(const QString& kind, int32_t index) {
 }
 
 void mReleaseFieldRecord(int32_t index) {
-    if (index < 1) return;  // element 0 is the sentinel, never a field
-    FieldDefinition* f = fieldAt(index);
-    if (!f) return;
-    f->lFieldId = -1;
-    f->bChanged = f->bChanged301 = f->bChanged302 = f->bChanged308 = false;
-    f->nOmod = 0;
-    f->bImmediateBehind = f->bSyncField = false;
-    f->nDomainIndex = 0;
+    gCALV_ReleaseFieldRecords({index});
+}
 
-    if (!f->bDocuChecked) {
-        const auto& ask = gCALV_Bindings().techDocExists;
-        f->bDocuAvailable = ask && ask(f->sFieldName);
-        f->bDocuChecked = true;
+void gCALV_ReleaseFieldRecords(const std::vector<int32_t>& indices) {
+    // The status belongs to the name: once a field of a name is released, every slot of that name
+    // knows the status it had, and a later field of the name released with it has it too.
+    QHash<QString, bool> statusOfName;
+    for (const int32_t index : indices) {
+        if (index < 1) continue;  // element 0 is the sentinel, never a field
+        FieldDefinition* f = fieldAt(index);
+        if (!f) continue;
+        const QString name = f->sFieldName.trimmed();
+        const auto known = statusOfName.constFind(name);
+        if (known != statusOfName.constEnd() && index <= giNrOfFields) {
+            f->bDocuChecked = true;
+            f->bDocuAvailable = *known;
+        }
+        f->lFieldId = -1;
+        f->bChanged = f->bChanged301 = f->bChanged302 = f->bChanged308 = false;
+        f->nOmod = 0;
+        f->bImmediateBehind = f->bSyncField = false;
+        f->nDomainIndex = 0;
+
+        if (!f->bDocuChecked) {
+            const auto& ask = gCALV_Bindings().techDocExists;
+            f->bDocuAvailable = ask && ask(f->sFieldName);
+            f->bDocuChecked = true;
+        }
+        if (known != statusOfName.constEnd()) continue;
+        statusOfName.insert(name, f->bDocuAvailable);
+        if (f->bDocuAvailable) addPendingDocuDelete(f->sFieldName);
     }
-    // The status belongs to the name: every other slot of that name now knows it too.
+    if (statusOfName.isEmpty()) return;
     for (int32_t i = 1; i <= giNrOfFields; ++i) {
         FieldDefinition* other = fieldAt(i);
-        if (!other || i == index || !sameName(other->sFieldName, f->sFieldName)) continue;
+        if (!other) continue;
+        const auto status = statusOfName.constFind(other->sFieldName.trimmed());
+        if (status == statusOfName.constEnd()) continue;
         other->bDocuChecked = true;
-        other->bDocuAvailable = f->bDocuAvailable;
+        other->bDocuAvailable = *status;
     }
-    if (f->bDocuAvailable) addPendingDocuDelete(f->sFieldName);
 }
 
 // ---- Documentation texts of released fields ----------------------------------------------------------

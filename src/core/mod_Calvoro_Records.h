@@ -74,9 +74,13 @@ bool gCALV_bFindInSlotList(const QString& text, const QString& list, int32_t cou
 // be had at all (the arrays are at their 16-bit limits).
 int32_t gCALV_lNewRecord(const QString& kind, QString& key);
 void gCALV_ReleaseRecord(const QString& kind, int32_t index);
-// The first free slot from index 1, or -1; warns and switches the insert commands off when the slots
-// run short.
-int32_t gCALV_lFindFreeSlot(const QString& kind);
+// Releases the field records one after the other, as gCALV_ReleaseRecord does each, in one pass over
+// the fields for the documentation status their names share: a subtree's delete costs the number of
+// its fields and the form's, not their product.
+void gCALV_ReleaseFieldRecords(const std::vector<int32_t>& indices);
+// The first free slot from index `from` (1 unless a caller knows that none is free below it), or -1;
+// warns and switches the insert commands off when the slots run short.
+int32_t gCALV_lFindFreeSlot(const QString& kind, int32_t from = 1);
 // For "group": true while the free group slots outnumber the used non-virtual groups; used receives the
 // second count. False for any other kind.
 bool gCALV_bGroupSlotsLeft(const QString& kind, int32_t& used);

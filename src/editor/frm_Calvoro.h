@@ -299,6 +299,11 @@ class frm_Calvoro : public QMainWindow {
     DesignNode insertFieldLike(int& f, bool picture);
     void applyNewFieldDefaults(int f, bool picture);
     void fillFieldsFrom(int f, bool followChain);
+    // The nodes of a pasted field and its follow-ups, in one batch of the model.
+    void pasteFieldNodes(int lCurFieldIndex, DesignNode remembered);
+    // The nodes below a deleted node, children first; the field records to release are gathered.
+    void deleteFieldNodes(const QString& key, std::vector<int32_t>& released);
+    void deleteGroupNodes(const QString& key, std::vector<int32_t>& released);
     void fillTreeNodes();
     void fillBelowGroup(int g);
     QString fieldTexts(int f, const QString& key);

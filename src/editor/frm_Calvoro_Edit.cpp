@@ -250,28 +250,42 @@ void frm_Calvoro::mDeleteSelectedNode() {
     mSetCommandState();
 }
 
+// The field records of a deleted subtree are released together at its end, so that the status their
+// names share is passed on in one pass over the form's fields.
 void frm_Calvoro::mDeleteFieldNode(const QString& key) {
+    std::vector<int32_t> released;
+    deleteFieldNodes(key, released);
+    gCALV_ReleaseFieldRecords(released);
+}
+
+void frm_Calvoro::mDeleteGroupNode(const QString& key) {
+    std::vector<int32_t> released;
+    deleteGroupNodes(key, released);
+    gCALV_ReleaseFieldRecords(released);
+}
+
+void frm_Calvoro::deleteFieldNodes(const QString& key, std::vector<int32_t>& released) {
     const DesignNode node = tree_.find(key);
     QStringList children;
     for (int c = 0; c < tree_.childCount(node); ++c) children << tree_.key(tree_.child(node, c));
-    for (const QString& child : children) mDeleteFieldNode(child);
+    for (const QString& child : children) deleteFieldNodes(child, released);
     const QString text = tree_.text(node).trimmed();
     if (gCALV_bIsFieldKey(key)) {
         const int i = indexOfKey(key);
         settleFormCommands(5, tree_.text(node),
                            [i](const SpecificCommandDefinition& c) { return c.lFieldId == i; });
-        gCALV_ReleaseRecord(QStringLiteral("field"), i);
+        released.push_back(i);
     }
     gbModified = true;
     gGLOB_WriteLog(QStringLiteral("Field '") + text + QStringLiteral("' Deleted from Tree"));
 }
 
-void frm_Calvoro::mDeleteGroupNode(const QString& key) {
+void frm_Calvoro::deleteGroupNodes(const QString& key, std::vector<int32_t>& released) {
     const DesignNode node = tree_.find(key);
     QStringList children;
     for (int c = 0; c < tree_.childCount(node); ++c) children << tree_.key(tree_.child(node, c));
     for (const QString& child : children)
-        gCALV_bIsGroupKey(child) ? mDeleteGroupNode(child) : mDeleteFieldNode(child);
+        gCALV_bIsGroupKey(child) ? deleteGroupNodes(child, released) : deleteFieldNodes(child, released);
     const int i = indexOfKey(key);
     mResetAlignmentReferences(key);
     settleFormCommands(4, tree_.text(node), [i](const SpecificCommandDefinition& c) { return c.Grpi == i; });

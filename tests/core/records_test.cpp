@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <tuple>
 
 #include "core/FixedText.h"
 #include "core/mod_Calvoro_Records.h"
@@ -405,6 +406,51 @@ TEST_F(RecordsTest, ReleasedFieldLeavesItsDocumentationToTheStore) {
     EXPECT_EQ(gCALV_DocuDeletesDue(), QStringList{"twin "});
     gCALV_ClearDocuDeletes();
     EXPECT_TRUE(gCALV_DocuDeletesDue().isEmpty());
+}
+
+// A subtree's fields released together end as they would one after the other: the same records, the
+// same questions to the server, the same documentation left to the store.
+TEST_F(RecordsTest, FieldsReleasedTogetherEndAsReleasedOneAfterTheOther) {
+    struct Outcome {
+        std::vector<std::tuple<int, bool, bool>> fields;  // lFieldId, checked, available
+        QStringList asked, due;
+        bool operator==(const Outcome&) const = default;
+    };
+    const auto run = [](bool together) {
+        gGLOB_InitGlobalArrays();
+        gCALV_ClearDocuDeletes();
+        Outcome out;
+        gCALV_Bindings().techDocExists = [&out](const QString& name) {
+            out.asked << name;
+            return !name.startsWith("plain");
+        };
+        // Two names shared by several fields, one known beforehand with another status than the
+        // server would give, one field in use that shares a released name, one name alone.
+        const char* names[] = {"", "twin ", "plain", " twin", "twin", "plain ", "sole", "plain"};
+        gGLOB_AddFreeFieldSlots(7);
+        giNrOfFields = 7;
+        for (int i = 1; i <= 7; ++i) {
+            gaFields[size_t(i)].lFieldId = int16_t(i);
+            gaFields[size_t(i)].sFieldName = QString::fromLatin1(names[i]);
+            gaFields[size_t(i)].nOmod = int16_t(10 * i);
+        }
+        gaFields[3].bDocuChecked = true;  // " twin", known to have none
+        const std::vector<int32_t> released{1, 2, 3, 5, 6};
+        if (together)
+            gCALV_ReleaseFieldRecords(released);
+        else
+            for (const int32_t i : released) gCALV_ReleaseRecord(QStringLiteral("field"), i);
+        for (int i = 1; i <= 7; ++i) {
+            const FieldDefinition& f = gaFields[size_t(i)];
+            out.fields.emplace_back(f.lFieldId, f.bDocuChecked, f.bDocuAvailable);
+        }
+        out.due = gCALV_DocuDeletesDue();
+        return out;
+    };
+    const Outcome oneByOne = run(false);
+    EXPECT_EQ(oneByOne.asked, (QStringList{"twin ", "plain", "sole"}));
+    EXPECT_EQ(oneByOne.due, QStringList{"sole"});
+    EXPECT_TRUE(run(true) == oneByOne);
 }
 
 TEST_F(RecordsTest, WithoutAServerTheDocumentationCountsAsAbsent) {
