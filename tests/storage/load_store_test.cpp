@@ -126,17 +126,22 @@ TEST_F(LoadStore, RowsThatCannotBePlacedAreSkippedAndTheLoadCompletes) {
         << "a group command of a group that cannot exist is skipped";
 }
 
-TEST_F(LoadStore, StoreWithoutChangesSendsOnlyTheEmptyCommit) {
+// Of the design nothing goes: the one batch holds the header and the record that stamps the form as
+// stored by this editor, the first store of the form inserting its stamp and each later one moving it on.
+TEST_F(LoadStore, StoreWithoutChangesSendsOnlyTheFormsStampWithTheCommit) {
     load();
     const std::string before = snapshot();
-    resetJournal();
-    ASSERT_TRUE(gDD_StoreDesignDefinitions());
-    const QStringList sent = batches();
-    ASSERT_EQ(sent.size(), 1);
-    EXPECT_TRUE(sent[0].endsWith("\"\"dev \"\"\",1,0)")) << "only the header: " << sent[0].toStdString();
-    EXPECT_EQ(snapshot(), before);
-    EXPECT_EQ(callsTo(*server, "am_open_object_set").size(), 5);
-    EXPECT_EQ(callsTo(*server, "am_close_object_set").size(), 5);
+    for (const char* stamp : {"I011000003, \"\"stmp\"\", 1\",1,0)", "\"\"stmp\"\", 2\",1,0)"}) {
+        SCOPED_TRACE(stamp);
+        resetJournal();
+        ASSERT_TRUE(gDD_StoreDesignDefinitions());
+        const QStringList sent = batches();
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_TRUE(sent[0].endsWith(stamp)) << sent[0].toStdString();
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(callsTo(*server, "am_open_object_set").size(), 6);
+        EXPECT_EQ(callsTo(*server, "am_close_object_set").size(), 6);
+    }
 }
 
 TEST_F(LoadStore, AChangeSendsExactlyItsRecordsAndLoadsBackTheSame) {
@@ -267,8 +272,8 @@ TEST_F(LoadStore, AFailedStepClosesOnlyTheSetsItOpened) {
     gaGroups[2].sLabelCode = QString(1100, 'x');  // too large for a batch record
     resetJournal();
     failedStore("Hulm parameter too large");
-    EXPECT_EQ(callsTo(*server, "am_open_object_set").size(), 1);
-    EXPECT_EQ(callsTo(*server, "am_close_object_set").size(), 1);
+    EXPECT_EQ(callsTo(*server, "am_open_object_set").size(), 2) << "the groups' set and the stamp's";
+    EXPECT_EQ(callsTo(*server, "am_close_object_set").size(), 2);
     EXPECT_TRUE(batches().isEmpty());
     EXPECT_TRUE(gaGroups[2].bChanged);
 }
