@@ -249,13 +249,16 @@ TEST(CalvoroProcess, AnUnattendedRunStoresOnlyWhatTheAlignmentMoves) {
 // Without a display the silent mode runs on the offscreen platform, asks for no dump and, on a form
 // stored aligned, writes nothing at all.
 TEST(CalvoroProcess, ASilentRunWithoutADisplayEndsAndLeavesTheDatabaseAsItWas) {
-    const ProgramRun run;
+    ProgramRun run;
+    // Outside a desktop session nothing names the runtime folder: a normal start warns of nothing.
+    run.env().remove("XDG_RUNTIME_DIR");
     const QByteArray before = contentsOf(run.database());
     const Result result = run.calvoro(demoLineInMode('i'));
     ASSERT_TRUE(result.finished) << result.errors.toStdString();
     EXPECT_EQ(result.status, 0) << result.errors.toStdString();
     EXPECT_EQ(contentsOf(run.database()), before);
     EXPECT_FALSE(result.errors.contains("box")) << result.errors.toStdString();
+    EXPECT_FALSE(result.errors.contains("XDG_RUNTIME_DIR")) << result.errors.toStdString();
 }
 
 // A run that died while it wrote the enumeration cache left the file cut short, before the form
