@@ -20,6 +20,7 @@
 #include "server/mod_Calvoro_Dictionary.h"
 #include "server/mod_Calvoro_Lookups.h"
 #include "server/mod_ZarnGlobal_Layouts.h"
+#include "storage/mod_DesignDefinitions_Check.h"
 
 QString msClipboardText;
 bool mbSamePackage = false;
@@ -360,6 +361,13 @@ class StructureReader {
             const FieldDefinition& c = fields[k]->f;
             const int parentOmod = s.group ? 0 : s.f.nOmod;
             if (s.group && c.Grpi != s.g.Grpi) return bad("field");
+            // The tree fill follows a chain only within its group: a follow-up naming another group
+            // would lose its node, and its record would never be stored.
+            if (!s.group && c.Grpi != s.f.Grpi)
+                return fail(QStringLiteral("follow-up field %1 names group %2, its parent group %3")
+                                .arg(c.nOmod)
+                                .arg(c.Grpi)
+                                .arg(s.f.Grpi));
             if (c.lParentField != parentOmod ||
                 c.lNextField != (k + 1 == fields.size() ? 0 : fields[k + 1]->f.nOmod))
                 return bad("field");
@@ -388,40 +396,36 @@ int32_t countFreeFieldSlots() {
     return freeFieldSlotsInArray() + std::max<int32_t>(0, kMaxFieldSlots - int32_t(gaFields.size()));
 }
 
-// The width of the column that stores each text line of the rows; -1 where none is known.
+// The members the text sets, but for the ids: those are shifted into place and checked against the
+// form's room below. Indexed like the member table.
 template <class Record>
-std::vector<int32_t> textWidths(const std::vector<ClipRow<Record>>& rows) {
-    std::vector<int32_t> widths(rows.size(), -1);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (!std::holds_alternative<QString Record::*>(rows[i].member)) continue;
-        for (const RecordMember<Record>& member : gCALV_Members<Record>()) {
-            if (!(member.pointer == rows[i].member) || !member.isStored()) continue;
-            try {
-                widths[i] = gCALV_lDictFieldLength(QString::fromLatin1(member.columns[0].table),
-                                                   QString::fromLatin1(member.columns[0].column));
-            } catch (const LayoutLookupError&) {
-            }
-        }
-    }
-    return widths;
+std::vector<bool> carriedValues(const std::vector<ClipRow<Record>>& rows) {
+    const std::span<const RecordMember<Record>> members = gCALV_Members<Record>();
+    std::vector<bool> carried(members.size(), false);
+    for (size_t m = 0; m < members.size(); ++m)
+        for (const ClipRow<Record>& row : rows)
+            if (row.id == ClipId::None && row.member == members[m].pointer) carried[m] = true;
+    return carried;
 }
 
-// A text longer than the column that stores it would make every later save fail: the server refuses
-// the record. Columns whose width the dictionary does not know are not limited.
+// Every value the text carries must be one the save stores and the next load reads back as it is:
+// the same check the store makes, so that a paste never leaves a form that cannot be saved or opened.
 template <class Record>
-bool textsFitTheirColumns(const std::vector<ClipRow<Record>>& rows, const std::vector<int32_t>& widths,
-                          const Record& record, QString& why) {
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (widths[i] < 0) continue;
-        const QString& text = record.*std::get<QString Record::*>(rows[i].member);
-        if (text.size() > widths[i]) {
-            why = QStringLiteral("the text of <%1> is longer than %2 characters")
-                      .arg(rows[i].tag)
-                      .arg(widths[i]);
-            return false;
-        }
-    }
-    return true;
+bool valuesFit(const std::vector<ClipRow<Record>>& rows, const Record& record, const QString& node,
+               QString& why) {
+    static const std::vector<bool> carried = carriedValues(rows);
+    const RecordMember<Record>* first = gCALV_Members<Record>().data();
+    ValueFault fault;
+    if (gDD_CheckValues<Record>(record, fault,
+                                [&](const RecordMember<Record>& m) { return carried[size_t(&m - first)]; }))
+        return true;
+    QString tag;
+    if (const RecordMember<Record>* m = gCALV_FindMember<Record>(fault.member))
+        for (const ClipRow<Record>& row : rows)
+            if (row.member == m->pointer) tag = QStringLiteral(" <") + row.tag + QLatin1Char('>');
+    why = node + QStringLiteral(" holds ") + fault.property + tag + QStringLiteral(" = ") + fault.value +
+          QStringLiteral(", which ") + fault.why;
+    return false;
 }
 
 void reject(const QString& why) {
@@ -563,11 +567,11 @@ bool mCLIP_ParseClipboardText(const QString& text, QString& why) {
         why = reader.error;
         return false;
     }
-    const std::vector<int32_t> groupWidths = textWidths(gCLIP_GroupRows());
-    const std::vector<int32_t> fieldWidths = textWidths(gCLIP_FieldRows());
     for (const Staged& staged : reader.elements)
-        if (staged.group ? !textsFitTheirColumns(gCLIP_GroupRows(), groupWidths, staged.g, why)
-                         : !textsFitTheirColumns(gCLIP_FieldRows(), fieldWidths, staged.f, why))
+        if (staged.group ? !valuesFit(gCLIP_GroupRows(), staged.g,
+                                      QStringLiteral("the group \"%1\"").arg(staged.g.sLabelCode.trimmed()), why)
+                         : !valuesFit(gCLIP_FieldRows(), staged.f,
+                                      QStringLiteral("the field \"%1\"").arg(staged.f.sFieldName.trimmed()), why))
             return false;
     maStaged = std::move(reader.elements);
     msStagedFormKey = reader.formKey;

@@ -57,6 +57,12 @@ constexpr MemberColumn notWritten(MemberColumn c) {
 }
 
 template <class Record>
+constexpr RecordMember<Record> asciiOnly(RecordMember<Record> member) {
+    member.asciiOnly = true;
+    return member;
+}
+
+template <class Record>
 constexpr StoredCopy<Record> copy(MemberPointer<Record> member, const char* label, int order) {
     return StoredCopy<Record>{member, label, order};
 }
@@ -166,14 +172,14 @@ constexpr RecordMember<F> kFieldMembers[] = {
      16,
      nullptr,
      copy<F>(&F::iStoredFieldYPos, "FieldYPosition", 8)},
-    {CALVORO_MEMBER(F, sFieldName), {text(k301, "fldn", 4)}, 1, "FieldName"},
+    asciiOnly<F>({CALVORO_MEMBER(F, sFieldName), {text(k301, "fldn", 4)}, 1, "FieldName"}),
     {CALVORO_MEMBER(F, iElement), {column(k301, "elem", 5, Element)}, 10, "Element"},
     {CALVORO_MEMBER(F, bMultiCurrency), {column(k301, "elem", 5, MultiCurrency)}, 37, "Multi Currency"},
     {CALVORO_MEMBER(F, sDomainPackage), {column(k301, "pacd", 6, OwnDomain)}, 20, "DomainPackage"},
     {CALVORO_MEMBER(F, sDomainCode), {column(k301, "cdom", 7, OwnDomain)}, 21, "DomainCode"},
     {CALVORO_MEMBER(F, nDomainIndex), {}, 22},
     {CALVORO_MEMBER(F, lFieldType), {number(k301, "typf", 8, Bits8)}, 23, "FieldType"},
-    {CALVORO_MEMBER(F, sDisplayFormat), {text(k301, "difo", 9)}, 24, "Display Format"},
+    asciiOnly<F>({CALVORO_MEMBER(F, sDisplayFormat), {text(k301, "difo", 9)}, 24, "Display Format"}),
     {CALVORO_MEMBER(F, bLinkDisplFormatToDomain), {yesNo(k301, "difl", 10)}, 25, "LinkDisplayFormat"},
     {CALVORO_MEMBER(F, iMinInpLen), {number(k301, "mini", 11)}, 26, "Min Input Length"},
     {CALVORO_MEMBER(F, iMaxDispLen), {number(k301, "maxd", 12)}, 27, "Max Display Length"},
@@ -186,17 +192,17 @@ constexpr RecordMember<F> kFieldMembers[] = {
     {CALVORO_MEMBER(F, bEchoField), {yesNo(k301, "echo", 25)}, 34, "Echo"},
     {CALVORO_MEMBER(F, iFieldLength), {number(k301, "flen", 26)}, 17, "Field Length"},
     {CALVORO_MEMBER(F, bMandatoryInput), {yesNo(k301, "mand", 28)}, 35, "Mandatory"},
-    {CALVORO_MEMBER(F, sLanguageUnitExpression), {text(k301, "dcex", 29)}, 36, "Lang Unit Expression"},
+    asciiOnly<F>({CALVORO_MEMBER(F, sLanguageUnitExpression), {text(k301, "dcex", 29)}, 36, "Lang Unit Expression"}),
     {CALVORO_MEMBER(F, sLabelCode), {text(k301, "labl", 30)}, 11, "LabelCode"},
     {CALVORO_MEMBER(F, nZoomField), {column(k301, "zoom", 18, ZoomKind, Bits8)}, 0, "Zoom Type"},
     {CALVORO_MEMBER(F, sZoomTo), {text(k301, "zprg", 19)}, 0, "Zoom To"},
     {CALVORO_MEMBER(F, sZoomToParallelMenus), {column(k301, "zopm", 20, ParallelMenu)}, 0, "Parallel Menu"},
-    {CALVORO_MEMBER(F, sZoomReturnField), {text(k301, "zret", 21)}, 0, "Zoom Return Field"},
+    asciiOnly<F>({CALVORO_MEMBER(F, sZoomReturnField), {text(k301, "zret", 21)}, 0, "Zoom Return Field"}),
     {CALVORO_MEMBER(F, nOmod), {number(k301, "omod", 27)}, 3, nullptr, copy<F>(&F::iStoredOmod, "omod", 6)},
     {CALVORO_MEMBER(F, bTable302Loaded)},
     {CALVORO_MEMBER(F, bHas302Record)},
     {CALVORO_MEMBER(F, bRemove302)},
-    {CALVORO_MEMBER(F, sInpRefExpr), {text(k302, "inpc", 11)}, 0, "Input Ref Expression"},
+    asciiOnly<F>({CALVORO_MEMBER(F, sInpRefExpr), {text(k302, "inpc", 11)}, 0, "Input Ref Expression"}),
     {CALVORO_MEMBER(F, sDefaultValue), {column(k302, "defa", 12, DefaultText)}, 0, "Default Value"},
     {CALVORO_MEMBER(F, bSyncField), {yesNo(k302, "za_prop", 14)}, 0, "Synchronized Field"},
     {CALVORO_MEMBER(F, Grpi), {number(k308, "grpi", 2)}, 4, nullptr, copy<F>(&F::iStoredGrpi, "GroupId", 4)},

@@ -79,6 +79,9 @@ struct RecordMember {
     int dump = 0;                 // its line in the definition dump, from 1; 0: not dumped
     const char* label = nullptr;  // the property window's change-log label; nullptr: none
     StoredCopy<Record> stored = {};
+    // A text the property window takes in plain ASCII only (names, formats, expressions): no other
+    // character may reach the record by any other way either.
+    bool asciiOnly = false;
 
     MemberType type() const { return static_cast<MemberType>(pointer.index()); }
     const MemberColumn* column(QAnyStringView table) const;

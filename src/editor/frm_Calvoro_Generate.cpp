@@ -15,6 +15,7 @@
 #include "server/mod_Calvoro_Lookups.h"
 #include "server/mod_External.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"
+#include "storage/mod_DesignDefinitions_Check.h"
 
 namespace {
 
@@ -244,6 +245,9 @@ void Generator::run() {
     gbModified = true;
     tree_.ensureVisible(tree_.selected());
     gPTR_RebuildPointers();
+    // The table's dictionary gives the values; one that no column can keep is named now, not first by
+    // the save.
+    gDD_CheckDesignValues(false, QStringLiteral("The generated form holds a value that cannot be stored"));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "server/mod_External_Actions.h"
 #include "server/mod_HULM.h"
 #include "storage/mod_DesignDefinitions.h"
+#include "storage/mod_DesignDefinitions_Check.h"
 #include "storage/mod_DesignDefinitions_Columns.h"
 
 namespace {
@@ -287,6 +288,12 @@ bool gDD_StoreDesignDefinitions() {
                                            gsDefinitionsIncompleteReason +
                                            QStringLiteral("); it is read-only and is not saved."),
                                        platform::BoxStyle::Critical, QStringLiteral("Calvoro"));
+        return false;
+    }
+    // A value the server would refuse fails the whole batch with a code that names nothing; one the
+    // load would not read back breaks the form for good. Either is named here, before anything is sent.
+    if (!gDD_CheckDesignValues(true, QStringLiteral("The form is not saved"))) {
+        log(QStringLiteral("Design Definitions Not Stored: a value does not fit its column"));
         return false;
     }
     gGLOB_ShowMessage(4, 10, -1);

@@ -278,7 +278,7 @@ TEST_F(PasteTest, MalformedTextsChangeNothing) {
              return replaceNth(t, "<sfieldname>fld1 </sfieldname>",
                                "<sfieldname>" + QString(40, 'n') + "</sfieldname>");
          },
-         "<sfieldname> is longer than 17 characters"},
+         "is longer than the 17 characters of qxlmd301.fldn"},
         {"closing group missing", [&](const QString& t) { return replaceNth(t, "</group>", "", 2); },
          "</group> is missing"},
     };
@@ -334,6 +334,97 @@ TEST_F(PasteTest, WhatTheFormCannotTakeIsRefusedBeforeAnyRecordIsMade) {
     EXPECT_FALSE(gCLIP_PasteStructure(target));
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(target.calls, QStringList{"groups 12"});
+}
+
+// Values and links that a save or the next load could not take: each text is refused with one box
+// that names the value, and no record is made.
+TEST_F(PasteTest, HostileValuesAndGroupLinksAreRefusedBeforeAnyRecordIsMade) {
+    const QString values = exampleText();
+    // Group 1 holds field 1 (in a virtual group beside the sub-group) and group 2; group 2 holds
+    // field 2, whose follow-up 3 has follow-up 4.
+    fixture::build(tree, G(0, {G(1, {F(1, 0), G(2, {F(2, 0, {F(3, 0, {F(4, 0)})})})})}));
+    gCLIP_CopyStructure("g_1", true);
+    const QString links = clipboardText();
+    ASSERT_EQ(valuesOf(links, "grpi"), (QStringList{" 1", " 2", " 2", " 3", " 3", " 3", " 3"}));
+
+    // The text with the value of the element's nth occurrence replaced.
+    const auto set = [](QString text, const QString& tag, const QString& value, int n = 0) {
+        const QString open = "<" + tag + ">";
+        qsizetype at = -1;
+        for (int i = 0; i <= n; ++i) at = text.indexOf(open, at + 1);
+        if (at < 0) return "MISSING " + tag;
+        const qsizetype from = at + open.size();
+        return text.replace(from, text.indexOf("</" + tag + ">", from) - from, value);
+    };
+    // A chain of follow-ups nested deeper than any design: only its shape matters.
+    const auto deepChain = [&] {
+        const qsizetype from = values.indexOf("<field>");
+        const qsizetype to = values.indexOf("</field>") + 8;
+        const QString field = values.mid(from, to - from - 8);
+        QString chain;
+        for (int i = 0; i < 4200; ++i) chain += field;
+        for (int i = 0; i < 4200; ++i) chain += "</field>";
+        return QString(values).replace(from, to - from, chain);
+    };
+    struct Case {
+        const char* name;
+        QString text;
+        const char* message;
+    };
+    const Case cases[] = {
+        // Numbers past what the load reads (a byte) or the column's places.
+        {"control type past a byte", set(values, "lcontrol", "999"), "Control type <lcontrol> = 999"},
+        {"yes value below a byte", set(values, "iyesvalue", "-1"), "qxlmd308.za_yesv cannot keep"},
+        {"yes value too wide", set(values, "iyesvalue", "-9999"), "Yes Value <iyesvalue> = -9999"},
+        {"linked value past a byte", set(values, "ilinkedconst", "256"), "qxlmd308.za_cnst"},
+        {"label position too wide", set(values, "llabelposition", "99999"), "qxlmd308.lpos"},
+        {"group width too wide", set(values, "igroupwidth", "32767"), "the 4 places of qxlmd315.wdth"},
+        {"label length too wide", set(values, "ilabellengthso", "-32768"), "the 4 places of qxlmd308.llso"},
+        {"element too wide", set(values, "ielement", "32767"), "the 4 places of qxlmd301.elem"},
+        {"zoom kind past a byte", set(values, "nzoomfield", "999"), "qxlmd301.zoom cannot keep"},
+        // Texts: too wide, control characters, characters the property window refuses in a name.
+        {"group label too wide", set(values, "slabelcode", QString(18, 'x')), "the 17 characters of qxlmd315.labl"},
+        {"NUL in a field name", set(values, "sfieldname", QString("ab") + QChar(0) + "c"),
+         "control character U+0000"},
+        {"tab in a message", set(values, "smessage", "a\tb"), "control character U+0009"},
+        {"euro sign in a field name", set(values, "sfieldname", QString::fromUtf8("ab\u20ac")),
+         "character U+20AC, where only ASCII"},
+        {"right-to-left override in a field name", set(values, "sfieldname", QString::fromUtf8("ab\u202e")),
+         "character U+202E"},
+        {"euro sign in an input reference", set(values, "sinprefexpr", QString::fromUtf8("\u20ac")),
+         "U+20AC"},
+        // A group link that disagrees at each depth: in the top group, in a sub-group, in a
+        // follow-up and in a follow-up's follow-up.
+        {"field of the top group", set(links, "grpi", " 1", 2), "field links"},
+        {"field of a sub-group", set(links, "grpi", " 2", 4), "field links"},
+        {"follow-up", set(links, "grpi", " 2", 5), "follow-up field 30 names group 2, its parent group 3"},
+        {"follow-up of a follow-up", set(links, "grpi", " 2", 6), "follow-up field 40 names group 2"},
+        {"chain too deep", deepChain(), "nest too deeply"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        buildTargetForm();
+        gbModified = false;
+        setClipboardText(cliptest::restamped(c.text));
+        const Snapshot before = snapshot();
+        dialogs().expectBoxContaining(c.message, platform::Ok);
+        EXPECT_FALSE(gCLIP_PasteStructure(target));
+        dialogs().verifyAllShown();
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_TRUE(target.calls.isEmpty());
+    }
+
+    // More groups than the form has slots for: the last slot is taken.
+    buildTargetForm();
+    gGLOB_AddFreeGroupSlots(kMaxGroupSlots - int(gaGroups.size()));
+    gaGroups.back().Grpi = int16_t(gaGroups.size());  // number 32767 in slot 32766
+    setClipboardText(values);
+    const Snapshot before = snapshot();
+    dialogs().expectBoxContaining("no room for 1 more groups", platform::Ok);
+    EXPECT_FALSE(gCLIP_PasteStructure(target));
+    dialogs().verifyAllShown();
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(target.calls.isEmpty());
 }
 
 }  // namespace

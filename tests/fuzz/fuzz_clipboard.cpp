@@ -6,8 +6,12 @@
 
 #include "clipboard/mod_Clipboard_Paste.h"
 #include "clipboard/mod_Clipboard_Xml.h"
+#include "server/mod_ZarnGlobal_Layouts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The value check reads the column widths from the layouts, as after the start-up.
+    static const bool registered = (gZGLOB_InitTableLayouts(), true);
+    (void)registered;
     QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     QString why;
     const bool matched = mCLIP_CheckValueMatches(text);

@@ -266,14 +266,14 @@ TEST_F(LoadStore, TheLoadHandsDomainsAndTableFieldsToTheLookUps) {
     EXPECT_GT(giEnumBatchSize, 0);
 }
 
-TEST_F(LoadStore, AFailedStepClosesOnlyTheSetsItOpened) {
+TEST_F(LoadStore, AValueTooLargeForItsColumnOpensNoSet) {
     load();
     gaGroups[2].bChanged = true;
-    gaGroups[2].sLabelCode = QString(1100, 'x');  // too large for a batch record
+    gaGroups[2].sLabelCode = QString(1100, 'x');  // wider than its column, too large for a batch record
     resetJournal();
-    failedStore("Hulm parameter too large");
-    EXPECT_EQ(callsTo(*server, "am_open_object_set").size(), 2) << "the groups' set and the stamp's";
-    EXPECT_EQ(callsTo(*server, "am_close_object_set").size(), 2);
+    failedStore("holds GroupHeader = xxx");
+    EXPECT_TRUE(callsTo(*server, "am_open_object_set").isEmpty());
+    EXPECT_TRUE(callsTo(*server, "am_close_object_set").isEmpty());
     EXPECT_TRUE(batches().isEmpty());
     EXPECT_TRUE(gaGroups[2].bChanged);
 }

@@ -1,0 +1,160 @@
+#include "storage/mod_DesignDefinitions_Check.h"
+
+#include <QLatin1String>
+
+#include "core/mod_Calvoro_Records.h"
+#include "platform/Dialogs.h"
+#include "platform/Services.h"
+#include "server/mod_ZarnGlobal_Layouts.h"
+
+namespace {
+
+const char* const kTables[] = {"qxlmd315", "qxlmd301", "qxlmd308", "qxlmd302", "qxlmd316"};
+
+// The column's width in the record layout; 0 where the layout does not carry the column, or no
+// layout is registered yet (a design made before the start-up registered them); the range the load
+// reads is checked all the same.
+int widthOf(const char* table, const char* column) {
+    try {
+        const DecodePlan& plan = gZGLOB_DecodePlan(QLatin1String(table));
+        const int index = plan.columnIndex(std::string_view(column));
+        return index < 0 ? 0 : plan.at(index).length;
+    } catch (const LayoutLookupError&) {
+        return 0;
+    }
+}
+
+// Codecs whose read gives back the value that was written: for them the load must find the member
+// as it is. The others write what the member does not decide (a table field's domain, the parallel
+// menus, a default the field does not use), or read an old spelling of a value as its present one
+// (element 0 or -1 as 1, zoom kind 0 or 32 as 1).
+bool readsBackAsWritten(ColumnCodec codec) {
+    switch (codec) {
+        case ColumnCodec::Element:
+        case ColumnCodec::ZoomKind:
+        case ColumnCodec::OwnDomain:
+        case ColumnCodec::ParallelMenu:
+        case ColumnCodec::DefaultText:
+        case ColumnCodec::Text:  // the load drops trailing blanks; texts are checked as texts below
+            return false;
+        default:
+            return true;
+    }
+}
+
+QString textFault(const QString& text, int width, bool asciiOnly, const QString& where) {
+    qsizetype length = text.size();
+    while (length > 0 && text.at(length - 1) == QLatin1Char(' ')) --length;
+    if (width > 0 && length > width)
+        return QStringLiteral("is longer than the %1 characters of %2").arg(width).arg(where);
+    for (const QChar c : text) {
+        const QString code =
+            QStringLiteral("U+") + QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("holds the control character ") + code;
+        if (asciiOnly && c.unicode() >= 128)
+            return QStringLiteral("holds the character %1, where only ASCII is accepted").arg(code);
+    }
+    return {};
+}
+
+template <class Record>
+QString propertyOf(const RecordMember<Record>& member) {
+    return QLatin1String(member.label ? member.label : member.name);
+}
+
+}  // namespace
+
+template <class Record>
+bool gDD_CheckValues(const Record& record, ValueFault& fault, const MemberFilter<Record>& filter) {
+    // The load's reads go into a copy, one member at a time, each put back after its comparison.
+    Record scratch = record;
+    for (const char* table : kTables) {
+        for (const DesignColumn<Record>& column : gCALV_DesignColumns<Record>(QLatin1String(table))) {
+            if (column.isConstant()) continue;
+            const RecordMember<Record>* checked = nullptr;
+            for (const RecordMember<Record>* m : column.members)
+                if (!filter || filter(*m)) checked = checked ? checked : m;
+            if (!checked) continue;
+            const QString where = QLatin1String(table) + QLatin1Char('.') + QLatin1String(column.name);
+            const int width = widthOf(table, column.name);
+            const ColumnValue written = gCALV_WriteColumn(column, record);
+            const auto fail = [&](const RecordMember<Record>& m, const QString& why) {
+                fault = {QLatin1String(m.name), propertyOf(m), gCALV_MemberText(m, record), why};
+                return false;
+            };
+            if (written.isText) {
+                const QString why = textFault(written.text, width, checked->asciiOnly, where);
+                if (!why.isEmpty()) return fail(*checked, why);
+                continue;
+            }
+            const QString digits = QString::number(written.number);
+            if (width > 0 && digits.size() > width)
+                return fail(*checked, QStringLiteral("does not fit the %1 places of %2").arg(width).arg(where));
+            for (const RecordMember<Record>* m : column.members) {
+                if (filter && !filter(*m)) continue;
+                const MemberColumn& c = *m->column(QLatin1String(table));
+                if (!c.read) continue;
+                // A multi-currency field writes its mark in place of the element, which then stays
+                // unread.
+                if constexpr (requires { record.bMultiCurrency; })
+                    if (c.codec == ColumnCodec::Element && record.bMultiCurrency) continue;
+                const bool read = gCALV_ReadColumn(*m, c, scratch, digits);
+                const bool same = read && gCALV_SameMember(*m, scratch, record);
+                gCALV_CopyMember(*m, record, scratch);
+                if (!read || (readsBackAsWritten(c.codec) && !same))
+                    return fail(*m, QStringLiteral("%1 cannot keep").arg(where));
+            }
+        }
+    }
+    return true;
+}
+
+template bool gDD_CheckValues<GroupDefinition>(const GroupDefinition&, ValueFault&,
+                                               const MemberFilter<GroupDefinition>&);
+template bool gDD_CheckValues<FieldDefinition>(const FieldDefinition&, ValueFault&,
+                                               const MemberFilter<FieldDefinition>&);
+template bool gDD_CheckValues<SpecificCommandDefinition>(const SpecificCommandDefinition&, ValueFault&,
+                                                         const MemberFilter<SpecificCommandDefinition>&);
+
+QString gDD_GroupNodeName(int slot) {
+    const GroupDefinition& g = gaGroups[size_t(slot)];
+    const QString key = g.sNodeKey.isEmpty() ? QStringLiteral("g_%1").arg(slot) : g.sNodeKey;
+    return QStringLiteral("group \"%1\" (%2)").arg(g.sLabelCode.trimmed(), key);
+}
+
+QString gDD_FieldNodeName(int fieldIndex) {
+    const FieldDefinition& f = gaFields[size_t(fieldIndex)];
+    const QString key = f.sNodeKey.isEmpty() ? QStringLiteral("f_%1").arg(fieldIndex) : f.sNodeKey;
+    return QStringLiteral("field \"%1\" (%2)").arg(f.sFieldName.trimmed(), key);
+}
+
+bool gDD_CheckDesignValues(bool changedOnly, const QString& intro) {
+    ValueFault fault;
+    QString node;
+    const auto found = [&] {
+        for (size_t i = 0; i < gaGroups.size(); ++i) {
+            const GroupDefinition& g = gaGroups[i];
+            if (g.Grpi == -1 || (changedOnly && !g.bChanged)) continue;
+            if (!gDD_CheckValues(g, fault)) return node = gDD_GroupNodeName(int(i)), true;
+        }
+        for (int i = 1; i <= giNrOfFields && i < int(gaFields.size()); ++i) {
+            const FieldDefinition& f = gaFields[size_t(i)];
+            if (f.lFieldId == -1 || f.sNodeKey.isEmpty() || (changedOnly && !f.bChanged)) continue;
+            if (!gDD_CheckValues(f, fault)) return node = gDD_FieldNodeName(i), true;
+        }
+        for (size_t i = 1; changedOnly && i < gaSpecificCommands.size(); ++i) {
+            const SpecificCommandDefinition& c = gaSpecificCommands[i];
+            if (c.lLinkId == -1 || !c.bChanged) continue;
+            if (!gDD_CheckValues(c, fault))
+                return node = QStringLiteral("form command %1").arg(c.nSequenceNumber), true;
+        }
+        return false;
+    }();
+    if (!found) return true;
+    platform::dialogs().messageBox(intro + QStringLiteral(": ") + node + QStringLiteral(" holds ") +
+                                       fault.property + QStringLiteral(" = ") + fault.value +
+                                       QStringLiteral(", which ") + fault.why + QLatin1Char('.'),
+                                   platform::BoxStyle::Critical, QStringLiteral("Calvoro"));
+    return false;
+}

@@ -1,0 +1,126 @@
+// What a paste accepts is stored by the next save and loads back as the same tree: every node of the
+// demo form is copied and pasted under the form through the real window's keys, the form is saved,
+// opened again, and compared with what was saved, value by value.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTreeView>
+#include <memory>
+
+#include "clipboard/mod_Clipboard.h"
+#include "clipboard/mod_Clipboard_Xml.h"
+#include "core/mod_Calvoro_Records.h"
+#include "core/mod_Global.h"
+#include "core/mod_Global_Messages.h"
+#include "core/mod_Global_State.h"
+#include "editor/DesignTreeModel.h"
+#include "editor/frm_Calvoro.h"
+#include "server/mod_ZarnInterface.h"
+#include "editor/demo_fixture.h"
+
+namespace {
+
+// The values a copy carries and a save stores, of one record.
+template <class Record>
+QString carried(const std::vector<ClipRow<Record>>& rows, const Record& record) {
+    QStringList values;
+    for (const ClipRow<Record>& row : rows) {
+        if (row.id != ClipId::None) continue;
+        for (const RecordMember<Record>& m : gCALV_Members<Record>())
+            if (m.pointer == row.member && m.isStored()) values << row.tag + "=" + gCALV_MemberText(m, record);
+    }
+    return values.join(' ');
+}
+
+class PasteRoundTrip : public DemoWindowTest {
+  protected:
+    void TearDown() override {
+        gGLOB_SetMessageHandler({});
+        gCLIP_ResetState();
+        DemoWindowTest::TearDown();
+    }
+    // Opens the demo form in a new window, as a new start does.
+    void open() {
+        window.reset();
+        gZINT_ResetState();
+        gCVR_ResetWindowState();
+        gGLOB_ResetCoreState();
+        gGLOB_SetMessageHandler([this](int kind, int code, int, const QString&, const QString&, const QString&) {
+            if (kind != 4) messages << QString("%1/%2").arg(kind).arg(code);
+            return kind == 0 ? int(platform::Yes) : int(platform::Ok);
+        });
+        window = std::make_unique<frm_Calvoro>();
+        window->show();
+        startForEditing();
+    }
+    void click(DesignNode node) {
+        ASSERT_TRUE(node);
+        window->tree().ensureVisible(node);
+        QApplication::processEvents();
+        const auto* model = qobject_cast<const DesignTreeModel*>(window->tvwGroups()->model());
+        const QRect rect = window->tvwGroups()->visualRect(model->indexOf(node));
+        ASSERT_TRUE(rect.isValid());
+        QTest::mouseClick(window->tvwGroups()->viewport(), Qt::LeftButton, {}, rect.center());
+        ASSERT_EQ(window->tree().selected(), node);
+    }
+    void press(int key) {
+        QTest::keyClick(window->tvwGroups(), Qt::Key(key), Qt::ControlModifier);
+        QApplication::processEvents();
+    }
+    // The tree as nesting of kinds, with the carried values of every node's record.
+    QStringList tree() const {
+        QStringList lines;
+        const DesignTree& t = window->tree();
+        for (const DesignNode n : t.nodesInDisplayOrder()) {
+            int depth = 0;
+            for (DesignNode p = t.parent(n); p; p = t.parent(p)) ++depth;
+            const QString key = t.key(n);
+            const int index = gCALV_lIndexOfKey(key);
+            QString values;
+            if (gCALV_bIsFieldKey(key) || key.startsWith("p_"))
+                values = carried(gCLIP_FieldRows(), gaFields[size_t(index)]);
+            else if (key != "g_0")
+                values = carried(gCLIP_GroupRows(), gaGroups[size_t(index)]);
+            lines << QString(depth, '.') + key.left(1) + " " + values;
+        }
+        return lines;
+    }
+
+    QStringList messages;
+};
+
+TEST_F(PasteRoundTrip, EveryNodeOfTheDemoFormPastedSavedAndOpenedAgainIsTheSame) {
+    open();
+    QStringList keys;
+    for (const DesignNode n : window->tree().nodesInDisplayOrder())
+        if (window->tree().key(n) != "g_0") keys << window->tree().key(n);
+    ASSERT_GT(keys.size(), 20);
+    const int nodesBefore = window->tree().count();
+    for (const QString& key : keys) {
+        SCOPED_TRACE(key.toStdString());
+        const DesignNode source = window->tree().find(key);
+        int subtree = 0;
+        for (const DesignNode m : window->tree().nodesInDisplayOrder())
+            subtree += m == source || window->tree().isAncestor(source, m);
+        const int count = window->tree().count();
+        click(source);
+        press(Qt::Key_C);
+        ASSERT_TRUE(mCLIP_CheckValueMatches(platform_.clipboard->text()));
+        click(window->tree().find("g_0"));
+        press(Qt::Key_V);
+        EXPECT_EQ(window->tree().count(), count + subtree) << messages.join(' ').toStdString();
+    }
+    EXPECT_GT(window->tree().count(), 2 * nodesBefore - 1);
+    press(Qt::Key_S);
+    ASSERT_FALSE(gbModified) << messages.join(' ').toStdString();
+    const QStringList saved = tree();
+    ASSERT_TRUE(saved.join(" ").contains("lcontrol=")) << "the values are compared, not only the shape";
+
+    open();
+    const QStringList loaded = tree();
+    ASSERT_EQ(loaded.size(), saved.size());
+    for (qsizetype i = 0; i < saved.size(); ++i) EXPECT_EQ(loaded[i], saved[i]) << "line " << i;
+}
+
+}  // namespace
