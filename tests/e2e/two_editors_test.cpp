@@ -80,6 +80,9 @@ TEST_P(TwoEditorsChange, ASaveOverAFormAnotherEditorStoredSinceIsRefusedAndStore
     dialogs().verifyAllShown();
     EXPECT_TRUE(gbModified) << "the changes are still there to be copied";
     EXPECT_EQ(e2e::storedDesign(db), storedByB) << "the form is as the other editor left it";
+    EXPECT_EQ(db.rows("SELECT stmp FROM zzstm001 WHERE cpac = 'tc' AND cfrm = '1100m0001'"),
+              QList<QStringList>{{"1"}})
+        << "stamped once, by the other editor's store";
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, TwoEditorsChange,
