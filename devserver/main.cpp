@@ -17,6 +17,7 @@
 #include "engine/ServerProcess.h"
 #include "engine/Store.h"
 #include "platform/Display.h"
+#include "platform/RuntimeFolder.h"
 
 namespace {
 
@@ -120,6 +121,7 @@ int run(int argc, char** argv) {
 
     // Only a server that may show session windows needs a display, and one to show them on.
     const bool windows = !options->createDemo && !options->headless && platform::displayAvailable();
+    if (windows) platform::ensurePrivateRuntimeFolder();
     const std::unique_ptr<QCoreApplication> app =
         windows ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
 

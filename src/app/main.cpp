@@ -14,6 +14,7 @@
 #include "platform/Display.h"
 #include "platform/ExitCodes.h"
 #include "platform/ProgramExit.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/Services.h"
 #include "platform_qt/QtDialogs.h"
 #include "platform_qt/QtServices.h"
@@ -146,6 +147,7 @@ int run(int argc, char** argv) {
     platform::installQtServices();
     if (const std::optional<int> refused = refuseWithoutDisplay(commandLine)) return *refused;
 
+    platform::ensurePrivateRuntimeFolder();
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Calvoro"));
     QApplication::setApplicationVersion(gCVR_ProgramVersion());

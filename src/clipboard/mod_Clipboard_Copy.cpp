@@ -131,7 +131,9 @@ bool writeTextFile(const QString& path, const QString& text) {
             reason = file.errorString();
     }
     if (reason.isEmpty()) return true;
-    platform::dialogs().messageBox(QStringLiteral("The file %1 could not be written: %2.").arg(path, reason),
+    // The path as a person reads it: no "bin/.." of the base folder, the system's separators.
+    const QString shown = QDir::toNativeSeparators(QDir::cleanPath(path));
+    platform::dialogs().messageBox(QStringLiteral("The file %1 could not be written: %2.").arg(shown, reason),
                                    platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, kTitle);
     return false;
 }

@@ -359,6 +359,22 @@ void attachDesignTreeView(QTreeView& view, DesignTreeModel& model) {
     QObject::connect(&model, &DesignTreeModel::ensureVisibleRequested, &view,
                      [&view](const QModelIndex& index) { view.scrollTo(index); });
     QObject::connect(&model, &DesignTreeModel::visibilityChanged, &view, &QWidget::setVisible);
+    // The selected node stays in view whichever way it changes (keys, commands, generation, paste):
+    // the tree turns the view's own auto-scroll off for its drag bands, and with it the view's scroll
+    // to its current row. A tree hidden while a command rebuilds it is scrolled once it shows again. A
+    // node under a collapsed group stays where it is: the view would expand the group to show it, which
+    // is the user's choice, not the scroll's.
+    const auto keepCurrentInView = [&view] {
+        const QModelIndex current = view.currentIndex();
+        if (!current.isValid() || !view.isVisible()) return;
+        for (QModelIndex up = current.parent(); up.isValid(); up = up.parent())
+            if (!view.isExpanded(up)) return;
+        view.scrollTo(current);
+    };
+    QObject::connect(view.selectionModel(), &QItemSelectionModel::currentChanged, &view, keepCurrentInView);
+    QObject::connect(&model, &DesignTreeModel::visibilityChanged, &view, [keepCurrentInView](bool visible) {
+        if (visible) keepCurrentInView();
+    });
     QObject::connect(&model, &QAbstractItemModel::modelReset, &view,
                      [&view, &model] { syncViewFromTree(view, model); });
 

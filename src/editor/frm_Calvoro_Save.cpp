@@ -1,5 +1,6 @@
 #include "editor/frm_Calvoro_Save.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QScreen>
@@ -130,8 +131,12 @@ bool structureAccepted(frm_Calvoro& window, DesignNode root) {
         return true;
     }
     state.mbErrorListShown = true;
-    focusMessageList();
+    // A box stands over the active window. The question stands over the main window, beside the docked
+    // list it speaks of, whichever window the list's showing made active; the list takes the focus once
+    // the question is answered.
+    QApplication::setActiveWindow(&window);
     const int answer = gGLOB_ShowMessage(kQuestion, kQuestionStructure, kYesNoCancelWarning);
+    focusMessageList();
     if (answer == platform::Yes) return true;
     if (answer != platform::No) state.mbSaveCancelled = true;
     return false;

@@ -22,6 +22,7 @@
 #include "platform/Services.h"
 #include "server/mod_Calvoro_Dictionary.h"
 #include "server/mod_Calvoro_Lookups.h"
+#include "server/mod_External_Hulm.h"
 #include "server/mod_HULM.h"
 #include "server/mod_ZarnGlobal_Layouts.h"
 #include "server/mod_ZarnGlobal_RecordBuffer.h"
@@ -494,6 +495,25 @@ void mDD_KeepStoredCopies(FieldDefinition& f) {
     gCALV_KeepStoredCopies(f);
 }
 
+namespace {
+
+// ---- The form's stamp ----------------------------------------------------------------------------------
+// Read before the design: a store by another editor while the design is read then leaves the stamp
+// older than what was read, which refuses this editor's store, and never newer, which would let it
+// overwrite a design it has not seen.
+
+bool loadFormStamp() {
+    const std::optional<int32_t> stamp = gEXT_GetFormStamp();
+    if (!stamp) {
+        failLoad(QStringLiteral("the server did not tell the form's stamp"), false);
+        return false;
+    }
+    glFormStamp = *stamp;
+    return true;
+}
+
+}  // namespace
+
 // ---- The loaders -------------------------------------------------------------------------------------
 
 bool gDD_LoadDesignDefinitions() {
@@ -505,6 +525,7 @@ bool gDD_LoadDesignDefinitions() {
     root.iStoredGrpi = 1;
     root.bChanged = false;
     root.bInDatabase = false;
+    if (!loadFormStamp()) return false;
     showStatus(QStringLiteral("10%"));
     if (!gDD_LoadGroups()) return false;
     showStatus(QStringLiteral("20%"));

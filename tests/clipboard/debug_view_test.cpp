@@ -135,7 +135,12 @@ TEST_F(DebugViewTest, AFileThatCannotBeWrittenIsReportedAndTheEditorGoesOn) {
     QFile blocker(QDir(base.path()).filePath("tmp"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where the tmp folder belongs
     blocker.close();
-    dialogs().expectBoxContaining("could not be written", platform::Ok);
+    // The base folder as the editor names it, beside its program's folder; the box names it clean.
+    ASSERT_TRUE(QDir(base.path()).mkdir("bin"));
+    gsBaseDir = base.path() + "/bin/..";
+    dialogs().expectBoxContaining(
+        "The file " + QDir::toNativeSeparators(base.path() + "/tmp/cvr.xsl") + " could not be written",
+        platform::Ok);
     EXPECT_FALSE(gCLIP_CopyStructure("f_1", false));
     EXPECT_EQ(giDebugFileNr, 0);
     EXPECT_FALSE(gbStylesheetWritten);

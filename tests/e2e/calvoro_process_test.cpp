@@ -4,21 +4,19 @@
 // the answer it took; so a run never waits for a person.
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
 #include <functional>
 
 #include "core/mod_Registry.h"
+#include "e2e/program_run.h"
 #include "platform/ExitCodes.h"
 #include "platform/IniSettings.h"
 #include "support/TestDatabase.h"
 
 namespace {
 
+using namespace e2e;
+
 const QString kDemoLine = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo items";
-constexpr int kTimeoutMs = 60000;
 
 // The demo command line with another letter in the access-mode column; every other column stays.
 QString demoLineInMode(QChar mode) {
@@ -26,82 +24,6 @@ QString demoLineInMode(QChar mode) {
     line[47] = mode;
     return line;
 }
-
-QString binDir() {
-    const QString dir = qEnvironmentVariable("CALVORO_BIN_DIR");
-    return dir.isEmpty() ? QStringLiteral(CALVORO_BINARY_DIR "/bin") : dir;
-}
-
-QByteArray contentsOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-struct Result {
-    bool finished = false;
-    int status = -1;  // -1 when the process crashed
-    QString out;
-    QString errors;
-};
-
-// One run of a program on a fresh copy of the demo database, with a private settings folder and
-// an environment without a display.
-class ProgramRun {
-  public:
-    ProgramRun() {
-        env_ = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "CALVORO_DATA_DIR"})
-            env_.remove(name);
-        env_.insert("CALVORO_CONFIG_DIR", config_.path());
-        useDatabase(db_.path());
-    }
-    const TestDatabase& demo() const { return db_; }
-    const QString& database() const { return database_; }
-    QString scratch(const QString& name) const { return config_.filePath(name); }
-    QProcessEnvironment& env() { return env_; }
-    // Points the stand-in server at another database file.
-    void useDatabase(const QString& path) {
-        database_ = path;
-        env_.insert("CALVORO_DEVSERVER_DB", path);
-    }
-    void setMachine(const QString& key, const QString& name, const platform::SettingValue& value) const {
-        platform::IniMachineSettings(config_.filePath("machine.ini")).setValue(key, name, value);
-    }
-
-    Result run(const QString& program, const QStringList& arguments) const {
-        QProcess process;
-        process.setProcessEnvironment(env_);
-        process.start(binDir() + "/" + program, arguments);
-        process.closeWriteChannel();
-        Result result;
-        result.finished = process.waitForFinished(kTimeoutMs);
-        if (!result.finished) {
-            process.kill();
-            process.waitForFinished();
-        }
-        result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.errors = QString::fromUtf8(process.readAllStandardError());
-        return result;
-    }
-    // The editor's arguments are the command line as one argument, as the server's environment
-    // passes it.
-    Result calvoro(const QString& commandLine) const {
-        return run("calvoro", commandLine.isEmpty() ? QStringList{} : QStringList{commandLine});
-    }
-
-  private:
-    TestDatabase db_;
-    QTemporaryDir config_;
-    QProcessEnvironment env_;
-    QString database_;
-};
 
 // One row of the failure table: how the run is prepared, the program and its arguments ("%db" is the
 // database of the run), and what it must end with. Every run leaves its database as it found it.
@@ -350,20 +272,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {"already exists"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Everything of the demo form's design as stored: groups, fields with their layout, defaults and
-// form commands, one text per row.
-QStringList storedDesign(const TestDatabase& db, const QString& form = "1100m0001") {
-    QStringList rows;
-    for (const char* table : {"qxlmd315", "qxlmd301", "qxlmd308", "qxlmd302", "qxlmd316"}) {
-        for (const QStringList& row :
-             db.rows(QString("SELECT * FROM %1 WHERE cpac = 'tc' AND cmod = 'dem' AND cfrm = '%2' "
-                             "ORDER BY 1, 2, 3, 4, 5, 6, 7, 8")
-                         .arg(QString(table), form)))
-            rows << QString(table) + ": " + row.join('|');
-    }
-    return rows;
-}
-
 int formDumps(const TestDatabase& db) {
     return db.rows("SELECT count(*) FROM zz_form_dumps WHERE cpac = 'tc' AND cfrm = '1100m0001'")
         .value(0)
@@ -415,13 +323,16 @@ TEST(CalvoroProcess, EverySeedFormSavedUnchangedKeepsItsRows) {
 // Without a display the silent mode runs on the offscreen platform, asks for no dump and, on a form
 // stored aligned, writes nothing at all.
 TEST(CalvoroProcess, ASilentRunWithoutADisplayEndsAndLeavesTheDatabaseAsItWas) {
-    const ProgramRun run;
+    ProgramRun run;
+    // Outside a desktop session nothing names the runtime folder: a normal start warns of nothing.
+    run.env().remove("XDG_RUNTIME_DIR");
     const QByteArray before = contentsOf(run.database());
     const Result result = run.calvoro(demoLineInMode('i'));
     ASSERT_TRUE(result.finished) << result.errors.toStdString();
     EXPECT_EQ(result.status, 0) << result.errors.toStdString();
     EXPECT_EQ(contentsOf(run.database()), before);
     EXPECT_FALSE(result.errors.contains("box")) << result.errors.toStdString();
+    EXPECT_FALSE(result.errors.contains("XDG_RUNTIME_DIR")) << result.errors.toStdString();
 }
 
 // A run that died while it wrote the enumeration cache left the file cut short, also inside the form

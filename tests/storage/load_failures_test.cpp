@@ -87,6 +87,13 @@ TEST_F(LoadFailures, ALoadThatFailsIsToldOnceStopsAndIsNeverStored) {
          0,
          {"qxlmd315"},
          "qxlmd315"},
+        // Without the form's stamp a store could not tell whether another editor stored the form since.
+        {"a form stamp that is no number",
+         [this] { failAt("get.form.stamp", FaultKind::ReturnValue, "none"); },
+         "the server did not tell the form's stamp",
+         0,
+         {},
+         "stamp"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -141,17 +141,22 @@ TEST_F(LoadStore, OneFieldDefaultsAndCommandReload) {
     EXPECT_FALSE(gbReloadFormCommands);
 }
 
-TEST_F(LoadStore, StoreWithoutChangesSendsOnlyTheEmptyCommit) {
+// Of the design nothing goes: the one batch holds the header and the record that stamps the form as
+// stored by this editor, the first store of the form inserting its stamp and each later one moving it on.
+TEST_F(LoadStore, StoreWithoutChangesSendsOnlyTheFormsStampWithTheCommit) {
     load();
     const std::string before = snapshot();
-    resetJournal();
-    ASSERT_TRUE(gDD_StoreDesignDefinitions());
-    const QStringList sent = batches();
-    ASSERT_EQ(sent.size(), 1);
-    EXPECT_TRUE(sent[0].endsWith("\"\"dev \"\"\",1,0)")) << "only the header: " << sent[0].toStdString();
-    EXPECT_EQ(snapshot(), before);
-    EXPECT_EQ(callsTo(*server, "am_open_object_set").size(), 5);
-    EXPECT_EQ(callsTo(*server, "am_close_object_set").size(), 5);
+    for (const char* stamp : {"I011000003, \"\"stmp\"\", 1\",1,0)", "\"\"stmp\"\", 2\",1,0)"}) {
+        SCOPED_TRACE(stamp);
+        resetJournal();
+        ASSERT_TRUE(gDD_StoreDesignDefinitions());
+        const QStringList sent = batches();
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_TRUE(sent[0].endsWith(stamp)) << sent[0].toStdString();
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(callsTo(*server, "am_open_object_set").size(), 6);
+        EXPECT_EQ(callsTo(*server, "am_close_object_set").size(), 6);
+    }
 }
 
 TEST_F(LoadStore, AChangeSendsExactlyItsRecordsAndLoadsBackTheSame) {
