@@ -185,7 +185,7 @@ qint32 RecordingObject::execute(const QString& library, const QString& callText)
     return result;
 }
 
-double echoFrames(const QList<Exchange>& exchanges) {
+double echoFrames(const QList<Exchange>& exchanges, qint64* bytesMoved) {
     int toChild[2];
     int fromChild[2];
     if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return -1;
@@ -209,12 +209,15 @@ double echoFrames(const QList<Exchange>& exchanges) {
     for (const Exchange& e : exchanges) ok = ok && writeAll(toChild[1], e.reply.constData(), e.reply.size());
     std::vector<char> buffer;
     ok = ok && readExactly(fromChild[0], buffer, 1);
+    qint64 moved = 0;
     QElapsedTimer timer;
     timer.start();
     for (const Exchange& e : exchanges) {
         ok = ok && writeAll(toChild[1], e.request.constData(), e.request.size()) &&
              readExactly(fromChild[0], buffer, e.reply.size());
+        if (ok) moved += e.request.size() + qint64(buffer.size());
     }
+    if (bytesMoved) *bytesMoved = moved;
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     ::close(toChild[1]);
     ::close(fromChild[0]);

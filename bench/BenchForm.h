@@ -89,7 +89,8 @@ class RecordingObject : public platform::AutomationObject {
 
 // The frames written to a child through one pipe and its answers read back through another, one
 // exchange after the other: the least the transport of these calls can cost. Milliseconds.
-double echoFrames(const QList<Exchange>& exchanges);
+// bytesMoved, when given, receives the bytes that went through the pipes both ways.
+double echoFrames(const QList<Exchange>& exchanges, qint64* bytesMoved = nullptr);
 
 // The median of a few runs of work, in milliseconds.
 double medianMs(int runs, const std::function<void()>& work);
