@@ -433,21 +433,21 @@ Transaction::~Transaction() {
 }
 
 void Transaction::join() {
-    if (!mStore.inTransaction()) mStore.execScript(QStringLiteral("BEGIN IMMEDIATE"));
+    mStore.beginWrite();
 }
 
 void Transaction::commit() {
-    if (mStore.inTransaction()) mStore.execScript(QStringLiteral("COMMIT"));
+    mStore.commitWrite();
     keyPrefix.clear();
 }
 
 void Transaction::rollback() {
-    if (mStore.inTransaction()) mStore.execScript(QStringLiteral("ROLLBACK"));
+    mStore.rollbackWrite();
     keyPrefix.clear();
 }
 
 bool Transaction::isOpen() const {
-    return mStore.inTransaction();
+    return mStore.inWriteTransaction();
 }
 
 qint32 applyBatch(ServerState& server, const QString& batch, bool commit) {

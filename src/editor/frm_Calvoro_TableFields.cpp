@@ -75,6 +75,8 @@ void applyDomainRule(int32_t f) {
         field.iFieldLength = 50;
         field.iFieldHeight = 5;
         field.iMaxDispLen = 50;
+        // As a load computes it from the domain, so that a reopened form stores no other value.
+        field.iMaxInpLen = domain ? domain->iMaxInpLen : 0;
         field.bLinkDisplFormatToDomain = false;
         field.bLinkMaxDisplLenToDomain = false;
         return;

@@ -1,6 +1,7 @@
 // The batch engine of execute.hulm.set: apply, refuse, abort, and a server that goes away with its
 // transaction open.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "engine/Batch.h"
 #include "engine/CallText.h"
@@ -81,6 +82,33 @@ TEST_F(BatchTest, InsertsUpdatesAndDeletesAreCommittedTogether) {
     EXPECT_EQ(labels(), QStringList({"zwei", "three"}));
     EXPECT_EQ(apply("", 1), "0");  // an empty batch commits nothing and does not fail
     EXPECT_EQ(apply(header() + deleteGroup(set, 7), 1), "0");  // deleting a missing row is no error
+}
+
+// Another editor on the same file writes between calls: a call holds its read lock only while it
+// runs. A batch send keeps the write transaction to its commit, and reads of the calls in between
+// run inside it.
+TEST_F(BatchTest, LocksLastACallOrTheWriteTransactionAndNoLonger) {
+    const auto otherEditorWrites = [this] {
+        Store other(db.path());
+        sqlite3_busy_timeout(other.handle(), 0);
+        try {
+            other.execScript("BEGIN IMMEDIATE; UPDATE zz_server_settings SET value = value; COMMIT");
+            return true;
+        } catch (const StoreError&) {
+            if (other.inTransaction()) other.execScript("ROLLBACK");
+            return false;
+        }
+    };
+    const qint32 set = openSet();
+    EXPECT_EQ(engine->execute(library::kExtInt, "init.dllextint(0, 1, \"    \" )").zarnError, 0);
+    EXPECT_TRUE(otherEditorWrites()) << "no lock is left after a call";
+
+    ASSERT_EQ(apply(header() + insertGroup(set, 1, "one"), 0), "0");
+    EXPECT_FALSE(otherEditorWrites()) << "the batch keeps its write lock";
+    EXPECT_EQ(engine->execute(library::kExtInt, "init.dllextint(0, 1, \"    \" )").zarnError, 0);
+    ASSERT_EQ(apply(insertGroup(set, 2, "two"), 1), "0");
+    EXPECT_EQ(labels(), QStringList({"one", "two"}));
+    EXPECT_TRUE(otherEditorWrites()) << "the commit gave the lock up";
 }
 
 TEST_F(BatchTest, RefusedBatchesLeaveNoneOfTheirRecordsAndAbortUndoesTheRest) {

@@ -4,10 +4,12 @@
 // the answer it took; so a run never waits for a person.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "core/mod_Registry.h"
 #include "e2e/program_run.h"
+#include "editor/picker_fixture.h"
 #include "platform/ExitCodes.h"
 #include "platform/IniSettings.h"
 #include "support/TestDatabase.h"
@@ -417,6 +419,44 @@ TEST(DevserverProcess, HelpAndCreatingADatabaseNeedNoDisplay) {
     ASSERT_TRUE(serve.finished);
     EXPECT_EQ(serve.status, devserver::kExitOk) << serve.errors.toStdString();
     EXPECT_TRUE(serve.errors.contains("no display")) << serve.errors.toStdString();
+}
+
+// A generated form holds fields of the tables its main table refers to. Stored, it must come back as
+// it was shown, in this process and in a new one, and a new editor that saves it without a change
+// must find nothing to write.
+class GeneratedFormReopened : public PickerWindowTest {
+  protected:
+    QStringList treeTexts() {
+        QStringList texts;
+        for (const DesignNode node : design().nodesInDisplayOrder()) texts << design().text(node);
+        return texts;
+    }
+};
+
+TEST_F(GeneratedFormReopened, ShowsTheSameAndASaveWithoutAChangeInANewProcessWritesNothing) {
+    open(kTwoViewForm);
+    window->item("mnuOGenerateForm")->trigger();
+    window->tvwGroups()->setFocus();
+    QTest::keyClick(window->tvwGroups(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_FALSE(gbModified) << messages.join(' ').toStdString();
+    const QStringList saved = treeTexts();
+    ASSERT_TRUE(std::any_of(saved.begin(), saved.end(),
+                            [](const QString& text) { return text.startsWith("tcdem002.desc"); }))
+        << "a field of a referenced table was generated: " << saved.join(" | ").toStdString();
+
+    open(kTwoViewForm);
+    EXPECT_EQ(treeTexts(), saved) << "the reopened form shows what was saved";
+    window.reset();
+
+    ProgramRun run;
+    run.useDatabase(db.path());
+    const QStringList stored = storedDesign(db);
+    const QByteArray before = contentsOf(db.path());
+    const Result result = run.calvoro(demoLineInMode('i'));
+    ASSERT_TRUE(result.finished) << result.errors.toStdString();
+    EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+    EXPECT_EQ(storedDesign(db), stored);
+    EXPECT_TRUE(contentsOf(db.path()) == before) << "the save of a new editor without a change wrote";
 }
 
 }  // namespace

@@ -72,7 +72,9 @@ TEST_F(LoadStore, LoadsTheDemoFormWithItsQueriesSparesAndCommands) {
     EXPECT_EQ(item.sFieldName, "tcdem001.item");
     EXPECT_EQ(item.nOmod, 10);
     EXPECT_TRUE(item.bInDatabase && item.bTable302Loaded && item.bHas302Record);
-    EXPECT_EQ(item.nDomainIndex, 0) << "a table field names no domain of its own";
+    // Its row names no domain of its own: it takes that of its table field in the dictionary.
+    ASSERT_GT(item.nDomainIndex, 0);
+    EXPECT_EQ(gaDomains[size_t(item.nDomainIndex)].sDomain.trimmed(), "tcitem");
     EXPECT_GT(gaFields[12].nDomainIndex, 0);
     EXPECT_EQ(gaFields[8].lFieldId, 8);
     EXPECT_TRUE(gaFields[9].bFollowUp);
@@ -359,6 +361,9 @@ TEST_F(LoadStoreForms, OlderRevisionsAreUpgradedAndStoredAsTheCurrentOne) {
         gsFormCode = c.form;
         gHULM_ResetState();
         openQuerySet();
+        // The label-only mark of a table field is refused at the load, with a box.
+        if (c.revision == 7)
+            dialogs().expectBoxContaining("tcdem001.dsca has Label-Only property set", platform::Ok);
         load();
         EXPECT_EQ(giDefinitionsRevision, c.revision);
         if (c.revision > 8) continue;
