@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "support/RecordHooks.h"
 #include "core/FixedText.h"
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Calvoro_Records_Members.h"
@@ -22,6 +23,7 @@ class RecordsTest : public PlatformTest {
         gGLOB_InitGlobalArrays();
         gENUM_ResetEnums();
         gCALV_ResetRecordState();
+        testsupport::bindRecordHooksWithoutWindow();
         CalvoroBindings& b = gCALV_Bindings();
         b.disableMenuItem = [this](const QString& n) { steps << "menu:" + n; };
         b.disableToolbarButton = [this](const QString& k) { steps << "tool:" + k; };
@@ -321,7 +323,7 @@ TEST_F(RecordsTest, AFailingWarningStepDoesNotStopTheOthers) {
         steps << "menu:" + n;
         if (n == "mnuEInsertField") throw std::runtime_error("no such menu");
     };
-    gCALV_Bindings().disableToolbarButton = {};  // no toolbar
+    gCALV_Bindings().disableToolbarButton = [](const QString&) { throw std::runtime_error("no toolbar"); };
     platform::resetServices();                   // no box can be shown
     QString key;
     EXPECT_EQ(gCALV_lNewRecord(QStringLiteral("field"), key), 1);
