@@ -47,13 +47,13 @@ void runStep(const std::function<void()>& step) {
 
 void disableMenuItem(CommandId name) {
     runStep([&] {
-        if (gCALV_Bindings().disableMenuItem) gCALV_Bindings().disableMenuItem(name);
+        gCALV_Bindings().disableMenuItem(name);
     });
 }
 
 void disableToolbarButton(CommandId key) {
     runStep([&] {
-        if (gCALV_Bindings().disableToolbarButton) gCALV_Bindings().disableToolbarButton(key);
+        gCALV_Bindings().disableToolbarButton(key);
     });
 }
 
@@ -66,9 +66,7 @@ void showOutOfResources() {
 void markOutOfResources() {
     gbOutOfResourcesShown = true;
     runStep([] {
-        // The table-field window binds its close only while it exists: an empty entry means there is
-        // no such window, so nothing to close.
-        if (gbShowTableFields && gCALV_Bindings().closeTableFields) gCALV_Bindings().closeTableFields();
+        if (gbShowTableFields) gCALV_Bindings().closeTableFields();
     });
 }
 
@@ -346,7 +344,7 @@ int32_t gCALV_lFindFreeSlot(const QString& kind, int32_t from) {
 void gCALV_InitGroupRecord(int32_t index) {
     GroupDefinition* g = groupAt(index);
     if (!g) return;
-    const bool oneView = gCALV_Bindings().isOneViewForm && gCALV_Bindings().isOneViewForm();
+    const bool oneView = gCALV_Bindings().isOneViewForm();
     g->Grpi = static_cast<int16_t>(index + 1);
     g->bRepeatingGroup = false;
     g->bShowGroupBox = false;
@@ -434,8 +432,7 @@ void gCALV_ReleaseFieldRecords(const std::vector<int32_t>& indices) {
         f->nDomainIndex = 0;
 
         if (!f->bDocuChecked) {
-            const auto& ask = gCALV_Bindings().techDocExists;
-            f->bDocuAvailable = ask && ask(f->sFieldName);
+            f->bDocuAvailable = gCALV_Bindings().techDocExists(f->sFieldName);
             f->bDocuChecked = true;
         }
         if (known != statusOfName.constEnd()) continue;

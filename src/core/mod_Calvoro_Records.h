@@ -3,11 +3,11 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <vector>
 
 #include "core/mod_Enumerate.h"
+#include "platform/Hooks.h"
 
 // Record services of the design: node keys, the new-record defaults, the free-slot search with its
 // "Out of resources" warning, creating and releasing records, and small look-ups over the records.
@@ -16,20 +16,21 @@
 // "f_" and the field's index, "p_" and the index of a picture (a field record with lControl 4).
 
 // ---- What the record services need of the windows and the server --------------------------------
-// The main window and the server layer bind these at start-up. An entry left empty stands for a
-// window or a server that is not there: its step is skipped and the rest goes on.
+// The editor's start-up binds every one; a call of one that nothing bound is an internal error.
 struct CalvoroBindings {
+    template <class Signature>
+    using Hook = platform::Hook<Signature>;
     // Switches a menu item of the main window off (mnuEInsertGroup, mnuEInsertField, ...).
-    std::function<void(CommandId command)> disableMenuItem;
+    Hook<void(CommandId command)> disableMenuItem{"CalvoroBindings::disableMenuItem"};
     // Switches the main window's toolbar button with that key off.
-    std::function<void(CommandId command)> disableToolbarButton;
+    Hook<void(CommandId command)> disableToolbarButton{"CalvoroBindings::disableToolbarButton"};
     // The Close command of the table-field window (it clears gbShowTableFields and hides the window).
-    std::function<void()> closeTableFields;
+    Hook<void()> closeTableFields{"CalvoroBindings::closeTableFields"};
     // The form has one view only (no main table, or a form type other than 1 and 5).
-    std::function<bool()> isOneViewForm;
+    Hook<bool()> isOneViewForm{"CalvoroBindings::isOneViewForm"};
     // Asks the server whether a technical-documentation text exists for a field name of this form;
     // false when the call fails.
-    std::function<bool(const QString& fieldName)> techDocExists;
+    Hook<bool(const QString& fieldName)> techDocExists{"CalvoroBindings::techDocExists"};
 };
 CalvoroBindings& gCALV_Bindings();
 

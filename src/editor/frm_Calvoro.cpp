@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -327,8 +328,10 @@ void frm_Calvoro::mInitializeCVR() {
         platform::dialogs().messageBox(refusal, 0, QString());
         throw platform::ProgramExit{kExitCommandLine};
     }
-    gsBaseDir = isSwitch ? QStringLiteral("C:\\Program Files\\Zarn")
-                         : QApplication::applicationDirPath() + QStringLiteral("/..");
+    // Always absolute and clean: logs, help and the files of the tmp folder must not land under
+    // whatever folder the editor was started from, and the paths shown to the user read plainly.
+    gsBaseDir = isSwitch ? QStringLiteral("/opt/Zarn")
+                         : QDir::cleanPath(QApplication::applicationDirPath() + QStringLiteral("/.."));
     if (gREG_GetDword(HKEY_LOCAL_MACHINE, gsProgramKey, QStringLiteral("LOGGING"), QStringLiteral("0")) !=
         0) {
         gbNewLog = true;

@@ -57,10 +57,6 @@ SaveServices defaultServices() {
     s.clearOptionValues = &mClearOptionValues;
     s.checkStructure = &mbCheckStructure;
     s.checkFieldPositions = &gVAL_CheckFieldPositions;
-    s.store = [] {
-        gGLOB_WriteLog(QStringLiteral("No store of the design definitions is bound"));
-        return false;
-    };
     s.abortTransaction = &gHULM_AbortTransaction;
     s.dumpForm = &gEXT_DumpForm;
     s.removeFileFromServer = [](const QString& path, const QString& name) {

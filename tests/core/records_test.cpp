@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "support/RecordHooks.h"
 #include "core/FixedText.h"
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Calvoro_Records_Members.h"
@@ -27,6 +28,7 @@ class RecordsTest : public PlatformTest {
         gGLOB_InitGlobalArrays();
         gENUM_ResetEnums();
         gCALV_ResetRecordState();
+        testsupport::bindRecordHooksWithoutWindow();
         CalvoroBindings& b = gCALV_Bindings();
         b.disableMenuItem = [this](CommandId n) { steps << "menu:" + nameOf(n); };
         b.disableToolbarButton = [this](CommandId k) { steps << "tool:" + nameOf(k); };
@@ -326,7 +328,7 @@ TEST_F(RecordsTest, AFailingWarningStepDoesNotStopTheOthers) {
         steps << "menu:" + nameOf(n);
         if (n == cmd::mnuEInsertField) throw std::runtime_error("no such menu");
     };
-    gCALV_Bindings().disableToolbarButton = {};  // no toolbar
+    gCALV_Bindings().disableToolbarButton = [](const QString&) { throw std::runtime_error("no toolbar"); };
     platform::resetServices();                   // no box can be shown
     QString key;
     EXPECT_EQ(gCALV_lNewRecord(QStringLiteral("field"), key), 1);
