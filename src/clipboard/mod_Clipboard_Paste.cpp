@@ -530,6 +530,23 @@ void readFieldRecord(const Staged& s) {
     if (!f.sDomainCode.isEmpty()) gCALV_iRefreshDomainIndex(i, f.sDomainPackage + f.sDomainCode);
 }
 
+// The records as they stood before the paste made its own: a paste the form cannot hold whole is
+// taken back whole, so that nothing of it is stored by a later save.
+struct RecordsBefore {
+    std::vector<GroupDefinition> groups = gaGroups;
+    std::vector<FieldDefinition> fields = gaFields;
+    std::vector<FieldOrderEntry> order = gaFieldOrder;
+    int16_t fieldCount = giNrOfFields;
+
+    void restore() {
+        gaGroups = std::move(groups);
+        gaFields = std::move(fields);
+        gaFieldOrder = std::move(order);
+        giNrOfFields = fieldCount;
+    }
+};
+
+
 }  // namespace
 
 int32_t mCLIP_HighestIndex(const QString& kind) {
@@ -618,6 +635,7 @@ bool gCLIP_PasteStructure(ClipboardPasteTarget& target) {
         return false;
     }
 
+    RecordsBefore before;
     const int32_t groups =
         int32_t(std::count_if(elements.begin(), elements.end(), [](const Staged& s) { return s.group; }));
     const int32_t fields = int32_t(elements.size()) - groups;
@@ -632,6 +650,16 @@ bool gCLIP_PasteStructure(ClipboardPasteTarget& target) {
         target.mPasteGroups(mlFirstPastedIndex);
     else
         target.mPasteFields(mlFirstPastedIndex);
+    if (!target.mbPastedPlacementFits(why)) {
+        const QString top = groupPaste ? gaGroups[size_t(mlFirstPastedIndex)].sNodeKey
+                                       : gaFields[size_t(mlFirstPastedIndex)].sNodeKey;
+        if (!top.isEmpty()) target.mRemovePastedNodes(top);
+        before.restore();
+        // The links, the field order and the virtual groups follow the tree as it stood before.
+        gPTR_RebuildPointers();
+        reject(why);
+        return false;
+    }
     gCALV_FillDomains();
     gCALV_FillEnumSets();
     gCALV_FillGroupLabels();
