@@ -18,20 +18,9 @@
 #include "editor/frm_Calvoro.h"
 #include "server/mod_ZarnInterface.h"
 #include "editor/demo_fixture.h"
+#include "support/DesignTreeDump.h"
 
 namespace {
-
-// The values a copy carries and a save stores, of one record.
-template <class Record>
-QString carried(const std::vector<ClipRow<Record>>& rows, const Record& record) {
-    QStringList values;
-    for (const ClipRow<Record>& row : rows) {
-        if (row.id != ClipId::None) continue;
-        for (const RecordMember<Record>& m : gCALV_Members<Record>())
-            if (m.pointer == row.member && m.isStored()) values << row.tag + "=" + gCALV_MemberText(m, record);
-    }
-    return values.join(' ');
-}
 
 class PasteRoundTrip : public DemoWindowTest {
   protected:
@@ -68,24 +57,7 @@ class PasteRoundTrip : public DemoWindowTest {
         QTest::keyClick(window->tvwGroups(), Qt::Key(key), Qt::ControlModifier);
         QApplication::processEvents();
     }
-    // The tree as nesting of kinds, with the carried values of every node's record.
-    QStringList tree() const {
-        QStringList lines;
-        const DesignTree& t = window->tree();
-        for (const DesignNode n : t.nodesInDisplayOrder()) {
-            int depth = 0;
-            for (DesignNode p = t.parent(n); p; p = t.parent(p)) ++depth;
-            const QString key = t.key(n);
-            const int index = gCALV_lIndexOfKey(key);
-            QString values;
-            if (gCALV_bIsFieldKey(key) || key.startsWith("p_"))
-                values = carried(gCLIP_FieldRows(), gaFields[size_t(index)]);
-            else if (key != "g_0")
-                values = carried(gCLIP_GroupRows(), gaGroups[size_t(index)]);
-            lines << QString(depth, '.') + key.left(1) + " " + values;
-        }
-        return lines;
-    }
+    QStringList tree() const { return dump::designTree(window->tree()); }
 
     QStringList messages;
 };
