@@ -119,7 +119,7 @@ class DemoSession {
         gZINT_SetCommandLine(kDemoLine);
         try {
             window_->Form_Load();
-        } catch (const platform::ProgramExit& e) {
+        } catch (const platform::ProgramExit&) {
             fault("the demo form does not open", dialogs_->shown + messages);
         }
         QApplication::setActiveWindow(window_.get());
