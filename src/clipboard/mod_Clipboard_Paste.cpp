@@ -20,6 +20,7 @@
 #include "server/mod_Calvoro_Dictionary.h"
 #include "server/mod_Calvoro_Lookups.h"
 #include "server/mod_ZarnGlobal_Layouts.h"
+#include "storage/mod_DesignDefinitions.h"
 #include "storage/mod_DesignDefinitions_Check.h"
 
 QString msClipboardText;
@@ -499,7 +500,7 @@ void readGroupRecord(const Staged& s) {
     g.bChanged = true;
 }
 
-void readFieldRecord(const Staged& s) {
+int32_t readFieldRecord(const Staged& s) {
     const int32_t i = gCALV_lFindFreeSlot(QStringLiteral("field"));
     if (i > giNrOfFields) giNrOfFields = int16_t(i);
     gCALV_InitFieldRecord(i);
@@ -528,6 +529,7 @@ void readFieldRecord(const Staged& s) {
     if (!mbSameForm) f.bDocuAvailable = f.bDocuChecked = false;
     gaFieldOrder.push_back(FieldOrderEntry{f.nOmod, i, 0});
     if (!f.sDomainCode.isEmpty()) gCALV_iRefreshDomainIndex(i, f.sDomainPackage + f.sDomainCode);
+    return i;
 }
 
 // The records as they stood before the paste made its own: a paste the form cannot hold whole is
@@ -644,7 +646,17 @@ bool gCLIP_PasteStructure(ClipboardPasteTarget& target) {
     // Spare slots beyond the pasted ones keep the last paste from running the slots short.
     const int32_t freeNow = freeFieldSlotsInArray();
     if (freeNow < fields + kFieldSpareSlots) gGLOB_AddFreeFieldSlots(fields + kFieldSpareSlots - freeNow);
-    for (const Staged& s : elements) s.group ? readGroupRecord(s) : readFieldRecord(s);
+    std::vector<int32_t> pastedFields;
+    for (const Staged& s : elements) {
+        if (s.group)
+            readGroupRecord(s);
+        else
+            pastedFields.push_back(readFieldRecord(s));
+    }
+    // What a field links to its domain comes from the domain, as at every load, before the
+    // placement is measured: the text's own values would be replaced when the form is opened again.
+    gCALV_FillDomains();
+    for (const int32_t f : pastedFields) gDD_SyncFieldWithDomain(f);
 
     if (groupPaste)
         target.mPasteGroups(mlFirstPastedIndex);
@@ -660,7 +672,6 @@ bool gCLIP_PasteStructure(ClipboardPasteTarget& target) {
         reject(why);
         return false;
     }
-    gCALV_FillDomains();
     gCALV_FillEnumSets();
     gCALV_FillGroupLabels();
     gbModified = true;

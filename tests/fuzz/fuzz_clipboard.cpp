@@ -103,7 +103,13 @@ class DemoSession {
         if (!dialogs_->shown.isEmpty() || !messages.isEmpty())
             fault("the stored paste does not open cleanly", dialogs_->shown + messages);
         const QStringList loaded = dump::designTree(window_->tree());
-        if (loaded != saved) fault("the stored paste opens as another tree", loaded);
+        if (loaded != saved) {
+            QStringList differing;
+            for (qsizetype i = 0; i < std::max(saved.size(), loaded.size()); ++i)
+                if (saved.value(i) != loaded.value(i))
+                    differing << QStringLiteral("saved:  ") + saved.value(i) << QStringLiteral("loaded: ") + loaded.value(i);
+            fault("the stored paste opens as another tree", differing);
+        }
     }
 
     QStringList messages;
