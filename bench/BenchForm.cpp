@@ -5,8 +5,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QJsonObject>
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <vector>
 
 #include "core/mod_Global_State.h"
@@ -180,38 +185,45 @@ qint32 RecordingObject::execute(const QString& library, const QString& callText)
     return result;
 }
 
-double echoFrames(const QList<Exchange>& exchanges) {
+double echoFrames(const QList<Exchange>& exchanges, qint64* bytesMoved) {
     int toChild[2];
     int fromChild[2];
     if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return -1;
+    const QByteArray peer =
+        (QCoreApplication::applicationDirPath() + QStringLiteral("/calvoro-bench-echo")).toLocal8Bit();
     const pid_t child = ::fork();
     if (child == 0) {
-        // The child answers each request with its reply, as a server that costs nothing would.
-        ::close(toChild[1]);
-        ::close(fromChild[0]);
-        std::vector<char> buffer;
-        for (const Exchange& e : exchanges) {
-            if (!readExactly(toChild[0], buffer, e.request.size())) ::_exit(1);
-            if (!writeAll(fromChild[1], e.reply.constData(), e.reply.size())) ::_exit(1);
-        }
-        ::_exit(0);
+        // A fresh small program, not a copy of this one: the peer owns nothing but the frames.
+        ::dup2(toChild[0], STDIN_FILENO);
+        ::dup2(fromChild[1], STDOUT_FILENO);
+        for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(fd);
+        ::execl(peer.constData(), peer.constData(), static_cast<char*>(nullptr));
+        ::_exit(127);
     }
     ::close(toChild[0]);
     ::close(fromChild[1]);
+    // The replies go to the peer before the clock starts; it says when it holds them all.
+    const quint32 n = quint32(exchanges.size());
+    const char count[4] = {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+    bool ok = writeAll(toChild[1], count, 4);
+    for (const Exchange& e : exchanges) ok = ok && writeAll(toChild[1], e.reply.constData(), e.reply.size());
+    std::vector<char> buffer;
+    ok = ok && readExactly(fromChild[0], buffer, 1);
+    qint64 moved = 0;
     QElapsedTimer timer;
     timer.start();
-    std::vector<char> buffer;
-    bool ok = true;
     for (const Exchange& e : exchanges) {
         ok = ok && writeAll(toChild[1], e.request.constData(), e.request.size()) &&
              readExactly(fromChild[0], buffer, e.reply.size());
+        if (ok) moved += e.request.size() + qint64(buffer.size());
     }
+    if (bytesMoved) *bytesMoved = moved;
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     ::close(toChild[1]);
     ::close(fromChild[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    return ok ? ms : -1;
+    return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
 }
 
 double medianMs(int runs, const std::function<void()>& work) {
@@ -224,6 +236,72 @@ double medianMs(int runs, const std::function<void()>& work) {
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+Pair interleaved(int rounds, const std::function<void()>& figure, const std::function<void()>& floor) {
+    return interleavedMs(
+        rounds, [&] { return medianMs(1, figure); }, [&] { return medianMs(1, floor); });
+}
+
+Pair interleavedMs(int rounds, const std::function<double()>& figure, const std::function<double()>& floor) {
+    std::vector<double> figures;
+    std::vector<double> floors;
+    for (int i = 0; i < rounds; ++i) {
+        figures.push_back(figure());
+        floors.push_back(floor());
+    }
+    std::sort(figures.begin(), figures.end());
+    std::sort(floors.begin(), floors.end());
+    return {figures[figures.size() / 2], floors[floors.size() / 2], figures.front(), floors.front()};
+}
+
+void report(benchmark::State& state, const Pair& pair) {
+    state.counters["figure_ms"] = pair.figureMs;
+    state.counters["floor_ms"] = pair.floorMs;
+    state.counters["x_floor"] = pair.ratio();
+}
+
+namespace {
+
+std::map<QString, std::function<void(const QString&)>>& probes() {
+    static std::map<QString, std::function<void(const QString&)>> registered;
+    return registered;
+}
+
+double peakKiBOfThisProcess() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble();
+    return -1;
+}
+
+}  // namespace
+
+void addProbe(const QString& name, std::function<void(const QString& argument)> work) {
+    probes()[name] = std::move(work);
+}
+
+std::optional<int> runProbeOfEnvironment() {
+    if (!qEnvironmentVariableIsSet("CALVORO_BENCH_PROBE")) return std::nullopt;
+    const QString asked = qEnvironmentVariable("CALVORO_BENCH_PROBE");
+    const auto probe = probes().find(asked.section(QLatin1Char(':'), 0, 0));
+    if (probe == probes().end()) return 2;
+    probe->second(asked.section(QLatin1Char(':'), 1));
+    std::printf("peak_kib %.0f\n", peakKiBOfThisProcess());
+    return 0;
+}
+
+double probePeakKiB(const QString& name, const QString& argument) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CALVORO_BENCH_PROBE"), name + QLatin1Char(':') + argument);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    if (!child.waitForFinished(300000) || child.exitCode() != 0) return -1;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
+        if (line.startsWith("peak_kib ")) return line.mid(9).toDouble();
+    return -1;
 }
 
 }  // namespace bench

@@ -5,8 +5,11 @@
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/Automation.h"
 #include "platform/Dialogs.h"
@@ -86,9 +89,37 @@ class RecordingObject : public platform::AutomationObject {
 
 // The frames written to a child through one pipe and its answers read back through another, one
 // exchange after the other: the least the transport of these calls can cost. Milliseconds.
-double echoFrames(const QList<Exchange>& exchanges);
+// bytesMoved, when given, receives the bytes that went through the pipes both ways.
+double echoFrames(const QList<Exchange>& exchanges, qint64* bytesMoved = nullptr);
 
 // The median of a few runs of work, in milliseconds.
 double medianMs(int runs, const std::function<void()>& work);
+
+// A figure and its floor timed in interleaved rounds (figure, floor, figure, ...), so that both meet
+// the same state of the machine: the median and the least of each, in milliseconds.
+struct Pair {
+    double figureMs = 0;
+    double floorMs = 0;
+    double figureMinMs = 0;
+    double floorMinMs = 0;
+    double ratio() const { return floorMs > 0 ? figureMs / floorMs : 0; }
+};
+Pair interleaved(int rounds, const std::function<void()>& figure, const std::function<void()>& floor);
+// The same for work that times itself (a floor that prepares outside its clock): each returns its
+// milliseconds.
+Pair interleavedMs(int rounds, const std::function<double()>& figure, const std::function<double()>& floor);
+
+// Probes: work run alone in a child process, which then prints its peak resident memory, so that two
+// kinds of work can be compared without one's memory standing in the other's. A benchmark program
+// registers its probes by name; bench/main.cpp runs the one named by $CALVORO_BENCH_PROBE
+// ("name:argument") instead of the benchmarks.
+void addProbe(const QString& name, std::function<void(const QString& argument)> work);
+// Runs the probe of the environment, if any; its exit status, or nullopt when no probe was asked for.
+std::optional<int> runProbeOfEnvironment();
+// Runs a probe of this program in a child process; its peak resident memory in KiB, or -1.
+double probePeakKiB(const QString& name, const QString& argument);
+
+// Puts a pair on a benchmark's line: figure_ms, floor_ms and x_floor, which scripts/bench prints.
+void report(benchmark::State& state, const Pair& pair);
 
 }  // namespace bench

@@ -3,6 +3,7 @@
 #include <QString>
 #include <random>
 
+#include "BenchForm.h"
 #include "core/DesignTree.h"
 #include "core/mod_Global.h"
 #include "layout/mod_Alignment.h"
@@ -10,8 +11,46 @@
 // The alignment over generated forms of 1,000, 10,000 and 30,000 fields: groups of 10 to 50 fields
 // (one in five aligned equally, the rest by default, some with a box), each top field with up to
 // five follow-ups, one field in ten immediately behind, a mix of check boxes, option sets, labels
-// above and label-only fields. The aim is 10,000 fields under 100 ms, growing in proportion.
+// above and label-only fields. The aim is 10,000 fields under 100 ms, growing in proportion. The
+// floor: every field of every group placed directly in one walk of the tree, each group's label
+// column as wide as its widest label and each field on its own line behind it, written into a table
+// of positions as large as the alignment's.
 namespace {
+
+struct Place {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+};
+
+void placeDirectly(const DesignTree& tree, std::vector<Place>& places) {
+    places.assign(gaFields.size(), Place{});
+    const DesignNode root = tree.firstTopNode();
+    int top = 0;
+    for (int g = 0; g < tree.childCount(root); ++g) {
+        const DesignNode group = tree.child(root, g);
+        int labels = 0;
+        std::vector<int> fields;
+        const auto collect = [&](auto&& self, DesignNode node) -> void {
+            for (int i = 0; i < tree.childCount(node); ++i) {
+                const DesignNode child = tree.child(node, i);
+                const int index = QStringView(tree.key(child)).mid(2).toInt();
+                fields.push_back(index);
+                labels = std::max<int>(labels, gaFields[size_t(index)].iLabelLengthSO);
+                self(self, child);
+            }
+        };
+        collect(collect, group);
+        for (const int index : fields) {
+            const FieldDefinition& f = gaFields[size_t(index)];
+            const bool above = f.lLabelPosition == 2;
+            places[size_t(index)] = {above ? 1 : labels + 2, top + (above ? 1 : 0), f.iFieldLength};
+            top += above ? 2 : 1;
+        }
+    }
+    benchmark::DoNotOptimize(places.data());
+}
+
 
 struct FormGenerator {
     DesignTree& tree;
@@ -110,6 +149,9 @@ void BM_AlignForm(benchmark::State& state) {
     }
     state.SetComplexityN(state.range(0));
     state.counters["fields"] = double(generator.fieldCount);
+    std::vector<Place> places;
+    bench::report(state, bench::interleaved(
+                             5, [&] { mALIGN_PlaceFields(tree); }, [&] { placeDirectly(tree, places); }));
 }
 BENCHMARK(BM_AlignForm)
     ->Arg(1000)

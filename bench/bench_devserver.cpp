@@ -1,35 +1,55 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTemporaryDir>
 
+#include "BenchForm.h"
 #include "engine/Libraries.h"
 #include "engine/ServerProcessClient.h"
+#include "engine/ServerSettings.h"
 #include "engine/Store.h"
+#include "platform/AutomationWire.h"
 
 // The round trip of the editor's smallest call, the start-up handshake, through the server process:
-// frame out, parse, answer from the database, frame back.
+// frame out, parse, answer from the database, frame back. The floor: the same frames echoed through a
+// pipe by a process that only echoes, and the same settings read from the database directly.
 static void BM_DevserverRoundTrip(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.db"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return state.SkipWithError("cannot create the database");
-    file.close();
-    devserver::Store(path).execScript(
-        QStringLiteral("CREATE TABLE zz_server_settings(name TEXT PRIMARY KEY, value TEXT);"
-                       "INSERT INTO zz_server_settings VALUES ('interface_version', 'x100'), ('length_factor', '1');"));
+    devserver::createDatabase(path);
 
     devserver::ServerProcessClient server;
     if (!server.start({QStringLiteral("--db"), path, QStringLiteral("--headless")}))
         return state.SkipWithError("calvoro-devserver did not start");
     const QString call = QStringLiteral("init.dllextint(0, 1, \"    \" )");
-    for (auto _ : state) {
+    QJsonObject answer;
+    const auto roundTrip = [&] {
         const auto reply = server.execute(devserver::library::kExtInt, call);
-        if (!reply) return state.SkipWithError("the server did not answer");
-        benchmark::DoNotOptimize(reply);
+        if (!reply) return false;
+        answer = *reply;
+        return true;
+    };
+    for (auto _ : state) {
+        if (!roundTrip()) return state.SkipWithError("the server did not answer");
+        benchmark::DoNotOptimize(answer);
     }
+    if (answer.value("zarnError").toInt() != 0) return state.SkipWithError("the call failed");
+
+    // A round is short: each timed round makes a hundred calls, echoed a hundred times.
+    constexpr int kCalls = 100;
+    const bench::Exchange exchange{
+        wire::encodeFrame({{"op", "execute"}, {"library", devserver::library::kExtInt}, {"call", call}}),
+        wire::encodeFrame(answer)};
+    const QList<bench::Exchange> exchanges(kCalls, exchange);
+    devserver::Store store(path);
+    bench::report(state, bench::interleavedMs(
+                             9, [&] { return bench::medianMs(1, [&] { for (int i = 0; i < kCalls; ++i) roundTrip(); }); },
+                             [&] {
+                                 return bench::echoFrames(exchanges) + bench::medianMs(1, [&] {
+                                            for (int i = 0; i < kCalls; ++i)
+                                                benchmark::DoNotOptimize(devserver::readServerSettings(store));
+                                        });
+                             }));
     server.request({{"op", "quit"}});
 }
-BENCHMARK(BM_DevserverRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
-
+BENCHMARK(BM_DevserverRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(200);

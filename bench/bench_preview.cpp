@@ -149,17 +149,46 @@ PreviewMetrics metrics() {
     return {15.0, 12, 1920 * 15, 1200 * 15};
 }
 
+QString deepCopy(const QString& text) {
+    return QString(text.constData(), text.size());
+}
+
+// The model's floor: the same controls and frames, of the same kinds, texts, items and places, made
+// directly into a layout of their own, every text made afresh.
+void makeControlsDirectly(const PreviewLayout& built) {
+    PreviewLayout layout;
+    layout.frames.reserve(built.frames.size());
+    for (const PreviewFrame& frame : built.frames) layout.frames.push_back(frame);
+    layout.controls.reserve(built.controls.size());
+    for (const PreviewControl& c : built.controls) {
+        PreviewControl& made = layout.controls.emplace_back();
+        made.kind = c.kind;
+        made.number = c.number;
+        made.container = c.container;
+        made.rect = {c.rect.left, c.rect.top, c.rect.width, c.rect.height};
+        made.text = deepCopy(c.text);
+        for (const QString& item : c.items) made.items << deepCopy(item);
+        made.itemData = QList<int32_t>(c.itemData.cbegin(), c.itemData.cend());
+        made.visible = c.visible;
+        made.tag = c.tag.isEmpty() ? QString() : QString::number(c.tag.toInt());
+    }
+    benchmark::DoNotOptimize(layout.controls.data());
+}
+
 void BM_PreviewModel(benchmark::State& state) {
     PreviewForm& f = form();
     const bool singleOcc = state.range(0) == 1;
     std::size_t controls = 0;
-    for (auto _ : state) {
+    const auto build = [&] {
         const PreviewLayout layout = PreviewBuilder(f, singleOcc, metrics()).mBuildPreview();
         controls = layout.controls.size();
         benchmark::DoNotOptimize(controls);
-    }
+    };
+    for (auto _ : state) build();
     state.counters["fields"] = double(gaFields.size() - 1);
     state.counters["controls"] = double(controls);
+    const PreviewLayout built = PreviewBuilder(f, singleOcc, metrics()).mBuildPreview();
+    bench::report(state, bench::interleaved(9, build, [&] { makeControlsDirectly(built); }));
 }
 BENCHMARK(BM_PreviewModel)->ArgName("singleOcc")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 

@@ -195,6 +195,8 @@ void BM_StartUp(benchmark::State& state) {
     state.counters["server_start_ms"] = serverMs;
     state.counters["floor_ms"] = serverMs + echoMs + treeMs;
     state.counters["x_floor"] = state.counters["median_ms"] / (serverMs + echoMs + treeMs);
+    // Against the bare window alone: a main window with as large a tree, shown and painted.
+    state.counters["x_window"] = state.counters["median_ms"] / treeMs;
 }
 BENCHMARK(BM_StartUp)
     ->ArgNames({"fields", "shown"})
@@ -205,6 +207,33 @@ BENCHMARK(BM_StartUp)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The peak memory of the editor started on a form and shown with its tree, against that of the bare
+// window with a tree as large: each in a process of its own, this program started again for it.
+[[maybe_unused]] const bool probesAdded = [] {
+    bench::addProbe(QStringLiteral("editor"), [](const QString& database) { startUp(database, true, false); });
+    bench::addProbe(QStringLiteral("window"), [](const QString& size) {
+        directTreeMs(size.section(QLatin1Char(','), 0, 0).toInt(), size.section(QLatin1Char(','), 1).toInt());
+    });
+    return true;
+}();
+
+void BM_PeakMemory(benchmark::State& state) {
+    const int fields = int(state.range(0));
+    const bench::FormSize size = database(fields).size();
+    double editor = 0;
+    double window = 0;
+    for (auto _ : state) {
+        editor = bench::probePeakKiB(QStringLiteral("editor"), database(fields).path());
+        window = bench::probePeakKiB(QStringLiteral("window"),
+                                     QStringLiteral("%1,%2").arg(size.groups).arg(size.fieldsPerGroup));
+    }
+    if (editor <= 0 || window <= 0) return state.SkipWithError("a probe did not report its memory");
+    state.counters["editor_peak_kib"] = editor;
+    state.counters["window_peak_kib"] = window;
+    state.counters["x_floor"] = editor / window;
+}
+BENCHMARK(BM_PeakMemory)->ArgName("fields")->Arg(30000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The resident memory of a process in KiB, from its status file; 0 when unknown.
 double residentKiB(qint64 pid) {

@@ -5,8 +5,11 @@
 
 #include <QApplication>
 
+#include "BenchForm.h"
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    if (const std::optional<int> probed = bench::runProbeOfEnvironment()) return *probed;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -16,7 +16,9 @@
 #include "engine/Engine.h"
 #include "engine/ServerProcess.h"
 #include "engine/Store.h"
+#include "engine/WindowApplication.h"
 #include "platform/Display.h"
+#include "platform/RuntimeFolder.h"
 
 namespace {
 
@@ -118,10 +120,15 @@ int run(int argc, char** argv) {
     // A client that goes away shows as a failed write, not as a signal.
     std::signal(SIGPIPE, SIG_IGN);
 
-    // Only a server that may show session windows needs a display, and one to show them on.
+    // Only a server that may show session windows needs a display, and one to show them on. It
+    // answers on a plain application object; the first session window makes it a widget application.
     const bool windows = !options->createDemo && !options->headless && platform::displayAvailable();
-    const std::unique_ptr<QCoreApplication> app =
-        windows ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    if (windows) platform::ensurePrivateRuntimeFolder();
+    std::unique_ptr<QCoreApplication> app = std::make_unique<QCoreApplication>(argc, argv);
+    devserver::bindWindowApplication([&app, &argc, argv] {
+        app.reset();
+        app = std::make_unique<QApplication>(argc, argv);
+    });
 
     if (options->createDemo) return createDemo(options->file);
     // Refused at the start, with the reason, rather than at the first call that needs a table.

@@ -380,7 +380,10 @@ qint32 applyRecords(ServerState& server, const QList<BatchRecord>& records) {
         const auto table = server.queries.objectSets.constFind(record.objectSet);
         if (table == server.queries.objectSets.constEnd()) return kBatchUnknownSet;
         const qint32 answer = server.batchWriters->writerFor(*table).apply(record);
-        if (answer != kBatchApplied) return answer;
+        if (answer == kBatchApplied) continue;
+        const bool staleStamp =
+            *table == kFormStampTable && (answer == kBatchRowMissing || answer == kBatchRowRefused);
+        return staleStamp ? kBatchFormStoredElsewhere : answer;
     }
     return kBatchApplied;
 }
@@ -430,21 +433,21 @@ Transaction::~Transaction() {
 }
 
 void Transaction::join() {
-    if (!mStore.inTransaction()) mStore.execScript(QStringLiteral("BEGIN IMMEDIATE"));
+    mStore.beginWrite();
 }
 
 void Transaction::commit() {
-    if (mStore.inTransaction()) mStore.execScript(QStringLiteral("COMMIT"));
+    mStore.commitWrite();
     keyPrefix.clear();
 }
 
 void Transaction::rollback() {
-    if (mStore.inTransaction()) mStore.execScript(QStringLiteral("ROLLBACK"));
+    mStore.rollbackWrite();
     keyPrefix.clear();
 }
 
 bool Transaction::isOpen() const {
-    return mStore.inTransaction();
+    return mStore.inWriteTransaction();
 }
 
 qint32 applyBatch(ServerState& server, const QString& batch, bool commit) {
@@ -478,11 +481,27 @@ void executeHulmSet(CallContext& call) {
     call.setReturnValue(applyBatch(call.server(), call.text(1), flag == 1));
 }
 
+// get.form.stamp(cpac, cmod, cfrm, clan, vers, rele, cust): the stamp of the form as stored now, 0 for
+// a form that no batch has stored yet.
+void getFormStamp(CallContext& call) {
+    QVariantList key;
+    for (int position = 1; position <= 7; ++position) key << bound(call.text(position));
+    const auto stamp = call.server().store.selectValue(
+        QStringLiteral("SELECT stmp FROM ") + quoteName(kFormStampTable) +
+            QStringLiteral(" WHERE cpac = ?1 AND cmod = ?2 AND cfrm = ?3 AND clan = ?4 AND vers = ?5 AND "
+                           "rele = ?6 AND cust = ?7"),
+        key);
+    call.setReturnValue(stamp ? stamp->toLongLong() : 0);
+}
+
 }  // namespace
 
 void registerHulmSetFunction(FunctionRegistry& registry) {
-    registry.add(library::kExtInt, QStringLiteral("execute.hulm.set"),
-                 {ArgKind::Text, ArgKind::Integer, ArgKind::Integer}, executeHulmSet);
+    using K = ArgKind;
+    registry.add(library::kExtInt, QStringLiteral("execute.hulm.set"), {K::Text, K::Integer, K::Integer},
+                 executeHulmSet);
+    registry.add(library::kExtInt, QStringLiteral("get.form.stamp"),
+                 {K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Text}, getFormStamp);
 }
 
 }  // namespace devserver

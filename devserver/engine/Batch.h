@@ -42,14 +42,24 @@ std::optional<QList<BatchPair>> parsePairs(const QString& text);
 // Answers of execute.hulm.set (its return value); 0 is applied.
 enum BatchAnswer : qint32 {
     kBatchApplied = 0,
-    kBatchMalformed = 1,   // the batch text does not read
-    kBatchUnknownSet = 2,  // an object set that is not open
-    kBatchBadColumn = 3,   // a column the table lacks, a value of the wrong kind or too wide
-    kBatchRowMissing = 4,  // an update of a row that does not exist
-    kBatchRowRefused = 5,  // the table refused the row (a second row with one key)
-    kBatchBadFlag = 6,     // a flag other than 0 and 1
-    kBatchPartialKey = 7,  // an update or delete whose key leaves out a column of the primary key
+    kBatchMalformed = 1,            // the batch text does not read
+    kBatchUnknownSet = 2,           // an object set that is not open
+    kBatchBadColumn = 3,            // a column the table lacks, a value of the wrong kind or too wide
+    kBatchRowMissing = 4,           // an update of a row that does not exist
+    kBatchRowRefused = 5,           // the table refused the row (a second row with one key)
+    kBatchBadFlag = 6,              // a flag other than 0 and 1
+    kBatchPartialKey = 7,           // an update or delete whose key leaves out a column of the primary key
+    kBatchFormStoredElsewhere = 8,  // the form's stamp is not the one the batch expects (kFormStampTable)
 };
+
+// One row per stored form: its stamp, which every store of the form moves on by one. An editor learns
+// the stamp with the form (get.form.stamp) and puts a record of this table first in the batch that
+// stores the form: an update from the stamp it loaded to the next one, or an insert of stamp 1 where it
+// loaded none. The stamp belongs to the row's key, so the update finds no row and the insert meets the
+// form's one row once another editor has stored the form since: the batch is then refused with
+// kBatchFormStoredElsewhere and stores nothing. Nothing here is held while a form is open, so an editor
+// that ends without saving, or crashes, leaves nothing that stands in the next one's way.
+inline const QString kFormStampTable = QStringLiteral("zzstm001");
 
 // The table writers of one connection (Batch.cpp), kept between calls.
 class BatchWriters;

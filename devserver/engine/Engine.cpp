@@ -46,6 +46,24 @@ std::optional<qint32> wholeNumber(const QJsonValue& value) {
     return static_cast<qint32>(n);
 }
 
+// Runs a handler inside the call's locks. What the handler wrote before a failure stays written, as
+// it would have had each of its statements committed by itself.
+template <class Work>
+void runInCall(Store& store, Work&& work) {
+    store.beginCall();
+    try {
+        work();
+    } catch (...) {
+        try {
+            store.endCall();
+        } catch (const StoreError&) {
+            // the handler's own failure is the one to report
+        }
+        throw;
+    }
+    store.endCall();
+}
+
 }  // namespace
 
 Engine::Engine(const QString& databaseFile, const ServerOptions& options)
@@ -102,7 +120,7 @@ CallOutcome Engine::dispatch(const QString& library, const QString& callText, co
     QList<CallValue> arguments = call.arguments;
     CallContext context(mState, arguments);
     try {
-        spec->handler(context);
+        runInCall(*mStore, [&] { spec->handler(context); });
     } catch (const StoreError& e) {
         reportHandlerFailure(callText, e.what());
         return failed(kErrorStore, callText);

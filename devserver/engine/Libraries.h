@@ -20,7 +20,7 @@ void registerServerLibraries(FunctionRegistry& registry);
 void registerExtIntLibrary(FunctionRegistry& registry);
 void registerLookupsLibrary(FunctionRegistry& registry);
 void registerSamMainLibrary(FunctionRegistry& registry);
-void registerHulmSetFunction(FunctionRegistry& registry);  // execute.hulm.set of oqxdllextint
+void registerHulmSetFunction(FunctionRegistry& registry);  // execute.hulm.set, get.form.stamp of oqxdllextint
 void registerActionsLibrary(FunctionRegistry& registry);
 void registerTextsLibrary(FunctionRegistry& registry);
 

@@ -12,6 +12,7 @@
 #include "engine/ServerSettings.h"
 #include "engine/ServerState.h"
 #include "engine/SessionWindows.h"
+#include "engine/WindowApplication.h"
 #include "engine/Store.h"
 
 namespace devserver {
@@ -114,8 +115,18 @@ QString renderColumn(const LayoutColumn& column, const QString& value) {
 
 // --- Sessions ------------------------------------------------------------------------------
 
+// A window waits on a person: the call lets other editors write meanwhile, and the server becomes a
+// widget application if it is none yet.
+void beforeWindow(ServerState& server) {
+    server.store.yieldLock();
+    ensureWindowApplication();
+}
+
 std::optional<SessionAnswer> nextAnswer(ServerState& server, const SessionRequest& request) {
-    if (!server.options.headless) return askPerson(server, request);
+    if (!server.options.headless) {
+        beforeWindow(server);
+        return askPerson(server, request);
+    }
     return server.sessions.take(request.session);
 }
 
@@ -206,6 +217,7 @@ void editScript(CallContext& call) {
         return call.setReturnValue(kRefused);
     const QString session = QStringLiteral("ext.edit.script");
     ServerState& server = call.server();
+    if (!server.options.headless) beforeWindow(server);
     const auto answer =
         server.options.headless
             ? server.sessions.take(session)
@@ -345,7 +357,10 @@ void techDocExists(CallContext& call) {
 
 // read.tech.doc(language, package, module, form, vers, rele, cust, field): shows the text.
 void readTechDoc(CallContext& call) {
-    if (!call.server().options.headless) showDocument(call.server(), documentKey(call, 2), true);
+    if (!call.server().options.headless) {
+        beforeWindow(call.server());
+        showDocument(call.server(), documentKey(call, 2), true);
+    }
     call.setReturnValue(0);
 }
 
@@ -365,8 +380,10 @@ void writeTechDoc(CallContext& call) {
     std::optional<SessionAnswer> answer;
     if (server.options.headless)
         answer = server.sessions.take(QStringLiteral("write.tech.doc"));
-    else
+    else {
+        beforeWindow(server);
         answer = showDocument(server, key, false);
+    }
     call.setReturnValue(0);
     if (!answer) return;
     if (answer->kind == SessionAnswerKind::Error) return call.fail(answer->value.toInt());
@@ -529,8 +546,10 @@ void selectIcon(CallContext& call) {
     std::optional<SessionAnswer> answer;
     if (server.options.headless)
         answer = server.sessions.take(QStringLiteral("select.icon"));
-    else
+    else {
+        beforeWindow(server);
         answer = chooseIcon(server, group, icons, current);
+    }
     if (!answer || answer->kind == SessionAnswerKind::Cancel) return call.setReturnValue(kRefused);
     if (answer->kind == SessionAnswerKind::Error) return call.fail(answer->value.toInt());
     QString chosen;

@@ -4,6 +4,8 @@
 // leaves the by-reference arguments as they came.
 #include "engine/Library_Lookups.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <algorithm>
 
 #include "engine/Functions.h"
@@ -89,6 +91,38 @@ bool splitRequest(CallContext& call, const QString& request, int recordLength, Q
     return true;
 }
 
+// The keys of a set's records as one JSON array of arrays of texts: a set is answered by one query
+// that takes its keys as a single bound value, whatever their number.
+QString keyArray(const QList<QStringList>& keys) {
+    QJsonArray array;
+    for (const QStringList& key : keys) array.append(QJsonArray::fromStringList(key));
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+// The variants of every label of a set (package and code each), by request, in one query.
+QList<QList<LabelVariant>> labelVariantsOfSet(Store& store, const QString& language,
+                                              const QList<QStringList>& labels) {
+    Statement statement(store,
+                        "SELECT r.key, l.leng, l.lhgt, l.\"desc\" FROM json_each(?1) r JOIN qxlmd140 l "
+                        "ON l.clan = ?2 AND l.cpac = json_extract(r.value, '$[0]') "
+                        "AND l.clab = json_extract(r.value, '$[1]') ORDER BY r.key, l.leng, l.lhgt");
+    statement.bindAll({keyArray(labels), rtrim(language)});
+    QList<QList<LabelVariant>> variants(labels.size());
+    while (statement.step())
+        variants[statement.integer(0)].append({static_cast<int>(statement.integer(1)),
+                                               static_cast<int>(statement.integer(2)), statement.text(3)});
+    return variants;
+}
+
+// The package and code of each request record of a label set.
+QList<QStringList> labelKeys(const RecordSet& set, const QStringList& records) {
+    QList<QStringList> keys;
+    keys.reserve(records.size());
+    for (const QString& record : records)
+        keys.append({set.requestValue(record, "cpac"), set.requestValue(record, "clab")});
+    return keys;
+}
+
 // get.label.set(language, mode, set): each request record (package, code, wanted length and height)
 // is answered with the label's actual size and description; an unknown label keeps the wanted size
 // and gets an empty description.
@@ -97,16 +131,18 @@ void getLabelSet(CallContext& call) {
     const RecordSet set(store, QStringLiteral("labelset"), lengthFactor(call));
     QStringList records;
     if (!splitRequest(call, call.text(3), set.recordLength(), records)) return;
-    const QString language = keyText(call, 1);
+    const QList<QStringList> keys = labelKeys(set, records);
+    const QList<QList<LabelVariant>> variants = labelVariantsOfSet(store, keyText(call, 1), keys);
     QString reply;
-    for (const QString& record : records) {
-        QHash<QString, QString> values{{"cpac", set.requestValue(record, "cpac")},
-                                       {"clab", set.requestValue(record, "clab")},
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const QString& record = records.at(i);
+        QHash<QString, QString> values{{"cpac", keys.at(i).at(0)},
+                                       {"clab", keys.at(i).at(1)},
                                        {"leng", set.requestValue(record, "leng")},
                                        {"lhgt", set.requestValue(record, "lhgt")},
                                        {"desc", QString()}};
-        const auto variant = pickLabelVariant(labelVariants(store, language, values["cpac"], values["clab"]),
-                                              values["leng"].toInt(), values["lhgt"].toInt());
+        const auto variant =
+            pickLabelVariant(variants.at(i), values["leng"].toInt(), values["lhgt"].toInt());
         if (variant) {
             values["leng"] = QString::number(variant->length).rightJustified(3, QLatin1Char('0'));
             values["lhgt"] = QString::number(variant->height).rightJustified(3, QLatin1Char('0'));
@@ -125,9 +161,7 @@ struct GroupLabel {
     QString frame;
 };
 
-std::optional<GroupLabel> groupLabel(Store& store, const QString& language, const QString& package,
-                                     const QString& code, int tabWidth) {
-    const QList<LabelVariant> variants = labelVariants(store, language, package, code);
+std::optional<GroupLabel> groupLabelOf(const QList<LabelVariant>& variants, int tabWidth) {
     if (variants.isEmpty()) return std::nullopt;
     const std::optional<LabelVariant> tab = pickLabelVariant(variants, tabWidth, 1);
     const LabelVariant* frame = &variants.last();
@@ -142,12 +176,12 @@ void getGroupLabelsSet(CallContext& call) {
     const RecordSet set(store, QStringLiteral("grouplabelset"), lengthFactor(call));
     QStringList records;
     if (!splitRequest(call, call.text(3), set.recordLength(), records)) return;
-    const QString language = keyText(call, 1);
+    const QList<QStringList> keys = labelKeys(set, records);
+    const QList<QList<LabelVariant>> variants = labelVariantsOfSet(store, keyText(call, 1), keys);
     QString reply;
-    for (const QString& record : records) {
-        QHash<QString, QString> values{{"cpac", set.requestValue(record, "cpac")},
-                                       {"clab", set.requestValue(record, "clab")}};
-        if (const auto label = groupLabel(store, language, values["cpac"], values["clab"], call.integer(2))) {
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        QHash<QString, QString> values{{"cpac", keys.at(i).at(0)}, {"clab", keys.at(i).at(1)}};
+        if (const auto label = groupLabelOf(variants.at(i), call.integer(2))) {
             values["tdsc"] = label->tab;
             values["fdsc"] = label->frame;
         }
@@ -158,36 +192,42 @@ void getGroupLabelsSet(CallContext& call) {
 }
 
 // get.tablefield.set(package, module, table number, set): each request names a field as the table
-// (8 characters) and the column; a field of the main table gets its data, any other a blank package.
+// (8 characters) and the column; a field of any table of the dictionary gets its data, an unknown
+// one a blank package. The table of the call (the form's main table) does not narrow the answer: a
+// form holds fields of the tables its main table refers to as well.
 void getTablefieldSet(CallContext& call) {
     Store& store = call.server().store;
     const RecordSet set(store, QStringLiteral("tabelveldset"), lengthFactor(call));
     QStringList records;
     if (!splitRequest(call, call.text(4), set.recordLength(), records)) return;
-    const QString mainTable = keyText(call, 1) + keyText(call, 2) + keyText(call, 3);
     constexpr int kTableLength = 8;
-    QString reply;
+    QStringList names;
+    QList<QStringList> keys;
     for (const QString& record : records) {
-        const QString fieldName = set.requestValue(record, "fldn");
-        QHash<QString, QString> values{{"fldn", fieldName}};
-        const QString table = fieldName.left(kTableLength);
-        const auto row = table != mainTable
-                             ? std::nullopt
-                             : firstRow(store,
-                                        "SELECT pacd, cdom, mand, rfpa, max(dept, 1), iniv FROM qxlmd422 "
-                                        "WHERE cpac = ? AND cmod = ? AND flno = ? AND fdnm = ?",
-                                        {table.left(2), table.mid(2, 3), table.mid(5, 3),
-                                         rtrim(fieldName.mid(kTableLength))});
-        if (row) {
-            values["pacd"] = row->at(0).toString();
-            values["cdom"] = row->at(1).toString();
-            values["mand"] = row->at(2).toString();
-            values["pcrf"] = row->at(3).toString();
-            values["nrel"] = row->at(4).toString();
-            values["iniv"] = row->at(5).toString();
-        }
-        reply += set.render(values);
+        const QString name = set.requestValue(record, "fldn");
+        names << name;
+        keys.append({name.left(2), name.mid(2, 3), name.mid(5, 3), rtrim(name.mid(kTableLength))});
     }
+    Statement statement(store,
+                        "SELECT r.key, t.pacd, t.cdom, t.mand, t.rfpa, max(t.dept, 1), t.iniv FROM json_each(?1) r "
+                        "JOIN qxlmd422 t ON t.cpac = json_extract(r.value, '$[0]') "
+                        "AND t.cmod = json_extract(r.value, '$[1]') AND t.flno = json_extract(r.value, '$[2]') "
+                        "AND t.fdnm = json_extract(r.value, '$[3]')");
+    statement.bind(1, keyArray(keys));
+    QList<QHash<QString, QString>> replies;
+    replies.reserve(names.size());
+    for (const QString& name : std::as_const(names)) replies.append({{"fldn", name}});
+    while (statement.step()) {
+        QHash<QString, QString>& values = replies[statement.integer(0)];
+        values["pacd"] = statement.text(1);
+        values["cdom"] = statement.text(2);
+        values["mand"] = statement.text(3);
+        values["pcrf"] = statement.text(4);
+        values["nrel"] = statement.text(5);
+        values["iniv"] = statement.text(6);
+    }
+    QString reply;
+    for (const auto& values : std::as_const(replies)) reply += set.render(values);
     call.setText(4, reply);
     call.setReturnValue(0);
 }
@@ -464,8 +504,8 @@ void checkFormType(CallContext& call) {
 // get.group.labels(language, package, code, tab width, frame, tab): the frame text comes back in the
 // fifth argument and the tab text in the sixth.
 void getGroupLabels(CallContext& call) {
-    const auto label = groupLabel(call.server().store, keyText(call, 1), keyText(call, 2), keyText(call, 3),
-                                  call.integer(4));
+    const auto label = groupLabelOf(
+        labelVariants(call.server().store, keyText(call, 1), keyText(call, 2), keyText(call, 3)), call.integer(4));
     if (!label) {
         call.setReturnValue(kNotFound);
         return;

@@ -60,10 +60,15 @@ void closeObjectSet(CallContext& call) {
 
 // --- Building the statement ---------------------------------------------------------------------
 
+}  // namespace
+
+// The width of a column in a record, and whether it is a multibyte text ended by Chr(1).
 struct RenderedColumn {
     int width = 0;
     bool multibyte = false;
 };
+
+namespace {
 
 // The SQL of a parsed query, built from names that the dictionary knows (quoted as identifiers)
 // with every value bound.
@@ -227,30 +232,73 @@ void renderColumn(QString& record, const Text& value, const RenderedColumn& colu
     record.resize(record.size() + column.width - used, QLatin1Char(' '));
 }
 
-QStringList renderRecords(Store& store, const QueryText& query) {
+}  // namespace
+
+// One value of a row: a whole number, or a text (null for NULL).
+struct FetchedCell {
+    bool isNumber = false;
+    qint64 number = 0;
+    QString text;
+};
+
+struct FetchedRows {
+    QList<RenderedColumn> columns;
+    int lengthFactor = 1;
+    qsizetype width = 0;  // of one record, at most
+    std::vector<FetchedCell> cells;  // row after row
+    qsizetype count() const { return columns.isEmpty() ? 0 : qsizetype(cells.size()) / columns.size(); }
+};
+
+namespace {
+
+// A value too wide for its column fails the query when it starts, before any block goes out.
+void checkWidth(const FetchedCell& cell, const RenderedColumn& column, int lengthFactor) {
+    std::array<char, 24> digits;
+    const qsizetype used = cell.isNumber ? returnedLength(decimal(cell.number, digits)) : returnedLength(cell.text);
+    if (used > qsizetype(column.width) * (column.multibyte ? lengthFactor : 1)) throw FetchError{kFetchValueTooWide};
+}
+
+std::shared_ptr<const FetchedRows> readRows(Store& store, const QueryText& query) {
     QueryBuilder builder(store, query);
     builder.build();
-    const int factor = readServerSettings(store).lengthFactor;
-    qsizetype width = 0;
-    for (const RenderedColumn& column : builder.columns())
-        width += column.width * (column.multibyte ? factor : 1) + 1;
+    auto rows = std::make_shared<FetchedRows>();
+    rows->columns = builder.columns();
+    rows->lengthFactor = readServerSettings(store).lengthFactor;
+    for (const RenderedColumn& column : rows->columns)
+        rows->width += column.width * (column.multibyte ? rows->lengthFactor : 1) + 1;
     Statement select(store, builder.sql());
     select.bindAll(builder.values());
-    QStringList records;
     while (select.step()) {
-        QString record;
-        record.reserve(width);
-        std::array<char, 24> digits;
-        for (int i = 0; i < builder.columns().size(); ++i) {
-            if (select.isInteger(i))
-                renderColumn(record, decimal(select.integer(i), digits), builder.columns()[i], factor);
-            else
-                renderColumn(record, select.isNull(i) ? QString() : select.text(i), builder.columns()[i],
-                             factor);
+        for (int i = 0; i < rows->columns.size(); ++i) {
+            FetchedCell cell;
+            cell.isNumber = select.isInteger(i);
+            if (cell.isNumber)
+                cell.number = select.integer(i);
+            else if (!select.isNull(i))
+                cell.text = select.text(i);
+            checkWidth(cell, rows->columns[i], rows->lengthFactor);
+            rows->cells.push_back(std::move(cell));
         }
-        records << record;
     }
-    return records;
+    return rows;
+}
+
+// The records first .. first + count - 1, one after the other.
+QString renderBlock(const FetchedRows& rows, qsizetype first, qsizetype count) {
+    QString block;
+    block.reserve(rows.width * count);
+    std::array<char, 24> digits;
+    const qsizetype columns = rows.columns.size();
+    for (qsizetype r = first; r < first + count; ++r) {
+        for (qsizetype c = 0; c < columns; ++c) {
+            const FetchedCell& cell = rows.cells[size_t(r * columns + c)];
+            if (cell.isNumber)
+                renderColumn(block, decimal(cell.number, digits), rows.columns[c], rows.lengthFactor);
+            else
+                renderColumn(block, cell.text, rows.columns[c], rows.lengthFactor);
+        }
+    }
+    return block;
 }
 
 // --- Queries --------------------------------------------------------------------------------
@@ -279,7 +327,7 @@ DefinedQuery& queryOf(CallContext& call) {
 
 void start(Store& store, DefinedQuery& query) {
     if (!query.parse.query) throw FetchError{kFetchSyntaxError};
-    query.records = renderRecords(store, *query.parse.query);
+    query.rows = readRows(store, *query.parse.query);
     query.cursor = 0;
     query.started = true;
 }
@@ -295,12 +343,8 @@ void queryFetch(CallContext& call) {
         if (rows < 1 || (mode != 1 && mode != 2) || (mode == 2 && !query.started))
             throw FetchError{kFetchBadRequest};
         if (mode == 1) start(call.server().store, query);
-        const qsizetype count = std::min<qsizetype>(rows, query.records.size() - query.cursor);
-        QString block;
-        qsizetype length = 0;
-        for (qsizetype i = 0; i < count; ++i) length += query.records[query.cursor + i].size();
-        block.reserve(length);
-        for (qsizetype i = 0; i < count; ++i) block += query.records[query.cursor + i];
+        const qsizetype count = std::min<qsizetype>(rows, query.rows->count() - query.cursor);
+        const QString block = renderBlock(*query.rows, query.cursor, count);
         if (returnedLength(block) > call.text(6).size()) throw FetchError{kFetchBufferTooSmall};
         query.cursor += count;
         call.setText(6, block);

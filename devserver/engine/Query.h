@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -56,11 +57,16 @@ struct QueryParse {
 
 QueryParse parseQueryText(const QString& fields, const QString& tables, const QString& where, const QString& order);
 
-// A defined query: its texts as read, and after its first fetch the rendered records and the cursor.
+// The rows of a started query as read (Library_SamMain.cpp): a fetch renders the records it hands
+// over, no more.
+struct FetchedRows;
+
+// A defined query: its texts as read, and after its first fetch its rows and the cursor. The rows are
+// read whole when the query starts, so that no statement holds the database's lock between calls.
 struct DefinedQuery {
     qint32 objectSet = 0;
     QueryParse parse;
-    QStringList records;
+    std::shared_ptr<const FetchedRows> rows;
     qsizetype cursor = 0;
     bool started = false;
 };

@@ -1,11 +1,14 @@
 #include "engine/SessionWindows.h"
 
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -34,8 +37,61 @@ QTableWidget* readOnlyTable(QWidget* parent, const QStringList& headers, const Q
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < headers.size() && c < rows[r].size(); ++c)
             table->setItem(r, c, new QTableWidgetItem(rows[r][c]));
-    table->horizontalHeader()->setStretchLastSection(true);
     return table;
+}
+
+// Rows a grid shows at its opening size before it scrolls.
+constexpr int kRowsShown = 20;
+
+// Opens the grid's window wide enough for every column at the width its header and texts need, and
+// tall enough for its first rows; never larger than the screen leaves room for.
+void sizeToColumns(QDialog* dialog, QTableWidget* table) {
+    table->resizeColumnsToContents();
+    table->horizontalHeader()->setStretchLastSection(true);
+    const int frame = 2 * table->frameWidth();
+    const int scrollBar = table->verticalScrollBar()->sizeHint().width();
+    int width = frame + scrollBar + table->verticalHeader()->sizeHint().width();
+    for (int c = 0; c < table->columnCount(); ++c) width += table->columnWidth(c);
+    int height = frame + table->horizontalHeader()->sizeHint().height() +
+                 table->horizontalScrollBar()->sizeHint().height();
+    for (int r = 0; r < table->rowCount() && r < kRowsShown; ++r) height += table->rowHeight(r);
+    table->setMinimumSize(width, height);
+    QSize size = dialog->sizeHint();
+    table->setMinimumSize(0, 0);
+    const QScreen* screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
+    if (screen) size = size.boundedTo(screen->availableGeometry().size());
+    dialog->resize(size);
+}
+
+// What a session's window shows, as its title: the description of its table, with that of the session
+// where it says more; the table's code where neither is described.
+QString sessionTitle(ServerState& server, const SessionRequest& request) {
+    Store& store = server.store;
+    const auto text = [](const std::optional<QVariant>& value) {
+        return value ? value->toString().trimmed() : QString();
+    };
+    const QString table = text(store.selectValue(
+        QStringLiteral(
+            "SELECT \"desc\" FROM qxlmd420 WHERE cpac || cmod || flno = ?1 AND \"desc\" <> '' "
+            "UNION ALL SELECT description FROM zz_dict_layout WHERE layout = ?1 AND kind = 'table'"),
+        {request.table}));
+    const QString session = text(
+        store.selectValue(QStringLiteral("SELECT \"desc\" FROM qxlmd200 WHERE cpac || cmod || cses = ?1"),
+                          {request.session.trimmed()}));
+    QStringList parts;
+    for (const QString& part : {table, session})
+        if (!part.isEmpty() && !parts.contains(part, Qt::CaseInsensitive)) parts << part;
+    return parts.isEmpty() ? request.table : parts.join(QStringLiteral(" - "));
+}
+
+// The runtime view's title: the form's description, else its session's code.
+QString formTitle(ServerState& server, const QString& sessionCode) {
+    const auto form = server.store.selectValue(
+        QStringLiteral(
+            "SELECT \"desc\" FROM qxlmd300 WHERE cpac || cmod || substr(cfrm, 1, length(cfrm) - 1) "
+            "= ?1 AND \"desc\" <> '' ORDER BY clan"),
+        {sessionCode.trimmed()});
+    return form ? form->toString().trimmed() : sessionCode.trimmed();
 }
 
 QStringList columnNames(const QList<LayoutColumn>& columns) {
@@ -52,7 +108,7 @@ SessionAnswer echo(const SessionRequest& request) {
 std::optional<SessionAnswer> pickRow(ServerState& server, const SessionRequest& request) {
     const auto rows = loadSessionRows(server, request.table, request.startRecord);
     if (!rows) return std::nullopt;
-    TablePickerDialog picker(*rows, request.session);
+    TablePickerDialog picker(*rows, sessionTitle(server, request));
     if (picker.exec() != QDialog::Accepted || picker.currentRow() < 0) return std::nullopt;
     const auto record =
         renderReturnedRecord(*rows, picker.currentRow(), request.returnFields, request.record.size());
@@ -63,17 +119,19 @@ std::optional<SessionAnswer> pickRow(ServerState& server, const SessionRequest& 
 std::optional<SessionAnswer> showRows(ServerState& server, const SessionRequest& request) {
     const auto rows = loadSessionRows(server, request.table, request.startRecord);
     if (!rows) return std::nullopt;
-    RowGridDialog grid(columnNames(rows->columns), selectedRows(*rows, request.startRecord), request.session);
+    RowGridDialog grid(columnNames(rows->columns), selectedRows(*rows, request.startRecord),
+                       sessionTitle(server, request));
     grid.exec();
     return echo(request);
 }
 
 std::optional<SessionAnswer> showForm(ServerState& server, const SessionRequest& request) {
-    RowGridDialog view({QStringLiteral("Group"), QStringLiteral("Field"), QStringLiteral("Name"),
-                        QStringLiteral("Row"), QStringLiteral("Column")},
-                       formViewRows(server, request.session),
-                       request.session + (request.mode == 1 ? QStringLiteral(" (single occurrence)")
-                                                            : QStringLiteral(" (multi occurrence)")));
+    RowGridDialog view(
+        {QStringLiteral("Group"), QStringLiteral("Field"), QStringLiteral("Name"), QStringLiteral("Row"),
+         QStringLiteral("Column")},
+        formViewRows(server, request.session),
+        formTitle(server, request.session) + (request.mode == 1 ? QStringLiteral(" (single occurrence)")
+                                                                : QStringLiteral(" (multi occurrence)")));
     view.exec();
     return echo(request);
 }
@@ -129,6 +187,7 @@ TablePickerDialog::TablePickerDialog(const SessionRows& rows, const QString& tit
     addButtons(this, layout, QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(mFilter, &QLineEdit::textChanged, this, [this](const QString& text) { setFilter(text); });
     connect(mTable, &QTableWidget::cellDoubleClicked, this, &QDialog::accept);
+    sizeToColumns(this, mTable);
     if (rows.startRow < rows.rows.size())
         mTable->selectRow(static_cast<int>(rows.startRow));
     else if (!rows.rows.isEmpty())
@@ -162,6 +221,7 @@ RowGridDialog::RowGridDialog(const QStringList& headers, const QList<QStringList
     mTable = readOnlyTable(this, headers, rows);
     layout->addWidget(mTable);
     addButtons(this, layout, QDialogButtonBox::Close);
+    sizeToColumns(this, mTable);
 }
 
 IconChooserDialog::IconChooserDialog(ServerState& server, const QString& group, const QStringList& icons,

@@ -137,17 +137,81 @@ bool Store::inTransaction() const {
     return sqlite3_get_autocommit(mDb) == 0;
 }
 
+void Store::beginCall() {
+    if (inTransaction()) return;
+    execScript(QStringLiteral("BEGIN"));
+    mHold = Hold::CallRead;
+}
+
+void Store::endCall() {
+    if (mHold == Hold::CallRead || mHold == Hold::CallWrite) endTransaction("COMMIT");
+}
+
+void Store::yieldLock() {
+    endCall();
+}
+
+void Store::beforeWrite() {
+    if (mHold != Hold::CallRead) return;
+    endTransaction("COMMIT");
+    execScript(QStringLiteral("BEGIN IMMEDIATE"));
+    mHold = Hold::CallWrite;
+}
+
+void Store::endTransaction(const char* sql) {
+    mHold = Hold::None;
+    // SQLite ends a transaction by itself on some failures; there is nothing left to end then.
+    if (!inTransaction()) return;
+    try {
+        execScript(QLatin1String(sql));
+    } catch (const StoreError&) {
+        if (inTransaction()) sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void Store::beginWrite() {
+    if (inWriteTransaction()) return;
+    if (mHold == Hold::CallWrite && inTransaction()) {
+        mHold = Hold::Write;
+        return;
+    }
+    if (mHold == Hold::CallRead) endTransaction("COMMIT");
+    execScript(QStringLiteral("BEGIN IMMEDIATE"));
+    mHold = Hold::Write;
+}
+
+void Store::commitWrite() {
+    if (inWriteTransaction()) endTransaction("COMMIT");
+}
+
+void Store::rollbackWrite() {
+    if (inWriteTransaction()) endTransaction("ROLLBACK");
+}
+
+bool Store::inWriteTransaction() const {
+    return mHold == Hold::Write && inTransaction();
+}
+
 QString Store::lastError() const {
     return sqliteMessage(mDb);
 }
 
 Statement::Statement(Store& store, const QString& sql) : mStore(store), mSql(sql) {
     mStmt = store.takeStatement(sql);
-    if (mStmt) return;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(store.handle(), utf8.constData(), static_cast<int>(utf8.size()), &mStmt,
-                           nullptr) != SQLITE_OK)
+    const QByteArray utf8 = mStmt ? QByteArray() : sql.toUtf8();
+    if (!mStmt && sqlite3_prepare_v2(store.handle(), utf8.constData(), static_cast<int>(utf8.size()),
+                                     &mStmt, nullptr) != SQLITE_OK)
         raise(QStringLiteral("prepare"));
+    if (!sqlite3_stmt_readonly(mStmt)) {
+        try {
+            store.beforeWrite();
+        } catch (const StoreError&) {
+            sqlite3_finalize(mStmt);
+            mStmt = nullptr;
+            throw;
+        }
+    }
 }
 
 Statement::~Statement() {

@@ -37,6 +37,24 @@ class Store {
     bool hasTable(const QString& name);
     bool inTransaction() const;
 
+    // The locks of one call. SQLite takes and drops its shared lock, and looks for a journal left by
+    // a crash, at every statement outside a transaction; a call reads inside one read transaction
+    // instead. A write in the call leaves the read and takes the write lock at once (BEGIN IMMEDIATE),
+    // since a read lock that is raised to a write lock fails at once when another editor writes.
+    // beginCall opens the read unless a transaction is open; endCall commits what the call opened and
+    // leaves the connection's write transaction open.
+    void beginCall();
+    void endCall();
+    // Ends what the call holds before it waits on a person, so that other editors may write meanwhile;
+    // what the call reads afterwards it reads afresh, statement by statement.
+    void yieldLock();
+    // The connection's write transaction, which may span calls: begun at once for writing (taking over
+    // a call's read or write), ended by commitWrite or rollbackWrite.
+    void beginWrite();
+    void commitWrite();
+    void rollbackWrite();
+    bool inWriteTransaction() const;
+
     QString lastError() const;
 
   private:
@@ -48,7 +66,12 @@ class Store {
     sqlite3_stmt* takeStatement(const QString& sql);
     void keepStatement(const QString& sql, sqlite3_stmt* statement);
     void finalizeIdleStatements();
+    // Called before a statement that writes runs.
+    void beforeWrite();
+    void endTransaction(const char* sql);
 
+    enum class Hold { None, CallRead, CallWrite, Write };
+    Hold mHold = Hold::None;
     QString mPath;
     sqlite3* mDb = nullptr;
     QHash<QString, sqlite3_stmt*> mIdle;

@@ -466,3 +466,20 @@ CREATE TABLE zz_server_settings (
     name TEXT PRIMARY KEY,
     value TEXT NOT NULL
 ) STRICT;
+
+-- The stand-in's own stamp of each stored form, which every store of the form moves on by one: an
+-- editor learns it with the form and its store refuses to write over a form that another editor has
+-- stored since (see kFormStampTable in engine/Batch.h). The stamp is part of the key, so that a batch
+-- names the stamp it expects; the form itself has one row at most.
+CREATE TABLE zzstm001 (
+    cpac TEXT NOT NULL,
+    cmod TEXT NOT NULL,
+    cfrm TEXT NOT NULL,
+    clan TEXT NOT NULL,
+    vers TEXT NOT NULL,
+    rele TEXT NOT NULL,
+    cust TEXT NOT NULL,
+    stmp INTEGER NOT NULL CHECK (stmp > 0),
+    PRIMARY KEY (clan, cpac, vers, rele, cust, cmod, cfrm, stmp),
+    UNIQUE (clan, cpac, vers, rele, cust, cmod, cfrm)
+) STRICT;

@@ -22,7 +22,7 @@ WITH v (grpi, repe, levl, labl, fram, inso, inmo, pare, prev, next, chld, fld1, 
 INSERT INTO qxlmd315 (cpac, cmod, cfrm, clan, vers, rele, cust, grpi, repe, levl, labl, fram, inso, inmo, pare, prev, next, chld, fld1, algr, virt, wdth, za_revi, za_cbox, za_newp, za_besi, za_misc)
 SELECT 'tc', 'dem', '1100m0001', '2', '7.0', 'b', 'dev', * FROM v;
 WITH v (sequ, xpos, ypos, fldn, elem, pacd, cdom, typf, difo, difl, mini, maxd, mxdl, maxi, mxil, sttp, zoom, zprg, zopm, zret, defa, cmes, echo, flen, omod, mand, dcex, labl) AS (VALUES
-    (1, 22, 2, 'tcdem001.item', 1, '', '', 1, '', 2, 0, 16, 1, 16, 1, 1, 1, '', '1', '', 2, 'tcdem00001', 1, 16, 10, 2, '', 'tcdem001.item'),
+    (1, 22, 2, 'tcdem001.item', 1, '', '', 1, '', 2, 0, 16, 1, 16, 1, 1, 1, '', '1', '', 2, 'dem00001', 1, 16, 10, 2, '', 'tcdem001.item'),
     (2, 22, 3, 'tcdem001.dsca', 1, '', '', 1, '', 2, 0, 30, 1, 30, 1, 1, 1, '', '1', '', 2, '', 1, 30, 20, 2, '', 'tcdem001.dsca'),
     (3, 22, 4, 'tcdem001.stat', 1, '', '', 1, '', 2, 0, 10, 1, 0, 2, 1, 1, '', '1', '', 1, '', 1, 10, 30, 2, '', 'tcdem001.stat'),
     (4, 22, 5, 'tcdem001.actv', 1, '', '', 1, '', 2, 0, 1, 2, 0, 2, 1, 1, '', '1', '', 2, '', 1, 1, 40, 2, '', 'tcdem001.actv'),

@@ -10,17 +10,17 @@ WITH v (grpi, repe, levl, labl, fram, inso, inmo, pare, prev, next, chld, fld1, 
 INSERT INTO qxlmd315 (cpac, cmod, cfrm, clan, vers, rele, cust, grpi, repe, levl, labl, fram, inso, inmo, pare, prev, next, chld, fld1, algr, virt, wdth, za_revi, za_cbox, za_newp, za_besi, za_misc)
 SELECT 'tc', 'dem', '1200m0001', '2', '7.0', 'b', 'dev', * FROM v;
 WITH v (sequ, xpos, ypos, fldn, elem, pacd, cdom, typf, difo, difl, mini, maxd, mxdl, maxi, mxil, sttp, zoom, zprg, zopm, zret, defa, cmes, echo, flen, omod, mand, dcex, labl) AS (VALUES
-    (1, 22, 1, 'tcdem001.item.f', 1, 'tc', 'item', 1, '', 2, 0, 16, 1, 16, 1, 1, 1, '', '1', '', 2, '', 1, 16, 10, 2, '', 'tcdem001.item'),
-    (2, 22, 2, 'tcdem001.item.t', 1, 'tc', 'item', 1, '', 2, 0, 16, 1, 16, 1, 1, 1, '', '1', '', 2, '', 1, 16, 20, 2, '', 'tcgen.hyphen'),
+    (1, 22, 2, 'tcdem001.item.f', 1, 'tc', 'item', 1, '', 2, 0, 16, 1, 16, 1, 1, 1, '', '1', '', 2, '', 1, 16, 10, 2, '', 'tcdem001.item'),
+    (2, 50, 2, 'tcdem001.item.t', 1, 'tc', 'item', 1, '', 2, 0, 16, 1, 16, 1, 1, 1, '', '1', '', 2, '', 1, 16, 20, 2, '', 'tcgen.hyphen'),
     (3, 22, 3, 'tcdem001.grp.f', 1, 'tc', 'grp', 1, '', 2, 0, 6, 1, 6, 1, 1, 1, '', '1', '', 2, '', 1, 6, 30, 2, '', 'tcdem001.grp'),
-    (4, 22, 4, 'tcdem001.grp.t', 1, 'tc', 'grp', 1, '', 2, 0, 6, 1, 6, 1, 1, 1, '', '1', '', 2, '', 1, 6, 40, 2, '', 'tcgen.hyphen'))
+    (4, 50, 3, 'tcdem001.grp.t', 1, 'tc', 'grp', 1, '', 2, 0, 6, 1, 6, 1, 1, 1, '', '1', '', 2, '', 1, 6, 40, 2, '', 'tcgen.hyphen'))
 INSERT INTO qxlmd301 (cpac, cmod, cfrm, clan, vers, rele, cust, sequ, xpos, ypos, fldn, elem, pacd, cdom, typf, difo, difl, mini, maxd, mxdl, maxi, mxil, sttp, zoom, zprg, zopm, zret, defa, cmes, echo, flen, omod, mand, dcex, labl)
 SELECT 'tc', 'dem', '1200m0001', '2', '7.0', 'b', 'dev', * FROM v;
 WITH v (sequ, grpi, pare, next, chld, fwup, behi, inso, inmo, lali, lxpo, depe, lpos, llso, lhso, llmo, lhmo, xend, colu, optx, za_hght, za_view, za_yesv, za_srch, za_cnst, za_icon, za_zind, ctrl, za_adju, za_able, za_misc) AS (VALUES
-    (1, 2, 0, 30, 20, 2, 2, 1, 2, 2, 2, 2, 1, 20, 1, 999, 1, 37, 0, 0, 1, 2, 0, '', 0, '', 0, 0, 2, 2, 0),
-    (2, 2, 10, 0, 0, 1, 1, 1, 2, 2, 2, 2, 1, 10, 1, 999, 1, 37, 0, 0, 1, 2, 0, '', 0, '', 0, 0, 2, 2, 0),
-    (3, 2, 0, 0, 40, 2, 2, 1, 2, 2, 2, 2, 1, 20, 1, 999, 1, 27, 0, 0, 1, 2, 0, '', 0, '', 0, 6, 2, 2, 0),
-    (4, 2, 30, 0, 0, 1, 1, 1, 2, 2, 2, 2, 1, 10, 1, 999, 1, 27, 0, 0, 1, 2, 0, '', 0, '', 0, 6, 2, 2, 0))
+    (1, 2, 0, 30, 20, 2, 2, 1, 2, 2, 1, 2, 1, 20, 1, 999, 1, 37, 1, 0, 1, 2, 0, '', 0, '', 0, 0, 0, 2, 0),
+    (2, 2, 10, 0, 0, 1, 1, 1, 2, 2, 39, 2, 1, 10, 1, 999, 1, 27, 2, 0, 1, 2, 0, '', 0, '', 0, 0, 0, 2, 0),
+    (3, 2, 0, 0, 40, 2, 2, 1, 2, 2, 1, 2, 1, 20, 1, 999, 1, 27, 1, 0, 1, 2, 0, '', 0, '', 0, 6, 0, 2, 0),
+    (4, 2, 30, 0, 0, 1, 1, 1, 2, 2, 39, 2, 1, 10, 1, 999, 1, 17, 2, 0, 1, 2, 0, '', 0, '', 0, 6, 0, 2, 0))
 INSERT INTO qxlmd308 (cpac, cmod, cfrm, clan, vers, rele, cust, sequ, grpi, pare, next, chld, fwup, behi, inso, inmo, lali, lxpo, depe, lpos, llso, lhso, llmo, lhmo, xend, colu, optx, za_hght, za_view, za_yesv, za_srch, za_cnst, za_icon, za_zind, ctrl, za_adju, za_able, za_misc)
 SELECT 'tc', 'dem', '1200m0001', '2', '7.0', 'b', 'dev', * FROM v;
 
@@ -28,19 +28,19 @@ SELECT 'tc', 'dem', '1200m0001', '2', '7.0', 'b', 'dev', * FROM v;
 WITH v (grpi, repe, levl, labl, fram, inso, inmo, pare, prev, next, chld, fld1, algr, virt, wdth, za_revi, za_cbox, za_newp, za_besi, za_misc) AS (VALUES
     (1, 2, 0, '', 2, 1, 2, 0, 0, 0, 2, 0, 1, 1, 1, 8, 2, 2, 2, 0),
     (2, 2, 1, 'tcgen.select', 1, 1, 2, 1, 0, 3, 0, 10, -2, 2, 1, 8, 2, 2, 2, 0),
-    (3, 2, 1, 'tcgen.attachments', 1, 1, 2, 1, 2, 0, 0, 30, -3, 2, 1, 8, 2, 2, 2, 0))
+    (3, 2, 1, 'tcgen.attachments', 1, 1, 2, 1, 2, 0, 0, 30, -3, 2, 1, 8, 1, 2, 2, 0))
 INSERT INTO qxlmd315 (cpac, cmod, cfrm, clan, vers, rele, cust, grpi, repe, levl, labl, fram, inso, inmo, pare, prev, next, chld, fld1, algr, virt, wdth, za_revi, za_cbox, za_newp, za_besi, za_misc)
 SELECT 'tc', 'dem', '1300m0001', '2', '7.0', 'b', 'dev', * FROM v;
 WITH v (sequ, xpos, ypos, fldn, elem, pacd, cdom, typf, difo, difl, mini, maxd, mxdl, maxi, mxil, sttp, zoom, zprg, zopm, zret, defa, cmes, echo, flen, omod, mand, dcex, labl) AS (VALUES
-    (1, 22, 1, 'tcdem001.item.f', 1, 'tc', 'item', 1, '', 2, 0, 16, 1, 16, 1, 1, 1, '', '1', '', 2, '', 1, 16, 10, 2, '', 'tcgen.from.uc'),
-    (2, 22, 2, 'tcdem001.item.t', 1, 'tc', 'item', 1, '', 2, 0, 16, 1, 16, 1, 1, 1, '', '1', '', 2, '', 1, 16, 20, 2, '', 'tcgen.to.uc'),
-    (3, 22, 3, 'tcdem001.memo.txt', 1, 'tc', 'yeno', 1, '', 2, 0, 1, 2, 0, 2, 1, 1, '', '1', '', 2, '', 1, 1, 30, 2, '', 'tcdem001.memo'))
+    (1, 23, 3, 'tcdem001.item.f', 1, 'tc', 'item', 1, '', 2, 0, 16, 1, 16, 1, 1, 1, '', '1', '', 2, '', 1, 16, 10, 2, '', 'tcgen.from.uc'),
+    (2, 40, 3, 'tcdem001.item.t', 1, 'tc', 'item', 1, '', 2, 0, 16, 1, 16, 1, 1, 1, '', '1', '', 2, '', 1, 16, 20, 2, '', 'tcgen.to.uc'),
+    (3, 1, 6, 'tcdem001.memo.txt', 1, 'tc', 'yeno', 1, '', 2, 0, 1, 2, 0, 2, 1, 1, '', '1', '', 2, '', 1, 1, 30, 2, '', 'tcdem001.memo'))
 INSERT INTO qxlmd301 (cpac, cmod, cfrm, clan, vers, rele, cust, sequ, xpos, ypos, fldn, elem, pacd, cdom, typf, difo, difl, mini, maxd, mxdl, maxi, mxil, sttp, zoom, zprg, zopm, zret, defa, cmes, echo, flen, omod, mand, dcex, labl)
 SELECT 'tc', 'dem', '1300m0001', '2', '7.0', 'b', 'dev', * FROM v;
 WITH v (sequ, grpi, pare, next, chld, fwup, behi, inso, inmo, lali, lxpo, depe, lpos, llso, lhso, llmo, lhmo, xend, colu, optx, za_hght, za_view, za_yesv, za_srch, za_cnst, za_icon, za_zind, ctrl, za_adju, za_able, za_misc) AS (VALUES
-    (1, 2, 0, 0, 20, 2, 2, 1, 2, 2, 2, 2, 2, 10, 1, 999, 1, 37, 0, 0, 1, 2, 0, '', 0, '', 0, 0, 2, 2, 0),
-    (2, 2, 10, 0, 0, 1, 1, 1, 2, 2, 2, 2, 2, 10, 1, 999, 1, 37, 0, 0, 1, 2, 0, '', 0, '', 0, 0, 2, 2, 0),
-    (3, 3, 0, 0, 0, 2, 2, 1, 2, 2, 2, 2, 1, 20, 1, 999, 1, 22, 0, 0, 1, 2, 1, '', 0, '', 0, 1, 2, 2, 0))
+    (1, 2, 0, 0, 20, 2, 2, 1, 2, 2, 23, 2, 2, 10, 1, 999, 1, 38, 1, 0, 1, 2, 0, '', 0, '', 0, 0, 0, 2, 0),
+    (2, 2, 10, 0, 0, 1, 1, 1, 2, 2, 40, 2, 2, 10, 1, 999, 1, 16, 2, 0, 1, 2, 0, '', 0, '', 0, 0, 0, 2, 0),
+    (3, 3, 0, 0, 0, 2, 2, 1, 2, 2, 3, 2, 1, 20, 1, 999, 1, 22, 1, 0, 1, 2, 1, '', 0, '', 0, 1, 0, 2, 0))
 INSERT INTO qxlmd308 (cpac, cmod, cfrm, clan, vers, rele, cust, sequ, grpi, pare, next, chld, fwup, behi, inso, inmo, lali, lxpo, depe, lpos, llso, lhso, llmo, lhmo, xend, colu, optx, za_hght, za_view, za_yesv, za_srch, za_cnst, za_icon, za_zind, ctrl, za_adju, za_able, za_misc)
 SELECT 'tc', 'dem', '1300m0001', '2', '7.0', 'b', 'dev', * FROM v;
 
@@ -51,15 +51,15 @@ WITH v (grpi, repe, levl, labl, fram, inso, inmo, pare, prev, next, chld, fld1, 
 INSERT INTO qxlmd315 (cpac, cmod, cfrm, clan, vers, rele, cust, grpi, repe, levl, labl, fram, inso, inmo, pare, prev, next, chld, fld1, algr, virt, wdth, za_revi, za_cbox, za_newp, za_besi, za_misc)
 SELECT 'tc', 'dem', '1400m0001', '2', '7.0', 'b', 'dev', * FROM v;
 WITH v (sequ, xpos, ypos, fldn, elem, pacd, cdom, typf, difo, difl, mini, maxd, mxdl, maxi, mxil, sttp, zoom, zprg, zopm, zret, defa, cmes, echo, flen, omod, mand, dcex, labl) AS (VALUES
-    (1, 2, 1, 'label.only', 1, '', '', 2, '', 1, 0, 0, 1, 0, 1, 1, 1, '', '1', '', 2, '', 1, 0, 10, 2, '', 'tcdem.lbl.note'),
-    (2, 22, 2, 'dash.total', 1, 'tc', 'qty', 2, 'ZZZZZ9', 1, 0, 6, 1, 6, 2, 1, 1, '', '1', '', 2, '', 1, 6, 20, 2, '', 'tcdem001.qty'),
-    (3, 22, 3, 'dash.date', 1, 'tc', 'date', 1, 'DD-MM-YYYY', 1, 0, 10, 1, 10, 2, 1, 1, '', '1', '', 2, '', 1, 10, 30, 2, '', 'tcdem001.date'))
+    (1, 2, 2, 'label.only', 1, '', '', 2, '', 1, 0, 0, 1, 0, 1, 1, 1, '', '1', '', 2, '', 1, 0, 10, 2, '', 'tcdem.lbl.note'),
+    (2, 22, 3, 'dash.total', 1, 'tc', 'qty', 2, 'ZZZZZ9', 1, 0, 6, 1, 6, 2, 1, 1, '', '1', '', 2, '', 1, 6, 20, 2, '', 'tcdem001.qty'),
+    (3, 22, 4, 'dash.date', 1, 'tc', 'date', 1, 'DD-MM-YYYY', 1, 0, 10, 1, 10, 2, 1, 1, '', '1', '', 2, '', 1, 10, 30, 2, '', 'tcdem001.date'))
 INSERT INTO qxlmd301 (cpac, cmod, cfrm, clan, vers, rele, cust, sequ, xpos, ypos, fldn, elem, pacd, cdom, typf, difo, difl, mini, maxd, mxdl, maxi, mxil, sttp, zoom, zprg, zopm, zret, defa, cmes, echo, flen, omod, mand, dcex, labl)
 SELECT 'tc', 'dem', '1400m0001', '2', '7.0', 'b', 'dev', * FROM v;
 WITH v (sequ, grpi, pare, next, chld, fwup, behi, inso, inmo, lali, lxpo, depe, lpos, llso, lhso, llmo, lhmo, xend, colu, optx, za_hght, za_view, za_yesv, za_srch, za_cnst, za_icon, za_zind, ctrl, za_adju, za_able, za_misc) AS (VALUES
-    (1, 2, 0, 20, 0, 2, 2, 1, 2, 2, 2, 2, 1, 20, 1, 999, 1, 2, 0, 0, 1, 2, 0, '', 0, '', 0, 5, 2, 2, 0),
-    (2, 2, 0, 30, 0, 2, 2, 1, 2, 2, 2, 2, 1, 20, 1, 999, 1, 27, 0, 0, 1, 2, 0, '', 0, '', 0, 0, 3, 2, 0),
-    (3, 2, 0, 0, 0, 2, 2, 1, 2, 2, 2, 2, 1, 20, 1, 999, 1, 31, 0, 0, 1, 2, 0, '', 0, '', 0, 0, 2, 2, 0))
+    (1, 2, 0, 20, 0, 2, 2, 1, 2, 2, 1, 2, 1, 20, 1, 999, 1, 21, 1, 0, 1, 2, 0, '', 0, '', 0, 5, 0, 2, 0),
+    (2, 2, 0, 30, 0, 2, 2, 1, 2, 2, 1, 2, 1, 20, 1, 999, 1, 27, 1, 0, 1, 2, 0, '', 0, '', 0, 0, 3, 2, 0),
+    (3, 2, 0, 0, 0, 2, 2, 1, 2, 2, 1, 2, 1, 20, 1, 999, 1, 31, 1, 0, 1, 2, 0, '', 0, '', 0, 0, 0, 2, 0))
 INSERT INTO qxlmd308 (cpac, cmod, cfrm, clan, vers, rele, cust, sequ, grpi, pare, next, chld, fwup, behi, inso, inmo, lali, lxpo, depe, lpos, llso, lhso, llmo, lhmo, xend, colu, optx, za_hght, za_view, za_yesv, za_srch, za_cnst, za_icon, za_zind, ctrl, za_adju, za_able, za_misc)
 SELECT 'tc', 'dem', '1400m0001', '2', '7.0', 'b', 'dev', * FROM v;
 
@@ -70,13 +70,13 @@ WITH v (grpi, repe, levl, labl, fram, inso, inmo, pare, prev, next, chld, fld1, 
 INSERT INTO qxlmd315 (cpac, cmod, cfrm, clan, vers, rele, cust, grpi, repe, levl, labl, fram, inso, inmo, pare, prev, next, chld, fld1, algr, virt, wdth, za_revi, za_cbox, za_newp, za_besi, za_misc)
 SELECT 'tc', 'dem', '1600m0001', '2', '6.1', 'a', 'std', * FROM v;
 WITH v (sequ, xpos, ypos, fldn, elem, pacd, cdom, typf, difo, difl, mini, maxd, mxdl, maxi, mxil, sttp, zoom, zprg, zopm, zret, defa, cmes, echo, flen, omod, mand, dcex, labl) AS (VALUES
-    (1, 22, 1, 'tcdem002.grp', 1, '', '', 1, '', 2, 0, 6, 1, 6, 1, 1, 1, '', '1', '', 2, '', 1, 6, 10, 2, '', 'tcdem002.grp'),
-    (2, 22, 2, 'tcdem002.desc', 1, '', '', 1, '', 2, 0, 30, 1, 30, 1, 1, 1, '', '1', '', 2, '', 1, 30, 20, 2, '', 'tcdem002.desc'))
+    (1, 22, 2, 'tcdem002.grp', 1, '', '', 1, '', 2, 0, 6, 1, 6, 1, 1, 1, '', '1', '', 2, '', 1, 6, 10, 2, '', 'tcdem002.grp'),
+    (2, 22, 3, 'tcdem002.desc', 1, '', '', 1, '', 2, 0, 30, 1, 30, 1, 1, 1, '', '1', '', 2, '', 1, 30, 20, 2, '', 'tcdem002.desc'))
 INSERT INTO qxlmd301 (cpac, cmod, cfrm, clan, vers, rele, cust, sequ, xpos, ypos, fldn, elem, pacd, cdom, typf, difo, difl, mini, maxd, mxdl, maxi, mxil, sttp, zoom, zprg, zopm, zret, defa, cmes, echo, flen, omod, mand, dcex, labl)
 SELECT 'tc', 'dem', '1600m0001', '2', '6.1', 'a', 'std', * FROM v;
 WITH v (sequ, grpi, pare, next, chld, fwup, behi, inso, inmo, lali, lxpo, depe, lpos, llso, lhso, llmo, lhmo, xend, colu, optx, za_hght, za_view, za_yesv, za_srch, za_cnst, za_icon, za_zind, ctrl, za_adju, za_able, za_misc) AS (VALUES
-    (1, 2, 0, 20, 0, 2, 2, 1, 1, 2, 2, 2, 1, 20, 1, 999, 1, 27, 1, 0, 1, 2, 0, '', 0, '', 0, 6, 2, 2, 1),
-    (2, 2, 0, 0, 0, 2, 2, 1, 1, 2, 2, 2, 1, 20, 1, 999, 1, 51, 2, 0, 1, 2, 0, '', 0, '', 0, 6, 2, 2, 1))
+    (1, 2, 0, 20, 0, 2, 2, 1, 1, 2, 1, 2, 1, 20, 1, 999, 1, 27, 1, 0, 1, 2, 0, '', 0, '', 0, 6, 0, 2, 1),
+    (2, 2, 0, 0, 0, 2, 2, 1, 1, 2, 1, 2, 1, 20, 1, 999, 1, 51, 1, 0, 1, 2, 0, '', 0, '', 0, 6, 0, 2, 1))
 INSERT INTO qxlmd308 (cpac, cmod, cfrm, clan, vers, rele, cust, sequ, grpi, pare, next, chld, fwup, behi, inso, inmo, lali, lxpo, depe, lpos, llso, lhso, llmo, lhmo, xend, colu, optx, za_hght, za_view, za_yesv, za_srch, za_cnst, za_icon, za_zind, ctrl, za_adju, za_able, za_misc)
 SELECT 'tc', 'dem', '1600m0001', '2', '6.1', 'a', 'std', * FROM v;
 

@@ -13,7 +13,10 @@
 #include "platform/Dialogs.h"
 #include "platform/Display.h"
 #include "platform/ExitCodes.h"
+#include "platform/ProcessAutomation.h"
 #include "platform/ProgramExit.h"
+#include "platform/RuntimeFolder.h"
+#include "platform/SettingsFile.h"
 #include "platform/Services.h"
 #include "platform_qt/QtDialogs.h"
 #include "platform_qt/QtServices.h"
@@ -92,12 +95,27 @@ std::optional<int> refuseWithoutDisplay(const QString& commandLine) {
     return std::nullopt;
 }
 
+bool isUserAction(QEvent::Type type) {
+    switch (type) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::Shortcut:
+        case QEvent::Drop:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Exceptions must not cross Qt's event loop: every event handler runs under the same guard as the
 // window's slots, which ends the program on ProgramExit and reports anything else.
 class GuardedApplication : public QApplication {
   public:
     using QApplication::QApplication;
     bool notify(QObject* receiver, QEvent* event) override {
+        if (isUserAction(event->type())) platform::ini::noteUserAction();
         bool handled = false;
         platform::runGuarded([&] { handled = QApplication::notify(receiver, event); });
         return handled;
@@ -146,6 +164,7 @@ int run(int argc, char** argv) {
     platform::installQtServices();
     if (const std::optional<int> refused = refuseWithoutDisplay(commandLine)) return *refused;
 
+    platform::ensurePrivateRuntimeFolder();
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Calvoro"));
     QApplication::setApplicationVersion(gCVR_ProgramVersion());
@@ -154,7 +173,15 @@ int run(int argc, char** argv) {
         platform::install(std::make_unique<UnattendedDialogs>());
     gZINT_SetCommandLine(commandLine);
     platform::setExitHook(quitServer);
-    return runEditor();
+    // The server starts while the window is built; the editor waits for it only at its first call.
+    auto servers = std::make_unique<platform::ProcessAutomationFactory>();
+    platform::ProcessAutomationFactory& early = *servers;
+    if (gZINT_CommandLineRefusal(commandLine, gREG_DeveloperSwitch()).isEmpty())
+        early.startEarly(gsAutomationClass);
+    platform::install(std::move(servers));
+    const int code = runEditor();
+    early.dropEarly();
+    return code;
 }
 
 QString describe(const std::exception_ptr& fault) {

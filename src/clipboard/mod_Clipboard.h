@@ -40,6 +40,10 @@ class ClipboardPasteTarget {
 // could not be written (the user has been told); a copy to the clipboard always succeeds.
 bool gCLIP_CopyStructure(const QString& sNodeKey, bool bToClipboard);
 
+// The base folder's tmp folder, as a clean absolute path. The debug files and their stylesheet are
+// made there anew, only when it is a real folder and not a symbolic link.
+QString gCLIP_TempFolder();
+
 // The path of the debug file with this number.
 QString gCLIP_DebugFilePath(int32_t number);
 

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 #include <variant>
 #include <vector>
 
@@ -14,6 +16,9 @@
 #include "core/mod_Global_State.h"
 #include "core/mod_Pointers.h"
 #include "platform/Services.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 int32_t giDebugFileNr = 0;
 
@@ -114,41 +119,71 @@ void mCLIP_InsertStylesheetPI() {
                 msXmlText.mid(body);
 }
 
-QString tmpFolder() {
-    return QDir(gsBaseDir).filePath(QStringLiteral("tmp"));
-}
-
-// Writes the file whole in UTF-8; tells the user and answers false when that fails.
-bool writeTextFile(const QString& path, const QString& text) {
+// Creates tmp/name anew and writes the text into it whole in UTF-8; tells the user and answers false
+// when that fails. The tmp folder must be a real folder and the file is made new, never opened
+// through what stands there: a symbolic link planted at either place would otherwise carry the
+// write to a file outside the tmp folder.
+bool writeTempFile(const QString& name, const QString& text) {
+    const QString folder = gCLIP_TempFolder();
+    const QString path = QDir(folder).filePath(name);
     QString reason;
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+    int dir = -1;
+    if (QFileInfo(folder).isSymLink()) {
+        reason = QStringLiteral("the folder %1 is a symbolic link").arg(folder);
+    } else if (!QDir().mkpath(folder)) {
         reason = QStringLiteral("the folder cannot be created");
     } else {
-        QFile file(path);
-        const QByteArray bytes = text.toUtf8();
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
-            !file.flush())
-            reason = file.errorString();
+        dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (dir < 0)
+            reason = errno == ELOOP ? QStringLiteral("the folder %1 is a symbolic link").arg(folder)
+                                    : QString::fromLocal8Bit(std::strerror(errno));
+    }
+    if (dir >= 0) {
+        const QByteArray fileName = QFile::encodeName(name);
+        // What an earlier run left goes first; a link goes itself, never what it points to.
+        if (::unlinkat(dir, fileName.constData(), 0) != 0 && errno != ENOENT && errno != EISDIR)
+            reason = QString::fromLocal8Bit(std::strerror(errno));
+        const int fd = reason.isEmpty()
+                           ? ::openat(dir, fileName.constData(),
+                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)
+                           : -1;
+        if (reason.isEmpty() && fd < 0) reason = QString::fromLocal8Bit(std::strerror(errno));
+        if (fd >= 0) {
+            const QByteArray bytes = text.toUtf8();
+            for (qsizetype done = 0; done < bytes.size() && reason.isEmpty();) {
+                const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) reason = QString::fromLocal8Bit(std::strerror(errno));
+                else done += n;
+            }
+            if (::close(fd) != 0 && reason.isEmpty()) reason = QString::fromLocal8Bit(std::strerror(errno));
+        }
+        ::close(dir);
     }
     if (reason.isEmpty()) return true;
-    platform::dialogs().messageBox(QStringLiteral("The file %1 could not be written: %2.").arg(path, reason),
+    // The path as a person reads it: no "bin/.." of the base folder, the system's separators.
+    const QString shown = QDir::toNativeSeparators(QDir::cleanPath(path));
+    platform::dialogs().messageBox(QStringLiteral("The file %1 could not be written: %2.").arg(shown, reason),
                                    platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, kTitle);
     return false;
 }
 
 bool mCLIP_WriteDebugStylesheet() {
     if (gbStylesheetWritten) return true;
-    if (!writeTextFile(QDir(tmpFolder()).filePath(QStringLiteral("cvr.xsl")), gCLIP_DebugStylesheet()))
-        return false;
+    if (!writeTempFile(QStringLiteral("cvr.xsl"), gCLIP_DebugStylesheet())) return false;
     gbStylesheetWritten = true;
     return true;
+}
+
+QString debugFileName(int32_t number) {
+    return QStringLiteral("cvr%1.xml").arg(number);
 }
 
 bool writeDebugFile() {
     if (!mCLIP_WriteDebugStylesheet()) return false;
     mCLIP_InsertStylesheetPI();
     const int32_t number = giDebugFileNr + 1;
-    if (!writeTextFile(gCLIP_DebugFilePath(number), msXmlText + kClipCrLf)) return false;
+    if (!writeTempFile(debugFileName(number), msXmlText + kClipCrLf)) return false;
     giDebugFileNr = number;
     return true;
 }
@@ -236,8 +271,12 @@ void mCLIP_WriteFieldElement(int32_t index, bool bToClipboard) {
     mCLIP_ChangeIndent(false);
 }
 
+QString gCLIP_TempFolder() {
+    return QDir::cleanPath(QDir(gsBaseDir).absoluteFilePath(QStringLiteral("tmp")));
+}
+
 QString gCLIP_DebugFilePath(int32_t number) {
-    return QDir(tmpFolder()).filePath(QStringLiteral("cvr%1.xml").arg(number));
+    return QDir(gCLIP_TempFolder()).filePath(debugFileName(number));
 }
 
 bool gCLIP_CopyStructure(const QString& sNodeKey, bool bToClipboard) {

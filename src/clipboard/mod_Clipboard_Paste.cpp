@@ -500,8 +500,10 @@ void readGroupRecord(const Staged& s) {
     g.bChanged = true;
 }
 
-int32_t readFieldRecord(const Staged& s) {
-    const int32_t i = gCALV_lFindFreeSlot(QStringLiteral("field"));
+// freeFrom: no slot below it is free; the records of one paste take the slots upwards.
+int32_t readFieldRecord(const Staged& s, int32_t& freeFrom) {
+    const int32_t i = gCALV_lFindFreeSlot(QStringLiteral("field"), freeFrom);
+    freeFrom = i + 1;
     if (i > giNrOfFields) giNrOfFields = int16_t(i);
     gCALV_InitFieldRecord(i);
     FieldDefinition& f = gaFields[size_t(i)];
@@ -646,12 +648,13 @@ bool gCLIP_PasteStructure(ClipboardPasteTarget& target) {
     // Spare slots beyond the pasted ones keep the last paste from running the slots short.
     const int32_t freeNow = freeFieldSlotsInArray();
     if (freeNow < fields + kFieldSpareSlots) gGLOB_AddFreeFieldSlots(fields + kFieldSpareSlots - freeNow);
+    int32_t freeFrom = 1;
     std::vector<int32_t> pastedFields;
     for (const Staged& s : elements) {
         if (s.group)
             readGroupRecord(s);
         else
-            pastedFields.push_back(readFieldRecord(s));
+            pastedFields.push_back(readFieldRecord(s, freeFrom));
     }
     // What a field links to its domain comes from the domain, as at every load, before the
     // placement is measured: the text's own values would be replaced when the form is opened again.

@@ -1,5 +1,7 @@
 #include "core/mod_Calvoro_Records.h"
 
+#include <QHash>
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -43,15 +45,15 @@ void runStep(const std::function<void()>& step) {
     }
 }
 
-void disableMenuItem(const QString& name) {
+void disableMenuItem(CommandId name) {
     runStep([&] {
-        if (gCALV_Bindings().disableMenuItem) gCALV_Bindings().disableMenuItem(name);
+        gCALV_Bindings().disableMenuItem(name);
     });
 }
 
-void disableToolbarButton(const QString& key) {
+void disableToolbarButton(CommandId key) {
     runStep([&] {
-        if (gCALV_Bindings().disableToolbarButton) gCALV_Bindings().disableToolbarButton(key);
+        gCALV_Bindings().disableToolbarButton(key);
     });
 }
 
@@ -64,29 +66,27 @@ void showOutOfResources() {
 void markOutOfResources() {
     gbOutOfResourcesShown = true;
     runStep([] {
-        // The table-field window binds its close only while it exists: an empty entry means there is
-        // no such window, so nothing to close.
-        if (gbShowTableFields && gCALV_Bindings().closeTableFields) gCALV_Bindings().closeTableFields();
+        if (gbShowTableFields) gCALV_Bindings().closeTableFields();
     });
 }
 
 void warnGroupSlotsShort() {
     if (!gbOutOfResourcesShown) showOutOfResources();
     markOutOfResources();
-    for (const char* name : {"mnuEInsertGroup", "mnuEInsertField", "mnuInsertPicture", "mnuOGenerateForm"})
-        disableMenuItem(QString::fromLatin1(name));
-    for (const char* key : {"mnuEInsertGroup", "mnuEInsertField", "mnuInsertPicture"})
-        disableToolbarButton(QString::fromLatin1(key));
-    disableMenuItem(QStringLiteral("mnuOOneTableField"));
+    for (const CommandId id : {cmd::mnuEInsertGroup, cmd::mnuEInsertField, cmd::mnuInsertPicture, cmd::mnuOGenerateForm})
+        disableMenuItem(id);
+    for (const CommandId id : {cmd::mnuEInsertGroup, cmd::mnuEInsertField, cmd::mnuInsertPicture})
+        disableToolbarButton(id);
+    disableMenuItem(cmd::mnuOOneTableField);
 }
 
 void warnFieldSlotsShort() {
     showOutOfResources();
     markOutOfResources();
-    disableMenuItem(QStringLiteral("mnuEInsertField"));
-    disableMenuItem(QStringLiteral("mnuOGenerateForm"));
-    disableToolbarButton(QStringLiteral("mnuEInsertField"));
-    disableMenuItem(QStringLiteral("mnuOOneTableField"));
+    disableMenuItem(cmd::mnuEInsertField);
+    disableMenuItem(cmd::mnuOGenerateForm);
+    disableToolbarButton(cmd::mnuEInsertField);
+    disableMenuItem(cmd::mnuOOneTableField);
 }
 
 int32_t firstFreeSlot(const QString& kind, int32_t from, int32_t to) {
@@ -103,8 +103,8 @@ int32_t findFreeGroupSlot() {
     return slot;
 }
 
-int32_t findFreeFieldSlot(const QString& kind) {
-    const int32_t slot = firstFreeSlot(kind, 1, upperBound(gaFields));
+int32_t findFreeFieldSlot(const QString& kind, int32_t from) {
+    const int32_t slot = firstFreeSlot(kind, std::max(from, 1), upperBound(gaFields));
     if (slot < 0) return -1;
     FieldDefinition& f = gaFields[static_cast<size_t>(slot)];
     // A slot taken again may still have an extension record on the server from the field it held.
@@ -335,16 +335,16 @@ bool gCALV_bGroupSlotsLeft(const QString& kind, int32_t& used) {
     return inUse < free;
 }
 
-int32_t gCALV_lFindFreeSlot(const QString& kind) {
+int32_t gCALV_lFindFreeSlot(const QString& kind, int32_t from) {
     if (kind == kGroup) return findFreeGroupSlot();
-    if (isFieldKind(kind)) return findFreeFieldSlot(kind);
+    if (isFieldKind(kind)) return findFreeFieldSlot(kind, from);
     return -1;
 }
 
 void gCALV_InitGroupRecord(int32_t index) {
     GroupDefinition* g = groupAt(index);
     if (!g) return;
-    const bool oneView = gCALV_Bindings().isOneViewForm && gCALV_Bindings().isOneViewForm();
+    const bool oneView = gCALV_Bindings().isOneViewForm();
     g->Grpi = static_cast<int16_t>(index + 1);
     g->bRepeatingGroup = false;
     g->bShowGroupBox = false;
@@ -408,28 +408,46 @@ void gCALV_ReleaseRecord(const QString& kind, int32_t index) {
 }
 
 void mReleaseFieldRecord(int32_t index) {
-    if (index < 1) return;  // element 0 is the sentinel, never a field
-    FieldDefinition* f = fieldAt(index);
-    if (!f) return;
-    f->lFieldId = -1;
-    f->bChanged = f->bChanged301 = f->bChanged302 = f->bChanged308 = false;
-    f->nOmod = 0;
-    f->bImmediateBehind = f->bSyncField = false;
-    f->nDomainIndex = 0;
+    gCALV_ReleaseFieldRecords({index});
+}
 
-    if (!f->bDocuChecked) {
-        const auto& ask = gCALV_Bindings().techDocExists;
-        f->bDocuAvailable = ask && ask(f->sFieldName);
-        f->bDocuChecked = true;
+void gCALV_ReleaseFieldRecords(const std::vector<int32_t>& indices) {
+    // The status belongs to the name: once a field of a name is released, every slot of that name
+    // knows the status it had, and a later field of the name released with it has it too.
+    QHash<QString, bool> statusOfName;
+    for (const int32_t index : indices) {
+        if (index < 1) continue;  // element 0 is the sentinel, never a field
+        FieldDefinition* f = fieldAt(index);
+        if (!f) continue;
+        const QString name = f->sFieldName.trimmed();
+        const auto known = statusOfName.constFind(name);
+        if (known != statusOfName.constEnd() && index <= giNrOfFields) {
+            f->bDocuChecked = true;
+            f->bDocuAvailable = *known;
+        }
+        f->lFieldId = -1;
+        f->bChanged = f->bChanged301 = f->bChanged302 = f->bChanged308 = false;
+        f->nOmod = 0;
+        f->bImmediateBehind = f->bSyncField = false;
+        f->nDomainIndex = 0;
+
+        if (!f->bDocuChecked) {
+            f->bDocuAvailable = gCALV_Bindings().techDocExists(f->sFieldName);
+            f->bDocuChecked = true;
+        }
+        if (known != statusOfName.constEnd()) continue;
+        statusOfName.insert(name, f->bDocuAvailable);
+        if (f->bDocuAvailable) addPendingDocuDelete(f->sFieldName);
     }
-    // The status belongs to the name: every other slot of that name now knows it too.
+    if (statusOfName.isEmpty()) return;
     for (int32_t i = 1; i <= giNrOfFields; ++i) {
         FieldDefinition* other = fieldAt(i);
-        if (!other || i == index || !sameName(other->sFieldName, f->sFieldName)) continue;
+        if (!other) continue;
+        const auto status = statusOfName.constFind(other->sFieldName.trimmed());
+        if (status == statusOfName.constEnd()) continue;
         other->bDocuChecked = true;
-        other->bDocuAvailable = f->bDocuAvailable;
+        other->bDocuAvailable = *status;
     }
-    if (f->bDocuAvailable) addPendingDocuDelete(f->sFieldName);
 }
 
 // ---- Documentation texts of released fields ----------------------------------------------------------

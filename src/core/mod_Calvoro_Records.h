@@ -1,12 +1,13 @@
 #pragma once
+#include "core/CommandIds.h"
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <vector>
 
 #include "core/mod_Enumerate.h"
+#include "platform/Hooks.h"
 
 // Record services of the design: node keys, the new-record defaults, the free-slot search with its
 // "Out of resources" warning, creating and releasing records, and small look-ups over the records.
@@ -15,20 +16,21 @@
 // "f_" and the field's index, "p_" and the index of a picture (a field record with lControl 4).
 
 // ---- What the record services need of the windows and the server --------------------------------
-// The main window and the server layer bind these at start-up. An entry left empty stands for a
-// window or a server that is not there: its step is skipped and the rest goes on.
+// The editor's start-up binds every one; a call of one that nothing bound is an internal error.
 struct CalvoroBindings {
+    template <class Signature>
+    using Hook = platform::Hook<Signature>;
     // Switches a menu item of the main window off (mnuEInsertGroup, mnuEInsertField, ...).
-    std::function<void(const QString& name)> disableMenuItem;
+    Hook<void(CommandId command)> disableMenuItem{"CalvoroBindings::disableMenuItem"};
     // Switches the main window's toolbar button with that key off.
-    std::function<void(const QString& key)> disableToolbarButton;
+    Hook<void(CommandId command)> disableToolbarButton{"CalvoroBindings::disableToolbarButton"};
     // The Close command of the table-field window (it clears gbShowTableFields and hides the window).
-    std::function<void()> closeTableFields;
+    Hook<void()> closeTableFields{"CalvoroBindings::closeTableFields"};
     // The form has one view only (no main table, or a form type other than 1 and 5).
-    std::function<bool()> isOneViewForm;
+    Hook<bool()> isOneViewForm{"CalvoroBindings::isOneViewForm"};
     // Asks the server whether a technical-documentation text exists for a field name of this form;
     // false when the call fails.
-    std::function<bool(const QString& fieldName)> techDocExists;
+    Hook<bool(const QString& fieldName)> techDocExists{"CalvoroBindings::techDocExists"};
 };
 CalvoroBindings& gCALV_Bindings();
 
@@ -73,9 +75,13 @@ bool gCALV_bFindInSlotList(const QString& text, const QString& list, int32_t cou
 // be had at all (the arrays are at their 16-bit limits).
 int32_t gCALV_lNewRecord(const QString& kind, QString& key);
 void gCALV_ReleaseRecord(const QString& kind, int32_t index);
-// The first free slot from index 1, or -1; warns and switches the insert commands off when the slots
-// run short.
-int32_t gCALV_lFindFreeSlot(const QString& kind);
+// Releases the field records one after the other, as gCALV_ReleaseRecord does each, in one pass over
+// the fields for the documentation status their names share: a subtree's delete costs the number of
+// its fields and the form's, not their product.
+void gCALV_ReleaseFieldRecords(const std::vector<int32_t>& indices);
+// The first free slot from index `from` (1 unless a caller knows that none is free below it), or -1;
+// warns and switches the insert commands off when the slots run short.
+int32_t gCALV_lFindFreeSlot(const QString& kind, int32_t from = 1);
 // For "group": true while the free group slots outnumber the used non-virtual groups; used receives the
 // second count. False for any other kind.
 bool gCALV_bGroupSlotsLeft(const QString& kind, int32_t& used);

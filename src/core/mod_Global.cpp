@@ -9,6 +9,9 @@
 #include "core/mod_Help.h"
 #include "core/mod_Pointers.h"
 
+#include <algorithm>
+#include <type_traits>
+
 std::vector<GroupDefinition> gaGroups;
 std::vector<FieldDefinition> gaFields;
 std::vector<DomainDefinition> gaDomains;
@@ -48,10 +51,16 @@ T* checkedAt(std::vector<T>& array, qint64 index) {
     return &array[static_cast<size_t>(index)];
 }
 
+// Slots are added a few at a time (a load adds 50 whenever a field id passes the end); the storage
+// under them doubles, so that a form of n fields moves its records O(log n) times, not n / 50 times,
+// and moves them rather than copying their texts.
 template <typename T>
 int appendUpTo(std::vector<T>& array, int count, int maxSize, const T& slot) {
+    static_assert(std::is_nothrow_move_constructible_v<T>, "a growing array moves its records");
     const int room = maxSize - static_cast<int>(array.size());
     const int added = std::clamp(count, 0, std::max(room, 0));
+    const size_t needed = array.size() + static_cast<size_t>(added);
+    if (needed > array.capacity()) array.reserve(std::max(needed, array.capacity() * 2));
     array.insert(array.end(), static_cast<size_t>(added), slot);
     return added;
 }

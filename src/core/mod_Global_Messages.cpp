@@ -127,6 +127,9 @@ QString warningOrErrorText(int kind, int number) {
     const QString code = QStringLiteral("qx") + value;
     auto cached = messageCache().constFind(code);
     if (cached != messageCache().constEnd()) return *cached;
+    // Kept empty while it is fetched: a fetch that fails shows the failed call's box, which asks for
+    // this same text, and then finds it empty instead of fetching it again without end.
+    messageCache().insert(code, QString());
     const QString text = gGLOB_MessageTexts()(MessageText::Message, code);
     messageCache().insert(code, text);
     return text;
@@ -179,8 +182,13 @@ QString gGLOB_FormatMessage(const QString& source, const QString& a1, const QStr
     return text;
 }
 
-int gGLOB_ShowMessage(int kind, int number, int buttons, const QString& a1, const QString& a2,
-                      const QString& a3) {
+int gGLOB_ShowMessage(int kind, int number, int buttons, const QString& arg1, const QString& arg2,
+                      const QString& arg3) {
+    // Copies: an argument may be a caller's buffer that fetching the text from the server refills
+    // (the text of a failed call, for one), and the box must show what it was asked to.
+    const QString a1 = arg1;
+    const QString a2 = arg2;
+    const QString a3 = arg3;
     if (handler()) return handler()(kind, number, buttons, a1, a2, a3);
     switch (kind) {
         case 0:

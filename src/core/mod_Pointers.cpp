@@ -59,9 +59,7 @@ const FieldDefinition& fieldOrNone(int32_t index) {
 
 void loadFormCommandsWhenPending() {
     if (!gbReloadFormCommands) return;
-    // The design storage binds the load at the editor's start-up; without it (the structure alone,
-    // with no storage) the commands stay pending and are read at the next use that has one.
-    if (gPTR_Bindings().loadSpecificCommands) gPTR_Bindings().loadSpecificCommands();
+    gPTR_Bindings().loadSpecificCommands();
     platform::dialogs().setMousePointer(platform::PointerDefault);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 
 #include "core/DesignTree.h"
+#include "platform/Hooks.h"
 
 // The structure links. The design tree is the master of the form's structure; the records carry the
 // same structure as links (group numbers between groups, order numbers between fields), which the
@@ -14,9 +14,9 @@
 // ---- What the structure links need of the main window and the design load -------------------------
 struct PointerBindings {
     // The main window's design tree; until one is bound, an empty tree of this unit's own.
-    DesignTree* designTree = nullptr;
+    platform::HookPointer<DesignTree> designTree{"PointerBindings::designTree"};
     // Reads the form commands from the server and clears gbReloadFormCommands when it could.
-    std::function<void()> loadSpecificCommands;
+    platform::Hook<void()> loadSpecificCommands{"PointerBindings::loadSpecificCommands"};
 };
 PointerBindings& gPTR_Bindings();
 DesignTree& gDesignTree();

@@ -2,6 +2,7 @@
 
 #include <QItemSelectionModel>
 #include <QTreeView>
+#include <utility>
 
 // A node's handle travels in the index's internal id.
 static_assert(sizeof(quintptr) >= sizeof(quint64), "a node handle must fit an index's internal id");
@@ -23,13 +24,68 @@ void DesignTreeModel::setImageProvider(ImageProvider provider) {
 }
 
 void DesignTreeModel::beginBulkChange() {
-    if (bulkDepth_++ == 0) beginResetModel();
+    if (bulkDepth_++ > 0) return;
+    // The reset gives the view the whole tree: what a batch kept back comes with it.
+    newNodes_.clear();
+    newInOrder_.clear();
+    beginResetModel();
 }
 
 void DesignTreeModel::endBulkChange() {
     if (bulkDepth_ == 0 || --bulkDepth_ > 0) return;
     endResetModel();  // the view takes the expanded nodes and the selection (attachDesignTreeView)
     if (tree_) emit visibilityChanged(tree_->isVisible());
+}
+
+void DesignTreeModel::beginBatch() {
+    if (batchDepth_++ > 0 || !tree_) return;
+    highlightAtStart_ = tree_->dropHighlight();
+    visibleAtStart_ = tree_->isVisible();
+    scrollAtEnd_ = {};
+}
+
+void DesignTreeModel::endBatch() {
+    if (batchDepth_ == 0 || --batchDepth_ > 0) return;
+    if (!tree_ || inBulkChange()) {
+        forgetBatch();
+        return;
+    }
+    if (!newNodes_.isEmpty()) {
+        // The view may have measured a new node while its children were kept back: it lays the
+        // rows out again, once.
+        emit layoutAboutToBeChanged();
+        emit layoutChanged();
+        for (const DesignNode node : newInOrder_)
+            if (tree_->contains(node) && tree_->isExpanded(node)) emit expandedChanged(indexOf(node), true);
+    }
+    forgetBatch();
+    emit currentNodeChanged(indexOf(tree_->selected()));
+    if (tree_->dropHighlight() != highlightAtStart_) {
+        emitRowChanged(highlightAtStart_, {DropHighlightRole});
+        emitRowChanged(tree_->dropHighlight(), {DropHighlightRole});
+    }
+    if (tree_->isVisible() != visibleAtStart_) emit visibilityChanged(tree_->isVisible());
+    if (tree_->contains(scrollAtEnd_)) emit ensureVisibleRequested(indexOf(scrollAtEnd_));
+}
+
+void DesignTreeModel::forgetBatch() {
+    newNodes_.clear();
+    newInOrder_.clear();
+    highlightAtStart_ = scrollAtEnd_ = {};
+}
+
+void DesignTreeModel::addNewSubtree(DesignNode node) {
+    // An explicit stack: a chain of follow-up fields can be deep.
+    std::vector<DesignNode> stack{node};
+    while (!stack.empty()) {
+        const DesignNode n = stack.back();
+        stack.pop_back();
+        if (!newNodes_.contains(n)) {
+            newNodes_.insert(n);
+            newInOrder_.push_back(n);
+        }
+        for (int c = 0; c < tree_->childCount(n); ++c) stack.push_back(tree_->child(n, c));
+    }
 }
 
 QModelIndex DesignTreeModel::indexOf(DesignNode node) const {
@@ -116,34 +172,63 @@ Qt::ItemFlags DesignTreeModel::flags(const QModelIndex& index) const {
 
 void DesignTreeModel::beforeInsert(DesignNode parent, int row) {
     if (inBulkChange()) return;
-    beginInsertRows(indexOf(parent), row, row);
+    step_ = inBatch() && isNew(parent) ? Step::Kept : Step::Shown;
+    if (step_ == Step::Shown) beginInsertRows(indexOf(parent), row, row);
 }
 
-void DesignTreeModel::afterInsert(DesignNode) {
+void DesignTreeModel::afterInsert(DesignNode node) {
     if (inBulkChange()) return;
-    endInsertRows();
+    if (inBatch()) {
+        newNodes_.insert(node);
+        newInOrder_.push_back(node);
+    }
+    if (step_ == Step::Shown) endInsertRows();
+    step_ = Step::Shown;
 }
 
 void DesignTreeModel::beforeRemove(DesignNode parent, int row) {
     if (inBulkChange()) return;
-    beginRemoveRows(indexOf(parent), row, row);
+    step_ = inBatch() && isNew(parent) ? Step::Kept : Step::Shown;
+    if (step_ == Step::Shown) beginRemoveRows(indexOf(parent), row, row);
 }
 
 void DesignTreeModel::afterRemove() {
     if (inBulkChange()) return;
-    endRemoveRows();
+    if (step_ == Step::Shown) endRemoveRows();
+    step_ = Step::Shown;
 }
 
 void DesignTreeModel::beforeMove(DesignNode oldParent, int row, DesignNode newParent, int newRow) {
     if (inBulkChange()) return;
+    const bool fromKept = inBatch() && isNew(oldParent);
+    const bool toKept = inBatch() && isNew(newParent);
+    if (fromKept || toKept) {
+        step_ = fromKept && toKept ? Step::Kept : fromKept ? Step::Added : Step::Removed;
+        if (step_ == Step::Added) beginInsertRows(indexOf(newParent), newRow, newRow);
+        if (step_ == Step::Removed) beginRemoveRows(indexOf(oldParent), row, row);
+        return;
+    }
+    step_ = Step::Shown;
     // Qt counts the destination among the rows as they stand before the move.
     const int destination = (oldParent == newParent && newRow > row) ? newRow + 1 : newRow;
     moveAsReset_ = !beginMoveRows(indexOf(oldParent), row, row, indexOf(newParent), destination);
     if (moveAsReset_) beginResetModel();
 }
 
-void DesignTreeModel::afterMove(DesignNode) {
+void DesignTreeModel::afterMove(DesignNode node) {
     if (inBulkChange()) return;
+    const Step step = std::exchange(step_, Step::Shown);
+    if (step == Step::Kept) return;
+    if (step == Step::Added) {
+        endInsertRows();
+        return;
+    }
+    if (step == Step::Removed) {
+        endRemoveRows();
+        // What stands below it now is kept back with it.
+        addNewSubtree(node);
+        return;
+    }
     if (!moveAsReset_) {
         endMoveRows();
         return;
@@ -154,6 +239,7 @@ void DesignTreeModel::afterMove(DesignNode) {
 
 void DesignTreeModel::beforeClear() {
     if (inBulkChange()) return;
+    forgetBatch();
     beginResetModel();
 }
 
@@ -164,37 +250,45 @@ void DesignTreeModel::afterClear() {
 
 void DesignTreeModel::nodeChanged(DesignNode node, int parts) {
     if (inBulkChange()) return;
+    if (inBatch() && isNew(tree_->parent(node))) return;  // the view does not know the node yet
     QList<int> roles;
     if (parts & DesignTreeObserver::Text) roles << Qt::DisplayRole;
     if (parts & DesignTreeObserver::Image) roles << Qt::DecorationRole << ImageKeyRole;
     if (!roles.isEmpty()) emitRowChanged(node, roles);
-    if (parts & DesignTreeObserver::Expanded) emit expandedChanged(indexOf(node), tree_->isExpanded(node));
+    // A new node is expanded in the view when the batch closes, with its children.
+    if ((parts & DesignTreeObserver::Expanded) && !(inBatch() && isNew(node)))
+        emit expandedChanged(indexOf(node), tree_->isExpanded(node));
 }
 
 void DesignTreeModel::selectionChanged(DesignNode, DesignNode current) {
-    if (inBulkChange()) return;
+    if (inBulkChange() || inBatch()) return;
     emit currentNodeChanged(indexOf(current));
 }
 
 void DesignTreeModel::dropHighlightChanged(DesignNode previous, DesignNode current) {
-    if (inBulkChange()) return;
+    if (inBulkChange() || inBatch()) return;
     emitRowChanged(previous, {DropHighlightRole});
     emitRowChanged(current, {DropHighlightRole});
 }
 
 void DesignTreeModel::visibleChanged(bool visible) {
-    if (inBulkChange()) return;
+    if (inBulkChange() || inBatch()) return;
     emit visibilityChanged(visible);
 }
 
 void DesignTreeModel::scrollRequested(DesignNode node) {
     if (inBulkChange()) return;
+    if (inBatch()) {
+        scrollAtEnd_ = node;
+        return;
+    }
     emit ensureVisibleRequested(indexOf(node));
 }
 
 void DesignTreeModel::treeDestroyed() {
     if (!inBulkChange()) beginResetModel();
     tree_ = nullptr;
+    forgetBatch();
     if (!inBulkChange()) endResetModel();
 }
 
@@ -265,6 +359,22 @@ void attachDesignTreeView(QTreeView& view, DesignTreeModel& model) {
     QObject::connect(&model, &DesignTreeModel::ensureVisibleRequested, &view,
                      [&view](const QModelIndex& index) { view.scrollTo(index); });
     QObject::connect(&model, &DesignTreeModel::visibilityChanged, &view, &QWidget::setVisible);
+    // The selected node stays in view whichever way it changes (keys, commands, generation, paste):
+    // the tree turns the view's own auto-scroll off for its drag bands, and with it the view's scroll
+    // to its current row. A tree hidden while a command rebuilds it is scrolled once it shows again. A
+    // node under a collapsed group stays where it is: the view would expand the group to show it, which
+    // is the user's choice, not the scroll's.
+    const auto keepCurrentInView = [&view] {
+        const QModelIndex current = view.currentIndex();
+        if (!current.isValid() || !view.isVisible()) return;
+        for (QModelIndex up = current.parent(); up.isValid(); up = up.parent())
+            if (!view.isExpanded(up)) return;
+        view.scrollTo(current);
+    };
+    QObject::connect(view.selectionModel(), &QItemSelectionModel::currentChanged, &view, keepCurrentInView);
+    QObject::connect(&model, &DesignTreeModel::visibilityChanged, &view, [keepCurrentInView](bool visible) {
+        if (visible) keepCurrentInView();
+    });
     QObject::connect(&model, &QAbstractItemModel::modelReset, &view,
                      [&view, &model] { syncViewFromTree(view, model); });
 

@@ -5,8 +5,10 @@
 #include <QAbstractItemModel>
 #include <QHash>
 #include <QIcon>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <functional>
+#include <vector>
 
 #include "core/DesignTree.h"
 
@@ -36,16 +38,31 @@ class DesignTreeModel : public QAbstractItemModel, private DesignTreeObserver {
     void beginBulkChange();
     void endBulkChange();
     bool inBulkChange() const { return bulkDepth_ > 0; }
-    class BulkChange {
+    // Opens a bulk change or a batch for a scope.
+    template <void (DesignTreeModel::*Begin)(), void (DesignTreeModel::*End)()>
+    class Scope {
       public:
-        explicit BulkChange(DesignTreeModel& model) : model_(model) { model_.beginBulkChange(); }
-        ~BulkChange() { model_.endBulkChange(); }
-        BulkChange(const BulkChange&) = delete;
-        BulkChange& operator=(const BulkChange&) = delete;
+        explicit Scope(DesignTreeModel& model) : model_(model) { (model_.*Begin)(); }
+        ~Scope() { (model_.*End)(); }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
 
       private:
         DesignTreeModel& model_;
     };
+    using BulkChange = Scope<&DesignTreeModel::beginBulkChange, &DesignTreeModel::endBulkChange>;
+
+    // While a batch is open, a node added below a node that was itself added in the batch reaches
+    // the view only with that node: the view hears of each new top node once, as one row, however
+    // many nodes come to stand below it and however they are moved among themselves. The selection,
+    // the drop highlight, the visibility and the last scroll request reach the view once, when the
+    // last batch closes, together with the expanded nodes among the new ones. Everything else (a
+    // node removed, moved or changed that was there before) reaches the view as it happens. A paste
+    // of many nodes then costs the view one pass instead of one per node, and the rest of the tree
+    // is not taken again.
+    void beginBatch();
+    void endBatch();
+    using Batch = Scope<&DesignTreeModel::beginBatch, &DesignTreeModel::endBatch>;
 
     QModelIndex indexOf(DesignNode node) const;
     DesignNode nodeOf(const QModelIndex& index) const;
@@ -90,12 +107,27 @@ class DesignTreeModel : public QAbstractItemModel, private DesignTreeObserver {
     void treeDestroyed() override;
 
     void emitRowChanged(DesignNode node, const QList<int>& roles);
+    bool inBatch() const { return batchDepth_ > 0; }
+    // A node added in the open batch (or moved below one): its children are kept from the view.
+    bool isNew(DesignNode node) const { return node && newNodes_.contains(node); }
+    void addNewSubtree(DesignNode node);
+    void forgetBatch();
 
     DesignTree* tree_;
     ImageProvider imageProvider_;
     mutable QHash<QString, QIcon> icons_;  // built once per image key
     int bulkDepth_ = 0;
     bool moveAsReset_ = false;  // a move Qt refused to express as a move is shown as a reset
+    int batchDepth_ = 0;
+    QSet<DesignNode> newNodes_;
+    std::vector<DesignNode> newInOrder_;
+    DesignNode highlightAtStart_;
+    bool visibleAtStart_ = true;
+    DesignNode scrollAtEnd_;
+    // How the view hears of the single step under way: as it is, or not at all (below a new
+    // node), or as a row added (a node moved out from below a new node) or taken away (one moved in).
+    enum class Step { Shown, Kept, Added, Removed };
+    Step step_ = Step::Shown;
 };
 
 // Paints the drop-highlight node as highlighted, apart from the selection, so that the target of a

@@ -23,7 +23,8 @@ QRect twips(int left, int top, int width, int height) {
     return {left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel, height / kTwipsPerPixel};
 }
 
-// The picture behind the texts, drawn at the size the box was designed for.
+// The picture behind the texts, drawn at the size the box was designed for: a sky with the program's
+// name; below the name each line of the picture is of one colour.
 QPixmap backgroundPicture() {
     QPixmap picture(kPictureWidth, kPictureHeight);
     QPainter painter(&picture);
@@ -37,12 +38,8 @@ QPixmap backgroundPicture() {
     title.setPixelSize(56);
     title.setBold(true);
     painter.setFont(title);
+    // The name only: the description and the version are the labels' texts, over the picture.
     painter.drawText(QRect(0, 40, kPictureWidth, 90), Qt::AlignCenter, QApplication::applicationName());
-    QFont line = painter.font();
-    line.setPixelSize(18);
-    line.setBold(false);
-    painter.setFont(line);
-    painter.drawText(QRect(0, 130, kPictureWidth, 30), Qt::AlignCenter, gCVR_ProgramDescription());
     return picture;
 }
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -327,8 +328,10 @@ void frm_Calvoro::mInitializeCVR() {
         platform::dialogs().messageBox(refusal, 0, QString());
         throw platform::ProgramExit{kExitCommandLine};
     }
-    gsBaseDir = isSwitch ? QStringLiteral("C:\\Program Files\\Zarn")
-                         : QApplication::applicationDirPath() + QStringLiteral("/..");
+    // Always absolute and clean: logs, help and the files of the tmp folder must not land under
+    // whatever folder the editor was started from, and the paths shown to the user read plainly.
+    gsBaseDir = isSwitch ? QStringLiteral("/opt/Zarn")
+                         : QDir::cleanPath(QApplication::applicationDirPath() + QStringLiteral("/.."));
     if (gREG_GetDword(HKEY_LOCAL_MACHINE, gsProgramKey, QStringLiteral("LOGGING"), QStringLiteral("0")) !=
         0) {
         gbNewLog = true;
@@ -400,11 +403,11 @@ void frm_Calvoro::Form_Load() {
         gsMainTableModule = gsTableName.mid(2, 3);
         gsMainTableNumber = gsTableName.mid(5, 3);
     } else {
-        mSetItemEnabled(QStringLiteral("mnuOOneTableField"), false);
+        mSetItemEnabled(cmd::mnuOOneTableField, false);
     }
     if (isOneViewForm()) {
-        mSetItemEnabled(QStringLiteral("mnuOOneTableField"), false);
-        mSetItemEnabled(QStringLiteral("mnuOMO"), false);
+        mSetItemEnabled(cmd::mnuOOneTableField, false);
+        mSetItemEnabled(cmd::mnuOMO, false);
     }
     QString caption = services.getLabel(QStringLiteral("qzfrm.Editor"));
     setWindowTitle(caption);
@@ -440,7 +443,7 @@ void frm_Calvoro::Form_Load() {
     if (gsAccessMode == QLatin1String("a") || gsAccessMode == QLatin1String("i")) {
         mFillTree();
         // Run here without the window's guard: ending the program ends the start-up.
-        command(QStringLiteral("mnuFSaveExit")).handler(*this);
+        command(cmd::mnuFSaveExit).handler(*this);
         // The save left changes: the run goes on as an editing session, shown so that the
         // developer can see what is left.
         unattendedSaveNotDone();
@@ -458,12 +461,12 @@ void frm_Calvoro::Form_Load() {
     mRefreshNodeTexts(true, true);
     mRefreshNodeTexts(false, false);
     const QString domain = qEnvironmentVariable("USERDOMAIN");
-    item(QStringLiteral("mnuHStyle"))->setVisible(!domain.isEmpty() && styleGuideDomains().contains(domain));
+    item(cmd::mnuHStyle)->setVisible(!domain.isEmpty() && styleGuideDomains().contains(domain));
     mSetFormDataCommands();
-    if (services.formTypeChecked()) item(QStringLiteral("mnu_Tfrm"))->setVisible(false);
+    if (services.formTypeChecked()) item(cmd::mnu_Tfrm)->setVisible(false);
     setTopLevelEnabled(true, true);
     tvwGroups_->setEnabled(true);
-    mSetItemAndButtonEnabled(QStringLiteral("mnuInsertPicture"), false);
+    mSetItemAndButtonEnabled(cmd::mnuInsertPicture, false);
     tvwGroups_->setFocus();
     mResetControlPositions();
     const bool unattendedOrReadOnly = gsAccessMode == QLatin1String("a") ||

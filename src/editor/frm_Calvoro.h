@@ -126,22 +126,22 @@ class frm_Calvoro : public QMainWindow {
     // button on, the menus above it on.
     enum class CommandWay { Menu, Toolbar, Shortcut, Key };
     // Runs the command of the table row with this name; false when it did not run.
-    bool mbRunCommand(const QString& name, CommandWay way);
-    bool mbCommandMayRun(const QString& name, CommandWay way);
+    bool mbRunCommand(Command command, CommandWay way);
+    bool mbCommandMayRun(Command command, CommandWay way);
     // The row of a command as this window holds it; its handler may be replaced, after which
     // mApplyCommandStates shows the change.
-    CalvoroCommand& command(const QString& name);
+    CalvoroCommand& command(Command command);
     // Gives every item and button the state that the rules left, switched off when not built.
     void mApplyCommandStates();
     // The state the enabling rules gave the item or button, before a command that is not built
     // yet is switched off.
-    bool mbItemOnByRules(const QString& name) const;
-    bool mbButtonOnByRules(const QString& name) const;
+    bool mbItemOnByRules(Command command) const;
+    bool mbButtonOnByRules(Command command) const;
     // Sets what the rules say of an item (a menu or a menu item), or of an item and its button.
-    void mSetItemEnabled(const QString& name, bool enabled);
-    void mSetItemAndButtonEnabled(const QString& name, bool enabled);
+    void mSetItemEnabled(Command command, bool enabled);
+    void mSetItemAndButtonEnabled(Command command, bool enabled);
     // The caption of an item as looked up, accelerator marker included.
-    QString caption(const QString& name) const;
+    QString caption(Command command) const;
 
     void mnuEdit_Click();
     // What opening the Edit menu runs (the table's handler of mnuEdit): Cut, Copy and Paste follow
@@ -256,10 +256,10 @@ class frm_Calvoro : public QMainWindow {
     QStatusBar* SBarEditor() const;
     QString statusText() const;  // the first panel of the status bar
     QToolBar* Toolbar1() const { return toolbar_; }
-    QAction* item(const QString& name) const;
-    QAction* button(const QString& key) const;
-    QMenu* menu(const QString& name) const;
-    QStringList buttonKeys() const;
+    QAction* item(Command command) const;
+    QAction* button(Command command) const;
+    QMenu* menu(Command command) const;
+    const std::vector<CommandId>& buttonKeys() const { return buttonOrder_; }
     bool commandsSaved() const { return mbCommandsSaved; }
     // The icon of an image key of the tree and the toolbar.
     static QIcon imageOf(const QString& imageKey);
@@ -276,14 +276,15 @@ class frm_Calvoro : public QMainWindow {
     };
     void buildMenus();
     void buildToolbar();
-    CommandEntry* entry(const QString& name);
-    const CommandEntry* entry(const QString& name) const;
+    CommandEntry& entry(CommandId id) { return commands_[size_t(id)]; }
+    const CommandEntry& entry(CommandId id) const { return commands_[size_t(id)]; }
     bool isBuilt(const CommandEntry& e) const;
     void applyState(CommandEntry& e);
     void showCaption(CommandEntry& e);
     bool menusAboveOn(const CommandEntry& e) const;
-    bool runShortcut(const QKeyEvent& event);
-    void setButton(const QString& key, bool enabled);
+    bool runShortcut(const QKeyEvent& event, bool& matched);
+    const CommandEntry* treeKeyEntry(const QKeySequence& pressed) const;
+    void setButton(CommandId id, bool enabled);
     void setTopLevelEnabled(bool enabled, bool withTools);
     void nodeClickedInView(DesignNode node);
     void installKeyFilter();
@@ -298,6 +299,11 @@ class frm_Calvoro : public QMainWindow {
     DesignNode insertFieldLike(int& f, bool picture);
     void applyNewFieldDefaults(int f, bool picture);
     void fillFieldsFrom(int f, bool followChain);
+    // The nodes of a pasted field and its follow-ups, in one batch of the model.
+    void pasteFieldNodes(int lCurFieldIndex, DesignNode remembered);
+    // The nodes below a deleted node, children first; the field records to release are gathered.
+    void deleteFieldNodes(const QString& key, std::vector<int32_t>& released);
+    void deleteGroupNodes(const QString& key, std::vector<int32_t>& released);
     void fillTreeNodes();
     void fillBelowGroup(int g);
     QString fieldTexts(int f, const QString& key);
@@ -312,9 +318,8 @@ class frm_Calvoro : public QMainWindow {
     DesignTreeModel* model_ = nullptr;
     QTreeView* tvwGroups_ = nullptr;
     QToolBar* toolbar_ = nullptr;
-    std::vector<CommandEntry> commands_;   // the command table's rows, in table order
-    QHash<QString, size_t> commandIndex_;  // name -> row
-    QStringList buttonOrder_;
+    std::vector<CommandEntry> commands_;  // the command table's rows, in the order of their ids
+    std::vector<CommandId> buttonOrder_;
     QObject* keyFilter_ = nullptr;
     QLabel* statusPanel_ = nullptr;
     bool mbCommandsSaved = false;

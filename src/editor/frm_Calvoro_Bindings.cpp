@@ -1,6 +1,7 @@
 // The one place where the main window's start-up ties the other units' hooks to the real services.
 // A bare window (tests) binds the hooks it relies on itself; nothing here is a do-nothing default.
 #include <QAction>
+#include <QRegularExpression>
 #include <QTreeView>
 
 #include "core/mod_Calvoro_Records.h"
@@ -13,6 +14,7 @@
 #include "editor/frm_Calvoro.h"
 #include "editor/frm_Calvoro_Save.h"
 #include "editor/frm_ModelessErrors.h"
+#include "editor/frm_TableFields.h"
 #include "platform/ProgramExit.h"
 #include "platform_qt/CloseRequests.h"
 #include "properties/mod_Help_Windows.h"
@@ -87,53 +89,20 @@ void bindWindowServices() {
 }  // namespace
 
 QStringList CalvoroWindowServices::unboundHooks() const {
-    QStringList names;
-    auto check = [&](const auto& hook) {
-        if (!hook.isBound()) names << QString::fromLatin1(hook.name());
-    };
-    check(getLabel);
-    check(scriptModule);
-    check(formTypeChecked);
-    check(isOneViewForm);
-    check(newRecord);
-    check(groupLabels);
-    check(enumDescription);
-    check(fieldTypeName);
-    check(domainDisplayText);
-    check(isMainTableField);
-    check(fillFieldLabels);
-    check(fillGroupLabels);
-    check(fillDomains);
-    check(fillEnumSets);
-    check(rebuildPointers);
-    return names;
+    const QString prefix = QStringLiteral("CalvoroWindowServices::");
+    return gCVR_UnboundHooks().filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(prefix)));
 }
 
 QStringList gCVR_UnboundHooks() {
-    QStringList names = gCVR_Services().unboundHooks();
-    auto check = [&](const char* name, bool bound) {
-        if (!bound) names << QString::fromLatin1(name);
-    };
-    const CalvoroBindings& records = gCALV_Bindings();
-    check("CalvoroBindings::disableMenuItem", bool(records.disableMenuItem));
-    check("CalvoroBindings::disableToolbarButton", bool(records.disableToolbarButton));
-    check("CalvoroBindings::isOneViewForm", bool(records.isOneViewForm));
-    check("CalvoroBindings::techDocExists", bool(records.techDocExists));
-    check("PointerBindings::designTree", gPTR_Bindings().designTree != nullptr);
-    check("PointerBindings::loadSpecificCommands", bool(gPTR_Bindings().loadSpecificCommands));
-    const SaveServices& save = gCVR_SaveServices();
-    check("SaveServices::align", bool(save.align));
-    check("SaveServices::updateStructure", bool(save.updateStructure));
-    check("SaveServices::clearOptionValues", bool(save.clearOptionValues));
-    check("SaveServices::checkStructure", bool(save.checkStructure));
-    check("SaveServices::checkFieldPositions", bool(save.checkFieldPositions));
-    check("SaveServices::store", bool(save.store));
-    check("SaveServices::abortTransaction", bool(save.abortTransaction));
-    check("SaveServices::dumpForm", bool(save.dumpForm));
-    check("SaveServices::removeFileFromServer", bool(save.removeFileFromServer));
-    check("SaveServices::closeQueryObjectSet", bool(save.closeQueryObjectSet));
-    check("SaveServices::unloadTableFields", bool(save.unloadTableFields));
-    check("SaveServices::unloadMainWindow", bool(save.unloadMainWindow));
+    // Each unit makes its record of hooks at its first use; made here, each of its hooks is counted
+    // even when nothing has used the unit yet.
+    gCVR_Services();
+    gCVR_SaveServices();
+    gCALV_Bindings();
+    gCALV_LookupBindings();
+    gPTR_Bindings();
+    QStringList names;
+    for (const std::string& name : platform::unboundHooks()) names << QString::fromStdString(name);
     return names;
 }
 
@@ -157,10 +126,24 @@ void frm_Calvoro::mBindServices() {
     gCVR_SaveServices().store = gDD_StoreDesignDefinitions;
     gCALV_LookupBindings().groupNodeText = [this](int32_t groupIndex) { return msGroupProps(groupIndex); };
     CalvoroBindings& records = gCALV_Bindings();
-    records.disableMenuItem = [this](const QString& name) { mSetItemEnabled(name, false); };
-    records.disableToolbarButton = [this](const QString& key) { setButton(key, false); };
+    records.disableMenuItem = [this](CommandId id) { mSetItemEnabled(id, false); };
+    records.disableToolbarButton = [this](CommandId id) { setButton(id, false); };
     records.isOneViewForm = gZGLOB_IsOneViewForm;
     records.techDocExists = techDocExists;
+    // The picker is made the first time it is needed; until then there is no window to close.
+    records.closeTableFields = [] {
+        if (frm_TableFields* picker = gTableFields())
+            picker->cmdCancel_Click();
+        else
+            gbShowTableFields = false;
+    };
+    LookupBindings& lookups = gCALV_LookupBindings();
+    lookups.tableFieldTree = [this] { return &gCVR_LoadTableFields(*this).tree(); };
+    lookups.expandSelectedTableField = [this] { gCVR_LoadTableFields(*this).tvwFields_DblClick(); };
+    lookups.applySelectedTableField = [this] { gCVR_LoadTableFields(*this).cmdApply_Click(); };
+    lookups.setZoomSessionTable = [this](const QString& mainTable) {
+        properties().controls().setTag(QStringLiteral("cmdZoomSessionTable"), mainTable);
+    };
     gPTR_Bindings().designTree = &tree_;
     frm_ModelessErrors::setTextSources(messageText, gZGLOB_GetLabel);
     gEXT_SetMainWindowEnabler([this](bool enabled) { setEnabled(enabled); });
@@ -173,7 +156,7 @@ void frm_Calvoro::mUnbindServices() {
     servicesBound_ = false;
     if (gPTR_Bindings().designTree == &tree_) gPTR_Bindings().designTree = nullptr;
     gCALV_Bindings() = CalvoroBindings{};
-    gCALV_LookupBindings().groupNodeText = {};
+    gCALV_LookupBindings() = LookupBindings{};
     queryUnload_ = {};
     platform::stopWatchingCloseRequests();
     frm_ModelessErrors::setTextSources({}, {});

@@ -4,8 +4,12 @@
 // handling from this table, and its enabling rules and the thirteen-state toggle find their
 // commands here.
 #include <QKeySequence>
+#include <QList>
 #include <QString>
+
+#include "core/CommandIds.h"
 #include <functional>
+#include <optional>
 #include <vector>
 
 class frm_Calvoro;
@@ -39,11 +43,11 @@ enum class ReadOnlyOff {
 using CommandHandler = std::function<void(frm_Calvoro& window)>;
 
 struct CalvoroCommand {
-    QString name{};    // the menu item's name; a toolbar button is keyed by it
-    QString parent{};  // the menu it stands in; empty for a menu of the menu bar and for a key
+    CommandId id{};                     // its name is the menu item's; a toolbar button is keyed by it
+    std::optional<CommandId> parent{};  // the menu it stands in; none for a menu of the menu bar and a key
     CommandKind kind = CommandKind::Item;
     QString labelCode{};  // label code of the caption (its tag); empty for a separator
-    QKeySequence shortcut{};
+    QKeySequence shortcut{};      // runs it from anywhere in the window; shown beside its caption
     int toolbarSlot = 0;           // 1 to 12, the button's place from the left; 0 for no button
     QString image{};               // image key of the toolbar button
     bool separatorBefore = false;  // the toolbar button begins a new group of buttons
@@ -53,8 +57,15 @@ struct CalvoroCommand {
     ReadOnlyOff readOnly = ReadOnlyOff::None;
     bool hidden = false;       // not shown in its menu (start-up may show it)
     bool checkable = false;    // a view item that carries the mark of the current view
+    QList<QKeySequence> treeKeys{};  // run it while the tree has the focus, as the tree's keys say
     CommandHandler handler{};  // empty: the command is not built yet, so it is disabled and inert
 };
 
-// The table in menu order, toolbar buttons at the rows of the items they mirror.
+// The table in menu order, toolbar buttons at the rows of the items they mirror; row i holds the
+// command of id i.
 const std::vector<CalvoroCommand>& gCVR_CommandTable();
+
+// The name of a command's id: the object name of its menu item, "btn_" and it that of its button.
+inline QString gCVR_CommandName(CommandId id) {
+    return QString::fromLatin1(commandName(id).data(), qsizetype(commandName(id).size()));
+}

@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const kMoveButtons[4] = {"mnuMUp", "mnuMDown", "mnuMLeft", "mnuMRight"};
+const CommandId kMoveButtons[4] = {cmd::mnuMUp, cmd::mnuMDown, cmd::mnuMLeft, cmd::mnuMRight};
 
 int16_t groupLevel(const QString& key) {
     const int g = gCALV_lIndexOfKey(key);
@@ -27,9 +27,9 @@ bool frm_Calvoro::isOneViewForm() {
 }
 
 void frm_Calvoro::setTopLevelEnabled(bool enabled, bool withTools) {
-    for (const char* name : {"mnuHelp", "mnuInsert", "mnuOptions", "mnuFile", "mnuEdit"})
-        mSetItemEnabled(QString::fromLatin1(name), enabled);
-    if (withTools) mSetItemEnabled(QStringLiteral("mnuTools"), enabled);
+    for (const CommandId id : {cmd::mnuHelp, cmd::mnuInsert, cmd::mnuOptions, cmd::mnuFile, cmd::mnuEdit})
+        mSetItemEnabled(id, enabled);
+    if (withTools) mSetItemEnabled(cmd::mnuTools, enabled);
     toolbar_->setEnabled(enabled);
 }
 
@@ -38,53 +38,51 @@ void frm_Calvoro::mSetCommandState() {
     const DesignNode s = tree_.selected();
     if (!s) return;
     const QString key = tree_.key(s);
-    const auto disable = [this](const char* name) {
-        mSetItemAndButtonEnabled(QString::fromLatin1(name), false);
-    };
+    const auto disable = [this](CommandId id) { mSetItemAndButtonEnabled(id, false); };
     const bool isGroup = gCALV_bIsGroupKey(key);
     if (isGroup) {
         const bool isRoot = key == QLatin1String("g_0");
-        mSetItemAndButtonEnabled(QStringLiteral("mnuEDelete"), !isRoot);
-        mSetItemEnabled(QStringLiteral("mnuMove"), !isRoot);
-        for (const char* move : kMoveButtons) {
-            if (!isRoot) mSetItemEnabled(QString::fromLatin1(move), true);
-            setButton(QString::fromLatin1(move), !isRoot);
+        mSetItemAndButtonEnabled(cmd::mnuEDelete, !isRoot);
+        mSetItemEnabled(cmd::mnuMove, !isRoot);
+        for (const CommandId move : kMoveButtons) {
+            if (!isRoot) mSetItemEnabled(move, true);
+            setButton(move, !isRoot);
         }
         if (groupLevel(key) >= 20)
-            disable("mnuEInsertGroup");
+            disable(cmd::mnuEInsertGroup);
         else if (!gbOutOfResourcesShown)
-            mSetItemAndButtonEnabled(QStringLiteral("mnuEInsertGroup"), true);
+            mSetItemAndButtonEnabled(cmd::mnuEInsertGroup, true);
     } else if (gCALV_bIsFieldKey(key)) {
         DesignNode owner = s;
         while (owner && gCALV_bIsFieldKey(tree_.key(owner))) owner = tree_.parent(owner);
-        mSetItemAndButtonEnabled(QStringLiteral("mnuEInsertGroup"),
+        mSetItemAndButtonEnabled(cmd::mnuEInsertGroup,
                                  owner && groupLevel(tree_.key(owner)) < 20);
-        mSetItemAndButtonEnabled(QStringLiteral("mnuEDelete"), true);
-        mSetItemEnabled(QStringLiteral("mnuMove"), true);
-        for (const char* move : kMoveButtons) mSetItemAndButtonEnabled(QString::fromLatin1(move), true);
+        mSetItemAndButtonEnabled(cmd::mnuEDelete, true);
+        mSetItemEnabled(cmd::mnuMove, true);
+        for (const CommandId move : kMoveButtons) mSetItemAndButtonEnabled(move, true);
     }
     const DesignNode parent = tree_.parent(s);
-    if (!parent || tree_.key(parent) == QLatin1String("g_0")) disable("mnuMLeft");
+    if (!parent || tree_.key(parent) == QLatin1String("g_0")) disable(cmd::mnuMLeft);
     const DesignNode previous = tree_.previous(s);
     const DesignNode next = tree_.next(s);
     if (gCALV_bIsFieldKey(key)) {
         if (!previous) {
-            disable("mnuMRight");
-            if (parent && !tree_.previous(parent)) disable("mnuMUp");
+            disable(cmd::mnuMRight);
+            if (parent && !tree_.previous(parent)) disable(cmd::mnuMUp);
         }
-        if (!next && parent && !tree_.next(parent)) disable("mnuMDown");
+        if (!next && parent && !tree_.next(parent)) disable(cmd::mnuMDown);
         return;
     }
     if (!previous) {
-        disable("mnuMRight");
+        disable(cmd::mnuMRight);
         const DesignNode parentPrevious = tree_.previous(parent);
-        if (!parent || !parentPrevious || gCALV_bIsFieldKey(tree_.key(parentPrevious))) disable("mnuMUp");
+        if (!parent || !parentPrevious || gCALV_bIsFieldKey(tree_.key(parentPrevious))) disable(cmd::mnuMUp);
     } else if (gCALV_bIsFieldKey(tree_.key(previous))) {
-        disable("mnuMRight");
+        disable(cmd::mnuMRight);
     }
     if (!next && parent) {
         const DesignNode parentNext = tree_.next(parent);
-        if (!parentNext || gCALV_bIsFieldKey(tree_.key(parentNext))) disable("mnuMDown");
+        if (!parentNext || gCALV_bIsFieldKey(tree_.key(parentNext))) disable(cmd::mnuMDown);
     }
 }
 
@@ -94,15 +92,15 @@ void frm_Calvoro::mSetReadOnlyCommands() {
             case ReadOnlyOff::None:
                 break;
             case ReadOnlyOff::Item:
-                mSetItemEnabled(e.command.name, false);
+                mSetItemEnabled(e.command.id, false);
                 break;
             case ReadOnlyOff::ItemAndButton:
-                mSetItemAndButtonEnabled(e.command.name, false);
+                mSetItemAndButtonEnabled(e.command.id, false);
                 break;
             case ReadOnlyOff::MenuAndButtons:
-                mSetItemEnabled(e.command.name, false);
+                mSetItemEnabled(e.command.id, false);
                 for (const CommandEntry& child : commands_)
-                    if (child.command.parent == e.command.name) setButton(child.command.name, false);
+                    if (child.command.parent == e.command.id) setButton(child.command.id, false);
                 break;
         }
     }
@@ -118,13 +116,13 @@ void frm_Calvoro::mToggleEnablingCVR() {
         for (const CommandEntry* e : toggled) maSavedCommandStates.push_back(e->itemOn);
         tvwGroups_->setEnabled(false);
         setTopLevelEnabled(false, false);
-        for (const CommandEntry* e : toggled) mSetItemEnabled(e->command.name, false);
+        for (const CommandEntry* e : toggled) mSetItemEnabled(e->command.id, false);
         return;
     }
     tvwGroups_->setEnabled(true);
     setTopLevelEnabled(true, false);
     for (size_t i = 0; i < toggled.size() && i < maSavedCommandStates.size(); ++i)
-        mSetItemEnabled(toggled[i]->command.name, maSavedCommandStates[i]);
+        mSetItemEnabled(toggled[i]->command.id, maSavedCommandStates[i]);
     mSetFormDataCommands();
 }
 
@@ -132,6 +130,6 @@ void frm_Calvoro::mSetFormDataCommands() {
     if (gaGroups.empty()) return;
     for (const CommandEntry& e : commands_)
         if (e.command.enabling == Enabling::FormData && e.command.formDataRule)
-            mSetItemEnabled(e.command.name, e.command.formDataRule());
-    item(QStringLiteral("mnu_Tfrm"))->setVisible(entry(QStringLiteral("mnu_Tfrm"))->itemOn);
+            mSetItemEnabled(e.command.id, e.command.formDataRule());
+    item(cmd::mnu_Tfrm)->setVisible(entry(cmd::mnu_Tfrm).itemOn);
 }

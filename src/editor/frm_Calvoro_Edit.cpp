@@ -265,28 +265,42 @@ void frm_Calvoro::mDeleteSelectedNode() {
     mSetCommandState();
 }
 
+// The field records of a deleted subtree are released together at its end, so that the status their
+// names share is passed on in one pass over the form's fields.
 void frm_Calvoro::mDeleteFieldNode(const QString& key) {
+    std::vector<int32_t> released;
+    deleteFieldNodes(key, released);
+    gCALV_ReleaseFieldRecords(released);
+}
+
+void frm_Calvoro::mDeleteGroupNode(const QString& key) {
+    std::vector<int32_t> released;
+    deleteGroupNodes(key, released);
+    gCALV_ReleaseFieldRecords(released);
+}
+
+void frm_Calvoro::deleteFieldNodes(const QString& key, std::vector<int32_t>& released) {
     const DesignNode node = tree_.find(key);
     QStringList children;
     for (int c = 0; c < tree_.childCount(node); ++c) children << tree_.key(tree_.child(node, c));
-    for (const QString& child : children) mDeleteFieldNode(child);
+    for (const QString& child : children) deleteFieldNodes(child, released);
     const QString text = tree_.text(node).trimmed();
     if (gCALV_bIsFieldKey(key)) {
         const int i = indexOfKey(key);
         settleFormCommands(5, tree_.text(node),
                            [i](const SpecificCommandDefinition& c) { return c.lFieldId == i; });
-        gCALV_ReleaseRecord(QStringLiteral("field"), i);
+        released.push_back(i);
     }
     gbModified = true;
     gGLOB_WriteLog(QStringLiteral("Field '") + text + QStringLiteral("' Deleted from Tree"));
 }
 
-void frm_Calvoro::mDeleteGroupNode(const QString& key) {
+void frm_Calvoro::deleteGroupNodes(const QString& key, std::vector<int32_t>& released) {
     const DesignNode node = tree_.find(key);
     QStringList children;
     for (int c = 0; c < tree_.childCount(node); ++c) children << tree_.key(tree_.child(node, c));
     for (const QString& child : children)
-        gCALV_bIsGroupKey(child) ? mDeleteGroupNode(child) : mDeleteFieldNode(child);
+        gCALV_bIsGroupKey(child) ? deleteGroupNodes(child, released) : deleteFieldNodes(child, released);
     const int i = indexOfKey(key);
     mResetAlignmentReferences(key);
     settleFormCommands(4, tree_.text(node), [i](const SpecificCommandDefinition& c) { return c.Grpi == i; });
@@ -457,7 +471,7 @@ void frm_Calvoro::tvwGroups_MouseDown(Qt::MouseButton, DesignNode node) {
 
 bool frm_Calvoro::tvwGroups_MouseMove(Qt::MouseButtons buttons, DesignNode node) {
     if (!node || buttons != Qt::LeftButton) return false;
-    const QAction* move = item(QStringLiteral("mnuMove"));
+    const QAction* move = item(cmd::mnuMove);
     const DesignNode s = tree_.selected();
     if (!move || !move->isEnabled() || !s || tree_.key(s) == kRootKey) return false;
     startDrag();
@@ -476,10 +490,10 @@ void frm_Calvoro::startDrag() {
 void frm_Calvoro::tvwGroups_MouseUp(Qt::MouseButton button) {
     if (button != Qt::RightButton) return;
     mSetCommandState();
-    QMenu* edit = menu(QStringLiteral("mnuEdit"));
+    QMenu* edit = menu(cmd::mnuEdit);
     if (!edit) return;
     // Opening the menu runs its own handler, which sets Cut, Copy and Paste.
-    edit->setDefaultAction(item(QStringLiteral("mnuEProperties")));
+    edit->setDefaultAction(item(cmd::mnuEProperties));
     edit->popup(QCursor::pos());
 }
 

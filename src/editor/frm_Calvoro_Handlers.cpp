@@ -35,9 +35,9 @@ void showHelpFile(int command) {
 }  // namespace
 
 void frm_Calvoro::mnuEdit_Click() {
-    mSetItemEnabled(QStringLiteral("mnuECut"), mbCutAllowed());
-    mSetItemEnabled(QStringLiteral("mnuECopy"), mbCopyAllowed());
-    mSetItemEnabled(QStringLiteral("mnuEPaste"), mbPasteAllowed());
+    mSetItemEnabled(cmd::mnuECut, mbCutAllowed());
+    mSetItemEnabled(cmd::mnuECopy, mbCopyAllowed());
+    mSetItemEnabled(cmd::mnuEPaste, mbPasteAllowed());
 }
 
 void frm_Calvoro::mnuEInsertGroup_Click() {

@@ -96,46 +96,27 @@ void focusWindow(QWidget* w) {
 
 // --- the rows ------------------------------------------------------------------------------------
 
-frm_Calvoro::CommandEntry* frm_Calvoro::entry(const QString& name) {
-    const auto it = commandIndex_.constFind(name);
-    return it == commandIndex_.constEnd() ? nullptr : &commands_[*it];
+CalvoroCommand& frm_Calvoro::command(Command c) {
+    return entry(c).command;
 }
 
-const frm_Calvoro::CommandEntry* frm_Calvoro::entry(const QString& name) const {
-    const auto it = commandIndex_.constFind(name);
-    return it == commandIndex_.constEnd() ? nullptr : &commands_[*it];
+QAction* frm_Calvoro::item(Command c) const {
+    return entry(c).item;
 }
 
-CalvoroCommand& frm_Calvoro::command(const QString& name) {
-    CommandEntry* e = entry(name);
-    if (!e) throw std::out_of_range("no command " + name.toStdString());
-    return e->command;
+QAction* frm_Calvoro::button(Command c) const {
+    return entry(c).button;
 }
 
-QAction* frm_Calvoro::item(const QString& name) const {
-    const CommandEntry* e = entry(name);
-    return e ? e->item : nullptr;
-}
-
-QAction* frm_Calvoro::button(const QString& key) const {
-    const CommandEntry* e = entry(key);
-    return e ? e->button : nullptr;
-}
-
-QMenu* frm_Calvoro::menu(const QString& name) const {
-    const CommandEntry* e = entry(name);
-    return e ? e->menu : nullptr;
-}
-
-QStringList frm_Calvoro::buttonKeys() const {
-    return buttonOrder_;
+QMenu* frm_Calvoro::menu(Command c) const {
+    return entry(c).menu;
 }
 
 // A menu counts as built when one of the items below it is.
 bool frm_Calvoro::isBuilt(const CommandEntry& e) const {
     if (e.command.kind != CommandKind::Menu) return bool(e.command.handler);
     for (const CommandEntry& child : commands_)
-        if (child.command.parent == e.command.name && child.command.kind != CommandKind::Separator &&
+        if (child.command.parent == e.command.id && child.command.kind != CommandKind::Separator &&
             isBuilt(child))
             return true;
     return false;
@@ -151,63 +132,57 @@ void frm_Calvoro::mApplyCommandStates() {
     for (CommandEntry& e : commands_) applyState(e);
 }
 
-bool frm_Calvoro::mbItemOnByRules(const QString& name) const {
-    const CommandEntry* e = entry(name);
-    return e && e->itemOn;
+bool frm_Calvoro::mbItemOnByRules(Command c) const {
+    return entry(c).itemOn;
 }
 
-bool frm_Calvoro::mbButtonOnByRules(const QString& name) const {
-    const CommandEntry* e = entry(name);
-    return e && e->buttonOn;
+bool frm_Calvoro::mbButtonOnByRules(Command c) const {
+    return entry(c).buttonOn;
 }
 
-QString frm_Calvoro::caption(const QString& name) const {
-    const CommandEntry* e = entry(name);
-    return e ? e->caption : QString();
+QString frm_Calvoro::caption(Command c) const {
+    return entry(c).caption;
 }
 
-void frm_Calvoro::mSetItemEnabled(const QString& name, bool enabled) {
-    CommandEntry* e = entry(name);
-    if (!e) return;
-    e->itemOn = enabled;
-    applyState(*e);
+void frm_Calvoro::mSetItemEnabled(Command c, bool enabled) {
+    CommandEntry& e = entry(c);
+    e.itemOn = enabled;
+    applyState(e);
     // A menu above follows whether anything below it can run.
-    if (CommandEntry* parent = entry(e->command.parent)) applyState(*parent);
+    if (e.command.parent) applyState(entry(*e.command.parent));
 }
 
-void frm_Calvoro::setButton(const QString& key, bool enabled) {
-    CommandEntry* e = entry(key);
-    if (!e || !e->button) return;
-    e->buttonOn = enabled;
-    applyState(*e);
+void frm_Calvoro::setButton(CommandId id, bool enabled) {
+    CommandEntry& e = entry(id);
+    if (!e.button) return;
+    e.buttonOn = enabled;
+    applyState(e);
 }
 
-void frm_Calvoro::mSetItemAndButtonEnabled(const QString& name, bool enabled) {
-    mSetItemEnabled(name, enabled);
-    setButton(name, enabled);
+void frm_Calvoro::mSetItemAndButtonEnabled(Command c, bool enabled) {
+    mSetItemEnabled(c, enabled);
+    setButton(c, enabled);
 }
 
 // --- menus and toolbar --------------------------------------------------------------------------
 
 void frm_Calvoro::buildMenus() {
     commands_.reserve(gCVR_CommandTable().size());
-    for (const CalvoroCommand& command : gCVR_CommandTable()) {
-        commandIndex_.insert(command.name, commands_.size());
-        commands_.push_back(CommandEntry{command});
-    }
+    for (const CalvoroCommand& command : gCVR_CommandTable()) commands_.push_back(CommandEntry{command});
     for (CommandEntry& e : commands_) {
         const CalvoroCommand& c = e.command;
-        QMenu* parent = c.parent.isEmpty() ? nullptr : menu(c.parent);
+        const QString name = gCVR_CommandName(c.id);
+        QMenu* parent = c.parent ? menu(*c.parent) : nullptr;
         e.caption = c.labelCode;
         switch (c.kind) {
             case CommandKind::Menu: {
                 e.menu = parent ? parent->addMenu(c.labelCode) : menuBar()->addMenu(c.labelCode);
-                e.menu->setObjectName(c.name);
+                e.menu->setObjectName(name);
                 e.item = e.menu->menuAction();
                 if (c.handler) {
-                    const QString name = c.name;
+                    const CommandId id = c.id;
                     connect(e.menu, &QMenu::aboutToShow, this,
-                            [this, name] { platform::runGuarded([&] { command(name).handler(*this); }); });
+                            [this, id] { platform::runGuarded([&] { command(id).handler(*this); }); });
                 }
                 break;
             }
@@ -215,19 +190,18 @@ void frm_Calvoro::buildMenus() {
                 e.item = parent->addAction(c.labelCode);
                 e.item->setCheckable(c.checkable);
                 e.item->setChecked(c.checkable);
-                const QString name = c.name;
-                connect(e.item, &QAction::triggered, this,
-                        [this, name] { mbRunCommand(name, CommandWay::Menu); });
+                const CommandId id = c.id;
+                connect(e.item, &QAction::triggered, this, [this, id] { mbRunCommand(id, CommandWay::Menu); });
                 break;
             }
             case CommandKind::Separator:
-                parent->addSeparator()->setObjectName(c.name);
+                parent->addSeparator()->setObjectName(name);
                 break;
             case CommandKind::Key:
                 break;
         }
         if (e.item) {
-            e.item->setObjectName(c.name);
+            e.item->setObjectName(name);
             e.item->setVisible(!c.hidden);
             showCaption(e);
         }
@@ -257,14 +231,15 @@ void frm_Calvoro::buildToolbar() {
         return a->command.toolbarSlot < b->command.toolbarSlot;
     });
     for (CommandEntry* e : placed) {
-        const QString key = e->command.name;
+        const CommandId id = e->command.id;
         if (e->command.separatorBefore) toolbar_->addSeparator();
-        e->button = toolbar_->addAction(imageOf(e->command.image), key);
-        e->button->setObjectName(QStringLiteral("btn_") + key);
-        buttonOrder_.append(key);
-        connect(e->button, &QAction::triggered, this, [this, key] {
-            mbRunCommand(key, CommandWay::Toolbar);
-            if (key != QLatin1String("mnuEProperties") && tvwGroups_->isEnabled()) tvwGroups_->setFocus();
+        const QString name = gCVR_CommandName(id);
+        e->button = toolbar_->addAction(imageOf(e->command.image), name);
+        e->button->setObjectName(QStringLiteral("btn_") + name);
+        buttonOrder_.push_back(id);
+        connect(e->button, &QAction::triggered, this, [this, id] {
+            mbRunCommand(id, CommandWay::Toolbar);
+            if (id != cmd::mnuEProperties && tvwGroups_->isEnabled()) tvwGroups_->setFocus();
         });
     }
 }
@@ -272,52 +247,68 @@ void frm_Calvoro::buildToolbar() {
 // --- running a command ----------------------------------------------------------------------------
 
 bool frm_Calvoro::menusAboveOn(const CommandEntry& e) const {
-    for (const CommandEntry* up = entry(e.command.parent); up; up = entry(up->command.parent))
-        if (!up->item || !up->item->isEnabled()) return false;
+    for (std::optional<CommandId> up = e.command.parent; up; up = entry(*up).command.parent) {
+        const QAction* above = entry(*up).item;
+        if (!above || !above->isEnabled()) return false;
+    }
     return true;
 }
 
-bool frm_Calvoro::mbCommandMayRun(const QString& name, CommandWay way) {
-    CommandEntry* e = entry(name);
-    if (!e || e->command.kind == CommandKind::Separator || !isBuilt(*e)) return false;
+bool frm_Calvoro::mbCommandMayRun(Command c, CommandWay way) {
+    CommandEntry& e = entry(c);
+    if (e.command.kind == CommandKind::Separator || !isBuilt(e)) return false;
     // Cut, copy and paste depend on the selection and the clipboard of this moment; a key of the tree
     // has just opened the Edit menu's rule itself.
-    if (e->command.enabling == Enabling::EditMenu && way != CommandWay::Key) mEditMenuOpening();
-    if (way == CommandWay::Toolbar) return e->button && e->button->isEnabled() && toolbar_->isEnabled();
-    if (e->command.kind == CommandKind::Key) return tvwGroups_->isEnabled();
-    return e->item && e->item->isEnabled() && e->item->isVisible() && menusAboveOn(*e);
+    if (e.command.enabling == Enabling::EditMenu && way != CommandWay::Key) mEditMenuOpening();
+    if (way == CommandWay::Toolbar) return e.button && e.button->isEnabled() && toolbar_->isEnabled();
+    if (e.command.kind == CommandKind::Key) return tvwGroups_->isEnabled();
+    return e.item && e.item->isEnabled() && e.item->isVisible() && menusAboveOn(e);
 }
 
-bool frm_Calvoro::mbRunCommand(const QString& name, CommandWay way) {
+bool frm_Calvoro::mbRunCommand(Command c, CommandWay way) {
     bool ran = false;
     platform::runGuarded([&] {
-        if (!mbCommandMayRun(name, way)) return;
+        if (!mbCommandMayRun(c, way)) return;
         // In read-only mode the save-and-exit button ends the session without a save.
-        QString run = name;
-        if (way == CommandWay::Toolbar && name == QLatin1String("mnuFSaveExit") &&
-            gsAccessMode == QLatin1String("r"))
-            run = QStringLiteral("mnuFExit");
-        CommandEntry* e = entry(run);
-        if (!e || !e->command.handler) return;
+        CommandId run = c;
+        if (way == CommandWay::Toolbar && run == cmd::mnuFSaveExit && gsAccessMode == QLatin1String("r"))
+            run = cmd::mnuFExit;
+        const CommandEntry& e = entry(run);
+        if (!e.command.handler) return;
         ran = true;
-        e->command.handler(*this);
+        e.command.handler(*this);
     });
     return ran;
 }
 
-bool frm_Calvoro::runShortcut(const QKeyEvent& event) {
+namespace {
+
+QKeySequence pressedKeys(const QKeyEvent& event) {
     const Qt::KeyboardModifiers modifiers =
         event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    const QKeySequence pressed(QKeyCombination(modifiers, Qt::Key(event.key())));
+    return QKeySequence(QKeyCombination(modifiers, Qt::Key(event.key())));
+}
+
+}  // namespace
+
+bool frm_Calvoro::runShortcut(const QKeyEvent& event, bool& matched) {
+    const QKeySequence pressed = pressedKeys(event);
     for (const CommandEntry& e : commands_) {
         if (e.command.shortcut.isEmpty() || e.command.shortcut != pressed) continue;
-        return mbRunCommand(e.command.name, CommandWay::Shortcut);
+        matched = true;
+        return mbRunCommand(e.command.id, CommandWay::Shortcut);
     }
     return false;
 }
 
+const frm_Calvoro::CommandEntry* frm_Calvoro::treeKeyEntry(const QKeySequence& pressed) const {
+    for (const CommandEntry& e : commands_)
+        if (e.command.treeKeys.contains(pressed)) return &e;
+    return nullptr;
+}
+
 void frm_Calvoro::mEditMenuOpening() {
-    if (const CommandHandler& opening = command(QStringLiteral("mnuEdit")).handler) opening(*this);
+    if (const CommandHandler& opening = command(cmd::mnuEdit).handler) opening(*this);
 }
 
 // --- captions ------------------------------------------------------------------------------------
@@ -336,19 +327,17 @@ void frm_Calvoro::mInitializeLablesCVR() {
         e.caption = caption;
         showCaption(e);
     }
-    auto caption = [this](const char* name) { return entry(QString::fromLatin1(name))->caption; };
-    for (const QString& key : buttonOrder_) {
+    for (const CommandId id : buttonOrder_) {
         QString tip;
-        if (key == QLatin1String("mnuFSaveExit"))
-            tip = caption(gsAccessMode == QLatin1String("r") ? "mnuFExit" : "mnuFSaveExit");
-        else if (key == QLatin1String("mnuEInsertGroup") || key == QLatin1String("mnuEInsertField") ||
-                 key == QLatin1String("mnuInsertPicture"))
-            tip = caption("mnuInsert") + QLatin1Char(' ') + entry(key)->caption;
-        else if (key == QLatin1String("mnuHContents"))
-            tip = caption("mnuHelp");
+        if (id == cmd::mnuFSaveExit)
+            tip = caption(gsAccessMode == QLatin1String("r") ? cmd::mnuFExit : cmd::mnuFSaveExit);
+        else if (entry(id).command.parent == cmd::mnuInsert)
+            tip = caption(cmd::mnuInsert) + QLatin1Char(' ') + caption(id);
+        else if (id == cmd::mnuHContents)
+            tip = caption(cmd::mnuHelp);
         else
-            tip = entry(key)->caption;
-        button(key)->setToolTip(tip);
+            tip = caption(id);
+        button(id)->setToolTip(tip);
     }
     gGLOB_WriteLog(QStringLiteral("mInitializeLablesCVR Finished"));
 }
@@ -360,19 +349,22 @@ void frm_Calvoro::EasterEgg() {
                                    QStringLiteral("and to those who tested it"),
                                    QString(),
                                    QStringLiteral("and kept the server running")};
-    for (int i = 0; i < buttonOrder_.size(); ++i)
-        button(buttonOrder_[i])->setToolTip(lines.value(i % lines.size()));
+    for (size_t i = 0; i < buttonOrder_.size(); ++i)
+        button(buttonOrder_[i])->setToolTip(lines.value(qsizetype(i) % lines.size()));
 }
 
 // --- focus and keys ------------------------------------------------------------------------------
 
 void frm_Calvoro::installKeyFilter() {
     keyFilter_ = new CalvoroKeyFilter(*this, [this](QKeyEvent& event) {
-        if (runShortcut(event)) return true;
+        bool shortcut = false;
+        if (runShortcut(event, shortcut)) return true;
         bool taken = false;
         platform::runGuarded(
             [&] { taken = Form_KeyDown(keyCodeOf(event), shiftBits(event.modifiers())) == 0; });
-        return taken;
+        // A shortcut that may not run now is taken all the same: the tree must not act on it by
+        // itself (its own copy would put the root's text on the clipboard over a copied structure).
+        return taken || shortcut;
     });
     qApp->installEventFilter(keyFilter_);
 }
@@ -404,49 +396,44 @@ int frm_Calvoro::Form_KeyDown(int keyCode, int shift) {
         return keyCode;
     }
     if (QApplication::focusWidget() != tvwGroups_) return keyCode;
-    auto enabled = [this](const char* name) { return item(QString::fromLatin1(name))->isEnabled(); };
-    auto run = [this](const char* name) { return mbRunCommand(QString::fromLatin1(name), CommandWay::Key); };
     int result = keyCode;
     if (keyCode == Qt::Key_F5 && shift == 0) {
         mRefreshNodeTexts(true, true);
         mRefreshNodeTexts(false, true);
         return result;
     }
-    if (shift & kShift) {
+    // The command whose row lists the key as one of the tree's.
+    const Qt::KeyboardModifiers modifiers = (shift & kShift ? Qt::ShiftModifier : Qt::NoModifier) |
+                                            (shift & kCtrl ? Qt::ControlModifier : Qt::NoModifier) |
+                                            (shift & kAlt ? Qt::AltModifier : Qt::NoModifier);
+    const CommandEntry* keyed = treeKeyEntry(QKeySequence(QKeyCombination(modifiers, Qt::Key(keyCode))));
+    const auto enabled = [](const CommandEntry* e) { return e->item && e->item->isEnabled(); };
+    const auto run = [this](const CommandEntry* e) { mbRunCommand(e->command.id, CommandWay::Key); };
+    if (shift & (kShift | kCtrl)) {
+        // With Shift or Ctrl the Edit menu's rule runs first: cut, copy and paste follow the moment.
         mEditMenuOpening();
-        if (keyCode == Qt::Key_6) {
-            run("cvrDebugView");
+        if (keyed && keyed->command.kind == CommandKind::Key) {
+            run(keyed);
             result = 0;
-        } else if (keyCode == Qt::Key_Insert && enabled("mnuEPaste")) {
-            run("mnuEPaste");
-            result = 0;
-        } else if (keyCode == Qt::Key_Delete && enabled("mnuECut")) {
-            run("mnuECut");
-            result = 0;
-        } else if (keyCode == Qt::Key_F10 && tree_.dropHighlight()) {
+        } else if (keyed && keyed->command.parent == cmd::mnuEdit) {
+            // Copy's key is kept from the tree even where copying may not run: the tree would put
+            // the node's text on the clipboard by itself.
+            if (enabled(keyed)) run(keyed);
+            if (enabled(keyed) || keyed->command.id == cmd::mnuECopy) result = 0;
+        } else if (keyCode == Qt::Key_F10 && (shift & kShift) && tree_.dropHighlight()) {
             mSetCommandState();
-            QMenu* edit = menu(QStringLiteral("mnuEdit"));
-            edit->setDefaultAction(item(QStringLiteral("mnuEProperties")));
+            QMenu* edit = menu(cmd::mnuEdit);
+            edit->setDefaultAction(item(cmd::mnuEProperties));
             edit->popup(QCursor::pos());
         }
-    } else if (shift & kCtrl) {
-        mEditMenuOpening();
-        if (keyCode == Qt::Key_Insert && enabled("mnuECopy")) {
-            run("mnuECopy");
+    } else if ((shift & kAlt) && tree_.selected() && keyed) {
+        // With Alt the keys act on the selected node: the properties, and the moves while the Move
+        // menu is on (the key is then the window's, whether this move may run or not).
+        if (!keyed->command.parent || *keyed->command.parent == cmd::mnuEdit) {
+            if (enabled(keyed)) run(keyed);
+        } else if (enabled(&entry(*keyed->command.parent))) {
+            if (enabled(keyed)) run(keyed);
             result = 0;
-        }
-    } else if (shift & kAlt) {
-        if (tree_.selected() && keyCode == Qt::Key_Return) {
-            if (enabled("mnuEProperties")) run("mnuEProperties");
-        } else if (tree_.selected() && enabled("mnuMove")) {
-            static const QHash<int, const char*> moves{{Qt::Key_Up, "mnuMUp"},
-                                                       {Qt::Key_Down, "mnuMDown"},
-                                                       {Qt::Key_Left, "mnuMLeft"},
-                                                       {Qt::Key_Right, "mnuMRight"}};
-            if (const char* name = moves.value(keyCode, nullptr)) {
-                if (enabled(name)) run(name);
-                result = 0;
-            }
         }
     }
     if (tvwGroups_->isEnabled() && QApplication::focusWidget() != tvwGroups_) tvwGroups_->setFocus();

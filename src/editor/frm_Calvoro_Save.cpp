@@ -1,5 +1,6 @@
 #include "editor/frm_Calvoro_Save.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QScreen>
@@ -56,10 +57,6 @@ SaveServices defaultServices() {
     s.clearOptionValues = &mClearOptionValues;
     s.checkStructure = &mbCheckStructure;
     s.checkFieldPositions = &gVAL_CheckFieldPositions;
-    s.store = [] {
-        gGLOB_WriteLog(QStringLiteral("No store of the design definitions is bound"));
-        return false;
-    };
     s.abortTransaction = &gHULM_AbortTransaction;
     s.dumpForm = &gEXT_DumpForm;
     s.removeFileFromServer = [](const QString& path, const QString& name) {
@@ -130,8 +127,12 @@ bool structureAccepted(frm_Calvoro& window, DesignNode root) {
         return true;
     }
     state.mbErrorListShown = true;
-    focusMessageList();
+    // A box stands over the active window. The question stands over the main window, beside the docked
+    // list it speaks of, whichever window the list's showing made active; the list takes the focus once
+    // the question is answered.
+    QApplication::setActiveWindow(&window);
     const int answer = gGLOB_ShowMessage(kQuestion, kQuestionStructure, kYesNoCancelWarning);
+    focusMessageList();
     if (answer == platform::Yes) return true;
     if (answer != platform::No) state.mbSaveCancelled = true;
     return false;

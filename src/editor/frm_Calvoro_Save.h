@@ -15,30 +15,34 @@
 
 #include "core/DesignTree.h"
 #include "editor/mod_StructureChecks.h"
+#include "platform/Hooks.h"
 
 class frm_Calvoro;
 class frm_ModelessErrors;
 
-// What the commands need of other units. Each entry starts bound to the real service; tests bind
-// fakes.
+// What the commands need of other units. Each entry starts bound to the real service, but for the
+// store, which the start-up binds; tests bind fakes.
 struct SaveServices {
-    std::function<void(const DesignTree& tree)> align;
+    template <class Signature>
+    using Hook = platform::Hook<Signature>;
+    Hook<void(const DesignTree& tree)> align{"SaveServices::align"};
     // False when the design cannot be stored (the user has been told).
-    std::function<bool()> updateStructure;
-    std::function<void(const DesignTree& tree, DesignNode root)> clearOptionValues;
-    std::function<bool(const DesignTree& tree, DesignNode root, const MessageListAccess& list)>
-        checkStructure;
-    std::function<bool()> checkFieldPositions;
+    Hook<bool()> updateStructure{"SaveServices::updateStructure"};
+    Hook<void(const DesignTree& tree, DesignNode root)> clearOptionValues{"SaveServices::clearOptionValues"};
+    Hook<bool(const DesignTree& tree, DesignNode root, const MessageListAccess& list)> checkStructure{
+        "SaveServices::checkStructure"};
+    Hook<bool()> checkFieldPositions{"SaveServices::checkFieldPositions"};
     // Every new, changed and deleted record in one committed transaction; false otherwise.
-    std::function<bool()> store;
-    std::function<int32_t()> abortTransaction;
-    std::function<bool()> dumpForm;
-    std::function<void(const QString& path, const QString& name)> removeFileFromServer;
-    std::function<void()> closeQueryObjectSet;
+    Hook<bool()> store{"SaveServices::store"};
+    Hook<int32_t()> abortTransaction{"SaveServices::abortTransaction"};
+    Hook<bool()> dumpForm{"SaveServices::dumpForm"};
+    Hook<void(const QString& path, const QString& name)> removeFileFromServer{
+        "SaveServices::removeFileFromServer"};
+    Hook<void()> closeQueryObjectSet{"SaveServices::closeQueryObjectSet"};
     // The table-field picker, which its own unit loads.
-    std::function<void()> unloadTableFields;
+    Hook<void()> unloadTableFields{"SaveServices::unloadTableFields"};
     // The main window's unload: quits the server session and ends the program.
-    std::function<void()> unloadMainWindow;
+    Hook<void()> unloadMainWindow{"SaveServices::unloadMainWindow"};
 };
 SaveServices& gCVR_SaveServices();
 

@@ -27,7 +27,7 @@ constexpr int16_t kMultiOccurrence = 0;
 // What each entry of the Tools menu opens: the server's session on one of its tables, started at
 // the record that the key name builds for the edited form.
 struct ToolSession {
-    const char* item;
+    CommandId item;
     const char* session;
     const char* table;
     const char* keyName;
@@ -36,19 +36,19 @@ struct ToolSession {
 };
 
 constexpr ToolSession kToolSessions[] = {
-    {"mnu_Tprs", "qxlmd2530m000", "qxlmd200", "qxlmd200_1", false, false},
-    {"mnu_Tdal", "qxlmd2530m000", "qxlmd420", "qxlmd420_1", false, false},
-    {"mnu_Tstc", "qxlmd3110s000", "qxlmd300", "qxlmd300_1", true, false},
-    {"mnu_Tcmd", "qxlmd3518m000", "qxlmd300", "qxlmd300_1", false, false},
-    {"mnu_Tses", "qxlmd2100s000", "qxlmd200", "qxlmd200_1", true, true},
-    {"mnu_Tfrm", "qxlmd3100s000", "qxlmd300", "qxlmd300_1", true, false},
-    {"mnu_Tind", "qxlmd2101s000", "qxlmd200", "qxlmd200_1", true, false},
-    {"mnu_Tvtd", "wbkrm1400m000", "qxlmd300", "qxlmd300_1", false, false},
+    {cmd::mnu_Tprs, "qxlmd2530m000", "qxlmd200", "qxlmd200_1", false, false},
+    {cmd::mnu_Tdal, "qxlmd2530m000", "qxlmd420", "qxlmd420_1", false, false},
+    {cmd::mnu_Tstc, "qxlmd3110s000", "qxlmd300", "qxlmd300_1", true, false},
+    {cmd::mnu_Tcmd, "qxlmd3518m000", "qxlmd300", "qxlmd300_1", false, false},
+    {cmd::mnu_Tses, "qxlmd2100s000", "qxlmd200", "qxlmd200_1", true, true},
+    {cmd::mnu_Tfrm, "qxlmd3100s000", "qxlmd300", "qxlmd300_1", true, false},
+    {cmd::mnu_Tind, "qxlmd2101s000", "qxlmd200", "qxlmd200_1", true, false},
+    {cmd::mnu_Tvtd, "wbkrm1400m000", "qxlmd300", "qxlmd300_1", false, false},
 };
 
-const ToolSession* toolSession(const QString& item) {
+const ToolSession* toolSession(CommandId item) {
     for (const ToolSession& t : kToolSessions)
-        if (item == QLatin1String(t.item)) return &t;
+        if (item == t.item) return &t;
     return nullptr;
 }
 
@@ -102,21 +102,21 @@ void mnuOMO_Click(frm_Calvoro& window) {
     mStartSession(window, true);
 }
 
-bool mOpenToolSession(frm_Calvoro& window, const QString& itemName) {
+bool mOpenToolSession(frm_Calvoro& window, CommandId itemName) {
     const ToolSession* tool = toolSession(itemName);
     if (!tool) return false;
     ToolSessionState& state = gCVR_ToolSessionState();
-    if (itemName == QLatin1String("mnu_Tdal")) gCVR_FillMainTableVrc();
+    if (itemName == cmd::mnu_Tdal) gCVR_FillMainTableVrc();
     state.msToolKeyBuf.clear();
     window.properties().mSetKeyInBuf(QLatin1String(tool->keyName), state.msToolKeyBuf, false);
     // The hidden entry hands over a record of its own, not the one the other sessions share.
     QString ownRecord;
-    QString& record = itemName == QLatin1String("mnu_Tvtd") ? ownRecord : state.msToolRecord;
+    QString& record = itemName == cmd::mnu_Tvtd ? ownRecord : state.msToolRecord;
     gEXT_StartSession(QLatin1String(tool->session), QLatin1String(tool->table), state.msToolKeyBuf, record, 0,
                       QString(), tool->disableWindows,
                       tool->languageArgument ? gsFormKeyLanguage : QString());
     // Whatever the session did, the form commands are read again before their next use.
-    if (itemName == QLatin1String("mnu_Tcmd")) gbReloadFormCommands = true;
+    if (itemName == cmd::mnu_Tcmd) gbReloadFormCommands = true;
     return true;
 }
 

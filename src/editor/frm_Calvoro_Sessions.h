@@ -2,6 +2,7 @@
 // The form started in the server's runtime, and the server's own maintenance sessions for the
 // edited form (the Tools menu). Each is one synchronous server session: the editor waits in the
 // call until the server hands control back.
+#include "core/CommandIds.h"
 #include <QString>
 
 class frm_Calvoro;
@@ -25,7 +26,7 @@ void mnuOMO_Click(frm_Calvoro& window);
 
 // The tools sessions, by the name of their menu item (mnu_Tprs, mnu_Tdal, mnu_Tstc, mnu_Tcmd,
 // mnu_Tses, mnu_Tfrm, mnu_Tind, mnu_Tvtd); false for a name that is not one of them.
-bool mOpenToolSession(frm_Calvoro& window, const QString& itemName);
+bool mOpenToolSession(frm_Calvoro& window, CommandId itemName);
 // The view script (mnu_Tscr): the server's script editor on the form's program script.
 void mnu_Tscr_Click(frm_Calvoro& window);
 

@@ -75,6 +75,8 @@ void applyDomainRule(int32_t f) {
         field.iFieldLength = 50;
         field.iFieldHeight = 5;
         field.iMaxDispLen = 50;
+        // As a load computes it from the domain, so that a reopened form stores no other value.
+        field.iMaxInpLen = domain ? domain->iMaxInpLen : 0;
         field.bLinkDisplFormatToDomain = false;
         field.bLinkMaxDisplLenToDomain = false;
         return;
@@ -294,7 +296,9 @@ bool mbInsertTableField(frm_Calvoro& window, int& iRelationship, const QString& 
     FieldDefinition& field = gaFields[size_t(f)];
     const TableFieldDefinition& current = entryAt(field.nTableFieldIndex);
     field.bMandatoryInput = false;
-    field.nTableNrOfElements = current.iNrOfElements;
+    // The count of the table field it was made for, also for a label-only field, whose own entry
+    // was emptied above: the row of an array field stands for all its elements.
+    field.nTableNrOfElements = entry.iNrOfElements;
     if (current.nParentIndex != 0) field.sInpRefExpr = referencePath(current);
     const QString text = window.msFieldProps(f, QString());
     FieldDefinition& placed = gaFields[size_t(f)];

@@ -9,8 +9,8 @@
 namespace {
 
 constexpr int kPictureControl = 4;
-const char* const kFieldViewItems[8] = {"mnuVDefault", "mnuVGeneral",       "mnuVLabel", "mnuVPosition",
-                                        "mnuVDisplay", "mnuVMiscellaneous", "mnuVZoom",  "mnuVEnums"};
+const CommandId kFieldViewItems[8] = {cmd::mnuVDefault, cmd::mnuVGeneral,       cmd::mnuVLabel, cmd::mnuVPosition,
+                                      cmd::mnuVDisplay, cmd::mnuVMiscellaneous, cmd::mnuVZoom,  cmd::mnuVEnums};
 
 QString L(const QString& code) {
     return gCVR_Services().getLabel(code);
@@ -298,16 +298,16 @@ void frm_Calvoro::mSetViewMode(bool fieldView, int view) {
 }
 
 void frm_Calvoro::markViews() {
-    for (int v = 0; v < 8; ++v) item(QString::fromLatin1(kFieldViewItems[v]))->setChecked(v == giShowProp);
-    item(QStringLiteral("mnuVDefGrpProps"))->setChecked(giShowGrpProp == 0);
-    item(QStringLiteral("mnuVExtGrpProps"))->setChecked(giShowGrpProp == 1);
+    for (int v = 0; v < 8; ++v) item(kFieldViewItems[v])->setChecked(v == giShowProp);
+    item(cmd::mnuVDefGrpProps)->setChecked(giShowGrpProp == 0);
+    item(cmd::mnuVExtGrpProps)->setChecked(giShowGrpProp == 1);
 }
 
 void frm_Calvoro::mRefreshNodeTexts(bool fields, bool retext) {
     CalvoroWindowServices& services = gCVR_Services();
     if (!fields) {
-        item(QStringLiteral("mnuVDefGrpProps"))->setChecked(giShowGrpProp == 0);
-        item(QStringLiteral("mnuVExtGrpProps"))->setChecked(giShowGrpProp == 1);
+        item(cmd::mnuVDefGrpProps)->setChecked(giShowGrpProp == 0);
+        item(cmd::mnuVExtGrpProps)->setChecked(giShowGrpProp == 1);
         if (!retext) return;
         for (int g = 0; g < int(gaGroups.size()); ++g) {
             const GroupDefinition& group = gaGroups[size_t(g)];
@@ -317,7 +317,7 @@ void frm_Calvoro::mRefreshNodeTexts(bool fields, bool retext) {
         return;
     }
     services.rebuildPointers();
-    for (int v = 0; v < 8; ++v) item(QString::fromLatin1(kFieldViewItems[v]))->setChecked(v == giShowProp);
+    for (int v = 0; v < 8; ++v) item(kFieldViewItems[v])->setChecked(v == giShowProp);
     if (giShowProp == 2) services.fillFieldLabels(true);
     if (giShowProp == 4 || giShowProp == 7) {
         services.fillDomains();

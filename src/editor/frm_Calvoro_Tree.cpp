@@ -391,14 +391,19 @@ void frm_Calvoro::mRemoveActualOccFields() {
     }
 }
 
+// The pasted nodes reach the view as one row each for the nodes put beside the form's own, so
+// that a paste costs the view one pass however many nodes it brings.
 void frm_Calvoro::mPasteGroups(int lCurGroupIndex) {
-    const DesignNode remembered = tree_.selected();
-    int g = lCurGroupIndex;
-    if (!moInsertGroupNode(g)) return;
-    fillBelowGroup(g);
-    const GroupDefinition& group = gaGroups[size_t(g)];
-    if (group.lNextGroup >= 1) mFillGroups(group.lNextGroup - 1);
-    selectAndHighlight(remembered);
+    {
+        const DesignTreeModel::Batch batch(*model_);
+        const DesignNode remembered = tree_.selected();
+        int g = lCurGroupIndex;
+        if (!moInsertGroupNode(g)) return;
+        fillBelowGroup(g);
+        const GroupDefinition& group = gaGroups[size_t(g)];
+        if (group.lNextGroup >= 1) mFillGroups(group.lNextGroup - 1);
+        selectAndHighlight(remembered);
+    }
     tvwGroups_->setFocus();
 }
 
@@ -406,6 +411,12 @@ void frm_Calvoro::mPasteFields(int lCurFieldIndex) {
     const DesignNode remembered = tree_.selected();
     if (remembered && tree_.key(remembered) != QLatin1String("g_0") && !mbNodeChainOk(remembered)) return;
     if (!fieldInUse(lCurFieldIndex)) return;
+    pasteFieldNodes(lCurFieldIndex, remembered);
+    tvwGroups_->setFocus();
+}
+
+void frm_Calvoro::pasteFieldNodes(int lCurFieldIndex, DesignNode remembered) {
+    const DesignTreeModel::Batch batch(*model_);
     // The anchor of the field's own links, when it has a node; a pasted top field's links name
     // nothing in this form, so it goes at the selection. It stays where it lands: beside the
     // selected field, or last under the selected group.
@@ -427,7 +438,6 @@ void frm_Calvoro::mPasteFields(int lCurFieldIndex) {
         if (child >= 1 && fieldIndexOfOmod(child) > 0) fillFieldsFrom(fieldIndexOfOmod(child), true);
     }
     selectAndHighlight(remembered);
-    tvwGroups_->setFocus();
 }
 
 void frm_Calvoro::SetFocusToNode(QString& sKey) {

@@ -104,6 +104,9 @@ void frm_ModelessErrors::setTextSources(MessageTextSource messages, LabelSource 
 frm_ModelessErrors::frm_ModelessErrors(QWidget* mainWindow, DesignTree& tree)
     : QWidget(nullptr, Qt::Tool), mainWindow_(mainWindow), tree_(tree) {
     setAttribute(Qt::WA_DeleteOnClose);
+    // Lines arrive while the main window is at work: the list shows beside it and is activated only
+    // when the user is to go through it.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
     lstErrors_ = new QListWidget(this);
     lstErrors_->setObjectName(QStringLiteral("lstErrors"));

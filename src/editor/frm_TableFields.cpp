@@ -133,7 +133,7 @@ void ensureEntry(int32_t index, int32_t extra) {
 class PickerEventFilter : public QObject {
   public:
     PickerEventFilter(frm_TableFields& window, QTreeView& view)
-        : QObject(&window), window_(window), view_(view) {}
+        : QObject(&window), window_(window), view_(view), viewport_(view.viewport()) {}
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -148,7 +148,7 @@ class PickerEventFilter : public QObject {
             const auto* e = static_cast<QKeyEvent*>(event);
             return window_.Form_KeyDown(e->key(), e->modifiers());
         }
-        if (watched != view_.viewport()) return false;
+        if (watched != viewport_) return false;
         switch (event->type()) {
             case QEvent::MouseButtonPress: {
                 auto* e = static_cast<QMouseEvent*>(event);
@@ -176,7 +176,7 @@ class PickerEventFilter : public QObject {
             case QEvent::Drop: {
                 auto* e = static_cast<QDropEvent*>(event);
                 const bool own = e->mimeData()->hasFormat(QLatin1String(kTableFieldMime)) &&
-                                 (e->source() == &view_ || e->source() == view_.viewport());
+                                 (e->source() == &view_ || e->source() == viewport_);
                 window_.tvwFields_DragDrop(own);
                 e->acceptProposedAction();
                 return true;
@@ -188,6 +188,7 @@ class PickerEventFilter : public QObject {
 
     frm_TableFields& window_;
     QTreeView& view_;
+    const QWidget* viewport_;
 };
 
 // The picker follows the main window: hidden while it is minimised (and wanted back then), and, in
@@ -270,6 +271,7 @@ frm_TableFields::frm_TableFields(frm_Calvoro& mainWindow) : QWidget(&mainWindow)
         platform::runGuarded([&] { tvwFields_NodeClick(model_->nodeOf(index)); });
     });
     auto* filter = new PickerEventFilter(*this, *tvwFields_);
+    controlEvents_ = filter;
     tvwFields_->viewport()->installEventFilter(filter);
     for (QWidget* control : {static_cast<QWidget*>(tvwFields_), static_cast<QWidget*>(cmdApply_),
                              static_cast<QWidget*>(cmdCancel_), static_cast<QWidget*>(cmdHelp_)})
@@ -277,21 +279,10 @@ frm_TableFields::frm_TableFields(frm_Calvoro& mainWindow) : QWidget(&mainWindow)
     resize(toPixels(kDesignedWidth), toPixels(kDesignedHeight));
     new MainWindowWatcher(*this, mainWindow);
     instance() = this;
-    LookupBindings& lookups = gCALV_LookupBindings();
-    lookups.tableFieldTree = &tree_;
-    lookups.expandSelectedTableField = [this] { tvwFields_DblClick(); };
-    lookups.applySelectedTableField = [this] { cmdApply_Click(); };
-    gCALV_Bindings().closeTableFields = [this] { cmdCancel_Click(); };
 }
 
 frm_TableFields::~frm_TableFields() {
-    LookupBindings& lookups = gCALV_LookupBindings();
-    if (lookups.tableFieldTree == &tree_) {
-        lookups.tableFieldTree = nullptr;
-        lookups.expandSelectedTableField = {};
-        lookups.applySelectedTableField = {};
-        gCALV_Bindings().closeTableFields = {};
-    }
+    delete controlEvents_;
     if (instance() == this) instance() = nullptr;
 }
 

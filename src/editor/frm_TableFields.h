@@ -97,6 +97,9 @@ class frm_TableFields : public QWidget {
     QPushButton* cmdApply_ = nullptr;
     QPushButton* cmdCancel_ = nullptr;
     QPushButton* cmdHelp_ = nullptr;
+    // Hands the controls' events to the handlers; goes first when the window goes, so that no event
+    // of a control being destroyed reaches a handler of a window that is gone.
+    QObject* controlEvents_ = nullptr;
     int16_t miRecordLength = 0;
     QString msCombinedFields;
     int32_t mlCombinedFieldCount = 0;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "clipboard/mod_Clipboard.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_State.h"
@@ -25,7 +26,7 @@ bool isTempFolder(const QString& folder) {
 }  // namespace
 
 QString tempFolder() {
-    return QDir(gsBaseDir).filePath(QStringLiteral("tmp"));
+    return gCLIP_TempFolder();
 }
 
 bool isBareFileName(const QString& fileName) {

@@ -131,7 +131,7 @@ class frm_Preview::KeyPreview : public QObject {
 
 frm_Preview::frm_Preview(PreviewHost& host, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowMaximizeButtonHint),
+                          Qt::MSWindowsFixedSizeDialogHint),
       host_(host) {
     setObjectName(QStringLiteral("frm_Preview"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -153,7 +153,8 @@ frm_Preview::frm_Preview(PreviewHost& host, QWidget* parent)
     }
     connect(hScroll_, &QScrollBar::valueChanged, this, [this] { HScroll1_Change(); });
     connect(vScroll_, &QScrollBar::valueChanged, this, [this] { VScroll1_Change(); });
-    resize(toPixels(kDesignWidth), toPixels(kDesignHeight));
+    // A fixed border: only the window itself sets its size, the user cannot drag or maximise it.
+    setFixedSize(toPixels(kDesignWidth), toPixels(kDesignHeight));
 
     keyPreview_ = new KeyPreview(*this);
     qApp->installEventFilter(keyPreview_);
@@ -176,7 +177,7 @@ int32_t frm_Preview::outerHeight() const {
 }
 
 void frm_Preview::setOuterSize(int32_t width, int32_t height) {
-    resize(toPixels(width - mlBorderWidth_), toPixels(height - mlBorderHeight_));
+    setFixedSize(toPixels(width - mlBorderWidth_), toPixels(height - mlBorderHeight_));
 }
 
 QWidget* frm_Preview::Frame1(int index) const {

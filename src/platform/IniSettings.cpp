@@ -80,7 +80,7 @@ bool IniMachineSettings::createKey(const QString& key) {
     const QStringList path = components(key);
     if (path.isEmpty()) return false;
     if (keyExists(key)) return true;
-    ini::Document next = file_.document();
+    ini::Document next = file_.documentToChange();
     next.sections.append(ini::Section{{spelledPath(next, path)}, {}});
     return file_.commit(next);
 }
@@ -97,14 +97,14 @@ std::optional<SettingValue> IniMachineSettings::value(const QString& key, const 
 bool IniMachineSettings::setValue(const QString& key, const QString& name, const SettingValue& value) {
     const QStringList path = components(key);
     if (path.isEmpty()) return false;
-    ini::Document next = file_.document();
+    ini::Document next = file_.documentToChange();
     const qsizetype i = keySection(next, path);
     ini::putEntry(sectionFor(next, {spelledPath(next, path)}, i), name, value);
     return file_.commit(next);
 }
 
 bool IniMachineSettings::deleteValue(const QString& key, const QString& name) {
-    ini::Document next = file_.document();
+    ini::Document next = file_.documentToChange();
     const qsizetype i = keySection(next, components(key));
     if (i < 0) return false;
     const auto removed =
@@ -154,7 +154,7 @@ QList<QPair<QString, QString>> IniUserSettings::section(const QString& app, cons
 
 bool IniUserSettings::setValue(const QString& app, const QString& section, const QString& key,
                                const QString& value) {
-    ini::Document next = file_.document();
+    ini::Document next = file_.documentToChange();
     const QStringList parts{app, section};
     ini::Section* existing = ini::findSection(next, parts);
     ini::Section& s = existing ? *existing : next.sections.emplace_back(ini::Section{parts, {}});
@@ -163,7 +163,7 @@ bool IniUserSettings::setValue(const QString& app, const QString& section, const
 }
 
 bool IniUserSettings::replaceSections(const QString& app, const QList<QPair<QString, Pairs>>& sections) {
-    ini::Document next = file_.document();
+    ini::Document next = file_.documentToChange();
     for (const auto& [name, pairs] : sections) {
         const QStringList parts{app, name};
         ini::Section* existing = ini::findSection(next, parts);

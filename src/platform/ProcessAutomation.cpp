@@ -233,8 +233,26 @@ void ProcessAutomationObject::fail(qint32 number, const QString& description) co
     throw AutomationError{number, className_, description};
 }
 
+void ProcessAutomationFactory::startEarly(const QString& className) {
+    dropEarly();
+    try {
+        earlyLaunch_ = resolveAutomationClass(className);
+        early_ = std::make_unique<ProcessAutomationObject>(earlyLaunch_, className.trimmed());
+    } catch (const AutomationError&) {
+        // create() meets the same failure and reports it where the editor expects it
+    }
+}
+
+void ProcessAutomationFactory::dropEarly() noexcept {
+    early_.reset();
+}
+
 std::unique_ptr<AutomationObject> ProcessAutomationFactory::create(const QString& className) {
     const LaunchSpec launch = resolveAutomationClass(className);
+    // A server that ended meanwhile is handed out all the same: its first call reports why, in its
+    // own words, as the first call to a server started now would.
+    if (early_ && earlyLaunch_ == launch) return std::move(early_);
+    dropEarly();
     return std::make_unique<ProcessAutomationObject>(launch, className.trimmed());
 }
 

@@ -85,7 +85,18 @@ private:
 
 class ProcessAutomationFactory : public AutomationFactory {
 public:
+    // Starts the server of a class ahead of the first create() for it, so that the process starts
+    // while the editor builds its window; create() hands it out if the class table names the same
+    // program and arguments then. A class that cannot be started is left for
+    // create() to report, as it would without.
+    void startEarly(const QString& className);
+    // Stops a server started early that nothing took.
+    void dropEarly() noexcept;
     std::unique_ptr<AutomationObject> create(const QString& className) override;
+
+private:
+    std::unique_ptr<ProcessAutomationObject> early_;
+    LaunchSpec earlyLaunch_;
 };
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 #include <QSaveFile>
 #include <optional>
 
@@ -267,6 +268,14 @@ QByteArray serialize(const Document& doc, const QStringList& comment) {
     return out.toUtf8();
 }
 
+namespace {
+std::atomic<quint64> userActions{1};
+}  // namespace
+
+void noteUserAction() {
+    userActions.fetch_add(1, std::memory_order_relaxed);
+}
+
 File::File(QString path, QStringList comment) : path_(std::move(path)), comment_(std::move(comment)) {}
 
 File::Stamp File::stampOnDisk() const {
@@ -276,6 +285,9 @@ File::Stamp File::stampOnDisk() const {
 }
 
 const Document& File::document() const {
+    const quint64 action = userActions.load(std::memory_order_relaxed);
+    if (loaded_ && checkedAtAction_ == action) return doc_;
+    checkedAtAction_ = action;
     const Stamp now = stampOnDisk();
     if (loaded_ && now == stamp_) return doc_;
     doc_ = {};
@@ -284,6 +296,11 @@ const Document& File::document() const {
     stamp_ = now;
     loaded_ = true;
     return doc_;
+}
+
+const Document& File::documentToChange() {
+    checkedAtAction_ = 0;
+    return document();
 }
 
 bool File::commit(const Document& next) {
@@ -302,6 +319,7 @@ bool File::commit(const Document& next) {
     doc_.skippedLines = 0;
     stamp_ = stampOnDisk();
     loaded_ = true;
+    checkedAtAction_ = userActions.load(std::memory_order_relaxed);
     return true;
 }
 

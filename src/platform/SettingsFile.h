@@ -51,12 +51,22 @@ const Entry* findEntry(const Section& section, const QString& name);
 // Sets the value, keeping the spelling and place of an entry that exists.
 void putEntry(Section& section, const QString& name, const SettingValue& value);
 
-// One settings file: read when first used and again whenever it changed on disk, written whole
-// and atomically on every change, so a crash never leaves half a file or loses a value set.
+// A user's action (a key, a click) may follow a change of the files by another program; between
+// two actions nothing but this program changes them as far as it cares. A store looks at the disk
+// again only once after each action, so that the reads of one action (a load reads settings at
+// every status update) come from memory.
+void noteUserAction();
+
+// One settings file: read when first used and, at its first use after a user action, again when it
+// changed on disk; written whole and atomically on every change, so a crash never leaves half a
+// file or loses a value set.
 class File {
 public:
     File(QString path, QStringList comment);
     const Document& document() const;
+    // The document as it stands on disk now, to be changed and committed: a write never drops what
+    // another program wrote since the last action.
+    const Document& documentToChange();
     // Writes next and keeps it; false (and the document as it was) when the file or its folder
     // cannot be written.
     bool commit(const Document& next);
@@ -76,6 +86,7 @@ private:
     mutable Document doc_;
     mutable Stamp stamp_;
     mutable bool loaded_ = false;
+    mutable quint64 checkedAtAction_ = 0;
 };
 
 }  // namespace platform::ini

@@ -190,7 +190,7 @@ class frm_Properties {
     int miCurrentTab = 0;
     int16_t miLastDomainIndex = 0;
     bool mbSkipValidation = false;
-    // The whole-window checks before the window is applied run: no rule is skipped.
+    // The whole-window checks before the window is applied run: the skip flag does not hold for them.
     bool mbWholeWindowCheck = false;
     bool mbTabStripShown = false;
     int32_t mlLastTabFieldIndex = -1;

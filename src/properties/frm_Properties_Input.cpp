@@ -94,13 +94,13 @@ constexpr SearchBox kSearches[] = {
 
 bool frm_Properties::mbValidate_OnLostFocus(const QString& pcCtrl, int iLevel, const QString& sType) {
     const props::Control& now = c_[c_.activeControl()];
-    // Before the window is applied every rule runs, whatever the flag or the focus says.
-    if (!mbWholeWindowCheck) {
-        if (now.name == QLatin1String("cmdCancel")) return true;
-        if (mbSkipValidation) {
-            mbSkipValidation = false;
-            return true;
-        }
+    // While the user is on Cancel nothing is checked, before the window is applied too. The flag of
+    // a check that has just failed is obeyed by the leave checks only: before the window is applied
+    // every rule runs.
+    if (now.name == QLatin1String("cmdCancel")) return true;
+    if (!mbWholeWindowCheck && mbSkipValidation) {
+        mbSkipValidation = false;
+        return true;
     }
     if (gVAL_ValidateControl(*this, pcCtrl, iLevel, sType)) return true;
     mbSkipValidation = true;

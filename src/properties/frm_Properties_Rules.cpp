@@ -4,6 +4,7 @@
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Enumerate.h"
 #include "core/mod_Global_State.h"
+#include "properties/DataTypeRules.h"
 #include "properties/frm_Properties.h"
 #include "properties/mod_Validation.h"
 #include "server/mod_Calvoro_Lookups.h"
@@ -14,10 +15,8 @@
 
 namespace {
 
-bool oneOf(int value, std::initializer_list<int> values) {
-    for (int v : values)
-        if (v == value) return true;
-    return false;
+TypeFamily familyOf(int dataType) {
+    return gPROP_DataTypeRule(dataType).family;
 }
 
 QString number(qint64 value) {
@@ -37,20 +36,20 @@ void frm_Properties::mSetDomainData() {
     const int T = d ? d->lDataType : 0;
     const bool S = d && d->bSegmented;
     setEnabled("chkSegmented", false);
-    const bool decimal = T == 4 || T == 5;
+    const bool decimal = familyOf(T) == TypeFamily::Decimal;
     setCaption("fraMaxDispLen", gZGLOB_GetLabel(decimal ? QStringLiteral("qzlmd301.maxd2")
                                                         : QStringLiteral("qzlmd301.maxd1")));
     setCaption("fraMaxInpLen", gZGLOB_GetLabel(decimal ? QStringLiteral("qzlmd301.maxi2")
                                                        : QStringLiteral("qzlmd301.maxi1")));
     setCaption("chkLinkMaxDisplLenToDomain",
-               gZGLOB_GetLabel(oneOf(T, {1, 2, 3, 9, 12}) ? QStringLiteral("qzlmd301.link2")
+               gZGLOB_GetLabel(familyOf(T) == TypeFamily::Plain ? QStringLiteral("qzlmd301.link2")
                                                           : QStringLiteral("qzlmd301.link")));
     // Step 3: the link of the maximum input length.
-    if (oneOf(T, {4, 5, 6, 11}) && S) {
+    if (gPROP_DataTypeRule(T).inputLinkable() && S) {
         setEnabled("chkLinkMaxInpLenToDomain", false);
         tick("chkLinkMaxInpLenToDomain", true);
         setEnabled("txtMaxInpLen", false);
-    } else if (oneOf(T, {4, 5, 6, 11})) {
+    } else if (gPROP_DataTypeRule(T).inputLinkable()) {
         setEnabled("chkLinkMaxInpLenToDomain", true);
         if (!ticked("chkLinkMaxInpLenToDomain")) setEnabled("txtMaxInpLen", true);
     } else {
@@ -59,14 +58,14 @@ void frm_Properties::mSetDomainData() {
         setEnabled("txtMaxInpLen", false);
     }
     setCaption("lblDataTypeText", gZGLOB_DomainDisplayText(fieldAt(mlCurIndex)->nDomainIndex));
-    if (oneOf(T, {4, 5, 9, 12})) {
+    if (gPROP_DataTypeRule(T).languageUnit) {
         setEnabled("txtLangUnitExpr", true);
     } else {
         setText("txtLangUnitExpr", QString());
         setEnabled("txtLangUnitExpr", false);
     }
-    setEnabled("txtStartPosOfString", T == 6 || T == 11);
-    tick("chkSegmented", (T == 6 || T == 11) && S);
+    setEnabled("txtStartPosOfString", familyOf(T) == TypeFamily::String);
+    tick("chkSegmented", (familyOf(T) == TypeFamily::String) && S);
     // Step 8: display format and maximum display length.
     const auto linkedDisplayLength = [&](int16_t value) {
         if (ticked("chkLinkMaxDisplLenToDomain")) {
@@ -95,14 +94,14 @@ void frm_Properties::mSetDomainData() {
     if (decimal) {
         formatLinkable();
         linkedDisplayLength(d->iMaxDispLen);
-    } else if (T == 6 || T == 11) {
+    } else if (familyOf(T) == TypeFamily::String) {
         formatNotLinkable();
         if (S) {
             setEnabled("chkLinkMaxDisplLenToDomain", false);
             tick("chkLinkMaxDisplLenToDomain", true);
         }
         linkedDisplayLength(d->iMaxDispLen);
-    } else if (T == 7) {
+    } else if (familyOf(T) == TypeFamily::Enumeration) {
         formatNotLinkable();
         if (ticked("optCheckbox")) {
             setEnabled("chkLinkMaxDisplLenToDomain", false);
@@ -111,7 +110,7 @@ void frm_Properties::mSetDomainData() {
         } else {
             linkedDisplayLength(d->iMaxDispLen);
         }
-    } else if (T == 10) {
+    } else if (familyOf(T) == TypeFamily::Text) {
         formatNotLinkable();
         setEnabled("chkLinkMaxDisplLenToDomain", false);
         tick("chkLinkMaxDisplLenToDomain", false);
@@ -127,14 +126,14 @@ void frm_Properties::mSetDomainData() {
         }
     }
     // Step 9: display height.
-    if (T == 10) {
+    if (familyOf(T) == TypeFamily::Text) {
         setEnabled("txtDispHeight", true);
         setEnabled("txtMinInpLength", false);
     } else {
         setText("txtDispHeight", QStringLiteral("1"));
         setEnabled("txtDispHeight", false);
     }
-    if (T == 7 && (ticked("optCheckbox") || ticked("optOptionset"))) {
+    if (familyOf(T) == TypeFamily::Enumeration && (ticked("optCheckbox") || ticked("optOptionset"))) {
         const QString position = QStringLiteral("cboLabelPosition");
         msSetEnum(position, 1);
         setEnabled("cboLabelPosition", false);
@@ -142,7 +141,7 @@ void frm_Properties::mSetDomainData() {
     // Step 11: maximum input length.
     if (ticked("chkLinkMaxInpLenToDomain")) {
         if (d) setText("txtMaxInpLen", number(d->iMaxInpLen));
-    } else if (oneOf(T, {1, 2, 3, 6, 11}) && mVAL_lValue(text("txtMaxInpLen")) != 0 && d) {
+    } else if (gPROP_DataTypeRule(T).inputCappedByDomain && mVAL_lValue(text("txtMaxInpLen")) != 0 && d) {
         setText("txtMaxInpLen", number(std::min<int>(mVAL_lValue(text("txtMaxInpLen")), d->iMaxInpLen)));
     }
     // Step 12: the multi-occurrence label length follows the field length.
@@ -156,7 +155,7 @@ void frm_Properties::mSetDomainData() {
         }
     }
     // Step 13: enumeration options.
-    if (T == 7) {
+    if (familyOf(T) == TypeFamily::Enumeration) {
         setEnabled("optCheckbox", d->nNrOfConstants == 2);
         setEnabled("optListbox", true);
         setEnabled("optOptionset", true);
@@ -176,9 +175,9 @@ void frm_Properties::mSetDomainData() {
         c_.setTabStop(QStringLiteral("txtDefaultValue"), true);
     }
     for (const char* name : {"optStrNormal", "optStrList", "optStrCombo"})
-        setEnabled(name, (T == 6 || T == 11) && !S);
+        setEnabled(name, familyOf(T) == TypeFamily::String && !S);
     // Step 15: data alignment.
-    if (oneOf(T, {6, 7, 9, 10, 11, 12})) {
+    if (!gPROP_DataTypeRule(T).dataAlignment) {
         setEnabled("cboDataAli", false);
         c_.clearItems(QStringLiteral("cboDataAli"));
     } else {
@@ -189,7 +188,7 @@ void frm_Properties::mSetDomainData() {
         }
     }
     // Step 16: zoom inputs.
-    if (T == 7) {
+    if (familyOf(T) == TypeFamily::Enumeration) {
         for (const char* name : {"cboFieldZoom", "txtZoomInd", "txtSearchDesc", "cmdZoomSearchDesc"})
             setEnabled(name, false);
     } else {
@@ -222,8 +221,8 @@ void frm_Properties::mEnableFields(bool bDomainPresent) {
         const DomainDefinition* d = domainAt(index);
         const int T = d ? d->lDataType : 0;
         const bool S = d && d->bSegmented;
-        setEnabled("txtDispHeight", T == 10);
-        if (T == 7) {
+        setEnabled("txtDispHeight", familyOf(T) == TypeFamily::Text);
+        if (familyOf(T) == TypeFamily::Enumeration) {
             for (const char* name : {"cboFieldZoom", "txtZoomInd", "txtSearchDesc", "cmdZoomSearchDesc"})
                 setEnabled(name, false);
             const bool two = d->nNrOfConstants == 2;
@@ -246,8 +245,8 @@ void frm_Properties::mEnableFields(bool bDomainPresent) {
             c_.clearItems(QStringLiteral("cboYesValue"));
         }
         for (const char* name : {"optStrNormal", "optStrList", "optStrCombo"})
-            setEnabled(name, (T == 6 || T == 11) && !S);
-        setEnabled("cboLabelPosition", !text("txtLabelCode").isEmpty() && (T != 7 || ticked("optListbox")));
+            setEnabled(name, familyOf(T) == TypeFamily::String && !S);
+        setEnabled("cboLabelPosition", !text("txtLabelCode").isEmpty() && (familyOf(T) != TypeFamily::Enumeration || ticked("optListbox")));
     } else {
         for (const char* name :
              {"optStrNormal", "optStrList", "optStrCombo", "optCheckbox", "optListbox", "optOptionset",
@@ -362,20 +361,20 @@ int32_t frm_Properties::mlControlType() const {
 void frm_Properties::gSetDomainDefaults() {
     const DomainDefinition* d = shownDomain();
     const int T = d ? d->lDataType : 0;
-    if (oneOf(T, {1, 2, 3, 9, 12})) {
+    if (familyOf(T) == TypeFamily::Plain) {
         tick("chkLinkMaxDisplLenToDomain", true);
         tick("chkLinkDisplFormatToDomain", true);
-    } else if (T == 4 || T == 5) {
+    } else if (familyOf(T) == TypeFamily::Decimal) {
         tick("chkLinkMaxDisplLenToDomain", true);
         tick("chkLinkDisplFormatToDomain", true);
         tick("chkLinkMaxInpLenToDomain", true);
-    } else if (T == 6 || T == 11) {
+    } else if (familyOf(T) == TypeFamily::String) {
         tick("chkLinkMaxDisplLenToDomain", true);
         tick("chkLinkMaxInpLenToDomain", true);
-    } else if (T == 10) {
+    } else if (familyOf(T) == TypeFamily::Text) {
         setText("txtMaxDispLen", number(d->iMaxDispLen));
         setText("txtDispHeight", QStringLiteral("5"));
-    } else if (T == 7) {
+    } else if (familyOf(T) == TypeFamily::Enumeration) {
         setText("txtMaxDispLen", number(d->iMaxDispLen));
         if (ticked("chkDefault"))
             mFillDefaultValue(fieldAt(mlCurIndex)->nDomainIndex);
@@ -512,7 +511,7 @@ int16_t frm_Properties::mCalculateFieldLength() {
     const int D = mVAL_lValue(text("txtMaxDispLen"));
     const int I = mVAL_lValue(text("txtMaxInpLen"));
     const QString F = text("txtDisplayFormat");
-    const bool decimal = T == 4 || T == 5;
+    const bool decimal = familyOf(T) == TypeFamily::Decimal;
     int L = D;
     if (decimal && D == 0) L = 1;
     if (decimal && I != 0) L = L + I + 1;
@@ -520,9 +519,9 @@ int16_t frm_Properties::mCalculateFieldLength() {
     if (!F.trimmed().isEmpty()) {
         if (!ticked("chkLinkDisplFormatToDomain"))
             result = gEXT_FormatValue(T, F.trimmed(), D, I);
-        else if (oneOf(T, {1, 2, 3, 4, 5, 9, 12}))
+        else if (gPROP_DataTypeRule(T).hasFormat())
             result = gEXT_FormatValue(T, F.trimmed(), 0, 0);
-        else if (oneOf(T, {6, 7, 11}))
+        else if (familyOf(T) == TypeFamily::String || familyOf(T) == TypeFamily::Enumeration)
             result = d->nDisplayFieldLength;
     }
     return int16_t(
@@ -551,7 +550,7 @@ void frm_Properties::chkLinkMaxDisplLenToDomain_Click() {
     if (!ticked("chkLinkMaxDisplLenToDomain")) return;
     const DomainDefinition* d = shownDomain();
     const int T = d ? d->lDataType : 0;
-    if (oneOf(T, {1, 2, 3, 9, 12}))
+    if (familyOf(T) == TypeFamily::Plain)
         setText("txtMaxDispLen", number(gEXT_FormatValue(T, text("txtDisplayFormat"), 0, 0)));
     else
         setText("txtMaxDispLen", number(d ? d->iMaxDispLen : 0));

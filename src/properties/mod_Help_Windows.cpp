@@ -212,9 +212,6 @@ class HelpFilter : public QObject {
                 gGLOB_HelpWindowProc(target ? target : control, HelpRequest::HelpKey);
                 return true;  // the control's own handling never sees the request
             }
-            case QEvent::MouseButtonPress:
-                if (!control->isEnabled()) gGLOB_HelpWindowProc(control, HelpRequest::DisabledClick);
-                return false;
             default:
                 return false;
         }
@@ -253,7 +250,6 @@ void gHELP_SetControlHelpIds() {
 
 bool gGLOB_HelpWindowProc(QWidget* control, HelpRequest request) {
     if (!control || !isInputControl(control) || !isWatched(control)) return false;
-    if (request == HelpRequest::DisabledClick && control->isEnabled()) return false;
     openControlTopic(control);
     return true;
 }

@@ -21,10 +21,10 @@ void gHELP_SetTabHelpId(int16_t tab);
 // id changed at run time afterwards stays.
 void gHELP_SetControlHelpIds();
 
-// A help request on a single control of the property window.
+// A help request on a single control of the property window: F1 (or What's This). A click asks for
+// nothing, on a disabled control either: the keys that follow it (Enter for OK) keep their meaning.
 enum class HelpRequest {
-    HelpKey,        // F1 (or What's This) on the control
-    DisabledClick,  // a mouse press on the control while it is disabled
+    HelpKey,
 };
 // True when the request opened help (or the no-help-file message) for one of the watched controls.
 bool gGLOB_HelpWindowProc(QWidget* control, HelpRequest request);

@@ -5,6 +5,7 @@
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
+#include "properties/DataTypeRules.h"
 #include "properties/frm_Properties.h"
 #include "properties/mod_Validation.h"
 #include "server/mod_Calvoro_Dictionary.h"
@@ -45,12 +46,6 @@ const DomainDefinition* shownDomain(frm_Properties& w) {
 int dataType(frm_Properties& w) {
     const DomainDefinition* d = shownDomain(w);
     return d ? d->lDataType : 0;
-}
-
-bool oneOf(int v, std::initializer_list<int> values) {
-    for (int x : values)
-        if (x == v) return true;
-    return false;
 }
 
 // Data types that have no field of their own (8 and 14): refused with the type's description.
@@ -188,7 +183,7 @@ bool checkMaximum(frm_Properties& w, const char* box, const char* link, int mess
         return false;
     }
     const DomainDefinition* d = shownDomain(w);
-    if (!ticked(w, link) && oneOf(dataType(w), {1, 2, 3, 6, 11}) && v != 0 && d)
+    if (!ticked(w, link) && gPROP_DataTypeRule(dataType(w)).inputCappedByDomain && v != 0 && d)
         setText(w, box, QString::number(std::min<int>(v, d->*limit)));
     return true;
 }
@@ -207,14 +202,14 @@ bool mVAL_CheckDisplayFormat(frm_Properties& w, const QString&) {
     const QString format = text(w, "txtDisplayFormat");
     bool result = mVAL_bIsAscii(format);
     const int type = dataType(w);
-    if (result && oneOf(type, {1, 2, 3, 4, 5, 9, 12})) {
+    if (result && gPROP_DataTypeRule(type).hasFormat()) {
         if (format.trimmed().isEmpty()) {
             result = false;
         } else {
             const int32_t n = gEXT_FormatValue(type, format, 0, 0);
             if (n <= 0)
                 result = false;
-            else if (!oneOf(type, {4, 5}) && ticked(w, "chkLinkMaxDisplLenToDomain"))
+            else if (gPROP_DataTypeRule(type).family != TypeFamily::Decimal && ticked(w, "chkLinkMaxDisplLenToDomain"))
                 setText(w, "txtMaxDispLen", QString::number(n));
         }
     }

@@ -117,7 +117,7 @@ bool tableFieldNeedsLabel(int32_t index) {
 }
 
 void appendToPickerNode(const QString& nodeKey, const QString& description) {
-    DesignTree* tree = gCALV_LookupBindings().tableFieldTree;
+    DesignTree* tree = gCALV_LookupBindings().tableFieldTree();
     if (tree == nullptr) return;
     const DesignNode node = tree->find(nodeKey);
     if (node) tree->setText(node, tree->text(node) + description.trimmed());
@@ -150,11 +150,10 @@ bool groupNeedsLabel(int32_t index) {
 
 void retextGroup(int32_t index) {
     const GroupDefinition& g = gaGroups[size_t(index)];
-    const auto& text = gCALV_LookupBindings().groupNodeText;
-    if (g.sNodeKey.isEmpty() || g.Grpi == -1 || g.bVirtualGroup || !text) return;
+    if (g.sNodeKey.isEmpty() || g.Grpi == -1 || g.bVirtualGroup) return;
     DesignTree& tree = gDesignTree();
     const DesignNode node = tree.find(g.sNodeKey);
-    if (node) tree.setText(node, text(index));
+    if (node) tree.setText(node, gCALV_LookupBindings().groupNodeText(index));
 }
 
 void mCALV_ParseGroupLabels(const QString& reply, const QList<int32_t>& entries, int32_t firstIndex) {

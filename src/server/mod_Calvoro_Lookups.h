@@ -11,24 +11,25 @@
 // entry that does not fit its fixed width is never sent: it is logged and stays missing.
 #include <QString>
 #include <cstdint>
-#include <functional>
 
 #include "core/DesignTree.h"
+#include "platform/Hooks.h"
 
 // ---- What the look-ups need of the windows --------------------------------------------------------
-// Bound by the windows when they are created. An entry left empty stands for a window that is not
-// there: its step is skipped.
+// The editor's start-up binds every one; a call of one that nothing bound is an internal error.
 struct LookupBindings {
+    template <class Signature>
+    using Hook = platform::Hook<Signature>;
     // The design tree's text of the group at that index of gaGroups (the main window's msGroupProps).
-    std::function<QString(int32_t groupIndex)> groupNodeText;
+    Hook<QString(int32_t groupIndex)> groupNodeText{"LookupBindings::groupNodeText"};
     // The table-field picker's tree, whose nodes carry "t_" and an index of gaTableFields.
-    DesignTree* tableFieldTree = nullptr;
+    Hook<DesignTree*()> tableFieldTree{"LookupBindings::tableFieldTree"};
     // The picker's double click: expands its selected node with the fields of the referenced table.
-    std::function<void()> expandSelectedTableField;
+    Hook<void()> expandSelectedTableField{"LookupBindings::expandSelectedTableField"};
     // The picker's Apply: adds its selected table field to the design at the drop-highlight node.
-    std::function<void()> applySelectedTableField;
+    Hook<void()> applySelectedTableField{"LookupBindings::applySelectedTableField"};
     // The property window keeps the main table of a checked zoom session (cmdZoomSessionTable.Tag).
-    std::function<void(const QString& mainTable)> setZoomSessionTable;
+    Hook<void(const QString& mainTable)> setZoomSessionTable{"LookupBindings::setZoomSessionTable"};
 };
 LookupBindings& gCALV_LookupBindings();
 

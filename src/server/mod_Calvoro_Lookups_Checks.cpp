@@ -80,8 +80,7 @@ bool gCALV_bSessionExists(const QString& code) {
     if (!gEXT_GetSessionVrc(c.package, c.module, c.name, 1, version, release, customization, tablePackage,
                             tableModule, tableNumber, formType))
         return false;
-    if (const auto& keep = gCALV_LookupBindings().setZoomSessionTable)
-        keep(tablePackage + tableModule + tableNumber);
+    gCALV_LookupBindings().setZoomSessionTable(tablePackage + tableModule + tableNumber);
     return true;
 }
 
@@ -109,16 +108,17 @@ void gCALV_AddRefDescriptionField() {
     if (field == nullptr || field->nTableFieldIndex < 1) return;
     if (tree.image(selected) != QLatin1String("reffield")) return;
     LookupBindings& bindings = gCALV_LookupBindings();
-    if (bindings.tableFieldTree == nullptr) return;
-    DesignTree& picker = *bindings.tableFieldTree;
-    if (bindings.expandSelectedTableField) bindings.expandSelectedTableField();
+    DesignTree* pickerTree = bindings.tableFieldTree();
+    if (pickerTree == nullptr) return;
+    DesignTree& picker = *pickerTree;
+    bindings.expandSelectedTableField();
     const DesignNode reference = picker.selected();
     if (!reference || picker.childCount(reference) == 0) return;
     const DesignNode chosen = describingChild(picker, reference);
     if (!chosen) return;
     tree.setDropHighlight(selected);
     picker.setSelected(chosen);
-    if (bindings.applySelectedTableField) bindings.applySelectedTableField();
+    bindings.applySelectedTableField();
 }
 
 void gCALV_ResetLookupState() {

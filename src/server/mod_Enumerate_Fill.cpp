@@ -1,5 +1,6 @@
 #include "server/mod_Enumerate_Fill.h"
 
+#include <QCryptographicHash>
 #include <QPair>
 #include <array>
 #include <optional>
@@ -19,7 +20,11 @@ namespace {
 
 const QString kEnumSet = QStringLiteral("enum set");
 const QString kDomainSet = QStringLiteral("domainset");
-const QString kCacheMarkerDomain = QStringLiteral("lmd.adju");
+// The section written last into the cache: how many values the enumerations hold, and a check value
+// over all of them. A cache without it, or whose values do not match it, was not written whole.
+const QString kCacheMark = QStringLiteral("whole");
+const QString kCacheCount = QStringLiteral("count");
+const QString kCacheCheck = QStringLiteral("check");
 // A request never asks for more constants than this per domain.
 constexpr qint32 kMaxConstantsAsked = 1000;
 // The arrays hold the constants a domain can have.
@@ -148,6 +153,20 @@ std::array<qint32, 6> constantCounts() {
     return counts;
 }
 
+platform::UserSettings::Pairs cacheMark(const CacheSections& cache) {
+    QCryptographicHash check(QCryptographicHash::Sha256);
+    qsizetype count = 0;
+    for (const auto& [section, pairs] : cache) {
+        for (const auto& [key, value] : pairs) {
+            check.addData(QStringList{section, key, value}.join(QLatin1Char('\t')).toUtf8());
+            check.addData("\n");
+            ++count;
+        }
+    }
+    return {{kCacheCount, QString::number(count)},
+            {kCacheCheck, QString::fromLatin1(check.result().toHex())}};
+}
+
 void mENUM_ReadServerDomain(const QString& reply, qint32 count, const QString& domainCode, int32_t& position,
                             CacheSections& cache) {
     cache.append({domainCode, {}});
@@ -180,20 +199,25 @@ void mENUM_FetchFromServer() {
         mENUM_ReadServerDomain(buffer, counts[k], QLatin1String(domains()[k].code), position, cache);
         position += header;
     }
+    cache.append({kCacheMark, cacheMark(cache)});
     // All of it at once: a run that ends half-way leaves the cache as it was.
     if (!platform::userSettings().replaceSections(gENUM_CacheApplication(), cache))
         gGLOB_WriteLog(QStringLiteral("Enum cache not written"));
 }
 
-// The cache answers alone only when it holds every enumeration; a cache that a run left cut short
-// (from before the cache was written whole) is fetched again.
+// The cache answers alone only when its mark matches every enumeration it holds: a cache cut short
+// anywhere, or changed after it was written, is fetched again.
 bool cacheComplete() {
     const QString app = gENUM_CacheApplication();
-    platform::UserSettings& cache = platform::userSettings();
-    if (cache.value(app, kCacheMarkerDomain, QStringLiteral("1"), QString()).isEmpty()) return false;
-    for (const Domain& d : domains())
-        if (cache.section(app, QLatin1String(d.code)).isEmpty()) return false;
-    return true;
+    platform::UserSettings& settings = platform::userSettings();
+    CacheSections cache;
+    for (const Domain& d : domains()) {
+        const QString code = QLatin1String(d.code);
+        cache.append({code, settings.section(app, code)});
+        if (cache.last().second.isEmpty()) return false;
+    }
+    const platform::UserSettings::Pairs mark = settings.section(app, kCacheMark);
+    return !mark.isEmpty() && mark == cacheMark(cache);
 }
 
 }  // namespace

@@ -4,9 +4,10 @@
 #include "core/mod_Enumerate.h"
 #include "platform/ExitCodes.h"
 
-// Loading the enumeration lists: from the per-user cache when it holds every enumeration, otherwise
-// from the server, which then fills the cache for later starts. The cache is written whole, in one
-// write, once every enumeration has been read.
+// Loading the enumeration lists: from the per-user cache when it was written whole, otherwise from
+// the server, which then fills the cache for later starts. The cache is written in one write once
+// every enumeration has been read, and ends with a mark (the number of values and a check value over
+// them): a cache whose mark is missing or does not match its values is fetched again.
 
 // Fills the six arrays. A failed fetch from the server shows its message and ends the program
 // (platform::ProgramExit), before anything has been written to the cache.

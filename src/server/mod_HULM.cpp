@@ -4,9 +4,9 @@
 #include <limits>
 #include <optional>
 
+#include "core/mod_ZarnInterface_Quoting.h"
 #include "platform/Services.h"
 #include "server/mod_ZarnInterface.h"
-#include "core/mod_ZarnInterface_Quoting.h"
 
 int32_t glQueryObjectSet = 0;
 QString gsLastQuery;
@@ -54,9 +54,10 @@ std::optional<int32_t> defineQuery(int32_t objectSet, const QString& fields, con
     return callNumber(gsLastQuery);
 }
 
-// The records fetched, a negative error value (shown in a box), or nothing when the call failed.
+// The records fetched, a negative error value (shown in a box, which names the tables read when they
+// are known), or nothing when the call failed.
 std::optional<int32_t> fetchBlock(int32_t objectSet, int32_t queryId, int32_t mode, int32_t rows,
-                                  int32_t fifth, QString& buffer) {
+                                  int32_t fifth, QString& buffer, const QString& tables = QString()) {
     const QString callText = QStringLiteral("am_query_fetch(") + number(objectSet) + QLatin1Char(',') +
                              number(queryId) + QLatin1Char(',') + number(mode) + QLatin1Char(',') +
                              number(rows) + QLatin1Char(',') + number(fifth) + QLatin1Char(',') + buffer +
@@ -67,7 +68,8 @@ std::optional<int32_t> fetchBlock(int32_t objectSet, int32_t queryId, int32_t mo
     if (fetched == kQuerySyntaxError) {
         showBox(QStringLiteral("Query syntax error: ") + gsLastQuery);
     } else if (fetched < 0) {
-        showBox(QStringLiteral("Query fetch error: ") + number(fetched));
+        showBox(QStringLiteral("Query fetch error: ") + number(fetched) +
+                (tables.isEmpty() ? QString() : QStringLiteral(" while reading ") + tables));
     }
     return fetched;
 }
@@ -130,7 +132,8 @@ FetchResult gHULM_FetchAll(int32_t recordLength, const QString& fields, const QS
     FetchEnd end = FetchEnd::Complete;
     for (;;) {
         QString buffer = blankBuffer(rows, recordLength);
-        const std::optional<int32_t> fetched = fetchBlock(glQueryObjectSet, queryId, mode, rows, 0, buffer);
+        const std::optional<int32_t> fetched =
+            fetchBlock(glQueryObjectSet, queryId, mode, rows, 0, buffer, tables);
         if (!fetched || *fetched < 0) {
             end = FetchEnd::Failed;
             break;

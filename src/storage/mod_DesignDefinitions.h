@@ -18,11 +18,15 @@ extern int16_t giDefinitionsRevision;
 extern bool gbDefinitionsIncomplete;
 extern QString gsDefinitionsIncompleteReason;
 
+// The form's stamp on the server (get.form.stamp) as the load read it and each committed store moved it
+// on: a store names it, and the server refuses the store when another editor has stored the form since.
+extern int32_t glFormStamp;
+
 // Binds the form-command reload into the structure links, so that they reload the commands through
 // this unit. The start-up calls it once.
 void gDD_BindServices();
 
-// Back to the state of a fresh run (tests): revision 8, batch size, the load's completeness.
+// Back to the state of a fresh run (tests): revision 8, batch size, the load's completeness, no stamp.
 void gDD_ResetState();
 
 // ---- Loading ---------------------------------------------------------------------------------------

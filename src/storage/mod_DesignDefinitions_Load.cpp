@@ -2,6 +2,7 @@
 #include <QHash>
 #include <QStringList>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -21,6 +22,7 @@
 #include "platform/Services.h"
 #include "server/mod_Calvoro_Dictionary.h"
 #include "server/mod_Calvoro_Lookups.h"
+#include "server/mod_External_Hulm.h"
 #include "server/mod_HULM.h"
 #include "server/mod_ZarnGlobal_Layouts.h"
 #include "server/mod_ZarnGlobal_RecordBuffer.h"
@@ -174,6 +176,11 @@ void failRow(const QString& what, const QString& bad) {
     failLoad(what + QStringLiteral(" holds ") + bad + QStringLiteral(", which does not fit"), false);
 }
 
+// Rows that do not agree with each other: stored back, they would leave links that lead nowhere.
+void failRows(const QString& reason) {
+    failLoad(reason, false);
+}
+
 void logSkipped(const QString& what, const QString& why) {
     gGLOB_WriteLog(what + QStringLiteral(" skipped: ") + why);
 }
@@ -197,17 +204,13 @@ bool parseGroupRow(const QString& record) {
         return false;
     }
     const int16_t grpi = read.Grpi;
-    if (grpi < 1) {
-        logSkipped(QStringLiteral("Group row"), QStringLiteral("grpi = %1").arg(grpi));
-        return true;
-    }
     const int slot = grpi - 1;
     const int missing = slot + 1 - static_cast<int>(gaGroups.size());
-    if (missing > 0) gGLOB_AddFreeGroupSlots(missing);
-    GroupDefinition* g = groupAt(slot);
+    if (grpi >= 1 && missing > 0) gGLOB_AddFreeGroupSlots(missing);
+    GroupDefinition* g = grpi < 1 ? nullptr : groupAt(slot);
     if (!g) {
-        logSkipped(QStringLiteral("Group row"), QStringLiteral("grpi = %1").arg(grpi));
-        return true;
+        failRows(k315 + QStringLiteral(" grpi = %1 names no group").arg(grpi));
+        return false;
     }
     keepUnread({k315}, *g, read);
     read.bInDatabase = true;
@@ -239,16 +242,12 @@ bool parseFieldRow(const QString& buffer, int32_t& pos) {
         return false;
     }
     const int16_t id = read.lFieldId;
-    if (id < 1) {
-        logSkipped(QStringLiteral("Field row"), QStringLiteral("sequ = %1").arg(id));
-        return true;
-    }
-    if (id >= static_cast<int>(gaFields.size()))
+    if (id >= 1 && id >= static_cast<int>(gaFields.size()))
         gGLOB_AddFreeFieldSlots(id + kFieldGrowth + 1 - int(gaFields.size()));
-    FieldDefinition* f = fieldAt(id);
+    FieldDefinition* f = id < 1 ? nullptr : fieldAt(id);
     if (!f) {
-        logSkipped(QStringLiteral("Field row"), QStringLiteral("sequ = %1").arg(id));
-        return true;
+        failRows(k301 + QStringLiteral(" sequ = %1 names no field").arg(id));
+        return false;
     }
     giNrOfFields = std::max(giNrOfFields, id);
     keepUnread({k301, k308}, *f, read);
@@ -277,10 +276,11 @@ bool parse302Row(const QString& buffer, int32_t& pos, int32_t& fieldIndex) {
     }
     const int16_t id = probe.lFieldId;
     FieldDefinition* f = fieldAt(id);
-    // A row of a field that is not loaded has no record to go to.
+    // A row of a field that is not loaded has no record to go to; left behind, it would meet the next
+    // field that takes its id.
     if (id < 1 || id > giNrOfFields || !f || f->lFieldId == -1) {
-        logSkipped(QStringLiteral("Table 302 row"), QStringLiteral("sequ = %1").arg(id));
-        return true;
+        failRows(k302 + QStringLiteral(" sequ %1 has no field").arg(id));
+        return false;
     }
     FieldDefinition read = *f;
     readColumns(row, k302, read, bad);
@@ -290,6 +290,15 @@ bool parse302Row(const QString& buffer, int32_t& pos, int32_t& fieldIndex) {
     *f = std::move(read);
     gGLOB_WriteLog(QStringLiteral("Table 302 for field ") + f->sFieldName + QStringLiteral(" Loaded"));
     return true;
+}
+
+// Set while the design is loaded as the form opens; a later reading of the form commands alone is not.
+bool mbOpeningLoad = false;
+
+// The root is the form itself: it stands also before its row is first stored.
+bool loadedGroup(qint64 grpi) {
+    const GroupDefinition* g = groupOfNumber(grpi);
+    return grpi == 1 || (g && g->Grpi == grpi && g->bInDatabase);
 }
 
 // ---- Form commands -------------------------------------------------------------------------------------
@@ -313,15 +322,34 @@ bool parseCommandRow(const QString& record, int32_t& nextIndex) {
     }
     const QString kind = commandKindName(c.nCommandType);
     gGLOB_WriteLog(QStringLiteral("Specific Command keyp = ") + kind);
+    const QString what = k316 + QStringLiteral(" sern %1").arg(c.nSequenceNumber);
+    // A command the editor cannot place fails the opening load: without its kind or its link the
+    // editor cannot keep the command in step with the fields it renumbers. Read again during a
+    // session (after the form commands were edited on the server), it is passed over as before, so
+    // that the session's unsaved work can still be stored.
+    const auto cannotPlace = [&](const QString& reason) {
+        if (!mbOpeningLoad) {
+            logSkipped(QStringLiteral("Specific Command"), reason);
+            return true;
+        }
+        failRows(what + QLatin1Char(' ') + reason);
+        return false;
+    };
+    if (kind.isEmpty())
+        return cannotPlace(QStringLiteral("btyp = %1 names no kind of form command").arg(c.nCommandType));
     const bool isField = kind == QLatin1String("field");
     const bool isGroup = kind == QLatin1String("group");
-    if (!isField && !isGroup && kind != QLatin1String("session")) return true;
-    if (isGroup && !groupOfNumber(c.lLinkId)) {
-        logSkipped(QStringLiteral("Specific Command"), QStringLiteral("group %1").arg(c.lLinkId));
+    if (!isField && !isGroup && kind != QLatin1String("session")) {
+        logSkipped(QStringLiteral("Specific Command"), QStringLiteral("kind ") + kind);
         return true;
     }
+    const std::optional<int32_t> field = isField ? gCALV_vFieldIndexOfOmod(c.lLinkId) : std::nullopt;
+    if (isField && !field && mbOpeningLoad)
+        return cannotPlace(QStringLiteral("sequ = %1 names no order number").arg(c.lLinkId));
+    if (isGroup && !loadedGroup(c.lLinkId))
+        return cannotPlace(QStringLiteral("sequ = %1 names no group").arg(c.lLinkId));
     c.bInDatabase = true;
-    if (isField) c.lFieldId = static_cast<int16_t>(gCALV_vFieldIndexOfOmod(c.lLinkId).value_or(0));
+    if (isField) c.lFieldId = static_cast<int16_t>(field.value_or(0));
     if (isGroup) c.Grpi = static_cast<int16_t>(c.lLinkId - 1);
     gCALV_KeepStoredCopies(c);
     if (static_cast<int>(gaSpecificCommands.size()) <= nextIndex)
@@ -330,6 +358,131 @@ bool parseCommandRow(const QString& record, int32_t& nextIndex) {
     ++nextIndex;
     gGLOB_WriteLog(QStringLiteral("Specific Command ") + c.sSpecificCommand + QStringLiteral(" Loaded"));
     return true;
+}
+
+// ---- Agreement of the rows ------------------------------------------------------------------------
+// Each row read well on its own is not yet a whole design: every field needs both its rows, an order
+// number of its own, and every link must lead to a row that was loaded.
+
+bool loadedOrderNumber(qint64 omod) {
+    return gCALV_vFieldIndexOfOmod(int32_t(omod)).has_value();
+}
+
+// Reads one column of each of the form's rows of a table, that table alone.
+bool readColumnAlone(const QString& table, const QString& column,
+                     const std::function<bool(const QString&)>& take) {
+    const int32_t length = gCALV_lDictFieldLength(table, column);
+    return fetchRows(table, length, table + QLatin1Char('.') + column, table, whereForm(table), QString(),
+                     [&](const QString& buffer, int32_t count) {
+                         for (int32_t i = 0; i < count; ++i)
+                             if (!take(buffer.mid(qsizetype(i) * length, length))) return false;
+                         return true;
+                     });
+}
+
+// The joined field query leaves out every row that has no partner in the other table: the field
+// ids of qxlmd301 read alone name those that lack their qxlmd308 row, and a count of the qxlmd308
+// rows tells whether any of them lacks its qxlmd301 row (their layout does not carry the id).
+bool bothRowsOfEveryField() {
+    QList<int> alone;
+    int rows301 = 0;
+    const bool read301 = readColumnAlone(k301, QStringLiteral("sequ"), [&](const QString& value) {
+        bool ok = false;
+        const int id = value.trimmed().toInt(&ok);
+        if (!ok) {
+            failRow(QStringLiteral("A field record"), k301 + QStringLiteral(".sequ = ") + value);
+            return false;
+        }
+        ++rows301;
+        const FieldDefinition* f = id >= 1 && id <= giNrOfFields ? fieldAt(id) : nullptr;
+        if (!f || f->lFieldId != id) alone << id;
+        return true;
+    });
+    if (!read301) return false;
+    if (!alone.isEmpty()) {
+        failRows(k301 + QStringLiteral(" sequ %1 has no ").arg(alone.first()) + k308 +
+                 QStringLiteral(" row"));
+        return false;
+    }
+    int rows308 = 0;
+    if (!readColumnAlone(k308, QStringLiteral("grpi"), [&](const QString&) { return ++rows308, true; }))
+        return false;
+    const int without301 = rows308 - rows301;
+    if (without301 == 1)
+        failRows(QStringLiteral("a ") + k308 + QStringLiteral(" row has no ") + k301 +
+                 QStringLiteral(" row"));
+    if (without301 > 1)
+        failRows(QStringLiteral("%1 ").arg(without301) + k308 + QStringLiteral(" rows have no ") + k301 +
+                 QStringLiteral(" row"));
+    return without301 <= 0;
+}
+
+bool orderNumbersOwned() {
+    QHash<int, int> owner;
+    for (int i = 1; i <= giNrOfFields; ++i) {
+        const FieldDefinition* f = fieldAt(i);
+        if (!f || f->lFieldId == -1) continue;
+        if (f->nOmod == 0) {
+            failRows(k301 + QStringLiteral(" sequ %1 has order number 0").arg(i));
+            return false;
+        }
+        const auto at = owner.constFind(f->nOmod);
+        if (at != owner.constEnd()) {
+            failRows(k301 + QStringLiteral(" sequ %1 omod = %2 is the order number of sequ %3 too")
+                                .arg(i)
+                                .arg(f->nOmod)
+                                .arg(at.value()));
+            return false;
+        }
+        owner.insert(f->nOmod, i);
+    }
+    return true;
+}
+
+// 0 stands for no link, but in a field's group: every field stands in a group.
+struct Link {
+    const char* column;
+    qint64 value;
+    bool toGroup;  // else to an order number
+    bool required = false;
+};
+
+bool linksLeadToRows(const QString& row, std::initializer_list<Link> links) {
+    for (const Link& link : links) {
+        if (link.value == 0 && !link.required) continue;
+        if (link.toGroup ? loadedGroup(link.value) : loadedOrderNumber(link.value)) continue;
+        failRows(row + QLatin1Char(' ') + QLatin1String(link.column) +
+                 QStringLiteral(" = %1 names no ").arg(link.value) +
+                 (link.toGroup ? QStringLiteral("group") : QStringLiteral("order number")));
+        return false;
+    }
+    return true;
+}
+
+bool everyLinkLeadsToARow() {
+    for (const GroupDefinition& g : gaGroups) {
+        if (!g.bInDatabase || g.Grpi < 1) continue;
+        if (!linksLeadToRows(k315 + QStringLiteral(" grpi %1").arg(g.Grpi), {{"pare", g.lParentGroup, true},
+                                                                             {"prev", g.lPreviousGroup, true},
+                                                                             {"next", g.lNextGroup, true},
+                                                                             {"chld", g.lChildGroup, true},
+                                                                             {"fld1", g.lFirstField, false}}))
+            return false;
+    }
+    for (int i = 1; i <= giNrOfFields; ++i) {
+        const FieldDefinition* f = fieldAt(i);
+        if (!f || f->lFieldId == -1) continue;
+        if (!linksLeadToRows(k308 + QStringLiteral(" sequ %1").arg(i), {{"grpi", f->Grpi, true, true},
+                                                                        {"pare", f->lParentField, false},
+                                                                        {"next", f->lNextField, false},
+                                                                        {"chld", f->lChildField, false}}))
+            return false;
+    }
+    return true;
+}
+
+bool rowsAgree() {
+    return bothRowsOfEveryField() && orderNumbersOwned() && everyLinkLeadsToARow();
 }
 
 }  // namespace
@@ -342,6 +495,25 @@ void mDD_KeepStoredCopies(FieldDefinition& f) {
     gCALV_KeepStoredCopies(f);
 }
 
+namespace {
+
+// ---- The form's stamp ----------------------------------------------------------------------------------
+// Read before the design: a store by another editor while the design is read then leaves the stamp
+// older than what was read, which refuses this editor's store, and never newer, which would let it
+// overwrite a design it has not seen.
+
+bool loadFormStamp() {
+    const std::optional<int32_t> stamp = gEXT_GetFormStamp();
+    if (!stamp) {
+        failLoad(QStringLiteral("the server did not tell the form's stamp"), false);
+        return false;
+    }
+    glFormStamp = *stamp;
+    return true;
+}
+
+}  // namespace
+
 // ---- The loaders -------------------------------------------------------------------------------------
 
 bool gDD_LoadDesignDefinitions() {
@@ -353,12 +525,17 @@ bool gDD_LoadDesignDefinitions() {
     root.iStoredGrpi = 1;
     root.bChanged = false;
     root.bInDatabase = false;
+    if (!loadFormStamp()) return false;
     showStatus(QStringLiteral("10%"));
     if (!gDD_LoadGroups()) return false;
     showStatus(QStringLiteral("20%"));
     if (!gDD_LoadFields()) return false;
+    if (!rowsAgree()) return false;
     gbReloadFormCommands = true;
-    if (!gDD_LoadSpecificCommands()) return false;
+    mbOpeningLoad = true;
+    const bool commands = gDD_LoadSpecificCommands();
+    mbOpeningLoad = false;
+    if (!commands) return false;
     showStatus(QStringLiteral("90%"));
     gGLOB_DumpDefinitions();
     return true;

@@ -12,6 +12,7 @@
 #include "core/mod_Global_State.h"
 #include "platform/Dialogs.h"
 #include "platform/Services.h"
+#include "server/mod_DesignDefinitions_Pairs.h"
 #include "server/mod_External_Actions.h"
 #include "server/mod_HULM.h"
 #include "storage/mod_DesignDefinitions.h"
@@ -204,6 +205,18 @@ bool deleteDocumentation(int32_t set) {
     return true;
 }
 
+// ---- The form's stamp ------------------------------------------------------------------------------
+// The first record of the batch moves the form's stamp on from the one loaded (or stamps a form that
+// has none yet). The server refuses the whole store when another editor has stored the form since, so
+// that this store never writes over changes it has not seen.
+
+bool stampForm(int32_t set) {
+    const QString next = RecordPairs().number("stmp", glFormStamp + 1).result();
+    if (glFormStamp == 0) return gHULM_AddInsert(set, gsKeyPrefix + QStringLiteral(", ") + next);
+    const QString key = RecordPairs::continuing(gsKeyPrefix).number("stmp", glFormStamp).result();
+    return gHULM_AddUpdate(set, key, next);
+}
+
 // ---- Bookkeeping after a commit ------------------------------------------------------------------------
 
 void settleGroups() {
@@ -287,7 +300,7 @@ bool gDD_StoreDesignDefinitions() {
     ObjectSets sets;
     const int32_t groupSet = sets.open("qxlmd315");
     gHULM_InitBatch();
-    bool stepsDone = gDD_StoreGroups(groupSet);
+    bool stepsDone = stampForm(sets.open("zzstm001")) && gDD_StoreGroups(groupSet);
     if (stepsDone) {
         const int32_t s301 = sets.open("qxlmd301");
         const int32_t s302 = sets.open("qxlmd302");
@@ -308,6 +321,7 @@ bool gDD_StoreDesignDefinitions() {
         settleCommands();
         gCALV_ClearDocuDeletes();
         gInserted302.clear();
+        ++glFormStamp;
         log(QStringLiteral("Design Definitions Stored"));
         giDefinitionsRevision = kDefinitionsRevision;
     } else {
@@ -333,6 +347,7 @@ void gDD_UndoFailedStore() {
 
 void gDD_ResetState() {
     giDefinitionsRevision = kDefinitionsRevision;
+    glFormStamp = 0;
     giEnumBatchSize = 0;
     gbDefinitionsIncomplete = false;
     gsDefinitionsIncompleteReason.clear();

@@ -135,10 +135,60 @@ TEST_F(DebugViewTest, AFileThatCannotBeWrittenIsReportedAndTheEditorGoesOn) {
     QFile blocker(QDir(base.path()).filePath("tmp"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where the tmp folder belongs
     blocker.close();
-    dialogs().expectBoxContaining("could not be written", platform::Ok);
+    // The base folder as the editor names it, beside its program's folder; the box names it clean.
+    ASSERT_TRUE(QDir(base.path()).mkdir("bin"));
+    gsBaseDir = base.path() + "/bin/..";
+    dialogs().expectBoxContaining(
+        "The file " + QDir::toNativeSeparators(base.path() + "/tmp/cvr.xsl") + " could not be written",
+        platform::Ok);
     EXPECT_FALSE(gCLIP_CopyStructure("f_1", false));
     EXPECT_EQ(giDebugFileNr, 0);
     EXPECT_FALSE(gbStylesheetWritten);
+}
+
+// A link planted where a debug file or the stylesheet goes is removed, never written through: the
+// file it points to outside tmp keeps its text, and a regular file takes the link's place.
+TEST_F(DebugViewTest, APlantedLinkInTmpIsNotFollowed) {
+    const QString tmp = QDir(base.path()).filePath("tmp");
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    QTemporaryDir outside;
+    for (const QString name : {"cvr.xsl", "cvr1.xml"}) {
+        const QString victim = QDir(outside.path()).filePath(name);
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep");
+        file.close();
+        ASSERT_TRUE(QFile::link(victim, QDir(tmp).filePath(name)));
+    }
+    ASSERT_TRUE(QFile::link(QDir(outside.path()).filePath("absent"), QDir(tmp).filePath("cvr2.xml")));
+
+    ASSERT_TRUE(gCLIP_CopyStructure("f_1", false));
+    ASSERT_TRUE(gCLIP_CopyStructure("f_2", false));
+    for (const QString name : {"cvr.xsl", "cvr1.xml"})
+        EXPECT_EQ(read(QDir(outside.path()).filePath(name)), "keep") << name.toStdString();
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files), (QStringList{"cvr.xsl", "cvr1.xml"}));
+    for (const QString name : {"cvr.xsl", "cvr1.xml", "cvr2.xml"}) {
+        const QFileInfo info(QDir(tmp).filePath(name));
+        EXPECT_TRUE(info.isFile() && !info.isSymLink()) << name.toStdString();
+    }
+    EXPECT_TRUE(read(gCLIP_DebugFilePath(2)).contains("<nomod> 50</nomod>"));
+}
+
+// A tmp folder that is itself a link is refused with one box; nothing is written where it points.
+TEST_F(DebugViewTest, ATmpFolderThatIsALinkIsRefused) {
+    QTemporaryDir outside;
+    ASSERT_TRUE(QFile::link(outside.path(), QDir(base.path()).filePath("tmp")));
+    dialogs().expectBoxContaining("is a symbolic link", platform::Ok);
+    EXPECT_FALSE(gCLIP_CopyStructure("f_1", false));
+    EXPECT_EQ(giDebugFileNr, 0);
+    EXPECT_FALSE(gbStylesheetWritten);
+    EXPECT_TRUE(QDir(outside.path()).isEmpty());
+}
+
+// The paths of the files are clean, whatever way the base folder was written.
+TEST_F(DebugViewTest, ThePathsAreAbsoluteAndClean) {
+    gsBaseDir = base.path() + "/sub/..";
+    EXPECT_EQ(gCLIP_DebugFilePath(3), QDir(base.path()).filePath("tmp/cvr3.xml"));
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <memory>
+
+#include "platform/IniSettings.h"
 
 #include "core/mod_Global_Log.h"
 #include "platform/ProgramExit.h"
@@ -81,35 +85,70 @@ TEST_F(EnumListsTest, AConstantWithoutDescriptionIsDescribedByItsName) {
     EXPECT_EQ(cacheValue("lmd.zoom", "2"), "session        session");
 }
 
-TEST_F(EnumListsTest, AnEmptyMarkerFetchesAgainAndOverwrites) {
-    const QString app = gENUM_CacheApplication();
-    platform::userSettings().setValue(app, "lmd.adju", "1", "");
-    platform::userSettings().setValue(app, "lmd.typf", "1", "stale          Stale");
+// A run that died while it wrote the cache file left it cut short at some line, inside a section or
+// between two. Whatever line it ends on, the next run fetches every enumeration again and writes the
+// cache whole; only the whole file answers alone.
+TEST_F(EnumListsTest, ACacheFileCutAtAnyLineIsFetchedAgainAndWrittenWhole) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("user.ini");
+    const auto readFile = [&file] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    platform::install(std::make_unique<platform::IniUserSettings>(file));
+    gENUM_FillEnums();
+    const QByteArray whole = readFile();
+    QList<QByteArray> lines = whole.split('\n');
+    ASSERT_TRUE(lines.last().isEmpty()) << "the file ends with its last line";
+    lines.removeLast();
+    ASSERT_GT(lines.size(), 40);
+    ASSERT_TRUE(lines.contains("[Calvoro\\Enums\\Language.2][lmd.btyp]")) << whole.toStdString();
+
+    for (qsizetype kept = 0; kept <= lines.size(); ++kept) {
+        SCOPED_TRACE(kept < lines.size() ? "cut before: " + lines[kept].toStdString() : "whole");
+        startRun();
+        {
+            QFile cut(file);
+            ASSERT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            for (qsizetype k = 0; k < kept; ++k) cut.write(lines[k] + '\n');
+        }
+        platform::install(std::make_unique<platform::IniUserSettings>(file));
+        gENUM_FillEnums();
+        EXPECT_EQ(serverCalls().filter("get.enum.set(").size(), kept < lines.size() ? 1 : 0);
+        EXPECT_EQ(readFile(), whole);
+        ASSERT_GT(gaCommandTypes.size(), 4u);
+        EXPECT_EQ(gaCommandTypes[3].sName, "field");
+        EXPECT_EQ(gaCommandTypes[4].sName, "choice");
+    }
+}
+
+// A value changed by hand after the cache was written no longer matches the cache's mark.
+TEST_F(EnumListsTest, ACacheChangedAfterItWasWrittenIsFetchedAgain) {
+    gENUM_FillEnums();
+    startRun();
+    platform::userSettings().setValue(gENUM_CacheApplication(), "lmd.typf", "1", "stale          Stale");
     gENUM_FillEnums();
     EXPECT_EQ(serverCalls().filter("get.enum.set(").size(), 1);
     EXPECT_EQ(cacheValue("lmd.typf", "1"), "input          Input");
     EXPECT_EQ(gaFieldTypes[1].sName, "input");
 }
 
-TEST_F(EnumListsTest, CacheEntriesThatNameNoIndexAreSkipped) {
-    gENUM_FillEnums();
-    const std::size_t fieldTypes = gaFieldTypes.size();
-    startRun();
-    const QString app = gENUM_CacheApplication();
-    auto& user = platform::userSettings();
-    user.setValue(app, "lmd.adju", "0", "zero           Zero");  // would be index -1
-    user.setValue(app, "lmd.typf", "x", "bad            Bad");
-    user.setValue(app, "lmd.typf", "99999", "huge           Huge");
-    user.setValue(app, "lmd.typf", "2", "display        Display");
-    gENUM_FillEnums();
-    EXPECT_TRUE(serverCalls().filter("get.domains(").isEmpty());
-    EXPECT_EQ(gaAdjustments[0].sName, "none");
-    EXPECT_EQ(gaAdjustments[0].sDescription, "Linked to Domain");
-    EXPECT_EQ(gaFieldTypes.size(), fieldTypes);
-    EXPECT_EQ(gaFieldTypes[2].sDescription, "Display");
-    for (const auto* list : {&gaAdjustments, &gaFieldTypes})
-        for (const EnumValue& v : *list)
-            EXPECT_TRUE(v.sName != "zero" && v.sName != "bad" && v.sName != "huge");
+// A constant the arrays have no place for is left out, when it is fetched and when the cache gives it.
+TEST_F(EnumListsTest, AConstantThatNamesNoIndexIsLeftOutFetchedAndCached) {
+    db.exec(
+        "INSERT INTO qxlmd401 (cpac, cdom, cnst, ctnm) VALUES ('qx', 'lmd.adju', 0, 'zero');"
+        "INSERT INTO qxlmd402 (clan, cpac, cdom, cnst, edes) VALUES ('2', 'qx', 'lmd.adju', 0, 'Zero')");
+    for (const bool fromCache : {false, true}) {
+        SCOPED_TRACE(fromCache ? "from the cache" : "from the server");
+        startRun();
+        gENUM_FillEnums();
+        EXPECT_EQ(serverCalls().isEmpty(), fromCache);
+        EXPECT_EQ(cacheValue("lmd.adju", "0"), "zero           Zero");
+        ASSERT_EQ(gaAdjustments.size(), 4u);
+        EXPECT_EQ(gaAdjustments[0].sName, "none");
+        EXPECT_EQ(gaAdjustments[0].sDescription, "Linked to Domain");
+        for (const EnumValue& v : gaAdjustments) EXPECT_NE(v.sName, "zero");
+    }
 }
 
 // A run that died while the cache was written value by value left some enumerations out: such a cache

@@ -135,16 +135,16 @@ TEST_F(HelpTest, F1OnAControlOpensItsTopicAndIdsAreGivenOncePerRun) {
     EXPECT_TRUE(messages.isEmpty());
 }
 
-TEST_F(HelpTest, ADisabledControlAnswersAClickButNotAPassingPointer) {
-    props.defaultFlag->setEnabled(false);
-    mouse(props.defaultFlag, QEvent::MouseMove);
+// Help is F1's: a pointer passing over a control or a click on it, disabled or not, opens nothing.
+TEST_F(HelpTest, NeitherAPassingPointerNorAClickOpensHelp) {
+    for (const bool enabled : {false, true}) {
+        props.defaultFlag->setEnabled(enabled);
+        mouse(props.defaultFlag, QEvent::MouseMove);
+        mouse(props.defaultFlag, QEvent::MouseButtonPress);
+        mouse(props.defaultFlag, QEvent::MouseButtonRelease);
+    }
     EXPECT_TRUE(topicsOpened().isEmpty());
-    mouse(props.defaultFlag, QEvent::MouseButtonPress);
-    EXPECT_EQ(topicsOpened(), QList<int>{390});
-
-    props.defaultFlag->setEnabled(true);
-    mouse(props.defaultFlag, QEvent::MouseButtonPress);  // an enabled control just takes its click
-    EXPECT_EQ(topicsOpened().size(), 1);
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(HelpTest, OnlyWatchedControlsOfTheInputKindsTakeARequest) {

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "core/mod_Global_Log.h"
+#include "server/mod_ZarnGlobal_Texts.h"
 #include "texts_fixture.h"
 
 namespace {
@@ -122,6 +123,35 @@ TEST_F(MessageServiceTest, AFailedFetchShowsAnEmptyTextAndKeepsItForTheRun) {
     EXPECT_EQ(gGLOB_ShowMessage(3, 15, 16), Ok);
     EXPECT_EQ(gGLOB_ShowMessage(3, 15, 16), Ok);
     EXPECT_EQ(serverCalls().filter("qxqvms0217").size(), 1);
+}
+
+// The box of a failed call is filled with a text that another call fetches: it still names the call
+// that failed. A failing fetch of that text itself ends with a box, not a loop.
+TEST_F(MessageServiceTest, TheBoxOfAFailedCallNamesThatCall) {
+    struct Case {
+        const char* function;
+        std::function<void()> call;
+        QStringList boxes;  // in the order shown
+    };
+    const QList<Case> cases = {
+        {"get.label",
+         [] { gZGLOB_GetLabel("qzfrm.DelGroup"); },
+         {R"(The server could not execute get.label("2","qx","qzfrm.DelGroup )",
+          "Label qzfrm.DelGroup does not exist."}},
+        {"get.message",
+         [] { gGLOB_ShowMessage(3, 15, 16); },
+         {R"(:get.message("qxqvms0212","2",)", R"(:get.message("qxqvms0217","2",)", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        startRun();
+        control(devserver::control::addFault(c.function, 1, devserver::FaultKind::Error, "42"));
+        if (QString(c.function) == "get.message")  // the fetch of the failed call's own text fails too
+            control(devserver::control::addFault(c.function, 2, devserver::FaultKind::Error, "42"));
+        for (const QString& box : c.boxes) dialogs().expectBoxContaining(box, Ok);
+        c.call();
+        dialogs().verifyAllShown();
+    }
 }
 
 }  // namespace

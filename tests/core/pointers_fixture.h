@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "support/RecordHooks.h"
 #include "core/DesignTree.h"
 #include "core/mod_Calvoro_FieldOrder.h"
 #include "core/mod_Calvoro_Records.h"
@@ -105,6 +106,7 @@ class DesignTest : public PlatformTest {
         PlatformTest::SetUp();
         resetAll();
         gPTR_Bindings().designTree = &tree;
+        testsupport::bindRecordHooksWithoutWindow();
     }
     void TearDown() override {
         PlatformTest::TearDown();

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <tuple>
 
+#include "support/RecordHooks.h"
 #include "core/FixedText.h"
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Calvoro_Records_Members.h"
@@ -11,6 +13,10 @@
 #include "support/FakePlatform.h"
 
 namespace {
+
+QString nameOf(CommandId id) {
+    return QString::fromLatin1(commandName(id).data(), qsizetype(commandName(id).size()));
+}
 
 const QString kOutOfResources = QStringLiteral("Out of resources, restart the Calvoro!");
 
@@ -22,9 +28,10 @@ class RecordsTest : public PlatformTest {
         gGLOB_InitGlobalArrays();
         gENUM_ResetEnums();
         gCALV_ResetRecordState();
+        testsupport::bindRecordHooksWithoutWindow();
         CalvoroBindings& b = gCALV_Bindings();
-        b.disableMenuItem = [this](const QString& n) { steps << "menu:" + n; };
-        b.disableToolbarButton = [this](const QString& k) { steps << "tool:" + k; };
+        b.disableMenuItem = [this](CommandId n) { steps << "menu:" + nameOf(n); };
+        b.disableToolbarButton = [this](CommandId k) { steps << "tool:" + nameOf(k); };
         b.closeTableFields = [this] {
             steps << QStringLiteral("close");
             gbShowTableFields = false;
@@ -317,11 +324,11 @@ TEST_F(RecordsTest, GroupSlotsWarnOnceButSwitchTheCommandsOffEveryTime) {
 
 TEST_F(RecordsTest, AFailingWarningStepDoesNotStopTheOthers) {
     gGLOB_AddFreeFieldSlots(1);
-    gCALV_Bindings().disableMenuItem = [this](const QString& n) {
-        steps << "menu:" + n;
-        if (n == "mnuEInsertField") throw std::runtime_error("no such menu");
+    gCALV_Bindings().disableMenuItem = [this](CommandId n) {
+        steps << "menu:" + nameOf(n);
+        if (n == cmd::mnuEInsertField) throw std::runtime_error("no such menu");
     };
-    gCALV_Bindings().disableToolbarButton = {};  // no toolbar
+    gCALV_Bindings().disableToolbarButton = [](const QString&) { throw std::runtime_error("no toolbar"); };
     platform::resetServices();                   // no box can be shown
     QString key;
     EXPECT_EQ(gCALV_lNewRecord(QStringLiteral("field"), key), 1);
@@ -401,6 +408,51 @@ TEST_F(RecordsTest, ReleasedFieldLeavesItsDocumentationToTheStore) {
     EXPECT_EQ(gCALV_DocuDeletesDue(), QStringList{"twin "});
     gCALV_ClearDocuDeletes();
     EXPECT_TRUE(gCALV_DocuDeletesDue().isEmpty());
+}
+
+// A subtree's fields released together end as they would one after the other: the same records, the
+// same questions to the server, the same documentation left to the store.
+TEST_F(RecordsTest, FieldsReleasedTogetherEndAsReleasedOneAfterTheOther) {
+    struct Outcome {
+        std::vector<std::tuple<int, bool, bool>> fields;  // lFieldId, checked, available
+        QStringList asked, due;
+        bool operator==(const Outcome&) const = default;
+    };
+    const auto run = [](bool together) {
+        gGLOB_InitGlobalArrays();
+        gCALV_ClearDocuDeletes();
+        Outcome out;
+        gCALV_Bindings().techDocExists = [&out](const QString& name) {
+            out.asked << name;
+            return !name.startsWith("plain");
+        };
+        // Two names shared by several fields, one known beforehand with another status than the
+        // server would give, one field in use that shares a released name, one name alone.
+        const char* names[] = {"", "twin ", "plain", " twin", "twin", "plain ", "sole", "plain"};
+        gGLOB_AddFreeFieldSlots(7);
+        giNrOfFields = 7;
+        for (int i = 1; i <= 7; ++i) {
+            gaFields[size_t(i)].lFieldId = int16_t(i);
+            gaFields[size_t(i)].sFieldName = QString::fromLatin1(names[i]);
+            gaFields[size_t(i)].nOmod = int16_t(10 * i);
+        }
+        gaFields[3].bDocuChecked = true;  // " twin", known to have none
+        const std::vector<int32_t> released{1, 2, 3, 5, 6};
+        if (together)
+            gCALV_ReleaseFieldRecords(released);
+        else
+            for (const int32_t i : released) gCALV_ReleaseRecord(QStringLiteral("field"), i);
+        for (int i = 1; i <= 7; ++i) {
+            const FieldDefinition& f = gaFields[size_t(i)];
+            out.fields.emplace_back(f.lFieldId, f.bDocuChecked, f.bDocuAvailable);
+        }
+        out.due = gCALV_DocuDeletesDue();
+        return out;
+    };
+    const Outcome oneByOne = run(false);
+    EXPECT_EQ(oneByOne.asked, (QStringList{"twin ", "plain", "sole"}));
+    EXPECT_EQ(oneByOne.due, QStringList{"sole"});
+    EXPECT_TRUE(run(true) == oneByOne);
 }
 
 TEST_F(RecordsTest, WithoutAServerTheDocumentationCountsAsAbsent) {

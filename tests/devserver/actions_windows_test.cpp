@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -99,4 +101,52 @@ TEST_F(SessionWindowsTest, AZoomForAPersonAnswersTheRowChosenInThePicker) {
         library::kExtInt, "start.zarn.session(\"qxlmd1140m000\",\"qxlmd140\",\"" + kLabelStart +
                               "\",0,\"clab\",\"                      \",\"\")");
     EXPECT_EQ(cancelled.returnValue, "-1");
+}
+
+// Each session window a person meets opens wide enough for every column it lists (or as wide as the
+// screen leaves room for), titled with what it shows rather than with the session's code.
+TEST_F(SessionWindowsTest, SessionWindowsOpenShowingTheirColumnsUnderATitleThatSaysWhatTheyShow) {
+    engine(false);
+    struct Case {
+        const char* session;
+        QString call;
+        QString title;
+    };
+    const QString record = "\"" + QString(22, ' ') + "\"";
+    const QList<Case> cases = {
+        {"label look-up",
+         "start.zarn.session(\"qxlmd1140m000\",\"qxlmd140\",\"" + kLabelStart + "\",0,\"clab\"," + record +
+             ",\"\")",
+         "Labels"},
+        {"tools session",
+         "start.zarn.session(\"qxlmd3110s000\",\"qxlmd300\",\"2tcdem1100m0001\",0,\"\"," + record + ",\"\")",
+         "Forms - Standard options"},
+        {"runtime view", "start.zarn.session(\"tcdem1100m000\",\"\",\"\",1,\"\"," + record + ",\"\")",
+         "Demo items (single occurrence)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.session);
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* window = QApplication::activeModalWidget();
+            auto* table = window ? window->findChild<QTableWidget*>() : nullptr;
+            if (table) {
+                seen = true;
+                QApplication::processEvents();
+                EXPECT_EQ(window->windowTitle(), c.title);
+                const QSize room = window->screen()->availableGeometry().size();
+                const bool fits = table->horizontalHeader()->length() <= table->viewport()->width();
+                EXPECT_TRUE(fits || window->width() == room.width())
+                    << "columns " << table->horizontalHeader()->length() << " in "
+                    << table->viewport()->width();
+                EXPECT_LE(window->width(), room.width());
+                EXPECT_LE(window->height(), room.height());
+                EXPECT_GE(table->viewport()->height(), std::min(table->rowCount(), 5) * table->rowHeight(0))
+                    << "the first rows show";
+            }
+            if (window) window->close();
+        });
+        engine().execute(library::kExtInt, c.call);
+        EXPECT_TRUE(seen);
+    }
 }

@@ -1,6 +1,7 @@
 // The batch engine of execute.hulm.set: apply, refuse, abort, and a server that goes away with its
 // transaction open.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "engine/Batch.h"
 #include "engine/CallText.h"
@@ -83,6 +84,33 @@ TEST_F(BatchTest, InsertsUpdatesAndDeletesAreCommittedTogether) {
     EXPECT_EQ(apply(header() + deleteGroup(set, 7), 1), "0");  // deleting a missing row is no error
 }
 
+// Another editor on the same file writes between calls: a call holds its read lock only while it
+// runs. A batch send keeps the write transaction to its commit, and reads of the calls in between
+// run inside it.
+TEST_F(BatchTest, LocksLastACallOrTheWriteTransactionAndNoLonger) {
+    const auto otherEditorWrites = [this] {
+        Store other(db.path());
+        sqlite3_busy_timeout(other.handle(), 0);
+        try {
+            other.execScript("BEGIN IMMEDIATE; UPDATE zz_server_settings SET value = value; COMMIT");
+            return true;
+        } catch (const StoreError&) {
+            if (other.inTransaction()) other.execScript("ROLLBACK");
+            return false;
+        }
+    };
+    const qint32 set = openSet();
+    EXPECT_EQ(engine->execute(library::kExtInt, "init.dllextint(0, 1, \"    \" )").zarnError, 0);
+    EXPECT_TRUE(otherEditorWrites()) << "no lock is left after a call";
+
+    ASSERT_EQ(apply(header() + insertGroup(set, 1, "one"), 0), "0");
+    EXPECT_FALSE(otherEditorWrites()) << "the batch keeps its write lock";
+    EXPECT_EQ(engine->execute(library::kExtInt, "init.dllextint(0, 1, \"    \" )").zarnError, 0);
+    ASSERT_EQ(apply(insertGroup(set, 2, "two"), 1), "0");
+    EXPECT_EQ(labels(), QStringList({"one", "two"}));
+    EXPECT_TRUE(otherEditorWrites()) << "the commit gave the lock up";
+}
+
 TEST_F(BatchTest, RefusedBatchesLeaveNoneOfTheirRecordsAndAbortUndoesTheRest) {
     const qint32 set = openSet();
     ASSERT_EQ(apply(header() + insertGroup(set, 1, "kept until abort"), 0), "0");
@@ -140,6 +168,88 @@ TEST_F(BatchTest, PartialKeysAndWideValuesAreRefusedAndChangeNothing) {
         SCOPED_TRACE(c.batch.toStdString());
         EXPECT_EQ(apply(c.batch, 1), QString::number(c.answer));
         EXPECT_EQ(labels(), QStringList({"one", "two"}));
+    }
+}
+
+// Two editors on one form, each with its own connection: a store names the form's stamp it loaded and
+// moves it on; a store over a form that the other stored since is refused whole, whatever else its
+// batch holds, and leaves the stored form as the other left it.
+TEST_F(BatchTest, AStoreOverAFormStoredSinceItsLoadIsRefusedWhole) {
+    const auto stampRecord = [](int set, int loaded) {
+        if (loaded == 0) {
+            const QString rest = ", \"stmp\", 1";
+            return head('I', rest.size(), 0, set) + rest;
+        }
+        const QString key = kPrefix + QStringLiteral(", \"stmp\", %1").arg(loaded);
+        const QString values = QStringLiteral("\"stmp\", %1").arg(loaded + 1);
+        return head('u', key.size(), values.size(), set) + key + values;
+    };
+    Engine other(db.path(), ServerOptions{.testMode = true});
+    struct Editor {
+        Engine& engine;
+        qint32 groups, stamps;
+        QString store(const QString& records) {
+            const QString answer = engine.execute(library::kExtInt, send(header() + records, 1)).returnValue;
+            if (answer != "0") engine.execute(library::kSamMain, "am_abort_transaction()");
+            return answer;
+        }
+        QString stamp() {
+            return engine
+                .execute(library::kExtInt,
+                         "get.form.stamp(\"tc\",\"dem\",\"9999m0001\",\"2\",\"7.0 \",\"b \",\"dev \")")
+                .returnValue;
+        }
+    };
+    const auto open = [](Engine& e, const char* table) {
+        return e.execute(library::kSamMain, QString("am_open_object_set(\"%1\")").arg(table))
+            .returnValue.toInt();
+    };
+    Editor a{*engine, open(*engine, "qxlmd315"), open(*engine, "zzstm001")};
+    Editor b{other, open(other, "qxlmd315"), open(other, "zzstm001")};
+    ASSERT_GT(a.stamps, 0);
+    ASSERT_EQ(a.stamp(), "0");
+
+    struct Step {
+        const char* what;
+        Editor& editor;
+        int loaded;
+        QString change;
+        qint32 answer;
+        QStringList labels;
+        QString stamp;
+    };
+    const QList<Step> steps = {
+        {"b stores the form first", b, 0, insertGroup(b.groups, 1, "b"), kBatchApplied, {"b"}, "1"},
+        {"a, loaded before, stamps it anew",
+         a,
+         0,
+         insertGroup(a.groups, 2, "a"),
+         kBatchFormStoredElsewhere,
+         {"b"},
+         "1"},
+        {"a names a stamp the form never had",
+         a,
+         2,
+         updateGroup(a.groups, 1, "a"),
+         kBatchFormStoredElsewhere,
+         {"b"},
+         "1"},
+        {"a, loaded again, stores", a, 1, updateGroup(a.groups, 1, "a"), kBatchApplied, {"a"}, "2"},
+        {"b, loaded before that, stores",
+         b,
+         1,
+         deleteGroup(b.groups, 1),
+         kBatchFormStoredElsewhere,
+         {"a"},
+         "2"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_EQ(step.editor.store(stampRecord(step.editor.stamps, step.loaded) + step.change),
+                  QString::number(step.answer));
+        EXPECT_EQ(labels(), step.labels);
+        EXPECT_EQ(a.stamp(), step.stamp);
+        EXPECT_EQ(b.stamp(), step.stamp);
     }
 }
 

@@ -132,16 +132,20 @@ TEST_F(LookupsTest, GroupLabelsGiveTheTabAndTheFrameText) {
     EXPECT_TRUE(messages.isEmpty());
 }
 
-TEST_F(LookupsTest, TablefieldSetFillsTheFieldsOfTheMainTable) {
+// A form holds fields of the tables its main table refers to: every table of the dictionary answers,
+// whatever table the call names; a field the dictionary lacks gets a blank package.
+TEST_F(LookupsTest, TablefieldSetFillsTheFieldsOfEveryTable) {
     const auto request = [](const QString& key) { return pad(key, 67); };
     QString buffer = request("tcdem001item") + request("tcdem001stat") + request("tcdem001grp") +
-                     request("tcdem001nosuch") + request("tcdem002grp");
+                     request("tcdem001nosuch") + request("tcdem002grp") + request("tcdem009grp") +
+                     request("tcdem001item");
     EXPECT_TRUE(gEXT_GetTablefieldSet("tc", "dem", "001", buffer));
-    const QString notOfTheTable = QString(2 + 12 + 1 + 2 + 3, ' ') + kEnd;
+    const QString unknown = QString(2 + 12 + 1 + 2 + 3, ' ') + kEnd;
     EXPECT_EQ(buffer, pad("tcdem001item", 16) + "tcitem        1  1  " + kEnd + pad("tcdem001stat", 16) +
                           "tcstat        1  1  tcstat.open" + kEnd + pad("tcdem001grp", 16) +
-                          "tcgrp         2tc1  " + kEnd + pad("tcdem001nosuch", 16) + notOfTheTable +
-                          pad("tcdem002grp", 16) + notOfTheTable);
+                          "tcgrp         2tc1  " + kEnd + pad("tcdem001nosuch", 16) + unknown +
+                          pad("tcdem002grp", 16) + "tcgrp         1  1  " + kEnd + pad("tcdem009grp", 16) +
+                          unknown + pad("tcdem001item", 16) + "tcitem        1  1  " + kEnd);
 }
 
 TEST_F(LookupsTest, SlotListsOfIndexViewAndCombinedFields) {

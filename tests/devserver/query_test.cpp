@@ -109,6 +109,10 @@ TEST_F(QueryTest, TextsThatDoNotReadAnswerSyntaxErrorsAndValuesNeverBecomeSql) {
     const qint32 all = define(set, "qxlmd315.grpi", "qxlmd315", "", "");
     EXPECT_EQ(fetch(set, all, 1, 10, 3).first, -306);
     EXPECT_EQ(fetch(set, all, 3, 10, 4).first, -304);
+    // A stored value too wide for its column fails the query at its start, whichever row holds it.
+    db.exec("UPDATE qxlmd315 SET labl = '" + QString(300, 'w') +
+            "' WHERE rowid = (SELECT max(rowid) FROM qxlmd315)");
+    EXPECT_EQ(fetch(set, define(set, "qxlmd315.labl", "qxlmd315", "", ""), 1, 1, 200).first, -305);
 }
 
 TEST_F(QueryTest, ObjectSetsAreServerTablesOnly) {

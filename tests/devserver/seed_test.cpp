@@ -465,7 +465,7 @@ TEST_F(Seed, EverythingTheDemoNamesExists) {
          "WHERE icgp = 'form_tc' AND icon = za_icon AND substr(pict, 1, 2) = CAST('BM' AS BLOB))"},
         {"message of a field missing",
          "SELECT f.cmes FROM qxlmd301 f WHERE f.cmes <> '' AND NOT EXISTS (SELECT 1 FROM qxlmd450 m WHERE "
-         "m.clan = '2' AND m.cpac || m.cmes = f.cmes)"},
+         "m.clan = '2' AND m.cpac = f.cpac AND m.cmes = f.cmes)"},
         {"enumeration without constants in language 2",
          "SELECT cpac, cdom FROM qxlmd400 d WHERE dtyp = 7 AND NOT EXISTS (SELECT 1 FROM qxlmd401 k JOIN "
          "qxlmd402 e "

@@ -4,21 +4,21 @@
 // the answer it took; so a run never waits for a person.
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 
 #include "core/mod_Registry.h"
+#include "e2e/program_run.h"
+#include "editor/picker_fixture.h"
 #include "platform/ExitCodes.h"
 #include "platform/IniSettings.h"
 #include "support/TestDatabase.h"
 
 namespace {
 
+using namespace e2e;
+
 const QString kDemoLine = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo items";
-constexpr int kTimeoutMs = 60000;
 
 // The demo command line with another letter in the access-mode column; every other column stays.
 QString demoLineInMode(QChar mode) {
@@ -26,82 +26,6 @@ QString demoLineInMode(QChar mode) {
     line[47] = mode;
     return line;
 }
-
-QString binDir() {
-    const QString dir = qEnvironmentVariable("CALVORO_BIN_DIR");
-    return dir.isEmpty() ? QStringLiteral(CALVORO_BINARY_DIR "/bin") : dir;
-}
-
-QByteArray contentsOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-struct Result {
-    bool finished = false;
-    int status = -1;  // -1 when the process crashed
-    QString out;
-    QString errors;
-};
-
-// One run of a program on a fresh copy of the demo database, with a private settings folder and
-// an environment without a display.
-class ProgramRun {
-  public:
-    ProgramRun() {
-        env_ = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "CALVORO_DATA_DIR"})
-            env_.remove(name);
-        env_.insert("CALVORO_CONFIG_DIR", config_.path());
-        useDatabase(db_.path());
-    }
-    const TestDatabase& demo() const { return db_; }
-    const QString& database() const { return database_; }
-    QString scratch(const QString& name) const { return config_.filePath(name); }
-    QProcessEnvironment& env() { return env_; }
-    // Points the stand-in server at another database file.
-    void useDatabase(const QString& path) {
-        database_ = path;
-        env_.insert("CALVORO_DEVSERVER_DB", path);
-    }
-    void setMachine(const QString& key, const QString& name, const platform::SettingValue& value) const {
-        platform::IniMachineSettings(config_.filePath("machine.ini")).setValue(key, name, value);
-    }
-
-    Result run(const QString& program, const QStringList& arguments) const {
-        QProcess process;
-        process.setProcessEnvironment(env_);
-        process.start(binDir() + "/" + program, arguments);
-        process.closeWriteChannel();
-        Result result;
-        result.finished = process.waitForFinished(kTimeoutMs);
-        if (!result.finished) {
-            process.kill();
-            process.waitForFinished();
-        }
-        result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.errors = QString::fromUtf8(process.readAllStandardError());
-        return result;
-    }
-    // The editor's arguments are the command line as one argument, as the server's environment
-    // passes it.
-    Result calvoro(const QString& commandLine) const {
-        return run("calvoro", commandLine.isEmpty() ? QStringList{} : QStringList{commandLine});
-    }
-
-  private:
-    TestDatabase db_;
-    QTemporaryDir config_;
-    QProcessEnvironment env_;
-    QString database_;
-};
 
 // One row of the failure table: how the run is prepared, the program and its arguments ("%db" is the
 // database of the run), and what it must end with. Every run leaves its database as it found it.
@@ -165,6 +89,22 @@ void refusedStore(ProgramRun& run) {
 
 void linkTooWideForItsField(ProgramRun& run) {
     run.demo().exec("UPDATE qxlmd308 SET pare = 40000 WHERE cpac = 'tc' AND cfrm = '1100m0001'");
+}
+
+// One change of the demo form's rows, made in SQL: "%t" stands for the demo form's condition.
+std::function<void(ProgramRun&)> demoRows(QString sql) {
+    sql.replace("%t", "cpac = 'tc' AND cmod = 'dem' AND cfrm = '1100m0001'");
+    return [sql](ProgramRun& run) { run.demo().exec(sql); };
+}
+
+// A demo form whose rows disagree, with the reason the unattended run must end with.
+FailureCase disagreeingRows(const char* name, const QString& sql, const QString& reason) {
+    return FailureCase{name,
+                       demoRows(sql),
+                       "calvoro",
+                       demoLineInMode('a'),
+                       kExitLoadIncomplete,
+                       {"could not be loaded completely: " + reason + "."}};
 }
 
 class FailureTable : public ::testing::TestWithParam<FailureCase> {};
@@ -257,8 +197,45 @@ INSTANTIATE_TEST_SUITE_P(
                     demoLineInMode('a'),
                     kExitFormRefused,
                     {"box 1 (48): "}},
-        FailureCase{"LinkTooWideForItsField", linkTooWideForItsField, "calvoro", demoLineInMode('a'),
-                    kExitLoadIncomplete, {"could not be loaded completely", "qxlmd308.pare = 40000"}},
+        FailureCase{"LinkTooWideForItsField",
+                    linkTooWideForItsField,
+                    "calvoro",
+                    demoLineInMode('a'),
+                    kExitLoadIncomplete,
+                    {"could not be loaded completely", "qxlmd308.pare = 40000"}},
+        disagreeingRows("FieldRowWithoutItsLayoutRow", "DELETE FROM qxlmd308 WHERE %t AND sequ = 13",
+                        "qxlmd301 sequ 13 has no qxlmd308 row"),
+        disagreeingRows("LayoutRowWithoutItsFieldRow", "DELETE FROM qxlmd301 WHERE %t AND sequ = 13",
+                        "a qxlmd308 row has no qxlmd301 row"),
+        disagreeingRows("FieldIdZero",
+                        "UPDATE qxlmd301 SET sequ = 0 WHERE %t AND sequ = 21;"
+                        "UPDATE qxlmd308 SET sequ = 0 WHERE %t AND sequ = 21",
+                        "qxlmd301 sequ = 0 names no field"),
+        disagreeingRows("OrderNumberZero", "UPDATE qxlmd301 SET omod = 0 WHERE %t AND sequ = 13",
+                        "qxlmd301 sequ 13 has order number 0"),
+        disagreeingRows("OrderNumberTwice", "UPDATE qxlmd301 SET omod = 120 WHERE %t AND sequ = 13",
+                        "qxlmd301 sequ 13 omod = 120 is the order number of sequ 12 too"),
+        disagreeingRows("FieldLinkNamingNoOrderNumber",
+                        "UPDATE qxlmd308 SET next = 135 WHERE %t AND sequ = 12",
+                        "qxlmd308 sequ 12 next = 135 names no order number"),
+        disagreeingRows("FieldInNoGroup", "UPDATE qxlmd308 SET grpi = 9 WHERE %t AND sequ = 12",
+                        "qxlmd308 sequ 12 grpi = 9 names no group"),
+        disagreeingRows("GroupNumberZero", "UPDATE qxlmd315 SET grpi = 0 WHERE %t AND grpi = 8",
+                        "qxlmd315 grpi = 0 names no group"),
+        disagreeingRows("GroupLinkNamingNoGroup", "UPDATE qxlmd315 SET next = 9 WHERE %t AND grpi = 5",
+                        "qxlmd315 grpi 5 next = 9 names no group"),
+        disagreeingRows("GroupFirstFieldNamingNoOrderNumber",
+                        "UPDATE qxlmd315 SET fld1 = 15 WHERE %t AND grpi = 2",
+                        "qxlmd315 grpi 2 fld1 = 15 names no order number"),
+        disagreeingRows("DefaultRowWithoutItsField", "UPDATE qxlmd302 SET sequ = 22 WHERE %t AND sequ = 15",
+                        "qxlmd302 sequ 22 has no field"),
+        disagreeingRows("FormCommandOfUnknownKind", "UPDATE qxlmd316 SET btyp = 9 WHERE %t AND sern = 4",
+                        "qxlmd316 sern 4 btyp = 9 names no kind of form command"),
+        disagreeingRows("FieldCommandNamingNoOrderNumber",
+                        "UPDATE qxlmd316 SET sequ = 111 WHERE %t AND sern = 5",
+                        "qxlmd316 sern 5 sequ = 111 names no order number"),
+        disagreeingRows("GroupCommandNamingNoGroup", "UPDATE qxlmd316 SET sequ = 9 WHERE %t AND sern = 2",
+                        "qxlmd316 sern 2 sequ = 9 names no group"),
         FailureCase{"UnattendedStoreRefused",
                     refusedStore,
                     "calvoro",
@@ -297,20 +274,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {"already exists"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Everything of the demo form's design as stored: groups, fields with their layout, defaults and
-// form commands, one text per row.
-QStringList storedDesign(const TestDatabase& db) {
-    QStringList rows;
-    for (const char* table : {"qxlmd315", "qxlmd301", "qxlmd308", "qxlmd302", "qxlmd316"}) {
-        for (const QStringList& row :
-             db.rows(QString("SELECT * FROM %1 WHERE cpac = 'tc' AND cmod = 'dem' AND cfrm = '1100m0001' "
-                             "ORDER BY 1, 2, 3, 4, 5, 6, 7, 8")
-                         .arg(table)))
-            rows << QString(table) + ": " + row.join('|');
-    }
-    return rows;
-}
-
 int formDumps(const TestDatabase& db) {
     return db.rows("SELECT count(*) FROM zz_form_dumps WHERE cpac = 'tc' AND cfrm = '1100m0001'")
         .value(0)
@@ -338,59 +301,102 @@ TEST(CalvoroProcess, AnUnattendedRunStoresOnlyWhatTheAlignmentMoves) {
     EXPECT_EQ(formDumps(db), 2);
 }
 
+// Every form of the seed that the editor stores is stored as it stores it: opened and saved
+// unattended without a change, none of its rows changes.
+TEST(CalvoroProcess, EverySeedFormSavedUnchangedKeepsItsRows) {
+    // The demo form 1100m0001 has a test of its own, which also moves a field.
+    for (const QString& line :
+         {QString("tc dem 1200m0001 2 2 2 7.0  b  dev  tcdem001  2a,Demo item selection"),
+          QString("tc dem 1300m0001 2 2 2 7.0  b  dev  tcdem001  4a,Demo item attachments"),
+          QString("tc dem 1400m0001 2 2 2 7.0  b  dev            1a,Demo dashboard"),
+          QString("tc dem 1600m0001 2 2 2 6.1  a  std  tcdem002  1a,Demo groups")}) {
+        const QString form = line.mid(7, 9);
+        SCOPED_TRACE(form.toStdString());
+        const ProgramRun run;
+        const QStringList seeded = storedDesign(run.demo(), form);
+        ASSERT_FALSE(seeded.isEmpty());
+        const Result result = run.calvoro(line);
+        ASSERT_TRUE(result.finished) << result.errors.toStdString();
+        EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+        EXPECT_EQ(storedDesign(run.demo(), form), seeded);
+    }
+}
+
 // Without a display the silent mode runs on the offscreen platform, asks for no dump and, on a form
 // stored aligned, writes nothing at all.
 TEST(CalvoroProcess, ASilentRunWithoutADisplayEndsAndLeavesTheDatabaseAsItWas) {
-    const ProgramRun run;
+    ProgramRun run;
+    // Outside a desktop session nothing names the runtime folder: a normal start warns of nothing.
+    run.env().remove("XDG_RUNTIME_DIR");
     const QByteArray before = contentsOf(run.database());
     const Result result = run.calvoro(demoLineInMode('i'));
     ASSERT_TRUE(result.finished) << result.errors.toStdString();
     EXPECT_EQ(result.status, 0) << result.errors.toStdString();
     EXPECT_EQ(contentsOf(run.database()), before);
     EXPECT_FALSE(result.errors.contains("box")) << result.errors.toStdString();
+    EXPECT_FALSE(result.errors.contains("XDG_RUNTIME_DIR")) << result.errors.toStdString();
 }
 
-// A run that died while it wrote the enumeration cache left the file cut short, before the form
-// command types. The next run must fetch them again: without them a save that renumbers the fields
-// leaves a form command on the order number its field had, which is now another field's.
+// A run that died while it wrote the enumeration cache left the file cut short, also inside the form
+// command types or their mark. The next run must fetch them again: without them a save that renumbers
+// the fields leaves a form command on the order number its field had, which is now another field's.
 TEST(CalvoroProcess, AnEnumerationCacheCutShortIsFetchedAgainAndCommandsKeepTheirFields) {
-    const ProgramRun run;
-    const TestDatabase& db = run.demo();
-    ASSERT_EQ(run.calvoro(demoLineInMode('i')).status, 0) << "the run that fills the cache";
-    const QString userFile = run.scratch("user.ini");
-    const QByteArray cache = contentsOf(userFile);
-    const qsizetype cut = cache.indexOf("[lmd.btyp]");
-    ASSERT_GT(cut, 0) << cache.toStdString();
-    writeFile(userFile, cache.left(cache.lastIndexOf('\n', cut) + 1));
+    QByteArray cache;
+    {
+        const ProgramRun fill;
+        ASSERT_EQ(fill.calvoro(demoLineInMode('i')).status, 0) << "the run that fills the cache";
+        cache = contentsOf(fill.scratch("user.ini"));
+    }
+    // Behind the heading of the command types, behind their "1=" and "2=" lines, behind their last
+    // line (before the mark) and behind the first line of the mark.
+    const qsizetype heading = cache.indexOf("][lmd.btyp]");
+    const qsizetype count = cache.indexOf("\ncount=");
+    ASSERT_TRUE(heading > 0 && count > heading) << cache.toStdString();
+    const auto nextLine = [&cache](qsizetype from) { return cache.indexOf('\n', from) + 1; };
+    const qsizetype one = nextLine(heading);
+    const qsizetype two = nextLine(one);
+    ASSERT_TRUE(cache.mid(one).startsWith("1=") && cache.mid(two).startsWith("2=")) << cache.toStdString();
 
-    // Order numbers closer than the editor keeps them, and fields off their places: the save renumbers.
-    const QString closer = "CASE %1 WHEN 50 THEN 45 ELSE %1 - 10 END";
-    const QString form = " WHERE cpac = 'tc' AND cfrm = '1100m0001' AND %1 >= 50";
-    for (const auto& [table, column] : {std::pair{"qxlmd301", "omod"},
-                                        {"qxlmd308", "next"},
-                                        {"qxlmd308", "pare"},
-                                        {"qxlmd308", "chld"},
-                                        {"qxlmd315", "fld1"}})
-        db.exec(QString("UPDATE %1 SET %2 = ").arg(table, column) + closer.arg(column) + form.arg(column));
-    db.exec("UPDATE qxlmd316 SET sequ = " + closer.arg("sequ") + form.arg("sequ") + " AND btyp = 3");
-    db.exec("UPDATE qxlmd301 SET ypos = sequ WHERE cpac = 'tc' AND cfrm = '1100m0001'");
+    for (const qsizetype cut :
+         {one, two, nextLine(two), cache.lastIndexOf('\n', count - 1) + 1, nextLine(count + 1)}) {
+        SCOPED_TRACE("cut before: " + cache.mid(cut, cache.indexOf('\n', cut) - cut).toStdString());
+        const ProgramRun run;
+        const TestDatabase& db = run.demo();
+        writeFile(run.scratch("user.ini"), cache.left(cut));
 
-    const Result result = run.calvoro(demoLineInMode('i'));
-    ASSERT_TRUE(result.finished) << result.errors.toStdString();
-    EXPECT_EQ(result.status, 0) << result.errors.toStdString();
-    const auto omodOf = [&db](int sequ) {
-        return db
-            .rows(QString("SELECT omod FROM qxlmd301 WHERE cpac = 'tc' AND cfrm = '1100m0001' AND sequ = %1")
-                      .arg(sequ))
-            .value(0)
-            .value(0);
-    };
-    EXPECT_EQ(omodOf(6), "60") << "the save renumbered the fields";
-    const QString commandField =
-        db.rows("SELECT sequ FROM qxlmd316 WHERE cpac = 'tc' AND cfrm = '1100m0001' AND sern = 5")
-            .value(0)
-            .value(0);
-    EXPECT_EQ(commandField, omodOf(11)) << "the field command find.item.group moved to another field";
+        // Order numbers closer than the editor keeps them, and fields off their places: the save
+        // renumbers.
+        const QString closer = "CASE %1 WHEN 50 THEN 45 ELSE %1 - 10 END";
+        const QString form = " WHERE cpac = 'tc' AND cfrm = '1100m0001' AND %1 >= 50";
+        for (const auto& [table, column] : {std::pair{"qxlmd301", "omod"},
+                                            {"qxlmd308", "next"},
+                                            {"qxlmd308", "pare"},
+                                            {"qxlmd308", "chld"},
+                                            {"qxlmd315", "fld1"}})
+            db.exec(QString("UPDATE %1 SET %2 = ").arg(table, column) + closer.arg(column) +
+                    form.arg(column));
+        db.exec("UPDATE qxlmd316 SET sequ = " + closer.arg("sequ") + form.arg("sequ") + " AND btyp = 3");
+        db.exec("UPDATE qxlmd301 SET ypos = sequ WHERE cpac = 'tc' AND cfrm = '1100m0001'");
+
+        const Result result = run.calvoro(demoLineInMode('i'));
+        ASSERT_TRUE(result.finished) << result.errors.toStdString();
+        EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+        EXPECT_EQ(contentsOf(run.scratch("user.ini")), cache) << "fetched again and cached whole";
+        const auto omodOf = [&db](int sequ) {
+            return db
+                .rows(QString(
+                          "SELECT omod FROM qxlmd301 WHERE cpac = 'tc' AND cfrm = '1100m0001' AND sequ = %1")
+                          .arg(sequ))
+                .value(0)
+                .value(0);
+        };
+        EXPECT_EQ(omodOf(6), "60") << "the save renumbered the fields";
+        const QString commandField =
+            db.rows("SELECT sequ FROM qxlmd316 WHERE cpac = 'tc' AND cfrm = '1100m0001' AND sern = 5")
+                .value(0)
+                .value(0);
+        EXPECT_EQ(commandField, omodOf(11)) << "the field command find.item.group moved to another field";
+    }
 }
 
 // The stand-in server needs a display only for its session windows.
@@ -413,6 +419,44 @@ TEST(DevserverProcess, HelpAndCreatingADatabaseNeedNoDisplay) {
     ASSERT_TRUE(serve.finished);
     EXPECT_EQ(serve.status, devserver::kExitOk) << serve.errors.toStdString();
     EXPECT_TRUE(serve.errors.contains("no display")) << serve.errors.toStdString();
+}
+
+// A generated form holds fields of the tables its main table refers to. Stored, it must come back as
+// it was shown, in this process and in a new one, and a new editor that saves it without a change
+// must find nothing to write.
+class GeneratedFormReopened : public PickerWindowTest {
+  protected:
+    QStringList treeTexts() {
+        QStringList texts;
+        for (const DesignNode node : design().nodesInDisplayOrder()) texts << design().text(node);
+        return texts;
+    }
+};
+
+TEST_F(GeneratedFormReopened, ShowsTheSameAndASaveWithoutAChangeInANewProcessWritesNothing) {
+    open(kTwoViewForm);
+    window->item("mnuOGenerateForm")->trigger();
+    window->tvwGroups()->setFocus();
+    QTest::keyClick(window->tvwGroups(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_FALSE(gbModified) << messages.join(' ').toStdString();
+    const QStringList saved = treeTexts();
+    ASSERT_TRUE(std::any_of(saved.begin(), saved.end(),
+                            [](const QString& text) { return text.startsWith("tcdem002.desc"); }))
+        << "a field of a referenced table was generated: " << saved.join(" | ").toStdString();
+
+    open(kTwoViewForm);
+    EXPECT_EQ(treeTexts(), saved) << "the reopened form shows what was saved";
+    window.reset();
+
+    ProgramRun run;
+    run.useDatabase(db.path());
+    const QStringList stored = storedDesign(db);
+    const QByteArray before = contentsOf(db.path());
+    const Result result = run.calvoro(demoLineInMode('i'));
+    ASSERT_TRUE(result.finished) << result.errors.toStdString();
+    EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+    EXPECT_EQ(storedDesign(db), stored);
+    EXPECT_TRUE(contentsOf(db.path()) == before) << "the save of a new editor without a change wrote";
 }
 
 }  // namespace

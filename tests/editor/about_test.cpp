@@ -1,6 +1,7 @@
 // The About box from the Help menu: the build's version, its place on the screen, the four ways to
 // close it, and a new box at each showing.
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -68,6 +69,17 @@ TEST_F(AboutTest, TheBoxShowsTheBuildsVersionOnItsPictureAndClosesFourWays) {
         EXPECT_EQ(about.size() * 15, QSize(8445, 5610));
         EXPECT_EQ(about.Image1()->geometry(), about.rect()) << "the picture covers the box";
         EXPECT_FALSE(about.Image1()->pixmap().isNull());
+        // Below the program's name the picture holds no text: the labels carry the description and
+        // the version, and the picture does not repeat them. Each line of the sky is of one colour.
+        const QImage picture = about.Image1()->pixmap().toImage();
+        int linesWithText = 0;
+        for (int y = 140; y < picture.height(); ++y)
+            for (int x = 1; x < picture.width(); ++x)
+                if (picture.pixel(x, y) != picture.pixel(0, y)) {
+                    ++linesWithText;
+                    break;
+                }
+        EXPECT_EQ(linesWithText, 0);
         // Centred on its screen, whatever the main window's place.
         const QRect screen = about.screen()->geometry();
         EXPECT_LE(std::abs(about.x() - (screen.width() - about.width()) / 2), 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QTest>
 #include <QTreeView>
@@ -18,6 +19,7 @@
 #include "editor/DesignTreeModel.h"
 #include "editor/frm_Calvoro.h"
 #include "platform/ProgramExit.h"
+#include "platform_qt/QtShell.h"
 #include "server/mod_ZarnInterface.h"
 #include "support/FakePlatform.h"
 #include "support/InProcessFactory.h"
@@ -47,7 +49,7 @@ class ClipboardWindowTest : public PlatformTest {
         gGLOB_ResetCoreState();
         PlatformTest::TearDown();
     }
-    void open() {
+    void open(const QString& commandLine = kDemoLine) {
         window.reset();
         gZINT_ResetState();
         gCVR_ResetWindowState();
@@ -59,7 +61,7 @@ class ClipboardWindowTest : public PlatformTest {
                 return kind == 0 ? int(platform::Yes) : int(platform::Ok);
             });
         window = std::make_unique<frm_Calvoro>();
-        gZINT_SetCommandLine(kDemoLine);
+        gZINT_SetCommandLine(commandLine);
         window->Form_Load();
         window->show();
         QApplication::setActiveWindow(window.get());
@@ -102,6 +104,21 @@ class ClipboardWindowTest : public PlatformTest {
         return tree.key(node) + (children.isEmpty() ? QString() : "(" + children.join(",") + ")");
     }
     QList<QStringList> rows(const QString& select) const { return db.rows(select + kForm + "ORDER BY 1"); }
+    // The lines the view itself shows, top to bottom, as its own layout has them.
+    QList<DesignNode> viewLines() const {
+        const auto* model = qobject_cast<const DesignTreeModel*>(view()->model());
+        QList<DesignNode> lines;
+        for (QModelIndex i = model->index(0, 0); i.isValid(); i = view()->indexBelow(i)) lines << model->nodeOf(i);
+        return lines;
+    }
+    // The view shows what the tree holds: the same lines (so the same expanded nodes), the same
+    // current node.
+    void expectViewFollowsTree(const char* when) const {
+        const DesignTree& tree = window->tree();
+        EXPECT_EQ(viewLines(), tree.shownNodes()) << when;
+        const auto* model = qobject_cast<const DesignTreeModel*>(view()->model());
+        EXPECT_EQ(model->nodeOf(view()->currentIndex()), tree.selected()) << when;
+    }
 
     TestDatabase db;
     std::unique_ptr<frm_Calvoro> window;
@@ -152,6 +169,69 @@ TEST_F(ClipboardWindowTest, CopyPasteAndSaveStoresThePastedRecordsAndNothingElse
     EXPECT_TRUE(std::any_of(groupsAfter.begin(), groupsAfter.end(), [&](const QStringList& r) {
         return r[0].toInt() == gCALV_lIndexOfKey(pasted) + 1;
     }));
+}
+
+// The copy keys on the form root, in edit and in read-only mode, with the system's own clipboard:
+// the structure copied before stays on it, and nothing else is put there.
+TEST_F(ClipboardWindowTest, TheCopyKeysOnTheRootLeaveTheSystemClipboardAsItWas) {
+    platform::install(std::make_unique<platform::QtClipboard>());
+    QClipboard* system = QGuiApplication::clipboard();
+    QString readOnly = kDemoLine;
+    readOnly[47] = 'r';
+    for (const QString& line : {kDemoLine, readOnly}) {
+        SCOPED_TRACE(line.toStdString());
+        open(line);
+        system->setText("before");
+        int subtree = 0;
+        click(groupWithFields(subtree));
+        press(Qt::Key_C, Qt::ControlModifier);
+        const QString copied = system->text();
+        ASSERT_TRUE(mCLIP_CheckValueMatches(copied)) << "Ctrl+C copied the group";
+        click(window->tree().find("g_0"));
+        for (const int key : {int(Qt::Key_C), int(Qt::Key_Insert)}) {
+            press(key, Qt::ControlModifier);
+            EXPECT_EQ(system->text(), copied) << QKeySequence(key).toString().toStdString();
+        }
+        EXPECT_EQ(window->tree().key(window->tree().selected()), "g_0");
+    }
+}
+
+// A paste reaches the view in one step: afterwards the view shows every pasted node where the tree
+// has it, expanded as in the tree, with the selection back where it was; a delete takes the lines away.
+TEST_F(ClipboardWindowTest, PastedAndDeletedSubtreesAreShownAsTheTreeHoldsThem) {
+    open();
+    const DesignTree& tree = window->tree();
+    int subtree = 0;
+    const DesignNode group = groupWithFields(subtree);
+    ASSERT_TRUE(group);
+    // A field with follow-ups: its paste moves each follow-up under the field before it.
+    DesignNode chained;
+    for (const DesignNode n : tree.nodesInDisplayOrder())
+        if (!chained && gCALV_bIsFieldKey(tree.key(n)) && tree.childCount(n) > 0) chained = n;
+    ASSERT_TRUE(chained) << "the demo form has a field with follow-ups";
+    const struct {
+        DesignNode source, target;
+    } cases[] = {{group, tree.find("g_0")}, {chained, tree.parent(chained)}};
+    for (const auto& c : cases) {
+        const int before = tree.count();
+        click(c.source);
+        press(Qt::Key_C, Qt::ControlModifier);
+        click(c.target);
+        press(Qt::Key_V, Qt::ControlModifier);
+        const DesignNode pasted = tree.lastChild(c.target);
+        ASSERT_GT(tree.count(), before) << tree.key(c.source).toStdString();
+        ASSERT_NE(pasted, c.source);
+        EXPECT_EQ(tree.selected(), c.target);
+        expectViewFollowsTree("after the paste");
+        // The pasted lines as the view shows them once its node is opened and closed by hand.
+        click(pasted);
+        press(Qt::Key_Asterisk, {});
+        expectViewFollowsTree("with everything below the pasted node expanded");
+        press(Qt::Key_Delete, {});
+        EXPECT_FALSE(tree.contains(pasted));
+        EXPECT_EQ(tree.count(), before);
+        expectViewFollowsTree("after the delete");
+    }
 }
 
 TEST_F(ClipboardWindowTest, CutAndPasteWithinTheFormSurvivesASaveAndANewStart) {

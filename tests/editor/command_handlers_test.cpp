@@ -33,14 +33,14 @@ const QString kNoHelpFile = "No help file was found.";
 
 class CommandHandlersTest : public DemoWindowTest {
   protected:
-    void clickMenuItem(const char* name) {
+    void clickMenuItem(Command name) {
         QAction* action = window->item(name);
-        QMenu* menu = window->menu(window->command(name).parent);
+        QMenu* menu = window->menu(*window->command(name).parent);
         menu->popup(window->mapToGlobal(QPoint(20, 20)));
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
         while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
     }
-    void clickButton(const char* key) {
+    void clickButton(Command key) {
         QTest::mouseClick(window->Toolbar1()->widgetForAction(window->button(key)), Qt::LeftButton);
     }
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -172,8 +172,8 @@ TEST_F(CommandHandlersTest, AViewItemRetextsTheTreeAndIsRemembered) {
     // The marked view again changes nothing and keeps its mark.
     clickMenuItem("mnuVPosition");
     EXPECT_EQ(giShowProp, 3);
-    for (const char* name : {"mnuVDefault", "mnuVPosition"})
-        EXPECT_EQ(window->item(name)->isChecked(), QString(name) == "mnuVPosition") << name;
+    for (const CommandId id : {cmd::mnuVDefault, cmd::mnuVPosition})
+        EXPECT_EQ(window->item(id)->isChecked(), id == cmd::mnuVPosition) << commandName(id);
 }
 
 TEST_F(CommandHandlersTest, SaveStoresAndHasTheFormDumpedSaveAndExitEnds) {

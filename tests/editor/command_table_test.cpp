@@ -36,9 +36,9 @@ class CommandTableTest : public DemoWindowTest {
     // Every built command records its run instead of acting.
     void recordRuns() {
         for (const CalvoroCommand& row : gCVR_CommandTable()) {
-            if (row.kind != CommandKind::Item || !window->command(row.name).handler) continue;
-            const QString name = row.name;
-            window->command(name).handler = [this, name](frm_Calvoro&) { ran << name; };
+            if (row.kind != CommandKind::Item || !window->command(row.id).handler) continue;
+            const QString name = gCVR_CommandName(row.id);
+            window->command(row.id).handler = [this, name](frm_Calvoro&) { ran << name; };
         }
         window->mApplyCommandStates();
     }
@@ -50,8 +50,8 @@ class CommandTableTest : public DemoWindowTest {
         window->tvwGroups()->setFocus();
         switch (way) {
             case Way::Menu: {
-                QMenu* menu = window->menu(row.parent);
-                QAction* action = window->item(row.name);
+                QMenu* menu = window->menu(*row.parent);
+                QAction* action = window->item(row.id);
                 if (!action->isVisible()) return false;
                 menu->popup(window->mapToGlobal(QPoint(20, 20)));
                 QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
@@ -59,7 +59,7 @@ class CommandTableTest : public DemoWindowTest {
                 return true;
             }
             case Way::Toolbar: {
-                QAction* button = window->button(row.name);
+                QAction* button = window->button(row.id);
                 if (!button) return false;
                 QTest::mouseClick(window->Toolbar1()->widgetForAction(button), Qt::LeftButton);
                 return true;
@@ -76,9 +76,9 @@ class CommandTableTest : public DemoWindowTest {
     // Whether the user sees the way open: the item with the menus above it, or the button.
     bool shownEnabled(const CalvoroCommand& row, Way way) {
         if (way == Way::Toolbar)
-            return window->button(row.name)->isEnabled() && window->Toolbar1()->isEnabled();
-        for (QString name = row.name; !name.isEmpty(); name = window->command(name).parent)
-            if (!window->item(name)->isEnabled()) return false;
+            return window->button(row.id)->isEnabled() && window->Toolbar1()->isEnabled();
+        for (std::optional<CommandId> id = row.id; id; id = window->command(*id).parent)
+            if (!window->item(*id)->isEnabled()) return false;
         return true;
     }
     // Starts every item of the table every way it has; each must run exactly when expected says so
@@ -88,12 +88,13 @@ class CommandTableTest : public DemoWindowTest {
         for (const CalvoroCommand& row : gCVR_CommandTable()) {
             if (row.kind != CommandKind::Item) continue;
             for (Way way : {Way::Menu, Way::Toolbar, Way::Shortcut}) {
-                SCOPED_TRACE(row.name.toStdString() + " by " + wayName(way));
+                const QString name = gCVR_CommandName(row.id);
+                SCOPED_TRACE(name.toStdString() + " by " + wayName(way));
                 ran.clear();
                 if (!start(row, way)) continue;
-                const auto it = expected.find(row.name);
+                const auto it = expected.find(name);
                 const bool runs_ = it != expected.end() && it->second.count(way);
-                const QString ranAs = way == Way::Toolbar ? runs.value(row.name, row.name) : row.name;
+                const QString ranAs = way == Way::Toolbar ? runs.value(name, name) : name;
                 EXPECT_EQ(ran, runs_ ? QStringList{ranAs} : QStringList{});
                 EXPECT_EQ(shownEnabled(row, way), runs_);
             }
@@ -190,8 +191,8 @@ TEST_F(CommandTableTest, WhileAChildWindowIsOpenNothingRuns) {
     window->mToggleEnablingCVR();
     checkEveryWay({});
     for (const CalvoroCommand& row : gCVR_CommandTable()) {
-        if (row.kind == CommandKind::Menu && row.parent.isEmpty()) {
-            EXPECT_FALSE(window->item(row.name)->isEnabled()) << row.name.toStdString();
+        if (row.kind == CommandKind::Menu && !row.parent) {
+            EXPECT_FALSE(window->item(row.id)->isEnabled()) << commandName(row.id);
         }
     }
     window->mToggleEnablingCVR();

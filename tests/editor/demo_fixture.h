@@ -68,7 +68,7 @@ class DemoWindowTest : public PlatformTest {
         }
         return std::nullopt;
     }
-    bool enabled(const char* item) const { return window->item(item)->isEnabled(); }
+    bool enabled(Command item) const { return window->item(item)->isEnabled(); }
     // Starts on the demo form and makes the window the active one with the tree focused.
     void startForEditing(const QString& commandLine = kDemoLine) {
         ASSERT_EQ(start(commandLine), std::nullopt);

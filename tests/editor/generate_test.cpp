@@ -171,6 +171,27 @@ TEST_F(GenerateTest, AOneViewFormOnSeparateLinesHasARowPerIndexField) {
     EXPECT_EQ(labelOf(design().child(row, 1)), "tcgen.to.lc");
 }
 
+// The row of each element of an index field that is an array stands for the array, as its fields
+// do: it carries the table field's count, though it holds no table field of its own.
+TEST_F(GenerateTest, TheRowsOfAnArrayIndexFieldKeepItsElementCount) {
+    addIndexedTable({{"d", "qty", {}, 2, 1, 3}}, {"d", "a"});
+    open(kOneViewForm);
+    useMainTable("tcdem007");
+    generate([](frm_Type4& d) { ok(d, true); });
+    ASSERT_EQ(layout().toStdString(),
+              "g_1[label.only(d.f,d.t),label.only(d.f,d.t),label.only(d.f,d.t),label.only(a.f,a.t)]");
+    const DesignNode group = design().child(root(), 0);
+    const int elements[] = {3, 3, 3, 0};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const DesignNode row = design().child(group, i);
+        EXPECT_EQ(fieldOf(row).nTableFieldIndex, 0);
+        EXPECT_EQ(fieldOf(row).nTableNrOfElements, elements[i]);
+        for (int j = 0; j < design().childCount(row); ++j)
+            EXPECT_EQ(fieldOf(design().child(row, j)).nTableNrOfElements, elements[i]);
+    }
+}
+
 TEST_F(GenerateTest, TheDialogTakesOnlyAnEightCharacterCodeAndItsCloseBoxIsCancel) {
     open(kOneViewForm);
     // A form that names no main table asks for one.

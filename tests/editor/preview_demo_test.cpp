@@ -29,7 +29,7 @@ class PreviewOnDemo : public DemoWindowTest {
         while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
         DemoWindowTest::TearDown();
     }
-    static const char* itemOf(bool singleOcc) { return singleOcc ? "mnuOPreview" : "mnuOPreviewMO"; }
+    static CommandId itemOf(bool singleOcc) { return singleOcc ? cmd::mnuOPreview : cmd::mnuOPreviewMO; }
     frm_Preview* preview() const { return window->findChild<frm_Preview*>(QStringLiteral("frm_Preview")); }
     // Picks the preview item of the File menu with the mouse, as the user does.
     void pickFromMenu(bool singleOcc) {
@@ -166,7 +166,7 @@ TEST_F(PreviewOnDemo, ABuildThatBreaksOffGivesTheMainWindowBack) {
 
 TEST_F(PreviewOnDemo, TheShortcutsOpenTheirViewOnceAndFollowTheFormsOccurrenceFlags) {
     for (const bool singleOcc : {true, false}) {
-        SCOPED_TRACE(itemOf(singleOcc));
+        SCOPED_TRACE(commandName(itemOf(singleOcc)));
         pressShortcut(singleOcc);
         frm_Preview* p = preview();
         ASSERT_NE(p, nullptr);

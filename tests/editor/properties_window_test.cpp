@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -297,6 +298,33 @@ TEST_F(PropertiesWindowTest, ARefusedValueKeepsTheFocusInItsBoxWithItsTabShown) 
     EXPECT_EQ(focusName(dialog), "txtMaxInpLen");
 }
 
+// While the user is on Cancel the window's checks let everything pass: Enter there applies the
+// window without a word about the box left empty.
+TEST_F(PropertiesWindowTest, OnCancelTheChecksBeforeApplyingPass) {
+    PropertiesDialog* dialog = openProperties("f_10");
+    ASSERT_TRUE(dialog);
+    clickTab(dialog, 4);
+    click(dialog, "chkLinkMaxInpLenToDomain");
+    QTest::keyClick(widget(dialog, "txtMaxInpLen"), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(widget(dialog, "txtMaxInpLen"), Qt::Key_Backspace);
+    widget(dialog, "cmdCancel")->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(focusName(dialog), "cmdCancel");
+    QTest::keyClick(widget(dialog, "cmdCancel"), Qt::Key_Return);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(gbModified);
+}
+
+// Enter is OK whatever control was clicked last, a disabled one too: the click asks for no help.
+TEST_F(PropertiesWindowTest, EnterAfterAClickOnADisabledBoxActsAsOk) {
+    PropertiesDialog* dialog = openProperties("g_2");
+    ASSERT_TRUE(dialog);
+    ASSERT_FALSE(widget(dialog, "chkRepeatingGroup")->isEnabled());
+    click(dialog, "chkRepeatingGroup");
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused ? focused : dialog, Qt::Key_Return);
+    EXPECT_FALSE(dialog->isVisible());
+}
+
 TEST_F(PropertiesWindowTest, GrabsOfEachModeAndFieldTab) {
     const QString shots = QStringLiteral(CALVORO_BINARY_DIR "/screenshots");
     QDir().mkpath(shots);
@@ -313,6 +341,56 @@ TEST_F(PropertiesWindowTest, GrabsOfEachModeAndFieldTab) {
         EXPECT_TRUE(widget(dialog, qPrintable(QString("fraProperties(%1)").arg(tab)))->isVisible());
         EXPECT_TRUE(dialog->grab().save(shots + QString("/properties_field_tab%1.png").arg(tab)));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The zoom return field belongs to the main table of the session the field zooms to: checking a
+// new zoom target hands that session's table over when the target box is left, so a return field
+// of the session checked before is refused and one of the new session's table is taken.
+TEST_F(PropertiesWindowTest, TheReturnFieldFollowsTheSessionCheckedLast) {
+    PropertiesDialog* dialog = openProperties("f_10");
+    ASSERT_TRUE(dialog);
+    clickTab(dialog, 6);
+    auto* kind = widget<QComboBox>(dialog, "cboFieldZoom");
+    ASSERT_TRUE(kind);
+    kind->setFocus();
+    QTest::keyClick(kind, Qt::Key_Home);
+    QTest::keyClick(kind, Qt::Key_Down);  // session
+    ASSERT_EQ(kind->currentIndex(), 1);
+    auto* target = widget<QLineEdit>(dialog, "txtFieldZoomTo");
+    auto* returned = widget<QLineEdit>(dialog, "txtZoomReturnField");
+    const auto type = [&](QLineEdit* box, const QString& text) {
+        click(dialog, box->objectName().toLatin1().constData());
+        QTest::keyClick(box, Qt::Key_End);
+        QTest::keyClick(box, Qt::Key_Home, Qt::ShiftModifier);
+        QTest::keyClicks(box, text);
+        EXPECT_EQ(box->text(), text);
+    };
+    const auto leaveReturnField = [&] {
+        QTest::keyClick(returned, Qt::Key_Backtab, Qt::ShiftModifier);
+    };
+    // Main table tcdem001.
+    type(target, "tcdem1100m000");
+    type(returned, "tcdem001.item");
+    leaveReturnField();
+    EXPECT_EQ(returned->text(), "tcdem001.item");
+    dialogs().verifyAllShown();
+
+    // Main table tcdem002: the field of the old session is refused, the new session's is taken.
+    type(target, "tcdem2100m000");
+    type(returned, "tcdem001.name");
+    dialogs().expectBoxContaining("tcdem001.name is not a field of table tcdem002", platform::Ok);
+    leaveReturnField();
+    dialogs().verifyAllShown();
+    EXPECT_EQ(focusName(dialog), "txtZoomReturnField");
+    type(returned, "tcdem002.desc");
+    leaveReturnField();
+    dialogs().verifyAllShown();
+    EXPECT_NE(focusName(dialog), "txtZoomReturnField");
+    EXPECT_EQ(returned->text(), "tcdem002.desc");
 }
 
 }  // namespace

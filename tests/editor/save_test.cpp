@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QListWidget>
+#include <QTest>
 #include <deque>
 
 #include "core/mod_Global.h"
@@ -41,6 +43,7 @@ class SaveTest : public SaveWindowTest {
                 messages << code;
                 if (kind == 2 && number == 29) positionArgument = a1;
                 if (kind != 0) return kind == 4 ? 0 : int(platform::Ok);
+                activeAtQuestion = QApplication::activeWindow();
                 EXPECT_EQ(buttons, 51) << code.toStdString();
                 if (answers.empty()) {
                     ADD_FAILURE() << "unexpected question " << code.toStdString();
@@ -135,6 +138,7 @@ class SaveTest : public SaveWindowTest {
     std::deque<std::pair<QString, int>> answers;
     QStringList findings;
     QString positionArgument;
+    QWidget* activeAtQuestion = nullptr;  // the window a question box would stand over
     int linesWhenChecked = -1;
     int fieldColumn = 0;
     bool updateSucceeds = true;
@@ -217,6 +221,34 @@ TEST_F(SaveTest, FindingsAskWhetherToStoreAllTheSame) {
         EXPECT_TRUE(gCVR_MessageList()->isVisible());
         EXPECT_EQ(gCVR_MessageList()->lineCount(), 1);  // the earlier run's line was cleared
     }
+}
+
+// A box stands over the active window. The question is asked with the main window active, so that it
+// stands beside the docked list of the findings it speaks of; the list takes the focus afterwards.
+TEST_F(SaveTest, TheQuestionStandsBesideTheListOfFindingsWhichTakesTheFocusAfterIt) {
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    QApplication::processEvents();
+    findings = {"misplaced", "overlapping"};
+    // The window system activates what the checks showed before the question comes.
+    const auto checks = gCVR_SaveServices().checkStructure;
+    gCVR_SaveServices().checkStructure = [checks](const DesignTree& tree, DesignNode root,
+                                                  const MessageListAccess& list) {
+        const bool passed = checks(tree, root, list);
+        QApplication::processEvents();
+        return passed;
+    };
+    answer("qvms0013", platform::No);
+    gbModified = true;
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_NE(gCVR_MessageList(), nullptr);
+    frm_ModelessErrors& list = *gCVR_MessageList();
+    EXPECT_EQ(activeAtQuestion, window.get());
+    EXPECT_TRUE(list.isVisible());
+    EXPECT_FALSE(list.frameGeometry().intersects(window->frameGeometry())) << "the list is docked beside";
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &list);
+    EXPECT_TRUE(list.lstErrors()->hasFocus());
 }
 
 TEST_F(SaveTest, NextSaveEmptiesTheListAndUnloadsItWhenTheCheckPasses) {

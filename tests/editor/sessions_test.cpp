@@ -1,6 +1,8 @@
 // The runtime start and the tools sessions through their menu items, against the stand-in server's
 // sessions (unscripted, a session answers as cancelled); what the server was asked is read from its
 // journal.
+#include <vector>
+
 #include "core/mod_Pointers.h"
 #include "editor/frm_Calvoro_Save.h"
 #include "editor/frm_Calvoro_Sessions.h"
@@ -21,19 +23,20 @@ class SessionsTest : public PickerWindowTest {
         messages.clear();
         // What the windows went through while a session ran.
         gEXT_SetMainWindowEnabler([this](bool enabled) {
-            enabling << enabled;
+            enabling.push_back(enabled);
             window->setEnabled(enabled);
         });
     }
-    void run(const char* item) {
+    void run(Command item) {
         QAction* action = window->item(item);
-        ASSERT_TRUE(action->isEnabled()) << item;
+        ASSERT_TRUE(action->isEnabled()) << commandName(item);
         action->trigger();
         QApplication::processEvents();
     }
     QStringList sessions() { return callsTo("start.zarn.session"); }
 
-    QList<bool> enabling;
+    // A std::vector: comparing two empty QList<bool> hands memcmp a null pointer.
+    std::vector<bool> enabling;
 };
 
 // --- the runtime start ---------------------------------------------------------------------------
@@ -46,7 +49,7 @@ TEST_F(SessionsTest, StartSingleAndMultiOccurrenceOfASavedForm) {
     EXPECT_EQ(callsTo("check.runtime.form.vrc"),
               QStringList{R"(check.runtime.form.vrc("tcdem1100m000","7.0 ","b ","dev "))"});
     EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
-    EXPECT_TRUE(enabling.isEmpty()) << "the windows stay on for the runtime";
+    EXPECT_TRUE(enabling.empty()) << "the windows stay on for the runtime";
     resetJournal();
     QTest::keyClick(window->tvwGroups(), Qt::Key_F4, Qt::ControlModifier);
     EXPECT_EQ(sessions(), QStringList{kRuntimeMO});
@@ -135,7 +138,7 @@ TEST_F(SessionsTest, EachToolsEntryOpensItsSessionOnTheEditedForm) {
     ASSERT_EQ(session.size(), 23);
     ASSERT_EQ(form.size(), 25);
     struct Case {
-        const char* item;
+        Command item;
         QString call;
         bool disables;
     };
@@ -152,12 +155,12 @@ TEST_F(SessionsTest, EachToolsEntryOpensItsSessionOnTheEditedForm) {
     };
     openForm();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.item);
+        SCOPED_TRACE(commandName(c.item));
         resetJournal();
         enabling.clear();
         run(c.item);
         EXPECT_EQ(sessions(), QStringList{c.call});
-        EXPECT_EQ(enabling, (c.disables ? QList<bool>{false, true} : QList<bool>{}));
+        EXPECT_EQ(enabling, (c.disables ? std::vector<bool>{false, true} : std::vector<bool>{}));
         EXPECT_TRUE(window->isEnabled());
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
@@ -171,7 +174,7 @@ TEST_F(SessionsTest, EachToolsEntryOpensItsSessionOnTheEditedForm) {
     run("mnu_Tfrm");
     EXPECT_EQ(sessions(),
               QStringList{R"(start.zarn.session("qxlmd3100s000","qxlmd300",")" + form + R"(",0,"","",""))"});
-    EXPECT_EQ(enabling, (QList<bool>{false, true}));
+    EXPECT_EQ(enabling, (std::vector<bool>{false, true}));
 }
 
 TEST_F(SessionsTest, TheDalEntryAsksForTheMainTablesVersionUntilItIsKnown) {

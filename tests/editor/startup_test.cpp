@@ -113,7 +113,7 @@ TEST_F(StartUp, TheDeveloperSwitchAsksForTheClassAndUsesTheFixedBaseFolder) {
     dialogs().expectBoxContaining("Unable to create OLE-object!", platform::Ok);
     EXPECT_TRUE(start(gREG_DeveloperSwitch()).has_value());
     EXPECT_EQ(factory->created, QStringList{"No.Such.Class"});
-    EXPECT_EQ(gsBaseDir, "C:\\Program Files\\Zarn");
+    EXPECT_EQ(gsBaseDir, "/opt/Zarn");
     EXPECT_EQ(dialogs().inputPrompts, QStringList{"Automation Class"});
 }
 
@@ -127,6 +127,7 @@ TEST_F(StartUp, TheDemoFormOpensForEditing) {
     EXPECT_NE(glQueryObjectSet, 0);
     EXPECT_EQ(gsMainTablePackage + gsMainTableModule + gsMainTableNumber, "tcdem001");
     EXPECT_EQ(gsAccessMode, "n");
+    EXPECT_EQ(gsBaseDir, QFileInfo(QApplication::applicationDirPath()).absolutePath());
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->tvwGroups()->isEnabled());
     EXPECT_TRUE(enabled("mnuFile"));
@@ -144,7 +145,11 @@ TEST_F(StartUp, TheDemoFormOpensForEditing) {
 // The start-up is the one place that binds the hooks: before it the window's services are unbound,
 // after it none is, and the window takes its bindings with it when it goes.
 TEST_F(StartUp, TheStartUpBindsEveryHookAndTheWindowUnbindsThemWhenItGoes) {
-    EXPECT_TRUE(gCVR_UnboundHooks().contains("CalvoroWindowServices::getLabel"));
+    // Every hook of every unit is listed by itself, the picker's and the property window's too.
+    for (const char* hook : {"CalvoroWindowServices::getLabel", "CalvoroBindings::closeTableFields",
+                             "LookupBindings::setZoomSessionTable", "LookupBindings::tableFieldTree",
+                             "PointerBindings::designTree", "SaveServices::store"})
+        EXPECT_TRUE(gCVR_UnboundHooks().contains(hook)) << hook;
     ASSERT_EQ(start(kDemoLine), std::nullopt);
     EXPECT_EQ(gCVR_UnboundHooks(), QStringList{});
     window.reset();

@@ -246,6 +246,10 @@ TEST_F(ViewFixture, SelectionBothWays) {
 TEST_F(ViewFixture, EnsureVisibleScrollsAndVisibilityFollowsTheTree) {
     for (int i = 0; i < 60; ++i) add(g2, TreeRelation::Child, QString("f_%1").arg(100 + i));
     const DesignNode last = tree.find("f_159");
+    // A node is selected, as in the editor: a view without one makes its first row current when it
+    // gets the focus, and keeps that selection in view.
+    tree.setSelected(root);
+    QApplication::processEvents();
     tree.ensureVisible(last);
     QApplication::processEvents();
     EXPECT_TRUE(tree.isExpanded(g2));

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "support/RecordHooks.h"
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_State.h"
@@ -31,6 +32,7 @@ class WindowTest : public PlatformTest {
         gaGroups[0].sFrameDesc = "root";
         window = std::make_unique<frm_Calvoro>();
         bindServicesWithoutServer();
+        testsupport::bindRecordHooksWithoutWindow();
     }
     // A bare window has no start-up and no server: the fixture binds what the window calls, as a
     // server that knows no labels (a label reads as its code), no enumerations and no domains, and
@@ -100,7 +102,7 @@ class WindowTest : public PlatformTest {
         return text + "(" + children.join(",") + ")";
     }
     // What the enabling rules say; a command that is not built stays off on the screen all the same.
-    bool enabled(const char* item) { return window->mbItemOnByRules(item); }
-    bool buttonEnabled(const char* key) { return window->mbButtonOnByRules(key); }
+    bool enabled(Command item) { return window->mbItemOnByRules(item); }
+    bool buttonEnabled(Command key) { return window->mbButtonOnByRules(key); }
     std::unique_ptr<frm_Calvoro> window;
 };

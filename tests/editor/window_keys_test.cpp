@@ -37,10 +37,10 @@ class WindowKeysTest : public WindowTest {
         group(1, 1).lFirstField = 10;
         field(1, 2);
         fillTree();
-        for (const char* name : {"mnuEdit", "mnuEPaste", "mnuECut", "mnuECopy", "mnuEProperties", "mnuMUp",
-                                 "mnuMDown", "mnuMLeft", "mnuMRight", "cvrDebugView"}) {
-            const QString recorded = name;
-            window->command(name).handler = [this, recorded](frm_Calvoro&) { commands << recorded; };
+        for (const CommandId id : {cmd::mnuEdit, cmd::mnuEPaste, cmd::mnuECut, cmd::mnuECopy, cmd::mnuEProperties,
+                                   cmd::mnuMUp, cmd::mnuMDown, cmd::mnuMLeft, cmd::mnuMRight, cmd::cvrDebugView}) {
+            const QString recorded = gCVR_CommandName(id);
+            window->command(id).handler = [this, recorded](frm_Calvoro&) { commands << recorded; };
         }
         window->mApplyCommandStates();
         window->show();
@@ -54,7 +54,9 @@ class WindowKeysTest : public WindowTest {
         WindowTest::TearDown();
     }
     void enable(const QStringList& names, bool on) {
-        for (const QString& name : names) window->mSetItemEnabled(name, on);
+        for (const QString& name : names)
+            for (const CalvoroCommand& row : gCVR_CommandTable())
+                if (gCVR_CommandName(row.id) == name) window->mSetItemEnabled(row.id, on);
     }
     void select(const char* key) {
         DesignTree& tree = window->tree();
@@ -108,7 +110,8 @@ TEST_F(WindowKeysTest, TheKeyTable) {
          {"mnuEdit"},
          false},
         {"Ctrl+Insert copies", Qt::Key_Insert, kCtrl, {"mnuECopy"}, true, {"mnuEdit", "mnuECopy"}, true},
-        {"Ctrl+Insert without copy", Qt::Key_Insert, kCtrl, {}, true, {"mnuEdit"}, false},
+        // The tree has no copy of its own: the key is kept from it even where copying may not run.
+        {"Ctrl+Insert without copy", Qt::Key_Insert, kCtrl, {}, true, {"mnuEdit"}, true},
         {"Ctrl+Delete", Qt::Key_Delete, kCtrl, {"mnuECut"}, true, {"mnuEdit"}, false},
         {"Alt+Enter opens properties",
          Qt::Key_Return,

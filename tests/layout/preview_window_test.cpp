@@ -173,6 +173,22 @@ TEST_F(PreviewWindowTest, TheResizeLayoutRunsInNormalStateOnlyAndCannotRunIntoIt
     EXPECT_EQ(w.VScroll1()->geometry(), bar);
 }
 
+// The border is fixed: the window sets its own size as it builds and lays out, and the user can
+// neither drag it to another size nor maximise it.
+TEST_F(PreviewWindowTest, TheWindowHasAFixedBorder) {
+    bigForm();
+    frm_Preview& w = open(true);
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_EQ(w.minimumSize(), w.size());
+    EXPECT_EQ(w.maximumSize(), w.size());
+    w.setOuterSize(3000, 3000);  // narrowed: the layout widens it again to content and bar
+    EXPECT_EQ(w.minimumSize(), w.size());
+    EXPECT_EQ(w.maximumSize(), w.size());
+    w.resize(w.size() + QSize(50, 50));  // what a drag on the border asks for
+    EXPECT_EQ(w.size(), w.maximumSize());
+}
+
 TEST_F(PreviewWindowTest, EscapeClosesTheWindowAndGivesTheMainWindowBack) {
     field(form->root);
     open(true);

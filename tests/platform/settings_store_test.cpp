@@ -216,17 +216,28 @@ TEST_F(SettingsFiles, FileIsReadableAndHandEditsAreRead) {
     EXPECT_FALSE(machine.keyExists(kProgramKey + "\\Window"));
 }
 
-TEST_F(SettingsFiles, ChangesOnDiskAreSeenByARunningStore) {
+// A running store reads from memory; it looks at the disk again once after each user action, and
+// before every write, which keeps what another program wrote meanwhile.
+TEST_F(SettingsFiles, ChangesOnDiskAreSeenByARunningStoreAfterTheNextUserAction) {
     IniMachineSettings machine(machinePath());
     ASSERT_TRUE(machine.setValue(kProgramKey, "LOGGING", SettingValue::fromNumber(0)));
     {
         IniMachineSettings other(machinePath());
         ASSERT_TRUE(other.setValue(kProgramKey, "LOGGING", SettingValue::fromNumber(12345)));
+        ASSERT_TRUE(other.setValue(kProgramKey, "Other", SettingValue::fromNumber(7)));
     }
+    EXPECT_EQ(machine.value(kProgramKey, "LOGGING"), SettingValue::fromNumber(0)) << "read from memory";
+    platform::ini::noteUserAction();
     EXPECT_EQ(machine.value(kProgramKey, "LOGGING"), SettingValue::fromNumber(12345));
+    {
+        IniMachineSettings other(machinePath());
+        ASSERT_TRUE(other.setValue(kProgramKey, "Other", SettingValue::fromNumber(8)));
+    }
     ASSERT_TRUE(machine.setValue(kProgramKey, "SHOWPROP", SettingValue::fromNumber(2)));
     EXPECT_EQ(IniMachineSettings(machinePath()).value(kProgramKey, "LOGGING"),
               SettingValue::fromNumber(12345));
+    EXPECT_EQ(IniMachineSettings(machinePath()).value(kProgramKey, "Other"), SettingValue::fromNumber(8))
+        << "the write kept the other program's value";
 }
 
 // Every write reports a store that cannot be written, and leaves what was stored as it was.

@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 
+#include "support/RecordHooks.h"
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Enumerate.h"
 #include "core/mod_Global.h"
@@ -100,6 +101,12 @@ class PropertiesTest : public PlatformTest {
         gaGroups[0].bGroupInSingleOcc = gaGroups[0].bGroupInMultiOcc = true;
         gaGroups[0].iGroupWidth = 1;
         host.tree.add({}, TreeRelation::Last, "g_0", "form", "session");
+        testsupport::bindRecordHooksWithoutWindow();
+        // As the main window binds it: the checked session's table goes to the window's button.
+        gCALV_LookupBindings().setZoomSessionTable = [this](const QString& mainTable) {
+            ASSERT_TRUE(window);
+            window->controls().setTag("cmdZoomSessionTable", mainTable);
+        };
     }
     void TearDown() override {
         window.reset();

@@ -172,8 +172,8 @@ TEST_F(HulmTest, FetchProtocolStopsOnNoQueryAndOnErrors) {
     server.answerFor = [](const QString& call) {
         return Answer{call.startsWith("am_query_fetch") ? "-9" : "4"};
     };
-    dialogs().expectBox("Query fetch error: -9", 0, "Calvoro", platform::Ok);
-    EXPECT_EQ(gHULM_FetchAll(100, "t.a", "t", "", "", count).end, FetchEnd::Failed);
+    dialogs().expectBox("Query fetch error: -9 while reading t, u", 0, "Calvoro", platform::Ok);
+    EXPECT_EQ(gHULM_FetchAll(100, "t.a", "t, u", "", "", count).end, FetchEnd::Failed);
     EXPECT_EQ(handled, 0);
 
     // A handler that stops ends the fetch after its block; the query is still closed.

@@ -81,7 +81,7 @@ class RefDescriptionTest : public LookupsTest {
     void SetUp() override {
         LookupsTest::SetUp();
         LookupBindings& b = gCALV_LookupBindings();
-        b.tableFieldTree = &picker;
+        b.tableFieldTree = [this] { return &picker; };
         b.expandSelectedTableField = [this] {
             for (const auto& [name, domain] : children) {
                 const int t = int(gaTableFields.size());

@@ -16,7 +16,7 @@ class LabelsTest : public LookupsTest {
   protected:
     void SetUp() override {
         LookupsTest::SetUp();
-        gCALV_LookupBindings().tableFieldTree = &picker;
+        gCALV_LookupBindings().tableFieldTree = [this] { return &picker; };
     }
     TableFieldDefinition& tableField(int index, const QString& code) {
         if (gaTableFields.size() <= size_t(index)) gaTableFields.resize(index + 1);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <QTemporaryDir>
+#include "support/RecordHooks.h"
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Enumerate.h"
 #include "core/mod_Global.h"
@@ -42,6 +43,7 @@ class DesignFixture : public PlatformTest {
         gDD_ResetState();
         gCALV_ResetRecordState();
         gPTR_ResetState();
+        testsupport::bindRecordHooksWithoutWindow();
         gGLOB_SetMessageHandler(
             [this](int kind, int code, int, const QString& a1, const QString&, const QString&) {
                 messages << QStringLiteral("%1/%2 %3").arg(kind).arg(code).arg(a1);

@@ -59,7 +59,7 @@ TEST_F(LoadFailures, ALoadThatFailsIsToldOnceStopsAndIsNeverStored) {
          [this] { db.exec("UPDATE qxlmd316 SET btyp = 300"); },
          "qxlmd316.btyp = 300",
          0,
-         {"qxlmd315", "qxlmd301, qxlmd308", "qxlmd302", "qxlmd316"},
+         {"qxlmd315", "qxlmd301, qxlmd308", "qxlmd302", "qxlmd301", "qxlmd308", "qxlmd316"},
          "btyp"},
         {"a fetch that the server answers with an error",
          [this] { failAt("am_query_fetch", FaultKind::Error, "9001"); },
@@ -67,6 +67,13 @@ TEST_F(LoadFailures, ALoadThatFailsIsToldOnceStopsAndIsNeverStored) {
          1,
          {"qxlmd315"},
          "reading qxlmd315 failed"},
+        // The server cannot hand a stored value back; the box names what was read.
+        {"a stored value wider than its column",
+         [this] { db.exec("UPDATE qxlmd301 SET fldn = '" + QString(40, 'x') + "' WHERE sequ = 3"); },
+         "Query fetch error: -305 while reading qxlmd301, qxlmd308",
+         0,
+         {"qxlmd315", "qxlmd301, qxlmd308"},
+         "reading qxlmd301 failed"},
         // The server refuses the fetch; the query layer's box is the one message.
         {"a missing design table",
          [this] { db.exec("DROP TABLE qxlmd302"); },
@@ -80,6 +87,13 @@ TEST_F(LoadFailures, ALoadThatFailsIsToldOnceStopsAndIsNeverStored) {
          0,
          {"qxlmd315"},
          "qxlmd315"},
+        // Without the form's stamp a store could not tell whether another editor stored the form since.
+        {"a form stamp that is no number",
+         [this] { failAt("get.form.stamp", FaultKind::ReturnValue, "none"); },
+         "the server did not tell the form's stamp",
+         0,
+         {},
+         "stamp"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

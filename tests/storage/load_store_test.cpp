@@ -39,6 +39,18 @@ class LoadStore : public DesignFixture {
         giNrOfFields = int16_t(index);
         return index;
     }
+    // Releases a field or group as the tree's delete leaves it: nothing links to it any more.
+    static void releaseLastPicture() {
+        gaFields[21].lFieldId = -1;
+        gaFields[20].lNextField = 0;
+        gaFields[20].bChanged = gaFields[20].bChanged308 = true;
+    }
+    static void releaseNotesWithItsFields() {
+        for (int i = 15; i <= 21; ++i) gaFields[size_t(i)].lFieldId = -1;
+        gaGroups[4].Grpi = -1;
+        gaGroups[2].lNextGroup = 0;
+        gaGroups[2].bChanged = true;
+    }
     devserver::Engine* server = nullptr;
 };
 
@@ -60,7 +72,9 @@ TEST_F(LoadStore, LoadsTheDemoFormWithItsQueriesSparesAndCommands) {
     EXPECT_EQ(item.sFieldName, "tcdem001.item");
     EXPECT_EQ(item.nOmod, 10);
     EXPECT_TRUE(item.bInDatabase && item.bTable302Loaded && item.bHas302Record);
-    EXPECT_EQ(item.nDomainIndex, 0) << "a table field names no domain of its own";
+    // Its row names no domain of its own: it takes that of its table field in the dictionary.
+    ASSERT_GT(item.nDomainIndex, 0);
+    EXPECT_EQ(gaDomains[size_t(item.nDomainIndex)].sDomain.trimmed(), "tcitem");
     EXPECT_GT(gaFields[12].nDomainIndex, 0);
     EXPECT_EQ(gaFields[8].lFieldId, 8);
     EXPECT_TRUE(gaFields[9].bFollowUp);
@@ -79,7 +93,7 @@ TEST_F(LoadStore, LoadsTheDemoFormWithItsQueriesSparesAndCommands) {
 
     const QString key = "{'2','tc','7.0 ','b ','dev ','dem','1100m0001'}";
     const QStringList defines = callsTo(*server, "am_define_full_query");
-    ASSERT_EQ(defines.size(), 4);
+    ASSERT_EQ(defines.size(), 6);
     EXPECT_TRUE(defines[0].contains("\"qxlmd315\",\"qxlmd315._index1 = " + key + "\",\"qxlmd315.grpi\")"));
     EXPECT_TRUE(
         defines[0].contains("(" + QString::number(glQueryObjectSet) + ",\"qxlmd315.grpi, qxlmd315.repe, "));
@@ -88,7 +102,10 @@ TEST_F(LoadStore, LoadsTheDemoFormWithItsQueriesSparesAndCommands) {
         "\",\"qxlmd301.omod\")"));
     EXPECT_TRUE(defines[2].contains(
         "\"qxlmd302.cpac, qxlmd302.sequ, qxlmd302.za_prop,qxlmd302.inpc,qxlmd302.defa\",\"qxlmd302\""));
-    EXPECT_TRUE(defines[3].contains("\"qxlmd316.btyp, qxlmd316.sern, qxlmd316.mscf, qxlmd316.sequ\""));
+    // Each field table read alone as well: the joined query cannot show a row without its partner.
+    EXPECT_TRUE(defines[3].contains("\"qxlmd301.sequ\",\"qxlmd301\",\"qxlmd301._index1 = " + key + "\""));
+    EXPECT_TRUE(defines[4].contains("\"qxlmd308.grpi\",\"qxlmd308\",\"qxlmd308._index1 = " + key + "\""));
+    EXPECT_TRUE(defines[5].contains("\"qxlmd316.btyp, qxlmd316.sern, qxlmd316.mscf, qxlmd316.sequ\""));
     EXPECT_TRUE(messages.contains("4/5 90%"));
     EXPECT_EQ(messages.count("4/5 30%"), 1) << "12 fields to a block: one full block";
 }
@@ -105,38 +122,43 @@ TEST_F(LoadStore, OneFieldDefaultsAndCommandReload) {
     ASSERT_EQ(defines.size(), 1);
     EXPECT_TRUE(defines[0].contains("'1100m0001',6}\""));
 
+    // Commands edited on the server during the session that name no field, no group or no kind are
+    // read again as before: the session's unsaved work must stay storable.
+    db.exec("UPDATE qxlmd316 SET sequ = 111 WHERE sern = 5; UPDATE qxlmd316 SET sequ = 9 WHERE sern = 2;"
+            "UPDATE qxlmd316 SET btyp = 9 WHERE sern = 1");
+    gbReloadFormCommands = true;
+    gDD_BindServices();
+    gPTR_Bindings().loadSpecificCommands();
+    EXPECT_FALSE(gbDefinitionsIncomplete);
+    ASSERT_EQ(gaSpecificCommands.size(), size_t(3));
+    EXPECT_EQ(gaSpecificCommands[1].nSequenceNumber, 3);
+    EXPECT_EQ(gaSpecificCommands[2].nSequenceNumber, 5);
+    EXPECT_EQ(gaSpecificCommands[2].lFieldId, 0);
+
     // A reload after every command was removed on the server leaves only the sentinel.
     db.exec("DELETE FROM qxlmd316");
     gbReloadFormCommands = true;
-    gDD_BindServices();
     gPTR_Bindings().loadSpecificCommands();
     EXPECT_EQ(gaSpecificCommands.size(), size_t(1));
     EXPECT_FALSE(gbReloadFormCommands);
 }
 
-TEST_F(LoadStore, RowsThatCannotBePlacedAreSkippedAndTheLoadCompletes) {
-    db.exec(
-        "INSERT INTO qxlmd302(clan, cpac, vers, rele, cust, cmod, cfrm, sequ, inpc, defa) "
-        "VALUES ('2','tc','7.0','b','dev','dem','1100m0001', 900, 'x', 'y');"
-        "INSERT INTO qxlmd316(clan, cpac, vers, rele, cust, cmod, cfrm, sern, btyp, mscf, sequ) "
-        "VALUES ('2','tc','7.0','b','dev','dem','1100m0001', 9, 2, 'cmd', 4000);");
-    load();
-    EXPECT_EQ(giNrOfFields, 21);
-    EXPECT_EQ(gaSpecificCommands.size(), size_t(5))
-        << "a group command of a group that cannot exist is skipped";
-}
-
-TEST_F(LoadStore, StoreWithoutChangesSendsOnlyTheEmptyCommit) {
+// Of the design nothing goes: the one batch holds the header and the record that stamps the form as
+// stored by this editor, the first store of the form inserting its stamp and each later one moving it on.
+TEST_F(LoadStore, StoreWithoutChangesSendsOnlyTheFormsStampWithTheCommit) {
     load();
     const std::string before = snapshot();
-    resetJournal();
-    ASSERT_TRUE(gDD_StoreDesignDefinitions());
-    const QStringList sent = batches();
-    ASSERT_EQ(sent.size(), 1);
-    EXPECT_TRUE(sent[0].endsWith("\"\"dev \"\"\",1,0)")) << "only the header: " << sent[0].toStdString();
-    EXPECT_EQ(snapshot(), before);
-    EXPECT_EQ(callsTo(*server, "am_open_object_set").size(), 5);
-    EXPECT_EQ(callsTo(*server, "am_close_object_set").size(), 5);
+    for (const char* stamp : {"I011000003, \"\"stmp\"\", 1\",1,0)", "\"\"stmp\"\", 2\",1,0)"}) {
+        SCOPED_TRACE(stamp);
+        resetJournal();
+        ASSERT_TRUE(gDD_StoreDesignDefinitions());
+        const QStringList sent = batches();
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_TRUE(sent[0].endsWith(stamp)) << sent[0].toStdString();
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(callsTo(*server, "am_open_object_set").size(), 6);
+        EXPECT_EQ(callsTo(*server, "am_close_object_set").size(), 6);
+    }
 }
 
 TEST_F(LoadStore, AChangeSendsExactlyItsRecordsAndLoadsBackTheSame) {
@@ -169,8 +191,7 @@ TEST_F(LoadStore, AChangeSendsExactlyItsRecordsAndLoadsBackTheSame) {
 TEST_F(LoadStore, InsertsDeletesAndReusedSlotsRoundTrip) {
     load();
     const int added = addFieldLikeSix();
-    gaFields[21].lFieldId = -1;  // the second picture released
-    gaGroups[4].Grpi = -1;       // group 5 (Notes) released
+    releaseNotesWithItsFields();
     // Slot 2 reused for a new field: its old default record goes, a new one comes.
     gaFields[2].bRemove302 = true;
     gaFields[2].sDefaultValue = "dflt";
@@ -195,7 +216,7 @@ TEST_F(LoadStore, AFailedCommitAbortsRestoresTheFlagsAndTheNextStoreResends) {
     load();
     const std::string original = snapshot();
     const int added = addFieldLikeSix();
-    gaFields[21].lFieldId = -1;
+    releaseLastPicture();
     gaFields[6].iFieldXPos = 50;
     gaFields[6].bChanged = gaFields[6].bChanged308 = gaFields[6].bChanged301 = true;
     const std::string edited = snapshot();
@@ -340,6 +361,9 @@ TEST_F(LoadStoreForms, OlderRevisionsAreUpgradedAndStoredAsTheCurrentOne) {
         gsFormCode = c.form;
         gHULM_ResetState();
         openQuerySet();
+        // The label-only mark of a table field is refused at the load, with a box.
+        if (c.revision == 7)
+            dialogs().expectBoxContaining("tcdem001.dsca has Label-Only property set", platform::Ok);
         load();
         EXPECT_EQ(giDefinitionsRevision, c.revision);
         if (c.revision > 8) continue;

@@ -62,6 +62,23 @@ void setDistinctValues(Record& record, int& serial) {
     }
 }
 
+// The links of the changed records lead to rows that are loaded, each to another than it did, so
+// that the design still loads whole. The field's new order number becomes its group's first field.
+void linkToLoadedRows(GroupDefinition& g, FieldDefinition& f, SpecificCommandDefinition& c, bool second) {
+    g.lParentGroup = second ? 6 : 4;
+    g.lPreviousGroup = second ? 7 : 6;
+    g.lNextGroup = second ? 2 : 7;
+    g.lChildGroup = second ? 4 : 2;
+    g.lFirstField = second ? 170 : 150;
+    f.Grpi = 4;
+    f.lParentField = second ? 160 : 130;
+    f.lNextField = second ? 170 : 140;
+    f.lChildField = second ? 180 : 150;
+    gaGroups[3].lFirstField = f.nOmod;
+    gaGroups[3].bChanged = true;
+    c.lLinkId = second ? 200 : 190;
+}
+
 // What a member holds after the round trip: the value set, except where a conversion says otherwise.
 template <class Record>
 QString expectedAfterReload(const RecordMember<Record>& member, const Record& set, const Record& fresh) {
@@ -184,6 +201,7 @@ TEST_F(RecordMembers, EveryStoredMemberSurvivesStoreAndLoadAndIsDumped) {
         setDistinctValues(c, serial);
         c.nCommandType = 3;
         c.bChanged = true;
+        linkToLoadedRows(g, f, c, multiCurrency);
 
         const GroupDefinition setGroup = g;
         const FieldDefinition setField = f;

@@ -1,0 +1,109 @@
+#pragma once
+// The calvoro and calvoro-devserver programs run as their own processes on a temporary database,
+// with a private settings folder and no display.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "platform/IniSettings.h"
+#include "support/TestDatabase.h"
+
+namespace e2e {
+
+constexpr int kTimeoutMs = 60000;
+
+inline QString binDir() {
+    const QString dir = qEnvironmentVariable("CALVORO_BIN_DIR");
+    return dir.isEmpty() ? QStringLiteral(CALVORO_BINARY_DIR "/bin") : dir;
+}
+
+inline QByteArray contentsOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+inline void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+struct Result {
+    bool finished = false;
+    int status = -1;  // -1 when the process crashed
+    QString out;
+    QString errors;
+};
+
+// One run of a program on a fresh copy of the demo database, with a private settings folder and
+// an environment without a display.
+class ProgramRun {
+  public:
+    ProgramRun() {
+        env_ = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "CALVORO_DATA_DIR"})
+            env_.remove(name);
+        env_.insert("CALVORO_CONFIG_DIR", config_.path());
+        useDatabase(db_.path());
+    }
+    const TestDatabase& demo() const { return db_; }
+    const QString& database() const { return database_; }
+    QString scratch(const QString& name) const { return config_.filePath(name); }
+    QProcessEnvironment& env() { return env_; }
+    // Points the stand-in server at another database file.
+    void useDatabase(const QString& path) {
+        database_ = path;
+        env_.insert("CALVORO_DEVSERVER_DB", path);
+    }
+    void setMachine(const QString& key, const QString& name, const platform::SettingValue& value) const {
+        platform::IniMachineSettings(config_.filePath("machine.ini")).setValue(key, name, value);
+    }
+
+    Result run(const QString& program, const QStringList& arguments) const {
+        QProcess process;
+        process.setProcessEnvironment(env_);
+        process.start(binDir() + "/" + program, arguments);
+        process.closeWriteChannel();
+        Result result;
+        result.finished = process.waitForFinished(kTimeoutMs);
+        if (!result.finished) {
+            process.kill();
+            process.waitForFinished();
+        }
+        result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.errors = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+    // The editor's arguments are the command line as one argument, as the server's environment
+    // passes it.
+    Result calvoro(const QString& commandLine) const {
+        return run("calvoro", commandLine.isEmpty() ? QStringList{} : QStringList{commandLine});
+    }
+
+  private:
+    TestDatabase db_;
+    QTemporaryDir config_;
+    QProcessEnvironment env_;
+    QString database_;
+};
+
+// Everything of a form's design as stored (by default the demo form's): groups, fields with their
+// layout, defaults and form commands, one text per row.
+inline QStringList storedDesign(const TestDatabase& db, const QString& form = "1100m0001") {
+    QStringList rows;
+    for (const char* table : {"qxlmd315", "qxlmd301", "qxlmd308", "qxlmd302", "qxlmd316"}) {
+        for (const QStringList& row :
+             db.rows(QString("SELECT * FROM %1 WHERE cpac = 'tc' AND cmod = 'dem' AND cfrm = '%2' "
+                             "ORDER BY 1, 2, 3, 4, 5, 6, 7, 8")
+                         .arg(QString(table), form)))
+            rows << QString(table) + ": " + row.join('|');
+    }
+    return rows;
+}
+
+}  // namespace e2e

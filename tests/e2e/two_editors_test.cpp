@@ -1,0 +1,103 @@
+// Two editors on one form. Editor A is the real window against a server in this process; editor B is
+// a calvoro process on the same database that stores the form while A still shows it as it loaded it.
+// A's save must then store nothing and say why, instead of writing its stale design over B's.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTreeView>
+#include <functional>
+
+#include "core/mod_Global_State.h"
+#include "e2e/program_run.h"
+#include "editor/DesignTreeModel.h"
+#include "editor/demo_fixture.h"
+
+namespace {
+
+class TwoEditorsTest : public DemoWindowTest {
+  public:
+    void SetUp() override {
+        DemoWindowTest::SetUp();
+        startForEditing();
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        window->tvwGroups()->setFocus();
+        QApplication::processEvents();
+        other.useDatabase(db.path());
+    }
+    DesignNode nodeWithText(const QString& text) const {
+        for (const DesignNode node : window->tree().nodesInDisplayOrder())
+            if (window->tree().text(node).contains(text)) return node;
+        ADD_FAILURE() << "no node " << text.toStdString();
+        return {};
+    }
+    void click(DesignNode node) {
+        ASSERT_TRUE(node);
+        window->tree().ensureVisible(node);
+        QApplication::processEvents();
+        const auto* model = qobject_cast<const DesignTreeModel*>(window->tvwGroups()->model());
+        const QRect rect = window->tvwGroups()->visualRect(model->indexOf(node));
+        QTest::mouseClick(window->tvwGroups()->viewport(), Qt::LeftButton, {}, rect.center());
+        ASSERT_EQ(window->tree().selected(), node);
+    }
+    void press(int key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(window->tvwGroups(), Qt::Key(key), modifiers);
+        QApplication::processEvents();
+    }
+
+    e2e::ProgramRun other;
+};
+
+// What editor A changes in its view of the form after B has stored it.
+struct Change {
+    const char* name;
+    std::function<void(TwoEditorsTest&)> apply;
+};
+void PrintTo(const Change& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TwoEditorsChange : public TwoEditorsTest, public ::testing::WithParamInterface<Change> {};
+
+// B stores the form (an unattended run that puts back a field the test moved off its place); A then
+// makes its change and saves.
+TEST_P(TwoEditorsChange, ASaveOverAFormAnotherEditorStoredSinceIsRefusedAndStoresNothing) {
+    db.exec("UPDATE qxlmd301 SET xpos = 1, ypos = 30 WHERE cpac = 'tc' AND cfrm = '1100m0001' AND sequ = 2");
+    const e2e::Result b = other.calvoro(demoLineInMode('a'));
+    ASSERT_TRUE(b.finished) << b.errors.toStdString();
+    ASSERT_EQ(b.status, 0) << b.errors.toStdString();
+    const QStringList storedByB = e2e::storedDesign(db);
+
+    GetParam().apply(*this);
+    dialogs()
+        .expectBoxContaining(
+            "Another editor has stored form tcdem1100m0001 since it was opened here. "
+            "Nothing was stored",
+            platform::Ok)
+        .expectBoxContaining("The form could not be saved; nothing was stored.", platform::Ok);
+    press(Qt::Key_S, Qt::ControlModifier);
+    dialogs().verifyAllShown();
+    EXPECT_TRUE(gbModified) << "the changes are still there to be copied";
+    EXPECT_EQ(e2e::storedDesign(db), storedByB) << "the form is as the other editor left it";
+    EXPECT_EQ(db.rows("SELECT stmp FROM zzstm001 WHERE cpac = 'tc' AND cfrm = '1100m0001'"),
+              QList<QStringList>{{"1"}})
+        << "stamped once, by the other editor's store";
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, TwoEditorsChange,
+                         ::testing::Values(Change{"CopyItemDataAndPasteItOnItemDetails",
+                                                  [](TwoEditorsTest& t) {
+                                                      t.click(t.nodeWithText("Item Data"));
+                                                      t.press(Qt::Key_C, Qt::ControlModifier);
+                                                      t.click(t.nodeWithText("Item Details"));
+                                                      t.press(Qt::Key_V, Qt::ControlModifier);
+                                                  }},
+                                           Change{"MoveAFieldDown",
+                                                  [](TwoEditorsTest& t) {
+                                                      t.click(t.nodeWithText("tcdem001.dsca"));
+                                                      t.press(Qt::Key_Down, Qt::AltModifier);
+                                                  }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
