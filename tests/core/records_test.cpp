@@ -328,7 +328,7 @@ TEST_F(RecordsTest, AFailingWarningStepDoesNotStopTheOthers) {
         steps << "menu:" + nameOf(n);
         if (n == cmd::mnuEInsertField) throw std::runtime_error("no such menu");
     };
-    gCALV_Bindings().disableToolbarButton = [](const QString&) { throw std::runtime_error("no toolbar"); };
+    gCALV_Bindings().disableToolbarButton = [](CommandId) { throw std::runtime_error("no toolbar"); };
     platform::resetServices();                   // no box can be shown
     QString key;
     EXPECT_EQ(gCALV_lNewRecord(QStringLiteral("field"), key), 1);
