@@ -43,6 +43,8 @@ struct NoNodes : ClipboardPasteTarget {
     int miPastedGroupLevel() override { return 1; }
     void mPasteGroups(int) override {}
     void mPasteFields(int) override {}
+    bool mbPastedPlacementFits(QString&) override { return true; }
+    void mRemovePastedNodes(const QString&) override {}
 };
 
 // The form: group 1 holds 20 sub-groups of subtreeFields fields in all; the other fields of the

@@ -24,7 +24,9 @@
 #include "editor/frm_Calvoro.h"
 #include "engine/InProcessAutomation.h"
 #include "engine/Store.h"
+#include "layout/mod_Alignment.h"
 #include "platform/Services.h"
+#include "properties/mod_Validation_Placement.h"
 #include "server/mod_ZarnInterface.h"
 
 // Copy, delete and paste of a subtree in the main window, shown, as the Edit commands run them: a
@@ -188,6 +190,12 @@ class DirectNodes : public ClipboardPasteTarget {
     int miPastedGroupLevel() override { return 1; }
     void mPasteGroups(int index) override { addGroup(at, index); }
     void mPasteFields(int index) override { addField(at, index); }
+    // The same placement check as the window's: one alignment over the tree.
+    bool mbPastedPlacementFits(QString&) override {
+        gALIGN_AlignForm(tree_);
+        return gVAL_lFieldBeyondLastColumn() == 0;
+    }
+    void mRemovePastedNodes(const QString& key) override { tree_.remove(tree_.find(key)); }
 
   private:
     static int fieldOf(int omod) { return gCALV_vFieldIndexOfOmod(omod).value_or(0); }

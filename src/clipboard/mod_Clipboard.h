@@ -27,6 +27,11 @@ class ClipboardPasteTarget {
     // Insert the nodes of the pasted records, starting with the first pasted group or field.
     virtual void mPasteGroups(int lCurGroupIndex) = 0;
     virtual void mPasteFields(int lCurFieldIndex) = 0;
+    // Whether the design, aligned with the nodes just pasted, has every field start within the
+    // last column a save accepts; why names the first field beyond it.
+    virtual bool mbPastedPlacementFits(QString& why) = 0;
+    // Takes out the pasted node with this key and everything below it.
+    virtual void mRemovePastedNodes(const QString& sNodeKey) = 0;
 };
 
 // Copies the subtree of the node with this key (not the root) to the system clipboard
@@ -48,7 +53,10 @@ bool gCLIP_IsPasteAvailable();
 
 // Pastes the clipboard's structure at the target's selected node. The text is checked and
 // validated whole before any record is created; one that does not pass, or that cannot go at the
-// selection, changes nothing and is reported with one message. True when records were created.
+// selection, changes nothing and is reported with one message. The records and their nodes are
+// then tried in place: when a node is missing or the target finds a field placed beyond the last
+// column, both are taken back whole and the paste is reported the same way. True when records
+// were created.
 bool gCLIP_PasteStructure(ClipboardPasteTarget& target);
 
 // Back to the state of a fresh run (tests).

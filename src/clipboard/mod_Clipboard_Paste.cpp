@@ -20,6 +20,7 @@
 #include "server/mod_Calvoro_Dictionary.h"
 #include "server/mod_Calvoro_Lookups.h"
 #include "server/mod_ZarnGlobal_Layouts.h"
+#include "storage/mod_DesignDefinitions.h"
 #include "storage/mod_DesignDefinitions_Check.h"
 
 QString msClipboardText;
@@ -500,7 +501,7 @@ void readGroupRecord(const Staged& s) {
 }
 
 // freeFrom: no slot below it is free; the records of one paste take the slots upwards.
-void readFieldRecord(const Staged& s, int32_t& freeFrom) {
+int32_t readFieldRecord(const Staged& s, int32_t& freeFrom) {
     const int32_t i = gCALV_lFindFreeSlot(QStringLiteral("field"), freeFrom);
     freeFrom = i + 1;
     if (i > giNrOfFields) giNrOfFields = int16_t(i);
@@ -530,7 +531,25 @@ void readFieldRecord(const Staged& s, int32_t& freeFrom) {
     if (!mbSameForm) f.bDocuAvailable = f.bDocuChecked = false;
     gaFieldOrder.push_back(FieldOrderEntry{f.nOmod, i, 0});
     if (!f.sDomainCode.isEmpty()) gCALV_iRefreshDomainIndex(i, f.sDomainPackage + f.sDomainCode);
+    return i;
 }
+
+// The records as they stood before the paste made its own: a paste the form cannot hold whole is
+// taken back whole, so that nothing of it is stored by a later save.
+struct RecordsBefore {
+    std::vector<GroupDefinition> groups = gaGroups;
+    std::vector<FieldDefinition> fields = gaFields;
+    std::vector<FieldOrderEntry> order = gaFieldOrder;
+    int16_t fieldCount = giNrOfFields;
+
+    void restore() {
+        gaGroups = std::move(groups);
+        gaFields = std::move(fields);
+        gaFieldOrder = std::move(order);
+        giNrOfFields = fieldCount;
+    }
+};
+
 
 }  // namespace
 
@@ -620,6 +639,7 @@ bool gCLIP_PasteStructure(ClipboardPasteTarget& target) {
         return false;
     }
 
+    RecordsBefore before;
     const int32_t groups =
         int32_t(std::count_if(elements.begin(), elements.end(), [](const Staged& s) { return s.group; }));
     const int32_t fields = int32_t(elements.size()) - groups;
@@ -629,13 +649,32 @@ bool gCLIP_PasteStructure(ClipboardPasteTarget& target) {
     const int32_t freeNow = freeFieldSlotsInArray();
     if (freeNow < fields + kFieldSpareSlots) gGLOB_AddFreeFieldSlots(fields + kFieldSpareSlots - freeNow);
     int32_t freeFrom = 1;
-    for (const Staged& s : elements) s.group ? readGroupRecord(s) : readFieldRecord(s, freeFrom);
+    std::vector<int32_t> pastedFields;
+    for (const Staged& s : elements) {
+        if (s.group)
+            readGroupRecord(s);
+        else
+            pastedFields.push_back(readFieldRecord(s, freeFrom));
+    }
+    // What a field links to its domain comes from the domain, as at every load, before the
+    // placement is measured: the text's own values would be replaced when the form is opened again.
+    gCALV_FillDomains();
+    for (const int32_t f : pastedFields) gDD_SyncFieldWithDomain(f);
 
     if (groupPaste)
         target.mPasteGroups(mlFirstPastedIndex);
     else
         target.mPasteFields(mlFirstPastedIndex);
-    gCALV_FillDomains();
+    if (!target.mbPastedPlacementFits(why)) {
+        const QString top = groupPaste ? gaGroups[size_t(mlFirstPastedIndex)].sNodeKey
+                                       : gaFields[size_t(mlFirstPastedIndex)].sNodeKey;
+        if (!top.isEmpty()) target.mRemovePastedNodes(top);
+        before.restore();
+        // The links, the field order and the virtual groups follow the tree as it stood before.
+        gPTR_RebuildPointers();
+        reject(why);
+        return false;
+    }
     gCALV_FillEnumSets();
     gCALV_FillGroupLabels();
     gbModified = true;

@@ -27,8 +27,10 @@
 #include "editor/frm_Calvoro_TableFields.h"
 #include "editor/frm_ModelessErrors.h"
 #include "editor/frm_TableFields.h"
+#include "layout/mod_Alignment.h"
 #include "platform/ProgramExit.h"
 #include "platform/Services.h"
+#include "properties/mod_Validation_Placement.h"
 #include "storage/mod_DesignDefinitions.h"
 
 namespace {
@@ -95,6 +97,19 @@ class WindowPasteTarget : public ClipboardPasteTarget {
     }
     void mPasteGroups(int index) override { window_.mPasteGroups(index); }
     void mPasteFields(int index) override { window_.mPasteFields(index); }
+    // The save aligns and then checks the columns the same way: what the paste keeps, it stores.
+    bool mbPastedPlacementFits(QString& why) override {
+        gALIGN_AlignForm(window_.tree());
+        const int32_t beyond = gVAL_lFieldBeyondLastColumn();
+        if (beyond == 0) return true;
+        const FieldDefinition& field = gaFields[size_t(beyond)];
+        why = QStringLiteral("the field \"%1\" would start at column %2, beyond column %3")
+                  .arg(field.sFieldName.trimmed())
+                  .arg(field.iFieldXPos)
+                  .arg(kMaxFieldStartColumn);
+        return false;
+    }
+    void mRemovePastedNodes(const QString& key) override { window_.tree().remove(window_.tree().find(key)); }
 
   private:
     frm_Calvoro& window_;

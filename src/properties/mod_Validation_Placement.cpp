@@ -60,15 +60,19 @@ bool gVAL_CheckRepeatingGroup(const DesignTree& tree, DesignNode oNode, QString&
     return true;
 }
 
-bool gVAL_CheckFieldPositions() {
+int32_t gVAL_lFieldBeyondLastColumn() {
     for (int id = 1; id <= giNrOfFields; ++id) {
         const FieldDefinition* field = fieldAt(id);
         if (!field) break;
-        if (field->lFieldId <= 0) continue;
-        if (field->iFieldXPos > kMaxFieldStartColumn) {
-            gGLOB_ShowMessage(2, 29, 48, QString::number(field->iFieldXPos), field->sFieldName);
-            return false;
-        }
+        if (field->lFieldId > 0 && field->iFieldXPos > kMaxFieldStartColumn) return id;
     }
-    return true;
+    return 0;
+}
+
+bool gVAL_CheckFieldPositions() {
+    const int32_t id = gVAL_lFieldBeyondLastColumn();
+    if (id == 0) return true;
+    const FieldDefinition* field = fieldAt(id);
+    gGLOB_ShowMessage(2, 29, 48, QString::number(field->iFieldXPos), field->sFieldName);
+    return false;
 }

@@ -25,6 +25,9 @@ bool gVAL_CheckRepeatingGroup(const DesignTree& tree, DesignNode oNode, QString&
 // A group that counts no sub-groups is not searched.
 bool mVAL_SubtreeHasRepeatingGroup(const DesignTree& tree, DesignNode oNode, QString& sText);
 
+// The lowest field id whose field or picture starts beyond column 255; 0 when there is none.
+int32_t gVAL_lFieldBeyondLastColumn();
+
 // False, with message "qvms0128" for the lowest field id, when a field or picture starts beyond
 // column 255.
 bool gVAL_CheckFieldPositions();

@@ -61,6 +61,8 @@ void mDD_KeepStoredCopies(FieldDefinition& field);
 
 // Takes the values a field links to its domain from the domain as loaded now (every start).
 void gDD_SyncFieldsWithDomains();
+// The same for one field (a pasted one), once its domain is loaded.
+void gDD_SyncFieldWithDomain(int32_t index);
 // Below revision 8: brings groups and fields of older revisions into the current form.
 void gDD_UpgradeGroups();
 void gDD_UpgradeFields();

@@ -169,3 +169,7 @@ void gDD_UpgradeFields() {
 void gDD_SyncFieldsWithDomains() {
     forEachField([](int index, FieldDefinition& f) { syncField(index, f); });
 }
+
+void gDD_SyncFieldWithDomain(int32_t index) {
+    if (FieldDefinition* f = fieldAt(index); f && index > 0 && f->lFieldId != -1) syncField(index, *f);
+}

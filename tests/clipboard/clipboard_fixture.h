@@ -32,6 +32,9 @@ struct RecordingTarget : ClipboardPasteTarget {
     int miPastedGroupLevel() override { return groupLevel; }
     void mPasteGroups(int index) override { calls << QStringLiteral("groups %1").arg(index); }
     void mPasteFields(int index) override { calls << QStringLiteral("fields %1").arg(index); }
+    // Without nodes the records place as they stand; the window's own check is tried on the window.
+    bool mbPastedPlacementFits(QString&) override { return true; }
+    void mRemovePastedNodes(const QString& key) override { calls << QStringLiteral("remove %1").arg(key); }
 };
 
 // Every value of an element, in the order of the text.

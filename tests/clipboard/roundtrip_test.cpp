@@ -18,20 +18,9 @@
 #include "editor/frm_Calvoro.h"
 #include "server/mod_ZarnInterface.h"
 #include "editor/demo_fixture.h"
+#include "support/DesignTreeDump.h"
 
 namespace {
-
-// The values a copy carries and a save stores, of one record.
-template <class Record>
-QString carried(const std::vector<ClipRow<Record>>& rows, const Record& record) {
-    QStringList values;
-    for (const ClipRow<Record>& row : rows) {
-        if (row.id != ClipId::None) continue;
-        for (const RecordMember<Record>& m : gCALV_Members<Record>())
-            if (m.pointer == row.member && m.isStored()) values << row.tag + "=" + gCALV_MemberText(m, record);
-    }
-    return values.join(' ');
-}
 
 class PasteRoundTrip : public DemoWindowTest {
   protected:
@@ -68,24 +57,7 @@ class PasteRoundTrip : public DemoWindowTest {
         QTest::keyClick(window->tvwGroups(), Qt::Key(key), Qt::ControlModifier);
         QApplication::processEvents();
     }
-    // The tree as nesting of kinds, with the carried values of every node's record.
-    QStringList tree() const {
-        QStringList lines;
-        const DesignTree& t = window->tree();
-        for (const DesignNode n : t.nodesInDisplayOrder()) {
-            int depth = 0;
-            for (DesignNode p = t.parent(n); p; p = t.parent(p)) ++depth;
-            const QString key = t.key(n);
-            const int index = gCALV_lIndexOfKey(key);
-            QString values;
-            if (gCALV_bIsFieldKey(key) || key.startsWith("p_"))
-                values = carried(gCLIP_FieldRows(), gaFields[size_t(index)]);
-            else if (key != "g_0")
-                values = carried(gCLIP_GroupRows(), gaGroups[size_t(index)]);
-            lines << QString(depth, '.') + key.left(1) + " " + values;
-        }
-        return lines;
-    }
+    QStringList tree() const { return dump::designTree(window->tree()); }
 
     QStringList messages;
 };
@@ -121,6 +93,82 @@ TEST_F(PasteRoundTrip, EveryNodeOfTheDemoFormPastedSavedAndOpenedAgainIsTheSame)
     const QStringList loaded = tree();
     ASSERT_EQ(loaded.size(), saved.size());
     for (qsizetype i = 0; i < saved.size(); ++i) EXPECT_EQ(loaded[i], saved[i]) << "line " << i;
+}
+
+// The copy of one field turned into a chain of count follow-ups, each the first child of the one
+// before; the check value stamped anew.
+QString followUpChain(const QString& copy, int count) {
+    const qsizetype from = copy.indexOf("<field>");
+    const qsizetype to = copy.lastIndexOf("</field>") + 8;
+    const QString element = copy.mid(from, to - from - 8);
+    const auto with = [](QString text, const QString& tag, int value) {
+        const QString open = "<" + tag + ">";
+        const qsizetype at = text.indexOf(open) + open.size();
+        return text.replace(at, text.indexOf("</" + tag + ">", at) - at, QString(" %1").arg(value));
+    };
+    QString chain;
+    for (int i = 1; i <= count; ++i) {
+        QString e = with(element, "nomod", i);
+        e = with(e, "lparentfield", i - 1);
+        e = with(e, "lchildfield", i < count ? i + 1 : 0);
+        e = with(e, "lnextfield", 0);
+        // Follow-ups without labels, as the editor makes them: each adds its field's width.
+        chain += i == 1 ? e : with(e, "ilabellengthso", 0);
+    }
+    for (int i = 0; i < count; ++i) chain += "</field>";
+    QString text = QString(copy).replace(from, to - from, chain);
+    const qsizetype open = text.indexOf("<cvr_id>") + 8;
+    return text.replace(open, text.indexOf("</cvr_id>") - open, mCLIP_NumberText(*mCLIP_ExpectedCheckValue(text)));
+}
+
+// A follow-up chain starts each field where the one before ends: 40 of them pass column 255, 39 end
+// on column 250. The one that cannot be placed leaves no record, no node and no position changed;
+// the one that can is stored and opened again as it was pasted.
+TEST_F(PasteRoundTrip, AFollowUpChainPastColumn255IsRefusedWholeAndOneWithinIsStoredAndOpenedAgain) {
+    open();
+    click(window->tree().find("f_17"));
+    press(Qt::Key_C);
+    const QString copy = platform_.clipboard->text();
+    const auto records = [] {
+        QStringList out{QString("groups %1 fields %2 order %3 last %4")
+                            .arg(gaGroups.size())
+                            .arg(gaFields.size())
+                            .arg(gaFieldOrder.size())
+                            .arg(giNrOfFields)};
+        for (const FieldDefinition& f : gaFields)
+            out << QString("%1 %2 %3 %4 %5").arg(f.lFieldId).arg(f.nOmod).arg(f.iFieldXPos).arg(f.lNextField).arg(f.sNodeKey);
+        for (const GroupDefinition& g : gaGroups)
+            out << QString("%1 %2 %3 %4").arg(g.Grpi).arg(g.lFirstField).arg(g.iNrOfSubGroups).arg(g.sNodeKey);
+        return out;
+    };
+    click(window->tree().find("g_0"));
+    const QStringList treeBefore = tree();
+    const QStringList recordsBefore = records();
+
+    platform_.clipboard->setText(followUpChain(copy, 40));
+    dialogs().expectBoxContaining("the field \"tcdem001.time\" would start at column 256, beyond column 255",
+                                  platform::Ok);
+    press(Qt::Key_V);
+    dialogs().verifyAllShown();
+    EXPECT_EQ(tree(), treeBefore);
+    EXPECT_EQ(records(), recordsBefore);
+    EXPECT_FALSE(gbModified);
+    EXPECT_EQ(window->tree().selected(), window->tree().find("g_0"));
+
+    platform_.clipboard->setText(followUpChain(copy, 39));
+    press(Qt::Key_V);
+    ASSERT_EQ(window->tree().count(), int(treeBefore.size()) + 39) << messages.join(' ').toStdString();
+    press(Qt::Key_S);
+    ASSERT_FALSE(gbModified) << messages.join(' ').toStdString();
+    int rightMost = 0;
+    for (const FieldDefinition& f : gaFields)
+        if (f.lFieldId > 0) rightMost = std::max<int>(rightMost, f.iFieldXPos);
+    EXPECT_EQ(rightMost, 250);
+    const QStringList saved = tree();
+
+    open();
+    EXPECT_EQ(tree(), saved);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
 }
 
 }  // namespace

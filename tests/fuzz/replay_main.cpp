@@ -1,15 +1,20 @@
 // Runs a fuzz target over every file of a corpus folder, so that the targets are exercised by
-// ordinary test runs without libFuzzer.
+// ordinary test runs without libFuzzer. A target that needs more than the core application (the
+// windows need the widget one) makes it in LLVMFuzzerInitialize, which libFuzzer calls too.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s CORPUS_DIR\n", argv[0]);
         return 2;
