@@ -158,6 +158,8 @@ class frm_Calvoro : public QMainWindow {
 
     // --- command enabling ----------------------------------------------------------------------
     void mSetCommandState();
+    // The node and its neighbours as the selection rules of the command table read them.
+    SelectedNode selectedNode(DesignNode node) const;
     void mSetReadOnlyCommands();
     void mToggleEnablingCVR();
     void mSetFormDataCommands();

@@ -42,6 +42,40 @@ bool formTypeUnchecked() {
     return !gbFormTypeChecked;
 }
 
+// The selection rules. A move goes where the node has a neighbour to move past; a field or picture
+// moves among its siblings and over into the neighbours of its group, a group only into groups.
+bool cannotMoveUp(const SelectedNode& n) {
+    if (n.hasPrevious) return false;
+    if (n.isField()) return n.hasParent && !n.parentHasPrevious;
+    return !n.hasParent || !n.parentHasPrevious || n.parentPreviousIsField;
+}
+bool cannotMoveDown(const SelectedNode& n) {
+    if (n.hasNext || !n.hasParent) return false;
+    return n.isField() ? !n.parentHasNext : !n.parentHasNext || n.parentNextIsField;
+}
+bool cannotMoveLeft(const SelectedNode& n) {
+    return !n.hasParent || n.parentIsRoot;
+}
+bool cannotMoveRight(const SelectedNode& n) {
+    return !n.hasPrevious || (!n.isField() && n.previousIsField);
+}
+bool atNestingLimit(const SelectedNode& n) {
+    return !n.belowNestingLimit;
+}
+// Once record slots ran out, the slot allocator owns Insert group on groups; on a field the level
+// alone decides.
+bool groupAfterOutOfResources(const SelectedNode& n) {
+    return !n.isField() && n.outOfResources;
+}
+
+using NK = NodeKind;
+// Delete and the moves: on for any node but the form itself.
+constexpr NodeKinds kMovable = {NK::Group, NK::Field, NK::Picture};
+// On the form the move items keep their state; their buttons and the rules below still go off.
+SelectionRule moveRule(bool (*blocked)(const SelectedNode&)) {
+    return {.on = kMovable, .buttonOff = {NK::Root}, .blocked = blocked};
+}
+
 // A tools entry: the server's session of the item on the edited form.
 CommandHandler toolSession(CommandId item) {
     return [item](frm_Calvoro& window) { mOpenToolSession(window, item); };
@@ -143,6 +177,7 @@ std::vector<CalvoroCommand> buildTable() {
          .image = "delete",
          .separatorBefore = true,
          .enabling = E::Selection,
+         .selection = SelectionRule{.on = kMovable, .off = {NK::Root}},
          .toggled = true,
          .readOnly = R::ItemAndButton,
          .handler = &frm_Calvoro::mnuEDelete_Click},
@@ -152,6 +187,7 @@ std::vector<CalvoroCommand> buildTable() {
          .kind = K::Menu,
          .labelCode = "qzmnu.Move",
          .enabling = E::Selection,
+         .selection = SelectionRule{.on = kMovable, .off = {NK::Root}},
          .readOnly = R::MenuAndButtons},
         {.id = cmd::mnuMUp,
          .parent = cmd::mnuMove,
@@ -160,6 +196,7 @@ std::vector<CalvoroCommand> buildTable() {
          .image = "up",
          .separatorBefore = true,
          .enabling = E::Selection,
+         .selection = moveRule(cannotMoveUp),
          .treeKeys = {QKeySequence("Alt+Up")},
          .handler = &frm_Calvoro::mnuMUp_Click},
         {.id = cmd::mnuMDown,
@@ -168,6 +205,7 @@ std::vector<CalvoroCommand> buildTable() {
          .toolbarSlot = 9,
          .image = "down",
          .enabling = E::Selection,
+         .selection = moveRule(cannotMoveDown),
          .treeKeys = {QKeySequence("Alt+Down")},
          .handler = &frm_Calvoro::mnuMDown_Click},
         {.id = cmd::mnuMLeft,
@@ -176,6 +214,7 @@ std::vector<CalvoroCommand> buildTable() {
          .toolbarSlot = 10,
          .image = "left",
          .enabling = E::Selection,
+         .selection = moveRule(cannotMoveLeft),
          .treeKeys = {QKeySequence("Alt+Left")},
          .handler = &frm_Calvoro::mnuMLeft_Click},
         {.id = cmd::mnuMRight,
@@ -184,6 +223,7 @@ std::vector<CalvoroCommand> buildTable() {
          .toolbarSlot = 11,
          .image = "right",
          .enabling = E::Selection,
+         .selection = moveRule(cannotMoveRight),
          .treeKeys = {QKeySequence("Alt+Right")},
          .handler = &frm_Calvoro::mnuMRight_Click},
         {.id = cmd::mnuESep2, .parent = cmd::mnuEdit, .kind = K::Separator},
@@ -261,6 +301,9 @@ std::vector<CalvoroCommand> buildTable() {
          .image = "group",
          .separatorBefore = true,
          .enabling = E::Selection,
+         .selection = SelectionRule{.on = {NK::Root, NK::Group, NK::Field, NK::Picture},
+                                    .held = groupAfterOutOfResources,
+                                    .blocked = atNestingLimit},
          .toggled = true,
          .readOnly = R::ItemAndButton,
          .handler = &frm_Calvoro::mnuEInsertGroup_Click},
@@ -390,14 +433,27 @@ std::vector<CalvoroCommand> buildTable() {
 
 }  // namespace
 
+CommandSwitches gCVR_ApplySelectionRule(const SelectionRule& rule, const SelectedNode& node,
+                                        CommandSwitches state) {
+    if (rule.on.has(node.kind) && !(rule.held && rule.held(node))) state = {true, true};
+    if (rule.off.has(node.kind)) state = {false, false};
+    if (rule.buttonOff.has(node.kind)) state.button = false;
+    if (rule.blocked && rule.blocked(node)) state = {false, false};
+    return state;
+}
+
 const std::vector<CalvoroCommand>& gCVR_CommandTable() {
     static const std::vector<CalvoroCommand> table = [] {
         std::vector<CalvoroCommand> rows = buildTable();
         // The window finds a row by its id: the rows stand in the order of the ids.
         if (rows.size() != kCommandCount) throw std::logic_error("the command table misses an id");
-        for (size_t i = 0; i < rows.size(); ++i)
+        for (size_t i = 0; i < rows.size(); ++i) {
             if (size_t(rows[i].id) != i)
                 throw std::logic_error("command " + std::string(commandName(rows[i].id)) + " out of order");
+            if ((rows[i].enabling == Enabling::Selection) != rows[i].selection.has_value())
+                throw std::logic_error("command " + std::string(commandName(rows[i].id)) +
+                                       ": a selection rule belongs to the rows enabled by selection");
+        }
         return rows;
     }();
     return table;

@@ -8,7 +8,9 @@
 #include <QString>
 
 #include "core/CommandIds.h"
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -26,7 +28,7 @@ enum class CommandKind {
 // without a handler stays disabled.
 enum class Enabling {
     Always,     // on, except while start-up, a child window or read-only mode switches it off
-    Selection,  // by the selected node of the tree (mSetCommandState)
+    Selection,  // by the selected node of the tree, as the row's selection rule says (mSetCommandState)
     EditMenu,   // when the Edit menu opens (mnuEdit_Click), and again right before the command runs
     FormData,   // by the form's data (mSetFormDataCommands)
     Never,      // switched off at the end of start-up; nothing switches it on again
@@ -39,6 +41,59 @@ enum class ReadOnlyOff {
     ItemAndButton,   // the item and its toolbar button
     MenuAndButtons,  // the menu and the toolbar buttons of its items (the Move menu)
 };
+
+// The kind of the tree's selected node, by its key.
+enum class NodeKind : uint8_t {
+    Root = 1,     // "g_0", the form
+    Group = 2,    // any other "g_" node
+    Field = 4,    // "f_"
+    Picture = 8,  // "p_"
+    Unknown = 16, // a key of none of these
+};
+
+struct NodeKinds {
+    uint8_t bits = 0;
+    constexpr NodeKinds() = default;
+    constexpr NodeKinds(std::initializer_list<NodeKind> kinds) {
+        for (const NodeKind k : kinds) bits |= uint8_t(k);
+    }
+    constexpr bool has(NodeKind k) const { return (bits & uint8_t(k)) != 0; }
+};
+
+// The selected node and its neighbours as the selection rules see them.
+struct SelectedNode {
+    NodeKind kind = NodeKind::Unknown;
+    bool belowNestingLimit = false;  // its group (a field's or picture's owning group) may take a sub-group
+    bool outOfResources = false;     // record slots ran out this run
+    bool hasParent = false;
+    bool parentIsRoot = false;
+    bool hasPrevious = false;
+    bool previousIsField = false;  // a field or a picture
+    bool hasNext = false;
+    bool parentHasPrevious = false;
+    bool parentPreviousIsField = false;
+    bool parentHasNext = false;
+    bool parentNextIsField = false;
+    bool isField() const { return kind == NodeKind::Field || kind == NodeKind::Picture; }
+};
+
+// How the selected node switches a command. A row of Enabling::Selection carries one; it is applied
+// in this order, so a later step wins over an earlier one.
+struct SelectionRule {
+    NodeKinds on{};         // these kinds switch the item and its button on ...
+    bool (*held)(const SelectedNode&) = nullptr;  // ... unless this holds: both then keep their state
+    NodeKinds off{};        // these kinds switch the item and its button off
+    NodeKinds buttonOff{};  // these kinds switch the button off and leave the item as it is
+    bool (*blocked)(const SelectedNode&) = nullptr;  // where this holds, item and button go off, whatever the kind
+};
+
+struct CommandSwitches {
+    bool item = true;
+    bool button = true;
+};
+// What the rule makes of a command's item and button states for the selected node.
+CommandSwitches gCVR_ApplySelectionRule(const SelectionRule& rule, const SelectedNode& node,
+                                        CommandSwitches before);
 
 using CommandHandler = std::function<void(frm_Calvoro& window)>;
 
@@ -53,6 +108,7 @@ struct CalvoroCommand {
     bool separatorBefore = false;  // the toolbar button begins a new group of buttons
     Enabling enabling = Enabling::Always;
     bool (*formDataRule)() = nullptr;  // for Enabling::FormData: enabled when it returns true
+    std::optional<SelectionRule> selection{};  // for Enabling::Selection: what the selected node does
     bool toggled = false;              // one of the thirteen states kept while a child window is open
     ReadOnlyOff readOnly = ReadOnlyOff::None;
     bool hidden = false;       // not shown in its menu (start-up may show it)

@@ -10,7 +10,8 @@
 
 namespace {
 
-const CommandId kMoveButtons[4] = {cmd::mnuMUp, cmd::mnuMDown, cmd::mnuMLeft, cmd::mnuMRight};
+// A group this deep takes no sub-group.
+constexpr int16_t kMaxGroupLevel = 20;
 
 int16_t groupLevel(const QString& key) {
     const int g = gCALV_lIndexOfKey(key);
@@ -33,56 +34,52 @@ void frm_Calvoro::setTopLevelEnabled(bool enabled, bool withTools) {
     toolbar_->setEnabled(enabled);
 }
 
+SelectedNode frm_Calvoro::selectedNode(DesignNode s) const {
+    const auto kindOf = [](const QString& key) {
+        if (key == QLatin1String("g_0")) return NodeKind::Root;
+        if (gCALV_bIsGroupKey(key)) return NodeKind::Group;
+        if (key.startsWith(QLatin1String("f_"))) return NodeKind::Field;
+        if (key.startsWith(QLatin1String("p_"))) return NodeKind::Picture;
+        return NodeKind::Unknown;
+    };
+    const auto isField = [this](DesignNode n) { return n && gCALV_bIsFieldKey(tree_.key(n)); };
+    SelectedNode node;
+    const QString key = tree_.key(s);
+    node.kind = kindOf(key);
+    if (node.isField()) {
+        // Follow-up fields hang under fields: the owning group is the first group above.
+        DesignNode owner = s;
+        while (isField(owner)) owner = tree_.parent(owner);
+        node.belowNestingLimit = owner && groupLevel(tree_.key(owner)) < kMaxGroupLevel;
+    } else if (node.kind == NodeKind::Unknown) {
+        node.belowNestingLimit = true;  // no group of its own to limit
+    } else {
+        node.belowNestingLimit = groupLevel(key) < kMaxGroupLevel;
+    }
+    node.outOfResources = gbOutOfResourcesShown;
+    const DesignNode parent = tree_.parent(s);
+    node.hasParent = bool(parent);
+    node.parentIsRoot = parent && tree_.key(parent) == QLatin1String("g_0");
+    node.hasPrevious = bool(tree_.previous(s));
+    node.previousIsField = isField(tree_.previous(s));
+    node.hasNext = bool(tree_.next(s));
+    node.parentHasPrevious = bool(tree_.previous(parent));
+    node.parentPreviousIsField = isField(tree_.previous(parent));
+    node.parentHasNext = bool(tree_.next(parent));
+    node.parentNextIsField = isField(tree_.next(parent));
+    return node;
+}
+
 void frm_Calvoro::mSetCommandState() {
     if (gsAccessMode == QLatin1String("r")) return;
     const DesignNode s = tree_.selected();
     if (!s) return;
-    const QString key = tree_.key(s);
-    const auto disable = [this](CommandId id) { mSetItemAndButtonEnabled(id, false); };
-    const bool isGroup = gCALV_bIsGroupKey(key);
-    if (isGroup) {
-        const bool isRoot = key == QLatin1String("g_0");
-        mSetItemAndButtonEnabled(cmd::mnuEDelete, !isRoot);
-        mSetItemEnabled(cmd::mnuMove, !isRoot);
-        for (const CommandId move : kMoveButtons) {
-            if (!isRoot) mSetItemEnabled(move, true);
-            setButton(move, !isRoot);
-        }
-        if (groupLevel(key) >= 20)
-            disable(cmd::mnuEInsertGroup);
-        else if (!gbOutOfResourcesShown)
-            mSetItemAndButtonEnabled(cmd::mnuEInsertGroup, true);
-    } else if (gCALV_bIsFieldKey(key)) {
-        DesignNode owner = s;
-        while (owner && gCALV_bIsFieldKey(tree_.key(owner))) owner = tree_.parent(owner);
-        mSetItemAndButtonEnabled(cmd::mnuEInsertGroup,
-                                 owner && groupLevel(tree_.key(owner)) < 20);
-        mSetItemAndButtonEnabled(cmd::mnuEDelete, true);
-        mSetItemEnabled(cmd::mnuMove, true);
-        for (const CommandId move : kMoveButtons) mSetItemAndButtonEnabled(move, true);
-    }
-    const DesignNode parent = tree_.parent(s);
-    if (!parent || tree_.key(parent) == QLatin1String("g_0")) disable(cmd::mnuMLeft);
-    const DesignNode previous = tree_.previous(s);
-    const DesignNode next = tree_.next(s);
-    if (gCALV_bIsFieldKey(key)) {
-        if (!previous) {
-            disable(cmd::mnuMRight);
-            if (parent && !tree_.previous(parent)) disable(cmd::mnuMUp);
-        }
-        if (!next && parent && !tree_.next(parent)) disable(cmd::mnuMDown);
-        return;
-    }
-    if (!previous) {
-        disable(cmd::mnuMRight);
-        const DesignNode parentPrevious = tree_.previous(parent);
-        if (!parent || !parentPrevious || gCALV_bIsFieldKey(tree_.key(parentPrevious))) disable(cmd::mnuMUp);
-    } else if (gCALV_bIsFieldKey(tree_.key(previous))) {
-        disable(cmd::mnuMRight);
-    }
-    if (!next && parent) {
-        const DesignNode parentNext = tree_.next(parent);
-        if (!parentNext || gCALV_bIsFieldKey(tree_.key(parentNext))) disable(cmd::mnuMDown);
+    const SelectedNode node = selectedNode(s);
+    for (const CommandEntry& e : commands_) {
+        if (!e.command.selection) continue;
+        const CommandSwitches now = gCVR_ApplySelectionRule(*e.command.selection, node, {e.itemOn, e.buttonOn});
+        mSetItemEnabled(e.command.id, now.item);
+        setButton(e.command.id, now.button);
     }
 }
 

@@ -9,8 +9,9 @@
 namespace {
 
 constexpr int kPictureControl = 4;
-const CommandId kFieldViewItems[8] = {cmd::mnuVDefault, cmd::mnuVGeneral,       cmd::mnuVLabel, cmd::mnuVPosition,
-                                      cmd::mnuVDisplay, cmd::mnuVMiscellaneous, cmd::mnuVZoom,  cmd::mnuVEnums};
+const CommandId kFieldViewItems[8] = {cmd::mnuVDefault,  cmd::mnuVGeneral, cmd::mnuVLabel,
+                                      cmd::mnuVPosition, cmd::mnuVDisplay, cmd::mnuVMiscellaneous,
+                                      cmd::mnuVZoom,     cmd::mnuVEnums};
 
 QString L(const QString& code) {
     return gCVR_Services().getLabel(code);
@@ -54,6 +55,269 @@ bool isPicture(const FieldDefinition& field) {
     return field.lControl == kPictureControl;
 }
 
+// What the fragments of a field's text read.
+struct FieldTextArgs {
+    const frm_Calvoro& window;
+    const DesignTree& tree;
+    bool (*oneViewForm)();
+    CalvoroWindowServices& services;
+    int f;
+    FieldDefinition& field;
+    const DomainDefinition* dom;
+    DesignNode node;  // none for a text without the parts that depend on the tree
+    bool picture;
+    bool domain;
+    bool display;
+};
+
+// One fragment of a field's text: empty when its condition does not hold.
+using FieldTextFragment = QString (*)(const FieldTextArgs&);
+
+// Labels: the single-occurrence label with its position, and the multi-occurrence label where the
+// grid shows one of its own; each is named when both are shown.
+QString labelTexts(const FieldTextArgs& a) {
+    const FieldDefinition& field = a.field;
+    const bool so = !field.sLabelCode.isEmpty();
+    bool mo = so && !a.oneViewForm() && !a.picture && field.bFieldInMultiOcc && field.bInGrid &&
+              a.window.bIsGroupInOverviewRecursive(field.Grpi - 1);
+    if (mo && field.sLabelDescMO.trimmed().isEmpty()) a.services.fillFieldLabels(true);
+    if (mo && field.sLabelDescMO.trimmed() == field.sLabelDescSO.trimmed()) mo = false;
+    const bool both = so && mo;
+    QString text;
+    if (so) {
+        text += sep() + field.sLabelCode;
+        text += sep();
+        if (both) text += L(QStringLiteral("qzprop.inso")) + QStringLiteral(" (");
+        text += field.sLabelDescSO.trimmed();
+        if (field.lLabelPosition != 1)
+            text += sep() + QStringLiteral(" [") +
+                    a.services.enumDescription(QStringLiteral("LabelPosition"), field.lLabelPosition) +
+                    QLatin1Char(']');
+        if (both) text += QLatin1Char(')');
+    }
+    if (mo) {
+        text += sep();
+        if (both) text += L(QStringLiteral("qzprop.inmo")) + QStringLiteral(" (");
+        text += field.sLabelDescMO.trimmed();
+        if (both) text += QLatin1Char(')');
+    }
+    return text;
+}
+
+// Where the field shows: the occurrences, the grid and, from its node, whether it is a view field.
+QString occurrenceTexts(const FieldTextArgs& a) {
+    const FieldDefinition& field = a.field;
+    if (a.oneViewForm()) return {};
+    QString text;
+    if (field.bFieldInSingleOcc) text += flag(QStringLiteral("qzprop.inso"));
+    if (field.bFieldInMultiOcc) {
+        text += flag(QStringLiteral("qzprop.inmo"));
+        if (field.bInGrid) text += flag(QStringLiteral("qzprop.grid"));
+    }
+    int viewType = 0;
+    int viewParent = 0;
+    if (a.node && !a.picture && gbIsViewField(a.tree, a.f, a.node, std::nullopt, viewType, viewParent)) {
+        if (viewType == 1) {
+            text += flag(QStringLiteral("qzprop.viewfld"));
+            if (!a.services.isMainTableField(a.f) && field.bOccIndependentViewField)
+                text += flag(QStringLiteral("qzprop.ocin"));
+        } else if (viewType == 3) {
+            text += inheritedFlag(QStringLiteral("qzprop.viewfld"));
+            if (gGLOB_IsFieldIndex(viewParent) && gaFields[size_t(viewParent)].bOccIndependentViewField)
+                text += inheritedFlag(QStringLiteral("qzprop.ocin"));
+        }
+    }
+    return text;
+}
+
+// A follow-up of a field: dependent, and the constant of an option set above it.
+QString chainTexts(const FieldTextArgs& a) {
+    const FieldDefinition& field = a.field;
+    const DesignTree& tree = a.tree;
+    if (!a.node) return {};
+    QString text;
+    if (!a.picture && field.bDependent) {
+        const DesignNode parent = tree.parent(a.node);
+        const DesignNode previous = tree.previous(a.node);
+        if ((parent && gCALV_bIsFieldKey(tree.key(parent))) ||
+            (previous && gCALV_bIsFieldKey(tree.key(previous))))
+            text += flag(QStringLiteral("qzprop.depe"));
+    }
+    if (tree.childCount(a.node) > 0 && field.bImmediateBehind) text += flag(QStringLiteral("qzprop.behi"));
+    const DesignNode parent = tree.parent(a.node);
+    if (parent && tree.key(parent).startsWith(QLatin1String("f_"))) {
+        const int pf = gCALV_lIndexOfKey(tree.key(parent));
+        if (gGLOB_IsFieldIndex(pf) && gaFields[size_t(pf)].lControl == 3 && field.iLinkedConst != 0)
+            text += value(QStringLiteral("qzprop.cnst"),
+                          constantDesc(domainOf(gaFields[size_t(pf)]), field.iLinkedConst));
+    }
+    return text;
+}
+
+// Lengths, format, height and alignment, each where the domain's data type has it.
+QString displayTexts(const FieldTextArgs& a) {
+    const FieldDefinition& field = a.field;
+    const DomainDefinition* dom = a.dom;
+    const int t = dom ? dom->lDataType : 0;
+    const bool decimal = t == 4 || t == 5;
+    const QString d = decimal ? QStringLiteral("qzlmd301.maxd2") : QStringLiteral("qzlmd301.maxd1");
+    const QString i = decimal ? QStringLiteral("qzlmd301.maxi2") : QStringLiteral("qzlmd301.maxi1");
+    QString text = field.bLinkMaxDisplLenToDomain ? linkedValue(d, num(dom ? dom->iMaxDispLen : 0))
+                                                  : value(d, num(field.iMaxDispLen));
+    if (!a.display && t != 7) {
+        if (field.iMinInpLen > 0) text += value(QStringLiteral("qzprop.mini"), num(field.iMinInpLen));
+        if (t == 4 || t == 5 || t == 6 || t == 11)
+            text += field.bLinkMaxInpLenToDomain ? linkedValue(i, num(dom ? dom->iMaxInpLen : 0))
+                                                 : value(i, num(field.iMaxInpLen));
+    }
+    if (QList<int>{1, 2, 3, 4, 5, 9, 12}.contains(t)) {
+        if (field.bLinkDisplFormatToDomain) {
+            if (dom && !dom->sDisplayFormat.isEmpty())
+                text += linkedValue(QStringLiteral("qzprop.difo"), dom->sDisplayFormat);
+        } else if (!field.sDisplayFormat.isEmpty()) {
+            text += value(QStringLiteral("qzprop.difo"), field.sDisplayFormat);
+        }
+    }
+    if (t == 10) text += value(QStringLiteral("qzprop.hght"), num(field.iFieldHeight));
+    if (!QList<int>{6, 7, 9, 10, 11, 12}.contains(t) && field.iDataAli != 0 && field.iDataAli != 2)
+        text += value(QStringLiteral("qzprop.adju"),
+                      a.services.enumDescription(QStringLiteral("DataAlignment"), field.iDataAli - 1));
+    return text;
+}
+
+// The control that shows the field, then whether its domain is segmented.
+QString controlTexts(const FieldTextArgs& a) {
+    const FieldDefinition& field = a.field;
+    a.services.fillEnumSets();
+    QString text;
+    switch (field.lControl) {
+        case 1:
+            text += sep() + L(QStringLiteral("qzprop.ctrl1")) + QStringLiteral(" (") +
+                    constantDesc(a.dom, field.iYesValue) + QLatin1Char(')');
+            break;
+        case 2:
+        case 7:
+            text += sep() + L(QStringLiteral("qzprop.ctrl2"));
+            break;
+        case 3:
+            text += sep() + L(QStringLiteral("qzprop.ctrl3"));
+            if (field.bAutoEnable) text += flag(QStringLiteral("qzlmd308.za_able"));
+            break;
+        case 8:
+            text += sep() + L(QStringLiteral("qzprop.ctrl5"));
+            break;
+        default:
+            break;
+    }
+    if (a.dom && a.dom->bSegmented) text += sep() + L(QStringLiteral("qzprop.segm"));
+    return text;
+}
+
+QString zoomText(const FieldTextArgs& a, int kind, const QString& inside) {
+    return sep() + a.services.enumDescription(QStringLiteral("ZoomType"), kind) + QStringLiteral(" (") +
+           inside + QLatin1Char(')');
+}
+
+// A view of the field nodes: what a field's node shows after its name, fragment by fragment.
+struct FieldView {
+    bool pictureShowsNothing = false;  // a picture shows its name only
+    bool domainOnly = false;           // a field without a domain package shows its name only
+    std::vector<FieldTextFragment> fragments;
+};
+
+// Row i is view i of the view menu's field items.
+const std::vector<FieldView>& fieldViews() {
+    using A = const FieldTextArgs&;
+    static const std::vector<FieldView> views{
+        // Default: the label, where the name is not the label already.
+        {.fragments = {[](A a) {
+             return a.domain || a.picture ? sep() + a.field.sLabelDescSO.trimmed() : QString();
+         }}},
+        // General: type, domain, default and mandatory.
+        {.pictureShowsNothing = true,
+         .fragments = {
+             [](A a) {
+                 return a.domain ? sep() + a.services.enumDescription(QStringLiteral("FieldType"),
+                                                                      a.field.lFieldType)
+                                 : QString();
+             },
+             [](A a) {
+                 return a.domain ? sep() + a.field.sDomainPackage + a.field.sDomainCode.trimmed() +
+                                       QStringLiteral(" (") +
+                                       a.services.domainDisplayText(a.field.nDomainIndex) + QLatin1Char(')')
+                                 : QString();
+             },
+             [](A a) {
+                 if (a.field.bDefault && !a.display)
+                     return value(QStringLiteral("qzprop.defa"), a.field.sDefaultValue);
+                 if (!a.display && a.domain && !a.field.sTableDefault.trimmed().isEmpty())
+                     return linkedValue(QStringLiteral("qzprop.defa"), a.field.sTableDefault.trimmed());
+                 return QString();
+             },
+             [](A a) {
+                 if (!a.domain || a.display || !(a.field.bMandatoryInput || a.field.bTableMandatory))
+                     return QString();
+                 return a.field.bTableMandatory ? inheritedFlag(QStringLiteral("qzprop.mand"))
+                                                : flag(QStringLiteral("qzprop.mand"));
+             }}},
+        // Label.
+        {.fragments = {labelTexts}},
+        // Position.
+        {.fragments = {occurrenceTexts, chainTexts}},
+        // Display.
+        {.pictureShowsNothing = true, .domainOnly = true, .fragments = {displayTexts}},
+        // Miscellaneous.
+        {.pictureShowsNothing = true,
+         .fragments = {
+             [](A a) {
+                 return a.field.sLanguageUnitExpression.isEmpty()
+                            ? QString()
+                            : value(QStringLiteral("qzprop.dcex"), a.field.sLanguageUnitExpression);
+             },
+             [](A a) {
+                 return a.field.sInpRefExpr.isEmpty() || a.field.sInpRefExpr == QLatin1String("1")
+                            ? QString()
+                            : value(QStringLiteral("qzprop.inpc"), a.field.sInpRefExpr);
+             },
+             [](A a) {
+                 return a.field.iStartPosOfString == 1
+                            ? QString()
+                            : value(QStringLiteral("qzprop.sttp"), num(a.field.iStartPosOfString));
+             },
+             [](A a) {
+                 return a.field.sMessage.isEmpty() || a.display
+                            ? QString()
+                            : value(QStringLiteral("qzprop.cmes"), a.field.sMessage);
+             },
+             [](A a) {
+                 return a.domain && a.field.bEchoField ? flag(QStringLiteral("qzprop.echo")) : QString();
+             },
+             [](A a) {
+                 return a.domain && a.field.bSyncField ? flag(QStringLiteral("qzprop.sync")) : QString();
+             },
+             [](A a) { return a.field.bMultiCurrency ? flag(QStringLiteral("qzprop.mcur")) : QString(); }}},
+        // Zoom.
+        {.pictureShowsNothing = true,
+         .fragments = {
+             [](A a) { return a.field.nZoomField == 3 ? zoomText(a, 3, a.field.sZoomTo) : QString(); },
+             [](A a) {
+                 return a.field.nZoomField == 2
+                            ? zoomText(a, 2,
+                                       a.field.sZoomTo + QStringLiteral(", ") + a.field.sZoomReturnField +
+                                           QStringLiteral(", ") + num(a.field.iZoomIndex))
+                            : QString();
+             },
+             [](A a) {
+                 return a.field.sSearchField.isEmpty()
+                            ? QString()
+                            : value(QStringLiteral("qzprop.srch"), a.field.sSearchField);
+             }}},
+        // Appearance.
+        {.fragments = {controlTexts}},
+    };
+    return views;
+}
+
 }  // namespace
 
 QString frm_Calvoro::msDefaultFieldName(int lFldi) const {
@@ -77,180 +341,22 @@ QString frm_Calvoro::msFieldProps(int nFldi, const QString& oKey) {
 
 QString frm_Calvoro::fieldTexts(int f, const QString& k) {
     FieldDefinition& field = gaFields[size_t(f)];
-    const bool picture = isPicture(field);
-    const bool domain = hasDomain(field);
-    const bool display = isDisplayField(field);
-    const DomainDefinition* dom = domainOf(field);
-    CalvoroWindowServices& services = gCVR_Services();
-    const DesignNode node = k.isEmpty() ? DesignNode() : tree_.find(k);
+    const FieldTextArgs args{.window = *this,
+                             .tree = tree_,
+                             .oneViewForm = &frm_Calvoro::isOneViewForm,
+                             .services = gCVR_Services(),
+                             .f = f,
+                             .field = field,
+                             .dom = domainOf(field),
+                             .node = k.isEmpty() ? DesignNode() : tree_.find(k),
+                             .picture = isPicture(field),
+                             .domain = hasDomain(field),
+                             .display = isDisplayField(field)};
+    if (giShowProp < 0 || size_t(giShowProp) >= fieldViews().size()) return {};
+    const FieldView& view = fieldViews()[size_t(giShowProp)];
+    if ((view.pictureShowsNothing && args.picture) || (view.domainOnly && !args.domain)) return {};
     QString text;
-    switch (giShowProp) {
-        case 0:
-            if (domain || picture) text += sep() + field.sLabelDescSO.trimmed();
-            break;
-        case 1:
-            if (picture) break;
-            if (domain) {
-                text += sep() + services.enumDescription(QStringLiteral("FieldType"), field.lFieldType);
-                text += sep() + field.sDomainPackage + field.sDomainCode.trimmed() + QStringLiteral(" (") +
-                        services.domainDisplayText(field.nDomainIndex) + QLatin1Char(')');
-            }
-            if (field.bDefault && !display)
-                text += value(QStringLiteral("qzprop.defa"), field.sDefaultValue);
-            else if (!display && domain && !field.sTableDefault.trimmed().isEmpty())
-                text += linkedValue(QStringLiteral("qzprop.defa"), field.sTableDefault.trimmed());
-            if (domain && !display && (field.bMandatoryInput || field.bTableMandatory))
-                text += field.bTableMandatory ? inheritedFlag(QStringLiteral("qzprop.mand"))
-                                              : flag(QStringLiteral("qzprop.mand"));
-            break;
-        case 2: {
-            const bool so = !field.sLabelCode.isEmpty();
-            bool mo = so && !isOneViewForm() && !picture && field.bFieldInMultiOcc && field.bInGrid &&
-                      bIsGroupInOverviewRecursive(field.Grpi - 1);
-            if (mo && field.sLabelDescMO.trimmed().isEmpty()) services.fillFieldLabels(true);
-            if (mo && field.sLabelDescMO.trimmed() == field.sLabelDescSO.trimmed()) mo = false;
-            const bool both = so && mo;
-            if (so) {
-                text += sep() + field.sLabelCode;
-                text += sep();
-                if (both) text += L(QStringLiteral("qzprop.inso")) + QStringLiteral(" (");
-                text += field.sLabelDescSO.trimmed();
-                if (field.lLabelPosition != 1)
-                    text += sep() + QStringLiteral(" [") +
-                            services.enumDescription(QStringLiteral("LabelPosition"), field.lLabelPosition) +
-                            QLatin1Char(']');
-                if (both) text += QLatin1Char(')');
-            }
-            if (mo) {
-                text += sep();
-                if (both) text += L(QStringLiteral("qzprop.inmo")) + QStringLiteral(" (");
-                text += field.sLabelDescMO.trimmed();
-                if (both) text += QLatin1Char(')');
-            }
-            break;
-        }
-        case 3:
-            if (!isOneViewForm()) {
-                if (field.bFieldInSingleOcc) text += flag(QStringLiteral("qzprop.inso"));
-                if (field.bFieldInMultiOcc) {
-                    text += flag(QStringLiteral("qzprop.inmo"));
-                    if (field.bInGrid) text += flag(QStringLiteral("qzprop.grid"));
-                }
-                int viewType = 0;
-                int viewParent = 0;
-                if (node && !picture && gbIsViewField(tree_, f, node, std::nullopt, viewType, viewParent)) {
-                    if (viewType == 1) {
-                        text += flag(QStringLiteral("qzprop.viewfld"));
-                        if (!services.isMainTableField(f) && field.bOccIndependentViewField)
-                            text += flag(QStringLiteral("qzprop.ocin"));
-                    } else if (viewType == 3) {
-                        text += inheritedFlag(QStringLiteral("qzprop.viewfld"));
-                        if (gGLOB_IsFieldIndex(viewParent) &&
-                            gaFields[size_t(viewParent)].bOccIndependentViewField)
-                            text += inheritedFlag(QStringLiteral("qzprop.ocin"));
-                    }
-                }
-            }
-            if (node && !picture && field.bDependent) {
-                const DesignNode parent = tree_.parent(node);
-                const DesignNode previous = tree_.previous(node);
-                if ((parent && gCALV_bIsFieldKey(tree_.key(parent))) ||
-                    (previous && gCALV_bIsFieldKey(tree_.key(previous))))
-                    text += flag(QStringLiteral("qzprop.depe"));
-            }
-            if (node) {
-                if (tree_.childCount(node) > 0 && field.bImmediateBehind)
-                    text += flag(QStringLiteral("qzprop.behi"));
-                const DesignNode parent = tree_.parent(node);
-                if (parent && tree_.key(parent).startsWith(QLatin1String("f_"))) {
-                    const int pf = gCALV_lIndexOfKey(tree_.key(parent));
-                    if (gGLOB_IsFieldIndex(pf) && gaFields[size_t(pf)].lControl == 3 &&
-                        field.iLinkedConst != 0)
-                        text += value(QStringLiteral("qzprop.cnst"),
-                                      constantDesc(domainOf(gaFields[size_t(pf)]), field.iLinkedConst));
-                }
-            }
-            break;
-        case 4: {
-            if (!domain || picture) break;
-            const int t = dom ? dom->lDataType : 0;
-            const bool decimal = t == 4 || t == 5;
-            const QString d = decimal ? QStringLiteral("qzlmd301.maxd2") : QStringLiteral("qzlmd301.maxd1");
-            const QString i = decimal ? QStringLiteral("qzlmd301.maxi2") : QStringLiteral("qzlmd301.maxi1");
-            text += field.bLinkMaxDisplLenToDomain ? linkedValue(d, num(dom ? dom->iMaxDispLen : 0))
-                                                   : value(d, num(field.iMaxDispLen));
-            if (!display && t != 7) {
-                if (field.iMinInpLen > 0) text += value(QStringLiteral("qzprop.mini"), num(field.iMinInpLen));
-                if (t == 4 || t == 5 || t == 6 || t == 11)
-                    text += field.bLinkMaxInpLenToDomain ? linkedValue(i, num(dom ? dom->iMaxInpLen : 0))
-                                                         : value(i, num(field.iMaxInpLen));
-            }
-            if (QList<int>{1, 2, 3, 4, 5, 9, 12}.contains(t)) {
-                if (field.bLinkDisplFormatToDomain) {
-                    if (dom && !dom->sDisplayFormat.isEmpty())
-                        text += linkedValue(QStringLiteral("qzprop.difo"), dom->sDisplayFormat);
-                } else if (!field.sDisplayFormat.isEmpty()) {
-                    text += value(QStringLiteral("qzprop.difo"), field.sDisplayFormat);
-                }
-            }
-            if (t == 10) text += value(QStringLiteral("qzprop.hght"), num(field.iFieldHeight));
-            if (!QList<int>{6, 7, 9, 10, 11, 12}.contains(t) && field.iDataAli != 0 && field.iDataAli != 2)
-                text += value(QStringLiteral("qzprop.adju"),
-                              services.enumDescription(QStringLiteral("DataAlignment"), field.iDataAli - 1));
-            break;
-        }
-        case 5:
-            if (picture) break;
-            if (!field.sLanguageUnitExpression.isEmpty())
-                text += value(QStringLiteral("qzprop.dcex"), field.sLanguageUnitExpression);
-            if (!field.sInpRefExpr.isEmpty() && field.sInpRefExpr != QLatin1String("1"))
-                text += value(QStringLiteral("qzprop.inpc"), field.sInpRefExpr);
-            if (field.iStartPosOfString != 1)
-                text += value(QStringLiteral("qzprop.sttp"), num(field.iStartPosOfString));
-            if (!field.sMessage.isEmpty() && !display)
-                text += value(QStringLiteral("qzprop.cmes"), field.sMessage);
-            if (domain && field.bEchoField) text += flag(QStringLiteral("qzprop.echo"));
-            if (domain && field.bSyncField) text += flag(QStringLiteral("qzprop.sync"));
-            if (field.bMultiCurrency) text += flag(QStringLiteral("qzprop.mcur"));
-            break;
-        case 6:
-            if (picture) break;
-            if (field.nZoomField == 3)
-                text += sep() + services.enumDescription(QStringLiteral("ZoomType"), 3) +
-                        QStringLiteral(" (") + field.sZoomTo + QLatin1Char(')');
-            if (field.nZoomField == 2)
-                text += sep() + services.enumDescription(QStringLiteral("ZoomType"), 2) +
-                        QStringLiteral(" (") + field.sZoomTo + QStringLiteral(", ") + field.sZoomReturnField +
-                        QStringLiteral(", ") + num(field.iZoomIndex) + QLatin1Char(')');
-            if (!field.sSearchField.isEmpty())
-                text += value(QStringLiteral("qzprop.srch"), field.sSearchField);
-            break;
-        case 7:
-            services.fillEnumSets();
-            switch (field.lControl) {
-                case 1:
-                    text += sep() + L(QStringLiteral("qzprop.ctrl1")) + QStringLiteral(" (") +
-                            constantDesc(dom, field.iYesValue) + QLatin1Char(')');
-                    break;
-                case 2:
-                case 7:
-                    text += sep() + L(QStringLiteral("qzprop.ctrl2"));
-                    break;
-                case 3:
-                    text += sep() + L(QStringLiteral("qzprop.ctrl3"));
-                    if (field.bAutoEnable) text += flag(QStringLiteral("qzlmd308.za_able"));
-                    break;
-                case 8:
-                    text += sep() + L(QStringLiteral("qzprop.ctrl5"));
-                    break;
-                default:
-                    break;
-            }
-            if (dom && dom->bSegmented) text += sep() + L(QStringLiteral("qzprop.segm"));
-            break;
-        default:
-            break;
-    }
+    for (const FieldTextFragment fragment : view.fragments) text += fragment(args);
     return text;
 }
 

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "core/mod_Calvoro_Records.h"
+#include "editor/DesignTreeModel.h"
 #include "editor/demo_fixture.h"
 
 namespace {
@@ -197,6 +198,80 @@ TEST_F(CommandTableTest, WhileAChildWindowIsOpenNothingRuns) {
     }
     window->mToggleEnablingCVR();
     checkEveryWay(editingCommands());
+}
+
+// A click on a node of each kind sets every command enabled by selection as its row's rule says,
+// and the key commands as the developer sees them on that node of the demo form.
+TEST_F(CommandTableTest, AClickOnEachKindOfNodeEnablesTheCommandsItsRowsName) {
+    startForEditing();
+    const DesignTree& tree = window->tree();
+    QTreeView* view = window->tvwGroups();
+    view->expandAll();
+    QApplication::processEvents();
+    // The first node of a kind that the filter accepts.
+    const auto first = [&](const std::function<bool(DesignNode)>& accepts) {
+        for (const DesignNode n : tree.nodesInDisplayOrder())
+            if (accepts(n)) return n;
+        return DesignNode{};
+    };
+    const auto keyOf = [&](DesignNode n) { return tree.key(n); };
+    const DesignNode root = tree.find("g_0");
+    const DesignNode groupUnderRoot =
+        first([&](DesignNode n) { return gCALV_bIsGroupKey(keyOf(n)) && tree.parent(n) == root; });
+    const DesignNode fieldInAGroup = first([&](DesignNode n) {
+        return keyOf(n).startsWith("f_") && tree.parent(n) != root &&
+               gCALV_bIsGroupKey(keyOf(tree.parent(n)));
+    });
+    const DesignNode picture = first([&](DesignNode n) { return keyOf(n).startsWith("p_"); });
+    struct Case {
+        const char* what;
+        DesignNode node;
+        std::map<CommandId, bool> shown;  // the item as the developer sees it
+    };
+    const std::vector<Case> cases{
+        {"the form",
+         root,
+         {{cmd::mnuEDelete, false},
+          {cmd::mnuMove, false},
+          {cmd::mnuEInsertGroup, true},
+          {cmd::mnuEInsertField, true}}},
+        {"a group under the form",
+         groupUnderRoot,
+         {{cmd::mnuEDelete, true},
+          {cmd::mnuMove, true},
+          {cmd::mnuMLeft, false},
+          {cmd::mnuEInsertGroup, true}}},
+        {"a field in a group",
+         fieldInAGroup,
+         {{cmd::mnuEDelete, true},
+          {cmd::mnuMove, true},
+          {cmd::mnuMLeft, true},
+          {cmd::mnuEInsertGroup, true}}},
+        {"a picture", picture, {{cmd::mnuEDelete, true}, {cmd::mnuMove, true}}},
+        {"the form again", root, {{cmd::mnuEDelete, false}, {cmd::mnuMove, false}, {cmd::mnuMLeft, false}}},
+    };
+    const auto* model = qobject_cast<const DesignTreeModel*>(view->model());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.node) << "the demo form has no such node";
+        std::map<CommandId, CommandSwitches> before;
+        for (const CalvoroCommand& row : gCVR_CommandTable())
+            before[row.id] = {window->mbItemOnByRules(row.id), window->mbButtonOnByRules(row.id)};
+        const QRect rect = view->visualRect(model->indexOf(c.node));
+        ASSERT_TRUE(rect.isValid());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+        ASSERT_EQ(tree.selected(), c.node);
+        const SelectedNode node = window->selectedNode(c.node);
+        for (const CalvoroCommand& row : gCVR_CommandTable()) {
+            SCOPED_TRACE(commandName(row.id));
+            const CommandSwitches expected =
+                row.selection ? gCVR_ApplySelectionRule(*row.selection, node, before[row.id])
+                              : before[row.id];
+            EXPECT_EQ(window->mbItemOnByRules(row.id), expected.item);
+            if (window->button(row.id)) EXPECT_EQ(window->mbButtonOnByRules(row.id), expected.button);
+        }
+        for (const auto& [id, on] : c.shown) EXPECT_EQ(window->item(id)->isEnabled(), on) << commandName(id);
+    }
 }
 
 }  // namespace
