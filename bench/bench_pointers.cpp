@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <type_traits>
 
@@ -12,6 +13,7 @@
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_State.h"
 #include "core/mod_Pointers.h"
+#include "server/mod_ZarnGlobal_FormHeader.h"
 
 // The link rebuild runs before every alignment, preview, save and paste; the structure update before
 // every save. A form of 2,000 fields in 100 groups, each group holding a sub-group between its fields
@@ -24,6 +26,8 @@ constexpr int kFieldsPerGroup = 20;
 
 void buildForm(DesignTree& tree) {
     gGLOB_InitGlobalArrays();
+    // As start-up binds it: a new group's views follow the form's header.
+    gCALV_Bindings().isOneViewForm = gZGLOB_IsOneViewForm;
     tree.clear();
     gGLOB_AddFreeGroupSlots(2 * kGroups + 3 * kGroups + 100);
     gGLOB_AddFreeFieldSlots(kGroups * kFieldsPerGroup);
@@ -115,7 +119,8 @@ struct DirectRebuild {
         GroupDefinition& run = gaGroups[size_t(v)];
         run.Grpi = int16_t(v + 1);
         run.bRepeatingGroup = run.bShowGroupBox = run.bPlaceBeside = run.bCheckOnGroupBox = run.bRichView = false;
-        run.bGroupInSingleOcc = run.bGroupInMultiOcc = true;
+        run.bGroupInSingleOcc = true;
+        run.bGroupInMultiOcc = !gCALV_Bindings().isOneViewForm();
         run.iNrOfSubGroups = 0;
         run.lPreviousGroup = run.lNextGroup = run.lChildGroup = 0;
         run.sLabelCode.clear();
@@ -306,12 +311,30 @@ void updateDirectly(DirectRebuild& direct) {
         if (g.Grpi > 0 && g.lFirstField > 0) g.bChanged = true;
 }
 
+// What a rebuild leaves in the records: every link, number and mark of the groups and fields.
+std::vector<int> linksOf(const std::function<void()>& rebuild) {
+    rebuild();
+    std::vector<int> links;
+    for (const GroupDefinition& g : gaGroups)
+        links.insert(links.end(), {g.Grpi, g.lParentGroup, g.lPreviousGroup, g.lNextGroup, g.lChildGroup,
+                                   g.lFirstField, g.lAlignmentGroupId, g.lGroupLevel, g.bVirtualGroup,
+                                   g.bCheckBoxesOnly});
+    for (const FieldDefinition& f : gaFields)
+        links.insert(links.end(), {f.Grpi, f.nOmod, f.lNextField, f.lChildField, f.lParentField, f.bFollowUp});
+    return links;
+}
+
 void BM_RebuildPointers(benchmark::State& state) {
     DesignTree tree;
     gPTR_Bindings().designTree = &tree;
     buildForm(tree);
     for (auto _ : state) gPTR_RebuildPointers();
     DirectRebuild direct(tree);
+    if (linksOf([] { gPTR_RebuildPointers(); }) != linksOf([&] { direct.rebuild(); })) {
+        state.SkipWithError("the floor's links differ from the rebuild's");
+        gPTR_ResetState();
+        return;
+    }
     bench::report(state, bench::interleaved(
                              9, [] { gPTR_RebuildPointers(); },
                              [&] { direct.rebuild(); }));
