@@ -105,7 +105,8 @@ Run startUp(const QString& database, bool shown, bool record) {
 }
 
 // The floor of the tree: the same number of group and field rows, with a text and one of a few
-// icons each, put into Qt's own model in one pass and shown in a view of the same window size.
+// icons each, put into Qt's own model in one pass and shown in a view of the same window size, with the
+// same nodes expanded.
 double directTreeMs(int groups, int fieldsPerGroup) {
     const QIcon icons[] = {QIcon(QStringLiteral(":/tree/group")), QIcon(QStringLiteral(":/tree/field")),
                            QIcon(QStringLiteral(":/tree/session"))};
@@ -127,7 +128,10 @@ double directTreeMs(int groups, int fieldsPerGroup) {
         model->appendRow(root);
         view->setUniformRowHeights(true);
         view->setModel(model);
-        view->expand(model->index(0, 0));
+        // The editor's fill expands the root and every group it puts a field under: so many rows shown.
+        const QModelIndex top = model->index(0, 0);
+        view->expand(top);
+        for (int g = 0; g < groups; ++g) view->expand(model->index(g, 0, top));
         window.setCentralWidget(view);
         window.resize(640, 480);
         window.show();
