@@ -54,6 +54,18 @@ class PasteTest : public cliptest::ClipboardTest {
         for (const FieldDefinition& f : gaFields) s.usedFields += f.lFieldId > 0;
         return s;
     }
+    // A text the paste must refuse on the target form: one box naming why, and nothing made.
+    void expectRefused(const QString& text, const QString& message) {
+        buildTargetForm();
+        gbModified = false;
+        setClipboardText(text);
+        const Snapshot before = snapshot();
+        dialogs().expectBoxContaining(message, platform::Ok);
+        EXPECT_FALSE(gCLIP_PasteStructure(target));
+        dialogs().verifyAllShown();
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_TRUE(target.calls.isEmpty());
+    }
     cliptest::RecordingTarget target;
     QStringList messages;
 };
@@ -284,17 +296,9 @@ TEST_F(PasteTest, MalformedTextsChangeNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        buildTargetForm();
-        gbModified = false;
         QString text = c.change(base);
         if (c.stamp) text = cliptest::restamped(text);
-        setClipboardText(text);
-        const Snapshot before = snapshot();
-        dialogs().expectBoxContaining(c.message, platform::Ok);
-        EXPECT_FALSE(gCLIP_PasteStructure(target));
-        dialogs().verifyAllShown();
-        EXPECT_EQ(snapshot(), before);
-        EXPECT_TRUE(target.calls.isEmpty());
+        expectRefused(text, c.message);
         EXPECT_EQ(gCLIP_IsPasteAvailable(), c.stamp);
     }
 }
@@ -403,15 +407,7 @@ TEST_F(PasteTest, HostileValuesAndGroupLinksAreRefusedBeforeAnyRecordIsMade) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        buildTargetForm();
-        gbModified = false;
-        setClipboardText(cliptest::restamped(c.text));
-        const Snapshot before = snapshot();
-        dialogs().expectBoxContaining(c.message, platform::Ok);
-        EXPECT_FALSE(gCLIP_PasteStructure(target));
-        dialogs().verifyAllShown();
-        EXPECT_EQ(snapshot(), before);
-        EXPECT_TRUE(target.calls.isEmpty());
+        expectRefused(cliptest::restamped(c.text), c.message);
     }
 
     // More groups than the form has slots for: the last slot is taken.
