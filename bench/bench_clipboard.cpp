@@ -1,12 +1,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
+#include <QHash>
 #include <memory>
 
 #include "BenchForm.h"
 #include "clipboard/mod_Clipboard.h"
 #include "clipboard/mod_Clipboard_Paste.h"
+#include "clipboard/mod_Clipboard_Xml.h"
 #include "core/DesignTree.h"
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global.h"
@@ -175,19 +176,87 @@ void BM_ParseSubtree(benchmark::State& state) {
         if (!mCLIP_ParseClipboardText(text, why)) return state.SkipWithError(why.toUtf8().constData());
 }
 
-// Floor: Qt's XML reader over the same text, reading every element's text.
+// The value of one property line put into its record member, as the paste converts it.
+template <class Record>
+void putValue(const ClipRow<Record>& row, Record& record, const QString& value) {
+    std::visit(
+        [&](auto member) {
+            using T = std::remove_reference_t<decltype(record.*member)>;
+            if constexpr (std::is_same_v<T, bool>)
+                record.*member = value == QLatin1String("True");
+            else if constexpr (std::is_same_v<T, QString>)
+                record.*member = value;
+            else
+                record.*member = static_cast<T>(mCLIP_ReadNumber(value).value_or(0));
+        },
+        row.member);
+}
+
+template <class Record>
+QHash<QStringView, const ClipRow<Record>*> rowsByTag(const std::vector<ClipRow<Record>>& rows) {
+    QHash<QStringView, const ClipRow<Record>*> byTag;
+    for (const ClipRow<Record>& row : rows) byTag.insert(row.tag, &row);
+    return byTag;
+}
+
+// One pass over the text from tag to tag: every property value unescaped and converted into a
+// group or field record, and the form key of the header.
+struct DirectParse {
+    QString formKey;
+    std::vector<GroupDefinition> groups;
+    std::vector<FieldDefinition> fields;
+
+    void read(const QString& text) {
+        static const auto groupRows = rowsByTag(gCLIP_GroupRows());
+        static const auto fieldRows = rowsByTag(gCLIP_FieldRows());
+        groups.clear();
+        fields.clear();
+        formKey.clear();
+        enum { None, Header, Group, Field } in = None;
+        const QStringView all(text);
+        qsizetype pos = 0;
+        while (true) {
+            const qsizetype lt = text.indexOf(QLatin1Char('<'), pos);
+            if (lt < 0) break;
+            const qsizetype gt = text.indexOf(QLatin1Char('>'), lt + 1);
+            const QStringView name = all.mid(lt + 1, gt - lt - 1);
+            pos = gt + 1;
+            if (name.startsWith(QLatin1Char('/'))) {
+                const QStringView closed = name.mid(1);
+                if (closed == u"header" || closed == u"groupprops" || closed == u"fieldprops") in = None;
+                continue;
+            }
+            if (name == u"header") { in = Header; continue; }
+            if (name == u"groupprops") { groups.emplace_back(); in = Group; continue; }
+            if (name == u"fieldprops") { fields.emplace_back(); in = Field; continue; }
+            if (in == None) continue;
+            const qsizetype end = text.indexOf(QLatin1Char('<'), pos);
+            QString value = text.mid(pos, end - pos);
+            if (value.contains(QLatin1Char('&'))) mCLIP_UnescapeXml(value);
+            pos = end;
+            if (in == Header) {
+                if (name == u"key306") formKey = value;
+            } else if (in == Group) {
+                if (const auto* row = groupRows.value(name)) putValue(*row, groups.back(), value);
+            } else if (const auto* row = fieldRows.value(name)) {
+                putValue(*row, fields.back(), value);
+            }
+        }
+    }
+};
+
+// Floor: the same text read into the same records directly, without the shape and value checks.
 void BM_ParseSubtreeFloor(benchmark::State& state) {
     setup();
     Form form(int(state.range(0)));
     gCLIP_CopyStructure(QStringLiteral("g_1"), true);
     const QString text = platform::clipboard().text();
+    DirectParse parse;
     for (auto _ : state) {
-        QXmlStreamReader xml(text);
-        qsizetype chars = 0;
-        while (!xml.atEnd())
-            if (xml.readNext() == QXmlStreamReader::Characters) chars += xml.text().size();
-        benchmark::DoNotOptimize(chars);
+        parse.read(text);
+        benchmark::DoNotOptimize(parse.fields.size());
     }
+    state.counters["fields"] = double(parse.fields.size());
 }
 
 void BM_PasteSubtree(benchmark::State& state) {
