@@ -1,5 +1,19 @@
 #include <benchmark/benchmark.h>
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -182,25 +196,154 @@ void copyInAndOut(int field) {
             gCALV_CopyMember(m, copy, gaFields[size_t(field)]);
 }
 
+// The window's widgets made straight from its controls as a load leaves them: the same widget for
+// each control, in the same frame or page, with the same geometry, texts, items, values and states,
+// and the pages raised over the tab strip. No model, no reactions, no checks, no records.
+class DirectWindow : public QDialog {
+  public:
+    explicit DirectWindow(const std::vector<props::Control>& controls, int widthTwips, int heightTwips) {
+        const QScreen* s = QGuiApplication::primaryScreen();
+        dpi_ = s ? s->logicalDotsPerInch() : 96.0;
+        QHash<QString, QWidget*> made;
+        made.reserve(qsizetype(controls.size()));
+        for (const props::Control& c : controls) {
+            QWidget* w = make(c, made.value(c.container, this));
+            w->setObjectName(c.name);
+            made.insert(c.name, w);
+            w->setGeometry(pixels(c.left), pixels(c.top), pixels(c.width), pixels(c.height));
+            w->setEnabled(c.enabled);
+            if (c.bold) {
+                QFont font = w->font();
+                font.setBold(true);
+                w->setFont(font);
+            }
+            w->setVisible(c.visible);
+        }
+        for (int n = 1; n <= 7; ++n) made.value(QStringLiteral("fraProperties(%1)").arg(n))->raise();
+        setFixedSize(pixels(widthTwips - 30), pixels(heightTwips - 400));
+    }
+
+  private:
+    int pixels(int twips) const { return int(twips * dpi_ / 1440.0 + 0.5); }
+
+    QWidget* make(const props::Control& c, QWidget* parent) {
+        using props::Kind;
+        switch (c.kind) {
+            case Kind::Label: {
+                auto* label = new QLabel(c.text, parent);
+                if (c.bordered) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+                return label;
+            }
+            case Kind::TextBox:
+                if (c.multiLine) {
+                    auto* edit = new QPlainTextEdit(c.text, parent);
+                    edit->setTabChangesFocus(true);
+                    return edit;
+                } else {
+                    auto* edit = new QLineEdit(c.text, parent);
+                    edit->setReadOnly(c.locked);
+                    edit->setFocusPolicy(c.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+                    return edit;
+                }
+            case Kind::CheckBox:
+            case Kind::Option: {
+                QAbstractButton* button = c.kind == Kind::CheckBox ? static_cast<QAbstractButton*>(new QCheckBox(c.text, parent))
+                                                                   : new QRadioButton(c.text, parent);
+                button->setAutoExclusive(false);
+                button->setChecked(c.value != 0);
+                return button;
+            }
+            case Kind::List:
+            case Kind::Combo: {
+                auto* combo = new QComboBox(parent);
+                combo->setEditable(c.kind == Kind::Combo);
+                combo->setInsertPolicy(QComboBox::NoInsert);
+                for (const props::ListItem& item : c.items) combo->addItem(item.text, item.data);
+                combo->setCurrentIndex(c.listIndex);
+                if (combo->isEditable()) {
+                    combo->setEditText(c.text);
+                    combo->setFocusPolicy(c.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+                }
+                return combo;
+            }
+            case Kind::Button:
+            case Kind::ZoomButton: {
+                auto* button = new QPushButton(c.text, parent);
+                button->setAutoDefault(false);
+                button->setFocusPolicy(Qt::StrongFocus);
+                if (c.kind == Kind::ZoomButton) button->setIcon(zoom());
+                return button;
+            }
+            case Kind::Frame:
+                if (c.bordered) return new QGroupBox(c.text, parent);
+                return new QFrame(parent);
+            case Kind::Page:
+                return new QFrame(parent);
+            case Kind::TabStrip: {
+                auto* strip = new QFrame(parent);
+                strip->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+                auto* bar = new QTabBar(strip);
+                bar->setFocusPolicy(Qt::StrongFocus);
+                bar->setDrawBase(false);
+                for (const props::ListItem& item : c.items) bar->addTab(item.text);
+                bar->setCurrentIndex(c.listIndex);
+                bar->setGeometry(0, 0, pixels(c.width), bar->sizeHint().height());
+                return strip;
+            }
+            case Kind::Image: {
+                auto* image = new QLabel(parent);
+                if (c.bordered) image->setFrameStyle(QFrame::Box | QFrame::Plain);
+                QPixmap pixmap;
+                if (!c.picture.isEmpty()) pixmap.load(c.picture);
+                image->setScaledContents(c.stretch);
+                image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                image->setPixmap(pixmap);
+                image->setCursor(c.stretch ? Qt::ArrowCursor : Qt::PointingHandCursor);
+                return image;
+            }
+        }
+        return new QWidget(parent);
+    }
+
+    // The zoom buttons' three dots, drawn as the window draws them.
+    static QIcon zoom() {
+        QPixmap pixmap(12, 12);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        for (int x : {1, 5, 9}) painter.drawRect(x, 8, 2, 2);
+        return QIcon(pixmap);
+    }
+
+    double dpi_ = 96.0;
+};
+
+// The window opened on the first field, with its widgets.
 void BM_PropertiesOpen(benchmark::State& state) {
     Bench& b = bench();
     b.buildForm(2000);
+    std::vector<props::Control> loaded;
+    int width = 0, height = 0;
     for (auto _ : state) {
         b.select(1);
-        frm_Properties window(b.host, false);
+        frm_Properties window(b.host, true);
         window.mLoad(false);
         benchmark::DoNotOptimize(window.isShown());
+        state.PauseTiming();
+        loaded = window.controls().all();
+        width = window.windowWidth();
+        height = window.windowHeight();
+        state.ResumeTiming();
     }
-    // The floor: the window's control table made and one record's members read, without the window.
+    // The floor: the same widgets made directly from the controls that the load left.
     std::vector<double> floor;
     for (int run = 0; run < 20; ++run) {
         const auto start = std::chrono::steady_clock::now();
-        props::PropertyControls controls;
-        controls.define(props::gPROP_Layout());
-        QStringList texts;
-        for (const RecordMember<FieldDefinition>& m : gCALV_Members<FieldDefinition>())
-            texts << gCALV_MemberText(m, gaFields[1]);
-        benchmark::DoNotOptimize(texts);
+        {
+            DirectWindow window(loaded, width, height);
+            benchmark::DoNotOptimize(window.isVisible());
+        }
         floor.push_back(msSince(start));
     }
     state.counters["floor_ms"] = median(floor);
