@@ -204,7 +204,7 @@ class DirectWindow : public QDialog {
     explicit DirectWindow(const std::vector<props::Control>& controls, int widthTwips, int heightTwips) {
         const QScreen* s = QGuiApplication::primaryScreen();
         dpi_ = s ? s->logicalDotsPerInch() : 96.0;
-        QHash<QString, QWidget*> made;
+        QHash<QString, QWidget*>& made = made_;
         made.reserve(qsizetype(controls.size()));
         for (const props::Control& c : controls) {
             QWidget* w = make(c, made.value(c.container, this));
@@ -223,8 +223,50 @@ class DirectWindow : public QDialog {
         setFixedSize(pixels(widthTwips - 30), pixels(heightTwips - 400));
     }
 
+    // What changed of one control from the field before, put on its widget.
+    void apply(const props::Control& was, const props::Control& c) {
+        QWidget* w = made_.value(c.name);
+        if (c.left != was.left || c.top != was.top || c.width != was.width || c.height != was.height)
+            w->setGeometry(pixels(c.left), pixels(c.top), pixels(c.width), pixels(c.height));
+        auto* combo = qobject_cast<QComboBox*>(w);
+        if (combo && !sameItems(was.items, c.items)) {
+            combo->clear();
+            for (const props::ListItem& item : c.items) combo->addItem(item.text, item.data);
+        }
+        if (combo && (c.listIndex != was.listIndex || !sameItems(was.items, c.items))) combo->setCurrentIndex(c.listIndex);
+        if (c.text != was.text) {
+            if (auto* edit = qobject_cast<QLineEdit*>(w))
+                edit->setText(c.text);
+            else if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
+                plain->setPlainText(c.text);
+            else if (auto* label = qobject_cast<QLabel*>(w); label && c.kind != props::Kind::Image)
+                label->setText(c.text);
+            else if (auto* button = qobject_cast<QAbstractButton*>(w))
+                button->setText(c.text);
+            else if (auto* group = qobject_cast<QGroupBox*>(w))
+                group->setTitle(c.text);
+            else if (combo && combo->isEditable())
+                combo->setEditText(c.text);
+        }
+        if (c.value != was.value && (c.kind == props::Kind::CheckBox || c.kind == props::Kind::Option))
+            static_cast<QAbstractButton*>(w)->setChecked(c.value != 0);
+        if (c.enabled != was.enabled) w->setEnabled(c.enabled);
+        if (c.visible != was.visible) w->setVisible(c.visible);
+    }
+
+    static bool sameItems(const QList<props::ListItem>& a, const QList<props::ListItem>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](const props::ListItem& x, const props::ListItem& y) { return x.text == y.text && x.data == y.data; });
+    }
+    static bool same(const props::Control& a, const props::Control& b) {
+        return a.text == b.text && a.value == b.value && a.enabled == b.enabled && a.visible == b.visible &&
+               a.listIndex == b.listIndex && a.left == b.left && a.top == b.top && a.width == b.width &&
+               a.height == b.height && sameItems(a.items, b.items);
+    }
+
   private:
     int pixels(int twips) const { return int(twips * dpi_ / 1440.0 + 0.5); }
+    QHash<QString, QWidget*> made_;
 
     QWidget* make(const props::Control& c, QWidget* parent) {
         using props::Kind;
@@ -350,6 +392,7 @@ void BM_PropertiesOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_PropertiesOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
+// The walk with the window's widgets: each PageDown applies the field shown and loads the next.
 void BM_PropertiesPageDownEveryField(benchmark::State& state) {
     Bench& b = bench();
     b.buildForm(int(state.range(0)));
@@ -357,21 +400,34 @@ void BM_PropertiesPageDownEveryField(benchmark::State& state) {
     std::vector<double> floor;
     for (auto _ : state) {
         b.select(1);
-        frm_Properties window(b.host, false);
+        frm_Properties window(b.host, true);
         window.mLoad(false);
+        // What each step changed of the controls, kept outside the clock for the floor.
+        std::vector<props::Control> first = window.controls().all();
+        std::vector<props::Control> before = first;
+        std::vector<std::vector<std::pair<props::Control, props::Control>>> changed;
         for (int i = 1; i < b.fields; ++i) {
             int key = Qt::Key_PageDown;
             int shift = 0;
             const auto start = std::chrono::steady_clock::now();
             window.Form_KeyDown(key, shift);
             steps.push_back(msSince(start));
+            const std::vector<props::Control>& now = window.controls().all();
+            auto& step = changed.emplace_back();
+            for (size_t c = 0; c < now.size(); ++c)
+                if (!DirectWindow::same(before[c], now[c])) step.emplace_back(before[c], now[c]);
+            before = now;
         }
         if (b.host.tree.key(b.host.tree.selected()) != gCALV_sFieldKey(b.fields))
             return state.SkipWithError("the walk did not reach the last field");
         if (gbModified) return state.SkipWithError("applying unchanged fields changed them");
-        for (int i = 1; i <= b.fields; ++i) {
+        // The floor: each field's record copied out and back member by member, and the same
+        // changes put on the same widgets made directly.
+        DirectWindow direct(first, window.windowWidth(), window.windowHeight());
+        for (int i = 1; i < b.fields; ++i) {
             const auto start = std::chrono::steady_clock::now();
             copyInAndOut(i);
+            for (const auto& [was, now] : changed[size_t(i - 1)]) direct.apply(was, now);
             floor.push_back(msSince(start));
         }
     }
