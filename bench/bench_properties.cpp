@@ -44,8 +44,9 @@
 // The property window on a form of 500 to 2,000 fields (20 to a group) against the stand-in server in
 // this process: its opening, a walk through every field with PageDown that applies each, and the
 // check of the whole window before OK with the server calls it makes. Beside each figure its floor:
-// the same records copied in and out member by member without the window, and the check's server
-// calls sent directly.
+// the same widgets made directly from the controls the load left, each step's record copied in and
+// out member by member with the same changes put on those widgets, and the check's server calls
+// sent directly.
 namespace {
 
 // The stand-in server behind a counter of the calls it carries out.
@@ -116,6 +117,8 @@ struct Bench {
         gsAccessMode = "n";
         giLengthFactor = 1;
         gZGLOB_InitTableLayouts();
+        // What the main window binds at start-up for the record services.
+        gCALV_Bindings().isOneViewForm = gZGLOB_IsOneViewForm;
         auto counting = std::make_unique<CountingServer>(std::make_unique<devserver::InProcessAutomation>(
             path, devserver::ServerOptions{.testMode = true}));
         server = counting.get();
@@ -398,6 +401,7 @@ void BM_PropertiesPageDownEveryField(benchmark::State& state) {
     b.buildForm(int(state.range(0)));
     std::vector<double> steps;
     std::vector<double> floor;
+    size_t changedControls = 0;
     for (auto _ : state) {
         b.select(1);
         frm_Properties window(b.host, true);
@@ -416,6 +420,7 @@ void BM_PropertiesPageDownEveryField(benchmark::State& state) {
             auto& step = changed.emplace_back();
             for (size_t c = 0; c < now.size(); ++c)
                 if (!DirectWindow::same(before[c], now[c])) step.emplace_back(before[c], now[c]);
+            changedControls += step.size();
             before = now;
         }
         if (b.host.tree.key(b.host.tree.selected()) != gCALV_sFieldKey(b.fields))
@@ -433,6 +438,7 @@ void BM_PropertiesPageDownEveryField(benchmark::State& state) {
     }
     state.counters["median_step_ms"] = median(steps);
     state.counters["floor_step_ms"] = median(floor);
+    state.counters["controls_changed_per_step"] = double(changedControls) / double(std::max<size_t>(steps.size(), 1));
 }
 BENCHMARK(BM_PropertiesPageDownEveryField)
     ->Arg(500)
