@@ -43,16 +43,7 @@ class PasteRoundTrip : public DemoWindowTest {
         window->show();
         startForEditing();
     }
-    void click(DesignNode node) {
-        ASSERT_TRUE(node);
-        window->tree().ensureVisible(node);
-        QApplication::processEvents();
-        const auto* model = qobject_cast<const DesignTreeModel*>(window->tvwGroups()->model());
-        const QRect rect = window->tvwGroups()->visualRect(model->indexOf(node));
-        ASSERT_TRUE(rect.isValid());
-        QTest::mouseClick(window->tvwGroups()->viewport(), Qt::LeftButton, {}, rect.center());
-        ASSERT_EQ(window->tree().selected(), node);
-    }
+    void click(DesignNode node) { clickNode(node); }
     void press(int key) {
         QTest::keyClick(window->tvwGroups(), Qt::Key(key), Qt::ControlModifier);
         QApplication::processEvents();

@@ -32,15 +32,7 @@ class TwoEditorsTest : public DemoWindowTest {
         ADD_FAILURE() << "no node " << text.toStdString();
         return {};
     }
-    void click(DesignNode node) {
-        ASSERT_TRUE(node);
-        window->tree().ensureVisible(node);
-        QApplication::processEvents();
-        const auto* model = qobject_cast<const DesignTreeModel*>(window->tvwGroups()->model());
-        const QRect rect = window->tvwGroups()->visualRect(model->indexOf(node));
-        QTest::mouseClick(window->tvwGroups()->viewport(), Qt::LeftButton, {}, rect.center());
-        ASSERT_EQ(window->tree().selected(), node);
-    }
+    void click(DesignNode node) { clickNode(node); }
     void press(int key, Qt::KeyboardModifiers modifiers = {}) {
         QTest::keyClick(window->tvwGroups(), Qt::Key(key), modifiers);
         QApplication::processEvents();

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QTest>
 #include <QStringList>
 #include <QTreeView>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "core/mod_Global.h"
 #include "core/mod_Registry.h"
+#include "editor/DesignTreeModel.h"
 #include "editor/frm_Calvoro.h"
 #include "editor/frm_Calvoro_Save.h"
 #include "platform/ProgramExit.h"
@@ -75,6 +77,17 @@ class DemoWindowTest : public PlatformTest {
         QApplication::setActiveWindow(window.get());
         window->tvwGroups()->setFocus();
         QApplication::processEvents();
+    }
+    // A click on the node's line of the design tree, as the developer selects it.
+    void clickNode(DesignNode node) {
+        ASSERT_TRUE(node);
+        window->tree().ensureVisible(node);
+        QApplication::processEvents();
+        const auto* model = qobject_cast<const DesignTreeModel*>(window->tvwGroups()->model());
+        const QRect rect = window->tvwGroups()->visualRect(model->indexOf(node));
+        ASSERT_TRUE(rect.isValid());
+        QTest::mouseClick(window->tvwGroups()->viewport(), Qt::LeftButton, {}, rect.center());
+        ASSERT_EQ(window->tree().selected(), node);
     }
 
     TestDatabase db;
