@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -24,35 +25,66 @@ constexpr const char* k302 = "qxlmd302";
 constexpr const char* k316 = "qxlmd316";
 
 // ---- Column builders --------------------------------------------------------------------------------
+// A column is named by its table and name, then its place in the record text, its place in the record
+// the load fetches (0: not fetched), the width the server's dictionary gives it, and the value a new
+// record holds in the member (its column's default in the server's schema).
 
-constexpr MemberColumn column(const char* table, const char* name, int position, ColumnCodec codec,
-                              ReadWidth width = Bits16) {
-    return MemberColumn{.table = table, .column = name, .position = position, .codec = codec, .width = width};
+constexpr MemberDefault noDefault{};
+constexpr MemberDefault def(int number) {
+    return MemberDefault{.kind = MemberDefault::Kind::Number, .number = number};
 }
-constexpr MemberColumn number(const char* table, const char* name, int position, ReadWidth width = Bits16) {
-    return column(table, name, position, Number, width);
+constexpr MemberDefault def(const char* text) {
+    return MemberDefault{.kind = MemberDefault::Kind::Text, .text = text};
 }
-constexpr MemberColumn text(const char* table, const char* name, int position) {
-    return column(table, name, position, Text);
+constexpr MemberDefault yes = def(1);
+constexpr MemberDefault no = def(0);
+constexpr MemberDefault blank = def("");
+
+constexpr MemberColumn column(const char* table, const char* name, int position, int fetched, int length,
+                              ColumnCodec codec, MemberDefault byDefault, ReadWidth width = Bits16) {
+    return MemberColumn{.table = table,
+                        .column = name,
+                        .position = position,
+                        .codec = codec,
+                        .width = width,
+                        .read = fetched > 0,
+                        .fetched = fetched,
+                        .length = length,
+                        .byDefault = byDefault};
 }
-constexpr MemberColumn yesNo(const char* table, const char* name, int position) {
-    return column(table, name, position, YesNo);
+constexpr MemberColumn number(const char* table, const char* name, int position, int fetched, int length,
+                              MemberDefault byDefault, ReadWidth width = Bits16) {
+    return column(table, name, position, fetched, length, Number, byDefault, width);
 }
-constexpr MemberColumn flag(const char* table, const char* name, int position, int bit) {
-    MemberColumn c = column(table, name, position, Bit, Bits32);
+constexpr MemberColumn text(const char* table, const char* name, int position, int fetched, int length,
+                            MemberDefault byDefault = blank) {
+    return column(table, name, position, fetched, length, Text, byDefault);
+}
+// A yes/no column is one digit wide.
+constexpr MemberColumn yesNo(const char* table, const char* name, int position, int fetched,
+                             MemberDefault byDefault) {
+    return column(table, name, position, fetched, 1, YesNo, byDefault);
+}
+constexpr MemberColumn flag(const char* table, const char* name, int position, int fetched, int length, int bit,
+                            MemberDefault byDefault) {
+    MemberColumn c = column(table, name, position, fetched, length, Bit, byDefault, Bits32);
     c.bit = bit;
     return c;
+}
+// A member kept in memory only, which a new record sets all the same.
+constexpr MemberColumn notStored(MemberDefault byDefault) {
+    return MemberColumn{.byDefault = byDefault};
 }
 constexpr MemberColumn key(MemberColumn c) {
     c.key = true;
     return c;
 }
-constexpr MemberColumn notRead(MemberColumn c) {
-    c.read = false;
-    return c;
-}
 constexpr MemberColumn notWritten(MemberColumn c) {
     c.written = false;
+    return c;
+}
+constexpr MemberColumn multibyte(MemberColumn c) {
+    c.multibyte = true;
     return c;
 }
 
@@ -67,79 +99,129 @@ constexpr StoredCopy<Record> copy(MemberPointer<Record> member, const char* labe
     return StoredCopy<Record>{member, label, order};
 }
 
+// ---- Clipboard builders ---------------------------------------------------------------------------------
+
+// One of the lines of the structure text, at its order; a link is shifted by a paste. The tag is the
+// member's name in lower case unless given: three are spelt as the texts have always spelt them.
+template <class Record>
+constexpr RecordMember<Record> line(int order, RecordMember<Record> member, MemberLink link = MemberLink::None,
+                                    const char* tag = nullptr) {
+    member.clip = ClipPlace::Line;
+    member.clipOrder = order;
+    member.clipTag = tag;
+    member.link = link;
+    return member;
+}
+template <class Record>
+constexpr RecordMember<Record> position(int order, RecordMember<Record> member) {
+    member.clip = ClipPlace::Position;
+    member.clipOrder = order;
+    return member;
+}
+template <class Record>
+constexpr RecordMember<Record> local(RecordMember<Record> member) {
+    member.clip = ClipPlace::Never;
+    return member;
+}
+
+constexpr MemberLink toGroup = MemberLink::Group;
+constexpr MemberLink toField = MemberLink::Field;
+
 // The member's name and pointer from one spelling, so that the two can never disagree.
 #define CALVORO_MEMBER(Record, member) #member, &Record::member
 
 // ---- Groups (qxlmd315) ----------------------------------------------------------------------------------
 
 constexpr RecordMember<G> kGroupMembers[] = {
-    {CALVORO_MEMBER(G, bInDatabase)},
-    {CALVORO_MEMBER(G, bStoredByLastSave)},
-    {CALVORO_MEMBER(G, Grpi),
-     {key(number(k315, "grpi", 1))},
-     2,
-     nullptr,
-     copy<G>(&G::iStoredGrpi, "GroupId", 2)},
-    {CALVORO_MEMBER(G, bRepeatingGroup), {yesNo(k315, "repe", 2)}, 13, "Repeating Group"},
-    {CALVORO_MEMBER(G, lGroupLevel),
-     {number(k315, "levl", 3)},
-     3,
-     nullptr,
-     copy<G>(&G::iStoredGroupLevel, "GroupLevel", 8)},
-    {CALVORO_MEMBER(G, sLabelCode), {text(k315, "labl", 4)}, 1, "GroupHeader"},
-    {CALVORO_MEMBER(G, bShowGroupBox), {yesNo(k315, "fram", 5)}, 12, "Show GroupBox"},
-    {CALVORO_MEMBER(G, bGroupInSingleOcc), {yesNo(k315, "inso", 6)}, 14, "Group in SO"},
-    {CALVORO_MEMBER(G, bGroupInMultiOcc), {yesNo(k315, "inmo", 7)}, 15, "Group in MO"},
-    {CALVORO_MEMBER(G, bRichView), {flag(k315, "za_misc", 20, 1)}, 0, "Rich View"},
-    {CALVORO_MEMBER(G, lParentGroup),
-     {number(k315, "pare", 8)},
-     4,
-     nullptr,
-     copy<G>(&G::iStoredParentGroup, "ParentGroup", 3)},
-    {CALVORO_MEMBER(G, lPreviousGroup),
-     {number(k315, "prev", 9)},
-     5,
-     nullptr,
-     copy<G>(&G::iStoredPreviousGroup, "PreviousGroup", 6)},
-    {CALVORO_MEMBER(G, lNextGroup),
-     {number(k315, "next", 10)},
-     6,
-     nullptr,
-     copy<G>(&G::iStoredNextGroup, "NextGroup", 4)},
-    {CALVORO_MEMBER(G, lChildGroup),
-     {number(k315, "chld", 14)},
-     7,
-     nullptr,
-     copy<G>(&G::iStoredChildGroup, "ChildGroup", 5)},
-    {CALVORO_MEMBER(G, lFirstField),
-     {number(k315, "fld1", 11)},
-     8,
-     nullptr,
-     copy<G>(&G::iStoredFirstField, "FirstField", 7)},
-    {CALVORO_MEMBER(G, lAlignmentGroupId),
-     {column(k315, "algr", 12, AlignmentGroup)},
-     10,
-     "Alignmentgroup Id"},
-    {CALVORO_MEMBER(G, bVirtualGroup), {yesNo(k315, "virt", 13)}, 11},
-    {CALVORO_MEMBER(G, iGroupWidth),
-     {number(k315, "wdth", 15)},
-     16,
-     "New Page/Groups beside eachother",
-     copy<G>(&G::iStoredGroupWidth, "New Page/Groups beside eachother", 1)},
-    {CALVORO_MEMBER(G, iNrOfSubGroups), {}, 9},
-    {CALVORO_MEMBER(G, sFrameDesc)},
-    {CALVORO_MEMBER(G, sTabDesc)},
-    {CALVORO_MEMBER(G, bChanged)},
-    {CALVORO_MEMBER(G, sNodeKey)},
-    {CALVORO_MEMBER(G, bCheckBoxesOnly),
-     {yesNo(k315, "za_cbox", 17)},
-     0,
-     nullptr,
-     copy<G>(&G::bStoredCheckBoxesOnly, "Checkboxes only", 9)},
-    {CALVORO_MEMBER(G, bNewPage), {yesNo(k315, "za_newp", 18)}, 0, "New Page"},
-    {CALVORO_MEMBER(G, bNewPageMO), {flag(k315, "za_misc", 20, 2)}, 0, "New Page"},
-    {CALVORO_MEMBER(G, bPlaceBeside), {yesNo(k315, "za_besi", 19)}, 0, "Group next to other group"},
-    {CALVORO_MEMBER(G, bCheckOnGroupBox), {flag(k315, "za_misc", 20, 0)}, 0, "Checkbox on Groupbox"},
+    local<G>({CALVORO_MEMBER(G, bInDatabase), {}}),
+    local<G>({CALVORO_MEMBER(G, bStoredByLastSave), {}}),
+    // A new group's number is its slot's.
+    line<G>(1,
+            {CALVORO_MEMBER(G, Grpi),
+             {key(number(k315, "grpi", 1, 1, 4, noDefault))},
+             2,
+             nullptr,
+             copy<G>(&G::iStoredGrpi, "GroupId", 2)},
+            toGroup),
+    line<G>(19, {CALVORO_MEMBER(G, bRepeatingGroup), {yesNo(k315, "repe", 2, 2, no)}, 13, "Repeating Group"}),
+    local<G>({CALVORO_MEMBER(G, lGroupLevel),
+              {number(k315, "levl", 3, 3, 3, def(0))},
+              3,
+              nullptr,
+              copy<G>(&G::iStoredGroupLevel, "GroupLevel", 8)}),
+    line<G>(10, {CALVORO_MEMBER(G, sLabelCode), {text(k315, "labl", 4, 4, 17)}, 1, "GroupHeader"}),
+    line<G>(11, {CALVORO_MEMBER(G, bShowGroupBox), {yesNo(k315, "fram", 5, 5, no)}, 12, "Show GroupBox"}),
+    line<G>(12, {CALVORO_MEMBER(G, bGroupInSingleOcc), {yesNo(k315, "inso", 6, 6, yes)}, 14, "Group in SO"}),
+    line<G>(13, {CALVORO_MEMBER(G, bGroupInMultiOcc), {yesNo(k315, "inmo", 7, 7, yes)}, 15, "Group in MO"}),
+    local<G>({CALVORO_MEMBER(G, bRichView), {flag(k315, "za_misc", 20, 20, 4, 1, no)}, 0, "Rich View"}),
+    line<G>(2,
+            {CALVORO_MEMBER(G, lParentGroup),
+             {number(k315, "pare", 8, 8, 4, def(0))},
+             4,
+             nullptr,
+             copy<G>(&G::iStoredParentGroup, "ParentGroup", 3)},
+            toGroup),
+    line<G>(3,
+            {CALVORO_MEMBER(G, lPreviousGroup),
+             {number(k315, "prev", 9, 9, 4, def(0))},
+             5,
+             nullptr,
+             copy<G>(&G::iStoredPreviousGroup, "PreviousGroup", 6)},
+            toGroup),
+    line<G>(4,
+            {CALVORO_MEMBER(G, lNextGroup),
+             {number(k315, "next", 10, 10, 4, def(0))},
+             6,
+             nullptr,
+             copy<G>(&G::iStoredNextGroup, "NextGroup", 4)},
+            toGroup),
+    line<G>(5,
+            {CALVORO_MEMBER(G, lChildGroup),
+             {number(k315, "chld", 14, 11, 4, def(0))},
+             7,
+             nullptr,
+             copy<G>(&G::iStoredChildGroup, "ChildGroup", 5)},
+            toGroup),
+    line<G>(6,
+            {CALVORO_MEMBER(G, lFirstField),
+             {number(k315, "fld1", 11, 12, 5, def(0))},
+             8,
+             nullptr,
+             copy<G>(&G::iStoredFirstField, "FirstField", 7)},
+            toField),
+    // A new group aligns by default: minus its own index.
+    line<G>(7,
+            {CALVORO_MEMBER(G, lAlignmentGroupId),
+             {column(k315, "algr", 12, 13, 4, AlignmentGroup, noDefault)},
+             10,
+             "Alignmentgroup Id"}),
+    line<G>(8, {CALVORO_MEMBER(G, bVirtualGroup), {yesNo(k315, "virt", 13, 14, no)}, 11}),
+    line<G>(9,
+            {CALVORO_MEMBER(G, iGroupWidth),
+             {number(k315, "wdth", 15, 15, 4, def(1))},
+             16,
+             "New Page/Groups beside eachother",
+             copy<G>(&G::iStoredGroupWidth, "New Page/Groups beside eachother", 1)}),
+    local<G>({CALVORO_MEMBER(G, iNrOfSubGroups), {notStored(def(0))}, 9}),
+    local<G>({CALVORO_MEMBER(G, sFrameDesc), {notStored(blank)}}),
+    local<G>({CALVORO_MEMBER(G, sTabDesc), {notStored(blank)}}),
+    local<G>({CALVORO_MEMBER(G, bChanged), {}}),
+    local<G>({CALVORO_MEMBER(G, sNodeKey), {notStored(blank)}}),
+    line<G>(14,
+            {CALVORO_MEMBER(G, bCheckBoxesOnly),
+             {yesNo(k315, "za_cbox", 17, 17, no)},
+             0,
+             nullptr,
+             copy<G>(&G::bStoredCheckBoxesOnly, "Checkboxes only", 9)}),
+    line<G>(15, {CALVORO_MEMBER(G, bNewPage), {yesNo(k315, "za_newp", 18, 18, no)}, 0, "New Page"}),
+    line<G>(16, {CALVORO_MEMBER(G, bNewPageMO), {flag(k315, "za_misc", 20, 20, 4, 2, no)}, 0, "New Page"}),
+    line<G>(17,
+            {CALVORO_MEMBER(G, bPlaceBeside), {yesNo(k315, "za_besi", 19, 19, no)}, 0, "Group next to other group"}),
+    line<G>(18,
+            {CALVORO_MEMBER(G, bCheckOnGroupBox),
+             {flag(k315, "za_misc", 20, 20, 4, 0, no)},
+             0,
+             "Checkbox on Groupbox"}),
     {CALVORO_MEMBER(G, iStoredGroupWidth)},
     {CALVORO_MEMBER(G, iStoredGrpi)},
     {CALVORO_MEMBER(G, iStoredFirstField)},
@@ -156,129 +238,221 @@ static_assert(std::size(kGroupMembers) == gCALV_MemberCount<G>,
 // ---- Fields and pictures (qxlmd301, qxlmd308) and their table-field defaults (qxlmd302) -------------------
 
 constexpr RecordMember<F> kFieldMembers[] = {
-    {CALVORO_MEMBER(F, bInDatabase)},
-    {CALVORO_MEMBER(F, bStoredByLastSave)},
-    // qxlmd301 places the row by its sequ; the joined qxlmd308 row and the qxlmd302 row follow it.
-    {CALVORO_MEMBER(F, lFieldId),
-     {key(number(k301, "sequ", 1)), key(notRead(number(k308, "sequ", 1))), key(number(k302, "sequ", 1))},
-     2},
-    {CALVORO_MEMBER(F, iFieldXPos),
-     {number(k301, "xpos", 2)},
-     15,
-     nullptr,
-     copy<F>(&F::iStoredFieldXPos, "FieldXPosition", 7)},
-    {CALVORO_MEMBER(F, iFieldYPos),
-     {number(k301, "ypos", 3)},
-     16,
-     nullptr,
-     copy<F>(&F::iStoredFieldYPos, "FieldYPosition", 8)},
-    asciiOnly<F>({CALVORO_MEMBER(F, sFieldName), {text(k301, "fldn", 4)}, 1, "FieldName"}),
-    {CALVORO_MEMBER(F, iElement), {column(k301, "elem", 5, Element)}, 10, "Element"},
-    {CALVORO_MEMBER(F, bMultiCurrency), {column(k301, "elem", 5, MultiCurrency)}, 37, "Multi Currency"},
-    {CALVORO_MEMBER(F, sDomainPackage), {column(k301, "pacd", 6, OwnDomain)}, 20, "DomainPackage"},
-    {CALVORO_MEMBER(F, sDomainCode), {column(k301, "cdom", 7, OwnDomain)}, 21, "DomainCode"},
-    {CALVORO_MEMBER(F, nDomainIndex), {}, 22},
-    {CALVORO_MEMBER(F, lFieldType), {number(k301, "typf", 8, Bits8)}, 23, "FieldType"},
-    asciiOnly<F>({CALVORO_MEMBER(F, sDisplayFormat), {text(k301, "difo", 9)}, 24, "Display Format"}),
-    {CALVORO_MEMBER(F, bLinkDisplFormatToDomain), {yesNo(k301, "difl", 10)}, 25, "LinkDisplayFormat"},
-    {CALVORO_MEMBER(F, iMinInpLen), {number(k301, "mini", 11)}, 26, "Min Input Length"},
-    {CALVORO_MEMBER(F, iMaxDispLen), {number(k301, "maxd", 12)}, 27, "Max Display Length"},
-    {CALVORO_MEMBER(F, bLinkMaxDisplLenToDomain), {yesNo(k301, "mxdl", 13)}, 28, "Link Max Display Length"},
-    {CALVORO_MEMBER(F, iMaxInpLen), {number(k301, "maxi", 14)}, 29, "Max Input Length"},
-    {CALVORO_MEMBER(F, bLinkMaxInpLenToDomain), {yesNo(k301, "mxil", 15)}, 30, "Link Max Inp Length"},
-    {CALVORO_MEMBER(F, iStartPosOfString), {number(k301, "sttp", 16)}, 31, "StartPos String"},
-    {CALVORO_MEMBER(F, bDefault), {yesNo(k301, "defa", 23)}, 32, "Default"},
-    {CALVORO_MEMBER(F, sMessage), {text(k301, "cmes", 24)}, 33, "Message"},
-    {CALVORO_MEMBER(F, bEchoField), {yesNo(k301, "echo", 25)}, 34, "Echo"},
-    {CALVORO_MEMBER(F, iFieldLength), {number(k301, "flen", 26)}, 17, "Field Length"},
-    {CALVORO_MEMBER(F, bMandatoryInput), {yesNo(k301, "mand", 28)}, 35, "Mandatory"},
-    asciiOnly<F>({CALVORO_MEMBER(F, sLanguageUnitExpression), {text(k301, "dcex", 29)}, 36, "Lang Unit Expression"}),
-    {CALVORO_MEMBER(F, sLabelCode), {text(k301, "labl", 30)}, 11, "LabelCode"},
-    {CALVORO_MEMBER(F, nZoomField), {column(k301, "zoom", 18, ZoomKind, Bits8)}, 0, "Zoom Type"},
-    {CALVORO_MEMBER(F, sZoomTo), {text(k301, "zprg", 19)}, 0, "Zoom To"},
-    {CALVORO_MEMBER(F, sZoomToParallelMenus), {column(k301, "zopm", 20, ParallelMenu)}, 0, "Parallel Menu"},
-    asciiOnly<F>({CALVORO_MEMBER(F, sZoomReturnField), {text(k301, "zret", 21)}, 0, "Zoom Return Field"}),
-    {CALVORO_MEMBER(F, nOmod), {number(k301, "omod", 27)}, 3, nullptr, copy<F>(&F::iStoredOmod, "omod", 6)},
-    {CALVORO_MEMBER(F, bTable302Loaded)},
-    {CALVORO_MEMBER(F, bHas302Record)},
-    {CALVORO_MEMBER(F, bRemove302)},
-    asciiOnly<F>({CALVORO_MEMBER(F, sInpRefExpr), {text(k302, "inpc", 11)}, 0, "Input Ref Expression"}),
-    {CALVORO_MEMBER(F, sDefaultValue), {column(k302, "defa", 12, DefaultText)}, 0, "Default Value"},
-    {CALVORO_MEMBER(F, bSyncField), {yesNo(k302, "za_prop", 14)}, 0, "Synchronized Field"},
-    {CALVORO_MEMBER(F, Grpi), {number(k308, "grpi", 2)}, 4, nullptr, copy<F>(&F::iStoredGrpi, "GroupId", 4)},
-    {CALVORO_MEMBER(F, lParentField),
-     {number(k308, "pare", 18)},
-     5,
-     nullptr,
-     copy<F>(&F::iStoredParentField, "ParentField", 1)},
-    {CALVORO_MEMBER(F, lNextField),
-     {number(k308, "next", 3)},
-     6,
-     nullptr,
-     copy<F>(&F::iStoredNextField, "NextField", 2)},
-    {CALVORO_MEMBER(F, lChildField),
-     {number(k308, "chld", 7)},
-     7,
-     nullptr,
-     copy<F>(&F::iStoredChildField, "ChildField", 3)},
-    {CALVORO_MEMBER(F, bFollowUp),
-     {yesNo(k308, "fwup", 4)},
-     8,
-     nullptr,
-     copy<F>(&F::bStoredFollowUp, "FollowUp", 5)},
-    {CALVORO_MEMBER(F, bImmediateBehind), {yesNo(k308, "behi", 5)}, 9, "Immediate Behind"},
-    {CALVORO_MEMBER(F, bFieldInSingleOcc), {yesNo(k308, "inso", 6)}, 38, "Field In SingleOcc"},
-    {CALVORO_MEMBER(F, bFieldInMultiOcc), {yesNo(k308, "inmo", 8)}, 39, "Field In MultiOcc"},
-    {CALVORO_MEMBER(F, nLabelAlignment), {number(k308, "lali", 10, Bits8)}},
-    {CALVORO_MEMBER(F, nLabelXPos),
-     {number(k308, "lxpo", 11)},
-     12,
-     nullptr,
-     copy<F>(&F::iStoredLabelXPos, "LabelXPosition", 9)},
-    {CALVORO_MEMBER(F, bDependent), {yesNo(k308, "depe", 12)}, 40, "Dependent"},
-    {CALVORO_MEMBER(F, lLabelPosition), {number(k308, "lpos", 13, Bits8)}, 41, "Label Position"},
-    {CALVORO_MEMBER(F, iLabelLengthSO), {number(k308, "llso", 14)}, 13, "Label Length SO"},
-    {CALVORO_MEMBER(F, iLabelHeightSO), {number(k308, "lhso", 15)}, 42, "Label Height SO"},
-    {CALVORO_MEMBER(F, iLabelLengthMO), {number(k308, "llmo", 16)}, 14, "Label Length MO"},
-    {CALVORO_MEMBER(F, iLabelHeightMO), {number(k308, "lhmo", 17)}, 43, "Label Height MO"},
-    {CALVORO_MEMBER(F, nFieldEndPos),
-     {number(k308, "xend", 19)},
-     18,
-     nullptr,
-     copy<F>(&F::iStoredFieldEndPos, "FieldEndPosition", 10)},
-    {CALVORO_MEMBER(F, iColumnId),
-     {number(k308, "colu", 20)},
-     19,
-     nullptr,
-     copy<F>(&F::iStoredColumnId, "ColumnId", 11)},
-    {CALVORO_MEMBER(F, lOptions), {number(k308, "optx", 21, Bits32)}},
-    {CALVORO_MEMBER(F, bIsViewField), {yesNo(k308, "za_view", 23)}, 0, "View field"},
-    {CALVORO_MEMBER(F, iFieldHeight), {number(k308, "za_hght", 22)}, 0, "Display height"},
-    {CALVORO_MEMBER(F, iYesValue), {number(k308, "za_yesv", 24, Bits8)}, 0, "Yes Value"},
-    {CALVORO_MEMBER(F, iLinkedConst), {number(k308, "za_cnst", 26, Bits8)}, 0, "Linked Value"},
-    {CALVORO_MEMBER(F, sSearchField), {text(k308, "za_srch", 25)}, 0, "Field to search with"},
+    local<F>({CALVORO_MEMBER(F, bInDatabase), {}}),
+    local<F>({CALVORO_MEMBER(F, bStoredByLastSave), {}}),
+    // qxlmd301 places the row by its sequ; the joined qxlmd308 row and the qxlmd302 row follow it. A new
+    // field's id is its slot's.
+    local<F>({CALVORO_MEMBER(F, lFieldId),
+              {key(number(k301, "sequ", 1, 1, 5, noDefault)), key(number(k308, "sequ", 1, 0, 5, noDefault)),
+               key(number(k302, "sequ", 1, 2, 5, noDefault))},
+              2}),
+    position<F>(1,
+                {CALVORO_MEMBER(F, iFieldXPos),
+                 {number(k301, "xpos", 2, 2, 4, def(0))},
+                 15,
+                 nullptr,
+                 copy<F>(&F::iStoredFieldXPos, "FieldXPosition", 7)}),
+    position<F>(2,
+                {CALVORO_MEMBER(F, iFieldYPos),
+                 {number(k301, "ypos", 3, 3, 4, def(0))},
+                 16,
+                 nullptr,
+                 copy<F>(&F::iStoredFieldYPos, "FieldYPosition", 8)}),
+    line<F>(1, asciiOnly<F>({CALVORO_MEMBER(F, sFieldName), {text(k301, "fldn", 4, 4, 17)}, 1, "FieldName"})),
+    line<F>(11, {CALVORO_MEMBER(F, iElement), {column(k301, "elem", 5, 5, 4, Element, def(1))}, 10, "Element"}),
+    line<F>(12,
+            {CALVORO_MEMBER(F, bMultiCurrency),
+             {column(k301, "elem", 5, 5, 4, MultiCurrency, no)},
+             37,
+             "Multi Currency"}),
+    line<F>(7,
+            {CALVORO_MEMBER(F, sDomainPackage),
+             {column(k301, "pacd", 6, 6, 2, OwnDomain, blank)},
+             20,
+             "DomainPackage"}),
+    line<F>(8,
+            {CALVORO_MEMBER(F, sDomainCode), {column(k301, "cdom", 7, 7, 12, OwnDomain, blank)}, 21, "DomainCode"}),
+    local<F>({CALVORO_MEMBER(F, nDomainIndex), {notStored(def(0))}, 22}),
+    // A new field takes the code of the field type "input".
+    line<F>(9, {CALVORO_MEMBER(F, lFieldType), {number(k301, "typf", 8, 8, 3, def(1), Bits8)}, 23, "FieldType"}),
+    line<F>(21,
+            asciiOnly<F>(
+                {CALVORO_MEMBER(F, sDisplayFormat), {text(k301, "difo", 9, 9, 30)}, 24, "Display Format"})),
+    line<F>(22,
+            {CALVORO_MEMBER(F, bLinkDisplFormatToDomain),
+             {yesNo(k301, "difl", 10, 10, yes)},
+             25,
+             "LinkDisplayFormat"}),
+    local<F>({CALVORO_MEMBER(F, iMinInpLen), {number(k301, "mini", 11, 11, 4, def(0))}, 26, "Min Input Length"}),
+    line<F>(25,
+            {CALVORO_MEMBER(F, iMaxDispLen), {number(k301, "maxd", 12, 12, 4, def(1))}, 27, "Max Display Length"}),
+    line<F>(26,
+            {CALVORO_MEMBER(F, bLinkMaxDisplLenToDomain),
+             {yesNo(k301, "mxdl", 13, 13, yes)},
+             28,
+             "Link Max Display Length"},
+            MemberLink::None, "blinkmaxdisplentodomain"),
+    line<F>(23,
+            {CALVORO_MEMBER(F, iMaxInpLen), {number(k301, "maxi", 14, 14, 4, def(1))}, 29, "Max Input Length"}),
+    line<F>(24,
+            {CALVORO_MEMBER(F, bLinkMaxInpLenToDomain),
+             {yesNo(k301, "mxil", 15, 15, yes)},
+             30,
+             "Link Max Inp Length"}),
+    line<F>(27,
+            {CALVORO_MEMBER(F, iStartPosOfString), {number(k301, "sttp", 16, 16, 4, def(1))}, 31, "StartPos String"}),
+    line<F>(28, {CALVORO_MEMBER(F, bDefault), {yesNo(k301, "defa", 23, 21, no)}, 32, "Default"}),
+    line<F>(29, {CALVORO_MEMBER(F, sMessage), {text(k301, "cmes", 24, 22, 12)}, 33, "Message"}),
+    line<F>(30, {CALVORO_MEMBER(F, bEchoField), {yesNo(k301, "echo", 25, 23, yes)}, 34, "Echo"}),
+    // A new picture is 20 wide.
+    line<F>(31,
+            {CALVORO_MEMBER(F, iFieldLength), {number(k301, "flen", 26, 24, 4, def(1))}, 17, "Field Length"},
+            MemberLink::None, "ifieldlenght"),
+    line<F>(32, {CALVORO_MEMBER(F, bMandatoryInput), {yesNo(k301, "mand", 28, 25, no)}, 35, "Mandatory"}),
+    line<F>(33,
+            asciiOnly<F>({CALVORO_MEMBER(F, sLanguageUnitExpression),
+                          {text(k301, "dcex", 29, 26, 20)},
+                          36,
+                          "Lang Unit Expression"})),
+    line<F>(13, {CALVORO_MEMBER(F, sLabelCode), {text(k301, "labl", 30, 27, 34)}, 11, "LabelCode"}),
+    line<F>(34,
+            {CALVORO_MEMBER(F, nZoomField), {column(k301, "zoom", 18, 17, 3, ZoomKind, def(1), Bits8)}, 0, "Zoom Type"}),
+    line<F>(35, {CALVORO_MEMBER(F, sZoomTo), {text(k301, "zprg", 19, 18, 15)}, 0, "Zoom To"}),
+    // The column always holds "1", whatever the member holds.
+    local<F>({CALVORO_MEMBER(F, sZoomToParallelMenus),
+              {column(k301, "zopm", 20, 19, 1, ParallelMenu, blank)},
+              0,
+              "Parallel Menu"}),
+    line<F>(36,
+            asciiOnly<F>(
+                {CALVORO_MEMBER(F, sZoomReturnField), {text(k301, "zret", 21, 20, 17)}, 0, "Zoom Return Field"})),
+    // A new field's order number comes from the field order.
+    line<F>(2,
+            {CALVORO_MEMBER(F, nOmod),
+             {number(k301, "omod", 27, 28, 5, noDefault)},
+             3,
+             nullptr,
+             copy<F>(&F::iStoredOmod, "omod", 6)},
+            toField),
+    local<F>({CALVORO_MEMBER(F, bTable302Loaded), {}}),
+    local<F>({CALVORO_MEMBER(F, bHas302Record), {}}),
+    local<F>({CALVORO_MEMBER(F, bRemove302), {}}),
+    line<F>(44,
+            asciiOnly<F>({CALVORO_MEMBER(F, sInpRefExpr),
+                          {multibyte(text(k302, "inpc", 11, 4, 65, def("1")))},
+                          0,
+                          "Input Ref Expression"})),
+    line<F>(42,
+            {CALVORO_MEMBER(F, sDefaultValue),
+             {multibyte(column(k302, "defa", 12, 5, 65, DefaultText, blank))},
+             0,
+             "Default Value"}),
+    line<F>(43, {CALVORO_MEMBER(F, bSyncField), {yesNo(k302, "za_prop", 14, 3, no)}, 0, "Synchronized Field"}),
+    line<F>(3,
+            {CALVORO_MEMBER(F, Grpi),
+             {number(k308, "grpi", 2, 1, 4, def(0))},
+             4,
+             nullptr,
+             copy<F>(&F::iStoredGrpi, "GroupId", 4)},
+            toGroup),
+    line<F>(4,
+            {CALVORO_MEMBER(F, lParentField),
+             {number(k308, "pare", 18, 2, 5, def(0))},
+             5,
+             nullptr,
+             copy<F>(&F::iStoredParentField, "ParentField", 1)},
+            toField),
+    line<F>(6,
+            {CALVORO_MEMBER(F, lNextField),
+             {number(k308, "next", 3, 3, 5, def(0))},
+             6,
+             nullptr,
+             copy<F>(&F::iStoredNextField, "NextField", 2)},
+            toField),
+    line<F>(5,
+            {CALVORO_MEMBER(F, lChildField),
+             {number(k308, "chld", 7, 4, 5, def(0))},
+             7,
+             nullptr,
+             copy<F>(&F::iStoredChildField, "ChildField", 3)},
+            toField),
+    local<F>({CALVORO_MEMBER(F, bFollowUp),
+              {yesNo(k308, "fwup", 4, 5, no)},
+              8,
+              nullptr,
+              copy<F>(&F::bStoredFollowUp, "FollowUp", 5)}),
+    line<F>(45, {CALVORO_MEMBER(F, bImmediateBehind), {yesNo(k308, "behi", 5, 6, no)}, 9, "Immediate Behind"}),
+    line<F>(46, {CALVORO_MEMBER(F, bFieldInSingleOcc), {yesNo(k308, "inso", 6, 7, yes)}, 38, "Field In SingleOcc"}),
+    line<F>(47, {CALVORO_MEMBER(F, bFieldInMultiOcc), {yesNo(k308, "inmo", 8, 8, yes)}, 39, "Field In MultiOcc"}),
+    local<F>({CALVORO_MEMBER(F, nLabelAlignment), {number(k308, "lali", 10, 9, 3, def(2), Bits8)}}),
+    position<F>(3,
+                {CALVORO_MEMBER(F, nLabelXPos),
+                 {number(k308, "lxpo", 11, 10, 4, def(0))},
+                 12,
+                 nullptr,
+                 copy<F>(&F::iStoredLabelXPos, "LabelXPosition", 9)}),
+    line<F>(48, {CALVORO_MEMBER(F, bDependent), {yesNo(k308, "depe", 12, 11, no)}, 40, "Dependent"}),
+    line<F>(16,
+            {CALVORO_MEMBER(F, lLabelPosition), {number(k308, "lpos", 13, 12, 3, def(1), Bits8)}, 41, "Label Position"}),
+    line<F>(17,
+            {CALVORO_MEMBER(F, iLabelLengthSO), {number(k308, "llso", 14, 13, 4, def(0))}, 13, "Label Length SO"}),
+    line<F>(18,
+            {CALVORO_MEMBER(F, iLabelHeightSO), {number(k308, "lhso", 15, 14, 4, def(1))}, 42, "Label Height SO"}),
+    line<F>(19,
+            {CALVORO_MEMBER(F, iLabelLengthMO), {number(k308, "llmo", 16, 15, 4, def(999))}, 14, "Label Length MO"}),
+    line<F>(20,
+            {CALVORO_MEMBER(F, iLabelHeightMO), {number(k308, "lhmo", 17, 16, 4, def(1))}, 43, "Label Height MO"}),
+    position<F>(4,
+                {CALVORO_MEMBER(F, nFieldEndPos),
+                 {number(k308, "xend", 19, 17, 4, def(0))},
+                 18,
+                 nullptr,
+                 copy<F>(&F::iStoredFieldEndPos, "FieldEndPosition", 10)}),
+    position<F>(5,
+                {CALVORO_MEMBER(F, iColumnId),
+                 {number(k308, "colu", 20, 18, 4, def(0))},
+                 19,
+                 nullptr,
+                 copy<F>(&F::iStoredColumnId, "ColumnId", 11)}),
+    local<F>({CALVORO_MEMBER(F, lOptions), {number(k308, "optx", 21, 19, 4, def(0), Bits32)}}),
+    line<F>(49, {CALVORO_MEMBER(F, bIsViewField), {yesNo(k308, "za_view", 23, 21, no)}, 0, "View field"}),
+    line<F>(52,
+            {CALVORO_MEMBER(F, iFieldHeight), {number(k308, "za_hght", 22, 20, 4, def(0))}, 0, "Display height"}),
+    line<F>(53,
+            {CALVORO_MEMBER(F, iYesValue), {number(k308, "za_yesv", 24, 22, 4, def(0), Bits8)}, 0, "Yes Value"}),
+    line<F>(54,
+            {CALVORO_MEMBER(F, iLinkedConst), {number(k308, "za_cnst", 26, 24, 4, def(0), Bits8)}, 0, "Linked Value"}),
+    line<F>(55, {CALVORO_MEMBER(F, sSearchField), {text(k308, "za_srch", 25, 23, 17)}, 0, "Field to search with"}),
     // Only the picture steps of the property window assign the icon.
-    {CALVORO_MEMBER(F, sIconName), {text(k308, "za_icon", 27)}, 0, "Icon name"},
-    {CALVORO_MEMBER(F, iZoomIndex), {number(k308, "za_zind", 28)}, 0, "Zoom Index"},
-    {CALVORO_MEMBER(F, lControl), {number(k308, "ctrl", 29, Bits8)}, 0, "Control type"},
-    {CALVORO_MEMBER(F, iDataAli), {number(k308, "za_adju", 30)}, 0, "Data alignment"},
-    {CALVORO_MEMBER(F, bAutoEnable), {yesNo(k308, "za_able", 31)}, 0, "Auto en/disable children"},
-    {CALVORO_MEMBER(F, bInGrid), {flag(k308, "za_misc", 32, 0)}, 0, "Field in grid"},
-    {CALVORO_MEMBER(F, bOccIndependentViewField), {flag(k308, "za_misc", 32, 1)}, 0, "Occ independent"},
-    {CALVORO_MEMBER(F, bTableFieldChecked)},
-    {CALVORO_MEMBER(F, bIsTableField)},
-    {CALVORO_MEMBER(F, bTableMandatory), {}, 44},
-    {CALVORO_MEMBER(F, sTableDefault), {}, 45},
-    {CALVORO_MEMBER(F, bTableRef), {}, 47},
-    {CALVORO_MEMBER(F, nTableNrOfElements), {}, 46},
-    {CALVORO_MEMBER(F, nTableFieldIndex)},
-    {CALVORO_MEMBER(F, sLabelDescSO)},
-    {CALVORO_MEMBER(F, sLabelDescMO)},
-    {CALVORO_MEMBER(F, sNodeKey)},
-    {CALVORO_MEMBER(F, bChanged)},
-    {CALVORO_MEMBER(F, bChanged301)},
-    {CALVORO_MEMBER(F, bChanged302)},
-    {CALVORO_MEMBER(F, bChanged308)},
+    line<F>(56, {CALVORO_MEMBER(F, sIconName), {text(k308, "za_icon", 27, 25, 16)}, 0, "Icon name"}),
+    line<F>(57, {CALVORO_MEMBER(F, iZoomIndex), {number(k308, "za_zind", 28, 26, 4, def(0))}, 0, "Zoom Index"}),
+    // A new field is a label only; a new picture has the picture control.
+    line<F>(58, {CALVORO_MEMBER(F, lControl), {number(k308, "ctrl", 29, 27, 3, def(5), Bits8)}, 0, "Control type"}),
+    line<F>(59, {CALVORO_MEMBER(F, iDataAli), {number(k308, "za_adju", 30, 28, 3, def(2))}, 0, "Data alignment"}),
+    line<F>(60,
+            {CALVORO_MEMBER(F, bAutoEnable), {yesNo(k308, "za_able", 31, 29, no)}, 0, "Auto en/disable children"}),
+    line<F>(61, {CALVORO_MEMBER(F, bInGrid), {flag(k308, "za_misc", 32, 30, 4, 0, yes)}, 0, "Field in grid"}),
+    line<F>(62,
+            {CALVORO_MEMBER(F, bOccIndependentViewField),
+             {flag(k308, "za_misc", 32, 30, 4, 1, no)},
+             0,
+             "Occ independent"}),
+    line<F>(37, {CALVORO_MEMBER(F, bTableFieldChecked), {}}),
+    line<F>(10, {CALVORO_MEMBER(F, bIsTableField), {}}),
+    line<F>(38, {CALVORO_MEMBER(F, bTableMandatory), {}, 44}),
+    line<F>(39, {CALVORO_MEMBER(F, sTableDefault), {}, 45}),
+    line<F>(40, {CALVORO_MEMBER(F, bTableRef), {}, 47}),
+    line<F>(41,
+            {CALVORO_MEMBER(F, nTableNrOfElements), {notStored(def(1))}, 46},
+            MemberLink::None, "ntablenrofelelements"),
+    local<F>({CALVORO_MEMBER(F, nTableFieldIndex), {notStored(def(0))}}),
+    line<F>(14, {CALVORO_MEMBER(F, sLabelDescSO), {notStored(blank)}}),
+    line<F>(15, {CALVORO_MEMBER(F, sLabelDescMO), {notStored(blank)}}),
+    local<F>({CALVORO_MEMBER(F, sNodeKey), {}}),
+    local<F>({CALVORO_MEMBER(F, bChanged), {}}),
+    local<F>({CALVORO_MEMBER(F, bChanged301), {}}),
+    local<F>({CALVORO_MEMBER(F, bChanged302), {}}),
+    local<F>({CALVORO_MEMBER(F, bChanged308), {}}),
     {CALVORO_MEMBER(F, iStoredGrpi)},
     {CALVORO_MEMBER(F, iStoredChildField)},
     {CALVORO_MEMBER(F, iStoredNextField)},
@@ -290,13 +464,14 @@ constexpr RecordMember<F> kFieldMembers[] = {
     {CALVORO_MEMBER(F, iStoredLabelXPos)},
     {CALVORO_MEMBER(F, iStoredFieldEndPos)},
     {CALVORO_MEMBER(F, iStoredColumnId)},
-    {CALVORO_MEMBER(F, bDocuChecked)},
-    {CALVORO_MEMBER(F, bDocuAvailable)},
+    line<F>(51, {CALVORO_MEMBER(F, bDocuChecked), {}}),
+    line<F>(50, {CALVORO_MEMBER(F, bDocuAvailable), {}}),
 };
 static_assert(std::size(kFieldMembers) == gCALV_MemberCount<F>,
               "every member of FieldDefinition needs a row");
 
 // ---- Form commands (qxlmd316) ---------------------------------------------------------------------------
+// The editor makes no form command of its own: the server's form-commands session does.
 
 constexpr RecordMember<C> kCommandMembers[] = {
     {CALVORO_MEMBER(C, bInDatabase)},
@@ -305,19 +480,19 @@ constexpr RecordMember<C> kCommandMembers[] = {
     {CALVORO_MEMBER(C, Grpi), {}, 3},
     {CALVORO_MEMBER(C, lFieldId), {}, 4},
     // The key travels beside the record text, never in it.
-    {CALVORO_MEMBER(C, nSequenceNumber), {key(notWritten(number(k316, "sern", 0)))}, 5},
+    {CALVORO_MEMBER(C, nSequenceNumber), {key(notWritten(number(k316, "sern", 0, 2, 5, noDefault)))}, 5},
     {CALVORO_MEMBER(C, nCommandType),
-     {number(k316, "btyp", 1, Bits8)},
+     {number(k316, "btyp", 1, 1, 3, noDefault, Bits8)},
      6,
      nullptr,
      copy<C>(&C::nStoredCommandType, nullptr, 2)},
     {CALVORO_MEMBER(C, lLinkId),
-     {number(k316, "sequ", 2)},
+     {number(k316, "sequ", 2, 4, 5, def(0))},
      7,
      nullptr,
      copy<C>(&C::lStoredLinkId, nullptr, 1)},
     // The command text is the server's: read, never written.
-    {CALVORO_MEMBER(C, sSpecificCommand), {notWritten(text(k316, "mscf", 0))}, 1},
+    {CALVORO_MEMBER(C, sSpecificCommand), {notWritten(text(k316, "mscf", 0, 3, 25))}, 1},
     {CALVORO_MEMBER(C, bChanged)},
     {CALVORO_MEMBER(C, lStoredLinkId)},
     {CALVORO_MEMBER(C, nStoredCommandType)},
@@ -328,35 +503,56 @@ static_assert(std::size(kCommandMembers) == gCALV_MemberCount<C>,
 #undef CALVORO_MEMBER
 
 // ---- Constant columns -------------------------------------------------------------------------------------
-// Values the server's tables expect whatever the record holds.
+// Values the server's tables expect whatever the record holds; each is its column's default as well.
 
 struct ConstantColumn {
     const char* table;
     const char* name;
     int position;
+    int fetched;
+    int length;
     bool isText;
     qint64 number;
     const char* text;
 };
 
 constexpr ConstantColumn kConstants[] = {
-    {k315, "za_revi", 16, false, kDefinitionsRevision, nullptr},
-    {k301, "mult", 17, false, 2, nullptr},
-    {k301, "zcsp", 22, false, 0, nullptr},
-    {k308, "aggr", 9, false, 2, nullptr},
-    {k302, "conv", 2, false, 0, nullptr},
-    {k302, "adju", 3, false, 0, nullptr},
-    {k302, "ille", 4, true, 0, ""},
-    {k302, "lega", 5, true, 0, ""},
-    {k302, "divf", 6, false, 0, nullptr},
-    {k302, "rndm", 7, false, 0, nullptr},
-    {k302, "rang", 8, true, 0, ""},
-    {k302, "ranm", 9, true, 0, ""},
-    {k302, "itfo", 10, true, 0, ""},
-    {k302, "cnow", 13, true, 0, ""},
-    {k302, "zb_mgui", 15, false, 1, nullptr},
-    {k302, "zc_mcur", 16, false, 2, nullptr},
+    // The load reads the revision of the definitions that wrote a group.
+    {k315, "za_revi", 16, 16, 4, false, kDefinitionsRevision, nullptr},
+    {k301, "mult", 17, 0, 1, false, 2, nullptr},
+    {k301, "zcsp", 22, 0, 1, false, 0, nullptr},
+    {k308, "aggr", 9, 0, 1, false, 2, nullptr},
+    {k302, "conv", 2, 0, 1, false, 0, nullptr},
+    {k302, "adju", 3, 0, 1, false, 0, nullptr},
+    {k302, "ille", 4, 0, 30, true, 0, ""},
+    {k302, "lega", 5, 0, 30, true, 0, ""},
+    {k302, "divf", 6, 0, 4, false, 0, nullptr},
+    {k302, "rndm", 7, 0, 1, false, 0, nullptr},
+    {k302, "rang", 8, 0, 30, true, 0, ""},
+    {k302, "ranm", 9, 0, 30, true, 0, ""},
+    {k302, "itfo", 10, 0, 30, true, 0, ""},
+    {k302, "cnow", 13, 0, 30, true, 0, ""},
+    {k302, "zb_mgui", 15, 0, 1, false, 1, nullptr},
+    {k302, "zc_mcur", 16, 0, 1, false, 2, nullptr},
 };
+
+// ---- The form's key ---------------------------------------------------------------------------------------
+// Every design table is keyed by the form (the key prefix of its record texts) and its id; the
+// form-command texts carry the key beside them.
+
+struct FormKeyColumn {
+    const char* name;
+    int length;
+};
+constexpr FormKeyColumn kFormKey[] = {{"clan", 1}, {"cpac", 2}, {"vers", 4}, {"rele", 2},
+                                      {"cust", 4}, {"cmod", 3}, {"cfrm", 9}};
+// Key columns the load fetches: the package of a table-field default's row.
+struct FetchedKeyColumn {
+    const char* table;
+    const char* name;
+    int fetched;
+};
+constexpr FetchedKeyColumn kFetchedKeys[] = {{k302, "cpac", 1}};
 
 // ---- Table access
 // ------------------------------------------------------------------------------------------
@@ -520,6 +716,107 @@ template <class Record>
 std::span<const DesignColumn<Record>> gCALV_DesignColumns(QAnyStringView table) {
     static const DesignColumnCatalogue<Record> catalogue;
     return catalogue.of(table);
+}
+
+std::span<const char* const> gCALV_DesignTables() {
+    static constexpr const char* kTables[] = {k315, k301, k308, k302, k316};
+    return kTables;
+}
+
+template <class Record>
+void gCALV_SetDefaults(Record& record) {
+    for (const RecordMember<Record>& m : tableOf<Record>()) {
+        const MemberDefault& d = m.byDefault();
+        if (d.kind == MemberDefault::Kind::Number)
+            gCALV_SetMemberNumber(m, record, d.number);
+        else if (d.kind == MemberDefault::Kind::Text)
+            gCALV_SetMemberText(m, record, QLatin1String(d.text));
+    }
+}
+
+namespace {
+
+bool isTextCodec(ColumnCodec codec) {
+    return codec == Text || codec == OwnDomain || codec == ParallelMenu || codec == DefaultText;
+}
+
+QString valueText(const ColumnValue& value) {
+    return value.isText ? value.text : QString::number(value.number);
+}
+
+// The member columns of one table, each column once, with the default a record of defaults writes.
+template <class Record>
+void addMemberColumns(const char* table, std::vector<StoredColumn>& out) {
+    Record defaults;
+    gCALV_SetDefaults(defaults);
+    const std::span<const DesignColumn<Record>> written = gCALV_DesignColumns<Record>(QLatin1String(table));
+    for (const RecordMember<Record>& m : tableOf<Record>()) {
+        const MemberColumn* c = m.column(QLatin1String(table));
+        if (!c) continue;
+        const auto known = std::ranges::find_if(out, [&](const StoredColumn& s) { return same(s.name, QLatin1String(c->column)); });
+        const bool given = m.byDefault().given();
+        if (known != out.end()) {
+            known->hasDefault = known->hasDefault && given;
+            continue;
+        }
+        StoredColumn column{.name = c->column,
+                            .fetched = c->fetched,
+                            .length = c->length,
+                            .multibyte = c->multibyte,
+                            .isText = isTextCodec(c->codec),
+                            .hasDefault = given,
+                            .defaultValue = {}};
+        if (c->written) {
+            for (const DesignColumn<Record>& w : written)
+                if (same(w.name, QLatin1String(c->column))) column.defaultValue = valueText(gCALV_WriteColumn(w, defaults));
+        } else {
+            column.defaultValue = gCALV_MemberText(m, defaults);
+        }
+        out.push_back(column);
+    }
+    for (StoredColumn& column : out)
+        if (!column.hasDefault) column.defaultValue.clear();
+}
+
+}  // namespace
+
+std::vector<StoredColumn> gCALV_StoredColumns(QAnyStringView table) {
+    std::vector<StoredColumn> columns;
+    const auto designTable = std::ranges::find_if(gCALV_DesignTables(), [&](const char* t) { return same(t, table); });
+    if (designTable == gCALV_DesignTables().end()) return columns;
+    const char* name = *designTable;
+    for (const FormKeyColumn& k : kFormKey) {
+        StoredColumn column{.name = k.name, .length = k.length, .isText = true, .defaultValue = {}};
+        for (const FetchedKeyColumn& f : kFetchedKeys)
+            if (same(f.table, table) && std::string_view(f.name) == k.name) column.fetched = f.fetched;
+        columns.push_back(column);
+    }
+    std::vector<StoredColumn> members;
+    if (same(k315, table))
+        addMemberColumns<G>(name, members);
+    else if (same(k316, table))
+        addMemberColumns<C>(name, members);
+    else
+        addMemberColumns<F>(name, members);
+    columns.insert(columns.end(), members.begin(), members.end());
+    for (const ConstantColumn& k : kConstants) {
+        if (!same(k.table, table)) continue;
+        columns.push_back(StoredColumn{.name = k.name,
+                                       .fetched = k.fetched,
+                                       .length = k.length,
+                                       .isText = k.isText,
+                                       .hasDefault = true,
+                                       .defaultValue = k.isText ? QLatin1String(k.text) : QString::number(k.number)});
+    }
+    return columns;
+}
+
+std::vector<StoredColumn> gCALV_FetchedColumns(QAnyStringView table) {
+    std::vector<StoredColumn> fetched;
+    for (StoredColumn& column : gCALV_StoredColumns(table))
+        if (column.fetched > 0) fetched.push_back(std::move(column));
+    std::ranges::sort(fetched, {}, &StoredColumn::fetched);
+    return fetched;
 }
 
 template <class Record>
@@ -743,6 +1040,7 @@ void gCALV_KeepStoredCopies(Record& record) {
     template bool gCALV_ReadColumn<Record>(const RecordMember<Record>&, const MemberColumn&, Record&,      \
                                            const QString&);                                                \
     template void gCALV_KeepStoredCopies<Record>(Record&);                                                 \
+    template void gCALV_SetDefaults<Record>(Record&);                                                      \
     template const RecordMember<Record>* gCALV_StoredCopy<Record>(const RecordMember<Record>&);
 
 CALVORO_INSTANTIATE(GroupDefinition)

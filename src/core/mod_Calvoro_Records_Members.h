@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <variant>
+#include <vector>
 
 #include "core/mod_Global.h"
 
@@ -48,6 +49,16 @@ enum class ColumnCodec : uint8_t {
 // The range a number column is read in, whatever the width of the member that receives it.
 enum class ReadWidth : uint8_t { Bits8, Bits16, Bits32 };
 
+// The value a new record holds in a member: a number (a Boolean is 1 or 0) or a text. Written through
+// the member's column it gives the column's default in the server's schema.
+struct MemberDefault {
+    enum class Kind : uint8_t { None, Number, Text };
+    Kind kind = Kind::None;  // None: a new record's value is a rule of its own (ids, order numbers)
+    qint64 number = 0;
+    const char* text = nullptr;
+    bool given() const { return kind != Kind::None; }
+};
+
 struct MemberColumn {
     const char* table = nullptr;  // nullptr: the member is not stored
     const char* column = nullptr;
@@ -58,8 +69,25 @@ struct MemberColumn {
     bool key = false;     // names the record (grpi, sequ, sern): never changed by an update
     bool written = true;  // the record text carries it
     bool read = true;     // the load reads it back
+    int fetched = 0;      // place in the record the load fetches (the table's read layout), from 1; 0: none
+    int length = 0;       // the width the server's dictionary gives the column: characters or digits
+    bool multibyte = false;  // a text of the wide character sets: length times the length factor
+    MemberDefault byDefault{};
     bool stored() const { return table != nullptr; }
 };
+
+// Where a member travels in the clipboard's structure text. A member that says nothing travels after
+// the lines that older texts hold, and a paste does without it when a text lacks it.
+enum class ClipPlace : uint8_t {
+    After,     // after the lines, in the member table's order
+    Line,      // one of the lines, at its order
+    Position,  // a position the alignment computes: only the debug view writes it, at its order
+    Never,     // bookkeeping, this form's own places, texts fetched again, values a new record gets anyway
+};
+
+// What a member's number names: nothing, a group (its Grpi) or a field (its order number). A copy
+// renumbers these and a paste shifts them into the form's free numbers.
+enum class MemberLink : uint8_t { None, Group, Field };
 
 // The copy of a member that holds its value as last loaded or stored. The structure update compares
 // the two before a save and logs a difference under label; order is the order of those lines.
@@ -82,10 +110,16 @@ struct RecordMember {
     // A text the property window takes in plain ASCII only (names, formats, expressions): no other
     // character may reach the record by any other way either.
     bool asciiOnly = false;
+    ClipPlace clip = ClipPlace::After;
+    int clipOrder = 0;               // for ClipPlace::Line and ClipPlace::Position, from 1
+    const char* clipTag = nullptr;   // the tag when it is not the name in lower case
+    MemberLink link = MemberLink::None;
 
     MemberType type() const { return static_cast<MemberType>(pointer.index()); }
     const MemberColumn* column(QAnyStringView table) const;
     bool isStored() const { return columns[0].stored(); }
+    // The value a new record holds; none for a member that is not stored or whose value is a rule.
+    const MemberDefault& byDefault() const { return columns[0].byDefault; }
 };
 
 // A column of a design table's record text: a member column, several members sharing one (a flag set,
@@ -132,6 +166,34 @@ std::span<const RecordMember<Record>* const> gCALV_StoredCopyMembers();
 // The written columns of a design table in record-text order (empty for a table of another record).
 template <class Record>
 std::span<const DesignColumn<Record>> gCALV_DesignColumns(QAnyStringView table);
+
+// ---- The design tables as the server's schema and dictionary know them ----------------------------
+
+// The design tables: qxlmd315, qxlmd301, qxlmd308, qxlmd302, qxlmd316.
+std::span<const char* const> gCALV_DesignTables();
+
+// One column of a design table.
+struct StoredColumn {
+    const char* name = nullptr;
+    int fetched = 0;  // place in the record the load fetches, from 1; 0: not fetched
+    int length = 0;   // characters or digits
+    bool multibyte = false;
+    bool isText = false;
+    bool hasDefault = false;
+    QString defaultValue;  // as the schema writes it: a number's digits or a text
+};
+// Every column of a design table: the form's key, the member columns (a column that several members
+// share once) and the constant columns. A member column's default is what the record text writes for
+// a record that holds every member's default; it has none when a member of it has none. Empty for a
+// table that is no design table.
+std::vector<StoredColumn> gCALV_StoredColumns(QAnyStringView table);
+
+// The columns the load fetches of a design table, in the order of the fetched record.
+std::vector<StoredColumn> gCALV_FetchedColumns(QAnyStringView table);
+
+// Every member that has a default takes it; the others keep what they hold.
+template <class Record>
+void gCALV_SetDefaults(Record& record);
 
 // ---- Look-ups --------------------------------------------------------------------------------------
 

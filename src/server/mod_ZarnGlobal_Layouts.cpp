@@ -1,5 +1,6 @@
 #include "server/mod_ZarnGlobal_Layouts.h"
 
+#include "core/mod_Calvoro_Records_Members.h"
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_State.h"
 
@@ -24,6 +25,14 @@ struct LayoutSpec {
     int16_t index;
     std::vector<ColumnSpec> columns;
 };
+
+// A design table's layout: the columns the load fetches, as the member rows declare them.
+LayoutSpec designSpec(const char* table, int16_t index) {
+    LayoutSpec spec{table, index, {}};
+    for (const StoredColumn& c : gCALV_FetchedColumns(QLatin1String(table)))
+        spec.columns.push_back({c.name, c.length, c.multibyte ? kMultibyte : kDataTypeString});
+    return spec;
+}
 
 // Multibyte lengths as catalogued, before the length factor.
 std::vector<LayoutSpec> catalogueSpecs() {
@@ -66,25 +75,11 @@ std::vector<LayoutSpec> catalogueSpecs() {
                          {"refm", 3},  {"rfin", 1}, {"rfup", 3}, {"rfde", 3}, {"rfmc", 12},
                          {"rfmp", 2},  {"clab", 17}}},
         {"qxlmd422_2", 25, {{"cpac", 2}, {"cmod", 3}, {"flno", 3}, {"fdnm", 8}}},
-        {"qxlmd316", 3, {{"btyp", 3}, {"sern", 5}, {"mscf", 25}, {"sequ", 5}}},
-        {"qxlmd315", 4, {{"grpi", 4},    {"repe", 1},    {"levl", 3},    {"labl", 17},   {"fram", 1},
-                         {"inso", 1},    {"inmo", 1},    {"pare", 4},    {"prev", 4},    {"next", 4},
-                         {"chld", 4},    {"fld1", 5},    {"algr", 4},    {"virt", 1},    {"wdth", 4},
-                         {"za_revi", 4}, {"za_cbox", 1}, {"za_newp", 1}, {"za_besi", 1}, {"za_misc", 4}}},
-        {"qxlmd301", 5, {{"sequ", 5},  {"xpos", 4},  {"ypos", 4},  {"fldn", 17}, {"elem", 4}, {"pacd", 2},
-                         {"cdom", 12}, {"typf", 3},  {"difo", 30}, {"difl", 1},  {"mini", 4}, {"maxd", 4},
-                         {"mxdl", 1},  {"maxi", 4},  {"mxil", 1},  {"sttp", 4},  {"zoom", 3}, {"zprg", 15},
-                         {"zopm", 1},  {"zret", 17}, {"defa", 1},  {"cmes", 12}, {"echo", 1}, {"flen", 4},
-                         {"mand", 1},  {"dcex", 20}, {"labl", 34}, {"omod", 5}}},
-        {"qxlmd302",
-         6,
-         {{"cpac", 2}, {"sequ", 5}, {"za_prop", 1}, {"inpc", 65, kMultibyte}, {"defa", 65, kMultibyte}}},
-        {"qxlmd308", 7, {{"grpi", 4},    {"pare", 5},    {"next", 5},     {"chld", 5},    {"fwup", 1},
-                         {"behi", 1},    {"inso", 1},    {"inmo", 1},     {"lali", 3},    {"lxpo", 4},
-                         {"depe", 1},    {"lpos", 3},    {"llso", 4},     {"lhso", 4},    {"llmo", 4},
-                         {"lhmo", 4},    {"xend", 4},    {"colu", 4},     {"optx", 4},    {"za_hght", 4},
-                         {"za_view", 1}, {"za_yesv", 4}, {"za_srch", 17}, {"za_cnst", 4}, {"za_icon", 16},
-                         {"za_zind", 4}, {"ctrl", 3},    {"za_adju", 3},  {"za_able", 1}, {"za_misc", 4}}},
+        designSpec("qxlmd316", 3),
+        designSpec("qxlmd315", 4),
+        designSpec("qxlmd301", 5),
+        designSpec("qxlmd302", 6),
+        designSpec("qxlmd308", 7),
         {"qxlmd140",
          9,
          {{"clan", 1},

@@ -13,7 +13,8 @@
 // The register of record layouts: for every server table or record set that the editor exchanges as
 // fixed-width text, its columns in order with their lengths and data types. The editor carries this
 // register itself rather than reading the server's dictionary. It is filled once at start-up, after
-// the server has told the length factor of multibyte columns.
+// the server has told the length factor of multibyte columns. The layouts of the design tables are
+// those of the member rows (core/mod_Calvoro_Records_Members.h).
 
 constexpr int16_t kDataTypeString = 6;
 constexpr int16_t kDataTypeMultibyte = 11;  // its text is followed by a terminator, the character of code 1

@@ -646,11 +646,8 @@ bool gDD_LoadSpecificCommands() {
     gGLOB_WriteLog(QStringLiteral("----- Loading Specific Command Definitions -----"));
     setPointer(platform::PointerHourglass);
     const int32_t length = recordLength(k316);
-    const QString fields = QStringList{k316 + QStringLiteral(".btyp"), k316 + QStringLiteral(".sern"),
-                                       k316 + QStringLiteral(".mscf"), k316 + QStringLiteral(".sequ")}
-                               .join(QStringLiteral(", "));
     bool cut = false;
-    const bool whole = fetchRows(k316, length, fields, k316, whereForm(k316), QString(),
+    const bool whole = fetchRows(k316, length, fieldList(k316), k316, whereForm(k316), QString(),
                                  [&](const QString& buffer, int32_t count) {
                                      if (!std::exchange(cut, true)) gaSpecificCommands.resize(1);
                                      return mDD_ParseCommandRows(nextIndex, buffer, count, length);
