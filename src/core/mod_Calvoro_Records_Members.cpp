@@ -83,6 +83,10 @@ constexpr MemberColumn notWritten(MemberColumn c) {
     c.written = false;
     return c;
 }
+constexpr MemberColumn withColumnDefault(MemberColumn c, const char* value) {
+    c.columnDefault = value;
+    return c;
+}
 constexpr MemberColumn multibyte(MemberColumn c) {
     c.multibyte = true;
     return c;
@@ -189,10 +193,11 @@ constexpr RecordMember<G> kGroupMembers[] = {
              nullptr,
              copy<G>(&G::iStoredFirstField, "FirstField", 7)},
             toField),
-    // A new group aligns by default: minus its own index.
+    // A new group aligns by default: minus its own index. The column is never 0 once written; a row
+    // the server makes without it reads as the default alignment.
     line<G>(7,
             {CALVORO_MEMBER(G, lAlignmentGroupId),
-             {column(k315, "algr", 12, 13, 4, AlignmentGroup, noDefault)},
+             {withColumnDefault(column(k315, "algr", 12, 13, 4, AlignmentGroup, noDefault), "0")},
              10,
              "Alignmentgroup Id"}),
     line<G>(8, {CALVORO_MEMBER(G, bVirtualGroup), {yesNo(k315, "virt", 13, 14, no)}, 11}),
@@ -774,8 +779,15 @@ void addMemberColumns(const char* table, std::vector<StoredColumn>& out) {
         }
         out.push_back(column);
     }
-    for (StoredColumn& column : out)
+    for (StoredColumn& column : out) {
         if (!column.hasDefault) column.defaultValue.clear();
+        for (const RecordMember<Record>& m : tableOf<Record>())
+            if (const MemberColumn* c = m.column(QLatin1String(table));
+                c && c->columnDefault && same(c->column, QLatin1String(column.name))) {
+                column.hasDefault = true;
+                column.defaultValue = QLatin1String(c->columnDefault);
+            }
+    }
 }
 
 }  // namespace

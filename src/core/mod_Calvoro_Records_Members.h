@@ -73,6 +73,8 @@ struct MemberColumn {
     int length = 0;       // the width the server's dictionary gives the column: characters or digits
     bool multibyte = false;  // a text of the wide character sets: length times the length factor
     MemberDefault byDefault{};
+    // The schema's default where a new record's value is a rule of its own (nullptr: none).
+    const char* columnDefault = nullptr;
     bool stored() const { return table != nullptr; }
 };
 
