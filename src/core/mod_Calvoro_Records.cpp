@@ -1,4 +1,5 @@
 #include "core/mod_Calvoro_Records.h"
+#include "core/mod_Calvoro_Records_Members.h"
 
 #include <QHash>
 #include <algorithm>
@@ -164,34 +165,13 @@ int32_t newFieldRecord(const QString& kind, QString& key) {
     return index;
 }
 
-// The defaults that fields and pictures share; the five values a picture leaves alone are not here.
+// A new field or picture: the defaults of the member rows, its id, and the code of the field type
+// "input".
 void writeSharedFieldDefaults(FieldDefinition& f, int32_t index) {
+    gCALV_SetNewRecordDefaults(f);
     const int32_t inputType = gCALV_lCodeOfName(gaFieldTypes, QStringLiteral("input"));
     f.lFieldId = static_cast<int16_t>(index);
-    f.bFieldInSingleOcc = f.bFieldInMultiOcc = true;
     f.lFieldType = std::in_range<uint8_t>(inputType) ? static_cast<uint8_t>(inputType) : 0;
-    f.iElement = f.iMaxDispLen = f.iMaxInpLen = f.iStartPosOfString = 1;
-    f.iMinInpLen = 0;
-    f.bLinkDisplFormatToDomain = f.bLinkMaxDisplLenToDomain = f.bLinkMaxInpLenToDomain = true;
-    f.bEchoField = true;
-    f.bDefault = f.bMandatoryInput = f.bMultiCurrency = false;
-    f.sInpRefExpr = QStringLiteral("1");
-    for (QString* s : {&f.sDisplayFormat, &f.sMessage, &f.sLanguageUnitExpression, &f.sLabelCode, &f.sZoomTo,
-                       &f.sZoomToParallelMenus, &f.sZoomReturnField, &f.sDomainPackage, &f.sDomainCode,
-                       &f.sDefaultValue, &f.sLabelDescSO, &f.sLabelDescMO, &f.sSearchField, &f.sIconName})
-        s->clear();
-    f.nZoomField = 1;
-    f.nLabelAlignment = 2;
-    f.lLabelPosition = 1;
-    f.lParentField = f.lNextField = f.lChildField = 0;
-    f.nDomainIndex = f.nTableFieldIndex = 0;
-    f.iLabelLengthSO = 0;
-    f.iLabelHeightSO = 1;
-    f.iLabelLengthMO = 999;
-    f.iLabelHeightMO = 1;
-    f.nFieldEndPos = 0;
-    f.iYesValue = f.iFieldHeight = f.iLinkedConst = f.iZoomIndex = 0;
-    f.nTableNrOfElements = 1;
 }
 
 bool fieldInUse(int32_t index) {
@@ -345,40 +325,34 @@ void gCALV_InitGroupRecord(int32_t index) {
     GroupDefinition* g = groupAt(index);
     if (!g) return;
     const bool oneView = gCALV_Bindings().isOneViewForm();
+    gCALV_SetNewRecordDefaults(*g);
+    // The group's number and its own default alignment follow from its slot; a form of one view
+    // shows no group in multi-occurrence.
     g->Grpi = static_cast<int16_t>(index + 1);
-    g->bRepeatingGroup = false;
-    g->bShowGroupBox = false;
-    g->bGroupInSingleOcc = true;
-    g->bGroupInMultiOcc = !oneView;
     g->lAlignmentGroupId = static_cast<int16_t>(-index);
-    g->iNrOfSubGroups = 0;
-    g->lParentGroup = g->lPreviousGroup = g->lNextGroup = g->lChildGroup = g->lFirstField = 0;
-    g->bVirtualGroup = false;
-    g->sLabelCode.clear();
-    g->sFrameDesc.clear();
-    g->sTabDesc.clear();
-    g->sNodeKey.clear();
-    g->iGroupWidth = 1;
-    g->bPlaceBeside = g->bCheckOnGroupBox = g->bRichView = false;
+    g->bGroupInMultiOcc = !oneView;
 }
 
 void gCALV_InitFieldRecord(int32_t index) {
     FieldDefinition* f = fieldAt(index);
     if (!f) return;
     writeSharedFieldDefaults(*f, index);
-    f->bInGrid = true;
-    f->iFieldLength = 1;
-    f->lControl = 5;  // label only
-    f->iDataAli = 2;
-    f->bAutoEnable = f->bIsViewField = f->bOccIndependentViewField = false;
 }
 
 void mInitPictureRecord(int32_t index) {
     FieldDefinition* f = fieldAt(index);
     if (!f) return;
+    // A picture has its own control and width, and leaves the grid, the data alignment and the view
+    // settings as its slot holds them.
+    const FieldDefinition slot = *f;
     writeSharedFieldDefaults(*f, index);
     f->iFieldLength = 20;
     f->lControl = kPictureControl;
+    f->bInGrid = slot.bInGrid;
+    f->iDataAli = slot.iDataAli;
+    f->bAutoEnable = slot.bAutoEnable;
+    f->bIsViewField = slot.bIsViewField;
+    f->bOccIndependentViewField = slot.bOccIndependentViewField;
 }
 
 int32_t gCALV_lNewRecord(const QString& kind, QString& key) {

@@ -36,6 +36,10 @@ constexpr MemberDefault def(int number) {
 constexpr MemberDefault def(const char* text) {
     return MemberDefault{.kind = MemberDefault::Kind::Text, .text = text};
 }
+constexpr MemberDefault slotKeeps(MemberDefault d) {
+    d.slotKeeps = true;
+    return d;
+}
 constexpr MemberDefault yes = def(1);
 constexpr MemberDefault no = def(0);
 constexpr MemberDefault blank = def("");
@@ -149,7 +153,7 @@ constexpr RecordMember<G> kGroupMembers[] = {
             toGroup),
     line<G>(19, {CALVORO_MEMBER(G, bRepeatingGroup), {yesNo(k315, "repe", 2, 2, no)}, 13, "Repeating Group"}),
     local<G>({CALVORO_MEMBER(G, lGroupLevel),
-              {number(k315, "levl", 3, 3, 3, def(0))},
+              {number(k315, "levl", 3, 3, 3, slotKeeps(def(0)))},
               3,
               nullptr,
               copy<G>(&G::iStoredGroupLevel, "GroupLevel", 8)}),
@@ -214,12 +218,12 @@ constexpr RecordMember<G> kGroupMembers[] = {
     local<G>({CALVORO_MEMBER(G, sNodeKey), {notStored(blank)}}),
     line<G>(14,
             {CALVORO_MEMBER(G, bCheckBoxesOnly),
-             {yesNo(k315, "za_cbox", 17, 17, no)},
+             {yesNo(k315, "za_cbox", 17, 17, slotKeeps(no))},
              0,
              nullptr,
              copy<G>(&G::bStoredCheckBoxesOnly, "Checkboxes only", 9)}),
-    line<G>(15, {CALVORO_MEMBER(G, bNewPage), {yesNo(k315, "za_newp", 18, 18, no)}, 0, "New Page"}),
-    line<G>(16, {CALVORO_MEMBER(G, bNewPageMO), {flag(k315, "za_misc", 20, 20, 4, 2, no)}, 0, "New Page"}),
+    line<G>(15, {CALVORO_MEMBER(G, bNewPage), {yesNo(k315, "za_newp", 18, 18, slotKeeps(no))}, 0, "New Page"}),
+    line<G>(16, {CALVORO_MEMBER(G, bNewPageMO), {flag(k315, "za_misc", 20, 20, 4, 2, slotKeeps(no))}, 0, "New Page"}),
     line<G>(17,
             {CALVORO_MEMBER(G, bPlaceBeside), {yesNo(k315, "za_besi", 19, 19, no)}, 0, "Group next to other group"}),
     line<G>(18,
@@ -253,17 +257,17 @@ constexpr RecordMember<F> kFieldMembers[] = {
               2}),
     position<F>(1,
                 {CALVORO_MEMBER(F, iFieldXPos),
-                 {number(k301, "xpos", 2, 2, 4, def(0))},
+                 {number(k301, "xpos", 2, 2, 4, slotKeeps(def(0)))},
                  15,
                  nullptr,
                  copy<F>(&F::iStoredFieldXPos, "FieldXPosition", 7)}),
     position<F>(2,
                 {CALVORO_MEMBER(F, iFieldYPos),
-                 {number(k301, "ypos", 3, 3, 4, def(0))},
+                 {number(k301, "ypos", 3, 3, 4, slotKeeps(def(0)))},
                  16,
                  nullptr,
                  copy<F>(&F::iStoredFieldYPos, "FieldYPosition", 8)}),
-    line<F>(1, asciiOnly<F>({CALVORO_MEMBER(F, sFieldName), {text(k301, "fldn", 4, 4, 17)}, 1, "FieldName"})),
+    line<F>(1, asciiOnly<F>({CALVORO_MEMBER(F, sFieldName), {text(k301, "fldn", 4, 4, 17, slotKeeps(blank))}, 1, "FieldName"})),
     line<F>(11, {CALVORO_MEMBER(F, iElement), {column(k301, "elem", 5, 5, 4, Element, def(1))}, 10, "Element"}),
     line<F>(12,
             {CALVORO_MEMBER(F, bMultiCurrency),
@@ -352,10 +356,10 @@ constexpr RecordMember<F> kFieldMembers[] = {
              {multibyte(column(k302, "defa", 12, 5, 65, DefaultText, blank))},
              0,
              "Default Value"}),
-    line<F>(43, {CALVORO_MEMBER(F, bSyncField), {yesNo(k302, "za_prop", 14, 3, no)}, 0, "Synchronized Field"}),
+    line<F>(43, {CALVORO_MEMBER(F, bSyncField), {yesNo(k302, "za_prop", 14, 3, slotKeeps(no))}, 0, "Synchronized Field"}),
     line<F>(3,
             {CALVORO_MEMBER(F, Grpi),
-             {number(k308, "grpi", 2, 1, 4, def(0))},
+             {number(k308, "grpi", 2, 1, 4, slotKeeps(def(0)))},
              4,
              nullptr,
              copy<F>(&F::iStoredGrpi, "GroupId", 4)},
@@ -382,21 +386,21 @@ constexpr RecordMember<F> kFieldMembers[] = {
              copy<F>(&F::iStoredChildField, "ChildField", 3)},
             toField),
     local<F>({CALVORO_MEMBER(F, bFollowUp),
-              {yesNo(k308, "fwup", 4, 5, no)},
+              {yesNo(k308, "fwup", 4, 5, slotKeeps(no))},
               8,
               nullptr,
               copy<F>(&F::bStoredFollowUp, "FollowUp", 5)}),
-    line<F>(45, {CALVORO_MEMBER(F, bImmediateBehind), {yesNo(k308, "behi", 5, 6, no)}, 9, "Immediate Behind"}),
+    line<F>(45, {CALVORO_MEMBER(F, bImmediateBehind), {yesNo(k308, "behi", 5, 6, slotKeeps(no))}, 9, "Immediate Behind"}),
     line<F>(46, {CALVORO_MEMBER(F, bFieldInSingleOcc), {yesNo(k308, "inso", 6, 7, yes)}, 38, "Field In SingleOcc"}),
     line<F>(47, {CALVORO_MEMBER(F, bFieldInMultiOcc), {yesNo(k308, "inmo", 8, 8, yes)}, 39, "Field In MultiOcc"}),
     local<F>({CALVORO_MEMBER(F, nLabelAlignment), {number(k308, "lali", 10, 9, 3, def(2), Bits8)}}),
     position<F>(3,
                 {CALVORO_MEMBER(F, nLabelXPos),
-                 {number(k308, "lxpo", 11, 10, 4, def(0))},
+                 {number(k308, "lxpo", 11, 10, 4, slotKeeps(def(0)))},
                  12,
                  nullptr,
                  copy<F>(&F::iStoredLabelXPos, "LabelXPosition", 9)}),
-    line<F>(48, {CALVORO_MEMBER(F, bDependent), {yesNo(k308, "depe", 12, 11, no)}, 40, "Dependent"}),
+    line<F>(48, {CALVORO_MEMBER(F, bDependent), {yesNo(k308, "depe", 12, 11, slotKeeps(no))}, 40, "Dependent"}),
     line<F>(16,
             {CALVORO_MEMBER(F, lLabelPosition), {number(k308, "lpos", 13, 12, 3, def(1), Bits8)}, 41, "Label Position"}),
     line<F>(17,
@@ -415,11 +419,11 @@ constexpr RecordMember<F> kFieldMembers[] = {
                  copy<F>(&F::iStoredFieldEndPos, "FieldEndPosition", 10)}),
     position<F>(5,
                 {CALVORO_MEMBER(F, iColumnId),
-                 {number(k308, "colu", 20, 18, 4, def(0))},
+                 {number(k308, "colu", 20, 18, 4, slotKeeps(def(0)))},
                  19,
                  nullptr,
                  copy<F>(&F::iStoredColumnId, "ColumnId", 11)}),
-    local<F>({CALVORO_MEMBER(F, lOptions), {number(k308, "optx", 21, 19, 4, def(0), Bits32)}}),
+    local<F>({CALVORO_MEMBER(F, lOptions), {number(k308, "optx", 21, 19, 4, slotKeeps(def(0)), Bits32)}}),
     line<F>(49, {CALVORO_MEMBER(F, bIsViewField), {yesNo(k308, "za_view", 23, 21, no)}, 0, "View field"}),
     line<F>(52,
             {CALVORO_MEMBER(F, iFieldHeight), {number(k308, "za_hght", 22, 20, 4, def(0))}, 0, "Display height"}),
@@ -728,15 +732,30 @@ std::span<const char* const> gCALV_DesignTables() {
     return kTables;
 }
 
+namespace {
+
 template <class Record>
-void gCALV_SetDefaults(Record& record) {
+void setDefaults(Record& record, bool newRecord) {
     for (const RecordMember<Record>& m : tableOf<Record>()) {
         const MemberDefault& d = m.byDefault();
+        if (newRecord && d.slotKeeps) continue;
         if (d.kind == MemberDefault::Kind::Number)
             gCALV_SetMemberNumber(m, record, d.number);
         else if (d.kind == MemberDefault::Kind::Text)
             gCALV_SetMemberText(m, record, QLatin1String(d.text));
     }
+}
+
+}  // namespace
+
+template <class Record>
+void gCALV_SetDefaults(Record& record) {
+    setDefaults(record, false);
+}
+
+template <class Record>
+void gCALV_SetNewRecordDefaults(Record& record) {
+    setDefaults(record, true);
 }
 
 namespace {
@@ -1053,6 +1072,7 @@ void gCALV_KeepStoredCopies(Record& record) {
                                            const QString&);                                                \
     template void gCALV_KeepStoredCopies<Record>(Record&);                                                 \
     template void gCALV_SetDefaults<Record>(Record&);                                                      \
+    template void gCALV_SetNewRecordDefaults<Record>(Record&);                                             \
     template const RecordMember<Record>* gCALV_StoredCopy<Record>(const RecordMember<Record>&);
 
 CALVORO_INSTANTIATE(GroupDefinition)

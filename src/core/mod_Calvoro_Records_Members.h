@@ -56,6 +56,9 @@ struct MemberDefault {
     Kind kind = Kind::None;  // None: a new record's value is a rule of its own (ids, order numbers)
     qint64 number = 0;
     const char* text = nullptr;
+    // A new record keeps what its slot holds: the one who makes the record sets it (name, place,
+    // group, level), or the record's own rules compute it.
+    bool slotKeeps = false;
     bool given() const { return kind != Kind::None; }
 };
 
@@ -196,6 +199,9 @@ std::vector<StoredColumn> gCALV_FetchedColumns(QAnyStringView table);
 // Every member that has a default takes it; the others keep what they hold.
 template <class Record>
 void gCALV_SetDefaults(Record& record);
+// A new record in a slot: the same, but for the members whose slot keeps them.
+template <class Record>
+void gCALV_SetNewRecordDefaults(Record& record);
 
 // ---- Look-ups --------------------------------------------------------------------------------------
 

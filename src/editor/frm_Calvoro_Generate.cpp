@@ -32,7 +32,8 @@ void selectAndHighlight(DesignTree& tree, DesignNode node) {
     tree.setDropHighlight(node);
 }
 
-// Group record index as a generated group: grown to it when needed, with the defaults of a new group.
+// Group record index as a generated group: grown to it when needed, with the defaults of a new group
+// (the member rows'); the generation sets only what differs from them.
 GroupDefinition& newGeneratedGroup(int32_t index) {
     if (int32_t(gaGroups.size()) <= index) gaGroups.resize(size_t(index) + 1);
     gCALV_InitGroupRecord(index);
@@ -170,7 +171,6 @@ void Generator::addAttachment(const QString& key, const QString& text) {
     Placement place{groupKey(2), kInsertAsChild};
     if (!group2Made_) {
         GroupDefinition& group = newGeneratedGroup(2);
-        group.bRepeatingGroup = false;
         group.bShowGroupBox = true;
         group.sLabelCode = gsPackage + QStringLiteral("gen.attachments");
         selectAndHighlight(tree_, tree_.find(kRootKey));
@@ -203,16 +203,13 @@ void Generator::run() {
             group1.bShowGroupBox = true;
             group1.bGroupInMultiOcc = false;
         } else {
-            group1.sLabelCode.clear();
             group1.bRepeatingGroup = true;
         }
         selectAndHighlight(tree_, rootNode);
         insertGroupNode(window_, 1);
     }
     if (!oneView_) {
-        GroupDefinition& group2 = newGeneratedGroup(2);
-        group2.sLabelCode.clear();
-        group2.bRepeatingGroup = false;
+        newGeneratedGroup(2);
         if (count < 1) selectAndHighlight(tree_, rootNode);
         insertGroupNode(window_, 2);
     }

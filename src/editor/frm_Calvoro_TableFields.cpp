@@ -276,7 +276,6 @@ bool mbInsertTableField(frm_Calvoro& window, int& iRelationship, const QString& 
     {
         FieldDefinition& field = gaFields[size_t(f)];
         field.bIsTableField = field.bDependent = field.bTableRef = field.bTableMandatory = false;
-        field.sInpRefExpr = QStringLiteral("1");
         field.sTableDefault.clear();
         field.nTableFieldIndex = int16_t(t);
         if (entry.nParentIndex == 0) {

@@ -108,16 +108,16 @@ DesignNode frm_Calvoro::moInsertGroupNode(int& g) {
 }
 
 void frm_Calvoro::applyNewFieldDefaults(int f, bool picture) {
+    // The new record holds the defaults of the member rows; a field inserted in the tree starts at the
+    // grid's first place with no lengths of its own, its multi-occurrence label as its single one.
     FieldDefinition& field = gaFields[size_t(f)];
     field.iFieldXPos = field.iFieldYPos = 1;
-    field.bLinkMaxDisplLenToDomain = field.bLinkMaxInpLenToDomain = field.bLinkDisplFormatToDomain = true;
-    field.iMinInpLen = field.iMaxDispLen = field.iMaxInpLen = 0;
+    field.iMaxDispLen = field.iMaxInpLen = 0;
     field.iLabelLengthMO = field.iLabelLengthSO;
     field.iLabelHeightMO = field.iLabelHeightSO;
     field.sLabelDescMO = field.sLabelDescSO;
     field.sFieldName = picture ? QStringLiteral("picture.field") : msNewFieldName;
     field.bIsTableField = false;
-    if (picture) field.lControl = kPictureControl;
     if (field.bInDatabase) return;
     field.bChanged = field.bChanged301 = field.bChanged308 = true;
     field.bChanged302 = false;

@@ -96,7 +96,9 @@ TEST(SeedColumns, SchemaAndDictionaryHoldTheColumnsOfTheMemberRows) {
             const SchemaColumn& s = created[column];
             EXPECT_EQ(s.isText, row.isText) << "INTEGER or TEXT";
             EXPECT_EQ(s.defaultValue.has_value(), row.hasDefault) << "DEFAULT";
-            if (s.defaultValue && row.hasDefault) EXPECT_EQ(*s.defaultValue, row.defaultValue) << "DEFAULT";
+            if (s.defaultValue && row.hasDefault) {
+                EXPECT_EQ(*s.defaultValue, row.defaultValue) << "DEFAULT";
+            }
             ASSERT_TRUE(described.contains(column)) << "no row in the dictionary";
             const DictionaryColumn& d = described[column];
             EXPECT_EQ(d.rows, 1) << "dictionary rows";
