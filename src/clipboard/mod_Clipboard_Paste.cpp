@@ -435,7 +435,40 @@ void reject(const QString& why) {
         platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, kTitle);
 }
 
-// The shifted ids of the text must fit the record fields, and the records must find room.
+// The highest of the record's ids of one kind, as its rows name them.
+template <class Record>
+int64_t highestId(const std::vector<ClipRow<Record>>& rows, const Record& record, ClipId id) {
+    int64_t highest = 0;
+    for (const ClipRow<Record>& row : rows)
+        if (row.id == id)
+            std::visit(
+                [&](auto member) {
+                    if constexpr (std::is_arithmetic_v<std::remove_cvref_t<decltype(record.*member)>>)
+                        highest = std::max<int64_t>(highest, int64_t(record.*member));
+                },
+                row.member);
+    return highest;
+}
+
+// The record's ids, as its rows name them, shifted into the form's free numbers.
+template <class Record>
+void shiftIds(const std::vector<ClipRow<Record>>& rows, const Record& from, Record& to) {
+    for (const ClipRow<Record>& row : rows) {
+        if (row.id == ClipId::None) continue;
+        std::visit(
+            [&](auto member) {
+                using T = std::remove_cvref_t<decltype(to.*member)>;
+                if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+                    const int32_t v = int32_t(from.*member);
+                    to.*member = T(row.id == ClipId::Group ? mCLIP_ShiftGroupId(v) : mCLIP_ShiftFieldId(v));
+                }
+            },
+            row.member);
+    }
+}
+
+// The shifted ids of the text must fit the record fields, and the records must find room. A group's
+// own number and links are checked against the room for groups.
 bool fitsTheForm(const std::vector<Staged>& elements, QString& why) {
     int32_t groups = 0;
     int32_t fields = 0;
@@ -444,12 +477,11 @@ bool fitsTheForm(const std::vector<Staged>& elements, QString& why) {
     for (const Staged& s : elements) {
         if (s.group) {
             ++groups;
-            highestFieldId = std::max<int64_t>(highestFieldId, s.g.lFirstField);
+            highestFieldId = std::max(highestFieldId, highestId(gCLIP_GroupRows(), s.g, ClipId::Field));
         } else {
             ++fields;
-            highestGroupLink = std::max<int64_t>(highestGroupLink, s.f.Grpi);
-            for (const int16_t id : {s.f.nOmod, s.f.lParentField, s.f.lChildField, s.f.lNextField})
-                highestFieldId = std::max<int64_t>(highestFieldId, id);
+            highestGroupLink = std::max(highestGroupLink, highestId(gCLIP_FieldRows(), s.f, ClipId::Group));
+            highestFieldId = std::max(highestFieldId, highestId(gCLIP_FieldRows(), s.f, ClipId::Field));
         }
     }
     if (int64_t(mlGroupBase) + groups + 1 > kMaxGroupSlots || mlGroupBase + highestGroupLink + 1 > kMaxId) {
@@ -468,13 +500,6 @@ bool fitsTheForm(const std::vector<Staged>& elements, QString& why) {
     return true;
 }
 
-int16_t shiftedGroupId(int32_t v) {
-    return int16_t(mCLIP_ShiftGroupId(v));
-}
-int16_t shiftedFieldId(int32_t v) {
-    return int16_t(mCLIP_ShiftFieldId(v));
-}
-
 void readGroupRecord(const Staged& s) {
     const int32_t index = s.g.Grpi + mlGroupBase;
     if (msFirstPastedKind.isEmpty()) {
@@ -486,12 +511,8 @@ void readGroupRecord(const Staged& s) {
     GroupDefinition& g = gaGroups[size_t(index)];
     for (const ClipRow<GroupDefinition>& row : gCLIP_GroupRows())
         std::visit([&](auto member) { g.*member = s.g.*member; }, row.member);
-    g.Grpi = int16_t(index + 1);
-    g.lParentGroup = shiftedGroupId(s.g.lParentGroup);
-    g.lPreviousGroup = shiftedGroupId(s.g.lPreviousGroup);
-    g.lNextGroup = shiftedGroupId(s.g.lNextGroup);
-    g.lChildGroup = shiftedGroupId(s.g.lChildGroup);
-    g.lFirstField = shiftedFieldId(s.g.lFirstField);
+    // The group's own number (from 1 in the text) becomes its slot's.
+    shiftIds(gCLIP_GroupRows(), s.g, g);
     g.lAlignmentGroupId = int16_t(s.g.lAlignmentGroupId < 0 ? -index : s.g.lAlignmentGroupId > 0 ? index : 0);
     if (!mbSamePackage) g.sLabelCode.clear();
     g.sFrameDesc.clear();
@@ -516,11 +537,7 @@ int32_t readFieldRecord(const Staged& s, int32_t& freeFrom) {
     for (const ClipRow<FieldDefinition>& row : gCLIP_FieldRows())
         std::visit([&](auto member) { f.*member = s.f.*member; }, row.member);
     f.lFieldId = int16_t(i);
-    f.nOmod = shiftedFieldId(s.f.nOmod);
-    f.Grpi = shiftedGroupId(s.f.Grpi);
-    f.lParentField = shiftedFieldId(s.f.lParentField);
-    f.lChildField = shiftedFieldId(s.f.lChildField);
-    f.lNextField = shiftedFieldId(s.f.lNextField);
+    shiftIds(gCLIP_FieldRows(), s.f, f);
     f.sNodeKey.clear();
     if (!f.sInpRefExpr.isEmpty() || !f.sDefaultValue.isEmpty()) f.bChanged302 = true;
     if (!mbSamePackage) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "clipboard/mod_Clipboard.h"
@@ -32,110 +34,24 @@ bool isBlank(QChar c) {
 
 namespace {
 
-// The property lines of the text, in its order, by member name. The tag is the name in lower case
-// but for three members, whose tags are spelt as the texts have always spelt them.
-const char* const kGroupLines[] = {
-    "Grpi",          "lParentGroup",      "lPreviousGroup",   "lNextGroup",      "lChildGroup",
-    "lFirstField",   "lAlignmentGroupId", "bVirtualGroup",    "iGroupWidth",     "sLabelCode",
-    "bShowGroupBox", "bGroupInSingleOcc", "bGroupInMultiOcc", "bCheckBoxesOnly", "bNewPage",
-    "bNewPageMO",    "bPlaceBeside",      "bCheckOnGroupBox", "bRepeatingGroup"};
-const char* const kFieldLines[] = {"sFieldName",
-                                   "nOmod",
-                                   "Grpi",
-                                   "lParentField",
-                                   "lChildField",
-                                   "lNextField",
-                                   "sDomainPackage",
-                                   "sDomainCode",
-                                   "lFieldType",
-                                   "bIsTableField",
-                                   "iElement",
-                                   "bMultiCurrency",
-                                   "sLabelCode",
-                                   "sLabelDescSO",
-                                   "sLabelDescMO",
-                                   "lLabelPosition",
-                                   "iLabelLengthSO",
-                                   "iLabelHeightSO",
-                                   "iLabelLengthMO",
-                                   "iLabelHeightMO",
-                                   "sDisplayFormat",
-                                   "bLinkDisplFormatToDomain",
-                                   "iMaxInpLen",
-                                   "bLinkMaxInpLenToDomain",
-                                   "iMaxDispLen",
-                                   "bLinkMaxDisplLenToDomain",
-                                   "iStartPosOfString",
-                                   "bDefault",
-                                   "sMessage",
-                                   "bEchoField",
-                                   "iFieldLength",
-                                   "bMandatoryInput",
-                                   "sLanguageUnitExpression",
-                                   "nZoomField",
-                                   "sZoomTo",
-                                   "sZoomReturnField",
-                                   "bTableFieldChecked",
-                                   "bTableMandatory",
-                                   "sTableDefault",
-                                   "bTableRef",
-                                   "nTableNrOfElements",
-                                   "sDefaultValue",
-                                   "bSyncField",
-                                   "sInpRefExpr",
-                                   "bImmediateBehind",
-                                   "bFieldInSingleOcc",
-                                   "bFieldInMultiOcc",
-                                   "bDependent",
-                                   "bIsViewField",
-                                   "bDocuAvailable",
-                                   "bDocuChecked",
-                                   "iFieldHeight",
-                                   "iYesValue",
-                                   "iLinkedConst",
-                                   "sSearchField",
-                                   "sIconName",
-                                   "iZoomIndex",
-                                   "lControl",
-                                   "iDataAli",
-                                   "bAutoEnable",
-                                   "bInGrid",
-                                   "bOccIndependentViewField"};
-// The positions the alignment computes: only the debug view writes them.
-const char* const kPositionLines[] = {"iFieldXPos", "iFieldYPos", "nLabelXPos", "nFieldEndPos", "iColumnId"};
-// Members that never travel: the record's bookkeeping, its place in this form's tree and arrays, the
-// texts fetched again after a paste, and what the server or the alignment give a new record anyway.
-const char* const kGroupNotWritten[] = {"bInDatabase", "bStoredByLastSave", "lGroupLevel",
-                                        "bRichView",   "iNrOfSubGroups",    "sFrameDesc",
-                                        "sTabDesc",    "bChanged",          "sNodeKey"};
-const char* const kFieldNotWritten[] = {
-    "bInDatabase",          "bStoredByLastSave", "lFieldId",         "nDomainIndex", "iMinInpLen",
-    "sZoomToParallelMenus", "bTable302Loaded",   "bHas302Record",    "bRemove302",   "bFollowUp",
-    "nLabelAlignment",      "lOptions",          "nTableFieldIndex", "sNodeKey",     "bChanged",
-    "bChanged301",          "bChanged302",       "bChanged308"};
-
-ClipId idOf(std::string_view name) {
-    if (name == "Grpi" || name == "lParentGroup" || name == "lPreviousGroup" || name == "lNextGroup" ||
-        name == "lChildGroup")
-        return ClipId::Group;
-    if (name == "lFirstField" || name == "nOmod" || name == "lParentField" || name == "lChildField" ||
-        name == "lNextField")
-        return ClipId::Field;
+ClipId idOf(MemberLink link) {
+    switch (link) {
+        case MemberLink::Group:
+            return ClipId::Group;
+        case MemberLink::Field:
+            return ClipId::Field;
+        case MemberLink::None:
+            break;
+    }
     return ClipId::None;
 }
 
-QString tagOf(std::string_view name) {
-    if (name == "iFieldLength") return QStringLiteral("ifieldlenght");
-    if (name == "nTableNrOfElements") return QStringLiteral("ntablenrofelelements");
-    if (name == "bLinkMaxDisplLenToDomain") return QStringLiteral("blinkmaxdisplentodomain");
-    return QString::fromLatin1(name.data(), qsizetype(name.size())).toLower();
-}
-
+// The tag is the member's name in lower case unless its row spells it otherwise.
 template <class Record>
-ClipRow<Record> rowOf(const char* name) {
-    const RecordMember<Record>* member = gCALV_FindMember<Record>(QLatin1String(name));
-    Q_ASSERT(member);
-    return {tagOf(name), member->pointer, idOf(name)};
+ClipRow<Record> rowOf(const RecordMember<Record>& member) {
+    const QString tag = member.clipTag ? QString::fromLatin1(member.clipTag)
+                                       : QString::fromLatin1(member.name).toLower();
+    return {tag, member.pointer, idOf(member.link)};
 }
 
 template <class Record>
@@ -145,50 +61,52 @@ bool isStoredCopy(const RecordMember<Record>& member) {
     return false;
 }
 
-// The lines of the text in its order, then every member that the text does not know yet: a member
-// added to the record travels with it, after the lines that older texts hold.
-template <class Record, size_t N, size_t M, size_t K>
-std::vector<ClipRow<Record>> rowsOf(const char* const (&lines)[N], const char* const (&notWritten)[M],
-                                    const char* const (&elsewhere)[K]) {
+// The rows of one place in the order their members' rows give; the orders run from 1 without a gap,
+// so that two rows that claim one place or a place left out show at the first copy.
+template <class Record>
+std::vector<ClipRow<Record>> rowsAt(ClipPlace place) {
+    std::vector<const RecordMember<Record>*> members;
+    for (const RecordMember<Record>& member : gCALV_Members<Record>())
+        if (member.clip == place) members.push_back(&member);
+    std::ranges::sort(members, {}, &RecordMember<Record>::clipOrder);
     std::vector<ClipRow<Record>> rows;
-    for (const char* name : lines) rows.push_back(rowOf<Record>(name));
-    const auto listed = [](const char* name, const auto& list) {
-        return std::any_of(std::begin(list), std::end(list),
-                           [name](const char* n) { return std::strcmp(n, name) == 0; });
-    };
+    for (const RecordMember<Record>* member : members) {
+        if (member->clipOrder != int(rows.size()) + 1)
+            throw std::logic_error(std::string("clipboard order out of step at ") + member->name);
+        rows.push_back(rowOf(*member));
+    }
+    return rows;
+}
+
+// The lines of the text in its order, then every member whose row says nothing of the clipboard: a
+// member added to the record travels with it, after the lines that older texts hold.
+template <class Record>
+std::vector<ClipRow<Record>> rowsOf() {
+    std::vector<ClipRow<Record>> rows = rowsAt<Record>(ClipPlace::Line);
     for (const RecordMember<Record>& member : gCALV_Members<Record>()) {
-        if (listed(member.name, lines) || listed(member.name, notWritten) || listed(member.name, elsewhere) ||
-            isStoredCopy(member))
-            continue;
-        ClipRow<Record> row{tagOf(member.name), member.pointer, ClipId::None};
+        if (member.clip != ClipPlace::After || isStoredCopy(member)) continue;
+        ClipRow<Record> row = rowOf(member);
         row.optional = true;
         rows.push_back(row);
     }
     return rows;
 }
 
-const char* const kNone[] = {""};
-
 }  // namespace
 
 const std::vector<ClipRow<GroupDefinition>>& gCLIP_GroupRows() {
-    static const std::vector<ClipRow<GroupDefinition>> rows =
-        rowsOf<GroupDefinition>(kGroupLines, kGroupNotWritten, kNone);
+    static const std::vector<ClipRow<GroupDefinition>> rows = rowsOf<GroupDefinition>();
     return rows;
 }
 
 const std::vector<ClipRow<FieldDefinition>>& gCLIP_FieldRows() {
-    static const std::vector<ClipRow<FieldDefinition>> rows =
-        rowsOf<FieldDefinition>(kFieldLines, kFieldNotWritten, kPositionLines);
+    static const std::vector<ClipRow<FieldDefinition>> rows = rowsOf<FieldDefinition>();
     return rows;
 }
 
+// The positions the alignment computes: only the debug view writes them.
 const std::vector<ClipRow<FieldDefinition>>& gCLIP_FieldPositionRows() {
-    static const std::vector<ClipRow<FieldDefinition>> rows = [] {
-        std::vector<ClipRow<FieldDefinition>> out;
-        for (const char* name : kPositionLines) out.push_back(rowOf<FieldDefinition>(name));
-        return out;
-    }();
+    static const std::vector<ClipRow<FieldDefinition>> rows = rowsAt<FieldDefinition>(ClipPlace::Position);
     return rows;
 }
 
