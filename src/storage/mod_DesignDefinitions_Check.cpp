@@ -1,26 +1,27 @@
 #include "storage/mod_DesignDefinitions_Check.h"
 
 #include <QLatin1String>
+#include <algorithm>
 
 #include "core/mod_Calvoro_Records.h"
+#include "core/mod_Global_State.h"
 #include "platform/Dialogs.h"
 #include "platform/Services.h"
 #include "server/mod_ZarnGlobal_Layouts.h"
 
 namespace {
 
-const char* const kTables[] = {"qxlmd315", "qxlmd301", "qxlmd308", "qxlmd302", "qxlmd316"};
-
-// The column's width in the record layout; 0 where the layout does not carry the column, or no
-// layout is registered yet (a design made before the start-up registered them); the range the load
-// reads is checked all the same.
-int widthOf(const char* table, const char* column) {
+// The column's width in the record layout registered at start-up, with the length factor the server
+// told; where the layout does not carry the column, or no layout is registered yet (a design made
+// before the start-up registered them), the width its member row declares.
+int widthOf(const char* table, const MemberColumn& column) {
+    const int declared = column.length * (column.multibyte ? std::max<int>(giLengthFactor, 1) : 1);
     try {
         const DecodePlan& plan = gZGLOB_DecodePlan(QLatin1String(table));
-        const int index = plan.columnIndex(std::string_view(column));
-        return index < 0 ? 0 : plan.at(index).length;
+        const int index = plan.columnIndex(std::string_view(column.column));
+        return index < 0 ? declared : plan.at(index).length;
     } catch (const LayoutLookupError&) {
-        return 0;
+        return declared;
     }
 }
 
@@ -69,7 +70,7 @@ template <class Record>
 bool gDD_CheckValues(const Record& record, ValueFault& fault, const MemberFilter<Record>& filter) {
     // The load's reads go into a copy, one member at a time, each put back after its comparison.
     Record scratch = record;
-    for (const char* table : kTables) {
+    for (const char* table : gCALV_DesignTables()) {
         for (const DesignColumn<Record>& column : gCALV_DesignColumns<Record>(QLatin1String(table))) {
             if (column.isConstant()) continue;
             const RecordMember<Record>* checked = nullptr;
@@ -77,7 +78,7 @@ bool gDD_CheckValues(const Record& record, ValueFault& fault, const MemberFilter
                 if (!filter || filter(*m)) checked = checked ? checked : m;
             if (!checked) continue;
             const QString where = QLatin1String(table) + QLatin1Char('.') + QLatin1String(column.name);
-            const int width = widthOf(table, column.name);
+            const int width = widthOf(table, *checked->column(QLatin1String(table)));
             const ColumnValue written = gCALV_WriteColumn(column, record);
             const auto fail = [&](const RecordMember<Record>& m, const QString& why) {
                 fault = {QLatin1String(m.name), propertyOf(m), gCALV_MemberText(m, record), why};

@@ -31,6 +31,23 @@ TEST_F(ValueCheck, EveryRecordOfTheDemoFormPasses) {
         EXPECT_TRUE(gDD_CheckValues(gaSpecificCommands[i], fault)) << (fault.property + " " + fault.why).toStdString();
 }
 
+// A design checked before the start-up registered the layouts is held to the widths of its member rows.
+TEST_F(ValueCheck, WithoutARegisteredLayoutTheMemberRowsWidthHolds) {
+    gcolTableIndex.clear();
+    FieldDefinition f = gaFields[1];
+    ValueFault fault;
+    f.sLabelCode = QString(34, 'l');
+    EXPECT_TRUE(gDD_CheckValues(f, fault));
+    f.sLabelCode = QString(35, 'l');
+    EXPECT_FALSE(gDD_CheckValues(f, fault));
+    EXPECT_EQ(fault.why, "is longer than the 34 characters of qxlmd301.labl");
+    f = gaFields[1];
+    f.iLabelLengthSO = -1000;
+    EXPECT_FALSE(gDD_CheckValues(f, fault));
+    EXPECT_EQ(fault.why, "does not fit the 4 places of qxlmd308.llso");
+    gZGLOB_InitTableLayouts();
+}
+
 TEST_F(ValueCheck, TheStoreRefusesABadValueBeforeAnyServerCall) {
     struct Case {
         const char* name;
