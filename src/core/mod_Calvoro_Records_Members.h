@@ -16,9 +16,11 @@
 // window logs a change of it, and the copy that keeps its value as last stored.
 //
 // The load, the record texts, the stored copies, the structure update's change comparison and the dump
-// walk these rows; windows that copy members in and out (property window, clipboard, form generation)
-// look rows up by name or by table and column. A new member is added to its struct and to its table,
-// nowhere else: the build refuses a table whose row count differs from the struct's member count.
+// walk these rows; so do the read layouts of the design tables (a column's place in the fetched record
+// and its width), the new-record defaults, the clipboard's lines and the ids a paste shifts. Windows
+// that copy members in and out (property window) look rows up by name or by table and column. A new
+// member is added to its struct and to its table, nowhere else: the build refuses a table whose row
+// count differs from the struct's member count.
 //
 // The table-field default record (qxlmd302: input reference, default value, synchronisation) is held in
 // FieldDefinition; its member table is the field table's rows stored in qxlmd302.
