@@ -735,10 +735,9 @@ std::span<const char* const> gCALV_DesignTables() {
 namespace {
 
 template <class Record>
-void setDefaults(Record& record, bool newRecord) {
+void setDefaults(Record& record) {
     for (const RecordMember<Record>& m : tableOf<Record>()) {
         const MemberDefault& d = m.byDefault();
-        if (newRecord && d.slotKeeps) continue;
         if (d.kind == MemberDefault::Kind::Number)
             gCALV_SetMemberNumber(m, record, d.number);
         else if (d.kind == MemberDefault::Kind::Text)
@@ -750,12 +749,25 @@ void setDefaults(Record& record, bool newRecord) {
 
 template <class Record>
 void gCALV_SetDefaults(Record& record) {
-    setDefaults(record, false);
+    setDefaults(record);
 }
 
+// A new record takes its defaults by copying them from one record that holds them all: records are
+// made by the hundred in a paste, and a copied text shares its data.
 template <class Record>
 void gCALV_SetNewRecordDefaults(Record& record) {
-    setDefaults(record, true);
+    static const Record defaults = [] {
+        Record r;
+        setDefaults(r);
+        return r;
+    }();
+    static const std::vector<const RecordMember<Record>*> members = [] {
+        std::vector<const RecordMember<Record>*> rows;
+        for (const RecordMember<Record>& m : tableOf<Record>())
+            if (m.byDefault().given() && !m.byDefault().slotKeeps) rows.push_back(&m);
+        return rows;
+    }();
+    for (const RecordMember<Record>* m : members) gCALV_CopyMember(*m, defaults, record);
 }
 
 namespace {
