@@ -201,8 +201,14 @@ void frm_Properties::zoomOfActiveControl() {
 
 void frm_Properties::Form_KeyPress(int& KeyAscii) {
     if (KeyAscii != 13) return;
-    // Enter never reaches a box: it checks the box and then acts as OK.
+    // Enter never reaches a box: it checks the box and then acts as OK. On the Cancel button it
+    // presses Cancel: the checks let everything pass while Cancel has the focus, so acting as OK there
+    // would apply what the user just chose to throw away, unchecked.
     KeyAscii = 0;
+    if (c_.activeControl() == QLatin1String("cmdCancel")) {
+        cmdCancel_Click();
+        return;
+    }
     if (gVAL_ValidateControl(*this, c_.activeControl(), ValidationLevel::OwnRule, QString())) cmdOk_Click();
 }
 

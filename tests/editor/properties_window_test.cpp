@@ -298,11 +298,12 @@ TEST_F(PropertiesWindowTest, ARefusedValueKeepsTheFocusInItsBoxWithItsTabShown) 
     EXPECT_EQ(focusName(dialog), "txtMaxInpLen");
 }
 
-// While the user is on Cancel the window's checks let everything pass: Enter there applies the
-// window without a word about the box left empty.
-TEST_F(PropertiesWindowTest, OnCancelTheChecksBeforeApplyingPass) {
+// While the user is on Cancel the window's checks let everything pass, so Enter there cancels: the
+// box left empty is not applied and the record keeps its value.
+TEST_F(PropertiesWindowTest, EnterOnCancelCancels) {
     PropertiesDialog* dialog = openProperties("f_10");
     ASSERT_TRUE(dialog);
+    const FieldDefinition before = gaFields[10];
     clickTab(dialog, 4);
     click(dialog, "chkLinkMaxInpLenToDomain");
     QTest::keyClick(widget(dialog, "txtMaxInpLen"), Qt::Key_A, Qt::ControlModifier);
@@ -311,7 +312,9 @@ TEST_F(PropertiesWindowTest, OnCancelTheChecksBeforeApplyingPass) {
     ASSERT_EQ(focusName(dialog), "cmdCancel");
     QTest::keyClick(widget(dialog, "cmdCancel"), Qt::Key_Return);
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_TRUE(gbModified);
+    EXPECT_FALSE(gbModified);
+    EXPECT_EQ(gaFields[10].iMaxInpLen, before.iMaxInpLen);
+    EXPECT_EQ(gaFields[10].bLinkMaxInpLenToDomain, before.bLinkMaxInpLenToDomain);
 }
 
 // Enter is OK whatever control was clicked last, a disabled one too: the click asks for no help.
