@@ -4,7 +4,15 @@
 // each input its help context id and its own check.
 #include "properties/frm_Properties_Layout.h"
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/mod_Global_State.h"
+#include "properties/frm_Properties.h"
+#include "properties/frm_Properties_Bindings.h"
+#include "properties/mod_Validation.h"
 #include "properties/mod_Validation_Checks.h"
+#include "server/mod_ZarnGlobal_FormHeader.h"
 
 namespace props {
 namespace {
@@ -384,3 +392,321 @@ std::vector<Control> gPROP_Layout() {
 }
 
 }  // namespace props
+
+// --- what the controls show of the records -------------------------------------------------------------
+// The rows of each mode in the order the show runs them; "save" is the place in the copy-back, which
+// is the order of the change-log lines.
+
+namespace {
+
+using props::Conv;
+using props::Mode;
+using props::NewValue;
+using G = GroupDefinition;
+using F = FieldDefinition;
+using W = frm_Properties;
+
+// A row shown by another row's step.
+template <class Record>
+void shownByAnotherRow(W&, const Record&) {}
+
+QString decimal(qint64 value) {
+    return QString::number(value);
+}
+
+// A label without a code and without a typed length has length 0 and height 1.
+bool noLabel(const QString& length, const QString& code) {
+    return mVAL_lValue(length) < 1 && code.trimmed().isEmpty();
+}
+
+}  // namespace
+
+std::vector<props::Binding<GroupDefinition>> PropertyBindings::groupRows() {
+    const auto clear = [](W& w, const G&) { w.setText("txtLabelSearchGroups", QString()); };
+    const auto alignment = [](W& w, const G& g) {
+        if (g.lAlignmentGroupId < 0)
+            w.setValue("optGroupAlignmentDef", 1);
+        else if (g.lAlignmentGroupId == 0)
+            w.setValue("optGroupAlignmentEqu", 1);
+        else
+            w.setValue("optGroupAlignmentSpec", 1);
+    };
+    // The typed digit is the width: no 100 is added back for a width shown minus 100.
+    const auto columns = [](W& w, const G& g) {
+        w.setText("txtGroupCols", decimal(g.iGroupWidth > 100 ? g.iGroupWidth - 100 : g.iGroupWidth));
+    };
+    const auto labelData = [](W& w, const G&) {
+        if (!w.text("txtGroupLabelCode").isEmpty() && w.text("lblGroupFrameDescText").isEmpty())
+            w.mlGetGroupLabelData();
+    };
+    return {
+        // form
+        {.mode = Mode::Form, .control = "chkSingleOcc", .member = &G::bGroupInSingleOcc, .conv = Conv::Tick,
+         .save = 1},
+        {.mode = Mode::Form, .control = "chkMultiOcc", .member = &G::bGroupInMultiOcc, .conv = Conv::Tick,
+         .save = 2},
+        {.mode = Mode::Form, .control = "chkRichView", .member = &G::bRichView, .conv = Conv::Tick,
+         .before = [](W& w, const G& g) { w.setEnabled("chkRichView", g.bGroupInMultiOcc); }, .save = 3},
+        {.mode = Mode::Form, .control = "chkNewPage", .member = &G::bNewPage, .conv = Conv::Tick,
+         .before = [](W& w, const G& g) { w.setEnabled("chkNewPage", g.bGroupInSingleOcc); }, .save = 4},
+        {.mode = Mode::Form, .control = "chkNewPageMO", .member = &G::bNewPageMO, .conv = Conv::Tick,
+         .before = [](W& w, const G& g) { w.setEnabled("chkNewPageMO", g.bGroupInMultiOcc); }, .save = 5},
+        {.mode = Mode::Form, .control = "txtGroupCols", .member = &G::iGroupWidth, .conv = Conv::Text, .save = 6},
+        {.mode = Mode::Form, .control = "lblSessionDescText",
+         .show = [](W& w, const G&) { w.setCaption("lblSessionDescText", gsFormDescription); }},
+        // group
+        {.mode = Mode::Group, .control = "txtLabelSearchGroups", .show = clear},
+        {.mode = Mode::Group, .control = "txtGroupLabelCode", .member = &G::sLabelCode, .conv = Conv::Text,
+         .save = 1},
+        {.mode = Mode::Group, .control = "optGroupAlignmentDef", .member = &G::lAlignmentGroupId, .show = alignment,
+         .save = 2, .value = [](W& w, const G&) -> std::optional<NewValue> { return qint64(w.mlGetAlignmentGroupId()); }},
+        {.mode = Mode::Group, .control = "chkShowGroupBox", .member = &G::bShowGroupBox, .conv = Conv::Tick,
+         .save = 3},
+        {.mode = Mode::Group, .control = "chkCheckOnBox", .member = &G::bCheckOnGroupBox, .conv = Conv::Tick,
+         .before = [](W& w, const G& g) { w.setEnabled("chkCheckOnBox", g.bShowGroupBox); }, .save = 8},
+        {.mode = Mode::Group, .control = "chkGrpBeside", .member = &G::bPlaceBeside, .conv = Conv::Tick, .save = 4},
+        {.mode = Mode::Group, .control = "chkRepeatingGroup", .member = &G::bRepeatingGroup, .conv = Conv::Tick,
+         .save = 5},
+        {.mode = Mode::Group, .control = "chkGroupInSingleOcc", .member = &G::bGroupInSingleOcc,
+         .conv = Conv::Tick, .save = 6},
+        {.mode = Mode::Group, .control = "chkGroupInMultiOcc", .member = &G::bGroupInMultiOcc, .conv = Conv::Tick,
+         .save = 7},
+        {.mode = Mode::Group, .control = "txtGroupCols", .member = &G::iGroupWidth, .conv = Conv::Text,
+         .show = columns, .save = 9},
+        {.mode = Mode::Group, .control = "lblGroupFrameDescText", .member = &G::sFrameDesc, .conv = Conv::Caption,
+         .save = 10},
+        {.mode = Mode::Group, .control = "lblGroupTabDescText", .member = &G::sTabDesc, .conv = Conv::Caption,
+         .save = 11},
+        {.mode = Mode::Group, .control = "txtFormNr",
+         .show = [](W& w, const G&) { w.setText("txtFormNr", decimal(w.mlCurIndex + 1)); }},
+        {.mode = Mode::Group, .control = nullptr, .show = labelData},
+    };
+}
+
+std::vector<props::Binding<FieldDefinition>> PropertyBindings::fieldRows() {
+    // --- picture
+    const auto labelLength = [](W& w, const F&) -> std::optional<NewValue> {
+        if (noLabel(w.text("txtLabelLenPict"), w.text("txtLabelCodePict"))) return qint64(0);
+        return w.text("txtLabelLenPict");
+    };
+    const auto labelHeight = [](W& w, const F&) -> std::optional<NewValue> {
+        if (noLabel(w.text("txtLabelLenPict"), w.text("txtLabelCodePict"))) return qint64(1);
+        return w.text("txtLabelHghtPict");
+    };
+    // --- field
+    const auto showElement = [](W& w, const F& f) {
+        w.setText("txtElement", f.bMultiCurrency ? QStringLiteral("-1") : decimal(f.iElement));
+        w.setEnabled("txtElement", !f.bMultiCurrency);
+        w.setElementLabels(w.text("txtElement"));
+    };
+    const auto stringControl = [](W& w, const F& f) {
+        const int16_t type = w.shownDataType();
+        if (type != 6 && type != 11) return;
+        if (f.lControl == 7)
+            w.setValue("optStrList", 1);
+        else if (f.lControl == 8)
+            w.setValue("optStrCombo", 1);
+        else
+            w.setValue("optStrNormal", 1);
+    };
+    const auto mandatory = [](W& w, const F& f) {
+        const bool tableMandatory = f.bIsTableField && f.bTableMandatory;
+        w.tick("chkMandatoryInput", tableMandatory || f.bMandatoryInput);
+        w.setEnabled("chkMandatoryInput", !tableMandatory);
+    };
+    // A linked MO label length is 999 and shows the display length.
+    const auto multiOccLength = [](W& w, const F& f) {
+        if (f.iLabelLengthMO == 999) {
+            w.tick("chkLinkLabLenToDispLen", true);
+            w.setText("txtLabelLengthMO", w.text("txtMaxDispLen"));
+        } else {
+            w.tick("chkLinkLabLenToDispLen", false);
+            w.setText("txtLabelLengthMO", decimal(f.iLabelLengthMO));
+        }
+    };
+    const auto lengthSO = [](W& w, const F&) -> std::optional<NewValue> {
+        if (noLabel(w.text("txtLabelLengthSO"), w.text("txtLabelCode"))) return qint64(0);
+        return w.text("txtLabelLengthSO");
+    };
+    const auto heightSO = [](W& w, const F&) -> std::optional<NewValue> {
+        if (noLabel(w.text("txtLabelLengthSO"), w.text("txtLabelCode"))) return qint64(1);
+        return w.text("txtLabelHeightSO");
+    };
+    // A one-line MO label is never shorter than the field.
+    const auto lengthMO = [](W& w, const F&) -> std::optional<NewValue> {
+        const int typed = mVAL_lValue(w.text("txtLabelLengthMO"));
+        if (noLabel(w.text("txtLabelLengthMO"), w.text("txtLabelCode"))) return qint64(0);
+        if (w.ticked("chkLinkLabLenToDispLen")) return qint64(999);
+        if (typed == 0) return qint64(0);
+        if (mVAL_lValue(w.text("txtLabelHeightMO")) >= 2) return qint64(typed);
+        return std::max<qint64>(w.mCalculateFieldLength(), typed);
+    };
+    const auto heightMO = [](W& w, const F&) -> std::optional<NewValue> {
+        if (noLabel(w.text("txtLabelLengthMO"), w.text("txtLabelCode"))) return qint64(1);
+        return w.text("txtLabelHeightMO");
+    };
+    return {
+        // picture
+        {.mode = Mode::Picture, .control = "imgIcon", .member = &F::sIconName,
+         .show = [](W& w, const F& f) { w.loadIconPreview(f.sIconName.trimmed()); }},
+        {.mode = Mode::Picture, .control = "txtFieldNamePict", .member = &F::sFieldName, .conv = Conv::Text,
+         .save = 1},
+        {.mode = Mode::Picture, .control = "txtIcon", .member = &F::sIconName, .conv = Conv::Text, .save = 7},
+        {.mode = Mode::Picture, .control = "chkSingleOccPict", .member = &F::bFieldInSingleOcc, .conv = Conv::Tick,
+         .save = 4},
+        {.mode = Mode::Picture, .control = "chkMultiOccPict", .member = &F::bFieldInMultiOcc, .conv = Conv::Tick,
+         .save = 5},
+        {.mode = Mode::Picture, .control = "chkImmediateBehindPict", .member = &F::bImmediateBehind,
+         .conv = Conv::Tick, .save = 3},
+        {.mode = Mode::Picture, .control = "txtLabelCodePict", .member = &F::sLabelCode, .conv = Conv::Text,
+         .save = 2},
+        {.mode = Mode::Picture, .control = "txtLabelLenPict", .member = &F::iLabelLengthSO, .conv = Conv::Text,
+         .save = 8, .value = labelLength},
+        {.mode = Mode::Picture, .control = "txtLabelHghtPict", .member = &F::iLabelHeightSO, .conv = Conv::Text,
+         .save = 9, .value = labelHeight},
+        // A picture's MO label is its SO label.
+        {.mode = Mode::Picture, .control = "txtLabelLenPict", .member = &F::iLabelLengthMO,
+         .show = shownByAnotherRow<F>, .save = 10, .value = labelLength},
+        {.mode = Mode::Picture, .control = "txtLabelHghtPict", .member = &F::iLabelHeightMO,
+         .show = shownByAnotherRow<F>, .save = 11, .value = labelHeight},
+        {.mode = Mode::Picture, .control = "lblLabelDescTextPict", .member = &F::sLabelDescSO,
+         .conv = Conv::Caption, .save = 12},
+        {.mode = Mode::Picture, .control = "lblLabelDescTextPict", .member = &F::sLabelDescMO,
+         .conv = Conv::Caption, .show = shownByAnotherRow<F>, .save = 13},
+        {.mode = Mode::Picture, .control = "cboLabelPosPict", .member = &F::lLabelPosition, .conv = Conv::List,
+         .save = 6},
+        // field
+        {.mode = Mode::Field, .control = "txtFieldName", .member = &F::sFieldName, .conv = Conv::Text, .save = 1},
+        {.mode = Mode::Field, .control = "txtElement", .member = &F::iElement, .show = showElement, .save = 2,
+         .value = [](W& w, const F&) -> std::optional<NewValue> {
+             return qint64(std::abs(mVAL_lValue(w.text("txtElement"))));
+         }},
+        {.mode = Mode::Field, .control = "txtLabelSearchString",
+         .show = [](W& w, const F&) { w.setText("txtLabelSearchString", QString()); }},
+        {.mode = Mode::Field, .control = "txtDomainPackage", .member = &F::sDomainPackage, .conv = Conv::Text,
+         .save = 3},
+        {.mode = Mode::Field, .control = "txtDomainCode", .member = &F::sDomainCode, .conv = Conv::Text, .save = 4},
+        {.mode = Mode::Field, .control = "cboFieldType", .member = &F::lFieldType, .conv = Conv::List, .save = 5},
+        {.mode = Mode::Field, .control = "lblTableDefaultVal", .member = &F::sTableDefault,
+         .show = [](W& w, const F& f) {
+             w.setCaption("lblTableDefaultVal", w.msGetEnumDesc(f.sTableDefault.trimmed()));
+         }},
+        {.mode = Mode::Field, .control = "optStrNormal", .member = &F::lControl, .show = stringControl},
+        {.mode = Mode::Field, .control = "optCheckbox", .member = &F::lControl,
+         .show = [](W& w, const F&) {
+             if (w.shownDataType() == 7) w.showFieldEnumeration(7);
+         },
+         .save = 36, .value = [](W& w, const F&) -> std::optional<NewValue> { return qint64(w.mlControlType()); }},
+        {.mode = Mode::Field, .control = "cboYesValue", .member = &F::iYesValue, .show = shownByAnotherRow<F>,
+         .save = 34, .value = [](W& w, const F&) -> std::optional<NewValue> {
+             return qint64(w.miGetItemData(QStringLiteral("cboYesValue")));
+         }},
+        {.mode = Mode::Field, .control = "chkDefault", .member = &F::bDefault, .conv = Conv::Tick,
+         .show = [](W& w, const F&) { w.showFieldDefault(w.shownDataType()); }, .save = 14},
+        {.mode = Mode::Field, .control = "txtDefaultValue", .member = &F::sDefaultValue, .conv = Conv::Text,
+         .show = shownByAnotherRow<F>, .save = 28},
+        {.mode = Mode::Field, .control = "chkNoControl",
+         .show = [](W& w, const F& f) { w.tick("chkNoControl", f.sDomainPackage.isEmpty()); }},
+        {.mode = Mode::Field, .control = nullptr, .show = [](W& w, const F&) { w.mSetLabelAlignEnum(); }},
+        {.mode = Mode::Field, .control = "txtLabelCode", .member = &F::sLabelCode, .conv = Conv::Text, .save = 20},
+        {.mode = Mode::Field, .control = nullptr, .show = [](W& w, const F&) { w.mCheckOldField(); }},
+        {.mode = Mode::Field, .control = "txtDisplayFormat", .member = &F::sDisplayFormat, .conv = Conv::Text,
+         .save = 6},
+        {.mode = Mode::Field, .control = "chkLinkDisplFormatToDomain", .member = &F::bLinkDisplFormatToDomain,
+         .conv = Conv::Tick, .save = 7},
+        {.mode = Mode::Field, .control = "txtMinInpLength", .member = &F::iMinInpLen, .conv = Conv::Text,
+         .save = 8},
+        {.mode = Mode::Field, .control = "txtMaxDispLen", .member = &F::iMaxDispLen, .conv = Conv::Text, .save = 9},
+        {.mode = Mode::Field, .control = "txtDispHeight", .member = &F::iFieldHeight, .conv = Conv::Text,
+         .save = 37},
+        {.mode = Mode::Field, .control = "chkLinkMaxDisplLenToDomain", .member = &F::bLinkMaxDisplLenToDomain,
+         .conv = Conv::Tick, .save = 10},
+        {.mode = Mode::Field, .control = "txtMaxInpLen", .member = &F::iMaxInpLen, .conv = Conv::Text, .save = 11},
+        {.mode = Mode::Field, .control = "chkLinkMaxInpLenToDomain", .member = &F::bLinkMaxInpLenToDomain,
+         .conv = Conv::Tick, .save = 12},
+        {.mode = Mode::Field, .control = "txtStartPosOfString", .member = &F::iStartPosOfString,
+         .conv = Conv::Text, .save = 13},
+        // The field's length follows from its lengths and format.
+        {.mode = Mode::Field, .control = nullptr, .member = &F::iFieldLength, .save = 17,
+         .value = [](W& w, const F&) -> std::optional<NewValue> { return qint64(w.mCalculateFieldLength()); }},
+        {.mode = Mode::Field, .control = "cboDataAli", .member = &F::iDataAli,
+         .show = [](W& w, const F&) { w.showFieldDomain(); }, .save = 39,
+         .value = [](W& w, const F&) -> std::optional<NewValue> {
+             if (!w.enabled("cboDataAli")) return qint64(0);
+             if (const std::optional<qint64> data = w.chosenItemData("cboDataAli")) return NewValue(*data);
+             return std::nullopt;
+         }},
+        {.mode = Mode::Field, .control = "cboLinkedValue", .member = &F::iLinkedConst,
+         .show = shownByAnotherRow<F>, .save = 35, .value = [](W& w, const F&) -> std::optional<NewValue> {
+             return qint64(w.miGetItemData(QStringLiteral("cboLinkedValue")));
+         }},
+        {.mode = Mode::Field, .control = nullptr, .show = [](W& w, const F&) { w.showFieldMultiOccLabel(); }},
+        {.mode = Mode::Field, .control = "txtMessage", .member = &F::sMessage, .conv = Conv::Text, .save = 15},
+        {.mode = Mode::Field, .control = "chkEchoField", .member = &F::bEchoField, .conv = Conv::Tick, .save = 16},
+        // A table field that its table declares mandatory is not mandatory by the form.
+        {.mode = Mode::Field, .control = "chkMandatoryInput", .member = &F::bMandatoryInput, .show = mandatory,
+         .save = 18, .value = [](W& w, const F& f) -> std::optional<NewValue> {
+             return !(f.bIsTableField && f.bTableMandatory) && w.ticked("chkMandatoryInput");
+         }},
+        {.mode = Mode::Field, .control = "txtLangUnitExpr", .member = &F::sLanguageUnitExpression,
+         .conv = Conv::Text, .save = 19},
+        {.mode = Mode::Field, .control = "cboFieldZoom", .member = &F::nZoomField, .conv = Conv::List, .save = 21},
+        {.mode = Mode::Field, .control = "txtFieldZoomTo", .member = &F::sZoomTo, .conv = Conv::Text, .save = 22},
+        {.mode = Mode::Field, .control = "txtZoomReturnField", .member = &F::sZoomReturnField, .conv = Conv::Text,
+         .save = 23},
+        {.mode = Mode::Field, .control = "txtZoomToParallelMenus", .member = &F::sZoomToParallelMenus,
+         .conv = Conv::Text, .save = 24},
+        {.mode = Mode::Field, .control = "txtZoomInd", .member = &F::iZoomIndex, .conv = Conv::Text, .save = 32},
+        {.mode = Mode::Field, .control = "txtSearchDesc", .member = &F::sSearchField, .conv = Conv::Text,
+         .save = 33},
+        {.mode = Mode::Field, .control = "chkMultiCurrency", .member = &F::bMultiCurrency, .conv = Conv::Tick,
+         .save = 25},
+        // The multi-currency box's reaction writes its own element text; the record's element stands.
+        {.mode = Mode::Field, .control = "txtElement", .show = showElement},
+        {.mode = Mode::Field, .control = nullptr, .show = [](W& w, const F&) { w.showFieldTable302(); }},
+        {.mode = Mode::Field, .control = "txtInpRefExpr", .member = &F::sInpRefExpr, .conv = Conv::Text,
+         .save = 26},
+        {.mode = Mode::Field, .control = "chkSyncField", .member = &F::bSyncField, .conv = Conv::Tick, .save = 27},
+        {.mode = Mode::Field, .control = "chkDocu", .show = [](W& w, const F&) { w.showFieldDocumentation(); }},
+        {.mode = Mode::Field, .control = "chkImmediateBehind", .member = &F::bImmediateBehind, .conv = Conv::Tick,
+         .save = 29},
+        {.mode = Mode::Field, .control = "chkFieldInSingleOcc", .member = &F::bFieldInSingleOcc,
+         .conv = Conv::Tick, .save = 30},
+        {.mode = Mode::Field, .control = "chkGrid", .member = &F::bInGrid, .conv = Conv::Tick,
+         .before = [](W& w, const F& f) { w.setEnabled("chkGrid", !gZGLOB_IsOneViewForm() && f.bFieldInMultiOcc); },
+         .save = 48},
+        {.mode = Mode::Field, .control = "chkFieldInMultiOcc", .member = &F::bFieldInMultiOcc, .conv = Conv::Tick,
+         .save = 31},
+        // A form of one view has no view fields: their members stay.
+        {.mode = Mode::Field, .control = "chkViewField", .member = &F::bIsViewField,
+         .show = [](W& w, const F&) { w.showFieldViewField(); }, .save = 40,
+         .value = [](W& w, const F&) -> std::optional<NewValue> {
+             if (gZGLOB_IsOneViewForm()) return std::nullopt;
+             return w.enabled("chkViewField") && w.ticked("chkViewField");
+         }},
+        {.mode = Mode::Field, .control = "chkOccIndependent", .member = &F::bOccIndependentViewField,
+         .show = shownByAnotherRow<F>, .save = 41, .value = [](W& w, const F&) -> std::optional<NewValue> {
+             if (gZGLOB_IsOneViewForm()) return std::nullopt;
+             return w.ticked("chkOccIndependent");
+         }},
+        {.mode = Mode::Field, .control = "chkDependent", .member = &F::bDependent, .conv = Conv::Tick, .save = 42},
+        {.mode = Mode::Field, .control = "chkAutoEnable", .member = &F::bAutoEnable, .conv = Conv::Tick,
+         .save = 38},
+        {.mode = Mode::Field, .control = "cboLabelPosition", .member = &F::lLabelPosition, .conv = Conv::List,
+         .save = 43},
+        {.mode = Mode::Field, .control = "txtLabelHeightSO", .member = &F::iLabelHeightSO, .conv = Conv::Text,
+         .save = 45, .value = heightSO},
+        {.mode = Mode::Field, .control = "txtLabelLengthSO", .member = &F::iLabelLengthSO, .conv = Conv::Text,
+         .save = 44, .value = lengthSO},
+        {.mode = Mode::Field, .control = "lblLabelDescSOText", .member = &F::sLabelDescSO, .conv = Conv::Caption,
+         .save = 49},
+        {.mode = Mode::Field, .control = "txtLabelHeightMO", .member = &F::iLabelHeightMO, .conv = Conv::Text,
+         .save = 47, .value = heightMO},
+        {.mode = Mode::Field, .control = "txtLabelLengthMO", .member = &F::iLabelLengthMO, .show = multiOccLength,
+         .save = 46, .value = lengthMO},
+        {.mode = Mode::Field, .control = "lblLabelDescMOText", .member = &F::sLabelDescMO, .conv = Conv::Caption,
+         .save = 50},
+        {.mode = Mode::Field, .control = "lblDataTypeText", .member = &F::nDomainIndex,
+         .show = [](W& w, const F& f) { w.setCaption("lblDataTypeText", gZGLOB_DomainDisplayText(f.nDomainIndex)); }},
+    };
+}
