@@ -1,7 +1,7 @@
-// Copying one record of the design into the controls of the window's mode (the steps of the binding
-// table, with the steps they share with the window's rules), and the small services
-// the show shares with the rest of the window: the selected item data of a list, the icon picture
-// cache and the look-ups in the constants of the shown field's domain.
+// Copying one record of the design into the controls of the window's mode by the rows of the binding
+// table, the steps its rows call, and the small services the show shares with the rest of the window:
+// the selected item data of a list, the icon picture cache and the look-ups in the constants of the
+// shown field's domain.
 #include <QFileInfo>
 
 #include "core/mod_Calvoro_Records.h"
