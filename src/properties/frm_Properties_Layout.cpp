@@ -414,6 +414,11 @@ QString decimal(qint64 value) {
     return QString::number(value);
 }
 
+// The option that stands for a value: the first whose condition holds, else the last.
+const char* oneOf(bool first, const char* a, bool second, const char* b, const char* otherwise) {
+    return first ? a : second ? b : otherwise;
+}
+
 // A label without a code and without a typed length has length 0 and height 1.
 bool noLabel(const QString& length, const QString& code) {
     return mVAL_lValue(length) < 1 && code.trimmed().isEmpty();
@@ -424,12 +429,9 @@ bool noLabel(const QString& length, const QString& code) {
 std::vector<props::Binding<GroupDefinition>> PropertyBindings::groupRows() {
     const auto clear = [](W& w, const G&) { w.setText("txtLabelSearchGroups", QString()); };
     const auto alignment = [](W& w, const G& g) {
-        if (g.lAlignmentGroupId < 0)
-            w.setValue("optGroupAlignmentDef", 1);
-        else if (g.lAlignmentGroupId == 0)
-            w.setValue("optGroupAlignmentEqu", 1);
-        else
-            w.setValue("optGroupAlignmentSpec", 1);
+        w.setValue(oneOf(g.lAlignmentGroupId < 0, "optGroupAlignmentDef", g.lAlignmentGroupId == 0,
+                         "optGroupAlignmentEqu", "optGroupAlignmentSpec"),
+                   1);
     };
     // The typed digit is the width: no 100 is added back for a width shown minus 100.
     const auto columns = [](W& w, const G& g) {
@@ -502,12 +504,7 @@ std::vector<props::Binding<FieldDefinition>> PropertyBindings::fieldRows() {
     const auto stringControl = [](W& w, const F& f) {
         const int16_t type = w.shownDataType();
         if (type != 6 && type != 11) return;
-        if (f.lControl == 7)
-            w.setValue("optStrList", 1);
-        else if (f.lControl == 8)
-            w.setValue("optStrCombo", 1);
-        else
-            w.setValue("optStrNormal", 1);
+        w.setValue(oneOf(f.lControl == 7, "optStrList", f.lControl == 8, "optStrCombo", "optStrNormal"), 1);
     };
     const auto mandatory = [](W& w, const F& f) {
         const bool tableMandatory = f.bIsTableField && f.bTableMandatory;
