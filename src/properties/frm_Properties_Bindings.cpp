@@ -84,8 +84,10 @@ QStringList gPROP_CheckBindings(std::span<Binding<Record>> rows) {
             if (!b.row) faults << where + QStringLiteral(": its member has no row in the member table");
         }
         const bool conversionShows = b.conv != Conv::None && !b.show;
-        const bool conversionGives = b.save > 0 && !b.value;
-        if ((conversionShows || b.save > 0) && !b.member)
+        const bool conversionGives = b.save > 0 && !b.value && !b.step;
+        if (b.step && (b.member || b.save <= 0))
+            faults << where + QStringLiteral(": a copy-back step with a member or without a place");
+        if ((conversionShows || (b.save > 0 && !b.step)) && !b.member)
             faults << where + QStringLiteral(": a conversion or a copy-back without a member");
         if (conversionGives && b.conv == Conv::None)
             faults << where + QStringLiteral(": copied back without a conversion or a value");

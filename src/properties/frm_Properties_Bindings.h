@@ -56,6 +56,9 @@ struct Binding {
     int save = 0;
     // Gives the value copied back in place of the conversion; nullopt leaves the record's value.
     std::optional<NewValue> (*value)(frm_Properties& w, const Record& r) = nullptr;
+    // A step of the copy-back at the row's place, for a row without a member: the values of the rows
+    // before it are read and assigned before it runs, those of the rows after it are read after it.
+    void (*step)(frm_Properties& w, Record& r) = nullptr;
 
     // Found when the table is built: the member's row.
     const RecordMember<Record>* row = nullptr;
@@ -64,7 +67,7 @@ struct Binding {
 template <class Record>
 struct ModeBindings {
     std::vector<const Binding<Record>*> show;      // the steps of the show, in their order
-    std::vector<const Binding<Record>*> save;      // the logged members, in copy-back order
+    std::vector<const Binding<Record>*> save;      // the logged members and the steps, in copy-back order
     std::vector<const Binding<Record>*> captions;  // copied back after them, without a log line
 };
 

@@ -593,9 +593,9 @@ std::vector<props::Binding<FieldDefinition>> PropertyBindings::fieldRows() {
          .show = [](W& w, const F&) {
              if (w.shownDataType() == 7) w.showFieldEnumeration(7);
          },
-         .save = 36, .value = [](W& w, const F&) -> std::optional<NewValue> { return qint64(w.mlControlType()); }},
+         .save = 37, .value = [](W& w, const F&) -> std::optional<NewValue> { return qint64(w.mlControlType()); }},
         {.mode = Mode::Field, .control = "cboYesValue", .member = &F::iYesValue, .show = shownByAnotherRow<F>,
-         .save = 34, .value = [](W& w, const F&) -> std::optional<NewValue> {
+         .save = 35, .value = [](W& w, const F&) -> std::optional<NewValue> {
              return qint64(w.miGetItemData(QStringLiteral("cboYesValue")));
          }},
         {.mode = Mode::Field, .control = "chkDefault", .member = &F::bDefault, .conv = Conv::Tick,
@@ -615,7 +615,7 @@ std::vector<props::Binding<FieldDefinition>> PropertyBindings::fieldRows() {
          .save = 8},
         {.mode = Mode::Field, .control = "txtMaxDispLen", .member = &F::iMaxDispLen, .conv = Conv::Text, .save = 9},
         {.mode = Mode::Field, .control = "txtDispHeight", .member = &F::iFieldHeight, .conv = Conv::Text,
-         .save = 37},
+         .save = 38},
         {.mode = Mode::Field, .control = "chkLinkMaxDisplLenToDomain", .member = &F::bLinkMaxDisplLenToDomain,
          .conv = Conv::Tick, .save = 10},
         {.mode = Mode::Field, .control = "txtMaxInpLen", .member = &F::iMaxInpLen, .conv = Conv::Text, .save = 11},
@@ -627,14 +627,14 @@ std::vector<props::Binding<FieldDefinition>> PropertyBindings::fieldRows() {
         {.mode = Mode::Field, .control = nullptr, .member = &F::iFieldLength, .save = 17,
          .value = [](W& w, const F&) -> std::optional<NewValue> { return qint64(w.mCalculateFieldLength()); }},
         {.mode = Mode::Field, .control = "cboDataAli", .member = &F::iDataAli,
-         .show = [](W& w, const F&) { w.showFieldDomain(); }, .save = 39,
+         .show = [](W& w, const F&) { w.showFieldDomain(); }, .save = 40,
          .value = [](W& w, const F&) -> std::optional<NewValue> {
              if (!w.enabled("cboDataAli")) return qint64(0);
              if (const std::optional<qint64> data = w.chosenItemData("cboDataAli")) return NewValue(*data);
              return std::nullopt;
          }},
         {.mode = Mode::Field, .control = "cboLinkedValue", .member = &F::iLinkedConst,
-         .show = shownByAnotherRow<F>, .save = 35, .value = [](W& w, const F&) -> std::optional<NewValue> {
+         .show = shownByAnotherRow<F>, .save = 36, .value = [](W& w, const F&) -> std::optional<NewValue> {
              return qint64(w.miGetItemData(QStringLiteral("cboLinkedValue")));
          }},
         {.mode = Mode::Field, .control = nullptr, .show = [](W& w, const F&) { w.showFieldMultiOccLabel(); }},
@@ -653,9 +653,9 @@ std::vector<props::Binding<FieldDefinition>> PropertyBindings::fieldRows() {
          .save = 23},
         {.mode = Mode::Field, .control = "txtZoomToParallelMenus", .member = &F::sZoomToParallelMenus,
          .conv = Conv::Text, .save = 24},
-        {.mode = Mode::Field, .control = "txtZoomInd", .member = &F::iZoomIndex, .conv = Conv::Text, .save = 32},
+        {.mode = Mode::Field, .control = "txtZoomInd", .member = &F::iZoomIndex, .conv = Conv::Text, .save = 33},
         {.mode = Mode::Field, .control = "txtSearchDesc", .member = &F::sSearchField, .conv = Conv::Text,
-         .save = 33},
+         .save = 34},
         {.mode = Mode::Field, .control = "chkMultiCurrency", .member = &F::bMultiCurrency, .conv = Conv::Tick,
          .save = 25},
         // The multi-currency box's reaction writes its own element text; the record's element stands.
@@ -665,44 +665,50 @@ std::vector<props::Binding<FieldDefinition>> PropertyBindings::fieldRows() {
          .save = 26},
         {.mode = Mode::Field, .control = "chkSyncField", .member = &F::bSyncField, .conv = Conv::Tick, .save = 27},
         {.mode = Mode::Field, .control = "chkDocu", .show = [](W& w, const F&) { w.showFieldDocumentation(); }},
+        // The node's image follows the field name's kind; what is copied back after it is read after it.
+        {.mode = Mode::Field, .control = nullptr, .save = 29, .step = [](W& w, F& f) {
+             if (w.msNewNodeType == QLatin1String("label") || w.msNewNodeType == QLatin1String("ntfield"))
+                 f.nTableFieldIndex = 0;
+             w.tree().setImage(w.tree().selected(), w.msNewNodeType);
+         }},
         {.mode = Mode::Field, .control = "chkImmediateBehind", .member = &F::bImmediateBehind, .conv = Conv::Tick,
-         .save = 29},
+         .save = 30},
         {.mode = Mode::Field, .control = "chkFieldInSingleOcc", .member = &F::bFieldInSingleOcc,
-         .conv = Conv::Tick, .save = 30},
+         .conv = Conv::Tick, .save = 31},
         {.mode = Mode::Field, .control = "chkGrid", .member = &F::bInGrid, .conv = Conv::Tick,
          .before = [](W& w, const F& f) { w.setEnabled("chkGrid", !gZGLOB_IsOneViewForm() && f.bFieldInMultiOcc); },
-         .save = 48},
+         .save = 49},
         {.mode = Mode::Field, .control = "chkFieldInMultiOcc", .member = &F::bFieldInMultiOcc, .conv = Conv::Tick,
-         .save = 31},
+         .save = 32},
         // A form of one view has no view fields: their members stay.
         {.mode = Mode::Field, .control = "chkViewField", .member = &F::bIsViewField,
-         .show = [](W& w, const F&) { w.showFieldViewField(); }, .save = 40,
+         .show = [](W& w, const F&) { w.showFieldViewField(); }, .save = 41,
          .value = [](W& w, const F&) -> std::optional<NewValue> {
              if (gZGLOB_IsOneViewForm()) return std::nullopt;
              return w.enabled("chkViewField") && w.ticked("chkViewField");
          }},
         {.mode = Mode::Field, .control = "chkOccIndependent", .member = &F::bOccIndependentViewField,
-         .show = shownByAnotherRow<F>, .save = 41, .value = [](W& w, const F&) -> std::optional<NewValue> {
+         .show = shownByAnotherRow<F>, .save = 42, .value = [](W& w, const F&) -> std::optional<NewValue> {
              if (gZGLOB_IsOneViewForm()) return std::nullopt;
              return w.ticked("chkOccIndependent");
          }},
-        {.mode = Mode::Field, .control = "chkDependent", .member = &F::bDependent, .conv = Conv::Tick, .save = 42},
+        {.mode = Mode::Field, .control = "chkDependent", .member = &F::bDependent, .conv = Conv::Tick, .save = 43},
         {.mode = Mode::Field, .control = "chkAutoEnable", .member = &F::bAutoEnable, .conv = Conv::Tick,
-         .save = 38},
+         .save = 39},
         {.mode = Mode::Field, .control = "cboLabelPosition", .member = &F::lLabelPosition, .conv = Conv::List,
-         .save = 43},
+         .save = 44},
         {.mode = Mode::Field, .control = "txtLabelHeightSO", .member = &F::iLabelHeightSO, .conv = Conv::Text,
-         .save = 45, .value = heightSO},
+         .save = 46, .value = heightSO},
         {.mode = Mode::Field, .control = "txtLabelLengthSO", .member = &F::iLabelLengthSO, .conv = Conv::Text,
-         .save = 44, .value = lengthSO},
+         .save = 45, .value = lengthSO},
         {.mode = Mode::Field, .control = "lblLabelDescSOText", .member = &F::sLabelDescSO, .conv = Conv::Caption,
-         .save = 49},
-        {.mode = Mode::Field, .control = "txtLabelHeightMO", .member = &F::iLabelHeightMO, .conv = Conv::Text,
-         .save = 47, .value = heightMO},
-        {.mode = Mode::Field, .control = "txtLabelLengthMO", .member = &F::iLabelLengthMO, .show = multiOccLength,
-         .save = 46, .value = lengthMO},
-        {.mode = Mode::Field, .control = "lblLabelDescMOText", .member = &F::sLabelDescMO, .conv = Conv::Caption,
          .save = 50},
+        {.mode = Mode::Field, .control = "txtLabelHeightMO", .member = &F::iLabelHeightMO, .conv = Conv::Text,
+         .save = 48, .value = heightMO},
+        {.mode = Mode::Field, .control = "txtLabelLengthMO", .member = &F::iLabelLengthMO, .show = multiOccLength,
+         .save = 47, .value = lengthMO},
+        {.mode = Mode::Field, .control = "lblLabelDescMOText", .member = &F::sLabelDescMO, .conv = Conv::Caption,
+         .save = 51},
         {.mode = Mode::Field, .control = "lblDataTypeText", .member = &F::nDomainIndex,
          .show = [](W& w, const F& f) { w.setCaption("lblDataTypeText", gZGLOB_DomainDisplayText(f.nDomainIndex)); }},
     };

@@ -123,39 +123,39 @@ bool frm_Properties::mbSaveProperties() {
 template <class Record>
 void frm_Properties::copyBack(Record& record, props::Mode mode) {
     const props::ModeBindings<Record>& rows = props::gPROP_Bindings<Record>(mode);
-    // Every value is read from the controls before the first is assigned.
-    std::vector<std::optional<NewValue>> values;
-    values.reserve(rows.save.size());
-    for (const props::Binding<Record>* row : rows.save) {
-        if (row->value) {
-            values.push_back(row->value(*this, record));
-            continue;
-        }
-        switch (row->conv) {
+    const auto valueOf = [&](const props::Binding<Record>& row) -> std::optional<NewValue> {
+        if (row.value) return row.value(*this, record);
+        switch (row.conv) {
             case props::Conv::Tick:
-                values.push_back(NewValue(ticked(row->control)));
-                break;
+                return NewValue(ticked(row.control));
             case props::Conv::List:
-                if (const std::optional<qint64> data = chosenItemData(row->control))
-                    values.push_back(NewValue(*data));
-                else
-                    values.push_back(std::nullopt);
-                break;
+                if (const std::optional<qint64> data = chosenItemData(row.control)) return NewValue(*data);
+                return std::nullopt;
             default:
-                values.push_back(NewValue(text(row->control)));
-                break;
+                return NewValue(text(row.control));
         }
-    }
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (!values[i]) continue;
-        const RecordMember<Record>& member = *rows.save[i]->row;
-        bool& changed = changeFlag(record, member);
-        std::visit(
-            [&](auto pointer) {
-                assignAndLog(prefixOf(record), changed, record.*pointer, *values[i],
-                             QLatin1String(member.label));
-            },
-            member.pointer);
+    };
+    size_t first = 0;
+    while (first < rows.save.size()) {
+        // The values up to the next step are all read before the first of them is assigned.
+        size_t end = first;
+        while (end < rows.save.size() && !rows.save[end]->step) ++end;
+        std::vector<std::optional<NewValue>> values;
+        values.reserve(end - first);
+        for (size_t i = first; i < end; ++i) values.push_back(valueOf(*rows.save[i]));
+        for (size_t i = first; i < end; ++i) {
+            const std::optional<NewValue>& value = values[i - first];
+            if (!value) continue;
+            const RecordMember<Record>& member = *rows.save[i]->row;
+            bool& changed = changeFlag(record, member);
+            std::visit(
+                [&](auto pointer) {
+                    assignAndLog(prefixOf(record), changed, record.*pointer, *value, QLatin1String(member.label));
+                },
+                member.pointer);
+        }
+        if (end < rows.save.size()) rows.save[end]->step(*this, record);
+        first = end + 1;
     }
     for (const props::Binding<Record>* row : rows.captions)
         record.*std::get<QString Record::*>(row->row->pointer) = text(row->control);
@@ -227,9 +227,6 @@ bool frm_Properties::saveField() {
     if (text("txtDomainCode").isEmpty()) msNewNodeType = QStringLiteral("label");
     mSetLabelAlignEnum();
     copyBack(f, props::Mode::Field);
-    if (msNewNodeType == QLatin1String("label") || msNewNodeType == QLatin1String("ntfield"))
-        f.nTableFieldIndex = 0;
-    tree().setImage(tree().selected(), msNewNodeType);
     f.bChanged = f.bChanged301 || f.bChanged302 || f.bChanged308;
     retextFieldNodes();
     if (f.bChanged) gbModified = true;
