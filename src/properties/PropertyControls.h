@@ -17,6 +17,8 @@
 #include <functional>
 #include <vector>
 
+class frm_Properties;
+
 namespace props {
 
 enum class Kind {
@@ -64,6 +66,13 @@ struct Control {
     bool stretch = false;
     // The mouse pointer shown over the control (0 the default).
     int mousePointer = 0;
+
+    // What the window attaches to the control where the layout declares it: its help context id (0:
+    // none), its own check, run when it is left and before the window is applied (nullptr: none), and
+    // whether it stays usable while the session is read-only (a look-up changes nothing).
+    qint32 helpId = 0;
+    bool (*check)(frm_Properties& w, const QString& pcCtrl) = nullptr;
+    bool usableReadOnly = false;
 };
 
 // What changed of a control, for a view that shows it.

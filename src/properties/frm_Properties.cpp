@@ -291,11 +291,10 @@ void frm_Properties::mLoad(bool AlreadyVisible) {
 }
 
 void frm_Properties::readOnlyLock() {
+    // What changes nothing (the label look-ups) stays usable.
     for (const props::Control& c : c_.all())
-        if (isInput(c.kind) && c.container.startsWith(QLatin1String("fra"))) c_.setEnabled(c.name, false);
-    // Labels can still be looked up.
-    for (const char* zoom : {"cmdLabelsZoom", "cmdLabelsZoomPict", "cmdGroupLabelsZoom"})
-        setEnabled(zoom, true);
+        if (isInput(c.kind) && c.container.startsWith(QLatin1String("fra")))
+            c_.setEnabled(c.name, c.usableReadOnly);
 }
 
 void frm_Properties::mHideAllFrames() {

@@ -15,6 +15,10 @@
 
 class QWidget;
 class PropertiesDialog;
+struct PropertyBindings;
+namespace props {
+enum class Mode : uint8_t;
+}
 
 // What the window needs of the main window. The main window passes itself when it opens the
 // property window; nothing here has a default.
@@ -214,6 +218,9 @@ class frm_Properties {
     int eventsProcessed() const { return eventsProcessed_; }
 
   private:
+    // The binding tables' own steps use the helpers below.
+    friend struct PropertyBindings;
+
     // --- helpers ----------------------------------------------------------------------------------
     DesignTree& tree() { return host_.designTree(); }
     DesignNode selectedNode() { return tree().selected(); }
@@ -253,6 +260,12 @@ class frm_Properties {
     void showFieldDocumentation();
     void showFieldViewField();
     void loadIconPreview(const QString& iconName);
+    // The mode's rows of the binding table (frm_Properties_Bindings.h): the show runs them in their
+    // order; the copy-back takes every value from the controls, then assigns and logs them in theirs.
+    template <class Record>
+    void showRows(const Record& record, props::Mode mode);
+    template <class Record>
+    void copyBack(Record& record, props::Mode mode);
     void saveForm();
     bool saveGroup();
     void savePicture();

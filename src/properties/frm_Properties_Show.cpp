@@ -1,12 +1,15 @@
-// Copying one record of the design into the controls of the window's mode, and the small services
-// the show shares with the rest of the window: the selected item data of a list, the icon picture
-// cache and the look-ups in the constants of the shown field's domain.
+// Copying one record of the design into the controls of the window's mode by the rows of the binding
+// table, the steps its rows call, and the small services the show shares with the rest of the window:
+// the selected item data of a list, the icon picture cache and the look-ups in the constants of the
+// shown field's domain.
 #include <QFileInfo>
 
 #include "core/mod_Calvoro_Records.h"
+#include "core/mod_Calvoro_Records_Members.h"
 #include "core/mod_Enumerate.h"
 #include "core/mod_Global_State.h"
 #include "properties/frm_Properties.h"
+#include "properties/frm_Properties_Bindings.h"
 #include "properties/mod_Validation.h"
 #include "server/mod_Calvoro_Lookups.h"
 #include "server/mod_External.h"
@@ -14,10 +17,6 @@
 #include "storage/mod_DesignDefinitions.h"
 
 namespace {
-
-QString number(qint64 value) {
-    return QString::number(value);
-}
 
 // A file name the server hands back is used only when it names a file of the tmp folder itself.
 bool isBareFileName(const QString& name) {
@@ -41,45 +40,40 @@ bool frm_Properties::mbShowProperties() {
     return true;
 }
 
+template <class Record>
+void frm_Properties::showRows(const Record& record, props::Mode mode) {
+    for (const props::Binding<Record>* row : props::gPROP_Bindings<Record>(mode).show) {
+        if (row->before) row->before(*this, record);
+        if (row->show) {
+            row->show(*this, record);
+            continue;
+        }
+        const QString name = QLatin1String(row->control);
+        switch (row->conv) {
+            case props::Conv::Text:
+                c_.setText(name, gCALV_MemberText(*row->row, record));
+                break;
+            case props::Conv::Tick:
+                c_.setValue(name, gCALV_MemberNumber(*row->row, record) != 0 ? 1 : 0);
+                break;
+            case props::Conv::List:
+                c_.setText(name, msSetEnum(name, int32_t(gCALV_MemberNumber(*row->row, record))));
+                break;
+            case props::Conv::Caption:
+                c_.setCaption(name, gCALV_MemberText(*row->row, record));
+                break;
+            case props::Conv::None:
+                break;
+        }
+    }
+}
+
 void frm_Properties::showForm() {
-    const GroupDefinition* g = groupAt(mlCurIndex);
-    if (!g) return;
-    tick("chkSingleOcc", g->bGroupInSingleOcc);
-    tick("chkMultiOcc", g->bGroupInMultiOcc);
-    setEnabled("chkRichView", g->bGroupInMultiOcc);
-    tick("chkRichView", g->bRichView);
-    setEnabled("chkNewPage", g->bGroupInSingleOcc);
-    tick("chkNewPage", g->bNewPage);
-    setEnabled("chkNewPageMO", g->bGroupInMultiOcc);
-    tick("chkNewPageMO", g->bNewPageMO);
-    setText("txtGroupCols", number(g->iGroupWidth));
-    setCaption("lblSessionDescText", gsFormDescription);
+    if (const GroupDefinition* g = groupAt(mlCurIndex)) showRows(*g, props::Mode::Form);
 }
 
 void frm_Properties::showGroup() {
-    const GroupDefinition* g = groupAt(mlCurIndex);
-    if (!g) return;
-    setText("txtLabelSearchGroups", QString());
-    setText("txtGroupLabelCode", g->sLabelCode);
-    if (g->lAlignmentGroupId < 0)
-        setValue("optGroupAlignmentDef", 1);
-    else if (g->lAlignmentGroupId == 0)
-        setValue("optGroupAlignmentEqu", 1);
-    else
-        setValue("optGroupAlignmentSpec", 1);
-    tick("chkShowGroupBox", g->bShowGroupBox);
-    setEnabled("chkCheckOnBox", g->bShowGroupBox);
-    tick("chkCheckOnBox", g->bCheckOnGroupBox);
-    tick("chkGrpBeside", g->bPlaceBeside);
-    tick("chkRepeatingGroup", g->bRepeatingGroup);
-    tick("chkGroupInSingleOcc", g->bGroupInSingleOcc);
-    tick("chkGroupInMultiOcc", g->bGroupInMultiOcc);
-    setText("txtGroupCols", number(g->iGroupWidth > 100 ? g->iGroupWidth - 100 : g->iGroupWidth));
-    setCaption("lblGroupFrameDescText", g->sFrameDesc);
-    setCaption("lblGroupTabDescText", g->sTabDesc);
-    setText("txtFormNr", number(mlCurIndex + 1));
-    if (!text("txtGroupLabelCode").isEmpty() && text("lblGroupFrameDescText").isEmpty())
-        mlGetGroupLabelData();
+    if (const GroupDefinition* g = groupAt(mlCurIndex)) showRows(*g, props::Mode::Group);
 }
 
 void frm_Properties::loadIconPreview(const QString& iconName) {
@@ -92,20 +86,7 @@ void frm_Properties::loadIconPreview(const QString& iconName) {
 }
 
 void frm_Properties::showPicture() {
-    const FieldDefinition* f = fieldAt(mlCurIndex);
-    if (!f) return;
-    loadIconPreview(f->sIconName.trimmed());
-    setText("txtFieldNamePict", f->sFieldName);
-    setText("txtIcon", f->sIconName);
-    tick("chkSingleOccPict", f->bFieldInSingleOcc);
-    tick("chkMultiOccPict", f->bFieldInMultiOcc);
-    tick("chkImmediateBehindPict", f->bImmediateBehind);
-    setText("txtLabelCodePict", f->sLabelCode);
-    setText("txtLabelLenPict", number(f->iLabelLengthSO));
-    setText("txtLabelHghtPict", number(f->iLabelHeightSO));
-    setCaption("lblLabelDescTextPict", f->sLabelDescSO);
-    const QString position = QStringLiteral("cboLabelPosPict");
-    c_.setText(position, msSetEnum(position, f->lLabelPosition));
+    if (const FieldDefinition* f = fieldAt(mlCurIndex)) showRows(*f, props::Mode::Picture);
 }
 
 int16_t frm_Properties::miGetItemData(const QString& list) const {
@@ -173,91 +154,8 @@ void frm_Properties::showField() {
     // What Cancel puts back: the show and the checks may write these two into the record.
     miLastDomainIndex = field->nDomainIndex;
     msShownTableDefault = field->sTableDefault;
-    const FieldDefinition& f = *field;
-    const auto showElement = [&] {
-        setText("txtElement", f.bMultiCurrency ? QStringLiteral("-1") : number(f.iElement));
-        setEnabled("txtElement", !f.bMultiCurrency);
-        setElementLabels(text("txtElement"));
-    };
     msZoomSessionTable.clear();
-    setText("txtFieldName", f.sFieldName);
-    showElement();
-    setText("txtLabelSearchString", QString());
-    setText("txtDomainPackage", f.sDomainPackage);
-    setText("txtDomainCode", f.sDomainCode);
-    const QString fieldType = QStringLiteral("cboFieldType");
-    c_.setText(fieldType, msSetEnum(fieldType, f.lFieldType));
-    setCaption("lblTableDefaultVal", msGetEnumDesc(f.sTableDefault.trimmed()));
-    const int16_t type = shownDataType();
-    if (type == 6 || type == 11) {
-        if (f.lControl == 7)
-            setValue("optStrList", 1);
-        else if (f.lControl == 8)
-            setValue("optStrCombo", 1);
-        else
-            setValue("optStrNormal", 1);
-    }
-    if (type == 7) showFieldEnumeration(type);
-    showFieldDefault(type);
-    tick("chkNoControl", f.sDomainPackage.isEmpty());
-    mSetLabelAlignEnum();
-    setText("txtLabelCode", f.sLabelCode);
-    mCheckOldField();
-    setText("txtDisplayFormat", f.sDisplayFormat);
-    tick("chkLinkDisplFormatToDomain", f.bLinkDisplFormatToDomain);
-    setText("txtMinInpLength", number(f.iMinInpLen));
-    setText("txtMaxDispLen", number(f.iMaxDispLen));
-    setText("txtDispHeight", number(f.iFieldHeight));
-    tick("chkLinkMaxDisplLenToDomain", f.bLinkMaxDisplLenToDomain);
-    setText("txtMaxInpLen", number(f.iMaxInpLen));
-    tick("chkLinkMaxInpLenToDomain", f.bLinkMaxInpLenToDomain);
-    setText("txtStartPosOfString", number(f.iStartPosOfString));
-    showFieldDomain();
-    showFieldMultiOccLabel();
-    setText("txtMessage", f.sMessage);
-    tick("chkEchoField", f.bEchoField);
-    const bool tableMandatory = f.bIsTableField && f.bTableMandatory;
-    tick("chkMandatoryInput", tableMandatory || f.bMandatoryInput);
-    setEnabled("chkMandatoryInput", !tableMandatory);
-    setText("txtLangUnitExpr", f.sLanguageUnitExpression);
-    const QString zoom = QStringLiteral("cboFieldZoom");
-    c_.setText(zoom, msSetEnum(zoom, f.nZoomField));
-    setText("txtFieldZoomTo", f.sZoomTo);
-    setText("txtZoomReturnField", f.sZoomReturnField);
-    setText("txtZoomToParallelMenus", f.sZoomToParallelMenus);
-    setText("txtZoomInd", number(f.iZoomIndex));
-    setText("txtSearchDesc", f.sSearchField);
-    tick("chkMultiCurrency", f.bMultiCurrency);
-    // The multi-currency box's reaction writes its own element text; the record's element stands.
-    showElement();
-    showFieldTable302();
-    setText("txtInpRefExpr", f.sInpRefExpr);
-    tick("chkSyncField", f.bSyncField);
-    showFieldDocumentation();
-    const bool oneView = gZGLOB_IsOneViewForm();
-    tick("chkImmediateBehind", f.bImmediateBehind);
-    tick("chkFieldInSingleOcc", f.bFieldInSingleOcc);
-    setEnabled("chkGrid", !oneView && f.bFieldInMultiOcc);
-    tick("chkGrid", f.bInGrid);
-    tick("chkFieldInMultiOcc", f.bFieldInMultiOcc);
-    showFieldViewField();
-    tick("chkDependent", f.bDependent);
-    tick("chkAutoEnable", f.bAutoEnable);
-    const QString position = QStringLiteral("cboLabelPosition");
-    c_.setText(position, msSetEnum(position, f.lLabelPosition));
-    setText("txtLabelHeightSO", number(f.iLabelHeightSO));
-    setText("txtLabelLengthSO", number(f.iLabelLengthSO));
-    setCaption("lblLabelDescSOText", f.sLabelDescSO);
-    setText("txtLabelHeightMO", number(f.iLabelHeightMO));
-    if (f.iLabelLengthMO == 999) {
-        tick("chkLinkLabLenToDispLen", true);
-        setText("txtLabelLengthMO", text("txtMaxDispLen"));
-    } else {
-        tick("chkLinkLabLenToDispLen", false);
-        setText("txtLabelLengthMO", number(f.iLabelLengthMO));
-    }
-    setCaption("lblLabelDescMOText", f.sLabelDescMO);
-    setCaption("lblDataTypeText", gZGLOB_DomainDisplayText(f.nDomainIndex));
+    showRows(*field, props::Mode::Field);
 }
 
 void frm_Properties::showFieldEnumeration(int16_t) {

@@ -17,7 +17,7 @@ void gHELP_SetFormHelpId(QWidget* window);
 // Sets the id of the property window's tab strip "tabProperties" to the id of tab 1 to 7.
 void gHELP_SetTabHelpId(int16_t tab);
 
-// Gives the property window's controls their ids; only the first call of a run does anything, so an
+// Gives the property window's controls the ids its layout declares; only the first call of a run does anything, so an
 // id changed at run time afterwards stays.
 void gHELP_SetControlHelpIds();
 

@@ -99,42 +99,11 @@ bool mVAL_CheckNotEmpty(frm_Properties& w, const QString& pcCtrl, const QString&
 }
 
 bool mVAL_ValidateByName(frm_Properties& w, const QString& pcCtrl) {
-    using Check = bool (*)(frm_Properties&, const QString&);
-    static const QHash<QString, Check> checks = {
-        {QStringLiteral("txtDefaultValue"), mVAL_CheckDefaultValue},
-        {QStringLiteral("txtDisplayFormat"), mVAL_CheckDisplayFormat},
-        {QStringLiteral("txtDomainCode"), mVAL_CheckDomain},
-        {QStringLiteral("txtDomainPackage"), mVAL_CheckDomain},
-        {QStringLiteral("txtElement"), mVAL_CheckElement},
-        {QStringLiteral("txtFieldName"), mVAL_CheckFieldName},
-        {QStringLiteral("txtFieldNamePict"), mVAL_CheckFieldNamePict},
-        {QStringLiteral("txtGroupLabelCode"), mVAL_CheckGroupLabelCode},
-        {QStringLiteral("txtGroupCols"), mVAL_CheckGroupCols},
-        {QStringLiteral("txtIcon"), mVAL_CheckIcon},
-        {QStringLiteral("txtInpRefExpr"), mVAL_CheckInpRefExpr},
-        {QStringLiteral("txtLabelCode"), mVAL_CheckLabelCode},
-        {QStringLiteral("txtLabelCodePict"), mVAL_CheckLabelCodePict},
-        {QStringLiteral("txtLabelHeightMO"), mVAL_CheckLabelHeightMO},
-        {QStringLiteral("txtLabelHeightSO"), mVAL_CheckLabelHeightSO},
-        {QStringLiteral("txtLabelLengthMO"), mVAL_CheckLabelLengthMO},
-        {QStringLiteral("txtLabelLengthSO"), mVAL_CheckLabelLengthSO},
-        {QStringLiteral("txtLabelLenPict"), mVAL_CheckLabelLenPict},
-        {QStringLiteral("txtLabelHghtPict"), mVAL_CheckLabelHghtPict},
-        {QStringLiteral("txtLabelSearchGroups"), mVAL_CheckLabelSearchGroups},
-        {QStringLiteral("txtLabelSearchString"), mVAL_CheckLabelSearchString},
-        {QStringLiteral("txtLangUnitExpr"), mVAL_CheckLangUnitExpr},
-        {QStringLiteral("txtMaxDispLen"), mVAL_CheckMaxDispLen},
-        {QStringLiteral("txtMaxInpLen"), mVAL_CheckMaxInpLen},
-        {QStringLiteral("txtMessage"), mVAL_CheckMessage},
-        {QStringLiteral("txtMinInpLength"), mVAL_CheckMinInpLength},
-        {QStringLiteral("txtSearchDesc"), mVAL_CheckSearchDesc},
-        {QStringLiteral("txtStartPosOfString"), mVAL_CheckStartPosOfString},
-        {QStringLiteral("txtZoomReturnField"), mVAL_CheckZoomReturnField},
-        {QStringLiteral("txtFieldZoomTo"), mVAL_CheckFieldZoomTo},
-        {QStringLiteral("cboLabelPosition"), mVAL_CheckLabelPosition},
-    };
-    const auto it = checks.constFind(pcCtrl);
-    return it == checks.constEnd() || (*it)(w, pcCtrl);
+    // The layout gives each checked control its check.
+    const props::PropertyControls& c = w.controls();
+    if (!c.contains(pcCtrl)) return true;
+    const auto check = c[pcCtrl].check;
+    return !check || check(w, pcCtrl);
 }
 
 bool mVAL_bObjectExists(frm_Properties& w, const QString& controlName) {

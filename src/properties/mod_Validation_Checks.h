@@ -1,6 +1,6 @@
 #pragma once
-// The checks of single controls of the property window, chosen by the control's name
-// (mVAL_ValidateByName). Each takes the window and the name of the control under check and accepts
+// The checks of single controls of the property window, given to their controls by the layout
+// (frm_Properties_Layout.cpp). Each takes the window and the name of the control under check and accepts
 // (true) or refuses (false) after its message.
 #include <QString>
 

@@ -84,6 +84,26 @@ TEST_F(PropSave, FieldAssignmentsLogTheirLabelAndSetTheirTablesFlag) {
     }
 }
 
+TEST_F(PropSave, ChangesAreLoggedInTheirFixedOrderWhateverOrderTheyWereMadeIn) {
+    FieldDefinition& f = gaFields[2];
+    f.iZoomIndex = 0;
+    open("f_2");
+    c().setValue("chkGrid", 0);
+    c().setText("txtZoomInd", "4");
+    c().setText("txtDefaultValue", "x");
+    c().setValue("chkSyncField", 1);
+    c().setText("txtMessage", "dem00001");
+    c().setText("txtElement", "3");
+    const QString prefix = "Field 'fld2 - Two' : ";
+    EXPECT_EQ(ok(), (QStringList{prefix + "Element changed from 1 to 3",
+                                 prefix + "Message changed from  to dem00001",
+                                 prefix + "Synchronized Field changed from False to True",
+                                 prefix + "Default Value changed from  to x",
+                                 prefix + "Zoom Index changed from 0 to 4",
+                                 prefix + "Field in grid changed from True to False"}));
+    EXPECT_TRUE(f.bChanged301 && f.bChanged302 && f.bChanged308);
+}
+
 TEST_F(PropSave, LabelSizeRules) {
     struct Row {
         const char* name;
