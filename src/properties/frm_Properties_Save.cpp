@@ -1,6 +1,7 @@
 // Copying the controls back into the record the window shows: every property that really changes
 // is logged as one line, sets the change flag of the design table that holds it and, in the end,
 // the unsaved-changes flag; the node of the record gets its new text (and a field its new image).
+#include "properties/PropertyControlIds.h"
 #include <limits>
 #include <type_traits>
 #include <variant>
@@ -150,12 +151,12 @@ bool frm_Properties::mbSaveProperties() {
 void frm_Properties::saveForm() {
     GroupDefinition* g = groupAt(mlCurIndex);
     if (!g) return;
-    applyRows(*g, {{"bGroupInSingleOcc", ticked("chkSingleOcc")},
-                   {"bGroupInMultiOcc", ticked("chkMultiOcc")},
-                   {"bRichView", ticked("chkRichView")},
-                   {"bNewPage", ticked("chkNewPage")},
-                   {"bNewPageMO", ticked("chkNewPageMO")},
-                   {"iGroupWidth", text("txtGroupCols")}});
+    applyRows(*g, {{"bGroupInSingleOcc", ticked(ctl::chkSingleOcc)},
+                   {"bGroupInMultiOcc", ticked(ctl::chkMultiOcc)},
+                   {"bRichView", ticked(ctl::chkRichView)},
+                   {"bNewPage", ticked(ctl::chkNewPage)},
+                   {"bNewPageMO", ticked(ctl::chkNewPageMO)},
+                   {"iGroupWidth", text(ctl::txtGroupCols)}});
     tree().setText(tree().selected(), host_.groupNodeText(mlCurIndex));
     if (g->bChanged) gbModified = true;
 }
@@ -165,26 +166,26 @@ bool frm_Properties::saveGroup() {
     GroupDefinition* g = groupAt(mlCurIndex);
     if (!g) return true;
     // The typed digit is the width: no 100 is added back for a width shown minus 100.
-    applyRows(*g, {{"sLabelCode", text("txtGroupLabelCode")},
+    applyRows(*g, {{"sLabelCode", text(ctl::txtGroupLabelCode)},
                    {"lAlignmentGroupId", qint64(mlGetAlignmentGroupId())},
-                   {"bShowGroupBox", ticked("chkShowGroupBox")},
-                   {"bPlaceBeside", ticked("chkGrpBeside")},
-                   {"bRepeatingGroup", ticked("chkRepeatingGroup")},
-                   {"bGroupInSingleOcc", ticked("chkGroupInSingleOcc")},
-                   {"bGroupInMultiOcc", ticked("chkGroupInMultiOcc")},
-                   {"bCheckOnGroupBox", ticked("chkCheckOnBox")},
-                   {"iGroupWidth", text("txtGroupCols")}});
-    g->sFrameDesc = text("lblGroupFrameDescText");
-    g->sTabDesc = text("lblGroupTabDescText");
+                   {"bShowGroupBox", ticked(ctl::chkShowGroupBox)},
+                   {"bPlaceBeside", ticked(ctl::chkGrpBeside)},
+                   {"bRepeatingGroup", ticked(ctl::chkRepeatingGroup)},
+                   {"bGroupInSingleOcc", ticked(ctl::chkGroupInSingleOcc)},
+                   {"bGroupInMultiOcc", ticked(ctl::chkGroupInMultiOcc)},
+                   {"bCheckOnGroupBox", ticked(ctl::chkCheckOnBox)},
+                   {"iGroupWidth", text(ctl::txtGroupCols)}});
+    g->sFrameDesc = text(ctl::lblGroupFrameDescText);
+    g->sTabDesc = text(ctl::lblGroupTabDescText);
     tree().setText(tree().selected(), host_.groupNodeText(mlCurIndex));
     if (g->bChanged) gbModified = true;
     return true;
 }
 
-std::optional<qint64> frm_Properties::chosenItemData(const char* list) const {
+std::optional<qint64> frm_Properties::chosenItemData(const props::ControlId& list) const {
     // A list without a chosen entry leaves the record's value.
-    if (c_.listIndex(QLatin1String(list)) < 0) return std::nullopt;
-    return qint64(miGetItemData(QLatin1String(list)));
+    if (c_.listIndex(list) < 0) return std::nullopt;
+    return qint64(miGetItemData(list));
 }
 
 void frm_Properties::savePicture() {
@@ -192,25 +193,25 @@ void frm_Properties::savePicture() {
     FieldDefinition* f = fieldAt(mlCurIndex);
     if (!f) return;
     // A picture without a label has length 0 and height 1; its MO label is its SO label.
-    NewValue length = text("txtLabelLenPict");
-    NewValue height = text("txtLabelHghtPict");
-    if (mVAL_lValue(text("txtLabelLenPict")) < 1 && text("txtLabelCodePict").trimmed().isEmpty()) {
+    NewValue length = text(ctl::txtLabelLenPict);
+    NewValue height = text(ctl::txtLabelHghtPict);
+    if (mVAL_lValue(text(ctl::txtLabelLenPict)) < 1 && text(ctl::txtLabelCodePict).trimmed().isEmpty()) {
         length = qint64(0);
         height = qint64(1);
     }
-    const std::optional<qint64> position = chosenItemData("cboLabelPosPict");
-    applyRows(*f, {{"sFieldName", text("txtFieldNamePict")},
-                   {"sLabelCode", text("txtLabelCodePict")},
-                   {"bImmediateBehind", ticked("chkImmediateBehindPict")},
-                   {"bFieldInSingleOcc", ticked("chkSingleOccPict")},
-                   {"bFieldInMultiOcc", ticked("chkMultiOccPict")},
+    const std::optional<qint64> position = chosenItemData(ctl::cboLabelPosPict);
+    applyRows(*f, {{"sFieldName", text(ctl::txtFieldNamePict)},
+                   {"sLabelCode", text(ctl::txtLabelCodePict)},
+                   {"bImmediateBehind", ticked(ctl::chkImmediateBehindPict)},
+                   {"bFieldInSingleOcc", ticked(ctl::chkSingleOccPict)},
+                   {"bFieldInMultiOcc", ticked(ctl::chkMultiOccPict)},
                    {"lLabelPosition", position ? std::optional<NewValue>(*position) : std::nullopt},
-                   {"sIconName", text("txtIcon")},
+                   {"sIconName", text(ctl::txtIcon)},
                    {"iLabelLengthSO", length},
                    {"iLabelHeightSO", height},
                    {"iLabelLengthMO", length},
                    {"iLabelHeightMO", height}});
-    f->sLabelDescSO = f->sLabelDescMO = text("lblLabelDescTextPict");
+    f->sLabelDescSO = f->sLabelDescMO = text(ctl::lblLabelDescTextPict);
     f->bChanged = f->bChanged301 || f->bChanged308;
     retextFieldNodes();
     if (f->bChanged) gbModified = true;
@@ -232,7 +233,7 @@ bool frm_Properties::saveField() {
     FieldDefinition* field = fieldAt(mlCurIndex);
     if (!field) return true;
     FieldDefinition& f = *field;
-    if (f.sFieldName != text("txtFieldName")) {
+    if (f.sFieldName != text(ctl::txtFieldName)) {
         f.bIsTableField = mbCurrentIsTableField;
         f.bTableFieldChecked = true;
         if (mbCurrentIsTableField) {
@@ -245,98 +246,98 @@ bool frm_Properties::saveField() {
             msNewNodeType = QStringLiteral("ntfield");
         }
     }
-    if (text("txtDomainCode").isEmpty()) msNewNodeType = QStringLiteral("label");
+    if (text(ctl::txtDomainCode).isEmpty()) msNewNodeType = QStringLiteral("label");
     mSetLabelAlignEnum();
-    const auto item = [this](const char* list) -> std::optional<NewValue> {
+    const auto item = [this](const props::ControlId& list) -> std::optional<NewValue> {
         if (const std::optional<qint64> data = chosenItemData(list)) return NewValue(*data);
         return std::nullopt;
     };
     // A table field that its table declares mandatory is not mandatory by the form.
-    const bool mandatory = !(f.bIsTableField && f.bTableMandatory) && ticked("chkMandatoryInput");
-    applyRows(f, {{"sFieldName", text("txtFieldName")},
-                  {"iElement", qint64(std::abs(mVAL_lValue(text("txtElement"))))},
-                  {"sDomainPackage", text("txtDomainPackage")},
-                  {"sDomainCode", text("txtDomainCode")},
-                  {"lFieldType", item("cboFieldType")},
-                  {"sDisplayFormat", text("txtDisplayFormat")},
-                  {"bLinkDisplFormatToDomain", ticked("chkLinkDisplFormatToDomain")},
-                  {"iMinInpLen", text("txtMinInpLength")},
-                  {"iMaxDispLen", text("txtMaxDispLen")},
-                  {"bLinkMaxDisplLenToDomain", ticked("chkLinkMaxDisplLenToDomain")},
-                  {"iMaxInpLen", text("txtMaxInpLen")},
-                  {"bLinkMaxInpLenToDomain", ticked("chkLinkMaxInpLenToDomain")},
-                  {"iStartPosOfString", text("txtStartPosOfString")},
-                  {"bDefault", ticked("chkDefault")},
-                  {"sMessage", text("txtMessage")},
-                  {"bEchoField", ticked("chkEchoField")},
+    const bool mandatory = !(f.bIsTableField && f.bTableMandatory) && ticked(ctl::chkMandatoryInput);
+    applyRows(f, {{"sFieldName", text(ctl::txtFieldName)},
+                  {"iElement", qint64(std::abs(mVAL_lValue(text(ctl::txtElement))))},
+                  {"sDomainPackage", text(ctl::txtDomainPackage)},
+                  {"sDomainCode", text(ctl::txtDomainCode)},
+                  {"lFieldType", item(ctl::cboFieldType)},
+                  {"sDisplayFormat", text(ctl::txtDisplayFormat)},
+                  {"bLinkDisplFormatToDomain", ticked(ctl::chkLinkDisplFormatToDomain)},
+                  {"iMinInpLen", text(ctl::txtMinInpLength)},
+                  {"iMaxDispLen", text(ctl::txtMaxDispLen)},
+                  {"bLinkMaxDisplLenToDomain", ticked(ctl::chkLinkMaxDisplLenToDomain)},
+                  {"iMaxInpLen", text(ctl::txtMaxInpLen)},
+                  {"bLinkMaxInpLenToDomain", ticked(ctl::chkLinkMaxInpLenToDomain)},
+                  {"iStartPosOfString", text(ctl::txtStartPosOfString)},
+                  {"bDefault", ticked(ctl::chkDefault)},
+                  {"sMessage", text(ctl::txtMessage)},
+                  {"bEchoField", ticked(ctl::chkEchoField)},
                   {"iFieldLength", qint64(mCalculateFieldLength())},
                   {"bMandatoryInput", mandatory},
-                  {"sLanguageUnitExpression", text("txtLangUnitExpr")},
-                  {"sLabelCode", text("txtLabelCode")},
-                  {"nZoomField", item("cboFieldZoom")},
-                  {"sZoomTo", text("txtFieldZoomTo")},
-                  {"sZoomReturnField", text("txtZoomReturnField")},
-                  {"sZoomToParallelMenus", text("txtZoomToParallelMenus")},
-                  {"bMultiCurrency", ticked("chkMultiCurrency")},
-                  {"sInpRefExpr", text("txtInpRefExpr")},
-                  {"bSyncField", ticked("chkSyncField")},
-                  {"sDefaultValue", text("txtDefaultValue")}});
+                  {"sLanguageUnitExpression", text(ctl::txtLangUnitExpr)},
+                  {"sLabelCode", text(ctl::txtLabelCode)},
+                  {"nZoomField", item(ctl::cboFieldZoom)},
+                  {"sZoomTo", text(ctl::txtFieldZoomTo)},
+                  {"sZoomReturnField", text(ctl::txtZoomReturnField)},
+                  {"sZoomToParallelMenus", text(ctl::txtZoomToParallelMenus)},
+                  {"bMultiCurrency", ticked(ctl::chkMultiCurrency)},
+                  {"sInpRefExpr", text(ctl::txtInpRefExpr)},
+                  {"bSyncField", ticked(ctl::chkSyncField)},
+                  {"sDefaultValue", text(ctl::txtDefaultValue)}});
     if (msNewNodeType == QLatin1String("label") || msNewNodeType == QLatin1String("ntfield"))
         f.nTableFieldIndex = 0;
     tree().setImage(tree().selected(), msNewNodeType);
     const bool twoViews = !gZGLOB_IsOneViewForm();
-    const bool noLabel = text("txtLabelCode").trimmed().isEmpty();
+    const bool noLabel = text(ctl::txtLabelCode).trimmed().isEmpty();
     // The label sizes: no label has length 0 and height 1; a linked MO length is 999; a one-line MO
     // label is never shorter than the field.
-    NewValue lengthSO = text("txtLabelLengthSO");
-    NewValue heightSO = text("txtLabelHeightSO");
-    if (mVAL_lValue(text("txtLabelLengthSO")) < 1 && noLabel) {
+    NewValue lengthSO = text(ctl::txtLabelLengthSO);
+    NewValue heightSO = text(ctl::txtLabelHeightSO);
+    if (mVAL_lValue(text(ctl::txtLabelLengthSO)) < 1 && noLabel) {
         lengthSO = qint64(0);
         heightSO = qint64(1);
     }
-    const int typedMO = mVAL_lValue(text("txtLabelLengthMO"));
+    const int typedMO = mVAL_lValue(text(ctl::txtLabelLengthMO));
     NewValue lengthMO = qint64(0);
     NewValue heightMO = qint64(1);
     if (!(typedMO < 1 && noLabel)) {
-        heightMO = text("txtLabelHeightMO");
-        if (ticked("chkLinkLabLenToDispLen"))
+        heightMO = text(ctl::txtLabelHeightMO);
+        if (ticked(ctl::chkLinkLabLenToDispLen))
             lengthMO = qint64(999);
         else if (typedMO == 0)
             lengthMO = qint64(0);
-        else if (mVAL_lValue(text("txtLabelHeightMO")) >= 2)
+        else if (mVAL_lValue(text(ctl::txtLabelHeightMO)) >= 2)
             lengthMO = qint64(typedMO);
         else
             lengthMO = std::max<qint64>(mCalculateFieldLength(), typedMO);
     }
     std::optional<NewValue> alignment = NewValue(qint64(0));
-    if (enabled("cboDataAli")) alignment = item("cboDataAli");
+    if (enabled(ctl::cboDataAli)) alignment = item(ctl::cboDataAli);
     std::optional<NewValue> viewField, occIndependent;
     if (twoViews) {
-        viewField = NewValue(enabled("chkViewField") && ticked("chkViewField"));
-        occIndependent = NewValue(ticked("chkOccIndependent"));
+        viewField = NewValue(enabled(ctl::chkViewField) && ticked(ctl::chkViewField));
+        occIndependent = NewValue(ticked(ctl::chkOccIndependent));
     }
-    applyRows(f, {{"bImmediateBehind", ticked("chkImmediateBehind")},
-                  {"bFieldInSingleOcc", ticked("chkFieldInSingleOcc")},
-                  {"bFieldInMultiOcc", ticked("chkFieldInMultiOcc")},
-                  {"iZoomIndex", text("txtZoomInd")},
-                  {"sSearchField", text("txtSearchDesc")},
-                  {"iYesValue", qint64(miGetItemData(QStringLiteral("cboYesValue")))},
-                  {"iLinkedConst", qint64(miGetItemData(QStringLiteral("cboLinkedValue")))},
+    applyRows(f, {{"bImmediateBehind", ticked(ctl::chkImmediateBehind)},
+                  {"bFieldInSingleOcc", ticked(ctl::chkFieldInSingleOcc)},
+                  {"bFieldInMultiOcc", ticked(ctl::chkFieldInMultiOcc)},
+                  {"iZoomIndex", text(ctl::txtZoomInd)},
+                  {"sSearchField", text(ctl::txtSearchDesc)},
+                  {"iYesValue", qint64(miGetItemData(ctl::cboYesValue))},
+                  {"iLinkedConst", qint64(miGetItemData(ctl::cboLinkedValue))},
                   {"lControl", qint64(mlControlType())},
-                  {"iFieldHeight", text("txtDispHeight")},
-                  {"bAutoEnable", ticked("chkAutoEnable")},
+                  {"iFieldHeight", text(ctl::txtDispHeight)},
+                  {"bAutoEnable", ticked(ctl::chkAutoEnable)},
                   {"iDataAli", alignment},
                   {"bIsViewField", viewField},
                   {"bOccIndependentViewField", occIndependent},
-                  {"bDependent", ticked("chkDependent")},
-                  {"lLabelPosition", item("cboLabelPosition")},
+                  {"bDependent", ticked(ctl::chkDependent)},
+                  {"lLabelPosition", item(ctl::cboLabelPosition)},
                   {"iLabelLengthSO", lengthSO},
                   {"iLabelHeightSO", heightSO},
                   {"iLabelLengthMO", lengthMO},
                   {"iLabelHeightMO", heightMO},
-                  {"bInGrid", ticked("chkGrid")}});
-    f.sLabelDescSO = text("lblLabelDescSOText");
-    f.sLabelDescMO = text("lblLabelDescMOText");
+                  {"bInGrid", ticked(ctl::chkGrid)}});
+    f.sLabelDescSO = text(ctl::lblLabelDescSOText);
+    f.sLabelDescMO = text(ctl::lblLabelDescMOText);
     f.bChanged = f.bChanged301 || f.bChanged302 || f.bChanged308;
     retextFieldNodes();
     if (f.bChanged) gbModified = true;

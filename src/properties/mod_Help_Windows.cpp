@@ -1,4 +1,5 @@
 #include "properties/mod_Help_Windows.h"
+#include "properties/PropertyControlIds.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -44,110 +45,122 @@ constexpr NamedId kPropertyWindowByTag[] = {
 
 constexpr qint32 kTabIds[] = {340, 610, 860, 220, 730, 1000, 110};
 
-constexpr NamedId kControlIds[] = {
-    // tab 1
-    {"txtFieldName", 370},
-    {"txtElement", 360},
-    {"cboFieldType", 380},
-    {"chkNoControl", 410},
-    {"txtDomainPackage", 350},
-    {"txtDomainCode", 350},
-    {"txtDefaultValue", 411},
-    {"chkDefault", 390},
-    {"lblTableDefaultVal", 390},
-    {"chkMandatoryInput", 400},
-    // tab 2
-    {"txtLabelCode", 670},
-    {"txtLabelLengthSO", 680},
-    {"txtLabelHeightSO", 650},
-    {"txtLabelLengthMO", 690},
-    {"txtLabelHeightMO", 660},
-    {"cboLabelPosition", 710},
-    {"chkLinkLabLenToDispLen", 700},
-    {"txtLabelSearchString", 720},
-    // tab 3
-    {"chkFieldInSingleOcc", 900},
-    {"chkFieldInMultiOcc", 940},
-    {"chkDependent", 890},
-    {"chkImmediateBehind", 880},
-    {"cboLinkedValue", 870},
-    {"chkViewField", 950},
-    {"chkGrid", 930},
-    {"chkOccIndependent", 955},
-    // tab 4
-    {"txtMinInpLength", 320},
-    {"chkLinkDisplFormatToDomain", 250},
-    {"txtDisplayFormat", 270},
-    {"chkLinkMaxDisplLenToDomain", 240},
-    {"txtMaxDispLen", 310},
-    {"chkLinkMaxInpLenToDomain", 230},
-    {"txtMaxInpLen", 320},
-    {"cboDataAli", 260},
-    {"txtDispHeight", 280},
-    // tab 5
-    {"txtLangUnitExpr", 790},
-    {"txtInpRefExpr", 780},
-    {"txtStartPosOfString", 820},
-    {"txtMessage", 800},
-    {"chkEchoField", 740},
-    {"chkMultiCurrency", 810},
-    {"chkSyncField", 830},
-    {"chkDocu", 840},
-    // tab 6
-    {"cboFieldZoom", 1060},
-    {"txtFieldZoomTo", 1070},
-    {"txtZoomReturnField", 1040},
-    {"txtZoomInd", 1050},
-    {"txtSearchDesc", 1010},
-    // tab 7
-    {"optCheckbox", 130},
-    {"optListbox", 160},
-    {"chkAutoEnable", 120},
-    {"cboYesValue", 140},
-    {"optOptionset", 210},
-    {"optStrCombo", 150},
-    {"optStrList", 170},
-    {"optStrNormal", 200},
-    {"chkSegmented", 211},
-    // picture mode
-    {"txtFieldNamePict", 850},
-    {"txtLabelCodePict", 850},
-    {"txtLabelLenPict", 850},
-    {"txtLabelHghtPict", 850},
-    {"cboLabelPosPict", 850},
-    {"chkSingleOccPict", 850},
-    {"chkMultiOccPict", 850},
-    {"chkImmediateBehindPict", 850},
-    {"txtLabelSearchPict", 850},
-    {"txtIcon", 850},
-    // group mode
-    {"txtGroupLabelCode", 520},
-    {"optGroupAlignmentDef", 430},
-    {"optGroupAlignmentEqu", 440},
-    {"chkGroupInSingleOcc", 460},
-    {"chkGroupInMultiOcc", 550},
-    {"chkRepeatingGroup", 560},
-    {"chkShowGroupBox", 580},
-    {"optGroupAlignmentSpec", 510},
-    {"txtGroupCols", 590},
-    {"txtLabelSearchGroups", 570},
-    {"txtFormNr", 490},
-    {"lblGroupFrameDescText", 500},
-    {"chkCheckOnBox", 470},
-    {"chkGrpBeside", 530},
-    {"lblGroupTabDescText", 600},
-    // form mode
-    {"chkSingleOcc", 970},
-    {"chkMultiOcc", 980},
-    {"chkNewPage", 990},
-    {"chkNewPageMO", 990},
-    {"chkRichView", 995},
+struct ControlHelpId {
+    props::ControlId control;
+    qint32 id;
 };
 
-template <std::size_t N>
-std::optional<qint32> idOf(const NamedId (&table)[N], const QString& name) {
-    for (const NamedId& row : table)
-        if (name == QLatin1String(row.name)) return row.id;
+const ControlHelpId kControlIds[] = {
+    // tab 1
+    {ctl::txtFieldName, 370},
+    {ctl::txtElement, 360},
+    {ctl::cboFieldType, 380},
+    {ctl::chkNoControl, 410},
+    {ctl::txtDomainPackage, 350},
+    {ctl::txtDomainCode, 350},
+    {ctl::txtDefaultValue, 411},
+    {ctl::chkDefault, 390},
+    {ctl::lblTableDefaultVal, 390},
+    {ctl::chkMandatoryInput, 400},
+    // tab 2
+    {ctl::txtLabelCode, 670},
+    {ctl::txtLabelLengthSO, 680},
+    {ctl::txtLabelHeightSO, 650},
+    {ctl::txtLabelLengthMO, 690},
+    {ctl::txtLabelHeightMO, 660},
+    {ctl::cboLabelPosition, 710},
+    {ctl::chkLinkLabLenToDispLen, 700},
+    {ctl::txtLabelSearchString, 720},
+    // tab 3
+    {ctl::chkFieldInSingleOcc, 900},
+    {ctl::chkFieldInMultiOcc, 940},
+    {ctl::chkDependent, 890},
+    {ctl::chkImmediateBehind, 880},
+    {ctl::cboLinkedValue, 870},
+    {ctl::chkViewField, 950},
+    {ctl::chkGrid, 930},
+    {ctl::chkOccIndependent, 955},
+    // tab 4
+    {ctl::txtMinInpLength, 320},
+    {ctl::chkLinkDisplFormatToDomain, 250},
+    {ctl::txtDisplayFormat, 270},
+    {ctl::chkLinkMaxDisplLenToDomain, 240},
+    {ctl::txtMaxDispLen, 310},
+    {ctl::chkLinkMaxInpLenToDomain, 230},
+    {ctl::txtMaxInpLen, 320},
+    {ctl::cboDataAli, 260},
+    {ctl::txtDispHeight, 280},
+    // tab 5
+    {ctl::txtLangUnitExpr, 790},
+    {ctl::txtInpRefExpr, 780},
+    {ctl::txtStartPosOfString, 820},
+    {ctl::txtMessage, 800},
+    {ctl::chkEchoField, 740},
+    {ctl::chkMultiCurrency, 810},
+    {ctl::chkSyncField, 830},
+    {ctl::chkDocu, 840},
+    // tab 6
+    {ctl::cboFieldZoom, 1060},
+    {ctl::txtFieldZoomTo, 1070},
+    {ctl::txtZoomReturnField, 1040},
+    {ctl::txtZoomInd, 1050},
+    {ctl::txtSearchDesc, 1010},
+    // tab 7
+    {ctl::optCheckbox, 130},
+    {ctl::optListbox, 160},
+    {ctl::chkAutoEnable, 120},
+    {ctl::cboYesValue, 140},
+    {ctl::optOptionset, 210},
+    {ctl::optStrCombo, 150},
+    {ctl::optStrList, 170},
+    {ctl::optStrNormal, 200},
+    {ctl::chkSegmented, 211},
+    // picture mode
+    {ctl::txtFieldNamePict, 850},
+    {ctl::txtLabelCodePict, 850},
+    {ctl::txtLabelLenPict, 850},
+    {ctl::txtLabelHghtPict, 850},
+    {ctl::cboLabelPosPict, 850},
+    {ctl::chkSingleOccPict, 850},
+    {ctl::chkMultiOccPict, 850},
+    {ctl::chkImmediateBehindPict, 850},
+    {ctl::txtLabelSearchPict, 850},
+    {ctl::txtIcon, 850},
+    // group mode
+    {ctl::txtGroupLabelCode, 520},
+    {ctl::optGroupAlignmentDef, 430},
+    {ctl::optGroupAlignmentEqu, 440},
+    {ctl::chkGroupInSingleOcc, 460},
+    {ctl::chkGroupInMultiOcc, 550},
+    {ctl::chkRepeatingGroup, 560},
+    {ctl::chkShowGroupBox, 580},
+    {ctl::optGroupAlignmentSpec, 510},
+    {ctl::txtGroupCols, 590},
+    {ctl::txtLabelSearchGroups, 570},
+    {ctl::txtFormNr, 490},
+    {ctl::lblGroupFrameDescText, 500},
+    {ctl::chkCheckOnBox, 470},
+    {ctl::chkGrpBeside, 530},
+    {ctl::lblGroupTabDescText, 600},
+    // form mode
+    {ctl::chkSingleOcc, 970},
+    {ctl::chkMultiOcc, 980},
+    {ctl::chkNewPage, 990},
+    {ctl::chkNewPageMO, 990},
+    {ctl::chkRichView, 995},
+};
+
+bool names(const NamedId& row, const QString& name) {
+    return name == QLatin1String(row.name);
+}
+bool names(const ControlHelpId& row, const QString& name) {
+    return row.control == name;
+}
+
+template <class Row, std::size_t N>
+std::optional<qint32> idOf(const Row (&table)[N], const QString& name) {
+    for (const Row& row : table)
+        if (names(row, name)) return row.id;
     return std::nullopt;
 }
 
@@ -234,7 +247,7 @@ void gHELP_SetFormHelpId(QWidget* window) {
 
 void gHELP_SetTabHelpId(int16_t tab) {
     if (tab < 1 || tab > 7 || !propertyWindow()) return;
-    gHELP_SetHelpContextId(propertyWindow()->findChild<QWidget*>(QStringLiteral("tabProperties")),
+    gHELP_SetHelpContextId(propertyWindow()->findChild<QWidget*>(ctl::tabProperties),
                            kTabIds[tab - 1]);
 }
 
