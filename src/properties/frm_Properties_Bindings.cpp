@@ -74,8 +74,8 @@ QStringList gPROP_CheckBindings(std::span<Binding<Record>> rows) {
     for (Binding<Record>& b : rows) {
         const QString where = QStringLiteral("%1 row %2")
                                   .arg(QLatin1String(modeName(b.mode)),
-                                       b.control ? QLatin1String(b.control) : QLatin1String("(no control)"));
-        if (b.control && !controls.contains(QLatin1String(b.control)))
+                                       b.control ? b.control->name() : QStringLiteral("(no control)"));
+        if (b.control && !controls.contains(*b.control))
             faults << where + QStringLiteral(": the layout has no such control");
         if (b.conv != Conv::None && !b.control) faults << where + QStringLiteral(": a conversion without a control");
         b.row = nullptr;

@@ -18,6 +18,7 @@
 
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Calvoro_Records_Members.h"
+#include "properties/PropertyControls.h"
 
 class frm_Properties;
 
@@ -43,9 +44,9 @@ using NewValue = std::variant<bool, qint64, QString>;
 template <class Record>
 struct Binding {
     Mode mode;
-    // The control as the layout names it; nullptr for a step of the show that belongs to no single
-    // control, or a member computed from several.
-    const char* control;
+    // The control; none for a step of the show that belongs to no single control, or a member computed
+    // from several.
+    std::optional<props::ControlId> control;
     std::optional<MemberPointer<Record>> member = std::nullopt;
     Conv conv = Conv::None;
     // Runs before the value is shown (an enabled state that the value's reaction reads).

@@ -15,6 +15,7 @@
 #include "properties/frm_Properties_Bindings.h"
 #include "properties/mod_Validation.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"
+#include "properties/PropertyControlIds.h"
 
 namespace {
 
@@ -127,12 +128,12 @@ void frm_Properties::copyBack(Record& record, props::Mode mode) {
         if (row.value) return row.value(*this, record);
         switch (row.conv) {
             case props::Conv::Tick:
-                return NewValue(ticked(row.control));
+                return NewValue(ticked(*row.control));
             case props::Conv::List:
-                if (const std::optional<qint64> data = chosenItemData(row.control)) return NewValue(*data);
+                if (const std::optional<qint64> data = chosenItemData(*row.control)) return NewValue(*data);
                 return std::nullopt;
             default:
-                return NewValue(text(row.control));
+                return NewValue(text(*row.control));
         }
     };
     size_t first = 0;
@@ -158,7 +159,7 @@ void frm_Properties::copyBack(Record& record, props::Mode mode) {
         first = end + 1;
     }
     for (const props::Binding<Record>* row : rows.captions)
-        record.*std::get<QString Record::*>(row->row->pointer) = text(row->control);
+        record.*std::get<QString Record::*>(row->row->pointer) = text(*row->control);
 }
 
 void frm_Properties::saveForm() {
@@ -179,10 +180,10 @@ bool frm_Properties::saveGroup() {
     return true;
 }
 
-std::optional<qint64> frm_Properties::chosenItemData(const char* list) const {
+std::optional<qint64> frm_Properties::chosenItemData(const props::ControlId& list) const {
     // A list without a chosen entry leaves the record's value.
-    if (c_.listIndex(QLatin1String(list)) < 0) return std::nullopt;
-    return qint64(miGetItemData(QLatin1String(list)));
+    if (c_.listIndex(list) < 0) return std::nullopt;
+    return qint64(miGetItemData(list));
 }
 
 void frm_Properties::savePicture() {
@@ -211,7 +212,7 @@ bool frm_Properties::saveField() {
     FieldDefinition* field = fieldAt(mlCurIndex);
     if (!field) return true;
     FieldDefinition& f = *field;
-    if (f.sFieldName != text("txtFieldName")) {
+    if (f.sFieldName != text(ctl::txtFieldName)) {
         f.bIsTableField = mbCurrentIsTableField;
         f.bTableFieldChecked = true;
         if (mbCurrentIsTableField) {
@@ -224,7 +225,7 @@ bool frm_Properties::saveField() {
             msNewNodeType = QStringLiteral("ntfield");
         }
     }
-    if (text("txtDomainCode").isEmpty()) msNewNodeType = QStringLiteral("label");
+    if (text(ctl::txtDomainCode).isEmpty()) msNewNodeType = QStringLiteral("label");
     mSetLabelAlignEnum();
     copyBack(f, props::Mode::Field);
     f.bChanged = f.bChanged301 || f.bChanged302 || f.bChanged308;

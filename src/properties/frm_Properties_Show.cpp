@@ -15,6 +15,7 @@
 #include "server/mod_External.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"
 #include "storage/mod_DesignDefinitions.h"
+#include "properties/PropertyControlIds.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ void frm_Properties::showRows(const Record& record, props::Mode mode) {
             row->show(*this, record);
             continue;
         }
-        const QString name = QLatin1String(row->control);
+        const props::ControlId& name = *row->control;
         switch (row->conv) {
             case props::Conv::Text:
                 c_.setText(name, gCALV_MemberText(*row->row, record));
@@ -77,10 +78,10 @@ void frm_Properties::showGroup() {
 }
 
 void frm_Properties::loadIconPreview(const QString& iconName) {
-    const QString image = QStringLiteral("imgIcon");
+    const props::ControlId image = ctl::imgIcon;
     const QString file = iconName.isEmpty() ? QString() : msGetIconFile(iconName);
     c_.setPicture(image, file);
-    const props::Control& frame = c_[QStringLiteral("fraIconPreview")];
+    const props::Control& frame = c_[ctl::fraIconPreview];
     const props::Control& img = c_[image];
     c_.setGeometry(image, img.left, img.top, frame.width, frame.height);
 }
@@ -89,7 +90,7 @@ void frm_Properties::showPicture() {
     if (const FieldDefinition* f = fieldAt(mlCurIndex)) showRows(*f, props::Mode::Picture);
 }
 
-int16_t frm_Properties::miGetItemData(const QString& list) const {
+int16_t frm_Properties::miGetItemData(const props::ControlId& list) const {
     const props::Control& c = c_[list];
     if (c.listIndex < 0 || c.listIndex >= c.items.size()) return 0;
     return int16_t(c.items[c.listIndex].data);
@@ -143,8 +144,8 @@ int16_t frm_Properties::miGetEnumIndexByDesc(const QString& sDesc) const {
 
 void frm_Properties::setElementLabels(const QString& element) {
     for (int k = 1; k <= 6; ++k) {
-        c_.setCaption(QStringLiteral("lblFieldNameText(%1)").arg(k), text("txtFieldName"));
-        c_.setCaption(QStringLiteral("lblElementText(%1)").arg(k), element);
+        c_.setCaption(ctl::lblFieldNameText(k), text(ctl::txtFieldName));
+        c_.setCaption(ctl::lblElementText(k), element);
     }
 }
 
@@ -162,79 +163,79 @@ void frm_Properties::showFieldEnumeration(int16_t) {
     const FieldDefinition* f = fieldAt(mlCurIndex);
     if (f->lControl == 1) {
         miControlTypeState = 1;
-        setValue("optCheckbox", 1);
+        setValue(ctl::optCheckbox, 1);
         mFillYesValue(f->nDomainIndex);
-        const QString yes = QStringLiteral("cboYesValue");
+        const props::ControlId yes = ctl::cboYesValue;
         c_.setText(yes, msSetEnum(yes, f->iYesValue));
     } else {
         miControlTypeState = f->lControl == 2 ? 2 : 3;
-        setValue(f->lControl == 2 ? "optListbox" : "optOptionset", 1);
-        c_.clearItems(QStringLiteral("cboYesValue"));
+        setValue(f->lControl == 2 ? ctl::optListbox : ctl::optOptionset, 1);
+        c_.clearItems(ctl::cboYesValue);
     }
-    if (ticked("chkDefault"))
+    if (ticked(ctl::chkDefault))
         mFillDefaultValue(f->nDomainIndex);
     else
-        c_.clearItems(QStringLiteral("cboDefaultValue"));
-    setVisible("cboDefaultValue", true);
-    c_.setTabStop(QStringLiteral("txtDefaultValue"), false);
+        c_.clearItems(ctl::cboDefaultValue);
+    setVisible(ctl::cboDefaultValue, true);
+    c_.setTabStop(ctl::txtDefaultValue, false);
 }
 
 void frm_Properties::showFieldDefault(int16_t type) {
     const FieldDefinition* f = fieldAt(mlCurIndex);
     const EnumValue* fieldType = nullptr;
-    const int data = miGetItemData(QStringLiteral("cboFieldType"));
+    const int data = miGetItemData(ctl::cboFieldType);
     if (data >= 0 && data < int(gaFieldTypes.size())) fieldType = &gaFieldTypes[size_t(data)];
     const QString name = fieldType ? fieldType->sName : QString();
     if (name != QLatin1String("display") && name != QLatin1String("display.alone")) {
-        tick("chkDefault", f->bDefault);
-        setEnabled("chkDefault", true);
-        setText("txtDefaultValue", f->sDefaultValue);
-        if (ticked("chkDefault") && type == 7) {
-            const QString combo = QStringLiteral("cboDefaultValue");
+        tick(ctl::chkDefault, f->bDefault);
+        setEnabled(ctl::chkDefault, true);
+        setText(ctl::txtDefaultValue, f->sDefaultValue);
+        if (ticked(ctl::chkDefault) && type == 7) {
+            const props::ControlId combo = ctl::cboDefaultValue;
             const int16_t constant = miGetEnumIndex(f->sDefaultValue);
             if (constant == -1)
                 c_.setText(combo, f->sDefaultValue);
             else
                 c_.setText(combo, msSetEnum(combo, constant));
         }
-        setEnabled("txtDefaultValue", f->bDefault);
+        setEnabled(ctl::txtDefaultValue, f->bDefault);
     } else {
-        tick("chkDefault", false);
-        setEnabled("chkDefault", false);
-        setText("txtDefaultValue", QString());
-        setEnabled("txtDefaultValue", false);
+        tick(ctl::chkDefault, false);
+        setEnabled(ctl::chkDefault, false);
+        setText(ctl::txtDefaultValue, QString());
+        setEnabled(ctl::txtDefaultValue, false);
     }
-    setEnabled("cboDefaultValue", enabled("txtDefaultValue"));
+    setEnabled(ctl::cboDefaultValue, enabled(ctl::txtDefaultValue));
 }
 
 void frm_Properties::showFieldDomain() {
     FieldDefinition* f = fieldAt(mlCurIndex);
-    if (!text("txtDomainPackage").isEmpty()) {
+    if (!text(ctl::txtDomainPackage).isEmpty()) {
         if (shownDataType() == 0) {
             gCALV_FillDomains();
             gCALV_FillEnumSets();
         }
         mSetDomainData();
-        const QString align = QStringLiteral("cboDataAli");
-        if (enabled("cboDataAli")) c_.setText(align, msSetEnum(align, f->iDataAli));
+        const props::ControlId align = ctl::cboDataAli;
+        if (enabled(ctl::cboDataAli)) c_.setText(align, msSetEnum(align, f->iDataAli));
         return;
     }
-    for (const char* name : {"optCheckbox", "optListbox", "optOptionset", "cboYesValue", "cboDataAli"})
+    for (const props::ControlId& name : {ctl::optCheckbox, ctl::optListbox, ctl::optOptionset, ctl::cboYesValue, ctl::cboDataAli})
         setEnabled(name, false);
-    c_.clearItems(QStringLiteral("cboDataAli"));
-    for (const char* name : {"optStrNormal", "optStrList", "optStrCombo"}) setEnabled(name, false);
+    c_.clearItems(ctl::cboDataAli);
+    for (const props::ControlId& name : {ctl::optStrNormal, ctl::optStrList, ctl::optStrCombo}) setEnabled(name, false);
 }
 
 void frm_Properties::showFieldMultiOccLabel() {
     const FieldDefinition* f = fieldAt(mlCurIndex);
     if (gZGLOB_IsOneViewForm() || f->sDomainPackage.isEmpty()) {
-        for (const char* name : {"chkLinkLabLenToDispLen", "txtLabelLengthMO", "txtLabelHeightMO"})
+        for (const props::ControlId& name : {ctl::chkLinkLabLenToDispLen, ctl::txtLabelLengthMO, ctl::txtLabelHeightMO})
             setEnabled(name, false);
         return;
     }
-    setEnabled("chkLinkLabLenToDispLen", true);
-    setEnabled("txtLabelHeightMO", true);
-    setEnabled("txtLabelLengthMO", !ticked("chkLinkLabLenToDispLen"));
+    setEnabled(ctl::chkLinkLabLenToDispLen, true);
+    setEnabled(ctl::txtLabelHeightMO, true);
+    setEnabled(ctl::txtLabelLengthMO, !ticked(ctl::chkLinkLabLenToDispLen));
 }
 
 void frm_Properties::showFieldTable302() {
@@ -249,19 +250,19 @@ void frm_Properties::showFieldDocumentation() {
     const FieldDefinition* f = fieldAt(mlCurIndex);
     const bool readOnly = gsAccessMode == QLatin1String("r");
     if (f->bDocuChecked) {
-        tick("chkDocu", f->bDocuAvailable);
-        setEnabled("cmdDocuText", !(readOnly && !f->bDocuAvailable));
+        tick(ctl::chkDocu, f->bDocuAvailable);
+        setEnabled(ctl::cmdDocuText, !(readOnly && !f->bDocuAvailable));
     } else {
-        tick("chkDocu", false);
-        setEnabled("cmdDocuText", !readOnly);
+        tick(ctl::chkDocu, false);
+        setEnabled(ctl::cmdDocuText, !readOnly);
     }
 }
 
 void frm_Properties::showFieldViewField() {
     const FieldDefinition* f = fieldAt(mlCurIndex);
     if (gZGLOB_IsOneViewForm()) {
-        setEnabled("chkViewField", false);
-        setEnabled("chkOccIndependent", false);
+        setEnabled(ctl::chkViewField, false);
+        setEnabled(ctl::chkOccIndependent, false);
         return;
     }
     DesignTree& t = tree();
@@ -270,20 +271,20 @@ void frm_Properties::showFieldViewField() {
     int parent = 0;
     gbIsViewField(t, mlCurIndex, node, std::nullopt, viewType, parent);
     if (viewType == 0 || viewType == 1 || viewType == 2) {
-        tick("chkViewField", f->bIsViewField);
-        setEnabled("chkViewField", !(gCALV_bIsFieldKey(t.key(t.parent(node))) && f->bDependent));
+        tick(ctl::chkViewField, f->bIsViewField);
+        setEnabled(ctl::chkViewField, !(gCALV_bIsFieldKey(t.key(t.parent(node))) && f->bDependent));
         if (gCALV_bIsMainTableField(mlCurIndex) || viewType != 1 || !f->bFieldInMultiOcc) {
-            tick("chkOccIndependent", false);
-            setEnabled("chkOccIndependent", false);
+            tick(ctl::chkOccIndependent, false);
+            setEnabled(ctl::chkOccIndependent, false);
         } else {
-            tick("chkOccIndependent", f->bOccIndependentViewField);
-            setEnabled("chkOccIndependent", true);
+            tick(ctl::chkOccIndependent, f->bOccIndependentViewField);
+            setEnabled(ctl::chkOccIndependent, true);
         }
     } else if (viewType == 3) {
-        tick("chkViewField", true);
-        setEnabled("chkViewField", false);
+        tick(ctl::chkViewField, true);
+        setEnabled(ctl::chkViewField, false);
         const FieldDefinition* viewField = fieldAt(parent);
-        tick("chkOccIndependent", viewField && viewField->bOccIndependentViewField);
-        setEnabled("chkOccIndependent", false);
+        tick(ctl::chkOccIndependent, viewField && viewField->bOccIndependentViewField);
+        setEnabled(ctl::chkOccIndependent, false);
     }
 }

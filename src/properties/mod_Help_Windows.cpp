@@ -17,6 +17,7 @@
 
 #include "platform/Services.h"
 #include "properties/frm_Properties_Layout.h"
+#include "properties/PropertyControlIds.h"
 
 std::vector<QPointer<QWidget>> gaSubclassedControls;
 
@@ -145,7 +146,7 @@ void gHELP_SetFormHelpId(QWidget* window) {
 
 void gHELP_SetTabHelpId(int16_t tab) {
     if (tab < 1 || tab > 7 || !propertyWindow()) return;
-    gHELP_SetHelpContextId(propertyWindow()->findChild<QWidget*>(QStringLiteral("tabProperties")),
+    gHELP_SetHelpContextId(propertyWindow()->findChild<QWidget*>(ctl::tabProperties),
                            kTabIds[tab - 1]);
 }
 
