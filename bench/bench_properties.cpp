@@ -1,3 +1,4 @@
+#include "properties/PropertyControlIds.h"
 #include <benchmark/benchmark.h>
 
 #include <QCheckBox>
@@ -222,7 +223,7 @@ class DirectWindow : public QDialog {
             }
             w->setVisible(c.visible);
         }
-        for (int n = 1; n <= 7; ++n) made.value(QStringLiteral("fraProperties(%1)").arg(n))->raise();
+        for (int n = 1; n <= 7; ++n) made.value(ctl::fraProperties(n))->raise();
         setFixedSize(pixels(widthTwips - 30), pixels(heightTwips - 400));
     }
 
@@ -467,7 +468,7 @@ void BM_PropertiesWholeWindowCheck(benchmark::State& state) {
         b.select(1);
         frm_Properties window(b.host, false);
         window.mLoad(false);
-        window.controls().placeFocus(QStringLiteral("cmdOk"));
+        window.controls().placeFocus(ctl::cmdOk);
         for (int i = 0; i < kChecks; ++i) {
             if (typed) msPrevDomainCode = msPrevLabelCode = msPrevMessage = QString();
             const int64_t before = b.server->calls;
@@ -485,7 +486,7 @@ void BM_PropertiesWholeWindowCheck(benchmark::State& state) {
         b.select(1);
         frm_Properties window(b.host, false);
         window.mLoad(false);
-        window.controls().placeFocus(QStringLiteral("cmdOk"));
+        window.controls().placeFocus(ctl::cmdOk);
         if (typed) msPrevDomainCode = msPrevLabelCode = msPrevMessage = QString();
         b.server->recorded.clear();
         gVAL_ValidateFieldForm(window);

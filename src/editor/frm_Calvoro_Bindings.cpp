@@ -1,5 +1,6 @@
 // The one place where the main window's start-up ties the other units' hooks to the real services.
 // A bare window (tests) binds the hooks it relies on itself; nothing here is a do-nothing default.
+#include "properties/PropertyControlIds.h"
 #include <QAction>
 #include <QRegularExpression>
 #include <QTreeView>
@@ -142,7 +143,7 @@ void frm_Calvoro::mBindServices() {
     lookups.expandSelectedTableField = [this] { gCVR_LoadTableFields(*this).tvwFields_DblClick(); };
     lookups.applySelectedTableField = [this] { gCVR_LoadTableFields(*this).cmdApply_Click(); };
     lookups.setZoomSessionTable = [this](const QString& mainTable) {
-        properties().controls().setTag(QStringLiteral("cmdZoomSessionTable"), mainTable);
+        properties().controls().setTag(ctl::cmdZoomSessionTable, mainTable);
     };
     gPTR_Bindings().designTree = &tree_;
     frm_ModelessErrors::setTextSources(messageText, gZGLOB_GetLabel);

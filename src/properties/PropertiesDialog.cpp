@@ -1,4 +1,5 @@
 #include "properties/PropertiesDialog.h"
+#include "properties/PropertyControlIds.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -96,9 +97,9 @@ PropertiesDialog::PropertiesDialog(frm_Properties& window, QWidget* owner)
     setSizeGripEnabled(false);
     build();
     model_.onChanged = [this](const props::Control& c, props::Part part) { follow(c, part); };
-    model_.onFocusMoved = [this](const QString& name) {
+    model_.onFocusMoved = [this](const props::ControlId& name) {
         QWidget* w = widgets_.value(name);
-        if (name == QLatin1String("tabProperties")) w = tabBar_;
+        if (name == ctl::tabProperties) w = tabBar_;
         if (!w || !isVisible()) return;
         const ScopedCount focusing(focusing_);
         w->setFocus(Qt::OtherFocusReason);
@@ -138,7 +139,7 @@ void PropertiesDialog::build() {
         connectUser(c, w);
     }
     // The pages stand over the tab strip.
-    for (int n = 1; n <= 7; ++n) widgets_.value(QStringLiteral("fraProperties(%1)").arg(n))->raise();
+    for (int n = 1; n <= 7; ++n) widgets_.value(ctl::fraProperties(n))->raise();
 }
 
 QWidget* PropertiesDialog::make(const props::Control& c, QWidget* parent) {
@@ -207,13 +208,13 @@ void PropertiesDialog::run(const std::function<void()>& handler) {
 }
 
 void PropertiesDialog::connectUser(const props::Control& c, QWidget* w) {
-    const QString name = c.name;
+    const props::ControlId name(c.name);
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         connect(edit, &QLineEdit::textEdited, this, [this, name, edit](const QString& text) {
             // A paste may bring more than can be typed; typing is limited by the key filter.
             const int maxLength = model_[name].maxLength;
             QString t = text;
-            if (maxLength > 0 && name != QLatin1String("txtIcon") && t.size() > maxLength) {
+            if (maxLength > 0 && name != ctl::txtIcon && t.size() > maxLength) {
                 t = t.left(maxLength);
                 const ScopedCount updating(updating_);
                 edit->setText(t);
@@ -371,29 +372,29 @@ void PropertiesDialog::selectAll(const QString& name) {
 }
 
 void PropertiesDialog::repaintLists() {
-    for (const char* name : {"cboYesValue", "cboLinkedValue", "cboDataAli", "cboDefaultValue"})
-        if (QWidget* w = widgets_.value(QLatin1String(name))) w->repaint();
+    for (const props::ControlId& name : {ctl::cboYesValue, ctl::cboLinkedValue, ctl::cboDataAli, ctl::cboDefaultValue})
+        if (QWidget* w = widgets_.value(name)) w->repaint();
 }
 
-QString PropertiesDialog::controlOf(QWidget* w) const {
+props::ControlId PropertiesDialog::controlOf(QWidget* w) const {
     for (QWidget* p = w; p && p != this; p = p->parentWidget()) {
-        if (p == tabBar_) return QStringLiteral("tabProperties");
+        if (p == tabBar_) return ctl::tabProperties;
         const auto it = names_.constFind(p);
-        if (it != names_.constEnd()) return *it;
+        if (it != names_.constEnd()) return props::ControlId(*it);
     }
-    return QString();
+    return props::ControlId(QString());
 }
 
 void PropertiesDialog::onFocusChanged(QWidget*, QWidget* now) {
     if (focusing_ || !now || now->window() != this) return;
-    const QString name = controlOf(now);
+    const props::ControlId name = controlOf(now);
     if (name.isEmpty() || name == model_.activeControl()) return;
     {
         const ScopedCount focusing(focusing_);
         run([&] { model_.moveFocus(name); });
     }
     // A leave check that refused gave the focus back to its own box.
-    const QString active = model_.activeControl();
+    const props::ControlId active = model_.activeControl();
     if (active != name && !active.isEmpty() && model_.onFocusMoved) model_.onFocusMoved(active);
 }
 
@@ -413,7 +414,7 @@ bool PropertiesDialog::handleKey(QWidget* target, QKeyEvent* event) {
             consumed = true;
             return;
         }
-        const QString name = controlOf(target);
+        const props::ControlId name = controlOf(target);
         const QString typed = event->text();
         if (name.isEmpty() || typed.isEmpty()) return;
         const props::Kind kind = model_[name].kind;
@@ -438,13 +439,13 @@ bool PropertiesDialog::eventFilter(QObject* watched, QEvent* event) {
             if (w != QApplication::focusWidget() && w != this) return false;
             return handleKey(w, static_cast<QKeyEvent*>(event));
         case QEvent::MouseButtonPress: {
-            if (w == widgets_.value(QStringLiteral("imgIcon"))) {
-                run([&] { window_.onButton(QStringLiteral("imgIcon")); });
+            if (w == widgets_.value(ctl::imgIcon)) {
+                run([&] { window_.onButton(ctl::imgIcon); });
                 return true;
             }
             // The click has given the control the focus already; when the leave check of the box the
             // user came from kept the focus there, the click is not carried out.
-            const QString name = controlOf(w);
+            const props::ControlId name = controlOf(w);
             if (name.isEmpty() || !w->isEnabled() || name == model_.activeControl()) return false;
             const props::Kind kind = model_[name].kind;
             const bool takesFocus = kind == Kind::Button || kind == Kind::ZoomButton ||

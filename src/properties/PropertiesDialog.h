@@ -44,7 +44,7 @@ class PropertiesDialog : public QDialog {
     void follow(const props::Control& c, props::Part part);
     void updateItems(const props::Control& c, QWidget* w);
     void updatePicture(const props::Control& c, QWidget* w);
-    QString controlOf(QWidget* w) const;
+    props::ControlId controlOf(QWidget* w) const;
     void onFocusChanged(QWidget* old, QWidget* now);
     bool handleKey(QWidget* target, QKeyEvent* event);
     // Runs a handler of the window, guarded against the end of the program.

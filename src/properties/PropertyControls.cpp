@@ -1,4 +1,5 @@
 #include "properties/PropertyControls.h"
+#include "properties/PropertyControlIds.h"
 
 #include "core/mod_Global_Log.h"
 
@@ -8,13 +9,13 @@ void PropertyControls::define(std::vector<Control> controls) {
     controls_ = std::move(controls);
     index_.clear();
     for (int i = 0; i < int(controls_.size()); ++i) index_.insert(controls_[size_t(i)].name, i);
-    active_.clear();
+    active_ = ControlId(QString());
 }
 
-const Control& PropertyControls::operator[](const QString& name) const {
+const Control& PropertyControls::operator[](const ControlId& name) const {
     const auto it = index_.constFind(name);
     if (it != index_.constEnd()) return controls_[size_t(*it)];
-    gGLOB_WriteLog(QStringLiteral("The property window has no control ") + name);
+    gGLOB_WriteLog(QStringLiteral("The property window has no control ") + name.name());
     return scratch_;
 }
 
@@ -26,7 +27,7 @@ Control& PropertyControls::at(const QString& name) {
     return scratch_;
 }
 
-void PropertyControls::setText(const QString& name, const QString& text) {
+void PropertyControls::setText(const ControlId& name, const QString& text) {
     Control& c = at(name);
     if (c.kind == Kind::List) {
         // A list accepts only its items: the text chooses the first item that shows it.
@@ -49,18 +50,18 @@ void PropertyControls::setText(const QString& name, const QString& text) {
     if (c.kind == Kind::TextBox || c.kind == Kind::Combo) react(name, Reaction::Change);
 }
 
-void PropertyControls::setCaption(const QString& name, const QString& caption) {
+void PropertyControls::setCaption(const ControlId& name, const QString& caption) {
     Control& c = at(name);
     if (c.text == caption) return;
     c.text = caption;
     changed(c, Part::Text);
 }
 
-void PropertyControls::setComboText(const QString& name, const QString& text) {
+void PropertyControls::setComboText(const ControlId& name, const QString& text) {
     setCaption(name, text);
 }
 
-void PropertyControls::setValue(const QString& name, int value) {
+void PropertyControls::setValue(const ControlId& name, int value) {
     Control& c = at(name);
     if (c.kind == Kind::Option) {
         const int v = value != 0 ? 1 : 0;
@@ -85,7 +86,7 @@ void PropertyControls::setValue(const QString& name, int value) {
     if (c.kind == Kind::CheckBox) react(name, Reaction::Click);
 }
 
-void PropertyControls::setListIndex(const QString& name, int index) {
+void PropertyControls::setListIndex(const ControlId& name, int index) {
     Control& c = at(name);
     if (index < -1 || index >= c.items.size()) index = -1;
     if (c.listIndex == index) return;
@@ -100,7 +101,7 @@ void PropertyControls::setListIndex(const QString& name, int index) {
 }
 
 void PropertyControls::setSelectedTab(int tab) {
-    Control& c = at(QStringLiteral("tabProperties"));
+    Control& c = at(ctl::tabProperties);
     const int index = tab - 1;
     if (index < 0 || index >= c.items.size() || c.listIndex == index) return;
     c.listIndex = index;
@@ -108,35 +109,35 @@ void PropertyControls::setSelectedTab(int tab) {
 }
 
 int PropertyControls::selectedTab() const {
-    return (*this)[QStringLiteral("tabProperties")].listIndex + 1;
+    return (*this)[ctl::tabProperties].listIndex + 1;
 }
 
-void PropertyControls::setEnabled(const QString& name, bool enabled) {
+void PropertyControls::setEnabled(const ControlId& name, bool enabled) {
     Control& c = at(name);
     if (c.enabled == enabled) return;
     c.enabled = enabled;
     changed(c, Part::Enabled);
 }
 
-void PropertyControls::setVisible(const QString& name, bool visible) {
+void PropertyControls::setVisible(const ControlId& name, bool visible) {
     Control& c = at(name);
     if (c.visible == visible) return;
     c.visible = visible;
     changed(c, Part::Visible);
 }
 
-void PropertyControls::setTabStop(const QString& name, bool tabStop) {
+void PropertyControls::setTabStop(const ControlId& name, bool tabStop) {
     Control& c = at(name);
     if (c.tabStop == tabStop) return;
     c.tabStop = tabStop;
     changed(c, Part::TabStop);
 }
 
-void PropertyControls::setTag(const QString& name, const QString& tag) {
+void PropertyControls::setTag(const ControlId& name, const QString& tag) {
     at(name).tag = tag;
 }
 
-void PropertyControls::setGeometry(const QString& name, int left, int top, int width, int height) {
+void PropertyControls::setGeometry(const ControlId& name, int left, int top, int width, int height) {
     Control& c = at(name);
     if (c.left == left && c.top == top && c.width == width && c.height == height) return;
     c.left = left;
@@ -146,29 +147,29 @@ void PropertyControls::setGeometry(const QString& name, int left, int top, int w
     changed(c, Part::Geometry);
 }
 
-void PropertyControls::setTop(const QString& name, int top) {
+void PropertyControls::setTop(const ControlId& name, int top) {
     const Control& c = (*this)[name];
     setGeometry(name, c.left, top, c.width, c.height);
 }
 
-void PropertyControls::setPicture(const QString& name, const QString& file) {
+void PropertyControls::setPicture(const ControlId& name, const QString& file) {
     Control& c = at(name);
     c.picture = file;
     changed(c, Part::Picture);
 }
 
-void PropertyControls::setStretch(const QString& name, bool stretch) {
+void PropertyControls::setStretch(const ControlId& name, bool stretch) {
     Control& c = at(name);
     if (c.stretch == stretch) return;
     c.stretch = stretch;
     changed(c, Part::Picture);
 }
 
-void PropertyControls::setMousePointer(const QString& name, int pointer) {
+void PropertyControls::setMousePointer(const ControlId& name, int pointer) {
     at(name).mousePointer = pointer;
 }
 
-void PropertyControls::clearItems(const QString& name) {
+void PropertyControls::clearItems(const ControlId& name) {
     Control& c = at(name);
     if (c.items.isEmpty() && c.listIndex == -1) return;
     c.items.clear();
@@ -177,13 +178,13 @@ void PropertyControls::clearItems(const QString& name) {
     changed(c, Part::Items);
 }
 
-void PropertyControls::addItem(const QString& name, const QString& text, qint32 data) {
+void PropertyControls::addItem(const ControlId& name, const QString& text, qint32 data) {
     Control& c = at(name);
     c.items.append(ListItem{text, data});
     changed(c, Part::Items);
 }
 
-void PropertyControls::removeItem(const QString& name, int index) {
+void PropertyControls::removeItem(const ControlId& name, int index) {
     Control& c = at(name);
     if (index < 0 || index >= c.items.size()) return;
     c.items.removeAt(index);
@@ -196,28 +197,28 @@ void PropertyControls::removeItem(const QString& name, int index) {
     changed(c, Part::Items);
 }
 
-int PropertyControls::pageOf(const QString& name) const {
+int PropertyControls::pageOf(const ControlId& name) const {
     QString container = (*this)[name].container;
     for (int depth = 0; !container.isEmpty() && depth < 8; ++depth) {
-        const Control& c = (*this)[container];
+        const Control& c = (*this)[ControlId(container)];
         if (c.kind == Kind::Page) return container.mid(container.indexOf(QLatin1Char('(')) + 1, 1).toInt();
         container = c.container;
     }
     return 0;
 }
 
-bool PropertyControls::isInside(const QString& name, const QString& container) const {
+bool PropertyControls::isInside(const ControlId& name, const ControlId& container) const {
     QString above = (*this)[name].container;
     for (int depth = 0; !above.isEmpty() && depth < 8; ++depth) {
         if (above == container) return true;
-        above = (*this)[above].container;
+        above = (*this)[ControlId(above)].container;
     }
     return false;
 }
 
-void PropertyControls::moveFocus(const QString& name) {
+void PropertyControls::moveFocus(const ControlId& name) {
     if (name == active_) return;
-    const QString lost = active_;
+    const ControlId lost = active_;
     active_ = name;
     if (onFocusMoved) onFocusMoved(name);
     if (!lost.isEmpty() && onLostFocus) onLostFocus(lost, name);

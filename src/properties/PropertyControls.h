@@ -17,7 +17,25 @@
 #include <functional>
 #include <vector>
 
+class frm_Properties;
+
 namespace props {
+
+// A control of the window by its name. Code takes the ids of the window's list (ctl::txtFieldName in
+// PropertyControlIds.h), so a misspelt control does not compile; a name that comes from the window at
+// run time (a widget's, a control row's) is made an id on purpose.
+class ControlId {
+  public:
+    explicit ControlId(QString name) : name_(std::move(name)) {}
+    bool isEmpty() const { return name_.isEmpty(); }
+    const QString& name() const { return name_; }
+    operator const QString&() const { return name_; }
+    friend bool operator==(const ControlId& a, const ControlId& b) { return a.name_ == b.name_; }
+    friend bool operator==(const ControlId& a, const QString& b) { return a.name_ == b; }
+
+  private:
+    QString name_;
+};
 
 enum class Kind {
     Label,       // a caption; "bordered" for a value shown read-only
@@ -41,9 +59,9 @@ struct ListItem {
 
 // Positions and sizes are in twips, relative to the container (the window for top-level controls).
 struct Control {
-    QString name;
+    ControlId name{QString()};
     Kind kind = Kind::Label;
-    QString container;  // the containing frame or page; empty for the window itself
+    ControlId container{QString()};  // the containing frame or page; empty for the window itself
     int left = 0, top = 0, width = 0, height = 0;
     int maxLength = 0;  // longest text that can be typed; 0 for no limit
     bool multiLine = false;
@@ -64,6 +82,13 @@ struct Control {
     bool stretch = false;
     // The mouse pointer shown over the control (0 the default).
     int mousePointer = 0;
+
+    // What the window attaches to the control where the layout declares it: its help context id (0:
+    // none), its own check, run when it is left and before the window is applied (nullptr: none), and
+    // whether it stays usable while the session is read-only (a look-up changes nothing).
+    qint32 helpId = 0;
+    bool (*check)(frm_Properties& w, const ControlId& pcCtrl) = nullptr;
+    bool usableReadOnly = false;
 };
 
 // What changed of a control, for a view that shows it.
@@ -79,80 +104,80 @@ class PropertyControls {
     bool contains(const QString& name) const { return index_.contains(name); }
     // The control of that name; asking for a name the window does not have is a programming error
     // and answers with a scratch control that nothing shows.
-    const Control& operator[](const QString& name) const;
+    const Control& operator[](const ControlId& name) const;
     const std::vector<Control>& all() const { return controls_; }
 
     // --- values: each raises the control's reaction once when the value changed ------------------
-    void setText(const QString& name, const QString& text);
-    void setValue(const QString& name, int value);  // check box 0/1; option 1 chooses it
-    void setListIndex(const QString& name, int index);
+    void setText(const ControlId& name, const QString& text);
+    void setValue(const ControlId& name, int value);  // check box 0/1; option 1 chooses it
+    void setListIndex(const ControlId& name, int index);
     // Sets the text of a list or combo without choosing an item and without a reaction: what an
     // editable combo shows when code selects an item of it.
-    void setComboText(const QString& name, const QString& text);
+    void setComboText(const ControlId& name, const QString& text);
     // Selects the tab; raises nothing (the window runs the tab logic itself).
     void setSelectedTab(int tab);
     int selectedTab() const;
 
     // --- state that raises nothing -----------------------------------------------------------------
-    void setEnabled(const QString& name, bool enabled);
-    void setVisible(const QString& name, bool visible);
-    void setTabStop(const QString& name, bool tabStop);
-    void setTag(const QString& name, const QString& tag);
-    void setCaption(const QString& name, const QString& caption);  // a label's caption: no reaction
-    void setGeometry(const QString& name, int left, int top, int width, int height);
-    void setTop(const QString& name, int top);
-    void setPicture(const QString& name, const QString& file);
-    void setStretch(const QString& name, bool stretch);
-    void setMousePointer(const QString& name, int pointer);
-    void clearItems(const QString& name);  // also clears the selection and, for a list, its text
-    void addItem(const QString& name, const QString& text, qint32 data);
-    void removeItem(const QString& name, int index);
+    void setEnabled(const ControlId& name, bool enabled);
+    void setVisible(const ControlId& name, bool visible);
+    void setTabStop(const ControlId& name, bool tabStop);
+    void setTag(const ControlId& name, const QString& tag);
+    void setCaption(const ControlId& name, const QString& caption);  // a label's caption: no reaction
+    void setGeometry(const ControlId& name, int left, int top, int width, int height);
+    void setTop(const ControlId& name, int top);
+    void setPicture(const ControlId& name, const QString& file);
+    void setStretch(const ControlId& name, bool stretch);
+    void setMousePointer(const ControlId& name, int pointer);
+    void clearItems(const ControlId& name);  // also clears the selection and, for a list, its text
+    void addItem(const ControlId& name, const QString& text, qint32 data);
+    void removeItem(const ControlId& name, int index);
 
     // --- reading ------------------------------------------------------------------------------------
-    QString text(const QString& name) const { return (*this)[name].text; }
-    bool ticked(const QString& name) const { return (*this)[name].value != 0; }
-    bool enabled(const QString& name) const { return (*this)[name].enabled; }
-    bool visible(const QString& name) const { return (*this)[name].visible; }
-    int listIndex(const QString& name) const { return (*this)[name].listIndex; }
-    int itemCount(const QString& name) const { return int((*this)[name].items.size()); }
+    QString text(const ControlId& name) const { return (*this)[name].text; }
+    bool ticked(const ControlId& name) const { return (*this)[name].value != 0; }
+    bool enabled(const ControlId& name) const { return (*this)[name].enabled; }
+    bool visible(const ControlId& name) const { return (*this)[name].visible; }
+    int listIndex(const ControlId& name) const { return (*this)[name].listIndex; }
+    int itemCount(const ControlId& name) const { return int((*this)[name].items.size()); }
     // The page (1 to 7) that holds the control, inner frames included; 0 when it lies on none.
-    int pageOf(const QString& name) const;
+    int pageOf(const ControlId& name) const;
     // The names of the controls inside the container, at any depth.
-    bool isInside(const QString& name, const QString& container) const;
+    bool isInside(const ControlId& name, const ControlId& container) const;
 
     // The window's reactions; the model calls them after the change they follow.
-    std::function<void(const QString& name, Reaction reaction)> onReaction;
+    std::function<void(const ControlId& name, Reaction reaction)> onReaction;
     // A view follows the model through this.
     std::function<void(const Control& control, Part part)> onChanged;
 
     // --- focus ---------------------------------------------------------------------------------------
     // The control that has the focus ("" when none of the window's controls has it).
-    const QString& activeControl() const { return active_; }
+    const ControlId& activeControl() const { return active_; }
     // The focus moves to the control, by the user or by code: the control that had it loses it
     // (its leave reaction learns where the focus went), then the new one gets it, unless a leave
     // reaction moved the focus elsewhere meanwhile.
-    void moveFocus(const QString& name);
+    void moveFocus(const ControlId& name);
     // Where the focus is, without running any reaction (a view that starts or a test that places it).
-    void placeFocus(const QString& name) { active_ = name; }
+    void placeFocus(const ControlId& name) { active_ = name; }
     // The window's leave and entry reactions.
-    std::function<void(const QString& lost, const QString& gained)> onLostFocus;
-    std::function<void(const QString& gained)> onGotFocus;
+    std::function<void(const ControlId& lost, const ControlId& gained)> onLostFocus;
+    std::function<void(const ControlId& gained)> onGotFocus;
     // A view that moves the real keyboard focus when code moves the model's.
-    std::function<void(const QString& name)> onFocusMoved;
+    std::function<void(const ControlId& name)> onFocusMoved;
 
   private:
     Control& at(const QString& name);
     void changed(const Control& c, Part part) {
         if (onChanged) onChanged(c, part);
     }
-    void react(const QString& name, Reaction reaction) {
+    void react(const ControlId& name, Reaction reaction) {
         if (onReaction) onReaction(name, reaction);
     }
 
     std::vector<Control> controls_;
     QHash<QString, int> index_;
     Control scratch_;
-    QString active_;
+    ControlId active_{QString()};
 };
 
 }  // namespace props

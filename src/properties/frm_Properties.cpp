@@ -18,6 +18,7 @@
 #include "server/mod_Calvoro_Lookups.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"
 #include "server/mod_ZarnGlobal_Texts.h"
+#include "properties/PropertyControlIds.h"
 
 using props::Kind;
 
@@ -42,10 +43,6 @@ QString titleWithoutAccelerators(const QString& caption) {
 
 const QString kRootKey = QStringLiteral("g_0");
 
-QString pageName(int n) {
-    return QStringLiteral("fraProperties(%1)").arg(n);
-}
-
 // Captions that hold a label code: replaced by the label's text when the window loads.
 bool isCaptionCode(const QString& caption) {
     static const QStringList prefixes{QStringLiteral("qx"), QStringLiteral("qz"), QStringLiteral("FF"),
@@ -68,9 +65,9 @@ bool isInput(Kind kind) {
 
 frm_Properties::frm_Properties(PropertyWindowHost& host, bool withWidgets) : host_(host) {
     c_.define(props::gPROP_Layout());
-    c_.onReaction = [this](const QString& name, props::Reaction reaction) { onReaction(name, reaction); };
-    c_.onLostFocus = [this](const QString& lost, const QString& gained) { onLostFocus(lost, gained); };
-    c_.onGotFocus = [this](const QString& gained) { onGotFocus(gained); };
+    c_.onReaction = [this](const props::ControlId& name, props::Reaction reaction) { onReaction(name, reaction); };
+    c_.onLostFocus = [this](const props::ControlId& lost, const props::ControlId& gained) { onLostFocus(lost, gained); };
+    c_.onGotFocus = [this](const props::ControlId& gained) { onGotFocus(gained); };
     if (withWidgets) dialog_ = std::make_unique<PropertiesDialog>(*this, host.ownerWindow());
     Form_Load();
 }
@@ -103,7 +100,7 @@ int16_t frm_Properties::shownDataType() {
     return d ? d->lDataType : 0;
 }
 
-void frm_Properties::setFocus(const QString& name) {
+void frm_Properties::setFocus(const props::ControlId& name) {
     c_.moveFocus(name);
 }
 
@@ -123,7 +120,7 @@ void frm_Properties::showWindow() {
 
 void frm_Properties::hideWindow() {
     shown_ = false;
-    c_.placeFocus(QString());
+    c_.placeFocus(props::ControlId(QString()));
     if (dialog_) dialog_->hide();
 }
 
@@ -152,7 +149,7 @@ void frm_Properties::Form_Load() {
     if (!host_.designTree().isEmpty() && host_.treeRedraw()) {
         mTranslateCaptions();
         mFillCombos();
-        setWindowHeight(c_[QStringLiteral("tabProperties")].height + 1000);
+        setWindowHeight(c_[ctl::tabProperties].height + 1000);
         centreWindow();
         initialised_ = true;
     } else {
@@ -177,7 +174,7 @@ void frm_Properties::mTranslateCaptions() {
         if (!hasCaption(c.kind) || !isCaptionCode(c.text)) continue;
         c_.setCaption(c.name, gZGLOB_GetLabel(c.text));
     }
-    const props::Control& tabs = c_[QStringLiteral("tabProperties")];
+    const props::Control& tabs = c_[ctl::tabProperties];
     QList<props::ListItem> items = tabs.items;
     const int selected = tabs.listIndex;
     c_.clearItems(tabs.name);
@@ -194,29 +191,29 @@ void frm_Properties::mFillCombos() {
 
 namespace {
 
-void fillFrom(props::PropertyControls& c, const std::vector<EnumValue>& values, const QStringList& lists) {
+void fillFrom(props::PropertyControls& c, const std::vector<EnumValue>& values, std::initializer_list<props::ControlId> lists) {
     for (const EnumValue& v : values) {
         if (v.sDescription.isEmpty()) continue;
-        for (const QString& list : lists) c.addItem(list, v.sDescription, v.lValue);
+        for (const props::ControlId& list : lists) c.addItem(list, v.sDescription, v.lValue);
     }
 }
 
 }  // namespace
 
 void frm_Properties::mFillFieldType() {
-    fillFrom(c_, gaFieldTypes, {QStringLiteral("cboFieldType")});
+    fillFrom(c_, gaFieldTypes, {ctl::cboFieldType});
 }
 
 void frm_Properties::mFillFieldZoom() {
-    fillFrom(c_, gaZoomTypes, {QStringLiteral("cboFieldZoom")});
+    fillFrom(c_, gaZoomTypes, {ctl::cboFieldZoom});
 }
 
 void frm_Properties::mFillLabelPosition() {
-    fillFrom(c_, gaLabelPositions, {QStringLiteral("cboLabelPosition"), QStringLiteral("cboLabelPosPict")});
+    fillFrom(c_, gaLabelPositions, {ctl::cboLabelPosition, ctl::cboLabelPosPict});
 }
 
 void frm_Properties::mFillDataAlignment() {
-    const QString list = QStringLiteral("cboDataAli");
+    const props::ControlId list = ctl::cboDataAli;
     c_.clearItems(list);
     // The data alignments lie at their value minus one: these are the values 2 and 3.
     for (size_t i : {size_t(1), size_t(2)})
@@ -232,12 +229,12 @@ void frm_Properties::mLoad(bool AlreadyVisible) {
         // The window was made before the tree was filled: its captions and lists come now.
         mTranslateCaptions();
         mFillCombos();
-        setWindowHeight(c_[QStringLiteral("tabProperties")].height + 1000);
+        setWindowHeight(c_[ctl::tabProperties].height + 1000);
         centreWindow();
         initialised_ = true;
     }
     if (!host_.richViewAvailable() || richViewHidden_) {
-        setVisible("chkRichView", false);
+        setVisible(ctl::chkRichView, false);
         richViewHidden_ = true;
     }
     gCALV_FillDomains();
@@ -257,55 +254,54 @@ void frm_Properties::mLoad(bool AlreadyVisible) {
     if (!AlreadyVisible) mHideAllFrames();
     mSetModeFromNode();
     mbShowProperties();
-    const auto placeFrame = [this](const char* frame) {
-        const props::Control& f = c_[QLatin1String(frame)];
+    const auto placeFrame = [this](const props::ControlId& frame) {
+        const props::Control& f = c_[frame];
         c_.setGeometry(f.name, props::kModeFrameLeft, props::kModeFrameTop, f.width, f.height);
         c_.setVisible(f.name, true);
     };
     if (tag_ == kTagField) {
         setWindowCaption(gZGLOB_GetLabel(QStringLiteral("qzfrm.PropField")));
-        placeFrame("tabProperties");
+        placeFrame(ctl::tabProperties);
         if (!mbTabStripShown) {
             miCurrentTab = 1;
             c_.setSelectedTab(1);
-            c_.setVisible(pageName(1), true);
+            c_.setVisible(ctl::fraProperties(1), true);
             mbTabStripShown = true;
         }
         tabProperties_Click();
     } else if (tag_ == kTagForm) {
         mResize();
         setWindowCaption(gZGLOB_GetLabel(QStringLiteral("qzfrm.PropForm")));
-        placeFrame("fraForm");
+        placeFrame(ctl::fraForm);
     } else if (tag_ == kTagGroup) {
         setWindowCaption(gZGLOB_GetLabel(QStringLiteral("qzfrm.PropGroup")));
-        placeFrame("fraGroups");
+        placeFrame(ctl::fraGroups);
     } else if (tag_ == kTagPicture) {
         setWindowCaption(gZGLOB_GetLabel(QStringLiteral("qzfrm.PropPict")));
-        placeFrame("fraPictures");
+        placeFrame(ctl::fraPictures);
     }
     if (gsAccessMode == QLatin1String("r")) readOnlyLock();
     showWindow();
     doEvents();
-    setFocus(QStringLiteral("cmdOk"));
+    setFocus(ctl::cmdOk);
     setPointer(platform::PointerDefault);
 }
 
 void frm_Properties::readOnlyLock() {
+    // What changes nothing (the label look-ups) stays usable.
     for (const props::Control& c : c_.all())
-        if (isInput(c.kind) && c.container.startsWith(QLatin1String("fra"))) c_.setEnabled(c.name, false);
-    // Labels can still be looked up.
-    for (const char* zoom : {"cmdLabelsZoom", "cmdLabelsZoomPict", "cmdGroupLabelsZoom"})
-        setEnabled(zoom, true);
+        if (isInput(c.kind) && c.container.name().startsWith(QLatin1String("fra")))
+            c_.setEnabled(c.name, c.usableReadOnly);
 }
 
 void frm_Properties::mHideAllFrames() {
-    for (const char* frame : {"tabProperties", "fraGroups", "fraForm", "fraPictures"})
+    for (const props::ControlId& frame : {ctl::tabProperties, ctl::fraGroups, ctl::fraForm, ctl::fraPictures})
         setVisible(frame, false);
-    for (int n = 1; n <= 7; ++n) c_.setVisible(pageName(n), false);
+    for (int n = 1; n <= 7; ++n) c_.setVisible(ctl::fraProperties(n), false);
 }
 
 void frm_Properties::mEnableTabFrame(int page, bool enabled) {
-    c_.setEnabled(pageName(page), enabled);
+    c_.setEnabled(ctl::fraProperties(page), enabled);
 }
 
 void frm_Properties::mSetModeFromNode() {
@@ -322,96 +318,96 @@ void frm_Properties::mSetModeFromNode() {
     if (dialog_) dialog_->setProperty(kTagProperty, tag_);
     const bool oneView = gZGLOB_IsOneViewForm();
     if (tag_ != kTagForm) {
-        setEnabled("cmdPrev", true);
-        setEnabled("cmdNext", true);
+        setEnabled(ctl::cmdPrev, true);
+        setEnabled(ctl::cmdNext, true);
         const DesignNode root = t.find(kRootKey);
         bool found = false;
         bool currFound = false;
-        if (!oFindFollowField(node, root, found, currFound, prefix)) setEnabled("cmdNext", false);
+        if (!oFindFollowField(node, root, found, currFound, prefix)) setEnabled(ctl::cmdNext, false);
         found = false;
-        if (!oFindPreviousField(node, root, found, prefix)) setEnabled("cmdPrev", false);
+        if (!oFindPreviousField(node, root, found, prefix)) setEnabled(ctl::cmdPrev, false);
     }
     const DesignNode parent = t.parent(node);
     const QString parentKey = t.key(parent);
     if (tag_ == kTagForm) {
-        setEnabled("cmdPrev", false);
-        setEnabled("cmdNext", false);
-        setEnabled("chkSingleOcc", !oneView);
-        setEnabled("chkMultiOcc", !oneView);
+        setEnabled(ctl::cmdPrev, false);
+        setEnabled(ctl::cmdNext, false);
+        setEnabled(ctl::chkSingleOcc, !oneView);
+        setEnabled(ctl::chkMultiOcc, !oneView);
     } else if (tag_ == kTagGroup) {
-        for (const char* name :
-             {"txtGroupLabelCode", "cmdGroupLabelsZoom", "chkShowGroupBox", "txtGroupCols"})
+        for (const props::ControlId& name :
+             {ctl::txtGroupLabelCode, ctl::cmdGroupLabelsZoom, ctl::chkShowGroupBox, ctl::txtGroupCols})
             setEnabled(name, true);
         QString text;
         int16_t code = 0;
-        setEnabled("chkRepeatingGroup", gVAL_CheckRepeatingGroup(t, node, text, code));
+        setEnabled(ctl::chkRepeatingGroup, gVAL_CheckRepeatingGroup(t, node, text, code));
         bool fieldChild = false;
         for (int i = 0; i < t.childCount(node) && !fieldChild; ++i)
             fieldChild = gCALV_bIsFieldKey(t.key(t.child(node, i)));
-        for (const char* option : {"optGroupAlignmentDef", "optGroupAlignmentEqu", "optGroupAlignmentSpec"})
+        for (const props::ControlId& option : {ctl::optGroupAlignmentDef, ctl::optGroupAlignmentEqu, ctl::optGroupAlignmentSpec})
             setEnabled(option, fieldChild);
-        setEnabled("chkGroupInSingleOcc", !oneView);
-        setEnabled("chkGroupInMultiOcc", !oneView);
+        setEnabled(ctl::chkGroupInSingleOcc, !oneView);
+        setEnabled(ctl::chkGroupInMultiOcc, !oneView);
         const GroupDefinition* parentGroup = groupAt(gCALV_lIndexOfKey(parentKey));
-        setEnabled("chkGrpBeside", parentGroup && parentGroup->iGroupWidth > 1);
+        setEnabled(ctl::chkGrpBeside, parentGroup && parentGroup->iGroupWidth > 1);
     } else if (tag_ == kTagPicture) {
-        setEnabled("chkSingleOccPict", !oneView);
-        setEnabled("chkMultiOccPict", !oneView);
-        setEnabled("chkImmediateBehindPict", t.childCount(node) > 0);
+        setEnabled(ctl::chkSingleOccPict, !oneView);
+        setEnabled(ctl::chkMultiOccPict, !oneView);
+        setEnabled(ctl::chkImmediateBehindPict, t.childCount(node) > 0);
     } else if (tag_ == kTagField) {
         if (oneView)
-            for (const char* name : {"chkLinkLabLenToDispLen", "txtLabelLengthMO", "txtLabelHeightMO",
-                                     "chkFieldInMultiOcc", "chkFieldInSingleOcc", "cmdFieldNameZoom"})
+            for (const props::ControlId& name : {ctl::chkLinkLabLenToDispLen, ctl::txtLabelLengthMO, ctl::txtLabelHeightMO,
+                                     ctl::chkFieldInMultiOcc, ctl::chkFieldInSingleOcc, ctl::cmdFieldNameZoom})
                 setEnabled(name, false);
-        const QString linked = QStringLiteral("cboLinkedValue");
+        const props::ControlId linked = ctl::cboLinkedValue;
         c_.clearItems(linked);
-        setEnabled("cboLinkedValue", false);
+        setEnabled(ctl::cboLinkedValue, false);
         const FieldDefinition* parentField =
             gCALV_bIsFieldKey(parentKey) ? fieldAt(gCALV_lIndexOfKey(parentKey)) : nullptr;
         const FieldDefinition* field = fieldAt(mlCurIndex);
         if (parentField && parentField->lControl == 3) {
-            setEnabled("cboLinkedValue", true);
+            setEnabled(ctl::cboLinkedValue, true);
             mFillLinkedValue(parentField->nDomainIndex);
             c_.setText(linked, msSetEnum(linked, field ? field->iLinkedConst : 0));
         }
-        setEnabled("chkDependent", gCALV_bIsFieldKey(parentKey) || gCALV_bPreviousIsField(t, node));
-        setEnabled("chkAutoEnable", t.childCount(node) > 0 && field && field->lControl == 3);
-        setVisible("cboDefaultValue", false);
-        c_.setTabStop(QStringLiteral("txtDefaultValue"), true);
-        setEnabled("txtSearchDesc", mbCurrentIsTableField && mbCurrentTableRef);
-        setEnabled("cmdZoomSearchDesc", mbCurrentIsTableField && mbCurrentTableRef);
+        setEnabled(ctl::chkDependent, gCALV_bIsFieldKey(parentKey) || gCALV_bPreviousIsField(t, node));
+        setEnabled(ctl::chkAutoEnable, t.childCount(node) > 0 && field && field->lControl == 3);
+        setVisible(ctl::cboDefaultValue, false);
+        c_.setTabStop(ctl::txtDefaultValue, true);
+        setEnabled(ctl::txtSearchDesc, mbCurrentIsTableField && mbCurrentTableRef);
+        setEnabled(ctl::cmdZoomSearchDesc, mbCurrentIsTableField && mbCurrentTableRef);
         bool command = false;
         for (size_t i = 1; i < gaSpecificCommands.size() && !command; ++i)
             command =
                 gaSpecificCommands[i].lFieldId == mlCurIndex && gaSpecificCommands[i].nSpecificCommandId >= 0;
-        setEnabled("chkImmediateBehind", t.childCount(node) > 0 || command);
-        for (int n = 1; n <= 7; ++n) c_.setVisible(pageName(n), false);
+        setEnabled(ctl::chkImmediateBehind, t.childCount(node) > 0 || command);
+        for (int n = 1; n <= 7; ++n) c_.setVisible(ctl::fraProperties(n), false);
         const int tab = c_.selectedTab();
-        c_.setVisible(pageName(tab), true);
+        c_.setVisible(ctl::fraProperties(tab), true);
         mEnableTabFrame(tab, true);
         miCurrentTab = tab;
     }
 }
 
 void frm_Properties::mResize() {
-    const int d = c_[QStringLiteral("fraForm")].height - c_[QStringLiteral("tabProperties")].height;
-    setWindowHeight(c_[QStringLiteral("fraForm")].height + 1000);
-    for (const char* button : {"cmdOk", "cmdCancel", "cmdHelp"})
-        c_.setTop(QLatin1String(button), c_[QLatin1String(button)].top + d);
+    const int d = c_[ctl::fraForm].height - c_[ctl::tabProperties].height;
+    setWindowHeight(c_[ctl::fraForm].height + 1000);
+    for (const props::ControlId& button : {ctl::cmdOk, ctl::cmdCancel, ctl::cmdHelp})
+        c_.setTop(button, c_[button].top + d);
 }
 
 void frm_Properties::mRestoreSize() {
-    const int formHeight = c_[QStringLiteral("fraForm")].height;
+    const int formHeight = c_[ctl::fraForm].height;
     if (height_ != formHeight + 1000) return;
-    const int d = formHeight - c_[QStringLiteral("tabProperties")].height;
-    setWindowHeight(c_[QStringLiteral("tabProperties")].height + 1000);
-    for (const char* button : {"cmdOk", "cmdCancel", "cmdHelp"})
-        c_.setTop(QLatin1String(button), c_[QLatin1String(button)].top - d);
+    const int d = formHeight - c_[ctl::tabProperties].height;
+    setWindowHeight(c_[ctl::tabProperties].height + 1000);
+    for (const props::ControlId& button : {ctl::cmdOk, ctl::cmdCancel, ctl::cmdHelp})
+        c_.setTop(button, c_[button].top - d);
 }
 
 int32_t frm_Properties::mlGetAlignmentGroupId() {
     const int32_t n = gCALV_lIndexOfKey(selectedKey());
-    if (ticked("optGroupAlignmentDef")) return -n;
-    if (ticked("optGroupAlignmentSpec")) return n;
+    if (ticked(ctl::optGroupAlignmentDef)) return -n;
+    if (ticked(ctl::optGroupAlignmentSpec)) return n;
     return 0;
 }

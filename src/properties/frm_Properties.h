@@ -15,6 +15,10 @@
 
 class QWidget;
 class PropertiesDialog;
+struct PropertyBindings;
+namespace props {
+enum class Mode : uint8_t;
+}
 
 // What the window needs of the main window. The main window passes itself when it opens the
 // property window; nothing here has a default.
@@ -113,7 +117,7 @@ class frm_Properties {
 
     // --- record to controls ---------------------------------------------------------------------
     bool mbShowProperties();
-    int16_t miGetItemData(const QString& list) const;
+    int16_t miGetItemData(const props::ControlId& list) const;
     QString msGetIconFile(const QString& sIconName);
     QString msGetEnumDesc(const QString& sConstName) const;
     int16_t miGetEnumIndex(const QString& sConstName) const;
@@ -123,16 +127,16 @@ class frm_Properties {
     bool mbSaveProperties();
 
     // --- input handlers and the leave-control check ----------------------------------------------
-    bool mbValidate_OnLostFocus(const QString& pcCtrl, int iLevel, const QString& sType);
+    bool mbValidate_OnLostFocus(const props::ControlId& pcCtrl, int iLevel, const QString& sType);
     // The reactions of the controls, as the model raises them.
-    void onReaction(const QString& name, props::Reaction reaction);
-    void onLostFocus(const QString& name, const QString& gained);
-    void onGotFocus(const QString& name);
+    void onReaction(const props::ControlId& name, props::Reaction reaction);
+    void onLostFocus(const props::ControlId& name, const props::ControlId& gained);
+    void onGotFocus(const props::ControlId& name);
     // A typed character for the focused box: the character to let through, 0 to discard it.
     // selected: how many characters of the box are selected (typing replaces them).
-    int onKeyPress(const QString& name, int keyAscii, int selected = 0);
+    int onKeyPress(const props::ControlId& name, int keyAscii, int selected = 0);
     // A command button pressed by the user.
-    void onButton(const QString& name);
+    void onButton(const props::ControlId& name);
     // The user chose a tab.
     void onTabChosen(int tab);
 
@@ -145,7 +149,7 @@ class frm_Properties {
     int32_t mlControlType() const;
     void gSetDomainDefaults();
     void gSetControlDefaults();
-    QString msSetEnum(const QString& rcCtrl, int32_t lValue);
+    QString msSetEnum(const props::ControlId& rcCtrl, int32_t lValue);
     void mFillYesValue(int lIndex);
     void mFillDefaultValue(int lIndex);
     void mFillLinkedValue(int lIndex);
@@ -214,6 +218,9 @@ class frm_Properties {
     int eventsProcessed() const { return eventsProcessed_; }
 
   private:
+    // The binding tables' own steps use the helpers below.
+    friend struct PropertyBindings;
+
     // --- helpers ----------------------------------------------------------------------------------
     DesignTree& tree() { return host_.designTree(); }
     DesignNode selectedNode() { return tree().selected(); }
@@ -222,16 +229,16 @@ class frm_Properties {
     FieldDefinition* shownField();
     DomainDefinition* shownDomain();
     int16_t shownDataType();
-    QString text(const char* name) const { return c_.text(QLatin1String(name)); }
-    bool ticked(const char* name) const { return c_.ticked(QLatin1String(name)); }
-    bool enabled(const char* name) const { return c_.enabled(QLatin1String(name)); }
-    void setText(const char* name, const QString& t) { c_.setText(QLatin1String(name), t); }
-    void setValue(const char* name, int v) { c_.setValue(QLatin1String(name), v); }
-    void tick(const char* name, bool on) { c_.setValue(QLatin1String(name), on ? 1 : 0); }
-    void setEnabled(const char* name, bool on) { c_.setEnabled(QLatin1String(name), on); }
-    void setVisible(const char* name, bool on) { c_.setVisible(QLatin1String(name), on); }
-    void setCaption(const char* name, const QString& t) { c_.setCaption(QLatin1String(name), t); }
-    void setFocus(const QString& name);
+    QString text(const props::ControlId& name) const { return c_.text(name); }
+    bool ticked(const props::ControlId& name) const { return c_.ticked(name); }
+    bool enabled(const props::ControlId& name) const { return c_.enabled(name); }
+    void setText(const props::ControlId& name, const QString& t) { c_.setText(name, t); }
+    void setValue(const props::ControlId& name, int v) { c_.setValue(name, v); }
+    void tick(const props::ControlId& name, bool on) { c_.setValue(name, on ? 1 : 0); }
+    void setEnabled(const props::ControlId& name, bool on) { c_.setEnabled(name, on); }
+    void setVisible(const props::ControlId& name, bool on) { c_.setVisible(name, on); }
+    void setCaption(const props::ControlId& name, const QString& t) { c_.setCaption(name, t); }
+    void setFocus(const props::ControlId& name);
     void doEvents();
     void setPointer(int pointer);
     void showWindow();
@@ -253,11 +260,17 @@ class frm_Properties {
     void showFieldDocumentation();
     void showFieldViewField();
     void loadIconPreview(const QString& iconName);
+    // The mode's rows of the binding table (frm_Properties_Bindings.h): the show runs them in their
+    // order; the copy-back takes every value from the controls, then assigns and logs them in theirs.
+    template <class Record>
+    void showRows(const Record& record, props::Mode mode);
+    template <class Record>
+    void copyBack(Record& record, props::Mode mode);
     void saveForm();
     bool saveGroup();
     void savePicture();
     bool saveField();
-    std::optional<qint64> chosenItemData(const char* list) const;
+    std::optional<qint64> chosenItemData(const props::ControlId& list) const;
     void retextFieldNodes();
     void readOnlyLock();
     void stepTo(bool forward);
@@ -265,7 +278,7 @@ class frm_Properties {
     void linkMultiOccLabelLength();
     void iconStep(bool passed);
     void setElementLabels(const QString& element);
-    void clickRule(const QString& name);
+    void clickRule(const props::ControlId& name);
     void chkDependent_Click();
     void chkNoControl_Click();
     void chkDefault_Click();
@@ -279,9 +292,9 @@ class frm_Properties {
     void optionClick(int state);
     void searchButtonClick(const QString& button);
     void searchButtonLostFocus(const QString& button);
-    int keyFilter(const QString& name, int keyAscii);
-    void leaveWithCheck(const QString& name, const QString& gained, bool clearFlagFirst);
-    void normaliseNumber(const QString& name);
+    int keyFilter(const props::ControlId& name, int keyAscii);
+    void leaveWithCheck(const props::ControlId& name, const props::ControlId& gained, bool clearFlagFirst);
+    void normaliseNumber(const props::ControlId& name);
     bool runZoomSession(const QString& session, const QString& table, const QString& key, QString& record,
                         const QString& fields);
 

@@ -2,6 +2,7 @@
 // entry and key handlers of the boxes, the click rules of the check boxes and the label search
 // buttons.
 #include "core/mod_Calvoro_FieldOrder.h"
+#include "properties/PropertyControlIds.h"
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global_State.h"
 #include "properties/PropertiesDialog.h"
@@ -19,85 +20,85 @@ bool isDigit(int key) {
     return key >= '0' && key <= '9';
 }
 
-const QStringList kNumberBoxes = {QStringLiteral("txtElement"),          QStringLiteral("txtLabelLengthSO"),
-                                  QStringLiteral("txtLabelLengthMO"),    QStringLiteral("txtLabelLenPict"),
-                                  QStringLiteral("txtLabelHeightSO"),    QStringLiteral("txtLabelHeightMO"),
-                                  QStringLiteral("txtLabelHghtPict"),    QStringLiteral("txtMaxDispLen"),
-                                  QStringLiteral("txtMaxInpLen"),        QStringLiteral("txtMinInpLength"),
-                                  QStringLiteral("txtStartPosOfString"), QStringLiteral("txtGroupCols")};
-const QStringList kSearchBoxes = {QStringLiteral("txtLabelSearchString"),
-                                  QStringLiteral("txtLabelSearchPict"),
-                                  QStringLiteral("txtLabelSearchGroups")};
-const QStringList kLengthBoxes = {QStringLiteral("txtLabelLengthSO"), QStringLiteral("txtLabelLengthMO"),
-                                  QStringLiteral("txtLabelLenPict")};
-const QStringList kHeightBoxes = {QStringLiteral("txtLabelHeightSO"), QStringLiteral("txtLabelHeightMO"),
-                                  QStringLiteral("txtLabelHghtPict")};
+const QStringList kNumberBoxes = {ctl::txtElement,          ctl::txtLabelLengthSO,
+                                  ctl::txtLabelLengthMO,    ctl::txtLabelLenPict,
+                                  ctl::txtLabelHeightSO,    ctl::txtLabelHeightMO,
+                                  ctl::txtLabelHghtPict,    ctl::txtMaxDispLen,
+                                  ctl::txtMaxInpLen,        ctl::txtMinInpLength,
+                                  ctl::txtStartPosOfString, ctl::txtGroupCols};
+const QStringList kSearchBoxes = {ctl::txtLabelSearchString,
+                                  ctl::txtLabelSearchPict,
+                                  ctl::txtLabelSearchGroups};
+const QStringList kLengthBoxes = {ctl::txtLabelLengthSO, ctl::txtLabelLengthMO,
+                                  ctl::txtLabelLenPict};
+const QStringList kHeightBoxes = {ctl::txtLabelHeightSO, ctl::txtLabelHeightMO,
+                                  ctl::txtLabelHghtPict};
 
 // Leave handlers that clear the skip-once flag and do nothing else.
-const QStringList kClearOnly = {"optGroupAlignmentDef",
-                                "optGroupAlignmentSpec",
-                                "cboFieldType",
-                                "cboFieldZoom",
-                                "cboLabelPosPict",
-                                "chkDefault",
-                                "chkDependent",
-                                "chkEchoField",
-                                "chkFieldInMultiOcc",
-                                "chkFieldInSingleOcc",
-                                "chkMultiOcc",
-                                "chkSingleOcc",
-                                "chkGroupInMultiOcc",
-                                "chkGroupInSingleOcc",
-                                "chkImmediateBehind",
-                                "chkLinkDisplFormatToDomain",
-                                "chkLinkMaxDisplLenToDomain",
-                                "chkLinkMaxInpLenToDomain",
-                                "chkMandatoryInput",
-                                "chkNoControl",
-                                "chkRepeatingGroup",
-                                "chkShowGroupBox",
-                                "cmdCancel",
-                                "cmdOk",
-                                "cmdDomainZoom",
-                                "cmdGroupLabelsZoom",
-                                "cmdMessageZoom",
-                                "cmdLabelsZoom",
-                                "cmdLabelsZoomPict",
-                                "cmdZoomFieldZoom",
-                                "cmdZoomSessionTable",
-                                "txtDefaultValue"};
+const QStringList kClearOnly = {ctl::optGroupAlignmentDef,
+                                ctl::optGroupAlignmentSpec,
+                                ctl::cboFieldType,
+                                ctl::cboFieldZoom,
+                                ctl::cboLabelPosPict,
+                                ctl::chkDefault,
+                                ctl::chkDependent,
+                                ctl::chkEchoField,
+                                ctl::chkFieldInMultiOcc,
+                                ctl::chkFieldInSingleOcc,
+                                ctl::chkMultiOcc,
+                                ctl::chkSingleOcc,
+                                ctl::chkGroupInMultiOcc,
+                                ctl::chkGroupInSingleOcc,
+                                ctl::chkImmediateBehind,
+                                ctl::chkLinkDisplFormatToDomain,
+                                ctl::chkLinkMaxDisplLenToDomain,
+                                ctl::chkLinkMaxInpLenToDomain,
+                                ctl::chkMandatoryInput,
+                                ctl::chkNoControl,
+                                ctl::chkRepeatingGroup,
+                                ctl::chkShowGroupBox,
+                                ctl::cmdCancel,
+                                ctl::cmdOk,
+                                ctl::cmdDomainZoom,
+                                ctl::cmdGroupLabelsZoom,
+                                ctl::cmdMessageZoom,
+                                ctl::cmdLabelsZoom,
+                                ctl::cmdLabelsZoomPict,
+                                ctl::cmdZoomFieldZoom,
+                                ctl::cmdZoomSessionTable,
+                                ctl::txtDefaultValue};
 
 // The remembered text of each label-size box.
-QString* rememberedSize(const QString& box) {
-    if (box == QLatin1String("txtLabelLengthSO")) return &msPrevLabelLengthSO;
-    if (box == QLatin1String("txtLabelHeightSO")) return &msPrevLabelHeightSO;
-    if (box == QLatin1String("txtLabelLengthMO")) return &msPrevLabelLengthMO;
-    if (box == QLatin1String("txtLabelHeightMO")) return &msPrevLabelHeightMO;
-    if (box == QLatin1String("txtLabelLenPict")) return &msPrevLabelLenPict;
-    if (box == QLatin1String("txtLabelHghtPict")) return &msPrevLabelHghtPict;
+QString* rememberedSize(const props::ControlId& box) {
+    if (box == ctl::txtLabelLengthSO) return &msPrevLabelLengthSO;
+    if (box == ctl::txtLabelHeightSO) return &msPrevLabelHeightSO;
+    if (box == ctl::txtLabelLengthMO) return &msPrevLabelLengthMO;
+    if (box == ctl::txtLabelHeightMO) return &msPrevLabelHeightMO;
+    if (box == ctl::txtLabelLenPict) return &msPrevLabelLenPict;
+    if (box == ctl::txtLabelHghtPict) return &msPrevLabelHghtPict;
     return nullptr;
 }
 
 // The search flag and Search button of each label search box.
 struct SearchBox {
-    const char* box;
-    const char* button;
+    props::ControlId box;
+    props::ControlId button;
     bool frm_Properties::*flag;
 };
-constexpr SearchBox kSearches[] = {
-    {"txtLabelSearchString", "cmdLabelSearch", &frm_Properties::mbFieldLabelByDesc},
-    {"txtLabelSearchPict", "cmdLabelSearchPict", &frm_Properties::mbPictLabelByDesc},
-    {"txtLabelSearchGroups", "cmdLabelSearchGroups", &frm_Properties::mbGroupLabelByDesc},
+const SearchBox kSearches[] = {
+    {ctl::txtLabelSearchString, ctl::cmdLabelSearch, &frm_Properties::mbFieldLabelByDesc},
+    {ctl::txtLabelSearchPict, ctl::cmdLabelSearchPict, &frm_Properties::mbPictLabelByDesc},
+    {ctl::txtLabelSearchGroups, ctl::cmdLabelSearchGroups, &frm_Properties::mbGroupLabelByDesc},
 };
 
 }  // namespace
 
-bool frm_Properties::mbValidate_OnLostFocus(const QString& pcCtrl, int iLevel, const QString& sType) {
+bool frm_Properties::mbValidate_OnLostFocus(const props::ControlId& pcCtrl, int iLevel, const QString& sType) {
     const props::Control& now = c_[c_.activeControl()];
     // While the user is on Cancel nothing is checked, before the window is applied too. The flag of
     // a check that has just failed is obeyed by the leave checks only: before the window is applied
     // every rule runs.
-    if (now.name == QLatin1String("cmdCancel")) return true;
+    if (now.name == ctl::cmdCancel) return true;
     if (!mbWholeWindowCheck && mbSkipValidation) {
         mbSkipValidation = false;
         return true;
@@ -113,91 +114,91 @@ bool frm_Properties::mbValidate_OnLostFocus(const QString& pcCtrl, int iLevel, c
     const props::Control& control = c_[pcCtrl];
     if (control.enabled && control.visible) {
         setFocus(pcCtrl);
-    } else if (isFieldMode() && c_.visible(QStringLiteral("txtFieldName"))) {
+    } else if (isFieldMode() && c_.visible(ctl::txtFieldName)) {
         c_.setSelectedTab(1);
         tabProperties_Click();
-        setFocus(QStringLiteral("txtFieldName"));
+        setFocus(ctl::txtFieldName);
     }
     return false;
 }
 
 // --- reactions ------------------------------------------------------------------------------------
 
-void frm_Properties::onReaction(const QString& name, props::Reaction reaction) {
+void frm_Properties::onReaction(const props::ControlId& name, props::Reaction reaction) {
     if (reaction == props::Reaction::Change) {
-        if (name == QLatin1String("txtIcon") && text("txtIcon").size() > 16)
-            setText("txtIcon", text("txtIcon").left(16));
-        else if (name == QLatin1String("cboDefaultValue"))
-            setText("txtDefaultValue", text("cboDefaultValue"));
+        if (name == ctl::txtIcon && text(ctl::txtIcon).size() > 16)
+            setText(ctl::txtIcon, text(ctl::txtIcon).left(16));
+        else if (name == ctl::cboDefaultValue)
+            setText(ctl::txtDefaultValue, text(ctl::cboDefaultValue));
         return;
     }
-    static const QStringList rules = {"chkSingleOcc", "chkMultiOcc", "chkShowGroupBox", "chkFieldInMultiOcc",
-                                      "chkViewField"};
+    static const QStringList rules = {ctl::chkSingleOcc, ctl::chkMultiOcc, ctl::chkShowGroupBox, ctl::chkFieldInMultiOcc,
+                                      ctl::chkViewField};
     if (rules.contains(name))
         clickRule(name);
-    else if (name == QLatin1String("chkDependent"))
+    else if (name == ctl::chkDependent)
         chkDependent_Click();
-    else if (name == QLatin1String("chkNoControl"))
+    else if (name == ctl::chkNoControl)
         chkNoControl_Click();
-    else if (name == QLatin1String("cboFieldType"))
-        mEnableFields(!ticked("chkNoControl"));
-    else if (name == QLatin1String("cboFieldZoom"))
+    else if (name == ctl::cboFieldType)
+        mEnableFields(!ticked(ctl::chkNoControl));
+    else if (name == ctl::cboFieldZoom)
         cboFieldZoom_Click();
-    else if (name == QLatin1String("chkDefault"))
+    else if (name == ctl::chkDefault)
         chkDefault_Click();
-    else if (name == QLatin1String("optCheckbox"))
+    else if (name == ctl::optCheckbox)
         optionClick(1);
-    else if (name == QLatin1String("optListbox"))
+    else if (name == ctl::optListbox)
         optionClick(2);
-    else if (name == QLatin1String("optOptionset"))
+    else if (name == ctl::optOptionset)
         optionClick(3);
-    else if (name == QLatin1String("chkLinkLabLenToDispLen"))
+    else if (name == ctl::chkLinkLabLenToDispLen)
         chkLinkLabLenToDispLen_Click();
-    else if (name == QLatin1String("chkLinkDisplFormatToDomain"))
+    else if (name == ctl::chkLinkDisplFormatToDomain)
         chkLinkDisplFormatToDomain_Click();
-    else if (name == QLatin1String("chkLinkMaxDisplLenToDomain"))
+    else if (name == ctl::chkLinkMaxDisplLenToDomain)
         chkLinkMaxDisplLenToDomain_Click();
-    else if (name == QLatin1String("chkLinkMaxInpLenToDomain"))
+    else if (name == ctl::chkLinkMaxInpLenToDomain)
         chkLinkMaxInpLenToDomain_Click();
-    else if (name == QLatin1String("chkMultiCurrency"))
+    else if (name == ctl::chkMultiCurrency)
         chkMultiCurrency_Click();
-    else if (name == QLatin1String("cboDefaultValue"))
+    else if (name == ctl::cboDefaultValue)
         cboDefaultValue_Click();
 }
 
-void frm_Properties::onButton(const QString& name) {
-    if (name == QLatin1String("cmdOk")) return cmdOk_Click();
-    if (name == QLatin1String("cmdCancel")) return cmdCancel_Click();
-    if (name == QLatin1String("cmdHelp")) return cmdHelp_Click();
-    if (name == QLatin1String("cmdPrev")) return cmdPrev_Click();
-    if (name == QLatin1String("cmdNext")) return cmdNext_Click();
-    if (name.startsWith(QLatin1String("cmdLabelSearch"))) return searchButtonClick(name);
-    if (name == QLatin1String("cmdFieldNameZoom")) return cmdFieldNameZoom_Click();
-    if (name == QLatin1String("cmdDomainZoom")) return cmdDomainZoom_Click();
-    if (name == QLatin1String("cmdLabelsZoom")) return cmdLabelsZoom_Click();
-    if (name == QLatin1String("cmdMessageZoom")) return cmdMessageZoom_Click();
-    if (name == QLatin1String("cmdZoomFieldZoom")) return cmdZoomFieldZoom_Click();
-    if (name == QLatin1String("cmdZoomSessionTable")) return cmdZoomSessionTable_Click();
-    if (name == QLatin1String("cmdZoomSearchDesc")) return cmdZoomSearchDesc_Click();
-    if (name == QLatin1String("cmdLabelsZoomPict")) return cmdLabelsZoomPict_Click();
-    if (name == QLatin1String("cmdGroupLabelsZoom")) return cmdGroupLabelsZoom_Click();
-    if (name == QLatin1String("cmdIconZoom")) return cmdIconZoom_Click();
-    if (name == QLatin1String("cmdDocuText")) return cmdDocuText_Click();
-    if (name == QLatin1String("imgIcon")) return imgIcon_Click();
+void frm_Properties::onButton(const props::ControlId& name) {
+    if (name == ctl::cmdOk) return cmdOk_Click();
+    if (name == ctl::cmdCancel) return cmdCancel_Click();
+    if (name == ctl::cmdHelp) return cmdHelp_Click();
+    if (name == ctl::cmdPrev) return cmdPrev_Click();
+    if (name == ctl::cmdNext) return cmdNext_Click();
+    if (name.name().startsWith(ctl::cmdLabelSearch.name())) return searchButtonClick(name);
+    if (name == ctl::cmdFieldNameZoom) return cmdFieldNameZoom_Click();
+    if (name == ctl::cmdDomainZoom) return cmdDomainZoom_Click();
+    if (name == ctl::cmdLabelsZoom) return cmdLabelsZoom_Click();
+    if (name == ctl::cmdMessageZoom) return cmdMessageZoom_Click();
+    if (name == ctl::cmdZoomFieldZoom) return cmdZoomFieldZoom_Click();
+    if (name == ctl::cmdZoomSessionTable) return cmdZoomSessionTable_Click();
+    if (name == ctl::cmdZoomSearchDesc) return cmdZoomSearchDesc_Click();
+    if (name == ctl::cmdLabelsZoomPict) return cmdLabelsZoomPict_Click();
+    if (name == ctl::cmdGroupLabelsZoom) return cmdGroupLabelsZoom_Click();
+    if (name == ctl::cmdIconZoom) return cmdIconZoom_Click();
+    if (name == ctl::cmdDocuText) return cmdDocuText_Click();
+    if (name == ctl::imgIcon) return imgIcon_Click();
 }
 
 // --- entry and key handlers -------------------------------------------------------------------------
 
-void frm_Properties::onGotFocus(const QString& name) {
+void frm_Properties::onGotFocus(const props::ControlId& name) {
     for (const SearchBox& s : kSearches)
-        if (name == QLatin1String(s.box)) this->*s.flag = false;
+        if (name == s.box) this->*s.flag = false;
     if (QString* remembered = rememberedSize(name)) *remembered = c_.text(name);
-    static const QStringList noSelection = {"txtIcon", "txtSearchDesc", "txtZoomInd"};
+    static const QStringList noSelection = {ctl::txtIcon, ctl::txtSearchDesc, ctl::txtZoomInd};
     if (dialog_ && c_[name].kind == props::Kind::TextBox && !noSelection.contains(name))
         dialog_->selectAll(name);
 }
 
-int frm_Properties::onKeyPress(const QString& name, int keyAscii, int selected) {
+int frm_Properties::onKeyPress(const props::ControlId& name, int keyAscii, int selected) {
     const int allowed = keyFilter(name, keyAscii);
     // The longest text of a box limits what can be typed, never what code puts there.
     const int maxLength = c_[name].maxLength;
@@ -205,45 +206,45 @@ int frm_Properties::onKeyPress(const QString& name, int keyAscii, int selected) 
     return allowed;
 }
 
-int frm_Properties::keyFilter(const QString& name, int keyAscii) {
+int frm_Properties::keyFilter(const props::ControlId& name, int keyAscii) {
     const QString current = c_.text(name);
     const bool editing = keyAscii == kEnter || keyAscii == kBackspace;
-    if (name == QLatin1String("txtFieldName")) mbFieldNameValidated = false;
-    if (name == QLatin1String("txtDispHeight"))
+    if (name == ctl::txtFieldName) mbFieldNameValidated = false;
+    if (name == ctl::txtDispHeight)
         return editing || (isDigit(keyAscii) && current.size() < 2) ? keyAscii : 0;
     if (kNumberBoxes.contains(name)) return editing || isDigit(keyAscii) ? keyAscii : 0;
-    if (name == QLatin1String("txtIcon")) return editing || current.size() <= 16 ? keyAscii : 0;
+    if (name == ctl::txtIcon) return editing || current.size() <= 16 ? keyAscii : 0;
     if (kSearchBoxes.contains(name)) return editing || current.size() != 70 ? keyAscii : 0;
-    if (name == QLatin1String("txtLangUnitExpr")) return keyAscii == kDoubleQuote ? 0 : keyAscii;
+    if (name == ctl::txtLangUnitExpr) return keyAscii == kDoubleQuote ? 0 : keyAscii;
     return keyAscii;
 }
 
 // --- leave handlers ---------------------------------------------------------------------------------
 
-void frm_Properties::normaliseNumber(const QString& name) {
+void frm_Properties::normaliseNumber(const props::ControlId& name) {
     c_.setText(name, QString::number(mVAL_lValue(c_.text(name))));
 }
 
-void frm_Properties::leaveWithCheck(const QString& name, const QString&, bool clearFlagFirst) {
+void frm_Properties::leaveWithCheck(const props::ControlId& name, const props::ControlId&, bool clearFlagFirst) {
     if (clearFlagFirst) mbSkipValidation = false;
     mbValidate_OnLostFocus(name, ValidationLevel::OwnRule, QString());
 }
 
-void frm_Properties::onLostFocus(const QString& name, const QString& gained) {
-    const auto goesTo = [&gained](std::initializer_list<const char*> neighbours) {
-        for (const char* n : neighbours)
-            if (gained == QLatin1String(n)) return true;
+void frm_Properties::onLostFocus(const props::ControlId& name, const props::ControlId& gained) {
+    const auto goesTo = [&gained](std::initializer_list<props::ControlId> neighbours) {
+        for (const props::ControlId& n : neighbours)
+            if (gained == n) return true;
         return false;
     };
-    if (kClearOnly.contains(name) || name == QLatin1String("tabProperties")) {
+    if (kClearOnly.contains(name) || name == ctl::tabProperties) {
         mbSkipValidation = false;
         return;
     }
     for (const SearchBox& s : kSearches) {
-        if (name == QLatin1String(s.button)) return searchButtonLostFocus(name);
-        if (name != QLatin1String(s.box)) continue;
+        if (name == s.button) return searchButtonLostFocus(name);
+        if (name != s.box) continue;
         mbSkipValidation = false;
-        if (gained != QLatin1String(s.button)) c_.setText(name, QString());
+        if (gained != s.button) c_.setText(name, QString());
         return;
     }
     if (kLengthBoxes.contains(name) || kHeightBoxes.contains(name)) {
@@ -256,100 +257,100 @@ void frm_Properties::onLostFocus(const QString& name, const QString& gained) {
         mbValidate_OnLostFocus(name, ValidationLevel::OwnRule, QStringLiteral("0"));
         return;
     }
-    if (name == QLatin1String("txtMaxDispLen") || name == QLatin1String("txtMaxInpLen")) {
+    if (name == ctl::txtMaxDispLen || name == ctl::txtMaxInpLen) {
         mbSkipValidation = false;
         normaliseNumber(name);
         linkMultiOccLabelLength();
         mbValidate_OnLostFocus(name, ValidationLevel::OwnRule, QString());
         return;
     }
-    if (name == QLatin1String("txtElement")) {
+    if (name == ctl::txtElement) {
         normaliseNumber(name);
-        setElementLabels(text("txtElement"));
+        setElementLabels(text(ctl::txtElement));
         mbSkipValidation = false;
         return;
     }
-    if (name == QLatin1String("txtMinInpLength") || name == QLatin1String("txtStartPosOfString")) {
+    if (name == ctl::txtMinInpLength || name == ctl::txtStartPosOfString) {
         mbSkipValidation = false;
         normaliseNumber(name);
         return;
     }
-    if (name == QLatin1String("cboLabelPosition") || name == QLatin1String("txtFieldNamePict") ||
-        name == QLatin1String("txtLangUnitExpr") || name == QLatin1String("txtInpRefExpr"))
+    if (name == ctl::cboLabelPosition || name == ctl::txtFieldNamePict ||
+        name == ctl::txtLangUnitExpr || name == ctl::txtInpRefExpr)
         return leaveWithCheck(name, gained, false);
-    if (name == QLatin1String("txtDisplayFormat")) {
+    if (name == ctl::txtDisplayFormat) {
         leaveWithCheck(name, gained, false);
         linkMultiOccLabelLength();
         return;
     }
-    if (name == QLatin1String("txtDomainCode")) {
-        if (!goesTo({"cmdDomainZoom", "chkNoControl", "txtDomainPackage"}))
+    if (name == ctl::txtDomainCode) {
+        if (!goesTo({ctl::cmdDomainZoom, ctl::chkNoControl, ctl::txtDomainPackage}))
             leaveWithCheck(name, gained, false);
         return;
     }
-    if (name == QLatin1String("txtDomainPackage")) {
-        if (!goesTo({"cmdDomainZoom", "chkNoControl", "txtDomainCode"})) leaveWithCheck(name, gained, false);
+    if (name == ctl::txtDomainPackage) {
+        if (!goesTo({ctl::cmdDomainZoom, ctl::chkNoControl, ctl::txtDomainCode})) leaveWithCheck(name, gained, false);
         return;
     }
-    if (name == QLatin1String("txtFieldName")) {
-        if (goesTo({"cmdFieldNameZoom"})) return;
+    if (name == ctl::txtFieldName) {
+        if (goesTo({ctl::cmdFieldNameZoom})) return;
         leaveWithCheck(name, gained, false);
         mbFieldNameValidated = true;
         return;
     }
-    if (name == QLatin1String("cmdFieldNameZoom")) {
-        if (gained != QLatin1String("txtFieldName") && !mbFieldNameValidated)
-            onLostFocus(QStringLiteral("txtFieldName"), gained);
+    if (name == ctl::cmdFieldNameZoom) {
+        if (gained != ctl::txtFieldName && !mbFieldNameValidated)
+            onLostFocus(ctl::txtFieldName, gained);
         return;
     }
-    if (name == QLatin1String("txtFieldZoomTo")) {
-        if (goesTo({"cmdZoomFieldZoom", "cboFieldZoom"})) return;
+    if (name == ctl::txtFieldZoomTo) {
+        if (goesTo({ctl::cmdZoomFieldZoom, ctl::cboFieldZoom})) return;
         if (mbValidate_OnLostFocus(name, ValidationLevel::OwnRule, QString())) {
-            const QString table = c_[QStringLiteral("cmdZoomSessionTable")].tag;
+            const QString table = c_[ctl::cmdZoomSessionTable].tag;
             if (!table.isEmpty()) {
                 msZoomSessionTable = table;
-                c_.setTag(QStringLiteral("cmdZoomSessionTable"), QString());
+                c_.setTag(ctl::cmdZoomSessionTable, QString());
             }
         }
         return;
     }
-    if (name == QLatin1String("txtGroupCols")) {
-        if (text("txtGroupCols").isEmpty()) setText("txtGroupCols", QStringLiteral("1"));
-        if (!goesTo({"cmdGroupLabelsZoom"})) leaveWithCheck(name, gained, false);
+    if (name == ctl::txtGroupCols) {
+        if (text(ctl::txtGroupCols).isEmpty()) setText(ctl::txtGroupCols, QStringLiteral("1"));
+        if (!goesTo({ctl::cmdGroupLabelsZoom})) leaveWithCheck(name, gained, false);
         return;
     }
-    if (name == QLatin1String("txtGroupLabelCode")) {
-        if (!goesTo({"cmdGroupLabelsZoom", "txtLabelSearchGroups"})) leaveWithCheck(name, gained, false);
-        setText("txtLabelSearchGroups", QString());
+    if (name == ctl::txtGroupLabelCode) {
+        if (!goesTo({ctl::cmdGroupLabelsZoom, ctl::txtLabelSearchGroups})) leaveWithCheck(name, gained, false);
+        setText(ctl::txtLabelSearchGroups, QString());
         return;
     }
-    if (name == QLatin1String("txtLabelCodePict")) {
-        if (!goesTo({"cmdLabelsZoomPict", "txtLabelSearchPict"})) leaveWithCheck(name, gained, false);
-        setText("txtLabelSearchPict", QString());
+    if (name == ctl::txtLabelCodePict) {
+        if (!goesTo({ctl::cmdLabelsZoomPict, ctl::txtLabelSearchPict})) leaveWithCheck(name, gained, false);
+        setText(ctl::txtLabelSearchPict, QString());
         return;
     }
-    if (name == QLatin1String("txtLabelCode")) {
-        if (!goesTo({"cmdLabelsZoom"})) leaveWithCheck(name, gained, false);
-        setText("txtLabelSearchString", QString());
+    if (name == ctl::txtLabelCode) {
+        if (!goesTo({ctl::cmdLabelsZoom})) leaveWithCheck(name, gained, false);
+        setText(ctl::txtLabelSearchString, QString());
         return;
     }
-    if (name == QLatin1String("txtZoomReturnField")) {
-        if (!goesTo({"cmdZoomSessionTable", "cboFieldZoom"})) leaveWithCheck(name, gained, false);
+    if (name == ctl::txtZoomReturnField) {
+        if (!goesTo({ctl::cmdZoomSessionTable, ctl::cboFieldZoom})) leaveWithCheck(name, gained, false);
         return;
     }
-    if (name == QLatin1String("txtMessage")) {
+    if (name == ctl::txtMessage) {
         mbSkipValidation = false;
-        if (!goesTo({"cmdMessageZoom"})) leaveWithCheck(name, gained, false);
+        if (!goesTo({ctl::cmdMessageZoom})) leaveWithCheck(name, gained, false);
         return;
     }
-    if (name == QLatin1String("txtSearchDesc")) {
+    if (name == ctl::txtSearchDesc) {
         mbSkipValidation = false;
-        if (!goesTo({"cmdZoomSearchDesc"})) leaveWithCheck(name, gained, false);
+        if (!goesTo({ctl::cmdZoomSearchDesc})) leaveWithCheck(name, gained, false);
         return;
     }
-    if (name == QLatin1String("txtIcon")) {
+    if (name == ctl::txtIcon) {
         mbSkipValidation = false;
-        if (goesTo({"cmdIconZoom"})) return;
+        if (goesTo({ctl::cmdIconZoom})) return;
         iconStep(mbValidate_OnLostFocus(name, ValidationLevel::OwnRule, QString()));
         return;
     }
@@ -357,28 +358,28 @@ void frm_Properties::onLostFocus(const QString& name, const QString& gained) {
 
 void frm_Properties::iconStep(bool passed) {
     if (!passed) {
-        setText("txtIcon", QString());
+        setText(ctl::txtIcon, QString());
         return;
     }
-    loadIconPreview(text("txtIcon").trimmed());
+    loadIconPreview(text(ctl::txtIcon).trimmed());
 }
 
 // --- click rules and label search ---------------------------------------------------------------------
 
-void frm_Properties::clickRule(const QString& name) {
+void frm_Properties::clickRule(const props::ControlId& name) {
     const bool on = c_.ticked(name);
-    if (name == QLatin1String("chkSingleOcc")) {
-        setEnabled("chkNewPage", on);
-    } else if (name == QLatin1String("chkMultiOcc")) {
-        setEnabled("chkRichView", on);
-        setEnabled("chkNewPageMO", on);
-    } else if (name == QLatin1String("chkShowGroupBox")) {
-        setEnabled("chkCheckOnBox", on);
-    } else if (name == QLatin1String("chkFieldInMultiOcc")) {
-        setEnabled("chkGrid", on && !gZGLOB_IsOneViewForm());
-    } else if (name == QLatin1String("chkViewField")) {
+    if (name == ctl::chkSingleOcc) {
+        setEnabled(ctl::chkNewPage, on);
+    } else if (name == ctl::chkMultiOcc) {
+        setEnabled(ctl::chkRichView, on);
+        setEnabled(ctl::chkNewPageMO, on);
+    } else if (name == ctl::chkShowGroupBox) {
+        setEnabled(ctl::chkCheckOnBox, on);
+    } else if (name == ctl::chkFieldInMultiOcc) {
+        setEnabled(ctl::chkGrid, on && !gZGLOB_IsOneViewForm());
+    } else if (name == ctl::chkViewField) {
         const FieldDefinition* f = fieldAt(mlCurIndex);
-        setEnabled("chkOccIndependent",
+        setEnabled(ctl::chkOccIndependent,
                    on && !gCALV_bIsMainTableField(mlCurIndex) && f && f->bFieldInMultiOcc);
     }
 }
@@ -391,31 +392,31 @@ void frm_Properties::chkDependent_Click() {
     const DesignNode node = t.selected();
     int viewType = 0;
     int parent = 0;
-    gbIsViewField(t, mlCurIndex, node, ticked("chkDependent"), viewType, parent);
+    gbIsViewField(t, mlCurIndex, node, ticked(ctl::chkDependent), viewType, parent);
     if (viewType == 3) {
-        tick("chkViewField", true);
-        setEnabled("chkViewField", false);
+        tick(ctl::chkViewField, true);
+        setEnabled(ctl::chkViewField, false);
         const FieldDefinition* viewField = fieldAt(parent);
-        tick("chkOccIndependent", viewField && viewField->bOccIndependentViewField);
-        setEnabled("chkOccIndependent", false);
+        tick(ctl::chkOccIndependent, viewField && viewField->bOccIndependentViewField);
+        setEnabled(ctl::chkOccIndependent, false);
         return;
     }
-    tick("chkViewField", f->bIsViewField);
+    tick(ctl::chkViewField, f->bIsViewField);
     const bool underField = gCALV_bIsFieldKey(t.key(t.parent(node))) || gCALV_bPreviousIsField(t, node);
-    setEnabled("chkViewField", !(ticked("chkDependent") && underField));
-    tick("chkOccIndependent", viewType == 1 && f->bOccIndependentViewField);
-    setEnabled("chkOccIndependent", viewType == 1 && enabled("chkViewField") &&
+    setEnabled(ctl::chkViewField, !(ticked(ctl::chkDependent) && underField));
+    tick(ctl::chkOccIndependent, viewType == 1 && f->bOccIndependentViewField);
+    setEnabled(ctl::chkOccIndependent, viewType == 1 && enabled(ctl::chkViewField) &&
                                         !gCALV_bIsMainTableField(mlCurIndex) && f->bFieldInMultiOcc);
 }
 
 void frm_Properties::searchButtonClick(const QString& button) {
     for (const SearchBox& s : kSearches) {
-        if (button != QLatin1String(s.button)) continue;
-        const QString search = c_.text(QLatin1String(s.box));
+        if (button != s.button) continue;
+        const QString search = c_.text(s.box);
         if (search.isEmpty()) return;
-        if (button == QLatin1String("cmdLabelSearch"))
+        if (button == ctl::cmdLabelSearch)
             mGetLabelDataWithDesc(search);
-        else if (button == QLatin1String("cmdLabelSearchPict"))
+        else if (button == ctl::cmdLabelSearchPict)
             mGetPictLabelWithDesc(search);
         else
             mGetGroupLabelWithDesc(search);
@@ -426,6 +427,6 @@ void frm_Properties::searchButtonClick(const QString& button) {
 void frm_Properties::searchButtonLostFocus(const QString& button) {
     mbSkipValidation = false;
     for (const SearchBox& s : kSearches)
-        if (button == QLatin1String(s.button) && !(this->*s.flag))
-            c_.setText(QLatin1String(s.box), QString());
+        if (button == s.button && !(this->*s.flag))
+            c_.setText(s.box, QString());
 }

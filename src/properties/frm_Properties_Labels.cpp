@@ -1,6 +1,7 @@
 // Resolving a label code into its descriptions and sizes, finding a label by its description,
 // creating a label on the server when none exists, and loading a typed table field into the window.
 #include "core/mod_Calvoro_Records.h"
+#include "properties/PropertyControlIds.h"
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
@@ -75,22 +76,22 @@ Found searchByDescription(const QString& search) {
 }  // namespace
 
 int32_t frm_Properties::mlGetLabelData(bool bGetSOLabel) {
-    const int soLength = mVAL_lValue(text("txtLabelLengthSO"));
-    const int soHeight = mVAL_lValue(text("txtLabelHeightSO"));
-    const QString code = text("txtLabelCode");
+    const int soLength = mVAL_lValue(text(ctl::txtLabelLengthSO));
+    const int soHeight = mVAL_lValue(text(ctl::txtLabelHeightSO));
+    const QString code = text(ctl::txtLabelCode);
     int32_t result = 0;
     if (bGetSOLabel) {
         const Label so = lookUp(code, soLength, soHeight);
         if (so.found) {
-            setCaption("lblLabelDescSOText", so.description.trimmed());
+            setCaption(ctl::lblLabelDescSOText, so.description.trimmed());
             result = LabelLookup::SingleOcc;
-        } else if (text("txtLabelSearchString").isEmpty()) {
+        } else if (text(ctl::txtLabelSearchString).isEmpty()) {
             gGLOB_ShowMessage(3, 10, kOkWarning, gZGLOB_GetLabel(QStringLiteral("qxlmd308.inso")));
             return 0;
         } else {
-            const QString search = text("txtLabelSearchString");
+            const QString search = text(ctl::txtLabelSearchString);
             if (!createAsked(code, search)) {
-                setText("txtLabelSearchString", QString());
+                setText(ctl::txtLabelSearchString, QString());
                 return 0;
             }
             if (!mInsertLabel(code, search, QStringLiteral("field"))) return 0;
@@ -98,69 +99,69 @@ int32_t frm_Properties::mlGetLabelData(bool bGetSOLabel) {
         }
     }
     const bool oneView = gZGLOB_IsOneViewForm();
-    const int moLength = mVAL_lValue(text("txtLabelLengthMO"));
-    const int moHeight = mVAL_lValue(text("txtLabelHeightMO"));
-    if (!text("txtDomainPackage").isEmpty() && !oneView && (moLength != soLength || moHeight != soHeight)) {
+    const int moLength = mVAL_lValue(text(ctl::txtLabelLengthMO));
+    const int moHeight = mVAL_lValue(text(ctl::txtLabelHeightMO));
+    if (!text(ctl::txtDomainPackage).isEmpty() && !oneView && (moLength != soLength || moHeight != soHeight)) {
         int length = moLength;
-        if (!ticked("chkLinkLabLenToDispLen"))
+        if (!ticked(ctl::chkLinkLabLenToDispLen))
             length = moLength == 0 ? 0 : std::max<int>(mCalculateFieldLength(), moLength);
         const Label mo = lookUp(code, length, moHeight);
         if (mo.found) {
-            setCaption("lblLabelDescMOText", mo.description.trimmed());
+            setCaption(ctl::lblLabelDescMOText, mo.description.trimmed());
             result |= LabelLookup::MultiOcc;
         } else {
-            setCaption("lblLabelDescMOText", QString());
+            setCaption(ctl::lblLabelDescMOText, QString());
             gGLOB_ShowMessage(3, 10, kOkWarning, gZGLOB_GetLabel(QStringLiteral("qxlmd308.inmo")));
         }
         return result;
     }
     if (oneView) return result;
-    setCaption("lblLabelDescMOText", text("lblLabelDescSOText"));
-    if (ticked("chkLinkLabLenToDispLen")) {
-        if (text("txtLabelLengthMO") == QLatin1String("0"))
-            setText("txtLabelLengthMO", text("txtMaxDispLen"));
+    setCaption(ctl::lblLabelDescMOText, text(ctl::lblLabelDescSOText));
+    if (ticked(ctl::chkLinkLabLenToDispLen)) {
+        if (text(ctl::txtLabelLengthMO) == QLatin1String("0"))
+            setText(ctl::txtLabelLengthMO, text(ctl::txtMaxDispLen));
     } else {
-        setText("txtLabelLengthMO", text("txtLabelLengthSO"));
+        setText(ctl::txtLabelLengthMO, text(ctl::txtLabelLengthSO));
     }
-    setText("txtLabelHeightMO", text("txtLabelHeightSO"));
+    setText(ctl::txtLabelHeightMO, text(ctl::txtLabelHeightSO));
     return result;
 }
 
 int32_t frm_Properties::mlGetGroupLabelData() {
-    const QString code = text("txtGroupLabelCode");
+    const QString code = text(ctl::txtGroupLabelCode);
     QString frame, tab;
     int32_t result = 0;
     if (gEXT_GetGroupLabels(gsPackage, mVAL_PaddedLabelCode(code), frame, tab)) {
-        setCaption("lblGroupFrameDescText", frame.trimmed());
-        setCaption("lblGroupTabDescText", tab.trimmed());
+        setCaption(ctl::lblGroupFrameDescText, frame.trimmed());
+        setCaption(ctl::lblGroupTabDescText, tab.trimmed());
         result = 1;
-    } else if (text("txtLabelSearchGroups").isEmpty()) {
+    } else if (text(ctl::txtLabelSearchGroups).isEmpty()) {
         gGLOB_ShowMessage(3, 1, kOkWarning, code);
         return 0;
-    } else if (createAsked(code, text("txtLabelSearchGroups"))) {
-        result = mInsertLabel(code, text("txtLabelSearchGroups"), QStringLiteral("group")) ? 1 : 0;
+    } else if (createAsked(code, text(ctl::txtLabelSearchGroups))) {
+        result = mInsertLabel(code, text(ctl::txtLabelSearchGroups), QStringLiteral("group")) ? 1 : 0;
     }
-    setText("txtLabelSearchGroups", QString());
+    setText(ctl::txtLabelSearchGroups, QString());
     return result;
 }
 
 int32_t frm_Properties::mlGetPictLabelData() {
-    const QString code = text("txtLabelCodePict");
+    const QString code = text(ctl::txtLabelCodePict);
     if (code == msPrevPictLabelCode) return 0;
     int32_t result = 0;
     const Label label =
-        lookUp(code, mVAL_lValue(text("txtLabelLenPict")), mVAL_lValue(text("txtLabelHghtPict")));
+        lookUp(code, mVAL_lValue(text(ctl::txtLabelLenPict)), mVAL_lValue(text(ctl::txtLabelHghtPict)));
     if (label.found) {
-        setCaption("lblLabelDescTextPict", label.description.trimmed());
+        setCaption(ctl::lblLabelDescTextPict, label.description.trimmed());
         result = 1;
-    } else if (text("txtLabelSearchPict").isEmpty()) {
+    } else if (text(ctl::txtLabelSearchPict).isEmpty()) {
         gGLOB_ShowMessage(3, 1, kOkWarning, code);
-        setText("txtLabelCodePict", msPrevPictLabelCode);
+        setText(ctl::txtLabelCodePict, msPrevPictLabelCode);
         return 0;
-    } else if (createAsked(code, text("txtLabelSearchPict"))) {
-        result = mInsertLabel(code, text("txtLabelSearchPict"), QStringLiteral("picture")) ? 1 : 0;
+    } else if (createAsked(code, text(ctl::txtLabelSearchPict))) {
+        result = mInsertLabel(code, text(ctl::txtLabelSearchPict), QStringLiteral("picture")) ? 1 : 0;
     }
-    setText("txtLabelSearchPict", QString());
+    setText(ctl::txtLabelSearchPict, QString());
     return result;
 }
 
@@ -184,54 +185,54 @@ bool frm_Properties::mInsertLabel(const QString& sCLab, const QString& sDesc, co
     }
     gGLOB_WriteLog(QStringLiteral("New label inserted"));
     if (sLabelOwner == QLatin1String("field")) {
-        setCaption("lblLabelDescSOText", sDesc);
-        setText("txtLabelLengthSO", QString::number(length));
-        setText("txtLabelHeightSO", QString::number(height));
+        setCaption(ctl::lblLabelDescSOText, sDesc);
+        setText(ctl::txtLabelLengthSO, QString::number(length));
+        setText(ctl::txtLabelHeightSO, QString::number(height));
     } else if (sLabelOwner == QLatin1String("group")) {
-        setCaption("lblGroupFrameDescText", sDesc);
-        setCaption("lblGroupTabDescText", sDesc);
+        setCaption(ctl::lblGroupFrameDescText, sDesc);
+        setCaption(ctl::lblGroupTabDescText, sDesc);
     } else if (sLabelOwner == QLatin1String("picture")) {
-        setCaption("lblLabelDescTextPict", sDesc);
-        setText("txtLabelLenPict", QString::number(length));
-        setText("txtLabelHghtPict", QString::number(height));
+        setCaption(ctl::lblLabelDescTextPict, sDesc);
+        setText(ctl::txtLabelLenPict, QString::number(length));
+        setText(ctl::txtLabelHghtPict, QString::number(height));
     }
     return true;
 }
 
 void frm_Properties::mGetLabelDataWithDesc(const QString& sLabelSearchString) {
     mbFieldLabelByDesc = true;
-    const int soLength = mVAL_lValue(text("txtLabelLengthSO"));
-    const int soHeight = mVAL_lValue(text("txtLabelHeightSO"));
+    const int soLength = mVAL_lValue(text(ctl::txtLabelLengthSO));
+    const int soHeight = mVAL_lValue(text(ctl::txtLabelHeightSO));
     const Found label = searchByDescription(sLabelSearchString);
     if (!label.found) {
         gGLOB_ShowMessage(2, 26, kOkWarning, sLabelSearchString);
-        setFocus(QStringLiteral("txtLabelCode"));
+        setFocus(ctl::txtLabelCode);
         return;
     }
-    setText("txtLabelSearchString", QString());
-    setText("txtLabelCode", label.code);
-    setText("txtLabelLengthSO", QString::number(label.length));
-    setText("txtLabelHeightSO", QString::number(label.height));
-    setCaption("lblLabelDescSOText", label.description);
-    const int moValue = mVAL_lValue(text("txtLabelLengthMO"));
+    setText(ctl::txtLabelSearchString, QString());
+    setText(ctl::txtLabelCode, label.code);
+    setText(ctl::txtLabelLengthSO, QString::number(label.length));
+    setText(ctl::txtLabelHeightSO, QString::number(label.height));
+    setCaption(ctl::lblLabelDescSOText, label.description);
+    const int moValue = mVAL_lValue(text(ctl::txtLabelLengthMO));
     const int moLength =
-        ticked("chkLinkLabLenToDispLen") ? moValue : std::max<int>(mCalculateFieldLength(), moValue);
+        ticked(ctl::chkLinkLabLenToDispLen) ? moValue : std::max<int>(mCalculateFieldLength(), moValue);
     const bool oneView = gZGLOB_IsOneViewForm();
-    if (!text("txtDomainPackage").isEmpty() && !oneView &&
-        (moLength != soLength || mVAL_lValue(text("txtLabelHeightMO")) != soHeight)) {
-        const Label mo = lookUp(label.code, moLength, mVAL_lValue(text("txtLabelHeightMO")));
+    if (!text(ctl::txtDomainPackage).isEmpty() && !oneView &&
+        (moLength != soLength || mVAL_lValue(text(ctl::txtLabelHeightMO)) != soHeight)) {
+        const Label mo = lookUp(label.code, moLength, mVAL_lValue(text(ctl::txtLabelHeightMO)));
         if (mo.found) {
-            setCaption("lblLabelDescMOText", mo.description.trimmed());
+            setCaption(ctl::lblLabelDescMOText, mo.description.trimmed());
         } else {
-            setCaption("lblLabelDescMOText", QString());
+            setCaption(ctl::lblLabelDescMOText, QString());
             gGLOB_ShowMessage(3, 10, kOkWarning, gZGLOB_GetLabel(QStringLiteral("qxlmd308.inmo")));
         }
         return;
     }
     if (oneView) return;
-    setCaption("lblLabelDescMOText", text("lblLabelDescSOText"));
-    if (!ticked("chkLinkLabLenToDispLen")) setText("txtLabelLengthMO", text("txtLabelLengthSO"));
-    setText("txtLabelHeightMO", text("txtLabelHeightSO"));
+    setCaption(ctl::lblLabelDescMOText, text(ctl::lblLabelDescSOText));
+    if (!ticked(ctl::chkLinkLabLenToDispLen)) setText(ctl::txtLabelLengthMO, text(ctl::txtLabelLengthSO));
+    setText(ctl::txtLabelHeightMO, text(ctl::txtLabelHeightSO));
 }
 
 void frm_Properties::mGetGroupLabelWithDesc(const QString& sLabelSearchString) {
@@ -239,11 +240,11 @@ void frm_Properties::mGetGroupLabelWithDesc(const QString& sLabelSearchString) {
     const Found label = searchByDescription(sLabelSearchString);
     if (!label.found) {
         gGLOB_ShowMessage(2, 26, kOkWarning, sLabelSearchString);
-        setFocus(QStringLiteral("txtGroupLabelCode"));
+        setFocus(ctl::txtGroupLabelCode);
         return;
     }
-    setText("txtLabelSearchGroups", QString());
-    setText("txtGroupLabelCode", label.code);
+    setText(ctl::txtLabelSearchGroups, QString());
+    setText(ctl::txtGroupLabelCode, label.code);
     mlGetGroupLabelData();
 }
 
@@ -252,40 +253,40 @@ void frm_Properties::mGetPictLabelWithDesc(const QString& sLabelSearchString) {
     const Found label = searchByDescription(sLabelSearchString);
     if (!label.found) {
         gGLOB_ShowMessage(2, 26, kOkWarning, sLabelSearchString);
-        setFocus(QStringLiteral("txtLabelCodePict"));
+        setFocus(ctl::txtLabelCodePict);
         return;
     }
-    setText("txtLabelSearchPict", QString());
-    setText("txtLabelCodePict", label.code);
-    setCaption("lblLabelDescTextPict", label.description);
-    setText("txtLabelHghtPict", QString::number(label.height));
-    setText("txtLabelLenPict", QString::number(label.length));
+    setText(ctl::txtLabelSearchPict, QString());
+    setText(ctl::txtLabelCodePict, label.code);
+    setCaption(ctl::lblLabelDescTextPict, label.description);
+    setText(ctl::txtLabelHghtPict, QString::number(label.height));
+    setText(ctl::txtLabelLenPict, QString::number(label.length));
 }
 
 void frm_Properties::mResetLabelProps() {
-    setText("txtLabelCode", QString());
-    setText("txtLabelLengthSO", QStringLiteral("0"));
-    setText("txtLabelHeightSO", QStringLiteral("1"));
-    setText("txtLabelLengthMO", QStringLiteral("0"));
-    setText("txtLabelHeightMO", QStringLiteral("1"));
-    c_.setListIndex(QStringLiteral("cboLabelPosition"),
-                    c_.itemCount(QStringLiteral("cboLabelPosition")) > 0 ? 0 : -1);
-    setCaption("lblLabelDescSOText", QString());
-    setCaption("lblLabelDescMOText", QString());
+    setText(ctl::txtLabelCode, QString());
+    setText(ctl::txtLabelLengthSO, QStringLiteral("0"));
+    setText(ctl::txtLabelHeightSO, QStringLiteral("1"));
+    setText(ctl::txtLabelLengthMO, QStringLiteral("0"));
+    setText(ctl::txtLabelHeightMO, QStringLiteral("1"));
+    c_.setListIndex(ctl::cboLabelPosition,
+                    c_.itemCount(ctl::cboLabelPosition) > 0 ? 0 : -1);
+    setCaption(ctl::lblLabelDescSOText, QString());
+    setCaption(ctl::lblLabelDescMOText, QString());
 }
 
 void frm_Properties::mResetGroupLabelProps() {
-    setCaption("lblGroupFrameDescText", QString());
-    setCaption("lblGroupTabDescText", QString());
+    setCaption(ctl::lblGroupFrameDescText, QString());
+    setCaption(ctl::lblGroupTabDescText, QString());
 }
 
 void frm_Properties::mResetPictLabelProps() {
-    setText("txtLabelCodePict", QString());
-    setCaption("lblLabelDescTextPict", QString());
-    setText("txtLabelLenPict", QStringLiteral("0"));
-    setText("txtLabelHghtPict", QStringLiteral("1"));
-    c_.setListIndex(QStringLiteral("cboLabelPosPict"),
-                    c_.itemCount(QStringLiteral("cboLabelPosPict")) > 0 ? 0 : -1);
+    setText(ctl::txtLabelCodePict, QString());
+    setCaption(ctl::lblLabelDescTextPict, QString());
+    setText(ctl::txtLabelLenPict, QStringLiteral("0"));
+    setText(ctl::txtLabelHghtPict, QStringLiteral("1"));
+    c_.setListIndex(ctl::cboLabelPosPict,
+                    c_.itemCount(ctl::cboLabelPosPict) > 0 ? 0 : -1);
 }
 
 bool frm_Properties::mbGetTableFieldData(const QString& psFieldName) {
@@ -314,25 +315,25 @@ bool frm_Properties::mbGetTableFieldData(const QString& psFieldName) {
     mbTableMandatoryField = mbCurrentTableMandatory = mandatory == 1;
     mbCurrentIsTableField = true;
     msNewNodeType = mbTableRefField ? QStringLiteral("reffield") : QStringLiteral("tablefield");
-    tick("chkMandatoryInput", mbTableMandatoryField);
-    setEnabled("chkMandatoryInput", !mbTableMandatoryField);
+    tick(ctl::chkMandatoryInput, mbTableMandatoryField);
+    setEnabled(ctl::chkMandatoryInput, !mbTableMandatoryField);
     mResetLabelProps();
     const QString label = labelCode.trimmed();
-    setText("txtLabelCode", label.isEmpty() ? psFieldName : label);
-    for (const char* name : {"txtLabelCode", "txtLabelSearchString", "cmdLabelSearch"})
+    setText(ctl::txtLabelCode, label.isEmpty() ? psFieldName : label);
+    for (const props::ControlId& name : {ctl::txtLabelCode, ctl::txtLabelSearchString, ctl::cmdLabelSearch})
         setEnabled(name, true);
-    if (!text("txtLabelCode").isEmpty()) {
-        setText("txtLabelLengthSO", QStringLiteral("20"));
-        if (mlGetLabelData(true) == 0) setText("txtLabelCode", QString());
+    if (!text(ctl::txtLabelCode).isEmpty()) {
+        setText(ctl::txtLabelLengthSO, QStringLiteral("20"));
+        if (mlGetLabelData(true) == 0) setText(ctl::txtLabelCode, QString());
     }
-    setText("txtDomainPackage", domainPackage.trimmed());
-    setText("txtDomainCode", domainCode.trimmed());
-    gCALV_iRefreshDomainIndex(mlCurIndex, text("txtDomainPackage") + text("txtDomainCode"));
+    setText(ctl::txtDomainPackage, domainPackage.trimmed());
+    setText(ctl::txtDomainCode, domainCode.trimmed());
+    gCALV_iRefreshDomainIndex(mlCurIndex, text(ctl::txtDomainPackage) + text(ctl::txtDomainCode));
     gCALV_FillDomains();
     gCALV_FillEnumSets();
     if (!msTableDefault.isEmpty())
-        setCaption("lblTableDefaultVal",
+        setCaption(ctl::lblTableDefaultVal,
                    shownDataType() == 7 ? msGetEnumDesc(msTableDefault) : msTableDefault);
-    if (mbTableMandatoryField) tick("chkMandatoryInput", true);
+    if (mbTableMandatoryField) tick(ctl::chkMandatoryInput, true);
     return true;
 }

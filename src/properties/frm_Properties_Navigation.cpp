@@ -1,6 +1,7 @@
 // Moving through the property window and leaving it: the previous and next node of the same kind,
 // OK, Cancel and Help, the window's keys and the tab strip of the field mode.
 #include "core/mod_Calvoro_Records.h"
+#include "properties/PropertyControlIds.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
 #include "core/mod_Help.h"
@@ -179,30 +180,36 @@ void frm_Properties::Form_KeyDown(int& KeyCode, int& Shift) {
 
 void frm_Properties::zoomOfActiveControl() {
     const QString& active = c_.activeControl();
-    if (active == QLatin1String("txtDomainCode") || active == QLatin1String("txtDomainPackage"))
+    if (active == ctl::txtDomainCode || active == ctl::txtDomainPackage)
         cmdDomainZoom_Click();
-    else if (active == QLatin1String("txtLabelCode"))
+    else if (active == ctl::txtLabelCode)
         cmdLabelsZoom_Click();
-    else if (active == QLatin1String("txtGroupLabelCode"))
+    else if (active == ctl::txtGroupLabelCode)
         cmdGroupLabelsZoom_Click();
-    else if (active == QLatin1String("txtMessage"))
+    else if (active == ctl::txtMessage)
         cmdMessageZoom_Click();
-    else if (active == QLatin1String("txtFieldName"))
+    else if (active == ctl::txtFieldName)
         cmdFieldNameZoom_Click();
-    else if (active == QLatin1String("txtFieldZoomTo"))
+    else if (active == ctl::txtFieldZoomTo)
         cmdZoomFieldZoom_Click();
-    else if (active == QLatin1String("txtIcon"))
+    else if (active == ctl::txtIcon)
         cmdIconZoom_Click();
-    else if (active == QLatin1String("txtSearchDesc"))
+    else if (active == ctl::txtSearchDesc)
         cmdZoomSearchDesc_Click();
-    else if (active == QLatin1String("txtZoomReturnField") && enabled("cmdZoomSessionTable"))
+    else if (active == ctl::txtZoomReturnField && enabled(ctl::cmdZoomSessionTable))
         cmdZoomSessionTable_Click();
 }
 
 void frm_Properties::Form_KeyPress(int& KeyAscii) {
     if (KeyAscii != 13) return;
-    // Enter never reaches a box: it checks the box and then acts as OK.
+    // Enter never reaches a box: it checks the box and then acts as OK. On the Cancel button it
+    // presses Cancel: the checks let everything pass while Cancel has the focus, so acting as OK there
+    // would apply what the user just chose to throw away, unchecked.
     KeyAscii = 0;
+    if (c_.activeControl() == ctl::cmdCancel) {
+        cmdCancel_Click();
+        return;
+    }
     if (gVAL_ValidateControl(*this, c_.activeControl(), ValidationLevel::OwnRule, QString())) cmdOk_Click();
 }
 
@@ -215,7 +222,7 @@ void frm_Properties::tabProperties_Click() {
     const int t = c_.selectedTab();
     if (t == miCurrentTab && mlLastTabFieldIndex == mlCurIndex) return;
     FieldDefinition* f = fieldAt(mlCurIndex);
-    if (t == 2 && !text("txtLabelCode").isEmpty() && text("lblLabelDescMOText").isEmpty()) {
+    if (t == 2 && !text(ctl::txtLabelCode).isEmpty() && text(ctl::lblLabelDescMOText).isEmpty()) {
         setPointer(platform::PointerHourglass);
         mlGetLabelData(false);
         setPointer(platform::PointerDefault);
@@ -224,11 +231,11 @@ void frm_Properties::tabProperties_Click() {
         if (f->bInDatabase && !f->bTable302Loaded) {
             gDD_LoadTable302(mlCurIndex);
             f->bTable302Loaded = true;
-            setText("txtInpRefExpr", f->sInpRefExpr);
-            tick("chkSyncField", f->bSyncField);
+            setText(ctl::txtInpRefExpr, f->sInpRefExpr);
+            tick(ctl::chkSyncField, f->bSyncField);
         }
         if (!f->bDocuChecked) {
-            const QString typed = text("txtFieldName");
+            const QString typed = text(ctl::txtFieldName);
             const bool available = gEXT_TechDocExists(gsPackage, gsModule, gsFormCode, gsVersion, gsRelease,
                                                       gsCustomization, typed);
             // The answer is kept only for the stored name it was asked for.
@@ -243,17 +250,17 @@ void frm_Properties::tabProperties_Click() {
                     other.bDocuAvailable = available;
                 }
             }
-            tick("chkDocu", available);
-            setEnabled("cmdDocuText", !(gsAccessMode == QLatin1String("r") && !available));
+            tick(ctl::chkDocu, available);
+            setEnabled(ctl::cmdDocuText, !(gsAccessMode == QLatin1String("r") && !available));
         }
     }
     if (t == miCurrentTab && gsAccessMode != QLatin1String("r") &&
-        c_.visible(QStringLiteral("tabProperties")))
+        c_.visible(ctl::tabProperties))
         doEvents();
     if (t != miCurrentTab) {
-        c_.setVisible(QStringLiteral("fraProperties(%1)").arg(miCurrentTab), false);
+        c_.setVisible(ctl::fraProperties(miCurrentTab), false);
         mEnableTabFrame(t, true);
-        c_.setVisible(QStringLiteral("fraProperties(%1)").arg(t), true);
+        c_.setVisible(ctl::fraProperties(t), true);
         miCurrentTab = t;
     }
     mlLastTabFieldIndex = mlCurIndex;

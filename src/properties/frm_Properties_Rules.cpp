@@ -2,6 +2,7 @@
 // captions and values; the defaults a newly chosen domain brings, the enumeration controls, the
 // field-length rule and the boxes that link a property to its source.
 #include "core/mod_Calvoro_Records.h"
+#include "properties/PropertyControlIds.h"
 #include "core/mod_Enumerate.h"
 #include "core/mod_Global_State.h"
 #include "properties/DataTypeRules.h"
@@ -35,61 +36,61 @@ void frm_Properties::mSetDomainData() {
     const DomainDefinition* d = shownDomain();
     const int T = d ? d->lDataType : 0;
     const bool S = d && d->bSegmented;
-    setEnabled("chkSegmented", false);
+    setEnabled(ctl::chkSegmented, false);
     const bool decimal = familyOf(T) == TypeFamily::Decimal;
-    setCaption("fraMaxDispLen", gZGLOB_GetLabel(decimal ? QStringLiteral("qzlmd301.maxd2")
+    setCaption(ctl::fraMaxDispLen, gZGLOB_GetLabel(decimal ? QStringLiteral("qzlmd301.maxd2")
                                                         : QStringLiteral("qzlmd301.maxd1")));
-    setCaption("fraMaxInpLen", gZGLOB_GetLabel(decimal ? QStringLiteral("qzlmd301.maxi2")
+    setCaption(ctl::fraMaxInpLen, gZGLOB_GetLabel(decimal ? QStringLiteral("qzlmd301.maxi2")
                                                        : QStringLiteral("qzlmd301.maxi1")));
-    setCaption("chkLinkMaxDisplLenToDomain",
+    setCaption(ctl::chkLinkMaxDisplLenToDomain,
                gZGLOB_GetLabel(familyOf(T) == TypeFamily::Plain ? QStringLiteral("qzlmd301.link2")
                                                           : QStringLiteral("qzlmd301.link")));
     // Step 3: the link of the maximum input length.
     if (gPROP_DataTypeRule(T).inputLinkable() && S) {
-        setEnabled("chkLinkMaxInpLenToDomain", false);
-        tick("chkLinkMaxInpLenToDomain", true);
-        setEnabled("txtMaxInpLen", false);
+        setEnabled(ctl::chkLinkMaxInpLenToDomain, false);
+        tick(ctl::chkLinkMaxInpLenToDomain, true);
+        setEnabled(ctl::txtMaxInpLen, false);
     } else if (gPROP_DataTypeRule(T).inputLinkable()) {
-        setEnabled("chkLinkMaxInpLenToDomain", true);
-        if (!ticked("chkLinkMaxInpLenToDomain")) setEnabled("txtMaxInpLen", true);
+        setEnabled(ctl::chkLinkMaxInpLenToDomain, true);
+        if (!ticked(ctl::chkLinkMaxInpLenToDomain)) setEnabled(ctl::txtMaxInpLen, true);
     } else {
-        setEnabled("chkLinkMaxInpLenToDomain", false);
-        tick("chkLinkMaxInpLenToDomain", false);
-        setEnabled("txtMaxInpLen", false);
+        setEnabled(ctl::chkLinkMaxInpLenToDomain, false);
+        tick(ctl::chkLinkMaxInpLenToDomain, false);
+        setEnabled(ctl::txtMaxInpLen, false);
     }
-    setCaption("lblDataTypeText", gZGLOB_DomainDisplayText(fieldAt(mlCurIndex)->nDomainIndex));
+    setCaption(ctl::lblDataTypeText, gZGLOB_DomainDisplayText(fieldAt(mlCurIndex)->nDomainIndex));
     if (gPROP_DataTypeRule(T).languageUnit) {
-        setEnabled("txtLangUnitExpr", true);
+        setEnabled(ctl::txtLangUnitExpr, true);
     } else {
-        setText("txtLangUnitExpr", QString());
-        setEnabled("txtLangUnitExpr", false);
+        setText(ctl::txtLangUnitExpr, QString());
+        setEnabled(ctl::txtLangUnitExpr, false);
     }
-    setEnabled("txtStartPosOfString", familyOf(T) == TypeFamily::String);
-    tick("chkSegmented", (familyOf(T) == TypeFamily::String) && S);
+    setEnabled(ctl::txtStartPosOfString, familyOf(T) == TypeFamily::String);
+    tick(ctl::chkSegmented, (familyOf(T) == TypeFamily::String) && S);
     // Step 8: display format and maximum display length.
     const auto linkedDisplayLength = [&](int16_t value) {
-        if (ticked("chkLinkMaxDisplLenToDomain")) {
-            setText("txtMaxDispLen", number(value));
-            setEnabled("txtMaxDispLen", false);
+        if (ticked(ctl::chkLinkMaxDisplLenToDomain)) {
+            setText(ctl::txtMaxDispLen, number(value));
+            setEnabled(ctl::txtMaxDispLen, false);
         } else {
-            setEnabled("txtMaxDispLen", true);
+            setEnabled(ctl::txtMaxDispLen, true);
         }
     };
     const auto formatNotLinkable = [&] {
-        setEnabled("chkLinkDisplFormatToDomain", false);
-        tick("chkLinkDisplFormatToDomain", false);
-        setEnabled("txtDisplayFormat", false);
-        setText("txtDisplayFormat", QString());
+        setEnabled(ctl::chkLinkDisplFormatToDomain, false);
+        tick(ctl::chkLinkDisplFormatToDomain, false);
+        setEnabled(ctl::txtDisplayFormat, false);
+        setText(ctl::txtDisplayFormat, QString());
     };
     const auto formatLinkable = [&] {
-        setEnabled("chkLinkDisplFormatToDomain", true);
-        if (ticked("chkLinkDisplFormatToDomain")) {
-            setEnabled("txtDisplayFormat", false);
-            setText("txtDisplayFormat", d ? d->sDisplayFormat : QString());
+        setEnabled(ctl::chkLinkDisplFormatToDomain, true);
+        if (ticked(ctl::chkLinkDisplFormatToDomain)) {
+            setEnabled(ctl::txtDisplayFormat, false);
+            setText(ctl::txtDisplayFormat, d ? d->sDisplayFormat : QString());
         } else {
-            setEnabled("txtDisplayFormat", true);
+            setEnabled(ctl::txtDisplayFormat, true);
         }
-        setEnabled("chkLinkMaxDisplLenToDomain", true);
+        setEnabled(ctl::chkLinkMaxDisplLenToDomain, true);
     };
     if (decimal) {
         formatLinkable();
@@ -97,263 +98,263 @@ void frm_Properties::mSetDomainData() {
     } else if (familyOf(T) == TypeFamily::String) {
         formatNotLinkable();
         if (S) {
-            setEnabled("chkLinkMaxDisplLenToDomain", false);
-            tick("chkLinkMaxDisplLenToDomain", true);
+            setEnabled(ctl::chkLinkMaxDisplLenToDomain, false);
+            tick(ctl::chkLinkMaxDisplLenToDomain, true);
         }
         linkedDisplayLength(d->iMaxDispLen);
     } else if (familyOf(T) == TypeFamily::Enumeration) {
         formatNotLinkable();
-        if (ticked("optCheckbox")) {
-            setEnabled("chkLinkMaxDisplLenToDomain", false);
-            tick("chkLinkMaxDisplLenToDomain", false);
-            setEnabled("txtMaxDispLen", false);
+        if (ticked(ctl::optCheckbox)) {
+            setEnabled(ctl::chkLinkMaxDisplLenToDomain, false);
+            tick(ctl::chkLinkMaxDisplLenToDomain, false);
+            setEnabled(ctl::txtMaxDispLen, false);
         } else {
             linkedDisplayLength(d->iMaxDispLen);
         }
     } else if (familyOf(T) == TypeFamily::Text) {
         formatNotLinkable();
-        setEnabled("chkLinkMaxDisplLenToDomain", false);
-        tick("chkLinkMaxDisplLenToDomain", false);
-        setEnabled("txtMaxDispLen", true);
+        setEnabled(ctl::chkLinkMaxDisplLenToDomain, false);
+        tick(ctl::chkLinkMaxDisplLenToDomain, false);
+        setEnabled(ctl::txtMaxDispLen, true);
     } else {
         formatLinkable();
-        if (ticked("chkLinkMaxDisplLenToDomain")) {
-            setEnabled("txtMaxDispLen", false);
-            if (ticked("chkLinkDisplFormatToDomain") && d)
-                setText("txtMaxDispLen", number(d->nDisplayFieldLength));
+        if (ticked(ctl::chkLinkMaxDisplLenToDomain)) {
+            setEnabled(ctl::txtMaxDispLen, false);
+            if (ticked(ctl::chkLinkDisplFormatToDomain) && d)
+                setText(ctl::txtMaxDispLen, number(d->nDisplayFieldLength));
         } else {
-            setEnabled("txtMaxDispLen", true);
+            setEnabled(ctl::txtMaxDispLen, true);
         }
     }
     // Step 9: display height.
     if (familyOf(T) == TypeFamily::Text) {
-        setEnabled("txtDispHeight", true);
-        setEnabled("txtMinInpLength", false);
+        setEnabled(ctl::txtDispHeight, true);
+        setEnabled(ctl::txtMinInpLength, false);
     } else {
-        setText("txtDispHeight", QStringLiteral("1"));
-        setEnabled("txtDispHeight", false);
+        setText(ctl::txtDispHeight, QStringLiteral("1"));
+        setEnabled(ctl::txtDispHeight, false);
     }
-    if (familyOf(T) == TypeFamily::Enumeration && (ticked("optCheckbox") || ticked("optOptionset"))) {
-        const QString position = QStringLiteral("cboLabelPosition");
+    if (familyOf(T) == TypeFamily::Enumeration && (ticked(ctl::optCheckbox) || ticked(ctl::optOptionset))) {
+        const props::ControlId position = ctl::cboLabelPosition;
         msSetEnum(position, 1);
-        setEnabled("cboLabelPosition", false);
+        setEnabled(ctl::cboLabelPosition, false);
     }
     // Step 11: maximum input length.
-    if (ticked("chkLinkMaxInpLenToDomain")) {
-        if (d) setText("txtMaxInpLen", number(d->iMaxInpLen));
-    } else if (gPROP_DataTypeRule(T).inputCappedByDomain && mVAL_lValue(text("txtMaxInpLen")) != 0 && d) {
-        setText("txtMaxInpLen", number(std::min<int>(mVAL_lValue(text("txtMaxInpLen")), d->iMaxInpLen)));
+    if (ticked(ctl::chkLinkMaxInpLenToDomain)) {
+        if (d) setText(ctl::txtMaxInpLen, number(d->iMaxInpLen));
+    } else if (gPROP_DataTypeRule(T).inputCappedByDomain && mVAL_lValue(text(ctl::txtMaxInpLen)) != 0 && d) {
+        setText(ctl::txtMaxInpLen, number(std::min<int>(mVAL_lValue(text(ctl::txtMaxInpLen)), d->iMaxInpLen)));
     }
     // Step 12: the multi-occurrence label length follows the field length.
-    if (ticked("chkLinkLabLenToDispLen")) {
+    if (ticked(ctl::chkLinkLabLenToDispLen)) {
         const int n =
-            text("txtDisplayFormat").trimmed().isEmpty() ? (d ? d->iMaxDispLen : 0) : mCalculateFieldLength();
-        if (mVAL_lValue(text("txtLabelLengthMO")) != n) {
-            setText("txtLabelLengthMO", number(n));
-            gVAL_ValidateControl(*this, QStringLiteral("txtLabelLengthMO"), ValidationLevel::OwnRule,
+            text(ctl::txtDisplayFormat).trimmed().isEmpty() ? (d ? d->iMaxDispLen : 0) : mCalculateFieldLength();
+        if (mVAL_lValue(text(ctl::txtLabelLengthMO)) != n) {
+            setText(ctl::txtLabelLengthMO, number(n));
+            gVAL_ValidateControl(*this, ctl::txtLabelLengthMO, ValidationLevel::OwnRule,
                                  QString());
         }
     }
     // Step 13: enumeration options.
     if (familyOf(T) == TypeFamily::Enumeration) {
-        setEnabled("optCheckbox", d->nNrOfConstants == 2);
-        setEnabled("optListbox", true);
-        setEnabled("optOptionset", true);
-        if (ticked("optCheckbox")) {
-            setEnabled("cboYesValue", true);
+        setEnabled(ctl::optCheckbox, d->nNrOfConstants == 2);
+        setEnabled(ctl::optListbox, true);
+        setEnabled(ctl::optOptionset, true);
+        if (ticked(ctl::optCheckbox)) {
+            setEnabled(ctl::cboYesValue, true);
         } else {
-            setEnabled("cboYesValue", false);
-            c_.clearItems(QStringLiteral("cboYesValue"));
+            setEnabled(ctl::cboYesValue, false);
+            c_.clearItems(ctl::cboYesValue);
         }
-        setVisible("cboDefaultValue", true);
-        c_.setTabStop(QStringLiteral("txtDefaultValue"), false);
+        setVisible(ctl::cboDefaultValue, true);
+        c_.setTabStop(ctl::txtDefaultValue, false);
     } else {
-        for (const char* name : {"optCheckbox", "optListbox", "optOptionset", "cboYesValue"})
+        for (const props::ControlId& name : {ctl::optCheckbox, ctl::optListbox, ctl::optOptionset, ctl::cboYesValue})
             setEnabled(name, false);
-        c_.clearItems(QStringLiteral("cboYesValue"));
-        setVisible("cboDefaultValue", false);
-        c_.setTabStop(QStringLiteral("txtDefaultValue"), true);
+        c_.clearItems(ctl::cboYesValue);
+        setVisible(ctl::cboDefaultValue, false);
+        c_.setTabStop(ctl::txtDefaultValue, true);
     }
-    for (const char* name : {"optStrNormal", "optStrList", "optStrCombo"})
+    for (const props::ControlId& name : {ctl::optStrNormal, ctl::optStrList, ctl::optStrCombo})
         setEnabled(name, familyOf(T) == TypeFamily::String && !S);
     // Step 15: data alignment.
     if (!gPROP_DataTypeRule(T).dataAlignment) {
-        setEnabled("cboDataAli", false);
-        c_.clearItems(QStringLiteral("cboDataAli"));
+        setEnabled(ctl::cboDataAli, false);
+        c_.clearItems(ctl::cboDataAli);
     } else {
-        setEnabled("cboDataAli", true);
-        if (c_.itemCount(QStringLiteral("cboDataAli")) == 0) {
+        setEnabled(ctl::cboDataAli, true);
+        if (c_.itemCount(ctl::cboDataAli) == 0) {
             mFillDataAlignment();
-            msSetEnum(QStringLiteral("cboDataAli"), 2);
+            msSetEnum(ctl::cboDataAli, 2);
         }
     }
     // Step 16: zoom inputs.
     if (familyOf(T) == TypeFamily::Enumeration) {
-        for (const char* name : {"cboFieldZoom", "txtZoomInd", "txtSearchDesc", "cmdZoomSearchDesc"})
+        for (const props::ControlId& name : {ctl::cboFieldZoom, ctl::txtZoomInd, ctl::txtSearchDesc, ctl::cmdZoomSearchDesc})
             setEnabled(name, false);
     } else {
-        setEnabled("cboFieldZoom", true);
-        setEnabled("txtZoomInd", true);
+        setEnabled(ctl::cboFieldZoom, true);
+        setEnabled(ctl::txtZoomInd, true);
         const FieldDefinition* f = fieldAt(mlCurIndex);
         const bool search = (!f->sSearchField.isEmpty() || !S) && mbCurrentIsTableField && mbCurrentTableRef;
-        setEnabled("txtSearchDesc", search);
-        setEnabled("cmdZoomSearchDesc", search);
+        setEnabled(ctl::txtSearchDesc, search);
+        setEnabled(ctl::cmdZoomSearchDesc, search);
     }
 }
 
 void frm_Properties::mEnableFields(bool bDomainPresent) {
-    const int data = miGetItemData(QStringLiteral("cboFieldType"));
+    const int data = miGetItemData(ctl::cboFieldType);
     const QString typeName =
         data >= 0 && data < int(gaFieldTypes.size()) ? gaFieldTypes[size_t(data)].sName : QString();
     const bool input = !isDisplayType(typeName);
-    setEnabled("chkMandatoryInput", !(mbCurrentIsTableField && mbCurrentTableMandatory));
-    setEnabled("txtMessage", input);
-    for (const char* name : {"cboFieldType", "txtElement", "chkMultiCurrency"})
+    setEnabled(ctl::chkMandatoryInput, !(mbCurrentIsTableField && mbCurrentTableMandatory));
+    setEnabled(ctl::txtMessage, input);
+    for (const props::ControlId& name : {ctl::cboFieldType, ctl::txtElement, ctl::chkMultiCurrency})
         setEnabled(name, bDomainPresent);
-    for (const char* name : {"txtDomainPackage", "txtDomainCode", "cmdDomainZoom"})
+    for (const props::ControlId& name : {ctl::txtDomainPackage, ctl::txtDomainCode, ctl::cmdDomainZoom})
         setEnabled(name, bDomainPresent && !mbCurrentIsTableField);
     if (bDomainPresent) {
         // A domain is looked up by a complete name only: a half-typed one is no domain yet.
         const bool named =
-            !text("txtDomainPackage").trimmed().isEmpty() && !text("txtDomainCode").trimmed().isEmpty();
+            !text(ctl::txtDomainPackage).trimmed().isEmpty() && !text(ctl::txtDomainCode).trimmed().isEmpty();
         const int16_t index =
-            named ? gCALV_lFindOrAddDomain(text("txtDomainPackage") + text("txtDomainCode")) : 0;
+            named ? gCALV_lFindOrAddDomain(text(ctl::txtDomainPackage) + text(ctl::txtDomainCode)) : 0;
         const DomainDefinition* d = domainAt(index);
         const int T = d ? d->lDataType : 0;
         const bool S = d && d->bSegmented;
-        setEnabled("txtDispHeight", familyOf(T) == TypeFamily::Text);
+        setEnabled(ctl::txtDispHeight, familyOf(T) == TypeFamily::Text);
         if (familyOf(T) == TypeFamily::Enumeration) {
-            for (const char* name : {"cboFieldZoom", "txtZoomInd", "txtSearchDesc", "cmdZoomSearchDesc"})
+            for (const props::ControlId& name : {ctl::cboFieldZoom, ctl::txtZoomInd, ctl::txtSearchDesc, ctl::cmdZoomSearchDesc})
                 setEnabled(name, false);
             const bool two = d->nNrOfConstants == 2;
-            setEnabled("optCheckbox", two);
-            setEnabled("cboYesValue", two);
-            if (!two) c_.clearItems(QStringLiteral("cboYesValue"));
-            setEnabled("optListbox", true);
-            setEnabled("optOptionset", true);
-            if (!ticked("optListbox")) msSetEnum(QStringLiteral("cboLabelPosition"), 1);
+            setEnabled(ctl::optCheckbox, two);
+            setEnabled(ctl::cboYesValue, two);
+            if (!two) c_.clearItems(ctl::cboYesValue);
+            setEnabled(ctl::optListbox, true);
+            setEnabled(ctl::optOptionset, true);
+            if (!ticked(ctl::optListbox)) msSetEnum(ctl::cboLabelPosition, 1);
         } else {
-            setEnabled("cboFieldZoom", true);
-            setEnabled("txtZoomInd", true);
+            setEnabled(ctl::cboFieldZoom, true);
+            setEnabled(ctl::txtZoomInd, true);
             const FieldDefinition* f = fieldAt(mlCurIndex);
             const bool search =
                 f && (!f->sSearchField.isEmpty() || !S) && mbCurrentIsTableField && mbCurrentTableRef;
-            setEnabled("txtSearchDesc", search);
-            setEnabled("cmdZoomSearchDesc", search);
-            for (const char* name : {"optCheckbox", "optListbox", "optOptionset", "cboYesValue"})
+            setEnabled(ctl::txtSearchDesc, search);
+            setEnabled(ctl::cmdZoomSearchDesc, search);
+            for (const props::ControlId& name : {ctl::optCheckbox, ctl::optListbox, ctl::optOptionset, ctl::cboYesValue})
                 setEnabled(name, false);
-            c_.clearItems(QStringLiteral("cboYesValue"));
+            c_.clearItems(ctl::cboYesValue);
         }
-        for (const char* name : {"optStrNormal", "optStrList", "optStrCombo"})
+        for (const props::ControlId& name : {ctl::optStrNormal, ctl::optStrList, ctl::optStrCombo})
             setEnabled(name, familyOf(T) == TypeFamily::String && !S);
-        setEnabled("cboLabelPosition", !text("txtLabelCode").isEmpty() && (familyOf(T) != TypeFamily::Enumeration || ticked("optListbox")));
+        setEnabled(ctl::cboLabelPosition, !text(ctl::txtLabelCode).isEmpty() && (familyOf(T) != TypeFamily::Enumeration || ticked(ctl::optListbox)));
     } else {
-        for (const char* name :
-             {"optStrNormal", "optStrList", "optStrCombo", "optCheckbox", "optListbox", "optOptionset",
-              "cboYesValue", "cboFieldZoom", "txtZoomInd", "txtSearchDesc", "cmdZoomSearchDesc"})
+        for (const props::ControlId& name :
+             {ctl::optStrNormal, ctl::optStrList, ctl::optStrCombo, ctl::optCheckbox, ctl::optListbox, ctl::optOptionset,
+              ctl::cboYesValue, ctl::cboFieldZoom, ctl::txtZoomInd, ctl::txtSearchDesc, ctl::cmdZoomSearchDesc})
             setEnabled(name, false);
-        c_.clearItems(QStringLiteral("cboYesValue"));
-        setEnabled("cboLabelPosition", !text("txtLabelCode").isEmpty());
+        c_.clearItems(ctl::cboYesValue);
+        setEnabled(ctl::cboLabelPosition, !text(ctl::txtLabelCode).isEmpty());
     }
-    setEnabled("chkDefault", bDomainPresent && input);
-    setEnabled("txtDefaultValue", bDomainPresent && input && ticked("chkDefault"));
-    setEnabled("cboDefaultValue", enabled("txtDefaultValue"));
-    setEnabled("txtMinInpLength", bDomainPresent && input);
-    setEnabled("chkLinkMaxDisplLenToDomain", bDomainPresent);
-    setEnabled("txtMaxDispLen", bDomainPresent && !ticked("chkLinkMaxDisplLenToDomain"));
-    setEnabled("chkLinkDisplFormatToDomain", bDomainPresent);
-    setEnabled("txtDisplayFormat", bDomainPresent && !ticked("chkLinkDisplFormatToDomain"));
+    setEnabled(ctl::chkDefault, bDomainPresent && input);
+    setEnabled(ctl::txtDefaultValue, bDomainPresent && input && ticked(ctl::chkDefault));
+    setEnabled(ctl::cboDefaultValue, enabled(ctl::txtDefaultValue));
+    setEnabled(ctl::txtMinInpLength, bDomainPresent && input);
+    setEnabled(ctl::chkLinkMaxDisplLenToDomain, bDomainPresent);
+    setEnabled(ctl::txtMaxDispLen, bDomainPresent && !ticked(ctl::chkLinkMaxDisplLenToDomain));
+    setEnabled(ctl::chkLinkDisplFormatToDomain, bDomainPresent);
+    setEnabled(ctl::txtDisplayFormat, bDomainPresent && !ticked(ctl::chkLinkDisplFormatToDomain));
 }
 
 void frm_Properties::mCheckOldField() {
     FieldDefinition* f = fieldAt(mlCurIndex);
     if (mbCurrentIsTableField) {
-        tick("chkNoControl", false);
-        setEnabled("chkNoControl", false);
+        tick(ctl::chkNoControl, false);
+        setEnabled(ctl::chkNoControl, false);
         mEnableFields(true);
-        for (const char* name : {"txtDomainCode", "txtDomainPackage", "cmdDomainZoom"})
+        for (const props::ControlId& name : {ctl::txtDomainCode, ctl::txtDomainPackage, ctl::cmdDomainZoom})
             setEnabled(name, false);
-        setEnabled("chkMandatoryInput", !(f && f->bTableMandatory));
+        setEnabled(ctl::chkMandatoryInput, !(f && f->bTableMandatory));
     } else {
-        setEnabled("chkNoControl", true);
+        setEnabled(ctl::chkNoControl, true);
         if (f) f->sTableDefault.clear();
-        setEnabled("chkMandatoryInput", true);
+        setEnabled(ctl::chkMandatoryInput, true);
         if (msNodeType != QLatin1String("ntfield") && msNodeType != QLatin1String("label"))
             mResetDomainProps();
-        mEnableFields(!ticked("chkNoControl"));
-        msNewNodeType = ticked("chkNoControl") ? QStringLiteral("label") : QStringLiteral("ntfield");
+        mEnableFields(!ticked(ctl::chkNoControl));
+        msNewNodeType = ticked(ctl::chkNoControl) ? QStringLiteral("label") : QStringLiteral("ntfield");
     }
     msNodeType = msNewNodeType;
 }
 
 void frm_Properties::mResetDomainProps() {
-    setText("txtDomainPackage", QString());
-    setText("txtDomainCode", QString());
+    setText(ctl::txtDomainPackage, QString());
+    setText(ctl::txtDomainCode, QString());
     msPrevDomainPackage.clear();
     msPrevDomainCode.clear();
-    setCaption("lblDataTypeText", QString());
-    tick("chkDefault", false);
-    setText("txtDefaultValue", QString());
-    setEnabled("txtDefaultValue", false);
-    setEnabled("cboDefaultValue", false);
-    setCaption("lblTableDefaultVal", QString());
-    setText("txtMinInpLength", QStringLiteral("0"));
-    tick("chkLinkDisplFormatToDomain", true);
-    setText("txtDisplayFormat", QString());
-    tick("chkLinkMaxDisplLenToDomain", true);
-    setText("txtMaxDispLen", QStringLiteral("0"));
-    tick("chkLinkMaxInpLenToDomain", true);
-    setText("txtMaxInpLen", QStringLiteral("0"));
+    setCaption(ctl::lblDataTypeText, QString());
+    tick(ctl::chkDefault, false);
+    setText(ctl::txtDefaultValue, QString());
+    setEnabled(ctl::txtDefaultValue, false);
+    setEnabled(ctl::cboDefaultValue, false);
+    setCaption(ctl::lblTableDefaultVal, QString());
+    setText(ctl::txtMinInpLength, QStringLiteral("0"));
+    tick(ctl::chkLinkDisplFormatToDomain, true);
+    setText(ctl::txtDisplayFormat, QString());
+    tick(ctl::chkLinkMaxDisplLenToDomain, true);
+    setText(ctl::txtMaxDispLen, QStringLiteral("0"));
+    tick(ctl::chkLinkMaxInpLenToDomain, true);
+    setText(ctl::txtMaxInpLen, QStringLiteral("0"));
     linkMultiOccLabelLength();
 }
 
 void frm_Properties::chkNoControl_Click() {
     mSetLabelAlignEnum();
-    if (ticked("chkNoControl")) {
+    if (ticked(ctl::chkNoControl)) {
         if (msNewNodeType == QLatin1String("tablefield")) {
-            setText("txtFieldName", QStringLiteral("label.only"));
+            setText(ctl::txtFieldName, QStringLiteral("label.only"));
             msNewNodeType = msNodeType = QStringLiteral("ntfield");
         }
         mResetDomainProps();
         if (FieldDefinition* f = fieldAt(mlCurIndex)) f->nDomainIndex = 0;
         mEnableFields(false);
-        for (const char* name : {"chkLinkLabLenToDispLen", "txtLabelLengthMO", "txtLabelHeightMO"})
+        for (const props::ControlId& name : {ctl::chkLinkLabLenToDispLen, ctl::txtLabelLengthMO, ctl::txtLabelHeightMO})
             setEnabled(name, false);
         return;
     }
     mCheckOldField();
     if (!gZGLOB_IsOneViewForm()) {
-        setEnabled("chkLinkLabLenToDispLen", true);
-        setEnabled("txtLabelLengthMO", !ticked("chkLinkLabLenToDispLen"));
-        setEnabled("txtLabelHeightMO", true);
+        setEnabled(ctl::chkLinkLabLenToDispLen, true);
+        setEnabled(ctl::txtLabelLengthMO, !ticked(ctl::chkLinkLabLenToDispLen));
+        setEnabled(ctl::txtLabelHeightMO, true);
     }
 }
 
 void frm_Properties::mSetLabelAlignEnum() {
-    const QString list = QStringLiteral("cboLabelPosition");
-    if (!ticked("chkNoControl") && mbLabelPosReduced) {
+    const props::ControlId list = ctl::cboLabelPosition;
+    if (!ticked(ctl::chkNoControl) && mbLabelPosReduced) {
         if (gaLabelPositions.size() > 3)
             c_.addItem(list, gaLabelPositions[3].sDescription, gaLabelPositions[3].lValue);
         mbLabelPosReduced = false;
     }
-    if (ticked("chkNoControl") && !mbLabelPosReduced) {
+    if (ticked(ctl::chkNoControl) && !mbLabelPosReduced) {
         c_.removeItem(list, 2);
         mbLabelPosReduced = true;
     }
 }
 
 int32_t frm_Properties::mlControlType() const {
-    if (enabled("optCheckbox") || enabled("optListbox") || enabled("optOptionset")) {
-        if (ticked("optCheckbox")) return 1;
-        if (ticked("optListbox")) return 2;
+    if (enabled(ctl::optCheckbox) || enabled(ctl::optListbox) || enabled(ctl::optOptionset)) {
+        if (ticked(ctl::optCheckbox)) return 1;
+        if (ticked(ctl::optListbox)) return 2;
         return 3;
     }
-    if (enabled("optStrNormal") || enabled("optStrList") || enabled("optStrCombo")) {
-        if (ticked("optStrList")) return 7;
-        if (ticked("optStrCombo")) return 8;
+    if (enabled(ctl::optStrNormal) || enabled(ctl::optStrList) || enabled(ctl::optStrCombo)) {
+        if (ticked(ctl::optStrList)) return 7;
+        if (ticked(ctl::optStrCombo)) return 8;
         return 6;
     }
-    return ticked("chkNoControl") ? 5 : 0;
+    return ticked(ctl::chkNoControl) ? 5 : 0;
 }
 
 // --- domain defaults and enumeration controls ----------------------------------------------------
@@ -362,30 +363,30 @@ void frm_Properties::gSetDomainDefaults() {
     const DomainDefinition* d = shownDomain();
     const int T = d ? d->lDataType : 0;
     if (familyOf(T) == TypeFamily::Plain) {
-        tick("chkLinkMaxDisplLenToDomain", true);
-        tick("chkLinkDisplFormatToDomain", true);
+        tick(ctl::chkLinkMaxDisplLenToDomain, true);
+        tick(ctl::chkLinkDisplFormatToDomain, true);
     } else if (familyOf(T) == TypeFamily::Decimal) {
-        tick("chkLinkMaxDisplLenToDomain", true);
-        tick("chkLinkDisplFormatToDomain", true);
-        tick("chkLinkMaxInpLenToDomain", true);
+        tick(ctl::chkLinkMaxDisplLenToDomain, true);
+        tick(ctl::chkLinkDisplFormatToDomain, true);
+        tick(ctl::chkLinkMaxInpLenToDomain, true);
     } else if (familyOf(T) == TypeFamily::String) {
-        tick("chkLinkMaxDisplLenToDomain", true);
-        tick("chkLinkMaxInpLenToDomain", true);
+        tick(ctl::chkLinkMaxDisplLenToDomain, true);
+        tick(ctl::chkLinkMaxInpLenToDomain, true);
     } else if (familyOf(T) == TypeFamily::Text) {
-        setText("txtMaxDispLen", number(d->iMaxDispLen));
-        setText("txtDispHeight", QStringLiteral("5"));
+        setText(ctl::txtMaxDispLen, number(d->iMaxDispLen));
+        setText(ctl::txtDispHeight, QStringLiteral("5"));
     } else if (familyOf(T) == TypeFamily::Enumeration) {
-        setText("txtMaxDispLen", number(d->iMaxDispLen));
-        if (ticked("chkDefault"))
+        setText(ctl::txtMaxDispLen, number(d->iMaxDispLen));
+        if (ticked(ctl::chkDefault))
             mFillDefaultValue(fieldAt(mlCurIndex)->nDomainIndex);
         else
-            c_.clearItems(QStringLiteral("cboDefaultValue"));
-        setText("txtDefaultValue", QString());
+            c_.clearItems(ctl::cboDefaultValue);
+        setText(ctl::txtDefaultValue, QString());
         if (d->bIsCheckBox) {
-            setValue("optCheckbox", 1);
+            setValue(ctl::optCheckbox, 1);
             miControlTypeState = 1;
         } else {
-            setValue("optListbox", 1);
+            setValue(ctl::optListbox, 1);
             miControlTypeState = 2;
         }
         gSetControlDefaults();
@@ -395,32 +396,32 @@ void frm_Properties::gSetDomainDefaults() {
 void frm_Properties::gSetControlDefaults() {
     const DomainDefinition* d = shownDomain();
     const FieldDefinition* f = fieldAt(mlCurIndex);
-    if (ticked("optCheckbox")) {
-        setText("txtMaxDispLen", QStringLiteral("1"));
-        setEnabled("chkLinkMaxDisplLenToDomain", false);
-        setEnabled("txtMaxDispLen", false);
-        setEnabled("cboYesValue", true);
+    if (ticked(ctl::optCheckbox)) {
+        setText(ctl::txtMaxDispLen, QStringLiteral("1"));
+        setEnabled(ctl::chkLinkMaxDisplLenToDomain, false);
+        setEnabled(ctl::txtMaxDispLen, false);
+        setEnabled(ctl::cboYesValue, true);
         mFillYesValue(f ? f->nDomainIndex : 0);
-        const QString yes = QStringLiteral("cboYesValue");
+        const props::ControlId yes = ctl::cboYesValue;
         c_.setText(yes, msSetEnum(yes, d ? d->nYesValue : 0));
-        setEnabled("chkAutoEnable", false);
-        setEnabled("cboLabelPosition", false);
-        msSetEnum(QStringLiteral("cboLabelPosition"), 1);
+        setEnabled(ctl::chkAutoEnable, false);
+        setEnabled(ctl::cboLabelPosition, false);
+        msSetEnum(ctl::cboLabelPosition, 1);
         return;
     }
-    if (mVAL_lValue(text("txtMaxDispLen")) <= 1 && d) setText("txtMaxDispLen", number(d->iMaxDispLen));
-    setEnabled("txtMaxDispLen", !ticked("chkLinkMaxDisplLenToDomain"));
-    setEnabled("chkLinkMaxDisplLenToDomain", true);
-    setEnabled("cboYesValue", false);
-    c_.clearItems(QStringLiteral("cboYesValue"));
-    if (ticked("optListbox")) {
-        setEnabled("chkAutoEnable", false);
-        setEnabled("cboLabelPosition", !text("txtLabelCode").isEmpty());
+    if (mVAL_lValue(text(ctl::txtMaxDispLen)) <= 1 && d) setText(ctl::txtMaxDispLen, number(d->iMaxDispLen));
+    setEnabled(ctl::txtMaxDispLen, !ticked(ctl::chkLinkMaxDisplLenToDomain));
+    setEnabled(ctl::chkLinkMaxDisplLenToDomain, true);
+    setEnabled(ctl::cboYesValue, false);
+    c_.clearItems(ctl::cboYesValue);
+    if (ticked(ctl::optListbox)) {
+        setEnabled(ctl::chkAutoEnable, false);
+        setEnabled(ctl::cboLabelPosition, !text(ctl::txtLabelCode).isEmpty());
         return;
     }
-    setEnabled("chkAutoEnable", tree().childCount(tree().selected()) > 0);
-    setEnabled("cboLabelPosition", false);
-    msSetEnum(QStringLiteral("cboLabelPosition"), 1);
+    setEnabled(ctl::chkAutoEnable, tree().childCount(tree().selected()) > 0);
+    setEnabled(ctl::cboLabelPosition, false);
+    msSetEnum(ctl::cboLabelPosition, 1);
 }
 
 void frm_Properties::optionClick(int state) {
@@ -429,7 +430,7 @@ void frm_Properties::optionClick(int state) {
     miControlTypeState = state;
 }
 
-QString frm_Properties::msSetEnum(const QString& rcCtrl, int32_t lValue) {
+QString frm_Properties::msSetEnum(const props::ControlId& rcCtrl, int32_t lValue) {
     // The reactions of the list may change it: work on the items as they are now.
     const QList<props::ListItem> items = c_[rcCtrl].items;
     // An empty list has nothing to select.
@@ -444,7 +445,7 @@ QString frm_Properties::msSetEnum(const QString& rcCtrl, int32_t lValue) {
 
 namespace {
 
-void fillConstants(props::PropertyControls& c, const QString& list, int lIndex) {
+void fillConstants(props::PropertyControls& c, const props::ControlId& list, int lIndex) {
     c.clearItems(list);
     const DomainDefinition* d = domainAt(lIndex);
     if (!d) return;
@@ -455,52 +456,52 @@ void fillConstants(props::PropertyControls& c, const QString& list, int lIndex) 
 }  // namespace
 
 void frm_Properties::mFillYesValue(int lIndex) {
-    fillConstants(c_, QStringLiteral("cboYesValue"), lIndex);
+    fillConstants(c_, ctl::cboYesValue, lIndex);
 }
 
 void frm_Properties::mFillDefaultValue(int lIndex) {
-    fillConstants(c_, QStringLiteral("cboDefaultValue"), lIndex);
+    fillConstants(c_, ctl::cboDefaultValue, lIndex);
 }
 
 void frm_Properties::mFillLinkedValue(int lIndex) {
-    fillConstants(c_, QStringLiteral("cboLinkedValue"), lIndex);
+    fillConstants(c_, ctl::cboLinkedValue, lIndex);
 }
 
 void frm_Properties::cboDefaultValue_Click() {
     const DomainDefinition* d = shownDomain();
-    const int16_t constant = miGetEnumIndexByDesc(text("cboDefaultValue"));
-    setText("txtDefaultValue", d ? d->asConstantName[size_t(constant)] : QString());
+    const int16_t constant = miGetEnumIndexByDesc(text(ctl::cboDefaultValue));
+    setText(ctl::txtDefaultValue, d ? d->asConstantName[size_t(constant)] : QString());
 }
 
 void frm_Properties::chkDefault_Click() {
     FieldDefinition* f = fieldAt(mlCurIndex);
-    if (ticked("chkDefault")) {
-        setEnabled("txtDefaultValue", true);
+    if (ticked(ctl::chkDefault)) {
+        setEnabled(ctl::txtDefaultValue, true);
         if (f && f->bInDatabase && !f->bTable302Loaded) {
             gDD_LoadTable302(mlCurIndex);
             f->bTable302Loaded = true;
-            setText("txtInpRefExpr", f->sInpRefExpr);
-            tick("chkSyncField", f->bSyncField);
+            setText(ctl::txtInpRefExpr, f->sInpRefExpr);
+            tick(ctl::chkSyncField, f->bSyncField);
         }
     } else {
-        setText("txtDefaultValue", QString());
-        setEnabled("txtDefaultValue", false);
+        setText(ctl::txtDefaultValue, QString());
+        setEnabled(ctl::txtDefaultValue, false);
     }
-    setEnabled("cboDefaultValue", enabled("txtDefaultValue"));
+    setEnabled(ctl::cboDefaultValue, enabled(ctl::txtDefaultValue));
     if (shownDataType() != 7) return;
-    if (ticked("chkDefault")) {
+    if (ticked(ctl::chkDefault)) {
         mFillDefaultValue(f ? f->nDomainIndex : 0);
-        msSetEnum(QStringLiteral("cboDefaultValue"), 1);
+        msSetEnum(ctl::cboDefaultValue, 1);
     } else {
-        c_.clearItems(QStringLiteral("cboDefaultValue"));
+        c_.clearItems(ctl::cboDefaultValue);
     }
 }
 
 void frm_Properties::chkMultiCurrency_Click() {
-    const bool multi = ticked("chkMultiCurrency");
-    setText("txtElement", multi ? QStringLiteral("-1") : QStringLiteral("1"));
-    setEnabled("txtElement", !multi);
-    onLostFocus(QStringLiteral("txtElement"), c_.activeControl());
+    const bool multi = ticked(ctl::chkMultiCurrency);
+    setText(ctl::txtElement, multi ? QStringLiteral("-1") : QStringLiteral("1"));
+    setEnabled(ctl::txtElement, !multi);
+    onLostFocus(ctl::txtElement, c_.activeControl());
 }
 
 // --- field length and link boxes ------------------------------------------------------------------
@@ -508,16 +509,16 @@ void frm_Properties::chkMultiCurrency_Click() {
 int16_t frm_Properties::mCalculateFieldLength() {
     const DomainDefinition* d = shownDomain();
     const int T = d ? d->lDataType : 0;
-    const int D = mVAL_lValue(text("txtMaxDispLen"));
-    const int I = mVAL_lValue(text("txtMaxInpLen"));
-    const QString F = text("txtDisplayFormat");
+    const int D = mVAL_lValue(text(ctl::txtMaxDispLen));
+    const int I = mVAL_lValue(text(ctl::txtMaxInpLen));
+    const QString F = text(ctl::txtDisplayFormat);
     const bool decimal = familyOf(T) == TypeFamily::Decimal;
     int L = D;
     if (decimal && D == 0) L = 1;
     if (decimal && I != 0) L = L + I + 1;
     qint64 result = L;
     if (!F.trimmed().isEmpty()) {
-        if (!ticked("chkLinkDisplFormatToDomain"))
+        if (!ticked(ctl::chkLinkDisplFormatToDomain))
             result = gEXT_FormatValue(T, F.trimmed(), D, I);
         else if (gPROP_DataTypeRule(T).hasFormat())
             result = gEXT_FormatValue(T, F.trimmed(), 0, 0);
@@ -529,54 +530,54 @@ int16_t frm_Properties::mCalculateFieldLength() {
 }
 
 void frm_Properties::linkMultiOccLabelLength() {
-    if (!ticked("chkLinkLabLenToDispLen")) return;
+    if (!ticked(ctl::chkLinkLabLenToDispLen)) return;
     const int n = mCalculateFieldLength();
-    if (mVAL_lValue(text("txtLabelLengthMO")) == n) return;
-    setText("txtLabelLengthMO", number(n));
-    gVAL_ValidateControl(*this, QStringLiteral("txtLabelLengthMO"), ValidationLevel::OwnRule, QString());
+    if (mVAL_lValue(text(ctl::txtLabelLengthMO)) == n) return;
+    setText(ctl::txtLabelLengthMO, number(n));
+    gVAL_ValidateControl(*this, ctl::txtLabelLengthMO, ValidationLevel::OwnRule, QString());
 }
 
 void frm_Properties::chkLinkDisplFormatToDomain_Click() {
-    setEnabled("txtDisplayFormat", !ticked("chkLinkDisplFormatToDomain"));
-    if (!ticked("chkLinkDisplFormatToDomain")) return;
+    setEnabled(ctl::txtDisplayFormat, !ticked(ctl::chkLinkDisplFormatToDomain));
+    if (!ticked(ctl::chkLinkDisplFormatToDomain)) return;
     const DomainDefinition* d = shownDomain();
-    setText("txtDisplayFormat", d ? d->sDisplayFormat : QString());
-    if (!text("txtDisplayFormat").trimmed().isEmpty())
-        mbValidate_OnLostFocus(QStringLiteral("txtDisplayFormat"), ValidationLevel::OwnRule, QString());
+    setText(ctl::txtDisplayFormat, d ? d->sDisplayFormat : QString());
+    if (!text(ctl::txtDisplayFormat).trimmed().isEmpty())
+        mbValidate_OnLostFocus(ctl::txtDisplayFormat, ValidationLevel::OwnRule, QString());
 }
 
 void frm_Properties::chkLinkMaxDisplLenToDomain_Click() {
-    setEnabled("txtMaxDispLen", !ticked("chkLinkMaxDisplLenToDomain"));
-    if (!ticked("chkLinkMaxDisplLenToDomain")) return;
+    setEnabled(ctl::txtMaxDispLen, !ticked(ctl::chkLinkMaxDisplLenToDomain));
+    if (!ticked(ctl::chkLinkMaxDisplLenToDomain)) return;
     const DomainDefinition* d = shownDomain();
     const int T = d ? d->lDataType : 0;
     if (familyOf(T) == TypeFamily::Plain)
-        setText("txtMaxDispLen", number(gEXT_FormatValue(T, text("txtDisplayFormat"), 0, 0)));
+        setText(ctl::txtMaxDispLen, number(gEXT_FormatValue(T, text(ctl::txtDisplayFormat), 0, 0)));
     else
-        setText("txtMaxDispLen", number(d ? d->iMaxDispLen : 0));
+        setText(ctl::txtMaxDispLen, number(d ? d->iMaxDispLen : 0));
     linkMultiOccLabelLength();
 }
 
 void frm_Properties::chkLinkMaxInpLenToDomain_Click() {
-    setEnabled("txtMaxInpLen", !ticked("chkLinkMaxInpLenToDomain"));
-    if (!ticked("chkLinkMaxInpLenToDomain")) return;
+    setEnabled(ctl::txtMaxInpLen, !ticked(ctl::chkLinkMaxInpLenToDomain));
+    if (!ticked(ctl::chkLinkMaxInpLenToDomain)) return;
     const DomainDefinition* d = shownDomain();
-    setText("txtMaxInpLen", number(d ? d->iMaxInpLen : 0));
+    setText(ctl::txtMaxInpLen, number(d ? d->iMaxInpLen : 0));
     linkMultiOccLabelLength();
 }
 
 void frm_Properties::chkLinkLabLenToDispLen_Click() {
-    if (!ticked("chkLinkLabLenToDispLen")) {
-        setEnabled("txtLabelLengthMO", true);
+    if (!ticked(ctl::chkLinkLabLenToDispLen)) {
+        setEnabled(ctl::txtLabelLengthMO, true);
         return;
     }
-    setText("txtLabelLengthMO", number(mCalculateFieldLength()));
-    if (gVAL_ValidateControl(*this, QStringLiteral("txtLabelLengthMO"), ValidationLevel::OwnRule, QString()))
-        setEnabled("txtLabelLengthMO", false);
+    setText(ctl::txtLabelLengthMO, number(mCalculateFieldLength()));
+    if (gVAL_ValidateControl(*this, ctl::txtLabelLengthMO, ValidationLevel::OwnRule, QString()))
+        setEnabled(ctl::txtLabelLengthMO, false);
 }
 
 bool frm_Properties::msGetRefTable(QString& sPack, QString& sMod, QString& sTableNr) {
-    const QString name = text("txtFieldName");
+    const QString name = text(ctl::txtFieldName);
     if (!mbCurrentIsTableField || !mbCurrentTableRef) return false;
     if (!host_.loadTableFields()) return false;
     const int dot = name.indexOf(QLatin1Char('.'));

@@ -1,6 +1,7 @@
 // Copying the controls back into the record the window shows: every property that really changes
 // is logged as one line, sets the change flag of the design table that holds it and, in the end,
-// the unsaved-changes flag; the node of the record gets its new text (and a field its new image).
+// the unsaved-changes flag; the node of the record gets its new text (and a field its new image). What
+// is copied back, in which order and how, is the binding table's (frm_Properties_Bindings.h).
 #include <limits>
 #include <type_traits>
 #include <variant>
@@ -11,14 +12,14 @@
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_State.h"
 #include "properties/frm_Properties.h"
+#include "properties/frm_Properties_Bindings.h"
 #include "properties/mod_Validation.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"
+#include "properties/PropertyControlIds.h"
 
 namespace {
 
-// A new value as the controls give it: a check box's tick, a number (item data, a computed length)
-// or the text of a box.
-using NewValue = std::variant<bool, qint64, QString>;
+using props::NewValue;
 
 QString boolText(bool value) {
     return value ? QStringLiteral("True") : QStringLiteral("False");
@@ -104,33 +105,6 @@ bool& changeFlag(GroupDefinition& g, const RecordMember<GroupDefinition>&) {
     return g.bChanged;
 }
 
-// One property the window gives back: the member's row names its change-log label and the design table
-// whose change flag it sets; no value leaves the record's own.
-struct Assignment {
-    const char* member;
-    std::optional<NewValue> value;
-};
-
-// Compares, logs and assigns the rows in their order.
-template <class Record>
-void applyRows(Record& record, std::initializer_list<Assignment> rows) {
-    for (const Assignment& row : rows) {
-        if (!row.value) continue;
-        const RecordMember<Record>* member = gCALV_FindMember<Record>(QLatin1String(row.member));
-        if (!member || !member->label) {
-            gGLOB_WriteLog(QStringLiteral("The property window has no member ") + QLatin1String(row.member));
-            continue;
-        }
-        bool& changed = changeFlag(record, *member);
-        std::visit(
-            [&](auto pointer) {
-                assignAndLog(prefixOf(record), changed, record.*pointer, *row.value,
-                             QLatin1String(member->label));
-            },
-            member->pointer);
-    }
-}
-
 }  // namespace
 
 bool frm_Properties::mbSaveProperties() {
@@ -147,15 +121,51 @@ bool frm_Properties::mbSaveProperties() {
     return true;
 }
 
+template <class Record>
+void frm_Properties::copyBack(Record& record, props::Mode mode) {
+    const props::ModeBindings<Record>& rows = props::gPROP_Bindings<Record>(mode);
+    const auto valueOf = [&](const props::Binding<Record>& row) -> std::optional<NewValue> {
+        if (row.value) return row.value(*this, record);
+        switch (row.conv) {
+            case props::Conv::Tick:
+                return NewValue(ticked(*row.control));
+            case props::Conv::List:
+                if (const std::optional<qint64> data = chosenItemData(*row.control)) return NewValue(*data);
+                return std::nullopt;
+            default:
+                return NewValue(text(*row.control));
+        }
+    };
+    size_t first = 0;
+    while (first < rows.save.size()) {
+        // The values up to the next step are all read before the first of them is assigned.
+        size_t end = first;
+        while (end < rows.save.size() && !rows.save[end]->step) ++end;
+        std::vector<std::optional<NewValue>> values;
+        values.reserve(end - first);
+        for (size_t i = first; i < end; ++i) values.push_back(valueOf(*rows.save[i]));
+        for (size_t i = first; i < end; ++i) {
+            const std::optional<NewValue>& value = values[i - first];
+            if (!value) continue;
+            const RecordMember<Record>& member = *rows.save[i]->row;
+            bool& changed = changeFlag(record, member);
+            std::visit(
+                [&](auto pointer) {
+                    assignAndLog(prefixOf(record), changed, record.*pointer, *value, QLatin1String(member.label));
+                },
+                member.pointer);
+        }
+        if (end < rows.save.size()) rows.save[end]->step(*this, record);
+        first = end + 1;
+    }
+    for (const props::Binding<Record>* row : rows.captions)
+        record.*std::get<QString Record::*>(row->row->pointer) = text(*row->control);
+}
+
 void frm_Properties::saveForm() {
     GroupDefinition* g = groupAt(mlCurIndex);
     if (!g) return;
-    applyRows(*g, {{"bGroupInSingleOcc", ticked("chkSingleOcc")},
-                   {"bGroupInMultiOcc", ticked("chkMultiOcc")},
-                   {"bRichView", ticked("chkRichView")},
-                   {"bNewPage", ticked("chkNewPage")},
-                   {"bNewPageMO", ticked("chkNewPageMO")},
-                   {"iGroupWidth", text("txtGroupCols")}});
+    copyBack(*g, props::Mode::Form);
     tree().setText(tree().selected(), host_.groupNodeText(mlCurIndex));
     if (g->bChanged) gbModified = true;
 }
@@ -164,53 +174,23 @@ bool frm_Properties::saveGroup() {
     if (!gVAL_ValidateGroupForm(*this)) return false;
     GroupDefinition* g = groupAt(mlCurIndex);
     if (!g) return true;
-    // The typed digit is the width: no 100 is added back for a width shown minus 100.
-    applyRows(*g, {{"sLabelCode", text("txtGroupLabelCode")},
-                   {"lAlignmentGroupId", qint64(mlGetAlignmentGroupId())},
-                   {"bShowGroupBox", ticked("chkShowGroupBox")},
-                   {"bPlaceBeside", ticked("chkGrpBeside")},
-                   {"bRepeatingGroup", ticked("chkRepeatingGroup")},
-                   {"bGroupInSingleOcc", ticked("chkGroupInSingleOcc")},
-                   {"bGroupInMultiOcc", ticked("chkGroupInMultiOcc")},
-                   {"bCheckOnGroupBox", ticked("chkCheckOnBox")},
-                   {"iGroupWidth", text("txtGroupCols")}});
-    g->sFrameDesc = text("lblGroupFrameDescText");
-    g->sTabDesc = text("lblGroupTabDescText");
+    copyBack(*g, props::Mode::Group);
     tree().setText(tree().selected(), host_.groupNodeText(mlCurIndex));
     if (g->bChanged) gbModified = true;
     return true;
 }
 
-std::optional<qint64> frm_Properties::chosenItemData(const char* list) const {
+std::optional<qint64> frm_Properties::chosenItemData(const props::ControlId& list) const {
     // A list without a chosen entry leaves the record's value.
-    if (c_.listIndex(QLatin1String(list)) < 0) return std::nullopt;
-    return qint64(miGetItemData(QLatin1String(list)));
+    if (c_.listIndex(list) < 0) return std::nullopt;
+    return qint64(miGetItemData(list));
 }
 
 void frm_Properties::savePicture() {
     mSetLabelAlignEnum();
     FieldDefinition* f = fieldAt(mlCurIndex);
     if (!f) return;
-    // A picture without a label has length 0 and height 1; its MO label is its SO label.
-    NewValue length = text("txtLabelLenPict");
-    NewValue height = text("txtLabelHghtPict");
-    if (mVAL_lValue(text("txtLabelLenPict")) < 1 && text("txtLabelCodePict").trimmed().isEmpty()) {
-        length = qint64(0);
-        height = qint64(1);
-    }
-    const std::optional<qint64> position = chosenItemData("cboLabelPosPict");
-    applyRows(*f, {{"sFieldName", text("txtFieldNamePict")},
-                   {"sLabelCode", text("txtLabelCodePict")},
-                   {"bImmediateBehind", ticked("chkImmediateBehindPict")},
-                   {"bFieldInSingleOcc", ticked("chkSingleOccPict")},
-                   {"bFieldInMultiOcc", ticked("chkMultiOccPict")},
-                   {"lLabelPosition", position ? std::optional<NewValue>(*position) : std::nullopt},
-                   {"sIconName", text("txtIcon")},
-                   {"iLabelLengthSO", length},
-                   {"iLabelHeightSO", height},
-                   {"iLabelLengthMO", length},
-                   {"iLabelHeightMO", height}});
-    f->sLabelDescSO = f->sLabelDescMO = text("lblLabelDescTextPict");
+    copyBack(*f, props::Mode::Picture);
     f->bChanged = f->bChanged301 || f->bChanged308;
     retextFieldNodes();
     if (f->bChanged) gbModified = true;
@@ -232,7 +212,7 @@ bool frm_Properties::saveField() {
     FieldDefinition* field = fieldAt(mlCurIndex);
     if (!field) return true;
     FieldDefinition& f = *field;
-    if (f.sFieldName != text("txtFieldName")) {
+    if (f.sFieldName != text(ctl::txtFieldName)) {
         f.bIsTableField = mbCurrentIsTableField;
         f.bTableFieldChecked = true;
         if (mbCurrentIsTableField) {
@@ -245,98 +225,9 @@ bool frm_Properties::saveField() {
             msNewNodeType = QStringLiteral("ntfield");
         }
     }
-    if (text("txtDomainCode").isEmpty()) msNewNodeType = QStringLiteral("label");
+    if (text(ctl::txtDomainCode).isEmpty()) msNewNodeType = QStringLiteral("label");
     mSetLabelAlignEnum();
-    const auto item = [this](const char* list) -> std::optional<NewValue> {
-        if (const std::optional<qint64> data = chosenItemData(list)) return NewValue(*data);
-        return std::nullopt;
-    };
-    // A table field that its table declares mandatory is not mandatory by the form.
-    const bool mandatory = !(f.bIsTableField && f.bTableMandatory) && ticked("chkMandatoryInput");
-    applyRows(f, {{"sFieldName", text("txtFieldName")},
-                  {"iElement", qint64(std::abs(mVAL_lValue(text("txtElement"))))},
-                  {"sDomainPackage", text("txtDomainPackage")},
-                  {"sDomainCode", text("txtDomainCode")},
-                  {"lFieldType", item("cboFieldType")},
-                  {"sDisplayFormat", text("txtDisplayFormat")},
-                  {"bLinkDisplFormatToDomain", ticked("chkLinkDisplFormatToDomain")},
-                  {"iMinInpLen", text("txtMinInpLength")},
-                  {"iMaxDispLen", text("txtMaxDispLen")},
-                  {"bLinkMaxDisplLenToDomain", ticked("chkLinkMaxDisplLenToDomain")},
-                  {"iMaxInpLen", text("txtMaxInpLen")},
-                  {"bLinkMaxInpLenToDomain", ticked("chkLinkMaxInpLenToDomain")},
-                  {"iStartPosOfString", text("txtStartPosOfString")},
-                  {"bDefault", ticked("chkDefault")},
-                  {"sMessage", text("txtMessage")},
-                  {"bEchoField", ticked("chkEchoField")},
-                  {"iFieldLength", qint64(mCalculateFieldLength())},
-                  {"bMandatoryInput", mandatory},
-                  {"sLanguageUnitExpression", text("txtLangUnitExpr")},
-                  {"sLabelCode", text("txtLabelCode")},
-                  {"nZoomField", item("cboFieldZoom")},
-                  {"sZoomTo", text("txtFieldZoomTo")},
-                  {"sZoomReturnField", text("txtZoomReturnField")},
-                  {"sZoomToParallelMenus", text("txtZoomToParallelMenus")},
-                  {"bMultiCurrency", ticked("chkMultiCurrency")},
-                  {"sInpRefExpr", text("txtInpRefExpr")},
-                  {"bSyncField", ticked("chkSyncField")},
-                  {"sDefaultValue", text("txtDefaultValue")}});
-    if (msNewNodeType == QLatin1String("label") || msNewNodeType == QLatin1String("ntfield"))
-        f.nTableFieldIndex = 0;
-    tree().setImage(tree().selected(), msNewNodeType);
-    const bool twoViews = !gZGLOB_IsOneViewForm();
-    const bool noLabel = text("txtLabelCode").trimmed().isEmpty();
-    // The label sizes: no label has length 0 and height 1; a linked MO length is 999; a one-line MO
-    // label is never shorter than the field.
-    NewValue lengthSO = text("txtLabelLengthSO");
-    NewValue heightSO = text("txtLabelHeightSO");
-    if (mVAL_lValue(text("txtLabelLengthSO")) < 1 && noLabel) {
-        lengthSO = qint64(0);
-        heightSO = qint64(1);
-    }
-    const int typedMO = mVAL_lValue(text("txtLabelLengthMO"));
-    NewValue lengthMO = qint64(0);
-    NewValue heightMO = qint64(1);
-    if (!(typedMO < 1 && noLabel)) {
-        heightMO = text("txtLabelHeightMO");
-        if (ticked("chkLinkLabLenToDispLen"))
-            lengthMO = qint64(999);
-        else if (typedMO == 0)
-            lengthMO = qint64(0);
-        else if (mVAL_lValue(text("txtLabelHeightMO")) >= 2)
-            lengthMO = qint64(typedMO);
-        else
-            lengthMO = std::max<qint64>(mCalculateFieldLength(), typedMO);
-    }
-    std::optional<NewValue> alignment = NewValue(qint64(0));
-    if (enabled("cboDataAli")) alignment = item("cboDataAli");
-    std::optional<NewValue> viewField, occIndependent;
-    if (twoViews) {
-        viewField = NewValue(enabled("chkViewField") && ticked("chkViewField"));
-        occIndependent = NewValue(ticked("chkOccIndependent"));
-    }
-    applyRows(f, {{"bImmediateBehind", ticked("chkImmediateBehind")},
-                  {"bFieldInSingleOcc", ticked("chkFieldInSingleOcc")},
-                  {"bFieldInMultiOcc", ticked("chkFieldInMultiOcc")},
-                  {"iZoomIndex", text("txtZoomInd")},
-                  {"sSearchField", text("txtSearchDesc")},
-                  {"iYesValue", qint64(miGetItemData(QStringLiteral("cboYesValue")))},
-                  {"iLinkedConst", qint64(miGetItemData(QStringLiteral("cboLinkedValue")))},
-                  {"lControl", qint64(mlControlType())},
-                  {"iFieldHeight", text("txtDispHeight")},
-                  {"bAutoEnable", ticked("chkAutoEnable")},
-                  {"iDataAli", alignment},
-                  {"bIsViewField", viewField},
-                  {"bOccIndependentViewField", occIndependent},
-                  {"bDependent", ticked("chkDependent")},
-                  {"lLabelPosition", item("cboLabelPosition")},
-                  {"iLabelLengthSO", lengthSO},
-                  {"iLabelHeightSO", heightSO},
-                  {"iLabelLengthMO", lengthMO},
-                  {"iLabelHeightMO", heightMO},
-                  {"bInGrid", ticked("chkGrid")}});
-    f.sLabelDescSO = text("lblLabelDescSOText");
-    f.sLabelDescMO = text("lblLabelDescMOText");
+    copyBack(f, props::Mode::Field);
     f.bChanged = f.bChanged301 || f.bChanged302 || f.bChanged308;
     retextFieldNodes();
     if (f.bChanged) gbModified = true;

@@ -2,6 +2,7 @@
 // that start the session and take its choice back, the icon chooser, the zoom-kind list and the
 // documentation text of a field.
 #include "core/mod_Calvoro_Records.h"
+#include "properties/PropertyControlIds.h"
 #include "core/mod_Enumerate.h"
 #include "core/mod_Global_State.h"
 #include "properties/frm_Properties.h"
@@ -104,7 +105,7 @@ void frm_Properties::mSetKeyInBuf(const QString& sTableName, QString& sBuf, bool
     };
     // Package, module and code of the zoom target, or the form's own package and module.
     const auto putTarget = [&](const QString& layout, const char* codeColumn) {
-        const QString target = text("txtFieldZoomTo");
+        const QString target = text(ctl::txtFieldZoomTo);
         if (target.isEmpty()) {
             put(layout, "cpac", gsPackage);
             put(layout, "cmod", gsModule);
@@ -120,35 +121,35 @@ void frm_Properties::mSetKeyInBuf(const QString& sTableName, QString& sBuf, bool
         put(layout, "clan", gsFormKeyLanguage);
         put(layout, "cpac", gsPackage);
         if (tag_ == kTagField) {
-            put(layout, "clab", text("txtLabelCode"));
-            const QString height = text("txtLabelHeightSO");
-            const QString length = text("txtLabelLengthSO");
+            put(layout, "clab", text(ctl::txtLabelCode));
+            const QString height = text(ctl::txtLabelHeightSO);
+            const QString length = text(ctl::txtLabelLengthSO);
             putNumber(layout, "lhgt", height == QLatin1String("0") ? QStringLiteral("1") : height);
             putNumber(layout, "leng", length == QLatin1String("0") ? QStringLiteral("1") : length);
         } else {
-            put(layout, "clab", text(tag_ == kTagGroup ? "txtGroupLabelCode" : "txtLabelCodePict"));
+            put(layout, "clab", text(tag_ == kTagGroup ? ctl::txtGroupLabelCode : ctl::txtLabelCodePict));
             putNumber(layout, "lhgt", QStringLiteral("1"));
             putNumber(layout, "leng", QStringLiteral("1"));
         }
     } else if (sTableName == QLatin1String("qxlmd400_2")) {
         const QString layout = QStringLiteral("qxlmd400");
-        put(layout, "cpac", text("txtDomainPackage"), gsPackage);
-        put(layout, "cdom", text("txtDomainCode"));
+        put(layout, "cpac", text(ctl::txtDomainPackage), gsPackage);
+        put(layout, "cdom", text(ctl::txtDomainCode));
     } else if (sTableName == QLatin1String("qxdsk903")) {
         put(sTableName, "icgp", QStringLiteral("form_") + gsPackage);
-        put(sTableName, "icon", text("txtIcon"));
+        put(sTableName, "icon", text(ctl::txtIcon));
     } else if (sTableName == QLatin1String("qxlmd450_2")) {
         const QString layout = QStringLiteral("qxlmd450");
         put(layout, "clan", gsFormKeyLanguage);
         put(layout, "cpac", gsPackage);
-        put(layout, "cmes", text("txtMessage"));
+        put(layout, "cmes", text(ctl::txtMessage));
     } else if (sTableName == QLatin1String("qxlmd200_2")) {
         putTarget(QStringLiteral("qxlmd200"), "cses");
     } else if (sTableName == QLatin1String("qxlmd360_2")) {
         const QString layout = QStringLiteral("qxlmd360");
         put(layout, "clan", gsFormKeyLanguage);
         putTarget(layout, "cmen");
-        put(layout, "parm", text("txtZoomToParallelMenus"));
+        put(layout, "parm", text(ctl::txtZoomToParallelMenus));
     } else if (sTableName == QLatin1String("qxlmd200_1")) {
         const QString layout = QStringLiteral("qxlmd200");
         put(layout, "cpac", gsPackage);
@@ -179,12 +180,12 @@ void frm_Properties::mSetKeyInBuf(const QString& sTableName, QString& sBuf, bool
             QString package, module, number;
             if (msGetRefTable(package, module, number)) table = package + module + number;
         } else if (bZoomFieldName) {
-            const QString name = text("txtFieldName");
+            const QString name = text(ctl::txtFieldName);
             table = name.size() >= 8 && allDigits(name.mid(5, 3)) && !anyDigit(name.left(5)) ? name.left(8)
                                                                                              : gsTableName;
         } else {
             table = msZoomSessionTable;
-            field = text("txtZoomReturnField");
+            field = text(ctl::txtZoomReturnField);
         }
         const QString layout = QStringLiteral("qxlmd422");
         const QString& key = field.isEmpty() ? table : field;
@@ -223,17 +224,17 @@ void frm_Properties::cmdFieldNameZoom_Click() {
                           QStringLiteral("cpac ,cmod ,flno ,fdnm"), true, QString())) {
         const QString value = tableFieldValue(record);
         if (!isEmptyTableFieldValue(value)) {
-            setText("txtFieldName", value);
+            setText(ctl::txtFieldName, value);
             mbFieldNameValidated = false;
         }
     }
-    setFocus(QStringLiteral("txtFieldName"));
+    setFocus(ctl::txtFieldName);
 }
 
 void frm_Properties::cmdDomainZoom_Click() {
-    if (ticked("chkNoControl")) return;
-    const QString package = text("txtDomainPackage");
-    const QString code = text("txtDomainCode");
+    if (ticked(ctl::chkNoControl)) return;
+    const QString package = text(ctl::txtDomainPackage);
+    const QString code = text(ctl::txtDomainCode);
     const QString layout = QStringLiteral("qxlmd400_2");
     QString record = returnedBlanks(layout);
     if (runZoomSession(QStringLiteral("qxlmd4500m000"), QStringLiteral("qxlmd400"), layout, record,
@@ -242,16 +243,16 @@ void frm_Properties::cmdDomainZoom_Click() {
         const QString newCode = returnedColumn(layout, QStringLiteral("cdom"), record);
         // A blank pick and the pair already shown leave the boxes as they were.
         if ((newPackage.isEmpty() && newCode.isEmpty()) || (newPackage == package && newCode == code)) {
-            setText("txtDomainPackage", package);
-            setText("txtDomainCode", code);
+            setText(ctl::txtDomainPackage, package);
+            setText(ctl::txtDomainCode, code);
         } else {
-            setText("txtDomainCode", newCode);
-            setText("txtDomainPackage", newPackage);
-            if (mbValidate_OnLostFocus(QStringLiteral("txtDomainCode"), ValidationLevel::OwnRule, QString()))
+            setText(ctl::txtDomainCode, newCode);
+            setText(ctl::txtDomainPackage, newPackage);
+            if (mbValidate_OnLostFocus(ctl::txtDomainCode, ValidationLevel::OwnRule, QString()))
                 mSetDomainData();
         }
     }
-    setFocus(QStringLiteral("txtDomainCode"));
+    setFocus(ctl::txtDomainCode);
 }
 
 void frm_Properties::cmdLabelsZoom_Click() {
@@ -262,22 +263,22 @@ void frm_Properties::cmdLabelsZoom_Click() {
     if (gsAccessMode == QLatin1String("r")) return;
     if (picked) {
         const QString layout = QStringLiteral("qxlmd140_2");
-        const QString previous = text("txtLabelCode");
+        const QString previous = text(ctl::txtLabelCode);
         const QString code = returnedColumn(layout, QStringLiteral("clab"), record);
         if (code.isEmpty()) {
-            setText("txtLabelCode", previous);
+            setText(ctl::txtLabelCode, previous);
         } else {
-            const char* boxes[] = {"txtLabelLengthSO", "txtLabelLengthMO",   "txtLabelHeightSO",
-                                   "txtLabelHeightMO", "lblLabelDescSOText", "lblLabelDescMOText"};
+            const props::ControlId boxes[] = {ctl::txtLabelLengthSO, ctl::txtLabelLengthMO,   ctl::txtLabelHeightSO,
+                                   ctl::txtLabelHeightMO, ctl::lblLabelDescSOText, ctl::lblLabelDescMOText};
             QStringList kept;
-            for (const char* box : boxes) kept << text(box);
-            setText("txtLabelCode", code);
-            setText("txtLabelLengthSO", numberText(returnedColumn(layout, QStringLiteral("leng"), record)));
-            setText("txtLabelLengthMO", ticked("chkLinkLabLenToDispLen") ? number(mCalculateFieldLength())
-                                                                         : text("txtLabelLengthSO"));
-            setText("txtLabelHeightSO", numberText(returnedColumn(layout, QStringLiteral("lhgt"), record)));
-            setText("txtLabelHeightMO", text("txtLabelHeightSO"));
-            if (!mbValidate_OnLostFocus(QStringLiteral("txtLabelCode"), ValidationLevel::OwnRule,
+            for (const props::ControlId& box : boxes) kept << text(box);
+            setText(ctl::txtLabelCode, code);
+            setText(ctl::txtLabelLengthSO, numberText(returnedColumn(layout, QStringLiteral("leng"), record)));
+            setText(ctl::txtLabelLengthMO, ticked(ctl::chkLinkLabLenToDispLen) ? number(mCalculateFieldLength())
+                                                                         : text(ctl::txtLabelLengthSO));
+            setText(ctl::txtLabelHeightSO, numberText(returnedColumn(layout, QStringLiteral("lhgt"), record)));
+            setText(ctl::txtLabelHeightMO, text(ctl::txtLabelHeightSO));
+            if (!mbValidate_OnLostFocus(ctl::txtLabelCode, ValidationLevel::OwnRule,
                                         QString())) {
                 for (int i = 0; i < 4; ++i) setText(boxes[i], kept[i]);
                 setCaption(boxes[4], kept[4]);
@@ -285,21 +286,21 @@ void frm_Properties::cmdLabelsZoom_Click() {
             }
         }
     }
-    if (enabled("txtLabelCode")) setFocus(QStringLiteral("txtLabelCode"));
+    if (enabled(ctl::txtLabelCode)) setFocus(ctl::txtLabelCode);
 }
 
 void frm_Properties::cmdMessageZoom_Click() {
     const QString layout = QStringLiteral("qxlmd450_2");
     QString record = returnedBlanks(layout);
-    const QString previous = text("txtMessage");
+    const QString previous = text(ctl::txtMessage);
     if (runZoomSession(QStringLiteral("qxlmd4551m000"), QStringLiteral("qxlmd450"), layout, record,
                        QStringLiteral("cmes"))) {
         const QString code = returnedColumn(layout, QStringLiteral("cmes"), record);
-        setText("txtMessage", code.isEmpty() ? previous : code);
+        setText(ctl::txtMessage, code.isEmpty() ? previous : code);
         if (!code.isEmpty())
-            mbValidate_OnLostFocus(QStringLiteral("txtMessage"), ValidationLevel::OwnRule, QString());
+            mbValidate_OnLostFocus(ctl::txtMessage, ValidationLevel::OwnRule, QString());
     }
-    setFocus(QStringLiteral("txtMessage"));
+    setFocus(ctl::txtMessage);
 }
 
 void frm_Properties::cmdZoomFieldZoom_Click() {
@@ -310,7 +311,7 @@ void frm_Properties::cmdZoomFieldZoom_Click() {
         return;
     }
     const QString layout = menu ? QStringLiteral("qxlmd360_2") : QStringLiteral("qxlmd200_2");
-    const QString previous = text("txtFieldZoomTo");
+    const QString previous = text(ctl::txtFieldZoomTo);
     QString record = returnedBlanks(layout);
     const bool picked =
         menu ? runZoomSession(QStringLiteral("qxlmd3560m000"), QStringLiteral("qxlmd360"), layout, record,
@@ -318,30 +319,30 @@ void frm_Properties::cmdZoomFieldZoom_Click() {
              : runZoomSession(QStringLiteral("qxlmd2500m000"), QStringLiteral("qxlmd200"), layout, record,
                               QStringLiteral("cpac ,cmod ,cses ,mpac ,mmod ,mfln"));
     if (picked) {
-        const auto column = [&](const char* name) {
-            return returnedColumn(layout, QLatin1String(name), record);
+        const auto column = [&](const QString& name) {
+            return returnedColumn(layout, name, record);
         };
         const QString value = column("cpac") + column("cmod") + column(menu ? "cmen" : "cses");
         if (menu) {
-            if (!value.trimmed().isEmpty()) setText("txtZoomToParallelMenus", column("parm"));
-            setText("txtFieldZoomTo", value.isEmpty() ? previous : value);
+            if (!value.trimmed().isEmpty()) setText(ctl::txtZoomToParallelMenus, column("parm"));
+            setText(ctl::txtFieldZoomTo, value.isEmpty() ? previous : value);
             msZoomSessionTable.clear();
         } else {
-            setText("txtFieldZoomTo", value.isEmpty() ? previous : value);
+            setText(ctl::txtFieldZoomTo, value.isEmpty() ? previous : value);
             const bool mainTable = !column("mpac").isEmpty();
-            setEnabled("txtZoomReturnField", mainTable);
-            setEnabled("cmdZoomSessionTable", mainTable);
+            setEnabled(ctl::txtZoomReturnField, mainTable);
+            setEnabled(ctl::cmdZoomSessionTable, mainTable);
             msZoomSessionTable = mainTable ? column("mpac") + column("mmod") + column("mfln") : QString();
         }
         if (!value.isEmpty() &&
-            !mbValidate_OnLostFocus(QStringLiteral("txtFieldZoomTo"), ValidationLevel::OwnRule, QString()))
+            !mbValidate_OnLostFocus(ctl::txtFieldZoomTo, ValidationLevel::OwnRule, QString()))
             return;
     }
-    setFocus(QStringLiteral("txtFieldZoomTo"));
+    setFocus(ctl::txtFieldZoomTo);
 }
 
 void frm_Properties::cmdZoomSessionTable_Click() {
-    const QString target = text("txtFieldZoomTo");
+    const QString target = text(ctl::txtFieldZoomTo);
     if (!target.trimmed().isEmpty() && msZoomSessionTable.isEmpty()) {
         QString version, release, customization, package, module, table;
         int16_t formType = 0;
@@ -351,27 +352,27 @@ void frm_Properties::cmdZoomSessionTable_Click() {
             msZoomSessionTable = package + module + table;
     }
     if (mVAL_ZoomKindName(*this) != QLatin1String("session") || msZoomSessionTable.isEmpty()) return;
-    const QString previous = text("txtZoomReturnField");
-    setText("txtZoomReturnField", QString());
+    const QString previous = text(ctl::txtZoomReturnField);
+    setText(ctl::txtZoomReturnField, QString());
     const QString layout = QStringLiteral("qxlmd422_2");
     QString record = returnedBlanks(layout);
     QString value;
     if (runZoomSession(QStringLiteral("qxlmd4522m000"), QStringLiteral("qxlmd422"), layout, record,
                        QStringLiteral("cpac ,cmod ,flno ,fdnm")))
         value = tableFieldValue(record);
-    setText("txtZoomReturnField", value.isEmpty() || isEmptyTableFieldValue(value) ? previous : value);
-    setFocus(QStringLiteral("txtZoomReturnField"));
+    setText(ctl::txtZoomReturnField, value.isEmpty() || isEmptyTableFieldValue(value) ? previous : value);
+    setFocus(ctl::txtZoomReturnField);
 }
 
 void frm_Properties::cmdZoomSearchDesc_Click() {
-    const QString previous = text("txtSearchDesc");
+    const QString previous = text(ctl::txtSearchDesc);
     QString record = returnedBlanks(QStringLiteral("qxlmd422_2"));
     if (!runZoomSession(QStringLiteral("qxlmd4522m000"), QStringLiteral("qxlmd422"),
                         QStringLiteral("searchdesc"), record, QStringLiteral("cpac ,cmod ,flno ,fdnm")))
         return;
     const QString value = tableFieldValue(record);
-    setText("txtSearchDesc", isEmptyTableFieldValue(value) ? previous : value);
-    setFocus(QStringLiteral("txtSearchDesc"));
+    setText(ctl::txtSearchDesc, isEmptyTableFieldValue(value) ? previous : value);
+    setFocus(ctl::txtSearchDesc);
 }
 
 void frm_Properties::cmdLabelsZoomPict_Click() {
@@ -381,21 +382,21 @@ void frm_Properties::cmdLabelsZoomPict_Click() {
                                        record, QStringLiteral("clab ,leng ,lhgt"));
     if (gsAccessMode == QLatin1String("r")) return;
     if (picked) {
-        const QString previous = text("txtLabelCodePict");
+        const QString previous = text(ctl::txtLabelCodePict);
         const QString code = returnedColumn(layout, QStringLiteral("clab"), record);
-        setText("txtLabelCodePict", code);
-        setText("txtLabelLenPict", numberText(returnedColumn(layout, QStringLiteral("leng"), record)));
-        setText("txtLabelHghtPict", numberText(returnedColumn(layout, QStringLiteral("lhgt"), record)));
+        setText(ctl::txtLabelCodePict, code);
+        setText(ctl::txtLabelLenPict, numberText(returnedColumn(layout, QStringLiteral("leng"), record)));
+        setText(ctl::txtLabelHghtPict, numberText(returnedColumn(layout, QStringLiteral("lhgt"), record)));
         if (code.isEmpty()) {
-            setText("txtLabelCodePict", previous);
+            setText(ctl::txtLabelCodePict, previous);
         } else {
-            const QString description = text("lblLabelDescTextPict");
-            if (!mbValidate_OnLostFocus(QStringLiteral("txtLabelCodePict"), ValidationLevel::OwnRule,
+            const QString description = text(ctl::lblLabelDescTextPict);
+            if (!mbValidate_OnLostFocus(ctl::txtLabelCodePict, ValidationLevel::OwnRule,
                                         QString()))
-                setCaption("lblLabelDescTextPict", description);
+                setCaption(ctl::lblLabelDescTextPict, description);
         }
     }
-    setFocus(QStringLiteral("txtLabelCodePict"));
+    setFocus(ctl::txtLabelCodePict);
 }
 
 void frm_Properties::cmdGroupLabelsZoom_Click() {
@@ -405,57 +406,57 @@ void frm_Properties::cmdGroupLabelsZoom_Click() {
                                        record, QStringLiteral("clab"));
     if (gsAccessMode == QLatin1String("r")) return;
     if (picked) {
-        const QString previous = text("txtGroupLabelCode");
+        const QString previous = text(ctl::txtGroupLabelCode);
         const QString code = returnedColumn(layout, QStringLiteral("clab"), record);
         if (code.isEmpty()) {
-            setText("txtGroupLabelCode", previous);
+            setText(ctl::txtGroupLabelCode, previous);
         } else {
-            const QString frame = text("lblGroupFrameDescText");
-            const QString tab = text("lblGroupTabDescText");
-            setText("txtGroupLabelCode", code);
-            if (!mbValidate_OnLostFocus(QStringLiteral("txtGroupLabelCode"), ValidationLevel::OwnRule,
+            const QString frame = text(ctl::lblGroupFrameDescText);
+            const QString tab = text(ctl::lblGroupTabDescText);
+            setText(ctl::txtGroupLabelCode, code);
+            if (!mbValidate_OnLostFocus(ctl::txtGroupLabelCode, ValidationLevel::OwnRule,
                                         QString())) {
-                setCaption("lblGroupFrameDescText", frame);
-                setCaption("lblGroupTabDescText", tab);
+                setCaption(ctl::lblGroupFrameDescText, frame);
+                setCaption(ctl::lblGroupTabDescText, tab);
             }
         }
     }
-    setFocus(QStringLiteral("txtGroupLabelCode"));
+    setFocus(ctl::txtGroupLabelCode);
 }
 
 void frm_Properties::cmdIconZoom_Click() {
-    const QString previous = text("txtIcon");
+    const QString previous = text(ctl::txtIcon);
     QString icon = previous;
-    if (gEXT_SelectIcon(QStringLiteral("form_") + gsPackage, icon) == 0) setText("txtIcon", icon.trimmed());
-    if (text("txtIcon").isEmpty()) setText("txtIcon", previous.trimmed());
-    if (text("txtIcon").isEmpty()) return;
-    loadIconPreview(text("txtIcon").trimmed());
+    if (gEXT_SelectIcon(QStringLiteral("form_") + gsPackage, icon) == 0) setText(ctl::txtIcon, icon.trimmed());
+    if (text(ctl::txtIcon).isEmpty()) setText(ctl::txtIcon, previous.trimmed());
+    if (text(ctl::txtIcon).isEmpty()) return;
+    loadIconPreview(text(ctl::txtIcon).trimmed());
 }
 
 void frm_Properties::imgIcon_Click() {
-    const QString image = QStringLiteral("imgIcon");
+    const props::ControlId image = ctl::imgIcon;
     c_.setStretch(image, !c_[image].stretch);
-    c_.setMousePointer(image, c_[image].stretch ? c_[QStringLiteral("cmdDummyUnstretchCursor")].mousePointer
-                                                : c_[QStringLiteral("cmdDummyStretchCursor")].mousePointer);
-    const props::Control& frame = c_[QStringLiteral("fraIconPreview")];
+    c_.setMousePointer(image, c_[image].stretch ? c_[ctl::cmdDummyUnstretchCursor].mousePointer
+                                                : c_[ctl::cmdDummyStretchCursor].mousePointer);
+    const props::Control& frame = c_[ctl::fraIconPreview];
     c_.setGeometry(image, c_[image].left, c_[image].top, frame.width, frame.height);
 }
 
 void frm_Properties::cboFieldZoom_Click() {
     const QString kind = mVAL_ZoomKindName(*this);
     if (kind != msPrevFieldZoom) {
-        for (const char* box : {"txtZoomReturnField", "txtFieldZoomTo", "txtZoomToParallelMenus"})
+        for (const props::ControlId& box : {ctl::txtZoomReturnField, ctl::txtFieldZoomTo, ctl::txtZoomToParallelMenus})
             setText(box, QString());
         msPrevZoomReturnField.clear();
         msPrevFieldZoom = kind;
     }
     const bool session = kind == QLatin1String("session");
     const bool menu = kind == QLatin1String("menu");
-    setEnabled("txtFieldZoomTo", session || menu);
-    setEnabled("cmdZoomFieldZoom", session || menu);
-    setEnabled("txtZoomReturnField", session || menu);
-    setEnabled("cmdZoomSessionTable", session);
-    setEnabled("txtZoomToParallelMenus", false);
+    setEnabled(ctl::txtFieldZoomTo, session || menu);
+    setEnabled(ctl::cmdZoomFieldZoom, session || menu);
+    setEnabled(ctl::txtZoomReturnField, session || menu);
+    setEnabled(ctl::cmdZoomSessionTable, session);
+    setEnabled(ctl::txtZoomToParallelMenus, false);
 }
 
 void frm_Properties::cmdDocuText_Click() {
@@ -478,5 +479,5 @@ void frm_Properties::cmdDocuText_Click() {
         other.bDocuChecked = true;
         other.bDocuAvailable = available;
     }
-    tick("chkDocu", available);
+    tick(ctl::chkDocu, available);
 }

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QEvent>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,8 @@
 #include <optional>
 
 #include "platform/Services.h"
+#include "properties/frm_Properties_Layout.h"
+#include "properties/PropertyControlIds.h"
 
 std::vector<QPointer<QWidget>> gaSubclassedControls;
 
@@ -44,111 +47,20 @@ constexpr NamedId kPropertyWindowByTag[] = {
 
 constexpr qint32 kTabIds[] = {340, 610, 860, 220, 730, 1000, 110};
 
-constexpr NamedId kControlIds[] = {
-    // tab 1
-    {"txtFieldName", 370},
-    {"txtElement", 360},
-    {"cboFieldType", 380},
-    {"chkNoControl", 410},
-    {"txtDomainPackage", 350},
-    {"txtDomainCode", 350},
-    {"txtDefaultValue", 411},
-    {"chkDefault", 390},
-    {"lblTableDefaultVal", 390},
-    {"chkMandatoryInput", 400},
-    // tab 2
-    {"txtLabelCode", 670},
-    {"txtLabelLengthSO", 680},
-    {"txtLabelHeightSO", 650},
-    {"txtLabelLengthMO", 690},
-    {"txtLabelHeightMO", 660},
-    {"cboLabelPosition", 710},
-    {"chkLinkLabLenToDispLen", 700},
-    {"txtLabelSearchString", 720},
-    // tab 3
-    {"chkFieldInSingleOcc", 900},
-    {"chkFieldInMultiOcc", 940},
-    {"chkDependent", 890},
-    {"chkImmediateBehind", 880},
-    {"cboLinkedValue", 870},
-    {"chkViewField", 950},
-    {"chkGrid", 930},
-    {"chkOccIndependent", 955},
-    // tab 4
-    {"txtMinInpLength", 320},
-    {"chkLinkDisplFormatToDomain", 250},
-    {"txtDisplayFormat", 270},
-    {"chkLinkMaxDisplLenToDomain", 240},
-    {"txtMaxDispLen", 310},
-    {"chkLinkMaxInpLenToDomain", 230},
-    {"txtMaxInpLen", 320},
-    {"cboDataAli", 260},
-    {"txtDispHeight", 280},
-    // tab 5
-    {"txtLangUnitExpr", 790},
-    {"txtInpRefExpr", 780},
-    {"txtStartPosOfString", 820},
-    {"txtMessage", 800},
-    {"chkEchoField", 740},
-    {"chkMultiCurrency", 810},
-    {"chkSyncField", 830},
-    {"chkDocu", 840},
-    // tab 6
-    {"cboFieldZoom", 1060},
-    {"txtFieldZoomTo", 1070},
-    {"txtZoomReturnField", 1040},
-    {"txtZoomInd", 1050},
-    {"txtSearchDesc", 1010},
-    // tab 7
-    {"optCheckbox", 130},
-    {"optListbox", 160},
-    {"chkAutoEnable", 120},
-    {"cboYesValue", 140},
-    {"optOptionset", 210},
-    {"optStrCombo", 150},
-    {"optStrList", 170},
-    {"optStrNormal", 200},
-    {"chkSegmented", 211},
-    // picture mode
-    {"txtFieldNamePict", 850},
-    {"txtLabelCodePict", 850},
-    {"txtLabelLenPict", 850},
-    {"txtLabelHghtPict", 850},
-    {"cboLabelPosPict", 850},
-    {"chkSingleOccPict", 850},
-    {"chkMultiOccPict", 850},
-    {"chkImmediateBehindPict", 850},
-    {"txtLabelSearchPict", 850},
-    {"txtIcon", 850},
-    // group mode
-    {"txtGroupLabelCode", 520},
-    {"optGroupAlignmentDef", 430},
-    {"optGroupAlignmentEqu", 440},
-    {"chkGroupInSingleOcc", 460},
-    {"chkGroupInMultiOcc", 550},
-    {"chkRepeatingGroup", 560},
-    {"chkShowGroupBox", 580},
-    {"optGroupAlignmentSpec", 510},
-    {"txtGroupCols", 590},
-    {"txtLabelSearchGroups", 570},
-    {"txtFormNr", 490},
-    {"lblGroupFrameDescText", 500},
-    {"chkCheckOnBox", 470},
-    {"chkGrpBeside", 530},
-    {"lblGroupTabDescText", 600},
-    // form mode
-    {"chkSingleOcc", 970},
-    {"chkMultiOcc", 980},
-    {"chkNewPage", 990},
-    {"chkNewPageMO", 990},
-    {"chkRichView", 995},
-};
 
 template <std::size_t N>
 std::optional<qint32> idOf(const NamedId (&table)[N], const QString& name) {
     for (const NamedId& row : table)
         if (name == QLatin1String(row.name)) return row.id;
     return std::nullopt;
+}
+
+// The help context ids the property window's layout gives its controls.
+QHash<QString, qint32> controlHelpIds() {
+    QHash<QString, qint32> ids;
+    for (const props::Control& c : props::gPROP_Layout())
+        if (c.helpId != 0) ids.insert(c.name, c.helpId);
+    return ids;
 }
 
 bool isTextBox(const QWidget* w) {
@@ -234,17 +146,18 @@ void gHELP_SetFormHelpId(QWidget* window) {
 
 void gHELP_SetTabHelpId(int16_t tab) {
     if (tab < 1 || tab > 7 || !propertyWindow()) return;
-    gHELP_SetHelpContextId(propertyWindow()->findChild<QWidget*>(QStringLiteral("tabProperties")),
+    gHELP_SetHelpContextId(propertyWindow()->findChild<QWidget*>(ctl::tabProperties),
                            kTabIds[tab - 1]);
 }
 
 void gHELP_SetControlHelpIds() {
     if (controlIdsSet() || !propertyWindow()) return;
     controlIdsSet() = true;
+    const QHash<QString, qint32> ids = controlHelpIds();
     for (QWidget* control : propertyWindow()->findChildren<QWidget*>()) {
         if (!takesHelpId(control)) continue;
-        if (const std::optional<qint32> id = idOf(kControlIds, control->objectName()))
-            gHELP_SetHelpContextId(control, *id);
+        const auto id = ids.constFind(control->objectName());
+        if (id != ids.constEnd()) gHELP_SetHelpContextId(control, *id);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <QPointer>
+#include "properties/PropertyControlIds.h"
 #include <cstdint>
 #include <vector>
 
@@ -14,10 +15,10 @@ class QWidget;
 // or Tag without a row keeps its id. Afterwards the mouse pointer is the default.
 void gHELP_SetFormHelpId(QWidget* window);
 
-// Sets the id of the property window's tab strip "tabProperties" to the id of tab 1 to 7.
+// Sets the id of the property window's tab strip ctl::tabProperties to the id of tab 1 to 7.
 void gHELP_SetTabHelpId(int16_t tab);
 
-// Gives the property window's controls their ids; only the first call of a run does anything, so an
+// Gives the property window's controls the ids its layout declares; only the first call of a run does anything, so an
 // id changed at run time afterwards stays.
 void gHELP_SetControlHelpIds();
 

@@ -11,6 +11,7 @@
 #include "server/mod_Calvoro_Dictionary.h"
 #include "server/mod_Calvoro_Lookups.h"
 #include "server/mod_External.h"
+#include "properties/PropertyControlIds.h"
 
 QString msPrevFieldName;
 QString msPrevDomainPackage;
@@ -61,98 +62,67 @@ int mVAL_lValue(const QString& text) {
 }
 
 QString mVAL_ZoomKindName(frm_Properties& w) {
-    const int index = w.controls().listIndex(QStringLiteral("cboFieldZoom")) + 1;
+    const int index = w.controls().listIndex(ctl::cboFieldZoom) + 1;
     return index >= 1 && index < int(gaZoomTypes.size()) ? gaZoomTypes[size_t(index)].sName : QString();
 }
 
 void gVAL_RememberCurrentValues(frm_Properties& w, const QString& sTag) {
     const props::PropertyControls& c = w.controls();
     if (sTag == kTagGroup) {
-        msPrevGroupLabelCode = c.text(QStringLiteral("txtGroupLabelCode"));
+        msPrevGroupLabelCode = c.text(ctl::txtGroupLabelCode);
         // A refused column count comes back as this group's own.
-        msPrevGroupCols = c.text(QStringLiteral("txtGroupCols"));
+        msPrevGroupCols = c.text(ctl::txtGroupCols);
         return;
     }
-    msPrevFieldName = c.text(QStringLiteral("txtFieldName"));
-    msPrevDomainPackage = c.text(QStringLiteral("txtDomainPackage"));
-    msPrevDomainCode = c.text(QStringLiteral("txtDomainCode"));
-    msPrevMessage = c.text(QStringLiteral("txtMessage"));
-    msPrevLabelCode = c.text(QStringLiteral("txtLabelCode"));
-    msPrevZoomReturnField = c.text(QStringLiteral("txtZoomReturnField"));
-    msPrevLabelLengthSO = c.text(QStringLiteral("txtLabelLengthSO"));
-    msPrevLabelHeightSO = c.text(QStringLiteral("txtLabelHeightSO"));
-    msPrevLabelLengthMO = c.text(QStringLiteral("txtLabelLengthMO"));
-    msPrevLabelHeightMO = c.text(QStringLiteral("txtLabelHeightMO"));
+    msPrevFieldName = c.text(ctl::txtFieldName);
+    msPrevDomainPackage = c.text(ctl::txtDomainPackage);
+    msPrevDomainCode = c.text(ctl::txtDomainCode);
+    msPrevMessage = c.text(ctl::txtMessage);
+    msPrevLabelCode = c.text(ctl::txtLabelCode);
+    msPrevZoomReturnField = c.text(ctl::txtZoomReturnField);
+    msPrevLabelLengthSO = c.text(ctl::txtLabelLengthSO);
+    msPrevLabelHeightSO = c.text(ctl::txtLabelHeightSO);
+    msPrevLabelLengthMO = c.text(ctl::txtLabelLengthMO);
+    msPrevLabelHeightMO = c.text(ctl::txtLabelHeightMO);
     msPrevFieldZoom = mVAL_ZoomKindName(w);
 }
 
-bool gVAL_ValidateControl(frm_Properties& w, const QString& pcCtrl, int iLevel, const QString& sType) {
+bool gVAL_ValidateControl(frm_Properties& w, const props::ControlId& pcCtrl, int iLevel, const QString& sType) {
     if ((iLevel & ValidationLevel::NotEmpty) && !mVAL_CheckNotEmpty(w, pcCtrl, sType)) return false;
     if ((iLevel & ValidationLevel::OwnRule) && !mVAL_ValidateByName(w, pcCtrl)) return false;
     return true;
 }
 
-bool mVAL_CheckNotEmpty(frm_Properties& w, const QString& pcCtrl, const QString& sType) {
+bool mVAL_CheckNotEmpty(frm_Properties& w, const props::ControlId& pcCtrl, const QString& sType) {
     if (w.controls().text(pcCtrl) != sType) return true;
     gGLOB_ShowMessage(2, 10, 48);
     return false;
 }
 
-bool mVAL_ValidateByName(frm_Properties& w, const QString& pcCtrl) {
-    using Check = bool (*)(frm_Properties&, const QString&);
-    static const QHash<QString, Check> checks = {
-        {QStringLiteral("txtDefaultValue"), mVAL_CheckDefaultValue},
-        {QStringLiteral("txtDisplayFormat"), mVAL_CheckDisplayFormat},
-        {QStringLiteral("txtDomainCode"), mVAL_CheckDomain},
-        {QStringLiteral("txtDomainPackage"), mVAL_CheckDomain},
-        {QStringLiteral("txtElement"), mVAL_CheckElement},
-        {QStringLiteral("txtFieldName"), mVAL_CheckFieldName},
-        {QStringLiteral("txtFieldNamePict"), mVAL_CheckFieldNamePict},
-        {QStringLiteral("txtGroupLabelCode"), mVAL_CheckGroupLabelCode},
-        {QStringLiteral("txtGroupCols"), mVAL_CheckGroupCols},
-        {QStringLiteral("txtIcon"), mVAL_CheckIcon},
-        {QStringLiteral("txtInpRefExpr"), mVAL_CheckInpRefExpr},
-        {QStringLiteral("txtLabelCode"), mVAL_CheckLabelCode},
-        {QStringLiteral("txtLabelCodePict"), mVAL_CheckLabelCodePict},
-        {QStringLiteral("txtLabelHeightMO"), mVAL_CheckLabelHeightMO},
-        {QStringLiteral("txtLabelHeightSO"), mVAL_CheckLabelHeightSO},
-        {QStringLiteral("txtLabelLengthMO"), mVAL_CheckLabelLengthMO},
-        {QStringLiteral("txtLabelLengthSO"), mVAL_CheckLabelLengthSO},
-        {QStringLiteral("txtLabelLenPict"), mVAL_CheckLabelLenPict},
-        {QStringLiteral("txtLabelHghtPict"), mVAL_CheckLabelHghtPict},
-        {QStringLiteral("txtLabelSearchGroups"), mVAL_CheckLabelSearchGroups},
-        {QStringLiteral("txtLabelSearchString"), mVAL_CheckLabelSearchString},
-        {QStringLiteral("txtLangUnitExpr"), mVAL_CheckLangUnitExpr},
-        {QStringLiteral("txtMaxDispLen"), mVAL_CheckMaxDispLen},
-        {QStringLiteral("txtMaxInpLen"), mVAL_CheckMaxInpLen},
-        {QStringLiteral("txtMessage"), mVAL_CheckMessage},
-        {QStringLiteral("txtMinInpLength"), mVAL_CheckMinInpLength},
-        {QStringLiteral("txtSearchDesc"), mVAL_CheckSearchDesc},
-        {QStringLiteral("txtStartPosOfString"), mVAL_CheckStartPosOfString},
-        {QStringLiteral("txtZoomReturnField"), mVAL_CheckZoomReturnField},
-        {QStringLiteral("txtFieldZoomTo"), mVAL_CheckFieldZoomTo},
-        {QStringLiteral("cboLabelPosition"), mVAL_CheckLabelPosition},
-    };
-    const auto it = checks.constFind(pcCtrl);
-    return it == checks.constEnd() || (*it)(w, pcCtrl);
+bool mVAL_ValidateByName(frm_Properties& w, const props::ControlId& pcCtrl) {
+    // The layout gives each checked control its check.
+    const props::PropertyControls& c = w.controls();
+    if (!c.contains(pcCtrl)) return true;
+    const auto check = c[pcCtrl].check;
+    return !check || check(w, pcCtrl);
 }
 
 bool mVAL_bObjectExists(frm_Properties& w, const QString& controlName) {
     const props::PropertyControls& c = w.controls();
-    if (controlName == QLatin1String("txtMessage"))
-        return gCALV_bMessageExists(gsPackage, c.text(QStringLiteral("txtMessage")));
-    if (controlName == QLatin1String("txtFieldZoomTo")) {
+    if (controlName == ctl::txtMessage)
+        return gCALV_bMessageExists(gsPackage, c.text(ctl::txtMessage));
+    if (controlName == ctl::txtFieldZoomTo) {
         if (mVAL_ZoomKindName(w) == QLatin1String("session")) {
-            if (!gCALV_bSessionExists(c.text(QStringLiteral("txtFieldZoomTo")))) return false;
-            w.controls().setText(QStringLiteral("txtZoomReturnField"), QString());
+            if (!gCALV_bSessionExists(c.text(ctl::txtFieldZoomTo))) return false;
+            w.controls().setText(ctl::txtZoomReturnField, QString());
             return true;
         }
         // A menu is looked up with the parameter "1", whatever the parallel menus hold.
-        return gCALV_bMenuExists(c.text(QStringLiteral("txtFieldZoomTo")), QStringLiteral("1"));
+        return gCALV_bMenuExists(c.text(ctl::txtFieldZoomTo), QStringLiteral("1"));
     }
-    if (controlName == QLatin1String("txtDomainCode"))
-        return gCALV_bDomainExists(c.text(QStringLiteral("txtDomainPackage")),
-                                   c.text(QStringLiteral("txtDomainCode")));
+    if (controlName == ctl::txtDomainCode)
+        return gCALV_bDomainExists(c.text(ctl::txtDomainPackage),
+                                   c.text(ctl::txtDomainCode));
     return false;
 }
 
@@ -216,41 +186,41 @@ class WholeWindowCheck {
 bool gVAL_ValidateFieldForm(frm_Properties& w) {
     const WholeWindowCheck whole(w);
     props::PropertyControls& c = w.controls();
-    const bool notLabelOnly = !c.ticked(QStringLiteral("chkNoControl"));
-    const int typeData = w.miGetItemData(QStringLiteral("cboFieldType"));
+    const bool notLabelOnly = !c.ticked(ctl::chkNoControl);
+    const int typeData = w.miGetItemData(ctl::cboFieldType);
     const QString typeName = typeData >= 0 && typeData < int(gaFieldTypes.size())
                                  ? gaFieldTypes[size_t(typeData)].sName
                                  : QString();
     const bool inputType = typeName != QLatin1String("display") && typeName != QLatin1String("display.alone");
-    const auto unlinked = [&c](const char* link) {
-        return !c.ticked(QLatin1String(link)) && c.enabled(QLatin1String(link));
+    const auto unlinked = [&c](const props::ControlId& link) {
+        return !c.ticked(link) && c.enabled(link);
     };
     struct Step {
-        QString control;
+        props::ControlId control;
         int level;
         bool when;
     };
-    const QString active = c.activeControl();
+    const props::ControlId active = c.activeControl();
     const Step steps[] = {
         {active, 2, !active.isEmpty()},
-        {QStringLiteral("txtFieldName"), 1, true},
-        {QStringLiteral("txtFieldName"), 2, true},
-        {QStringLiteral("txtDomainCode"), 3, notLabelOnly},
-        {QStringLiteral("txtDomainPackage"), 3, notLabelOnly},
-        {QStringLiteral("txtMinInpLength"), 3, notLabelOnly},
-        {QStringLiteral("txtMaxDispLen"), 3, notLabelOnly && unlinked("chkLinkMaxDisplLenToDomain")},
-        {QStringLiteral("txtMaxInpLen"), 3, notLabelOnly && unlinked("chkLinkMaxInpLenToDomain")},
-        {QStringLiteral("txtElement"), 1, true},
-        {QStringLiteral("cboLabelPosition"), 3, true},
-        {QStringLiteral("txtLabelCode"), 2, true},
-        {QStringLiteral("txtLabelHeightMO"), 1, true},
-        {QStringLiteral("txtLabelHeightSO"), 1, true},
-        {QStringLiteral("txtLabelLengthMO"), 1, c.enabled(QStringLiteral("txtLabelLengthMO"))},
-        {QStringLiteral("txtLabelLengthSO"), 1, true},
-        {QStringLiteral("txtMessage"), 2, true},
-        {QStringLiteral("txtStartPosOfString"), 1, true},
-        {QStringLiteral("txtDefaultValue"), 2,
-         c.enabled(QStringLiteral("optOptionset")) && c.ticked(QStringLiteral("optOptionset")) && inputType},
+        {ctl::txtFieldName, 1, true},
+        {ctl::txtFieldName, 2, true},
+        {ctl::txtDomainCode, 3, notLabelOnly},
+        {ctl::txtDomainPackage, 3, notLabelOnly},
+        {ctl::txtMinInpLength, 3, notLabelOnly},
+        {ctl::txtMaxDispLen, 3, notLabelOnly && unlinked(ctl::chkLinkMaxDisplLenToDomain)},
+        {ctl::txtMaxInpLen, 3, notLabelOnly && unlinked(ctl::chkLinkMaxInpLenToDomain)},
+        {ctl::txtElement, 1, true},
+        {ctl::cboLabelPosition, 3, true},
+        {ctl::txtLabelCode, 2, true},
+        {ctl::txtLabelHeightMO, 1, true},
+        {ctl::txtLabelHeightSO, 1, true},
+        {ctl::txtLabelLengthMO, 1, c.enabled(ctl::txtLabelLengthMO)},
+        {ctl::txtLabelLengthSO, 1, true},
+        {ctl::txtMessage, 2, true},
+        {ctl::txtStartPosOfString, 1, true},
+        {ctl::txtDefaultValue, 2,
+         c.enabled(ctl::optOptionset) && c.ticked(ctl::optOptionset) && inputType},
     };
     for (const Step& step : steps)
         if (step.when && !w.mbValidate_OnLostFocus(step.control, step.level, QString())) return false;
@@ -259,15 +229,15 @@ bool gVAL_ValidateFieldForm(frm_Properties& w) {
 
 bool gVAL_ValidateGroupForm(frm_Properties& w) {
     const WholeWindowCheck whole(w);
-    if (!w.mbValidate_OnLostFocus(QStringLiteral("txtGroupLabelCode"), 2, QString())) return false;
-    if (!w.mbValidate_OnLostFocus(QStringLiteral("txtGroupCols"), 2, QString())) return false;
+    if (!w.mbValidate_OnLostFocus(ctl::txtGroupLabelCode, 2, QString())) return false;
+    if (!w.mbValidate_OnLostFocus(ctl::txtGroupCols, 2, QString())) return false;
     return mVAL_CheckGroupBoxLabel(w);
 }
 
 bool mVAL_CheckGroupBoxLabel(frm_Properties& w) {
     const props::PropertyControls& c = w.controls();
-    if (c.ticked(QStringLiteral("chkShowGroupBox")) && !c.ticked(QStringLiteral("chkCheckOnBox")) &&
-        c.text(QStringLiteral("txtGroupLabelCode")).isEmpty()) {
+    if (c.ticked(ctl::chkShowGroupBox) && !c.ticked(ctl::chkCheckOnBox) &&
+        c.text(ctl::txtGroupLabelCode).isEmpty()) {
         gGLOB_ShowMessage(2, 30, 48);
         return false;
     }

@@ -1,6 +1,7 @@
 // The checks of single inputs of the property window: field identity, domain, lengths, format,
 // expressions, references, zoom, group columns, and the label codes, sizes, searches and position.
 #include "properties/mod_Validation_Checks.h"
+#include "properties/PropertyControlIds.h"
 
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global_Messages.h"
@@ -20,19 +21,19 @@ void warn(int kind, int number, const QString& a1 = {}, const QString& a2 = {}, 
     gGLOB_ShowMessage(kind, number, kOkWarning, a1, a2, a3);
 }
 
-QString text(frm_Properties& w, const char* name) {
-    return w.controls().text(QLatin1String(name));
+QString text(frm_Properties& w, const props::ControlId& name) {
+    return w.controls().text(name);
 }
-void setText(frm_Properties& w, const char* name, const QString& t) {
-    w.controls().setText(QLatin1String(name), t);
+void setText(frm_Properties& w, const props::ControlId& name, const QString& t) {
+    w.controls().setText(name, t);
 }
-bool ticked(frm_Properties& w, const char* name) {
-    return w.controls().ticked(QLatin1String(name));
+bool ticked(frm_Properties& w, const props::ControlId& name) {
+    return w.controls().ticked(name);
 }
-bool enabled(frm_Properties& w, const char* name) {
-    return w.controls().enabled(QLatin1String(name));
+bool enabled(frm_Properties& w, const props::ControlId& name) {
+    return w.controls().enabled(name);
 }
-int value(frm_Properties& w, const char* name) {
+int value(frm_Properties& w, const props::ControlId& name) {
     return mVAL_lValue(text(w, name));
 }
 
@@ -75,9 +76,9 @@ QString mVAL_PaddedLabelCode(const QString& code) {
 
 // --- field identity ------------------------------------------------------------------------------
 
-bool mVAL_CheckFieldName(frm_Properties& w, const QString&) {
-    const QString name = text(w, "txtFieldName").toLower();
-    setText(w, "txtFieldName", name);
+bool mVAL_CheckFieldName(frm_Properties& w, const props::ControlId&) {
+    const QString name = text(w, ctl::txtFieldName).toLower();
+    setText(w, ctl::txtFieldName, name);
     bool result = mVAL_bIsAscii(name);
     if (result && name != msPrevFieldName) {
         w.mbCurrentIsTableField = false;
@@ -94,22 +95,22 @@ bool mVAL_CheckFieldName(frm_Properties& w, const QString&) {
             }
         }
         w.mCheckOldField();
-        w.controls().setValue(QStringLiteral("chkLinkLabLenToDispLen"), 1);
+        w.controls().setValue(ctl::chkLinkLabLenToDispLen, 1);
         w.mSetDomainData();
-        w.mEnableFields(!ticked(w, "chkNoControl"));
+        w.mEnableFields(!ticked(w, ctl::chkNoControl));
     }
     for (int k = 1; k <= 6; ++k) {
-        w.controls().setCaption(QStringLiteral("lblFieldNameText(%1)").arg(k), name);
-        w.controls().setCaption(QStringLiteral("lblElementText(%1)").arg(k), text(w, "txtElement"));
+        w.controls().setCaption(ctl::lblFieldNameText(k), name);
+        w.controls().setCaption(ctl::lblElementText(k), text(w, ctl::txtElement));
     }
     // Remembered even when refused: leaving the box again with the same name accepts it.
     msPrevFieldName = name;
     return result;
 }
 
-bool mVAL_CheckFieldNamePict(frm_Properties& w, const QString&) {
-    const QString name = text(w, "txtFieldNamePict").toLower();
-    setText(w, "txtFieldNamePict", name);
+bool mVAL_CheckFieldNamePict(frm_Properties& w, const props::ControlId&) {
+    const QString name = text(w, ctl::txtFieldNamePict).toLower();
+    setText(w, ctl::txtFieldNamePict, name);
     bool result = mVAL_bIsAscii(name);
     if (result && name != msPrevFieldNamePict && mVAL_bHasTableFieldForm(name)) {
         warn(2, mVAL_bTableFieldExists(name) ? 33 : 27, name);
@@ -119,19 +120,19 @@ bool mVAL_CheckFieldNamePict(frm_Properties& w, const QString&) {
     return result;
 }
 
-bool mVAL_CheckElement(frm_Properties& w, const QString&) {
-    const int element = mVAL_lValue(text(w, "txtElement").trimmed());
+bool mVAL_CheckElement(frm_Properties& w, const props::ControlId&) {
+    const int element = mVAL_lValue(text(w, ctl::txtElement).trimmed());
     if (element >= 1 && element <= 999) return true;
     warn(2, 20);
     return false;
 }
 
-bool mVAL_CheckDomain(frm_Properties& w, const QString&) {
-    const QString package = text(w, "txtDomainPackage");
-    const QString code = text(w, "txtDomainCode");
+bool mVAL_CheckDomain(frm_Properties& w, const props::ControlId&) {
+    const QString package = text(w, ctl::txtDomainPackage);
+    const QString code = text(w, ctl::txtDomainCode);
     if (package.isEmpty() || code.isEmpty()) return true;
     if (package != msPrevDomainPackage || code != msPrevDomainCode) {
-        if (!mVAL_bObjectExists(w, QStringLiteral("txtDomainCode"))) {
+        if (!mVAL_bObjectExists(w, ctl::txtDomainCode)) {
             warn(3, 6);
             return false;
         }
@@ -139,9 +140,9 @@ bool mVAL_CheckDomain(frm_Properties& w, const QString&) {
         gCALV_FillDomains();
         gCALV_FillEnumSets();
         if (msPrevDomainCode.isEmpty())
-            for (const char* link : {"chkLinkDisplFormatToDomain", "chkLinkMaxDisplLenToDomain",
-                                     "chkLinkMaxInpLenToDomain", "chkLinkLabLenToDispLen"})
-                w.controls().setValue(QLatin1String(link), 1);
+            for (const props::ControlId& link : {ctl::chkLinkDisplFormatToDomain, ctl::chkLinkMaxDisplLenToDomain,
+                                     ctl::chkLinkMaxInpLenToDomain, ctl::chkLinkLabLenToDispLen})
+                w.controls().setValue(link, 1);
         w.gSetDomainDefaults();
         w.mSetDomainData();
         msPrevDomainPackage = package;
@@ -156,14 +157,14 @@ bool mVAL_CheckDomain(frm_Properties& w, const QString&) {
 
 // --- lengths and format ----------------------------------------------------------------------------
 
-bool mVAL_CheckMinInpLength(frm_Properties& w, const QString&) {
-    if (text(w, "txtMinInpLength").isEmpty()) return true;
-    const int v = value(w, "txtMinInpLength");
-    if (v > value(w, "txtMaxInpLen") && enabled(w, "chkLinkMaxInpLenToDomain")) {
+bool mVAL_CheckMinInpLength(frm_Properties& w, const props::ControlId&) {
+    if (text(w, ctl::txtMinInpLength).isEmpty()) return true;
+    const int v = value(w, ctl::txtMinInpLength);
+    if (v > value(w, ctl::txtMaxInpLen) && enabled(w, ctl::chkLinkMaxInpLenToDomain)) {
         warn(2, 21);
         return false;
     }
-    if (v > value(w, "txtMaxDispLen") && enabled(w, "chkLinkMaxDisplLenToDomain")) {
+    if (v > value(w, ctl::txtMaxDispLen) && enabled(w, ctl::chkLinkMaxDisplLenToDomain)) {
         warn(2, 22);
         return false;
     }
@@ -174,11 +175,11 @@ namespace {
 
 // The maximum-length checks: not below the minimum input length while the link counts; an unlinked
 // length of a whole-number or string domain is held to the domain's.
-bool checkMaximum(frm_Properties& w, const char* box, const char* link, int message,
+bool checkMaximum(frm_Properties& w, const props::ControlId& box, const props::ControlId& link, int message,
                   int16_t DomainDefinition::*limit) {
     if (text(w, box).isEmpty()) return true;
     const int v = value(w, box);
-    if (v < value(w, "txtMinInpLength") && enabled(w, link)) {
+    if (v < value(w, ctl::txtMinInpLength) && enabled(w, link)) {
         warn(2, message);
         return false;
     }
@@ -190,16 +191,16 @@ bool checkMaximum(frm_Properties& w, const char* box, const char* link, int mess
 
 }  // namespace
 
-bool mVAL_CheckMaxInpLen(frm_Properties& w, const QString&) {
-    return checkMaximum(w, "txtMaxInpLen", "chkLinkMaxInpLenToDomain", 21, &DomainDefinition::iMaxInpLen);
+bool mVAL_CheckMaxInpLen(frm_Properties& w, const props::ControlId&) {
+    return checkMaximum(w, ctl::txtMaxInpLen, ctl::chkLinkMaxInpLenToDomain, 21, &DomainDefinition::iMaxInpLen);
 }
 
-bool mVAL_CheckMaxDispLen(frm_Properties& w, const QString&) {
-    return checkMaximum(w, "txtMaxDispLen", "chkLinkMaxDisplLenToDomain", 22, &DomainDefinition::iMaxDispLen);
+bool mVAL_CheckMaxDispLen(frm_Properties& w, const props::ControlId&) {
+    return checkMaximum(w, ctl::txtMaxDispLen, ctl::chkLinkMaxDisplLenToDomain, 22, &DomainDefinition::iMaxDispLen);
 }
 
-bool mVAL_CheckDisplayFormat(frm_Properties& w, const QString&) {
-    const QString format = text(w, "txtDisplayFormat");
+bool mVAL_CheckDisplayFormat(frm_Properties& w, const props::ControlId&) {
+    const QString format = text(w, ctl::txtDisplayFormat);
     bool result = mVAL_bIsAscii(format);
     const int type = dataType(w);
     if (result && gPROP_DataTypeRule(type).hasFormat()) {
@@ -209,42 +210,42 @@ bool mVAL_CheckDisplayFormat(frm_Properties& w, const QString&) {
             const int32_t n = gEXT_FormatValue(type, format, 0, 0);
             if (n <= 0)
                 result = false;
-            else if (gPROP_DataTypeRule(type).family != TypeFamily::Decimal && ticked(w, "chkLinkMaxDisplLenToDomain"))
-                setText(w, "txtMaxDispLen", QString::number(n));
+            else if (gPROP_DataTypeRule(type).family != TypeFamily::Decimal && ticked(w, ctl::chkLinkMaxDisplLenToDomain))
+                setText(w, ctl::txtMaxDispLen, QString::number(n));
         }
     }
     if (!result) warn(3, 17);
     return result;
 }
 
-bool mVAL_CheckMessage(frm_Properties& w, const QString&) {
-    const QString message = text(w, "txtMessage");
+bool mVAL_CheckMessage(frm_Properties& w, const props::ControlId&) {
+    const QString message = text(w, ctl::txtMessage);
     if (!message.isEmpty() && message != msPrevMessage &&
-        !mVAL_bObjectExists(w, QStringLiteral("txtMessage"))) {
+        !mVAL_bObjectExists(w, ctl::txtMessage)) {
         warn(3, 9, message, gsPackage);
-        setText(w, "txtMessage", msPrevMessage);
+        setText(w, ctl::txtMessage, msPrevMessage);
         return false;
     }
     msPrevMessage = message;
     return true;
 }
 
-bool mVAL_CheckInpRefExpr(frm_Properties& w, const QString&) {
-    return mVAL_bIsAscii(text(w, "txtInpRefExpr"));
+bool mVAL_CheckInpRefExpr(frm_Properties& w, const props::ControlId&) {
+    return mVAL_bIsAscii(text(w, ctl::txtInpRefExpr));
 }
 
-bool mVAL_CheckLangUnitExpr(frm_Properties& w, const QString&) {
-    return mVAL_bIsAscii(text(w, "txtLangUnitExpr"));
+bool mVAL_CheckLangUnitExpr(frm_Properties& w, const props::ControlId&) {
+    return mVAL_bIsAscii(text(w, ctl::txtLangUnitExpr));
 }
 
-bool mVAL_CheckDefaultValue(frm_Properties& w, const QString&) {
-    if (!text(w, "txtDefaultValue").isEmpty() || !text(w, "lblTableDefaultVal").isEmpty()) return true;
+bool mVAL_CheckDefaultValue(frm_Properties& w, const props::ControlId&) {
+    if (!text(w, ctl::txtDefaultValue).isEmpty() || !text(w, ctl::lblTableDefaultVal).isEmpty()) return true;
     warn(2, 34);
     return false;
 }
 
-bool mVAL_CheckIcon(frm_Properties& w, const QString&) {
-    const QString icon = text(w, "txtIcon");
+bool mVAL_CheckIcon(frm_Properties& w, const props::ControlId&) {
+    const QString icon = text(w, ctl::txtIcon);
     const QString group = QStringLiteral("form_") + gsPackage;
     if (icon.isEmpty() || gEXT_ValidateIconName(group, icon)) return true;
     warn(2, 36, icon, group);
@@ -253,8 +254,8 @@ bool mVAL_CheckIcon(frm_Properties& w, const QString&) {
 
 // --- references and zoom ---------------------------------------------------------------------------
 
-bool mVAL_CheckSearchDesc(frm_Properties& w, const QString&) {
-    const QString search = text(w, "txtSearchDesc");
+bool mVAL_CheckSearchDesc(frm_Properties& w, const props::ControlId&) {
+    const QString search = text(w, ctl::txtSearchDesc);
     if (search.isEmpty()) return true;
     QString package, module, table;
     w.msGetRefTable(package, module, table);
@@ -275,32 +276,32 @@ bool mVAL_CheckSearchDesc(frm_Properties& w, const QString&) {
     return false;
 }
 
-bool mVAL_CheckFieldZoomTo(frm_Properties& w, const QString&) {
-    const QString target = text(w, "txtFieldZoomTo");
+bool mVAL_CheckFieldZoomTo(frm_Properties& w, const props::ControlId&) {
+    const QString target = text(w, ctl::txtFieldZoomTo);
     const bool changed =
-        text(w, "txtZoomToParallelMenus") != msPrevZoomToParallelMenus || target != msPrevFieldZoomTo;
-    if (changed && !target.isEmpty() && !mVAL_bObjectExists(w, QStringLiteral("txtFieldZoomTo"))) {
+        text(w, ctl::txtZoomToParallelMenus) != msPrevZoomToParallelMenus || target != msPrevFieldZoomTo;
+    if (changed && !target.isEmpty() && !mVAL_bObjectExists(w, ctl::txtFieldZoomTo)) {
         if (mVAL_ZoomKindName(w) == QLatin1String("session")) {
             warn(3, 13, target);
         } else {
-            setText(w, "txtZoomToParallelMenus", msPrevZoomToParallelMenus);
-            warn(3, 14, target + text(w, "txtZoomToParallelMenus"));
+            setText(w, ctl::txtZoomToParallelMenus, msPrevZoomToParallelMenus);
+            warn(3, 14, target + text(w, ctl::txtZoomToParallelMenus));
         }
-        setText(w, "txtFieldZoomTo", msPrevFieldZoomTo);
+        setText(w, ctl::txtFieldZoomTo, msPrevFieldZoomTo);
         return false;
     }
     msPrevFieldZoomTo = target;
-    msPrevZoomToParallelMenus = text(w, "txtZoomToParallelMenus");
+    msPrevZoomToParallelMenus = text(w, ctl::txtZoomToParallelMenus);
     return true;
 }
 
-bool mVAL_CheckZoomReturnField(frm_Properties& w, const QString&) {
-    if (!mVAL_bIsAscii(text(w, "txtZoomReturnField"))) return false;
-    const QString field = text(w, "txtZoomReturnField").toLower();
-    setText(w, "txtZoomReturnField", field);
-    if (enabled(w, "cmdZoomSessionTable") && !field.isEmpty() && field != msPrevZoomReturnField &&
+bool mVAL_CheckZoomReturnField(frm_Properties& w, const props::ControlId&) {
+    if (!mVAL_bIsAscii(text(w, ctl::txtZoomReturnField))) return false;
+    const QString field = text(w, ctl::txtZoomReturnField).toLower();
+    setText(w, ctl::txtZoomReturnField, field);
+    if (enabled(w, ctl::cmdZoomSessionTable) && !field.isEmpty() && field != msPrevZoomReturnField &&
         gCALV_bIsTableFieldName(field)) {
-        const QString target = text(w, "txtFieldZoomTo");
+        const QString target = text(w, ctl::txtFieldZoomTo);
         if (!target.trimmed().isEmpty() && msZoomSessionTable.isEmpty()) {
             const QString layout = QStringLiteral("qxlmd200");
             const int packageLength = gCALV_lDictFieldLength(layout, QStringLiteral("cpac"));
@@ -325,71 +326,71 @@ bool mVAL_CheckZoomReturnField(frm_Properties& w, const QString&) {
     return true;
 }
 
-bool mVAL_CheckGroupCols(frm_Properties& w, const QString&) {
+bool mVAL_CheckGroupCols(frm_Properties& w, const props::ControlId&) {
     bool result = true;
-    const QString columns = text(w, "txtGroupCols");
+    const QString columns = text(w, ctl::txtGroupCols);
     if (columns != msPrevGroupCols) {
         bool numeric = false;
         const double v = columns.trimmed().toDouble(&numeric);
         if (!numeric || v <= 0) {
-            setText(w, "txtGroupCols", msPrevGroupCols);
+            setText(w, ctl::txtGroupCols, msPrevGroupCols);
             result = false;
         }
     }
-    msPrevGroupCols = text(w, "txtGroupCols");
+    msPrevGroupCols = text(w, ctl::txtGroupCols);
     return result;
 }
 
-bool mVAL_CheckStartPosOfString(frm_Properties&, const QString&) {
+bool mVAL_CheckStartPosOfString(frm_Properties&, const props::ControlId&) {
     return true;
 }
 
 // --- labels ------------------------------------------------------------------------------------------
 
-bool mVAL_CheckLabelCode(frm_Properties& w, const QString&) {
-    const QString code = text(w, "txtLabelCode");
+bool mVAL_CheckLabelCode(frm_Properties& w, const props::ControlId&) {
+    const QString code = text(w, ctl::txtLabelCode);
     if (!code.isEmpty() && code != msPrevLabelCode) {
-        if (value(w, "txtLabelLengthSO") == 0) setText(w, "txtLabelLengthSO", QStringLiteral("20"));
-        if (value(w, "txtLabelLengthMO") == 0)
-            w.controls().setValue(QStringLiteral("chkLinkLabLenToDispLen"), 1);
+        if (value(w, ctl::txtLabelLengthSO) == 0) setText(w, ctl::txtLabelLengthSO, QStringLiteral("20"));
+        if (value(w, ctl::txtLabelLengthMO) == 0)
+            w.controls().setValue(ctl::chkLinkLabLenToDispLen, 1);
         if (w.mlGetLabelData(true) == 0) {
-            setText(w, "txtLabelCode", msPrevLabelCode);
+            setText(w, ctl::txtLabelCode, msPrevLabelCode);
             return false;
         }
     } else if (code.trimmed().isEmpty()) {
         w.mResetLabelProps();
     }
-    w.mEnableFields(!ticked(w, "chkNoControl"));
-    msPrevLabelCode = text(w, "txtLabelCode");
+    w.mEnableFields(!ticked(w, ctl::chkNoControl));
+    msPrevLabelCode = text(w, ctl::txtLabelCode);
     return true;
 }
 
-bool mVAL_CheckGroupLabelCode(frm_Properties& w, const QString&) {
-    const QString code = text(w, "txtGroupLabelCode");
+bool mVAL_CheckGroupLabelCode(frm_Properties& w, const props::ControlId&) {
+    const QString code = text(w, ctl::txtGroupLabelCode);
     if (!code.isEmpty() && code != msPrevGroupLabelCode) {
         if (w.mlGetGroupLabelData() == 0) {
-            setText(w, "txtGroupLabelCode", msPrevGroupLabelCode);
+            setText(w, ctl::txtGroupLabelCode, msPrevGroupLabelCode);
             return false;
         }
     } else if (code.trimmed().isEmpty()) {
         w.mResetGroupLabelProps();
     }
-    msPrevGroupLabelCode = text(w, "txtGroupLabelCode");
+    msPrevGroupLabelCode = text(w, ctl::txtGroupLabelCode);
     return true;
 }
 
-bool mVAL_CheckLabelCodePict(frm_Properties& w, const QString&) {
-    const QString code = text(w, "txtLabelCodePict");
+bool mVAL_CheckLabelCodePict(frm_Properties& w, const props::ControlId&) {
+    const QString code = text(w, ctl::txtLabelCodePict);
     if (!code.isEmpty() && code != msPrevPictLabelCode) {
-        if (value(w, "txtLabelLenPict") == 0) setText(w, "txtLabelLenPict", QStringLiteral("20"));
+        if (value(w, ctl::txtLabelLenPict) == 0) setText(w, ctl::txtLabelLenPict, QStringLiteral("20"));
         if (w.mlGetPictLabelData() == 0) {
-            setText(w, "txtLabelCodePict", msPrevPictLabelCode);
+            setText(w, ctl::txtLabelCodePict, msPrevPictLabelCode);
             return false;
         }
     } else if (code.trimmed().isEmpty()) {
         w.mResetPictLabelProps();
     }
-    msPrevPictLabelCode = text(w, "txtLabelCodePict");
+    msPrevPictLabelCode = text(w, ctl::txtLabelCodePict);
     return true;
 }
 
@@ -398,111 +399,111 @@ namespace {
 // The length the multi-occurrence label is looked up with. lengthIsZero: the box reads zero by the
 // test of the check that asks.
 int multiOccLength(frm_Properties& w, bool lengthIsZero) {
-    const int t = value(w, "txtLabelLengthMO");
-    if (ticked(w, "chkLinkLabLenToDispLen")) return t;
+    const int t = value(w, ctl::txtLabelLengthMO);
+    if (ticked(w, ctl::chkLinkLabLenToDispLen)) return t;
     if (lengthIsZero) return 0;
-    if (value(w, "txtLabelHeightMO") >= 2) return t;
+    if (value(w, ctl::txtLabelHeightMO) >= 2) return t;
     return std::max<int>(t, w.mCalculateFieldLength());
 }
 
 // A size check acts only for a text changed against its remembered one, while a label code is set.
-bool sizeChanged(frm_Properties& w, const char* box, const QString& remembered, const QString& code) {
+bool sizeChanged(frm_Properties& w, const props::ControlId& box, const QString& remembered, const QString& code) {
     const QString size = text(w, box);
     return !code.isEmpty() && !size.isEmpty() && size != remembered;
 }
 
 }  // namespace
 
-bool mVAL_CheckLabelLengthSO(frm_Properties& w, const QString&) {
-    const QString code = text(w, "txtLabelCode");
-    if (sizeChanged(w, "txtLabelLengthSO", msPrevLabelLengthSO, code))
+bool mVAL_CheckLabelLengthSO(frm_Properties& w, const props::ControlId&) {
+    const QString code = text(w, ctl::txtLabelCode);
+    if (sizeChanged(w, ctl::txtLabelLengthSO, msPrevLabelLengthSO, code))
         w.controls().setCaption(
-            QStringLiteral("lblLabelDescSOText"),
-            labelDescription(code, value(w, "txtLabelLengthSO"), value(w, "txtLabelHeightSO")));
-    msPrevLabelLengthSO = text(w, "txtLabelLengthSO");
+            ctl::lblLabelDescSOText,
+            labelDescription(code, value(w, ctl::txtLabelLengthSO), value(w, ctl::txtLabelHeightSO)));
+    msPrevLabelLengthSO = text(w, ctl::txtLabelLengthSO);
     return true;
 }
 
-bool mVAL_CheckLabelHeightSO(frm_Properties& w, const QString&) {
-    const QString code = text(w, "txtLabelCode");
-    if (sizeChanged(w, "txtLabelHeightSO", msPrevLabelHeightSO, code))
+bool mVAL_CheckLabelHeightSO(frm_Properties& w, const props::ControlId&) {
+    const QString code = text(w, ctl::txtLabelCode);
+    if (sizeChanged(w, ctl::txtLabelHeightSO, msPrevLabelHeightSO, code))
         w.controls().setCaption(
-            QStringLiteral("lblLabelDescSOText"),
-            labelDescription(code, value(w, "txtLabelLengthSO"), value(w, "txtLabelHeightSO")));
-    msPrevLabelHeightSO = text(w, "txtLabelHeightSO");
+            ctl::lblLabelDescSOText,
+            labelDescription(code, value(w, ctl::txtLabelLengthSO), value(w, ctl::txtLabelHeightSO)));
+    msPrevLabelHeightSO = text(w, ctl::txtLabelHeightSO);
     return true;
 }
 
-bool mVAL_CheckLabelLengthMO(frm_Properties& w, const QString&) {
-    const QString code = text(w, "txtLabelCode");
-    if (sizeChanged(w, "txtLabelLengthMO", msPrevLabelLengthMO, code)) {
-        const int length = multiOccLength(w, text(w, "txtLabelLengthMO") == QLatin1String("0"));
-        setText(w, "txtLabelLengthMO", QString::number(length));
-        w.controls().setCaption(QStringLiteral("lblLabelDescMOText"),
-                                labelDescription(code, length, value(w, "txtLabelHeightMO")));
+bool mVAL_CheckLabelLengthMO(frm_Properties& w, const props::ControlId&) {
+    const QString code = text(w, ctl::txtLabelCode);
+    if (sizeChanged(w, ctl::txtLabelLengthMO, msPrevLabelLengthMO, code)) {
+        const int length = multiOccLength(w, text(w, ctl::txtLabelLengthMO) == QLatin1String("0"));
+        setText(w, ctl::txtLabelLengthMO, QString::number(length));
+        w.controls().setCaption(ctl::lblLabelDescMOText,
+                                labelDescription(code, length, value(w, ctl::txtLabelHeightMO)));
     }
-    msPrevLabelLengthMO = text(w, "txtLabelLengthMO");
+    msPrevLabelLengthMO = text(w, ctl::txtLabelLengthMO);
     return true;
 }
 
-bool mVAL_CheckLabelHeightMO(frm_Properties& w, const QString&) {
-    const QString code = text(w, "txtLabelCode");
-    if (sizeChanged(w, "txtLabelHeightMO", msPrevLabelHeightMO, code)) {
-        const int length = multiOccLength(w, value(w, "txtLabelLengthMO") == 0);
-        w.controls().setCaption(QStringLiteral("lblLabelDescMOText"),
-                                labelDescription(code, length, value(w, "txtLabelHeightMO")));
+bool mVAL_CheckLabelHeightMO(frm_Properties& w, const props::ControlId&) {
+    const QString code = text(w, ctl::txtLabelCode);
+    if (sizeChanged(w, ctl::txtLabelHeightMO, msPrevLabelHeightMO, code)) {
+        const int length = multiOccLength(w, value(w, ctl::txtLabelLengthMO) == 0);
+        w.controls().setCaption(ctl::lblLabelDescMOText,
+                                labelDescription(code, length, value(w, ctl::txtLabelHeightMO)));
     }
-    msPrevLabelHeightMO = text(w, "txtLabelHeightMO");
+    msPrevLabelHeightMO = text(w, ctl::txtLabelHeightMO);
     return true;
 }
 
 namespace {
 
-bool checkPictureSize(frm_Properties& w, const char* box, QString& remembered, const char* emptyText) {
-    const QString code = text(w, "txtLabelCodePict").trimmed();
+bool checkPictureSize(frm_Properties& w, const props::ControlId& box, QString& remembered, const char* emptyText) {
+    const QString code = text(w, ctl::txtLabelCodePict).trimmed();
     if (code.isEmpty()) {
-        setText(w, box, QLatin1String(emptyText));
+        setText(w, box, emptyText);
         return true;
     }
     if (sizeChanged(w, box, remembered, code))
         w.controls().setCaption(
-            QStringLiteral("lblLabelDescTextPict"),
-            labelDescription(code, value(w, "txtLabelLenPict"), value(w, "txtLabelHghtPict")));
+            ctl::lblLabelDescTextPict,
+            labelDescription(code, value(w, ctl::txtLabelLenPict), value(w, ctl::txtLabelHghtPict)));
     remembered = text(w, box);
     return true;
 }
 
 }  // namespace
 
-bool mVAL_CheckLabelLenPict(frm_Properties& w, const QString&) {
-    return checkPictureSize(w, "txtLabelLenPict", msPrevLabelLenPict, "0");
+bool mVAL_CheckLabelLenPict(frm_Properties& w, const props::ControlId&) {
+    return checkPictureSize(w, ctl::txtLabelLenPict, msPrevLabelLenPict, "0");
 }
 
-bool mVAL_CheckLabelHghtPict(frm_Properties& w, const QString&) {
-    return checkPictureSize(w, "txtLabelHghtPict", msPrevLabelHghtPict, "1");
+bool mVAL_CheckLabelHghtPict(frm_Properties& w, const props::ControlId&) {
+    return checkPictureSize(w, ctl::txtLabelHghtPict, msPrevLabelHghtPict, "1");
 }
 
-bool mVAL_CheckLabelSearchString(frm_Properties& w, const QString&) {
-    const QString search = text(w, "txtLabelSearchString");
+bool mVAL_CheckLabelSearchString(frm_Properties& w, const props::ControlId&) {
+    const QString search = text(w, ctl::txtLabelSearchString);
     if (!search.isEmpty()) {
         w.mGetLabelDataWithDesc(search);
-        setText(w, "txtLabelSearchString", QString());
+        setText(w, ctl::txtLabelSearchString, QString());
     }
     return true;
 }
 
-bool mVAL_CheckLabelSearchGroups(frm_Properties& w, const QString&) {
-    const QString search = text(w, "txtLabelSearchGroups");
+bool mVAL_CheckLabelSearchGroups(frm_Properties& w, const props::ControlId&) {
+    const QString search = text(w, ctl::txtLabelSearchGroups);
     if (!search.isEmpty()) {
         w.mGetGroupLabelWithDesc(search);
-        setText(w, "txtLabelSearchGroups", QString());
+        setText(w, ctl::txtLabelSearchGroups, QString());
     }
     return true;
 }
 
-bool mVAL_CheckLabelPosition(frm_Properties& w, const QString&) {
+bool mVAL_CheckLabelPosition(frm_Properties& w, const props::ControlId&) {
     // A label above a field with a control is reported, and the position stays chosen.
-    if (w.miGetItemData(QStringLiteral("cboLabelPosition")) == 2 && !ticked(w, "chkNoControl"))
-        gGLOB_ShowMessage(3, 18, kOkWarning, text(w, "cboLabelPosition"));
+    if (w.miGetItemData(ctl::cboLabelPosition) == 2 && !ticked(w, ctl::chkNoControl))
+        gGLOB_ShowMessage(3, 18, kOkWarning, text(w, ctl::cboLabelPosition));
     return true;
 }

@@ -1,6 +1,7 @@
 // The property window on the screen (the offscreen platform), opened by the main window's
 // properties command on the demo form of the stand-in server in this process, and driven with keys
 // and mouse clicks like a person would.
+#include "properties/PropertyControlIds.h"
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -79,14 +80,14 @@ class PropertiesWindowTest : public PlatformTest {
         return dialog;
     }
     template <class W = QWidget>
-    W* widget(PropertiesDialog* dialog, const char* name) {
-        return dialog->findChild<W*>(QLatin1String(name));
+    W* widget(PropertiesDialog* dialog, const props::ControlId& name) {
+        return dialog->findChild<W*>(name);
     }
     void clickTab(PropertiesDialog* dialog, int tab) {
         QTest::mouseClick(dialog->tabBar(), Qt::LeftButton, {}, dialog->tabBar()->tabRect(tab - 1).center());
     }
     // A click where a person clicks: on the box or the start of the caption.
-    void click(PropertiesDialog* dialog, const char* name) {
+    void click(PropertiesDialog* dialog, const props::ControlId& name) {
         QWidget* w = widget(dialog, name);
         const QPoint where = qobject_cast<QCheckBox*>(w) ? QPoint(6, w->height() / 2) : w->rect().center();
         QTest::mouseClick(w, Qt::LeftButton, {}, where);
@@ -167,7 +168,7 @@ TEST_F(PropertiesWindowTest, ThePropertiesCommandOpensTheWindowByEachOfItsWays) 
         EXPECT_FALSE(window->tvwGroups()->isEnabled());
         EXPECT_FALSE(window->menu("mnuEdit")->menuAction()->isEnabled());
         EXPECT_FALSE(window->button("mnuEProperties")->isEnabled() && window->Toolbar1()->isEnabled());
-        click(dialog, which % 2 ? "cmdOk" : "cmdCancel");
+        click(dialog, which % 2 ? ctl::cmdOk : ctl::cmdCancel);
         EXPECT_FALSE(dialog->isVisible());
         EXPECT_TRUE(window->tvwGroups()->isEnabled());
         EXPECT_TRUE(window->menu("mnuEdit")->menuAction()->isEnabled());
@@ -181,14 +182,14 @@ TEST_F(PropertiesWindowTest, ChangesOnSeveralTabsAreAppliedByOkAndStoredByTheSav
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->windowTitle(), "Field Properties") << "the menu's accelerator is no part of a title";
     EXPECT_FALSE(window->tvwGroups()->isEnabled());
-    click(dialog, "chkMandatoryInput");
+    click(dialog, ctl::chkMandatoryInput);
     clickTab(dialog, 3);
-    click(dialog, "chkFieldInSingleOcc");
+    click(dialog, ctl::chkFieldInSingleOcc);
     clickTab(dialog, 5);
-    click(dialog, "txtMessage");
-    QTest::keyClicks(widget(dialog, "txtMessage"), "dem00003");
-    QTest::keyClick(widget(dialog, "txtMessage"), Qt::Key_Tab);
-    click(dialog, "cmdOk");
+    click(dialog, ctl::txtMessage);
+    QTest::keyClicks(widget(dialog, ctl::txtMessage), "dem00003");
+    QTest::keyClick(widget(dialog, ctl::txtMessage), Qt::Key_Tab);
+    click(dialog, ctl::cmdOk);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(window->tvwGroups()->isEnabled());
     EXPECT_TRUE(gbModified);
@@ -208,15 +209,15 @@ TEST_F(PropertiesWindowTest, ADomainPickedThroughItsZoomIsAppliedAndStored) {
         devserver::library::kControl,
         devserver::control::pushSession("qxlmd4500m000", devserver::SessionAnswerKind::Record,
                                         QString("tc").leftJustified(2) + QString("amnt").leftJustified(12)));
-    click(dialog, "cmdDomainZoom");
-    EXPECT_EQ(widget<QLineEdit>(dialog, "txtDomainCode")->text(), "amnt");
-    EXPECT_EQ(focusName(dialog), "txtDomainCode");
+    click(dialog, ctl::cmdDomainZoom);
+    EXPECT_EQ(widget<QLineEdit>(dialog, ctl::txtDomainCode)->text(), "amnt");
+    EXPECT_EQ(focusName(dialog), ctl::txtDomainCode);
     // The amount's rules: its format linked and shown, the display length counted in digits.
     clickTab(dialog, 4);
-    EXPECT_EQ(widget<QLineEdit>(dialog, "txtDisplayFormat")->text(), "ZZZ,ZZZ,ZZ9.99");
-    EXPECT_TRUE(widget<QCheckBox>(dialog, "chkLinkDisplFormatToDomain")->isChecked());
-    EXPECT_EQ(widget(dialog, "fraMaxDispLen")->property("title").toString(), "Digits before Separator");
-    click(dialog, "cmdOk");
+    EXPECT_EQ(widget<QLineEdit>(dialog, ctl::txtDisplayFormat)->text(), "ZZZ,ZZZ,ZZ9.99");
+    EXPECT_TRUE(widget<QCheckBox>(dialog, ctl::chkLinkDisplFormatToDomain)->isChecked());
+    EXPECT_EQ(widget(dialog, ctl::fraMaxDispLen)->property("title").toString(), "Digits before Separator");
+    click(dialog, ctl::cmdOk);
     EXPECT_FALSE(dialog->isVisible());
     save();
     EXPECT_EQ(db.rows(where).value(0), (QStringList{"tc", "amnt", "ZZZ,ZZZ,ZZ9.99"}));
@@ -227,10 +228,10 @@ TEST_F(PropertiesWindowTest, CancelLeavesTheDesignTablesAsTheyWere) {
     const QList<QStringList> before = db.rows("SELECT * FROM qxlmd301 WHERE" + kForm + "ORDER BY sequ");
     PropertiesDialog* dialog = openProperties("f_10");
     ASSERT_TRUE(dialog);
-    click(dialog, "chkMandatoryInput");
+    click(dialog, ctl::chkMandatoryInput);
     clickTab(dialog, 5);
-    click(dialog, "txtMessage");
-    QTest::keyClicks(widget(dialog, "txtMessage"), "dem00003");
+    click(dialog, ctl::txtMessage);
+    QTest::keyClicks(widget(dialog, ctl::txtMessage), "dem00003");
     QTest::keyClick(dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(gbModified);
@@ -259,7 +260,7 @@ TEST_F(PropertiesWindowTest, PageDownWalksEveryNodeOfItsKindWithoutChangingAnyth
         EXPECT_EQ(walked, expected);
         dialogs().verifyAllShown();
         EXPECT_FALSE(gbModified) << "showing and applying a stored record changes nothing";
-        click(dialog, "cmdOk");
+        click(dialog, ctl::cmdOk);
         EXPECT_FALSE(dialog->isVisible());
     }
 }
@@ -272,54 +273,57 @@ TEST_F(PropertiesWindowTest, ARefusedValueKeepsTheFocusInItsBoxWithItsTabShown) 
     // goes to the box's own zoom button, which is meant to run no check).
     for (const bool byKey : {false, true}) {
         SCOPED_TRACE(byKey ? "Shift+Tab" : "tab click");
-        click(dialog, "txtMessage");
-        QTest::keyClicks(widget(dialog, "txtMessage"), "nosuch");
+        click(dialog, ctl::txtMessage);
+        QTest::keyClicks(widget(dialog, ctl::txtMessage), "nosuch");
         dialogs().expectBoxContaining("nosuch", platform::Ok);
         if (byKey)
-            QTest::keyClick(widget(dialog, "txtMessage"), Qt::Key_Backtab, Qt::ShiftModifier);
+            QTest::keyClick(widget(dialog, ctl::txtMessage), Qt::Key_Backtab, Qt::ShiftModifier);
         else
             clickTab(dialog, 3);  // the leave check refuses: the message tab stays
         dialogs().verifyAllShown();
-        EXPECT_EQ(focusName(dialog), "txtMessage");
+        EXPECT_EQ(focusName(dialog), ctl::txtMessage);
         EXPECT_EQ(dialog->tabBar()->currentIndex(), 4);
-        EXPECT_TRUE(widget(dialog, "fraProperties(5)")->isVisible());
-        EXPECT_EQ(widget<QLineEdit>(dialog, "txtMessage")->text(), "");  // the check put the old code back
+        EXPECT_TRUE(widget(dialog, ctl::fraProperties(5))->isVisible());
+        EXPECT_EQ(widget<QLineEdit>(dialog, ctl::txtMessage)->text(), "");  // the check put the old code back
     }
     // An empty domain code found by OK: its page is shown and it gets the focus.
     clickTab(dialog, 4);
-    click(dialog, "chkLinkMaxInpLenToDomain");
+    click(dialog, ctl::chkLinkMaxInpLenToDomain);
     dialogs().expectBoxContaining("", platform::Ok);  // the value must not be empty
     dialogs().expectBoxContaining("", platform::Ok);  // the properties were not applied
-    QTest::keyClick(widget(dialog, "txtMaxInpLen"), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(widget(dialog, "txtMaxInpLen"), Qt::Key_Backspace);
-    click(dialog, "cmdOk");
+    QTest::keyClick(widget(dialog, ctl::txtMaxInpLen), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(widget(dialog, ctl::txtMaxInpLen), Qt::Key_Backspace);
+    click(dialog, ctl::cmdOk);
     dialogs().verifyAllShown();
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(focusName(dialog), "txtMaxInpLen");
+    EXPECT_EQ(focusName(dialog), ctl::txtMaxInpLen);
 }
 
-// While the user is on Cancel the window's checks let everything pass: Enter there applies the
-// window without a word about the box left empty.
-TEST_F(PropertiesWindowTest, OnCancelTheChecksBeforeApplyingPass) {
+// While the user is on Cancel the window's checks let everything pass, so Enter there cancels: the
+// box left empty is not applied and the record keeps its value.
+TEST_F(PropertiesWindowTest, EnterOnCancelCancels) {
     PropertiesDialog* dialog = openProperties("f_10");
     ASSERT_TRUE(dialog);
+    const FieldDefinition before = gaFields[10];
     clickTab(dialog, 4);
-    click(dialog, "chkLinkMaxInpLenToDomain");
-    QTest::keyClick(widget(dialog, "txtMaxInpLen"), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(widget(dialog, "txtMaxInpLen"), Qt::Key_Backspace);
-    widget(dialog, "cmdCancel")->setFocus(Qt::TabFocusReason);
-    ASSERT_EQ(focusName(dialog), "cmdCancel");
-    QTest::keyClick(widget(dialog, "cmdCancel"), Qt::Key_Return);
+    click(dialog, ctl::chkLinkMaxInpLenToDomain);
+    QTest::keyClick(widget(dialog, ctl::txtMaxInpLen), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(widget(dialog, ctl::txtMaxInpLen), Qt::Key_Backspace);
+    widget(dialog, ctl::cmdCancel)->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(focusName(dialog), ctl::cmdCancel);
+    QTest::keyClick(widget(dialog, ctl::cmdCancel), Qt::Key_Return);
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_TRUE(gbModified);
+    EXPECT_FALSE(gbModified);
+    EXPECT_EQ(gaFields[10].iMaxInpLen, before.iMaxInpLen);
+    EXPECT_EQ(gaFields[10].bLinkMaxInpLenToDomain, before.bLinkMaxInpLenToDomain);
 }
 
 // Enter is OK whatever control was clicked last, a disabled one too: the click asks for no help.
 TEST_F(PropertiesWindowTest, EnterAfterAClickOnADisabledBoxActsAsOk) {
     PropertiesDialog* dialog = openProperties("g_2");
     ASSERT_TRUE(dialog);
-    ASSERT_FALSE(widget(dialog, "chkRepeatingGroup")->isEnabled());
-    click(dialog, "chkRepeatingGroup");
+    ASSERT_FALSE(widget(dialog, ctl::chkRepeatingGroup)->isEnabled());
+    click(dialog, ctl::chkRepeatingGroup);
     QWidget* focused = QApplication::focusWidget();
     QTest::keyClick(focused ? focused : dialog, Qt::Key_Return);
     EXPECT_FALSE(dialog->isVisible());
@@ -332,13 +336,13 @@ TEST_F(PropertiesWindowTest, GrabsOfEachModeAndFieldTab) {
         PropertiesDialog* dialog = openProperties(key);
         ASSERT_TRUE(dialog) << key;
         EXPECT_TRUE(dialog->grab().save(shots + "/properties_" + name + ".png"));
-        click(dialog, "cmdCancel");
+        click(dialog, ctl::cmdCancel);
     }
     PropertiesDialog* dialog = openProperties("f_3");
     ASSERT_TRUE(dialog);
     for (int tab = 1; tab <= 7; ++tab) {
         clickTab(dialog, tab);
-        EXPECT_TRUE(widget(dialog, qPrintable(QString("fraProperties(%1)").arg(tab)))->isVisible());
+        EXPECT_TRUE(widget(dialog, ctl::fraProperties(tab))->isVisible());
         EXPECT_TRUE(dialog->grab().save(shots + QString("/properties_field_tab%1.png").arg(tab)));
     }
 }
@@ -354,16 +358,16 @@ TEST_F(PropertiesWindowTest, TheReturnFieldFollowsTheSessionCheckedLast) {
     PropertiesDialog* dialog = openProperties("f_10");
     ASSERT_TRUE(dialog);
     clickTab(dialog, 6);
-    auto* kind = widget<QComboBox>(dialog, "cboFieldZoom");
+    auto* kind = widget<QComboBox>(dialog, ctl::cboFieldZoom);
     ASSERT_TRUE(kind);
     kind->setFocus();
     QTest::keyClick(kind, Qt::Key_Home);
     QTest::keyClick(kind, Qt::Key_Down);  // session
     ASSERT_EQ(kind->currentIndex(), 1);
-    auto* target = widget<QLineEdit>(dialog, "txtFieldZoomTo");
-    auto* returned = widget<QLineEdit>(dialog, "txtZoomReturnField");
+    auto* target = widget<QLineEdit>(dialog, ctl::txtFieldZoomTo);
+    auto* returned = widget<QLineEdit>(dialog, ctl::txtZoomReturnField);
     const auto type = [&](QLineEdit* box, const QString& text) {
-        click(dialog, box->objectName().toLatin1().constData());
+        click(dialog, props::ControlId(box->objectName()));
         QTest::keyClick(box, Qt::Key_End);
         QTest::keyClick(box, Qt::Key_Home, Qt::ShiftModifier);
         QTest::keyClicks(box, text);
@@ -385,11 +389,11 @@ TEST_F(PropertiesWindowTest, TheReturnFieldFollowsTheSessionCheckedLast) {
     dialogs().expectBoxContaining("tcdem001.name is not a field of table tcdem002", platform::Ok);
     leaveReturnField();
     dialogs().verifyAllShown();
-    EXPECT_EQ(focusName(dialog), "txtZoomReturnField");
+    EXPECT_EQ(focusName(dialog), ctl::txtZoomReturnField);
     type(returned, "tcdem002.desc");
     leaveReturnField();
     dialogs().verifyAllShown();
-    EXPECT_NE(focusName(dialog), "txtZoomReturnField");
+    EXPECT_NE(focusName(dialog), ctl::txtZoomReturnField);
     EXPECT_EQ(returned->text(), "tcdem002.desc");
 }
 

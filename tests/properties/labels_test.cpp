@@ -1,6 +1,7 @@
 // The label look-ups by code and by description, the creation of a missing label on the server, the
 // label input checks and a typed table field loaded into the window.
 #include "properties_fixture.h"
+#include "properties/PropertyControlIds.h"
 
 namespace propstest {
 namespace {
@@ -23,58 +24,58 @@ class PropLabels : public PropertiesTest {
         return db.rows("SELECT 1 FROM qxlmd140 WHERE clab = '" + code + "'").size();
     }
     void leaveLabelCode(const QString& code) {
-        type("txtLabelCode", code);
-        leaveTo("txtLabelHeightSO");
+        type(ctl::txtLabelCode, code);
+        leaveTo(ctl::txtLabelHeightSO);
     }
 };
 
 TEST_F(PropLabels, FieldLabelFoundAndNotFound) {
     open("f_1");
     props().onTabChosen(2);
-    c().setText("txtLabelLengthSO", "0");
-    c().setText("txtLabelLengthMO", "0");
-    c().setValue("chkLinkLabLenToDispLen", 0);
+    c().setText(ctl::txtLabelLengthSO, "0");
+    c().setText(ctl::txtLabelLengthMO, "0");
+    c().setValue(ctl::chkLinkLabLenToDispLen, 0);
     leaveLabelCode("tcdem001.dsca");
     // A new code with SO length 0 takes 20, and the MO length 0 links it to the field, whose
     // length 12 has no label: told, but the SO label is enough to accept the code.
-    EXPECT_EQ(text("txtLabelLengthSO"), "20");
-    EXPECT_TRUE(ticked("chkLinkLabLenToDispLen"));
-    EXPECT_EQ(text("lblLabelDescSOText"), "Description");
+    EXPECT_EQ(text(ctl::txtLabelLengthSO), "20");
+    EXPECT_TRUE(ticked(ctl::chkLinkLabLenToDispLen));
+    EXPECT_EQ(text(ctl::lblLabelDescSOText), "Description");
     EXPECT_EQ(shown, QStringList{"3/10 Multi Occurrence"});
-    EXPECT_EQ(c().activeControl(), "txtLabelHeightSO");
+    EXPECT_EQ(c().activeControl(), ctl::txtLabelHeightSO);
     shown.clear();
     // Not found, no search text: the message names the single-occurrence label, the code goes back.
     leaveLabelCode("no.such.label");
     EXPECT_EQ(shown, QStringList{"3/10 Single Occurrence"});
-    EXPECT_EQ(text("txtLabelCode"), "tcdem001.dsca");
-    EXPECT_EQ(c().activeControl(), "txtLabelCode");
+    EXPECT_EQ(text(ctl::txtLabelCode), "tcdem001.dsca");
+    EXPECT_EQ(c().activeControl(), ctl::txtLabelCode);
     // Emptied: the label controls are emptied and the check accepts.
     props().mbSkipValidation = false;
     leaveLabelCode("");
-    EXPECT_EQ(text("lblLabelDescSOText"), "");
-    EXPECT_EQ(text("txtLabelLengthSO"), "0");
-    EXPECT_EQ(c().activeControl(), "txtLabelHeightSO");
+    EXPECT_EQ(text(ctl::lblLabelDescSOText), "");
+    EXPECT_EQ(text(ctl::txtLabelLengthSO), "0");
+    EXPECT_EQ(c().activeControl(), ctl::txtLabelHeightSO);
 }
 
 TEST_F(PropLabels, AMissingLabelIsCreatedOnRequestAndCommitted) {
     open("f_1");
     props().onTabChosen(2);
-    c().setText("txtLabelCode", "tc.new.label");
-    c().setText("txtLabelLengthSO", "20");
-    c().setText("txtLabelSearchString", "Brand new text");
+    c().setText(ctl::txtLabelCode, "tc.new.label");
+    c().setText(ctl::txtLabelLengthSO, "20");
+    c().setText(ctl::txtLabelSearchString, "Brand new text");
     answers = {kNo};
     recorded.clearCalls();
     EXPECT_EQ(props().mlGetLabelData(true), 0);
-    EXPECT_EQ(text("txtLabelSearchString"), "");  // No empties the search text
-    c().setText("txtLabelCode", "tc.new.label");
-    c().setText("txtLabelSearchString", "Brand new text");
+    EXPECT_EQ(text(ctl::txtLabelSearchString), "");  // No empties the search text
+    c().setText(ctl::txtLabelCode, "tc.new.label");
+    c().setText(ctl::txtLabelSearchString, "Brand new text");
     answers = {kYes};
     EXPECT_EQ(props().mlGetLabelData(true) & LabelLookup::SingleOcc, LabelLookup::SingleOcc);
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown.last(), "0/9 tc.new.label Brand new text");
-    EXPECT_EQ(text("lblLabelDescSOText"), "Brand new text");
-    EXPECT_EQ(text("txtLabelLengthSO"), "14");                  // the size the server computes for the text
-    EXPECT_EQ(text("txtLabelSearchString"), "Brand new text");  // Yes keeps it
+    EXPECT_EQ(text(ctl::lblLabelDescSOText), "Brand new text");
+    EXPECT_EQ(text(ctl::txtLabelLengthSO), "14");                  // the size the server computes for the text
+    EXPECT_EQ(text(ctl::txtLabelSearchString), "Brand new text");  // Yes keeps it
     EXPECT_EQ(labelRows("tc.new.label"), 1);                    // committed: outside the editor's transaction
     QStringList order;
     for (const QString& call : recorded.calls)
@@ -95,66 +96,66 @@ TEST_F(PropLabels, ALabelWhoseCommitFailsIsNotKept) {
     open("f_1");
     props().onTabChosen(2);
     control(devserver::control::addFault("execute.hulm.set", 1, devserver::FaultKind::ReturnValue, "1"));
-    c().setText("txtLabelSearchString", "Another text");
+    c().setText(ctl::txtLabelSearchString, "Another text");
     answers = {kYes};
     dialogs().expectBoxContaining("HUlm error occurred : 1", platform::Ok);
-    type("txtLabelCode", "tc.other.label");
-    leaveTo("txtLabelHeightSO");
-    EXPECT_EQ(text("txtLabelCode"), "");  // the look-up reports it not found: the old code comes back
-    EXPECT_EQ(c().activeControl(), "txtLabelCode");
+    type(ctl::txtLabelCode, "tc.other.label");
+    leaveTo(ctl::txtLabelHeightSO);
+    EXPECT_EQ(text(ctl::txtLabelCode), "");  // the look-up reports it not found: the old code comes back
+    EXPECT_EQ(c().activeControl(), ctl::txtLabelCode);
 }
 
 TEST_F(PropLabels, MultiOccurrenceLabel) {
     open("f_1");
     props().onTabChosen(2);
-    c().setText("txtLabelCode", "tcdem001.dsca");
-    c().setText("txtLabelLengthSO", "20");
-    c().setText("txtLabelHeightSO", "1");
-    c().setValue("chkLinkLabLenToDispLen", 0);
+    c().setText(ctl::txtLabelCode, "tcdem001.dsca");
+    c().setText(ctl::txtLabelLengthSO, "20");
+    c().setText(ctl::txtLabelHeightSO, "1");
+    c().setValue(ctl::chkLinkLabLenToDispLen, 0);
     // Sizes that differ: the MO label is looked up at the field's length.
-    c().setText("txtLabelLengthMO", "5");
-    c().setText("txtLabelHeightMO", "1");
+    c().setText(ctl::txtLabelLengthMO, "5");
+    c().setText(ctl::txtLabelHeightMO, "1");
     recorded.clearCalls();
     EXPECT_EQ(props().mlGetLabelData(false), 0);  // MO 5 widens to the field's 12: no such label
     EXPECT_EQ(shown.value(shown.size() - 1), "3/10 Multi Occurrence");
-    EXPECT_EQ(text("lblLabelDescMOText"), "");
-    c().setText("txtLabelLengthMO", "30");
+    EXPECT_EQ(text(ctl::lblLabelDescMOText), "");
+    c().setText(ctl::txtLabelLengthMO, "30");
     EXPECT_EQ(props().mlGetLabelData(false), LabelLookup::MultiOcc);
-    EXPECT_EQ(text("lblLabelDescMOText"), "Description");
+    EXPECT_EQ(text(ctl::lblLabelDescMOText), "Description");
     // An MO length of 0, unlinked, counts as found without a call.
-    c().setText("txtLabelLengthMO", "0");
+    c().setText(ctl::txtLabelLengthMO, "0");
     recorded.clearCalls();
     EXPECT_EQ(props().mlGetLabelData(false), LabelLookup::MultiOcc);
     EXPECT_EQ(callsOf("get.label").size(), 0);
-    EXPECT_EQ(text("lblLabelDescMOText"), "");
+    EXPECT_EQ(text(ctl::lblLabelDescMOText), "");
     // Equal sizes copy the SO description; so does a field without domain package.
-    c().setCaption("lblLabelDescSOText", "Same");
-    c().setText("txtLabelLengthMO", "20");
+    c().setCaption(ctl::lblLabelDescSOText, "Same");
+    c().setText(ctl::txtLabelLengthMO, "20");
     EXPECT_EQ(props().mlGetLabelData(false), 0);
-    EXPECT_EQ(text("lblLabelDescMOText"), "Same");
+    EXPECT_EQ(text(ctl::lblLabelDescMOText), "Same");
 }
 
 TEST_F(PropLabels, SearchByDescription) {
     open("f_1");
     props().onTabChosen(2);
-    type("txtLabelSearchString", "description");
-    leaveTo("cmdLabelSearch");
-    props().onButton("cmdLabelSearch");
-    EXPECT_EQ(text("txtLabelCode"), "tcdem001.dsca");
-    EXPECT_EQ(text("txtLabelSearchString"), "");
-    EXPECT_EQ(text("lblLabelDescSOText"), "Description");  // the first size found
-    EXPECT_EQ(text("txtLabelLengthSO"), "20");
-    EXPECT_EQ(text("txtLabelHeightSO"), "1");
+    type(ctl::txtLabelSearchString, "description");
+    leaveTo(ctl::cmdLabelSearch);
+    props().onButton(ctl::cmdLabelSearch);
+    EXPECT_EQ(text(ctl::txtLabelCode), "tcdem001.dsca");
+    EXPECT_EQ(text(ctl::txtLabelSearchString), "");
+    EXPECT_EQ(text(ctl::lblLabelDescSOText), "Description");  // the first size found
+    EXPECT_EQ(text(ctl::txtLabelLengthSO), "20");
+    EXPECT_EQ(text(ctl::txtLabelHeightSO), "1");
     // The MO label follows at the field's length 12, which the label lacks.
     EXPECT_EQ(shown, QStringList{"3/10 Multi Occurrence"});
     shown.clear();
     // Not found: told, the text stays, the focus goes to the code box.
-    type("txtLabelSearchString", "nothing like it");
-    leaveTo("cmdLabelSearch");
-    props().onButton("cmdLabelSearch");
+    type(ctl::txtLabelSearchString, "nothing like it");
+    leaveTo(ctl::cmdLabelSearch);
+    props().onButton(ctl::cmdLabelSearch);
     EXPECT_EQ(shown, QStringList{"2/26 nothing like it"});
-    EXPECT_EQ(text("txtLabelSearchString"), "nothing like it");
-    EXPECT_EQ(c().activeControl(), "txtLabelCode");
+    EXPECT_EQ(text(ctl::txtLabelSearchString), "nothing like it");
+    EXPECT_EQ(c().activeControl(), ctl::txtLabelCode);
 }
 
 TEST_F(PropLabels, GroupLabelsTakeTheFrameFromTheFifthArgumentAndTheTabFromTheSixth) {
@@ -163,41 +164,41 @@ TEST_F(PropLabels, GroupLabelsTakeTheFrameFromTheFifthArgumentAndTheTabFromTheSi
         "('2', 'tc', 'tc.grp.test', 1, 30, '7.0', 'b', 'dev', 'Tab text', 'TAB'), "
         "('2', 'tc', 'tc.grp.test', 1, 60, '7.0', 'b', 'dev', 'The frame text', 'FRAME')");
     open("g_1");
-    type("txtGroupLabelCode", "tc.grp.test");
-    leaveTo("chkGrpBeside");
-    EXPECT_EQ(text("lblGroupFrameDescText"), "The frame text");
-    EXPECT_EQ(text("lblGroupTabDescText"), "Tab text");
+    type(ctl::txtGroupLabelCode, "tc.grp.test");
+    leaveTo(ctl::chkGrpBeside);
+    EXPECT_EQ(text(ctl::lblGroupFrameDescText), "The frame text");
+    EXPECT_EQ(text(ctl::lblGroupTabDescText), "Tab text");
     // Not found without a search text: the code itself is told.
-    type("txtGroupLabelCode", "no.such.group");
-    leaveTo("chkGrpBeside");
+    type(ctl::txtGroupLabelCode, "no.such.group");
+    leaveTo(ctl::chkGrpBeside);
     EXPECT_EQ(shown, QStringList{"3/1 no.such.group"});
-    EXPECT_EQ(text("txtGroupLabelCode"), "tc.grp.test");
+    EXPECT_EQ(text(ctl::txtGroupLabelCode), "tc.grp.test");
 }
 
 TEST_F(PropLabels, PictureLabel) {
     open("p_2");
-    type("txtLabelCodePict", "tcdem001.dsca");
-    c().setText("txtLabelLenPict", "0");
-    leaveTo("chkSingleOccPict");
-    EXPECT_EQ(text("txtLabelLenPict"), "20");
-    EXPECT_EQ(text("lblLabelDescTextPict"), "Description");
+    type(ctl::txtLabelCodePict, "tcdem001.dsca");
+    c().setText(ctl::txtLabelLenPict, "0");
+    leaveTo(ctl::chkSingleOccPict);
+    EXPECT_EQ(text(ctl::txtLabelLenPict), "20");
+    EXPECT_EQ(text(ctl::lblLabelDescTextPict), "Description");
     recorded.clearCalls();
     EXPECT_EQ(props().mlGetPictLabelData(), 0);  // the code just accepted: nothing is asked
     EXPECT_EQ(callsOf("get.label").size(), 0);
-    type("txtLabelCodePict", "no.such.label");
-    leaveTo("chkSingleOccPict");
+    type(ctl::txtLabelCodePict, "no.such.label");
+    leaveTo(ctl::chkSingleOccPict);
     EXPECT_EQ(shown, QStringList{"3/1 no.such.label"});
-    EXPECT_EQ(text("txtLabelCodePict"), "tcdem001.dsca");
+    EXPECT_EQ(text(ctl::txtLabelCodePict), "tcdem001.dsca");
     // Without a code the size boxes read 0 and 1.
     props().mbSkipValidation = false;
-    c().setText("txtLabelCodePict", "");
+    c().setText(ctl::txtLabelCodePict, "");
     msPrevPictLabelCode = "";
-    type("txtLabelLenPict", "7");
-    leaveTo("chkSingleOccPict");
-    EXPECT_EQ(text("txtLabelLenPict"), "0");
-    type("txtLabelHghtPict", "2");
-    leaveTo("chkSingleOccPict");
-    EXPECT_EQ(text("txtLabelHghtPict"), "1");
+    type(ctl::txtLabelLenPict, "7");
+    leaveTo(ctl::chkSingleOccPict);
+    EXPECT_EQ(text(ctl::txtLabelLenPict), "0");
+    type(ctl::txtLabelHghtPict, "2");
+    leaveTo(ctl::chkSingleOccPict);
+    EXPECT_EQ(text(ctl::txtLabelHghtPict), "1");
 }
 
 TEST_F(PropLabels, SizeChecksRefreshTheDescriptionAndNeverRefuse) {
@@ -206,27 +207,27 @@ TEST_F(PropLabels, SizeChecksRefreshTheDescriptionAndNeverRefuse) {
     gaFields[1].iLabelLengthMO = 20;
     open("f_1");
     props().onTabChosen(2);
-    c().setValue("chkLinkLabLenToDispLen", 0);
-    type("txtLabelLengthSO", "30");
-    leaveTo("txtLabelHeightSO");
-    EXPECT_EQ(text("lblLabelDescSOText"), "Description");
+    c().setValue(ctl::chkLinkLabLenToDispLen, 0);
+    type(ctl::txtLabelLengthSO, "30");
+    leaveTo(ctl::txtLabelHeightSO);
+    EXPECT_EQ(text(ctl::lblLabelDescSOText), "Description");
     // A one-line MO label shorter than the field takes the field's length.
-    type("txtLabelLengthMO", "5");
-    leaveTo("txtLabelHeightSO");
-    EXPECT_EQ(text("txtLabelLengthMO"), "12");
+    type(ctl::txtLabelLengthMO, "5");
+    leaveTo(ctl::txtLabelHeightSO);
+    EXPECT_EQ(text(ctl::txtLabelLengthMO), "12");
     // Several lines keep the typed length; the height does not rewrite the length.
-    c().setText("txtLabelHeightMO", "2");
-    type("txtLabelLengthMO", "5");
-    leaveTo("txtLabelHeightSO");
-    EXPECT_EQ(text("txtLabelLengthMO"), "5");
-    type("txtLabelHeightMO", "1");
-    leaveTo("txtLabelHeightSO");
-    EXPECT_EQ(text("txtLabelLengthMO"), "5");
+    c().setText(ctl::txtLabelHeightMO, "2");
+    type(ctl::txtLabelLengthMO, "5");
+    leaveTo(ctl::txtLabelHeightSO);
+    EXPECT_EQ(text(ctl::txtLabelLengthMO), "5");
+    type(ctl::txtLabelHeightMO, "1");
+    leaveTo(ctl::txtLabelHeightSO);
+    EXPECT_EQ(text(ctl::txtLabelLengthMO), "5");
     // Length "0": no MO text, no call.
     recorded.clearCalls();
-    type("txtLabelLengthMO", "0");
-    leaveTo("txtLabelHeightSO");
-    EXPECT_EQ(text("lblLabelDescMOText"), "");
+    type(ctl::txtLabelLengthMO, "0");
+    leaveTo(ctl::txtLabelHeightSO);
+    EXPECT_EQ(text(ctl::lblLabelDescMOText), "");
     EXPECT_EQ(callsOf("get.label").size(), 0);
     EXPECT_TRUE(shown.isEmpty());
 }
@@ -234,17 +235,17 @@ TEST_F(PropLabels, SizeChecksRefreshTheDescriptionAndNeverRefuse) {
 TEST_F(PropLabels, LabelAboveAFieldWithAControlIsToldAndKept) {
     open("f_1");
     props().onTabChosen(2);
-    c().moveFocus("cboLabelPosition");
-    c().setListIndex("cboLabelPosition", 1);  // above
-    leaveTo("txtLabelCode");
+    c().moveFocus(ctl::cboLabelPosition);
+    c().setListIndex(ctl::cboLabelPosition, 1);  // above
+    leaveTo(ctl::txtLabelCode);
     EXPECT_EQ(shown, QStringList{"3/18 Above the field"});
-    EXPECT_EQ(props().miGetItemData("cboLabelPosition"), 2);
-    EXPECT_EQ(c().activeControl(), "txtLabelCode");
-    c().setValue("chkNoControl", 1);
+    EXPECT_EQ(props().miGetItemData(ctl::cboLabelPosition), 2);
+    EXPECT_EQ(c().activeControl(), ctl::txtLabelCode);
+    c().setValue(ctl::chkNoControl, 1);
     shown.clear();
-    c().setListIndex("cboLabelPosition", 1);
-    c().moveFocus("cboLabelPosition");
-    leaveTo("txtLabelCode");
+    c().setListIndex(ctl::cboLabelPosition, 1);
+    c().moveFocus(ctl::cboLabelPosition);
+    leaveTo(ctl::txtLabelCode);
     EXPECT_TRUE(shown.isEmpty());
 }
 
@@ -265,15 +266,15 @@ TEST_F(PropLabels, TableFieldsTypedIntoTheName) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         props().mbCurrentIsTableField = false;
-        c().setCaption("lblTableDefaultVal", "");
+        c().setCaption(ctl::lblTableDefaultVal, "");
         EXPECT_EQ(props().mbGetTableFieldData(row.name), row.loaded);
         EXPECT_EQ(props().mbCurrentIsTableField, row.loaded);
         if (!row.loaded) continue;
-        EXPECT_EQ(text("txtDomainCode"), row.domain);
-        EXPECT_EQ(ticked("chkMandatoryInput"), row.mandatory);
-        EXPECT_EQ(enabled("chkMandatoryInput"), !row.mandatory);
-        EXPECT_EQ(text("lblTableDefaultVal"), row.tableDefault);
-        EXPECT_EQ(text("txtLabelCode"), row.name);
+        EXPECT_EQ(text(ctl::txtDomainCode), row.domain);
+        EXPECT_EQ(ticked(ctl::chkMandatoryInput), row.mandatory);
+        EXPECT_EQ(enabled(ctl::chkMandatoryInput), !row.mandatory);
+        EXPECT_EQ(text(ctl::lblTableDefaultVal), row.tableDefault);
+        EXPECT_EQ(text(ctl::txtLabelCode), row.name);
         EXPECT_EQ(props().msNewNodeType, "tablefield");
     }
 }

@@ -1,6 +1,7 @@
 // Moving through the window and leaving it: previous and next, OK, Cancel, Help, the keys and the
 // tab strip with what each tab loads.
 #include "properties_fixture.h"
+#include "properties/PropertyControlIds.h"
 
 namespace propstest {
 namespace {
@@ -29,23 +30,23 @@ class PropNavigation : public PropertiesTest {
 
 TEST_F(PropNavigation, PageDownWalksTheFieldsInTreeOrderAndAppliesEachStep) {
     open("f_1");
-    c().setText("txtMessage", "dem00001");
+    c().setText(ctl::txtMessage, "dem00001");
     key(Qt::Key_PageDown);
     EXPECT_EQ(gaFields[1].sMessage, "dem00001");
     EXPECT_EQ(selected(), "f_2");  // a field's follow-ups come right after it
     EXPECT_EQ(host.tree.dropHighlight(), host.tree.selected());
     key(Qt::Key_PageDown);
     EXPECT_EQ(selected(), "f_4");
-    EXPECT_FALSE(enabled("cmdNext"));
+    EXPECT_FALSE(enabled(ctl::cmdNext));
     // On the last field the properties are still applied, and the window stays.
-    c().setText("txtMessage", "dem00002");
+    c().setText(ctl::txtMessage, "dem00002");
     key(Qt::Key_PageDown);
     EXPECT_EQ(selected(), "f_4");
     EXPECT_EQ(gaFields[4].sMessage, "dem00002");
     key(Qt::Key_PageUp);
     key(Qt::Key_PageUp);
     EXPECT_EQ(selected(), "f_1");
-    EXPECT_FALSE(enabled("cmdPrev"));
+    EXPECT_FALSE(enabled(ctl::cmdPrev));
     EXPECT_EQ(host.toggles, 1);  // navigation never gives the main window its commands back
 }
 
@@ -69,7 +70,7 @@ TEST_F(PropNavigation, CtrlTabTurnsTheTabsInFieldModeOnly) {
     open("f_1");
     key(Qt::Key_Backtab, 3);
     EXPECT_EQ(c().selectedTab(), 7);
-    EXPECT_TRUE(c().visible("fraProperties(7)"));
+    EXPECT_TRUE(c().visible(ctl::fraProperties(7)));
     key(Qt::Key_Tab, 2);
     EXPECT_EQ(c().selectedTab(), 1);
     key(Qt::Key_Tab, 2);
@@ -78,19 +79,19 @@ TEST_F(PropNavigation, CtrlTabTurnsTheTabsInFieldModeOnly) {
     open("g_1");
     key(Qt::Key_Tab, 2);
     EXPECT_EQ(c().selectedTab(), 2);
-    EXPECT_FALSE(c().visible("fraProperties(3)"));
+    EXPECT_FALSE(c().visible(ctl::fraProperties(3)));
 }
 
 TEST_F(PropNavigation, EnterChecksTheBoxThenActsAsOk) {
     open("f_1");
-    type("txtMessage", "nosuch");
+    type(ctl::txtMessage, "nosuch");
     int enter = 13;
     props().Form_KeyPress(enter);
     EXPECT_EQ(enter, 0);
     EXPECT_TRUE(props().isShown());
-    EXPECT_EQ(c().activeControl(), "txtMessage");
+    EXPECT_EQ(c().activeControl(), ctl::txtMessage);
     EXPECT_EQ(shown, QStringList{"3/9 nosuch tc"});
-    type("txtMessage", "dem00003");
+    type(ctl::txtMessage, "dem00003");
     enter = 13;
     props().Form_KeyPress(enter);
     EXPECT_FALSE(props().isShown());
@@ -104,7 +105,7 @@ TEST_F(PropNavigation, EnterChecksTheBoxThenActsAsOk) {
 TEST_F(PropNavigation, ReadOnlyOkIsCancel) {
     gsAccessMode = "r";
     open("f_1");
-    c().setText("txtMessage", "dem00001");
+    c().setText(ctl::txtMessage, "dem00001");
     int enter = 13;
     props().Form_KeyPress(enter);
     EXPECT_FALSE(props().isShown());
@@ -112,7 +113,7 @@ TEST_F(PropNavigation, ReadOnlyOkIsCancel) {
     EXPECT_FALSE(gbModified);
     // The buttons only navigate.
     open("f_1");
-    c().setText("txtMessage", "dem00001");
+    c().setText(ctl::txtMessage, "dem00001");
     props().cmdNext_Click();
     EXPECT_EQ(selected(), "f_2");
     EXPECT_EQ(gaFields[1].sMessage, "");
@@ -121,14 +122,14 @@ TEST_F(PropNavigation, ReadOnlyOkIsCancel) {
 TEST_F(PropNavigation, CtrlBRunsTheZoomOfTheActiveBox) {
     open("f_1");
     props().onTabChosen(6);
-    c().setListIndex("cboFieldZoom", 1);  // session
-    c().setEnabled("cmdZoomSessionTable", false);
-    c().placeFocus("txtZoomReturnField");
+    c().setListIndex(ctl::cboFieldZoom, 1);  // session
+    c().setEnabled(ctl::cmdZoomSessionTable, false);
+    c().placeFocus(ctl::txtZoomReturnField);
     key(Qt::Key_B, 2);
-    c().placeFocus("txtLabelCodePict");
+    c().placeFocus(ctl::txtLabelCodePict);
     key(Qt::Key_B, 2);
     EXPECT_EQ(callsOf("start.zarn.session").size(), 0);
-    c().placeFocus("txtMessage");
+    c().placeFocus(ctl::txtMessage);
     key(Qt::Key_B, 2);
     ASSERT_EQ(callsOf("start.zarn.session").size(), 1);
     EXPECT_TRUE(callsOf("start.zarn.session")[0].startsWith("start.zarn.session(\"qxlmd4551m000\""));
@@ -144,11 +145,11 @@ TEST_F(PropNavigation, MiscTabAsksTheDocumentationOncePerNameAndLoads302OnlyForS
     open("f_1");
     props().onTabChosen(5);
     EXPECT_EQ(callsOf("check.tech.doc.exists").size(), 1);
-    EXPECT_TRUE(ticked("chkDocu"));
+    EXPECT_TRUE(ticked(ctl::chkDocu));
     EXPECT_TRUE(gaFields[2].bDocuChecked && gaFields[2].bDocuAvailable);
     props().cmdNext_Click();
     EXPECT_EQ(callsOf("check.tech.doc.exists").size(), 1);
-    EXPECT_TRUE(ticked("chkDocu"));
+    EXPECT_TRUE(ticked(ctl::chkDocu));
     props().cmdNext_Click();
     EXPECT_EQ(selected(), "f_4");
     EXPECT_FALSE(gaFields[4].bTable302Loaded);
@@ -156,9 +157,9 @@ TEST_F(PropNavigation, MiscTabAsksTheDocumentationOncePerNameAndLoads302OnlyForS
     // A name typed but not applied is asked for, and its answer is kept for no record.
     gaFields[4].bDocuChecked = false;
     props().onTabChosen(1);
-    c().setText("txtFieldName", "tcdem001.item");
+    c().setText(ctl::txtFieldName, "tcdem001.item");
     props().onTabChosen(5);
-    EXPECT_TRUE(ticked("chkDocu"));
+    EXPECT_TRUE(ticked(ctl::chkDocu));
     EXPECT_FALSE(gaFields[4].bDocuChecked);
 }
 

@@ -13,6 +13,7 @@
 
 #include "support/RecordHooks.h"
 #include "core/mod_Calvoro_Records.h"
+#include "properties/PropertyControlIds.h"
 #include "core/mod_Enumerate.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_Log.h"
@@ -37,6 +38,13 @@
 #include "support/QtPrinters.h"
 #include "support/RecordingAutomation.h"
 #include "support/TestDatabase.h"
+
+namespace props {
+// A control names itself in a failed expectation.
+inline std::ostream& operator<<(std::ostream& os, const ControlId& id) {
+    return os << id.name().toStdString();
+}
+}  // namespace props
 
 namespace propstest {
 
@@ -105,7 +113,7 @@ class PropertiesTest : public PlatformTest {
         // As the main window binds it: the checked session's table goes to the window's button.
         gCALV_LookupBindings().setZoomSessionTable = [this](const QString& mainTable) {
             ASSERT_TRUE(window);
-            window->controls().setTag("cmdZoomSessionTable", mainTable);
+            window->controls().setTag(ctl::cmdZoomSessionTable, mainTable);
         };
     }
     void TearDown() override {
@@ -205,15 +213,15 @@ class PropertiesTest : public PlatformTest {
         shown.clear();
         return props();
     }
-    QString text(const char* name) { return c().text(name); }
-    bool enabled(const char* name) { return c().enabled(name); }
-    bool ticked(const char* name) { return c().ticked(name); }
+    QString text(const props::ControlId& name) { return c().text(name); }
+    bool enabled(const props::ControlId& name) { return c().enabled(name); }
+    bool ticked(const props::ControlId& name) { return c().ticked(name); }
     // The user types a text into a box: focus, keys, then leaves it for another control.
-    void type(const char* box, const QString& t) {
+    void type(const props::ControlId& box, const QString& t) {
         c().moveFocus(box);
         c().setText(box, t);
     }
-    void leaveTo(const char* control) { c().moveFocus(control); }
+    void leaveTo(const props::ControlId& control) { c().moveFocus(control); }
     // The calls of one server function, in order.
     QStringList callsOf(const QString& function) const {
         return recorded.calls.filter(QRegularExpression("^" + QRegularExpression::escape(function) + "\\("));

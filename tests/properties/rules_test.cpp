@@ -1,5 +1,6 @@
 // The field rules by the domain's data type, the defaults a new domain brings, the enumeration
 // controls, the field length and the link boxes.
+#include "properties/PropertyControlIds.h"
 #include <functional>
 
 #include "properties_fixture.h"
@@ -25,8 +26,8 @@ class PropRules : public PropertiesTest {
     }
     // The user chooses another domain code and leaves the box.
     void chooseDomain(const char* code) {
-        type("txtDomainCode", code);
-        leaveTo("chkMandatoryInput");
+        type(ctl::txtDomainCode, code);
+        leaveTo(ctl::chkMandatoryInput);
     }
 };
 
@@ -59,20 +60,20 @@ TEST_F(PropRules, DomainDataByDataType) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.domain);
         showWith(row.domain);
-        EXPECT_EQ(text("fraMaxDispLen"), row.maxDispFrame);
-        EXPECT_EQ(text("chkLinkMaxDisplLenToDomain"), row.dispLink);
-        EXPECT_EQ(enabled("chkLinkMaxInpLenToDomain"), row.inpLinkEnabled);
-        EXPECT_EQ(enabled("txtLangUnitExpr"), row.langUnit);
-        EXPECT_EQ(enabled("txtStartPosOfString"), row.startPos);
-        EXPECT_EQ(enabled("chkLinkDisplFormatToDomain"), row.formatLink);
-        EXPECT_EQ(enabled("txtDispHeight"), row.dispHeight);
-        EXPECT_EQ(enabled("optListbox"), row.enumOptions);
-        EXPECT_EQ(enabled("optStrNormal"), row.stringOptions);
-        EXPECT_EQ(enabled("cboDataAli"), row.alignment);
-        EXPECT_EQ(enabled("cboFieldZoom"), row.zoom);
-        EXPECT_FALSE(enabled("chkSegmented"));
+        EXPECT_EQ(text(ctl::fraMaxDispLen), row.maxDispFrame);
+        EXPECT_EQ(text(ctl::chkLinkMaxDisplLenToDomain), row.dispLink);
+        EXPECT_EQ(enabled(ctl::chkLinkMaxInpLenToDomain), row.inpLinkEnabled);
+        EXPECT_EQ(enabled(ctl::txtLangUnitExpr), row.langUnit);
+        EXPECT_EQ(enabled(ctl::txtStartPosOfString), row.startPos);
+        EXPECT_EQ(enabled(ctl::chkLinkDisplFormatToDomain), row.formatLink);
+        EXPECT_EQ(enabled(ctl::txtDispHeight), row.dispHeight);
+        EXPECT_EQ(enabled(ctl::optListbox), row.enumOptions);
+        EXPECT_EQ(enabled(ctl::optStrNormal), row.stringOptions);
+        EXPECT_EQ(enabled(ctl::cboDataAli), row.alignment);
+        EXPECT_EQ(enabled(ctl::cboFieldZoom), row.zoom);
+        EXPECT_FALSE(enabled(ctl::chkSegmented));
         if (!row.dispHeight) {
-            EXPECT_EQ(text("txtDispHeight"), "1");
+            EXPECT_EQ(text(ctl::txtDispHeight), "1");
         }
         props().cmdCancel_Click();
     }
@@ -83,47 +84,47 @@ TEST_F(PropRules, BothLinksOnAServerFormattedDomainTakeTheFormatsLength) {
         f.bLinkDisplFormatToDomain = f.bLinkMaxDisplLenToDomain = true;
         f.iMaxDispLen = 1;
     });
-    EXPECT_EQ(text("txtDisplayFormat"), "DD-MM-YYYY");
-    EXPECT_EQ(text("txtMaxDispLen"), "10");
-    EXPECT_FALSE(enabled("txtMaxDispLen"));
+    EXPECT_EQ(text(ctl::txtDisplayFormat), "DD-MM-YYYY");
+    EXPECT_EQ(text(ctl::txtMaxDispLen), "10");
+    EXPECT_FALSE(enabled(ctl::txtMaxDispLen));
 }
 
 TEST_F(PropRules, EnumerationOptionsAndTheirDefaults) {
     // Three constants: no check box.
     showWith("stat", [](FieldDefinition& f) { f.lControl = 3; });
-    EXPECT_FALSE(enabled("optCheckbox"));
-    EXPECT_TRUE(ticked("optOptionset"));
-    EXPECT_FALSE(enabled("cboLabelPosition"));
-    EXPECT_EQ(props().miGetItemData("cboLabelPosition"), 1);
+    EXPECT_FALSE(enabled(ctl::optCheckbox));
+    EXPECT_TRUE(ticked(ctl::optOptionset));
+    EXPECT_FALSE(enabled(ctl::cboLabelPosition));
+    EXPECT_EQ(props().miGetItemData(ctl::cboLabelPosition), 1);
     // Option set -> list box keeps the length; the label position becomes free with a label code.
-    c().setText("txtLabelCode", "lbl");
-    c().setText("txtMaxDispLen", "10");
-    c().setValue("optListbox", 1);
-    EXPECT_TRUE(enabled("cboLabelPosition"));
-    EXPECT_EQ(text("txtMaxDispLen"), "10");
-    EXPECT_FALSE(enabled("chkAutoEnable"));
+    c().setText(ctl::txtLabelCode, "lbl");
+    c().setText(ctl::txtMaxDispLen, "10");
+    c().setValue(ctl::optListbox, 1);
+    EXPECT_TRUE(enabled(ctl::cboLabelPosition));
+    EXPECT_EQ(text(ctl::txtMaxDispLen), "10");
+    EXPECT_FALSE(enabled(ctl::chkAutoEnable));
     // The option already applied changes nothing.
-    c().setText("txtMaxDispLen", "7");
-    props().onReaction("optListbox", props::Reaction::Click);
-    EXPECT_EQ(text("txtMaxDispLen"), "7");
+    c().setText(ctl::txtMaxDispLen, "7");
+    props().onReaction(ctl::optListbox, props::Reaction::Click);
+    EXPECT_EQ(text(ctl::txtMaxDispLen), "7");
     props().cmdCancel_Click();
     // A new check-box domain: the check box chosen with the domain's yes value.
     showWith("dsca");
     chooseDomain("yeno");
-    EXPECT_TRUE(ticked("optCheckbox"));
+    EXPECT_TRUE(ticked(ctl::optCheckbox));
     EXPECT_EQ(props().miControlTypeState, 1);
-    EXPECT_EQ(text("txtMaxDispLen"), "1");
-    EXPECT_FALSE(enabled("txtMaxDispLen"));
-    EXPECT_EQ(text("cboYesValue"), "Yes");
-    EXPECT_FALSE(enabled("chkAutoEnable"));
-    EXPECT_EQ(props().miGetItemData("cboLabelPosition"), 1);
+    EXPECT_EQ(text(ctl::txtMaxDispLen), "1");
+    EXPECT_FALSE(enabled(ctl::txtMaxDispLen));
+    EXPECT_EQ(text(ctl::cboYesValue), "Yes");
+    EXPECT_FALSE(enabled(ctl::chkAutoEnable));
+    EXPECT_EQ(props().miGetItemData(ctl::cboLabelPosition), 1);
     // Check box -> list box: the domain's display length replaces the "1".
-    c().setValue("optListbox", 1);
-    EXPECT_EQ(text("txtMaxDispLen"), "3");
-    EXPECT_EQ(c().itemCount("cboYesValue"), 0);
+    c().setValue(ctl::optListbox, 1);
+    EXPECT_EQ(text(ctl::txtMaxDispLen), "3");
+    EXPECT_EQ(c().itemCount(ctl::cboYesValue), 0);
     // Option set on a field whose node has children: auto-enable becomes available.
-    c().setValue("optOptionset", 1);
-    EXPECT_TRUE(enabled("chkAutoEnable"));
+    c().setValue(ctl::optOptionset, 1);
+    EXPECT_TRUE(enabled(ctl::chkAutoEnable));
     EXPECT_EQ(props().mlControlType(), 3);
 }
 
@@ -133,51 +134,51 @@ TEST_F(PropRules, NewDomainDefaultsByDataType) {
         f.sDomainCode.clear();
         f.nDomainIndex = 0;
     });
-    c().setValue("chkNoControl", 0);
-    c().setText("txtDomainPackage", "tc");
+    c().setValue(ctl::chkNoControl, 0);
+    c().setText(ctl::txtDomainPackage, "tc");
     chooseDomain("text");  // the first domain of the field ticks the links
-    EXPECT_EQ(text("txtDispHeight"), "5");
-    EXPECT_EQ(text("txtMaxDispLen"), "50");  // the multi-line domain's own display length
-    EXPECT_TRUE(ticked("chkLinkLabLenToDispLen"));
+    EXPECT_EQ(text(ctl::txtDispHeight), "5");
+    EXPECT_EQ(text(ctl::txtMaxDispLen), "50");  // the multi-line domain's own display length
+    EXPECT_TRUE(ticked(ctl::chkLinkLabLenToDispLen));
     chooseDomain("amnt");
-    EXPECT_TRUE(ticked("chkLinkMaxDisplLenToDomain"));
-    EXPECT_TRUE(ticked("chkLinkDisplFormatToDomain"));
-    EXPECT_TRUE(ticked("chkLinkMaxInpLenToDomain"));
-    EXPECT_EQ(text("txtMaxDispLen"), "9");
-    EXPECT_EQ(text("txtMaxInpLen"), "2");
-    EXPECT_EQ(text("txtDisplayFormat"), "ZZZ,ZZZ,ZZ9.99");
+    EXPECT_TRUE(ticked(ctl::chkLinkMaxDisplLenToDomain));
+    EXPECT_TRUE(ticked(ctl::chkLinkDisplFormatToDomain));
+    EXPECT_TRUE(ticked(ctl::chkLinkMaxInpLenToDomain));
+    EXPECT_EQ(text(ctl::txtMaxDispLen), "9");
+    EXPECT_EQ(text(ctl::txtMaxInpLen), "2");
+    EXPECT_EQ(text(ctl::txtDisplayFormat), "ZZZ,ZZZ,ZZ9.99");
     chooseDomain("props");  // data type 8 brings nothing and is refused
     EXPECT_EQ(shown, QStringList{"2/28 Set"});
-    EXPECT_EQ(c().activeControl(), "txtDomainCode");
+    EXPECT_EQ(c().activeControl(), ctl::txtDomainCode);
 }
 
 TEST_F(PropRules, LabelOnlyAndBack) {
     showWith("dsca");
-    ASSERT_EQ(c().itemCount("cboLabelPosition"), 3);
-    c().setValue("chkNoControl", 1);
-    EXPECT_EQ(text("txtDomainCode"), "");
+    ASSERT_EQ(c().itemCount(ctl::cboLabelPosition), 3);
+    c().setValue(ctl::chkNoControl, 1);
+    EXPECT_EQ(text(ctl::txtDomainCode), "");
     EXPECT_EQ(gaFields[1].nDomainIndex, 0);
-    EXPECT_EQ(c().itemCount("cboLabelPosition"), 2);
-    EXPECT_FALSE(enabled("txtLabelLengthMO"));
+    EXPECT_EQ(c().itemCount(ctl::cboLabelPosition), 2);
+    EXPECT_FALSE(enabled(ctl::txtLabelLengthMO));
     EXPECT_EQ(props().mlControlType(), 5);
-    c().setValue("chkNoControl", 0);
-    ASSERT_EQ(c().itemCount("cboLabelPosition"), 3);
-    EXPECT_EQ(c()["cboLabelPosition"].items[2].data, gaLabelPositions[3].lValue);
-    EXPECT_TRUE(enabled("txtLabelHeightMO"));
+    c().setValue(ctl::chkNoControl, 0);
+    ASSERT_EQ(c().itemCount(ctl::cboLabelPosition), 3);
+    EXPECT_EQ(c()[ctl::cboLabelPosition].items[2].data, gaLabelPositions[3].lValue);
+    EXPECT_TRUE(enabled(ctl::txtLabelHeightMO));
     EXPECT_EQ(props().mlControlType(), 0);
     // The emptied domain boxes name no domain: none is added to be looked up.
     for (int i = 1; i <= giNrOfDomains; ++i)
         EXPECT_FALSE(gaDomains[size_t(i)].sDomain.trimmed().isEmpty()) << i;
-    c().setText("txtDomainPackage", "tc");
+    c().setText(ctl::txtDomainPackage, "tc");
     props().mEnableFields(true);
     for (int i = 1; i <= giNrOfDomains; ++i) EXPECT_NE(gaDomains[size_t(i)].sDomain, "tc") << i;
     props().cmdCancel_Click();
     // On a form with one view the multi-occurrence inputs stay off.
     giFormType = 2;
     showWith("dsca");
-    c().setValue("chkNoControl", 1);
-    c().setValue("chkNoControl", 0);
-    EXPECT_FALSE(enabled("txtLabelHeightMO"));
+    c().setValue(ctl::chkNoControl, 1);
+    c().setValue(ctl::chkNoControl, 0);
+    EXPECT_FALSE(enabled(ctl::txtLabelHeightMO));
 }
 
 TEST_F(PropRules, DisplayTypesTakeNoInput) {
@@ -185,36 +186,36 @@ TEST_F(PropRules, DisplayTypesTakeNoInput) {
     for (const auto& [type, input] :
          {std::pair{"display", false}, {"display.alone", false}, {"input", true}}) {
         SCOPED_TRACE(type);
-        c().setListIndex("cboFieldType", c().itemCount("cboFieldType") - 1);
-        c().setText("cboFieldType", gaFieldTypes[size_t(gCALV_lCodeOfName(gaFieldTypes, type))].sDescription);
-        EXPECT_EQ(enabled("txtMessage"), input);
-        EXPECT_EQ(enabled("chkDefault"), input);
-        EXPECT_EQ(enabled("txtMinInpLength"), input);
+        c().setListIndex(ctl::cboFieldType, c().itemCount(ctl::cboFieldType) - 1);
+        c().setText(ctl::cboFieldType, gaFieldTypes[size_t(gCALV_lCodeOfName(gaFieldTypes, type))].sDescription);
+        EXPECT_EQ(enabled(ctl::txtMessage), input);
+        EXPECT_EQ(enabled(ctl::chkDefault), input);
+        EXPECT_EQ(enabled(ctl::txtMinInpLength), input);
     }
 }
 
 TEST_F(PropRules, ConstantListsAndTheDefaultOfAnEnumeration) {
     showWith("stat", [](FieldDefinition& f) { f.lControl = 2; });
     // Ticking the default proposes constant 1.
-    c().setValue("chkDefault", 1);
-    EXPECT_EQ(text("cboDefaultValue"), "Open");
-    EXPECT_EQ(text("txtDefaultValue"), "tcstat.open");
+    c().setValue(ctl::chkDefault, 1);
+    EXPECT_EQ(text(ctl::cboDefaultValue), "Open");
+    EXPECT_EQ(text(ctl::txtDefaultValue), "tcstat.open");
     // Typing into the combo puts exactly that text into the default.
-    c().setText("cboDefaultValue", "anything");
-    EXPECT_EQ(text("txtDefaultValue"), "anything");
-    c().setValue("chkDefault", 0);
-    EXPECT_EQ(c().itemCount("cboDefaultValue"), 0);
-    EXPECT_EQ(text("txtDefaultValue"), "");
+    c().setText(ctl::cboDefaultValue, "anything");
+    EXPECT_EQ(text(ctl::txtDefaultValue), "anything");
+    c().setValue(ctl::chkDefault, 0);
+    EXPECT_EQ(c().itemCount(ctl::cboDefaultValue), 0);
+    EXPECT_EQ(text(ctl::txtDefaultValue), "");
     // Constants without description are not offered; an empty list selects nothing.
     DomainDefinition& d = gaDomains[size_t(gaFields[1].nDomainIndex)];
     d.asConstantDesc[2].clear();
     props().mFillYesValue(gaFields[1].nDomainIndex);
-    EXPECT_EQ(c().itemCount("cboYesValue"), 2);
-    EXPECT_EQ(c()["cboYesValue"].items[1].data, 3);
-    EXPECT_EQ(props().msSetEnum("cboYesValue", 9), "Open");
-    c().clearItems("cboYesValue");
-    EXPECT_EQ(props().msSetEnum("cboYesValue", 1), "");
-    EXPECT_EQ(c().listIndex("cboYesValue"), -1);
+    EXPECT_EQ(c().itemCount(ctl::cboYesValue), 2);
+    EXPECT_EQ(c()[ctl::cboYesValue].items[1].data, 3);
+    EXPECT_EQ(props().msSetEnum(ctl::cboYesValue, 9), "Open");
+    c().clearItems(ctl::cboYesValue);
+    EXPECT_EQ(props().msSetEnum(ctl::cboYesValue, 1), "");
+    EXPECT_EQ(c().listIndex(ctl::cboYesValue), -1);
 }
 
 TEST_F(PropRules, FieldLength) {
@@ -240,12 +241,12 @@ TEST_F(PropRules, FieldLength) {
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.domain) + " " + row.format);
         showWith(row.domain);
-        c().setText("txtMaxDispLen", row.disp);
-        c().setText("txtMaxInpLen", row.inp);
-        c().setCaption("chkLinkDisplFormatToDomain", "");
-        c().setText("txtDisplayFormat", row.format);
-        c().setValue("chkLinkDisplFormatToDomain", row.formatLinked ? 1 : 0);
-        c().setText("txtDisplayFormat", row.format);
+        c().setText(ctl::txtMaxDispLen, row.disp);
+        c().setText(ctl::txtMaxInpLen, row.inp);
+        c().setCaption(ctl::chkLinkDisplFormatToDomain, "");
+        c().setText(ctl::txtDisplayFormat, row.format);
+        c().setValue(ctl::chkLinkDisplFormatToDomain, row.formatLinked ? 1 : 0);
+        c().setText(ctl::txtDisplayFormat, row.format);
         // The session remembers the format lengths it was told (the load asked for the domain's own).
         gEXT_ResetActionState();
         recorded.clearCalls();
@@ -262,18 +263,18 @@ TEST_F(PropRules, LinkBoxes) {
         f.iMaxDispLen = 12;
     });
     // Unticking only frees the box; its text stays.
-    EXPECT_TRUE(enabled("txtMaxDispLen"));
-    c().setValue("chkLinkMaxDisplLenToDomain", 1);
-    EXPECT_EQ(text("txtMaxDispLen"), "30");
-    EXPECT_FALSE(enabled("txtMaxDispLen"));
-    c().setValue("chkLinkMaxDisplLenToDomain", 0);
-    EXPECT_EQ(text("txtMaxDispLen"), "30");
-    EXPECT_TRUE(enabled("txtMaxDispLen"));
+    EXPECT_TRUE(enabled(ctl::txtMaxDispLen));
+    c().setValue(ctl::chkLinkMaxDisplLenToDomain, 1);
+    EXPECT_EQ(text(ctl::txtMaxDispLen), "30");
+    EXPECT_FALSE(enabled(ctl::txtMaxDispLen));
+    c().setValue(ctl::chkLinkMaxDisplLenToDomain, 0);
+    EXPECT_EQ(text(ctl::txtMaxDispLen), "30");
+    EXPECT_TRUE(enabled(ctl::txtMaxDispLen));
     // The multi-occurrence label link follows the field length and locks the box.
-    c().setValue("chkLinkLabLenToDispLen", 0);
-    c().setValue("chkLinkLabLenToDispLen", 1);
-    EXPECT_EQ(text("txtLabelLengthMO"), "30");
-    EXPECT_FALSE(enabled("txtLabelLengthMO"));
+    c().setValue(ctl::chkLinkLabLenToDispLen, 0);
+    c().setValue(ctl::chkLinkLabLenToDispLen, 1);
+    EXPECT_EQ(text(ctl::txtLabelLengthMO), "30");
+    EXPECT_FALSE(enabled(ctl::txtLabelLengthMO));
 }
 
 TEST_F(PropRules, ReferenceTableOfAShownTableField) {
@@ -299,7 +300,7 @@ TEST_F(PropRules, ReferenceTableOfAShownTableField) {
     props().mbCurrentTableRef = false;
     EXPECT_FALSE(props().msGetRefTable(package, module, table));
     props().mbCurrentTableRef = true;
-    c().setText("txtFieldName", "tcdem001.item");
+    c().setText(ctl::txtFieldName, "tcdem001.item");
     EXPECT_FALSE(props().msGetRefTable(package, module, table));
 }
 

@@ -1,5 +1,6 @@
 // The controls copied back into the record: one log line per real change, the change flag of the
 // design table that holds it, the node's text and image, and the unsaved-changes flag.
+#include "properties/PropertyControlIds.h"
 #include <functional>
 
 #include "properties_fixture.h"
@@ -53,18 +54,18 @@ TEST_F(PropSave, FieldAssignmentsLogTheirLabelAndSetTheirTablesFlag) {
     };
     const QString prefix = "Field 'fld2 - Two' : ";
     const Row rows[] = {
-        {"element", [&] { c().setText("txtElement", "3"); }, "Element changed from 1 to 3",
+        {"element", [&] { c().setText(ctl::txtElement, "3"); }, "Element changed from 1 to 3",
          &FieldDefinition::bChanged301},
-        {"message", [&] { c().setText("txtMessage", "dem00001"); }, "Message changed from  to dem00001",
+        {"message", [&] { c().setText(ctl::txtMessage, "dem00001"); }, "Message changed from  to dem00001",
          &FieldDefinition::bChanged301},
-        {"default value", [&] { c().setText("txtDefaultValue", "x"); }, "Default Value changed from  to x",
+        {"default value", [&] { c().setText(ctl::txtDefaultValue, "x"); }, "Default Value changed from  to x",
          &FieldDefinition::bChanged302},
-        {"synchronised", [&] { c().setValue("chkSyncField", 1); },
+        {"synchronised", [&] { c().setValue(ctl::chkSyncField, 1); },
          "Synchronized Field changed from False to True", &FieldDefinition::bChanged302},
-        {"zoom index", [&] { c().setText("txtZoomInd", "4"); }, "Zoom Index changed from 0 to 4",
+        {"zoom index", [&] { c().setText(ctl::txtZoomInd, "4"); }, "Zoom Index changed from 0 to 4",
          &FieldDefinition::bChanged308},
-        {"a zoom index that is no number", [&] { c().setText("txtZoomInd", "x7"); }, "", nullptr},
-        {"grid", [&] { c().setValue("chkGrid", 0); }, "Field in grid changed from True to False",
+        {"a zoom index that is no number", [&] { c().setText(ctl::txtZoomInd, "x7"); }, "", nullptr},
+        {"grid", [&] { c().setValue(ctl::chkGrid, 0); }, "Field in grid changed from True to False",
          &FieldDefinition::bChanged308},
     };
     for (const Row& row : rows) {
@@ -82,6 +83,26 @@ TEST_F(PropSave, FieldAssignmentsLogTheirLabelAndSetTheirTablesFlag) {
         EXPECT_EQ(gaFields[2].bChanged, row.flag != nullptr);
         EXPECT_EQ(gbModified, row.flag != nullptr);
     }
+}
+
+TEST_F(PropSave, ChangesAreLoggedInTheirFixedOrderWhateverOrderTheyWereMadeIn) {
+    FieldDefinition& f = gaFields[2];
+    f.iZoomIndex = 0;
+    open("f_2");
+    c().setValue(ctl::chkGrid, 0);
+    c().setText(ctl::txtZoomInd, "4");
+    c().setText(ctl::txtDefaultValue, "x");
+    c().setValue(ctl::chkSyncField, 1);
+    c().setText(ctl::txtMessage, "dem00001");
+    c().setText(ctl::txtElement, "3");
+    const QString prefix = "Field 'fld2 - Two' : ";
+    EXPECT_EQ(ok(), (QStringList{prefix + "Element changed from 1 to 3",
+                                 prefix + "Message changed from  to dem00001",
+                                 prefix + "Synchronized Field changed from False to True",
+                                 prefix + "Default Value changed from  to x",
+                                 prefix + "Zoom Index changed from 0 to 4",
+                                 prefix + "Field in grid changed from True to False"}));
+    EXPECT_TRUE(f.bChanged301 && f.bChanged302 && f.bChanged308);
 }
 
 TEST_F(PropSave, LabelSizeRules) {
@@ -106,13 +127,13 @@ TEST_F(PropSave, LabelSizeRules) {
         f.iMaxDispLen = int16_t(row.fieldLength);
         f.bLinkMaxDisplLenToDomain = false;
         open("f_2");
-        c().setCaption("lblLabelDescSOText", "");
-        c().setText("txtLabelCode", row.code);
-        c().setText("txtLabelLengthSO", row.lengthSO);
-        c().setText("txtLabelHeightSO", row.heightSO);
-        c().setValue("chkLinkLabLenToDispLen", row.linked ? 1 : 0);
-        c().setText("txtLabelLengthMO", row.lengthMO);
-        c().setText("txtLabelHeightMO", row.heightMO);
+        c().setCaption(ctl::lblLabelDescSOText, "");
+        c().setText(ctl::txtLabelCode, row.code);
+        c().setText(ctl::txtLabelLengthSO, row.lengthSO);
+        c().setText(ctl::txtLabelHeightSO, row.heightSO);
+        c().setValue(ctl::chkLinkLabLenToDispLen, row.linked ? 1 : 0);
+        c().setText(ctl::txtLabelLengthMO, row.lengthMO);
+        c().setText(ctl::txtLabelHeightMO, row.heightMO);
         msPrevLabelCode = row.code;  // the code is taken as checked: no look-up
         props().cmdOk_Click();
         EXPECT_EQ(f.iLabelLengthSO, row.soLength);
@@ -137,7 +158,7 @@ TEST_F(PropSave, TableFieldNamesDecideTheNodeImage) {
         FieldDefinition& f = gaFields[2];
         f.nTableFieldIndex = 5;
         open("f_2");
-        type("txtFieldName", row.name);
+        type(ctl::txtFieldName, row.name);
         props().cmdOk_Click();
         ASSERT_FALSE(props().isShown());
         EXPECT_EQ(f.sFieldName, row.name);
@@ -156,9 +177,9 @@ TEST_F(PropSave, MandatoryTableFieldMultiCurrencyAndDisabledViewFieldAreStoredAs
     f.bIsViewField = true;
     f.bDependent = true;  // under a field: the view-field box is disabled
     open("f_2");
-    EXPECT_TRUE(ticked("chkMandatoryInput"));
-    EXPECT_FALSE(enabled("chkViewField"));
-    c().setValue("chkViewField", 1);
+    EXPECT_TRUE(ticked(ctl::chkMandatoryInput));
+    EXPECT_FALSE(enabled(ctl::chkViewField));
+    c().setValue(ctl::chkViewField, 1);
     props().cmdOk_Click();
     EXPECT_FALSE(f.bMandatoryInput);
     EXPECT_EQ(f.iElement, 1);
@@ -171,10 +192,10 @@ TEST_F(PropSave, EmptyNumberBoxesAndListsWithoutChoiceNeverStoreGarbage) {
     f.nZoomField = 2;
     f.iFieldHeight = 1;
     open("f_2");
-    c().setListIndex("cboFieldType", -1);
-    c().setListIndex("cboFieldZoom", -1);
-    c().setText("txtDispHeight", "");
-    c().setText("txtZoomInd", "99999");
+    c().setListIndex(ctl::cboFieldType, -1);
+    c().setListIndex(ctl::cboFieldZoom, -1);
+    c().setText(ctl::txtDispHeight, "");
+    c().setText(ctl::txtZoomInd, "99999");
     props().cmdOk_Click();
     EXPECT_EQ(shown, QStringList());
     EXPECT_EQ(f.lFieldType, 1);
@@ -187,8 +208,8 @@ TEST_F(PropSave, GroupAndFormRows) {
     gaGroups[1].iGroupWidth = 103;
     gaGroups[1].lAlignmentGroupId = -1;
     open("g_1");
-    c().setValue("optGroupAlignmentSpec", 1);
-    c().setText("txtGroupLabelCode", "grp");
+    c().setValue(ctl::optGroupAlignmentSpec, 1);
+    c().setText(ctl::txtGroupLabelCode, "grp");
     EXPECT_EQ(ok(),
               (QStringList{"Group 'grp - Frame' : Alignmentgroup Id changed from -1 to 1",
                            "Group 'grp - Frame' : New Page/Groups beside eachother changed from 103 to 3"}));
@@ -197,18 +218,18 @@ TEST_F(PropSave, GroupAndFormRows) {
     EXPECT_EQ(host.tree.text(host.tree.find("g_1")), "group 1");
     gaGroups[0].bNewPage = gaGroups[0].bNewPageMO = false;
     open("g_0");
-    c().setValue("chkNewPage", 1);
-    c().setValue("chkNewPageMO", 1);
+    c().setValue(ctl::chkNewPage, 1);
+    c().setValue(ctl::chkNewPageMO, 1);
     EXPECT_EQ(ok(), (QStringList{"Group '-' : New Page changed from False to True",
                                  "Group '-' : New Page changed from False to True"}));
 }
 
 TEST_F(PropSave, GroupBoxWithoutLabelIsRefusedAndNothingIsWritten) {
     open("g_1");
-    c().setText("txtGroupLabelCode", "");
+    c().setText(ctl::txtGroupLabelCode, "");
     msPrevGroupLabelCode = "";
-    c().setValue("chkShowGroupBox", 1);
-    c().setValue("chkCheckOnBox", 0);
+    c().setValue(ctl::chkShowGroupBox, 1);
+    c().setValue(ctl::chkCheckOnBox, 0);
     EXPECT_EQ(ok(), QStringList());
     EXPECT_EQ(shown, (QStringList{"2/30", "2/11"}));
     EXPECT_TRUE(props().isShown());
@@ -217,12 +238,12 @@ TEST_F(PropSave, GroupBoxWithoutLabelIsRefusedAndNothingIsWritten) {
 
 TEST_F(PropSave, PictureRowsAndItsParentFieldsText) {
     open("p_3");
-    c().setText("txtFieldNamePict", "logo");
+    c().setText(ctl::txtFieldNamePict, "logo");
     msPrevFieldNamePict = "logo";
-    c().setText("txtLabelLenPict", "0");
-    c().setText("txtLabelCodePict", "");
+    c().setText(ctl::txtLabelLenPict, "0");
+    c().setText(ctl::txtLabelCodePict, "");
     msPrevPictLabelCode = "";
-    c().setListIndex("cboLabelPosPict", 1);
+    c().setListIndex(ctl::cboLabelPosPict, 1);
     host.tree.setText(host.tree.find("f_1"), "old");
     const QStringList lines = ok();
     EXPECT_TRUE(lines.contains("Field 'pict -' : FieldName changed from pict to logo"))

@@ -1,4 +1,5 @@
 // A record shown in the controls of its mode: form, group, picture and field.
+#include "properties/PropertyControlIds.h"
 #include <functional>
 
 #include "properties_fixture.h"
@@ -22,22 +23,22 @@ TEST_F(PropShow, GroupWidthsAndAlignmentModes) {
         int width;
         int alignment;
         const char* columns;
-        const char* option;
-    } rows[] = {{103, -1, "3", "optGroupAlignmentDef"},
-                {100, 0, "100", "optGroupAlignmentEqu"},
-                {2, 1, "2", "optGroupAlignmentSpec"}};
+        props::ControlId option;
+    } rows[] = {{103, -1, "3", ctl::optGroupAlignmentDef},
+                {100, 0, "100", ctl::optGroupAlignmentEqu},
+                {2, 1, "2", ctl::optGroupAlignmentSpec}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.width);
         gaGroups[1].iGroupWidth = int16_t(row.width);
         gaGroups[1].lAlignmentGroupId = int16_t(row.alignment);
         open("g_1");
-        EXPECT_EQ(text("txtGroupCols"), row.columns);
+        EXPECT_EQ(text(ctl::txtGroupCols), row.columns);
         EXPECT_TRUE(ticked(row.option));
         props().cmdCancel_Click();
     }
     gaGroups[0].iGroupWidth = 103;  // the form shows the stored width as it is
     open("g_0");
-    EXPECT_EQ(text("txtGroupCols"), "103");
+    EXPECT_EQ(text(ctl::txtGroupCols), "103");
 }
 
 TEST_F(PropShow, GroupLabelIsAskedOnlyWhenItsFrameTextIsMissing) {
@@ -84,9 +85,9 @@ TEST_F(PropShow, FieldShow) {
     const Row rows[] = {
         {"multi-currency element on every tab", [](FieldDefinition& f) { f.bMultiCurrency = true; },
          [&] {
-             EXPECT_EQ(text("txtElement"), "-1");
-             EXPECT_FALSE(enabled("txtElement"));
-             EXPECT_EQ(text("lblElementText(6)"), "-1");
+             EXPECT_EQ(text(ctl::txtElement), "-1");
+             EXPECT_FALSE(enabled(ctl::txtElement));
+             EXPECT_EQ(text(ctl::lblElementText(6)), "-1");
          }},
         {"linked multi-occurrence label length shows the display length",
          [](FieldDefinition& f) {
@@ -95,13 +96,13 @@ TEST_F(PropShow, FieldShow) {
              f.bLinkMaxDisplLenToDomain = false;
          },
          [&] {
-             EXPECT_TRUE(ticked("chkLinkLabLenToDispLen"));
-             EXPECT_EQ(text("txtLabelLengthMO"), "12");
+             EXPECT_TRUE(ticked(ctl::chkLinkLabLenToDispLen));
+             EXPECT_EQ(text(ctl::txtLabelLengthMO), "12");
          }},
         {"unlinked multi-occurrence label length", [](FieldDefinition& f) { f.iLabelLengthMO = 998; },
          [&] {
-             EXPECT_FALSE(ticked("chkLinkLabLenToDispLen"));
-             EXPECT_EQ(text("txtLabelLengthMO"), "998");
+             EXPECT_FALSE(ticked(ctl::chkLinkLabLenToDispLen));
+             EXPECT_EQ(text(ctl::txtLabelLengthMO), "998");
          }},
         {"label only",
          [](FieldDefinition& f) {
@@ -110,11 +111,11 @@ TEST_F(PropShow, FieldShow) {
              f.nDomainIndex = 0;
          },
          [&] {
-             EXPECT_TRUE(ticked("chkNoControl"));
-             for (const char* name : {"optCheckbox", "optStrNormal", "cboDataAli", "chkLinkLabLenToDispLen",
-                                      "txtLabelLengthMO", "txtLabelHeightMO"})
+             EXPECT_TRUE(ticked(ctl::chkNoControl));
+             for (const props::ControlId& name : {ctl::optCheckbox, ctl::optStrNormal, ctl::cboDataAli, ctl::chkLinkLabLenToDispLen,
+                                      ctl::txtLabelLengthMO, ctl::txtLabelHeightMO})
                  EXPECT_FALSE(enabled(name)) << name;
-             EXPECT_EQ(c().itemCount("cboLabelPosition"), 2);
+             EXPECT_EQ(c().itemCount(ctl::cboLabelPosition), 2);
          }},
         {"mandatory in the table",
          [](FieldDefinition& f) {
@@ -122,8 +123,8 @@ TEST_F(PropShow, FieldShow) {
              f.bMandatoryInput = false;
          },
          [&] {
-             EXPECT_TRUE(ticked("chkMandatoryInput"));
-             EXPECT_FALSE(enabled("chkMandatoryInput"));
+             EXPECT_TRUE(ticked(ctl::chkMandatoryInput));
+             EXPECT_FALSE(enabled(ctl::chkMandatoryInput));
          }},
         {"display field has no default",
          [](FieldDefinition& f) {
@@ -132,10 +133,10 @@ TEST_F(PropShow, FieldShow) {
              f.sDefaultValue = "x";
          },
          [&] {
-             EXPECT_FALSE(ticked("chkDefault"));
-             EXPECT_FALSE(enabled("chkDefault"));
-             EXPECT_EQ(text("txtDefaultValue"), "");
-             EXPECT_FALSE(enabled("txtDefaultValue"));
+             EXPECT_FALSE(ticked(ctl::chkDefault));
+             EXPECT_FALSE(enabled(ctl::chkDefault));
+             EXPECT_EQ(text(ctl::txtDefaultValue), "");
+             EXPECT_FALSE(enabled(ctl::txtDefaultValue));
          }},
         {"enumeration default that names no constant",
          [](FieldDefinition& f) {
@@ -146,9 +147,9 @@ TEST_F(PropShow, FieldShow) {
              f.sDefaultValue = "tcstat.gone";
          },
          [&] {
-             EXPECT_TRUE(c().visible("cboDefaultValue"));
-             EXPECT_EQ(text("cboDefaultValue"), "tcstat.gone");
-             EXPECT_EQ(text("txtDefaultValue"), "tcstat.gone");
+             EXPECT_TRUE(c().visible(ctl::cboDefaultValue));
+             EXPECT_EQ(text(ctl::cboDefaultValue), "tcstat.gone");
+             EXPECT_EQ(text(ctl::txtDefaultValue), "tcstat.gone");
          }},
         {"enumeration default that names a constant",
          [](FieldDefinition& f) {
@@ -159,10 +160,10 @@ TEST_F(PropShow, FieldShow) {
              f.sDefaultValue = "tcstat.closed";
          },
          [&] {
-             EXPECT_EQ(text("cboDefaultValue"), "Closed");
-             EXPECT_EQ(text("txtDefaultValue"), "tcstat.closed");
-             EXPECT_TRUE(ticked("optListbox"));
-             EXPECT_EQ(c().itemCount("cboYesValue"), 0);
+             EXPECT_EQ(text(ctl::cboDefaultValue), "Closed");
+             EXPECT_EQ(text(ctl::txtDefaultValue), "tcstat.closed");
+             EXPECT_TRUE(ticked(ctl::optListbox));
+             EXPECT_EQ(c().itemCount(ctl::cboYesValue), 0);
          }},
         {"check-box field with its yes value",
          [](FieldDefinition& f) {
@@ -172,9 +173,9 @@ TEST_F(PropShow, FieldShow) {
              f.iYesValue = 2;
          },
          [&] {
-             EXPECT_TRUE(ticked("optCheckbox"));
-             EXPECT_EQ(c().itemCount("cboYesValue"), 2);
-             EXPECT_EQ(text("cboYesValue"), "No");
+             EXPECT_TRUE(ticked(ctl::optCheckbox));
+             EXPECT_EQ(c().itemCount(ctl::cboYesValue), 2);
+             EXPECT_EQ(text(ctl::cboYesValue), "No");
              EXPECT_EQ(props().miControlTypeState, 1);
          }},
         {"segmented string domain",
@@ -183,13 +184,13 @@ TEST_F(PropShow, FieldShow) {
              f.nDomainIndex = gCALV_lFindOrAddDomain("tcitem");
          },
          [&] {
-             EXPECT_TRUE(ticked("chkSegmented"));
-             EXPECT_FALSE(enabled("chkSegmented"));
-             EXPECT_TRUE(ticked("chkLinkMaxInpLenToDomain"));
-             EXPECT_FALSE(enabled("chkLinkMaxInpLenToDomain"));
-             EXPECT_TRUE(enabled("txtStartPosOfString"));
-             EXPECT_FALSE(enabled("optStrNormal"));
-             EXPECT_EQ(text("txtMaxDispLen"), "16");
+             EXPECT_TRUE(ticked(ctl::chkSegmented));
+             EXPECT_FALSE(enabled(ctl::chkSegmented));
+             EXPECT_TRUE(ticked(ctl::chkLinkMaxInpLenToDomain));
+             EXPECT_FALSE(enabled(ctl::chkLinkMaxInpLenToDomain));
+             EXPECT_TRUE(enabled(ctl::txtStartPosOfString));
+             EXPECT_FALSE(enabled(ctl::optStrNormal));
+             EXPECT_EQ(text(ctl::txtMaxDispLen), "16");
          }},
     };
     for (const Row& row : rows) {
@@ -208,9 +209,9 @@ TEST_F(PropShow, AFieldAfterAMultiCurrencyFieldShowsItsOwnElement) {
     gaFields[2].iElement = 5;
     open("f_1");
     props().cmdNext_Click();
-    EXPECT_EQ(text("txtElement"), "5");
-    EXPECT_TRUE(enabled("txtElement"));
-    EXPECT_EQ(text("lblElementText(1)"), "5");
+    EXPECT_EQ(text(ctl::txtElement), "5");
+    EXPECT_TRUE(enabled(ctl::txtElement));
+    EXPECT_EQ(text(ctl::lblElementText(1)), "5");
 }
 
 TEST_F(PropShow, ConstantLookUps) {
@@ -227,7 +228,7 @@ TEST_F(PropShow, ConstantLookUps) {
     EXPECT_EQ(props().miGetEnumIndex("tcstat.zero"), -1);
     EXPECT_EQ(props().miGetEnumIndexByDesc("Open"), 1);
     EXPECT_EQ(props().miGetEnumIndexByDesc("Zero"), 127);
-    EXPECT_EQ(props().miGetItemData("cboLinkedValue"), 0);
+    EXPECT_EQ(props().miGetItemData(ctl::cboLinkedValue), 0);
 }
 
 TEST_F(PropShow, CancelLeavesTheRecordAsItWas) {

@@ -1,4 +1,5 @@
 // The start records of the zooms, as exact strings.
+#include "properties/PropertyControlIds.h"
 #include <functional>
 
 #include "properties_fixture.h"
@@ -39,55 +40,55 @@ TEST_F(PropStartRecords, ExactStrings) {
     const Row rows[] = {
         {"field label, height 0 reads as 1", "f_1",
          [&] {
-             c().setText("txtLabelCode", "lbl");
-             c().setText("txtLabelHeightSO", "0");
-             c().setText("txtLabelLengthSO", "20");
+             c().setText(ctl::txtLabelCode, "lbl");
+             c().setText(ctl::txtLabelHeightSO, "0");
+             c().setText(ctl::txtLabelLengthSO, "20");
          },
          "qxlmd140_2", false, "2tc" + pad("lbl", 17) + "+1+20"},
         {"field label of length 5", "f_1",
          [&] {
-             c().setText("txtLabelCode", "lbl");
-             c().setText("txtLabelHeightSO", "2");
-             c().setText("txtLabelLengthSO", "5");
+             c().setText(ctl::txtLabelCode, "lbl");
+             c().setText(ctl::txtLabelHeightSO, "2");
+             c().setText(ctl::txtLabelLengthSO, "5");
          },
          "qxlmd140_2", false, "2tc" + pad("lbl", 17) + "+2+05"},
         {"a length wider than its column is held to the largest it shows", "f_1",
          [&] {
-             c().setText("txtLabelCode", "lbl");
-             c().setText("txtLabelHeightSO", "1");
-             c().setText("txtLabelLengthSO", "1000");
+             c().setText(ctl::txtLabelCode, "lbl");
+             c().setText(ctl::txtLabelHeightSO, "1");
+             c().setText(ctl::txtLabelLengthSO, "1000");
          },
          "qxlmd140_2", false, "2tc" + pad("lbl", 17) + "+1+99"},
-        {"group label", "g_1", [&] { c().setText("txtGroupLabelCode", "grp"); }, "qxlmd140_2", false,
+        {"group label", "g_1", [&] { c().setText(ctl::txtGroupLabelCode, "grp"); }, "qxlmd140_2", false,
          "2tc" + pad("grp", 17) + "+1+01"},
-        {"picture label", "p_2", [&] { c().setText("txtLabelCodePict", "pic"); }, "qxlmd140_2", false,
+        {"picture label", "p_2", [&] { c().setText(ctl::txtLabelCodePict, "pic"); }, "qxlmd140_2", false,
          "2tc" + pad("pic", 17) + "+1+01"},
         {"domain with its own package", "f_1",
          [&] {
-             c().setText("txtDomainPackage", "qx");
-             c().setText("txtDomainCode", "dom");
+             c().setText(ctl::txtDomainPackage, "qx");
+             c().setText(ctl::txtDomainCode, "dom");
          },
          "qxlmd400_2", false, "qx" + pad("dom", 12)},
         {"domain without package takes the form's", "f_1",
          [&] {
-             c().setText("txtDomainPackage", "");
-             c().setText("txtDomainCode", "dom");
+             c().setText(ctl::txtDomainPackage, "");
+             c().setText(ctl::txtDomainCode, "dom");
          },
          "qxlmd400_2", false, "tc" + pad("dom", 12)},
-        {"icon", "p_2", [&] { c().setText("txtIcon", "demo.logo"); }, "qxdsk903", false,
+        {"icon", "p_2", [&] { c().setText(ctl::txtIcon, "demo.logo"); }, "qxdsk903", false,
          pad("form_tc", 16) + pad("demo.logo", 16)},
-        {"message cut to its column", "f_1", [&] { c().setText("txtMessage", "abcdefghijklmn"); },
+        {"message cut to its column", "f_1", [&] { c().setText(ctl::txtMessage, "abcdefghijklmn"); },
          "qxlmd450_2", false, "2tcabcdefghijkl"},
         {"empty zoom target: the form's package and module", "f_1",
-         [&] { c().setText("txtFieldZoomTo", ""); }, "qxlmd200_2", false, "tcdem" + pad("", 8)},
-        {"session target split 2, 3 and 8", "f_1", [&] { c().setText("txtFieldZoomTo", "tcdem2100m000"); },
+         [&] { c().setText(ctl::txtFieldZoomTo, ""); }, "qxlmd200_2", false, "tcdem" + pad("", 8)},
+        {"session target split 2, 3 and 8", "f_1", [&] { c().setText(ctl::txtFieldZoomTo, "tcdem2100m000"); },
          "qxlmd200_2", false, "tcdem2100m000"},
-        {"short target leaves the code's end blank", "f_1", [&] { c().setText("txtFieldZoomTo", "tcdem21"); },
+        {"short target leaves the code's end blank", "f_1", [&] { c().setText(ctl::txtFieldZoomTo, "tcdem21"); },
          "qxlmd200_2", false, "tcdem" + pad("21", 8)},
         {"menu target with the parallel menus", "f_1",
          [&] {
-             c().setText("txtFieldZoomTo", "");
-             c().setText("txtZoomToParallelMenus", "3");
+             c().setText(ctl::txtFieldZoomTo, "");
+             c().setText(ctl::txtZoomToParallelMenus, "3");
          },
          "qxlmd360_2", false, "2tcdem" + pad("", 8) + "3"},
         {"the form's own session", "f_1", [] {}, "qxlmd200_1", false, "tcdem1100m000" + tableVrc},
@@ -95,23 +96,23 @@ TEST_F(PropStartRecords, ExactStrings) {
         {"the form for the form picker", "f_1", [] {}, "qxlmd300", false, "2tcdem1100m0001" + tableVrc},
         {"the program script", "f_1", [] { setDemoFormScript(); }, "qxlmd230_1", false, "tcdem1100m000 "},
         {"field name zoom on a name of its own table", "f_1",
-         [&] { c().setText("txtFieldName", "tcdem002.x"); }, "qxlmd422_2", true,
+         [&] { c().setText(ctl::txtFieldName, "tcdem002.x"); }, "qxlmd422_2", true,
          "tcdem002" + tableVrc + pad("", 8)},
         {"field name zoom with a digit before the table number", "f_1",
-         [&] { c().setText("txtFieldName", "tc1em002.x"); }, "qxlmd422_2", true,
+         [&] { c().setText(ctl::txtFieldName, "tc1em002.x"); }, "qxlmd422_2", true,
          "tcdem001" + tableVrc + pad("", 8)},
-        {"field name zoom on a short name", "f_1", [&] { c().setText("txtFieldName", "abc"); }, "qxlmd422_2",
+        {"field name zoom on a short name", "f_1", [&] { c().setText(ctl::txtFieldName, "abc"); }, "qxlmd422_2",
          true, "tcdem001" + tableVrc + pad("", 8)},
         {"return field zoom", "f_1",
          [&] {
              msZoomSessionTable = "tcdem002";
-             c().setText("txtZoomReturnField", "tcdem002.desc");
+             c().setText(ctl::txtZoomReturnField, "tcdem002.desc");
          },
          "qxlmd422_2", false, "tcdem002" + tableVrc + pad("desc", 8)},
         {"a table the server does not know takes the form's version", "f_1",
          [&] {
              msZoomSessionTable = "zzabc009";
-             c().setText("txtZoomReturnField", "");
+             c().setText(ctl::txtZoomReturnField, "");
          },
          "qxlmd422_2", false, "zzabc009" + tableVrc + pad("", 8)},
         {"search description of a field that refers to no table", "f_1", [] {}, "searchdesc", false,
