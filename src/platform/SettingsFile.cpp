@@ -299,7 +299,9 @@ const Document& File::document() const {
 }
 
 const Document& File::documentToChange() {
-    checkedAtAction_ = 0;
+    // Read again whatever the stamp says: another program may have written the same number of bytes
+    // within the same tick of the file clock, and a write from a stale copy would undo its change.
+    loaded_ = false;
     return document();
 }
 
