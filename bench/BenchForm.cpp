@@ -6,9 +6,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QJsonObject>
 #include <algorithm>
 #include <cstdio>
 #include <map>

@@ -2,10 +2,10 @@
 // What the whole-process benchmarks share: a database holding a large form, the stand-in server as a
 // process or in this process, and the floors the figures are held against (the same rows read or
 // written directly with prepared statements, the same frames echoed through a pipe).
+#include <benchmark/benchmark.h>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include <functional>
 #include <memory>

@@ -67,8 +67,10 @@ struct DirectAlignment {
     }
 
     static void append(std::vector<int32_t>& list, int group) {
-        if (list.back() == -1) list.back() = group;
-        else list.push_back(group);
+        if (list.back() == -1)
+            list.back() = group;
+        else
+            list.push_back(group);
     }
 
     // The group joins the entry it aligns with in every column, and the root's (or its own) in column 1.
@@ -108,7 +110,8 @@ struct DirectAlignment {
             }
             anchorColumn = std::max(anchorColumn, 1);
             const auto& cells = block.aLines[size_t(anchorLine)].aCells;
-            base = size_t(anchorColumn) < cells.size() && size_t(anchorMember) < cells[size_t(anchorColumn)].aiEndX.size()
+            base = size_t(anchorColumn) < cells.size() &&
+                           size_t(anchorMember) < cells[size_t(anchorColumn)].aiEndX.size()
                        ? cells[size_t(anchorColumn)].aiEndX[size_t(anchorMember)] - correction
                        : -correction;
         }
@@ -169,7 +172,8 @@ struct DirectAlignment {
             int childColumn = column;
             int childMember = member;
             if (!children || !gaFields[size_t(index)].bImmediateBehind) {
-                mALIGN_CloseCell(run, entry, block, line, column, anchorMember, anchorLine, anchorColumn, node);
+                mALIGN_CloseCell(run, entry, block, line, column, anchorMember, anchorLine, anchorColumn,
+                                 node);
                 if (children) {
                     ++childColumn;
                     childMember = 0;
@@ -230,19 +234,26 @@ struct DirectAlignment {
         const bool data = hasData(f);
         int rows = 0;
         if (data) {
-            const DomainDefinition* domain = f.nDomainIndex > 0 ? &gaDomains[size_t(f.nDomainIndex)] : nullptr;
-            if (f.lControl == 0) rows = domain && domain->lDataType == 10 ? f.iFieldHeight : 1;
-            else if (f.lControl == 3) rows = domain ? domain->nNrOfConstants : 0;
-            else if (f.lControl == 1 || f.lControl == 2 || (f.lControl >= 4 && f.lControl <= 8 && f.lControl != 5)) rows = 1;
+            const DomainDefinition* domain =
+                f.nDomainIndex > 0 ? &gaDomains[size_t(f.nDomainIndex)] : nullptr;
+            if (f.lControl == 0)
+                rows = domain && domain->lDataType == 10 ? f.iFieldHeight : 1;
+            else if (f.lControl == 3)
+                rows = domain ? domain->nNrOfConstants : 0;
+            else if (f.lControl == 1 || f.lControl == 2 ||
+                     (f.lControl >= 4 && f.lControl <= 8 && f.lControl != 5))
+                rows = 1;
         }
-        if (!f.sLabelCode.trimmed().isEmpty()) rows += data && !labelAbove(f) ? f.iLabelHeightSO - 1 : f.iLabelHeightSO;
+        if (!f.sLabelCode.trimmed().isEmpty())
+            rows += data && !labelAbove(f) ? f.iLabelHeightSO - 1 : f.iLabelHeightSO;
         return rows;
     }
 
     // The rows: a field starts a row group below the last unless it is the first follow-up of its
     // parent; a group box takes a row above and below its content.
     void rows(DesignNode node, int64_t& r, int64_t& q) {
-        const GroupDefinition* nodeGroup = isField(node) ? nullptr : &gaGroups[size_t(indexOf(tree.key(node)))];
+        const GroupDefinition* nodeGroup =
+            isField(node) ? nullptr : &gaGroups[size_t(indexOf(tree.key(node)))];
         for (DesignNode child = tree.firstChild(node); child; child = tree.next(child)) {
             const GroupDefinition* group = nullptr;
             if (isField(child)) {
@@ -261,7 +272,9 @@ struct DirectAlignment {
                 group = &gaGroups[size_t(indexOf(tree.key(child)))];
                 const bool content = group->lFirstField != 0 || group->lChildGroup != 0;
                 if (group->bShowGroupBox && content) ++r;
-                if (group->lGroupLevel == 1 && !group->bVirtualGroup && nodeGroup && nodeGroup->iGroupWidth > 100) ++r;
+                if (group->lGroupLevel == 1 && !group->bVirtualGroup && nodeGroup &&
+                    nodeGroup->iGroupWidth > 100)
+                    ++r;
             }
             if (tree.childCount(child) > 0) rows(child, r, q);
             if (group && group->bShowGroupBox && (group->lFirstField != 0 || group->lChildGroup != 0)) ++r;
@@ -288,7 +301,8 @@ struct AlignmentResult {
 };
 
 AlignmentResult resultOf(const std::function<void()>& align) {
-    for (FieldDefinition& f : gaFields) f.nLabelXPos = f.iFieldXPos = f.nFieldEndPos = f.iColumnId = f.iFieldYPos = 0;
+    for (FieldDefinition& f : gaFields)
+        f.nLabelXPos = f.iFieldXPos = f.nFieldEndPos = f.iColumnId = f.iFieldYPos = 0;
     align();
     AlignmentResult result{gaAlignment, {}};
     for (const FieldDefinition& f : gaFields)
@@ -400,7 +414,8 @@ void BM_AlignForm(benchmark::State& state) {
         state.SkipWithError("the floor's positions differ from the alignment's");
         return;
     }
-    bench::report(state, bench::interleaved(5, [&] { mALIGN_PlaceFields(tree); }, [&] { direct.align(); }));
+    bench::report(state, bench::interleaved(
+                             5, [&] { mALIGN_PlaceFields(tree); }, [&] { direct.align(); }));
 }
 BENCHMARK(BM_AlignForm)
     ->Arg(1000)
@@ -410,4 +425,3 @@ BENCHMARK(BM_AlignForm)
     ->Complexity(benchmark::oN);
 
 }  // namespace
-

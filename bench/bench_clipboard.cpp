@@ -1,10 +1,10 @@
 #include <benchmark/benchmark.h>
 
-#include <QTemporaryDir>
 #include <QHash>
+#include <QTemporaryDir>
 #include <algorithm>
-#include <variant>
 #include <memory>
+#include <variant>
 
 #include "BenchForm.h"
 #include "clipboard/mod_Clipboard.h"
@@ -22,8 +22,8 @@
 #include "server/mod_Calvoro_Lookups.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"
 #include "server/mod_ZarnGlobal_Layouts.h"
-#include "storage/mod_DesignDefinitions.h"
 #include "server/mod_ZarnInterface.h"
+#include "storage/mod_DesignDefinitions.h"
 
 // A subtree of 20 groups holding n fields copied from a form of 2,000 fields and pasted back into
 // it: the copy (links rebuilt from the tree, the text written), the parse of the text, and the
@@ -234,9 +234,20 @@ struct DirectParse {
                 if (closed == u"header" || closed == u"groupprops" || closed == u"fieldprops") in = None;
                 continue;
             }
-            if (name == u"header") { in = Header; continue; }
-            if (name == u"groupprops") { groups.emplace_back(); in = Group; continue; }
-            if (name == u"fieldprops") { fields.emplace_back(); in = Field; continue; }
+            if (name == u"header") {
+                in = Header;
+                continue;
+            }
+            if (name == u"groupprops") {
+                groups.emplace_back();
+                in = Group;
+                continue;
+            }
+            if (name == u"fieldprops") {
+                fields.emplace_back();
+                in = Field;
+                continue;
+            }
             if (in == None) continue;
             const qsizetype end = text.indexOf(QLatin1Char('<'), pos);
             QString value = text.mid(pos, end - pos);
@@ -291,9 +302,9 @@ bool sameRecords(const std::vector<GroupDefinition>& groups, const std::vector<F
     }
     for (size_t f = 0; f < fields.size(); ++f) {
         const FieldDefinition &a = fields[f], &b = gaFields[f];
-        if (a.lFieldId != b.lFieldId || a.nOmod != b.nOmod || a.Grpi != b.Grpi || a.lNextField != b.lNextField ||
-            a.lChildField != b.lChildField || a.sFieldName != b.sFieldName || a.sLabelDescSO != b.sLabelDescSO ||
-            a.nDomainIndex != b.nDomainIndex)
+        if (a.lFieldId != b.lFieldId || a.nOmod != b.nOmod || a.Grpi != b.Grpi ||
+            a.lNextField != b.lNextField || a.lChildField != b.lChildField || a.sFieldName != b.sFieldName ||
+            a.sLabelDescSO != b.sLabelDescSO || a.nDomainIndex != b.nDomainIndex)
             return false;
     }
     return true;
@@ -325,7 +336,9 @@ void pasteDirectly(DirectParse& parse) {
         g.lNextGroup = groupId(from.lNextGroup);
         g.lChildGroup = groupId(from.lChildGroup);
         g.lFirstField = fieldId(from.lFirstField);
-        g.lAlignmentGroupId = int16_t(from.lAlignmentGroupId < 0 ? -index : from.lAlignmentGroupId > 0 ? index : 0);
+        g.lAlignmentGroupId = int16_t(from.lAlignmentGroupId < 0   ? -index
+                                      : from.lAlignmentGroupId > 0 ? index
+                                                                   : 0);
         g.sFrameDesc.clear();
         g.sTabDesc.clear();
         g.sNodeKey.clear();
@@ -375,7 +388,8 @@ void BM_PasteSubtreeFloor(benchmark::State& state) {
     const std::vector<FieldDefinition> fields = gaFields;
     form.restore();
     pasteDirectly(parse);
-    if (!sameRecords(groups, fields)) return state.SkipWithError("the floor made other records than the paste");
+    if (!sameRecords(groups, fields))
+        return state.SkipWithError("the floor made other records than the paste");
     for (auto _ : state) {
         state.PauseTiming();
         form.restore();

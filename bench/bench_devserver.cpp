@@ -42,14 +42,20 @@ static void BM_DevserverRoundTrip(benchmark::State& state) {
         wire::encodeFrame(answer)};
     const QList<bench::Exchange> exchanges(kCalls, exchange);
     devserver::Store store(path);
-    bench::report(state, bench::interleavedMs(
-                             9, [&] { return bench::medianMs(1, [&] { for (int i = 0; i < kCalls; ++i) roundTrip(); }); },
-                             [&] {
-                                 return bench::echoFrames(exchanges) + bench::medianMs(1, [&] {
-                                            for (int i = 0; i < kCalls; ++i)
-                                                benchmark::DoNotOptimize(devserver::readServerSettings(store));
-                                        });
-                             }));
+    bench::report(state,
+                  bench::interleavedMs(
+                      9,
+                      [&] {
+                          return bench::medianMs(1, [&] {
+                              for (int i = 0; i < kCalls; ++i) roundTrip();
+                          });
+                      },
+                      [&] {
+                          return bench::echoFrames(exchanges) + bench::medianMs(1, [&] {
+                                     for (int i = 0; i < kCalls; ++i)
+                                         benchmark::DoNotOptimize(devserver::readServerSettings(store));
+                                 });
+                      }));
     server.request({{"op", "quit"}});
 }
 BENCHMARK(BM_DevserverRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(200);

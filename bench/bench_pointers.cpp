@@ -118,7 +118,8 @@ struct DirectRebuild {
         const int v = int(freeCursor++);
         GroupDefinition& run = gaGroups[size_t(v)];
         run.Grpi = int16_t(v + 1);
-        run.bRepeatingGroup = run.bShowGroupBox = run.bPlaceBeside = run.bCheckOnGroupBox = run.bRichView = false;
+        run.bRepeatingGroup = run.bShowGroupBox = run.bPlaceBeside = run.bCheckOnGroupBox = run.bRichView =
+            false;
         run.bGroupInSingleOcc = true;
         run.bGroupInMultiOcc = !gCALV_Bindings().isOneViewForm();
         run.iNrOfSubGroups = 0;
@@ -197,7 +198,8 @@ struct DirectRebuild {
         int failures = 0;
         const auto walk = [&](auto&& self, DesignNode node, bool underGroup) -> void {
             DesignNode previous;
-            for (DesignNode child = tree.firstChild(node); child; previous = child, child = tree.next(child)) {
+            for (DesignNode child = tree.firstChild(node); child;
+                 previous = child, child = tree.next(child)) {
                 const QString& key = tree.key(child);
                 const int index = fieldIndexOfKey(key);
                 if (key.startsWith(QLatin1Char('f'))) {
@@ -252,8 +254,10 @@ template <class Record, class Value, class Stored>
 void logDirectly(Record& record, const QString& name, const char* label, Value Record::*member,
                  Stored Record::*stored, bool* table) {
     const auto text = [](auto v) {
-        if constexpr (std::is_same_v<decltype(v), bool>) return v ? QStringLiteral("True") : QStringLiteral("False");
-        else return QString::number(v);
+        if constexpr (std::is_same_v<decltype(v), bool>)
+            return v ? QStringLiteral("True") : QStringLiteral("False");
+        else
+            return QString::number(v);
     };
     if (text(record.*stored) == text(record.*member)) return;
     record.bChanged = true;
@@ -269,7 +273,8 @@ void updateDirectly(DirectRebuild& direct) {
     for (G& g : gaGroups) {
         if (g.Grpi < 0) continue;
         const QString name = QStringLiteral("Group '") + g.sFrameDesc.trimmed() + QLatin1Char('\'');
-        logDirectly(g, name, "New Page/Groups beside eachother", &G::iGroupWidth, &G::iStoredGroupWidth, nullptr);
+        logDirectly(g, name, "New Page/Groups beside eachother", &G::iGroupWidth, &G::iStoredGroupWidth,
+                    nullptr);
         logDirectly(g, name, "GroupId", &G::Grpi, &G::iStoredGrpi, nullptr);
         logDirectly(g, name, "ParentGroup", &G::lParentGroup, &G::iStoredParentGroup, nullptr);
         logDirectly(g, name, "NextGroup", &G::lNextGroup, &G::iStoredNextGroup, nullptr);
@@ -316,11 +321,12 @@ std::vector<int> linksOf(const std::function<void()>& rebuild) {
     rebuild();
     std::vector<int> links;
     for (const GroupDefinition& g : gaGroups)
-        links.insert(links.end(), {g.Grpi, g.lParentGroup, g.lPreviousGroup, g.lNextGroup, g.lChildGroup,
-                                   g.lFirstField, g.lAlignmentGroupId, g.lGroupLevel, g.bVirtualGroup,
-                                   g.bCheckBoxesOnly});
+        links.insert(links.end(),
+                     {g.Grpi, g.lParentGroup, g.lPreviousGroup, g.lNextGroup, g.lChildGroup, g.lFirstField,
+                      g.lAlignmentGroupId, g.lGroupLevel, g.bVirtualGroup, g.bCheckBoxesOnly});
     for (const FieldDefinition& f : gaFields)
-        links.insert(links.end(), {f.Grpi, f.nOmod, f.lNextField, f.lChildField, f.lParentField, f.bFollowUp});
+        links.insert(links.end(),
+                     {f.Grpi, f.nOmod, f.lNextField, f.lChildField, f.lParentField, f.bFollowUp});
     return links;
 }
 
@@ -336,8 +342,7 @@ void BM_RebuildPointers(benchmark::State& state) {
         return;
     }
     bench::report(state, bench::interleaved(
-                             9, [] { gPTR_RebuildPointers(); },
-                             [&] { direct.rebuild(); }));
+                             9, [] { gPTR_RebuildPointers(); }, [&] { direct.rebuild(); }));
     gPTR_ResetState();
 }
 BENCHMARK(BM_RebuildPointers)->Unit(benchmark::kMillisecond);
@@ -357,4 +362,3 @@ void BM_UpdateStructure(benchmark::State& state) {
 BENCHMARK(BM_UpdateStructure)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-

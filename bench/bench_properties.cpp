@@ -1,5 +1,5 @@
-#include "properties/PropertyControlIds.h"
 #include <benchmark/benchmark.h>
+#include "properties/PropertyControlIds.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -237,7 +237,8 @@ class DirectWindow : public QDialog {
             combo->clear();
             for (const props::ListItem& item : c.items) combo->addItem(item.text, item.data);
         }
-        if (combo && (c.listIndex != was.listIndex || !sameItems(was.items, c.items))) combo->setCurrentIndex(c.listIndex);
+        if (combo && (c.listIndex != was.listIndex || !sameItems(was.items, c.items)))
+            combo->setCurrentIndex(c.listIndex);
         if (c.text != was.text) {
             if (auto* edit = qobject_cast<QLineEdit*>(w))
                 edit->setText(c.text);
@@ -260,7 +261,9 @@ class DirectWindow : public QDialog {
 
     static bool sameItems(const QList<props::ListItem>& a, const QList<props::ListItem>& b) {
         return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                          [](const props::ListItem& x, const props::ListItem& y) { return x.text == y.text && x.data == y.data; });
+                          [](const props::ListItem& x, const props::ListItem& y) {
+                              return x.text == y.text && x.data == y.data;
+                          });
     }
     static bool same(const props::Control& a, const props::Control& b) {
         return a.text == b.text && a.value == b.value && a.enabled == b.enabled && a.visible == b.visible &&
@@ -293,8 +296,9 @@ class DirectWindow : public QDialog {
                 }
             case Kind::CheckBox:
             case Kind::Option: {
-                QAbstractButton* button = c.kind == Kind::CheckBox ? static_cast<QAbstractButton*>(new QCheckBox(c.text, parent))
-                                                                   : new QRadioButton(c.text, parent);
+                QAbstractButton* button = c.kind == Kind::CheckBox
+                                              ? static_cast<QAbstractButton*>(new QCheckBox(c.text, parent))
+                                              : new QRadioButton(c.text, parent);
                 button->setAutoExclusive(false);
                 button->setChecked(c.value != 0);
                 return button;
@@ -439,7 +443,8 @@ void BM_PropertiesPageDownEveryField(benchmark::State& state) {
     }
     state.counters["median_step_ms"] = median(steps);
     state.counters["floor_step_ms"] = median(floor);
-    state.counters["controls_changed_per_step"] = double(changedControls) / double(std::max<size_t>(steps.size(), 1));
+    state.counters["controls_changed_per_step"] =
+        double(changedControls) / double(std::max<size_t>(steps.size(), 1));
 }
 BENCHMARK(BM_PropertiesPageDownEveryField)
     ->Arg(500)

@@ -92,8 +92,7 @@ static void BM_FetchAllFieldRows(benchmark::State& state) {
     const auto fetchAll = [&] {
         rows = 0;
         gHULM_FetchAll(recordLength, fields, QStringLiteral("qxlmd301"), where,
-                       QStringLiteral("qxlmd301.omod"),
-                       [&rows](const QString&, int32_t count) {
+                       QStringLiteral("qxlmd301.omod"), [&rows](const QString&, int32_t count) {
                            rows += count;
                            return true;
                        });
@@ -106,8 +105,4 @@ static void BM_FetchAllFieldRows(benchmark::State& state) {
     state.counters["rows"] = double(rows);
     gZINT_ResetState();
 }
-BENCHMARK(BM_FetchAllFieldRows)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
-
+BENCHMARK(BM_FetchAllFieldRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

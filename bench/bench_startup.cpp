@@ -215,7 +215,8 @@ BENCHMARK(BM_StartUp)
 // The peak memory of the editor started on a form and shown with its tree, against that of the bare
 // window with a tree as large: each in a process of its own, this program started again for it.
 [[maybe_unused]] const bool probesAdded = [] {
-    bench::addProbe(QStringLiteral("editor"), [](const QString& database) { startUp(database, true, false); });
+    bench::addProbe(QStringLiteral("editor"),
+                    [](const QString& database) { startUp(database, true, false); });
     bench::addProbe(QStringLiteral("window"), [](const QString& size) {
         directTreeMs(size.section(QLatin1Char(','), 0, 0).toInt(), size.section(QLatin1Char(','), 1).toInt());
     });

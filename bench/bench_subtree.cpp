@@ -61,7 +61,8 @@ const QString& database(int fields, Shape shape) {
             const int step = 2 * fields * 10 <= 32000 ? 10 : 1;
             const QString k = QStringLiteral("(sequ - %1)").arg(fields + 1);
             const QString top = QStringLiteral("(%1 % %2 = 0)").arg(k).arg(kChainLength);
-            const QString last = QStringLiteral("(%1 % %2 = %2 - 1 OR sequ = %3)").arg(k).arg(kChainLength).arg(2 * fields);
+            const QString last =
+                QStringLiteral("(%1 % %2 = %2 - 1 OR sequ = %3)").arg(k).arg(kChainLength).arg(2 * fields);
             store.execScript(
                 QStringLiteral("UPDATE qxlmd308 SET "
                                "pare = CASE WHEN %1 THEN 0 ELSE (sequ - 1) * %4 END, "
@@ -202,16 +203,19 @@ class DirectNodes : public ClipboardPasteTarget {
     void addGroup(DesignNode parent, int g) {
         const GroupDefinition& group = gaGroups[size_t(g)];
         const DesignNode node =
-            tree_.add(parent, TreeRelation::Child, QStringLiteral("g_%1").arg(g), group.sFrameDesc, "group").node;
+            tree_.add(parent, TreeRelation::Child, QStringLiteral("g_%1").arg(g), group.sFrameDesc, "group")
+                .node;
         for (int c = group.lChildGroup; c > 0; c = gaGroups[size_t(c - 1)].lNextGroup) addGroup(node, c - 1);
-        for (int f = fieldOf(group.lFirstField); f > 0; f = fieldOf(gaFields[size_t(f)].lNextField)) addField(node, f);
+        for (int f = fieldOf(group.lFirstField); f > 0; f = fieldOf(gaFields[size_t(f)].lNextField))
+            addField(node, f);
     }
     void addField(DesignNode parent, int f) {
         // A chain walked in a loop: each follow-up under the field before it.
         for (; f > 0; f = fieldOf(gaFields[size_t(f)].lChildField)) {
             const FieldDefinition& field = gaFields[size_t(f)];
-            parent = tree_.add(parent, TreeRelation::Child, QStringLiteral("f_%1").arg(f),
-                               field.sFieldName + QLatin1Char(' ') + field.sLabelDescSO, "tablefield")
+            parent = tree_
+                         .add(parent, TreeRelation::Child, QStringLiteral("f_%1").arg(f),
+                              field.sFieldName + QLatin1Char(' ') + field.sLabelDescSO, "tablefield")
                          .node;
         }
     }
@@ -222,7 +226,9 @@ class DirectNodes : public ClipboardPasteTarget {
 void copyTree(const DesignTree& from, DesignTree& to) {
     QHash<DesignNode, DesignNode> made;
     for (const DesignNode n : from.nodesInDisplayOrder())
-        made.insert(n, to.add(made.value(from.parent(n)), TreeRelation::Child, from.key(n), from.text(n), from.image(n)).node);
+        made.insert(n, to.add(made.value(from.parent(n)), TreeRelation::Child, from.key(n), from.text(n),
+                              from.image(n))
+                           .node);
 }
 
 // The records of a node and everything below it released, children first, the fields together.
@@ -282,7 +288,8 @@ ViewFloor viewRounds(int otherRows, int subtreeRows, Shape shape) {
         QStandardItemModel model;
         auto* root = new QStandardItem(QStringLiteral("form"));
         auto* other = new QStandardItem(QStringLiteral("group"));
-        for (int i = 0; i < otherRows; ++i) other->appendRow(new QStandardItem(QStringLiteral("field %1").arg(i)));
+        for (int i = 0; i < otherRows; ++i)
+            other->appendRow(new QStandardItem(QStringLiteral("field %1").arg(i)));
         root->appendRow(other);
         model.appendRow(root);
         view.setUniformRowHeights(true);
@@ -320,7 +327,8 @@ ViewFloor viewRounds(int otherRows, int subtreeRows, Shape shape) {
 QString withLongLabel(QString text, qsizetype length) {
     const QString open = mCLIP_OpenTag(u"slabeldescso");
     const qsizetype from = text.indexOf(open) + open.size();
-    text.replace(from, text.indexOf(mCLIP_CloseTag(u"slabeldescso")) - from, QString(length, QLatin1Char('x')));
+    text.replace(from, text.indexOf(mCLIP_CloseTag(u"slabeldescso")) - from,
+                 QString(length, QLatin1Char('x')));
     const QString stamp = mCLIP_OpenTag(u"cvr_id");
     const qsizetype at = text.indexOf(stamp) + stamp.size();
     text.replace(at, text.indexOf(mCLIP_CloseTag(u"cvr_id")) - at,

@@ -146,4 +146,3 @@ void BM_LookUpByKey(benchmark::State& state) {
 BENCHMARK(BM_LookUpByKey);
 
 }  // namespace
-

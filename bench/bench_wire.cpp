@@ -18,7 +18,8 @@ void frameRoundTrip() {
 
 void textsRoundTrip() {
     QByteArray frame(4, '\0');
-    for (const QString& text : {QStringLiteral("execute"), QStringLiteral("oqxsammain"), QString(4000, QChar('x'))})
+    for (const QString& text :
+         {QStringLiteral("execute"), QStringLiteral("oqxsammain"), QString(4000, QChar('x'))})
         frame += text.toUtf8();
     QStringList back;
     back << QString::fromUtf8(frame.constData() + 4, 7) << QString::fromUtf8(frame.constData() + 11, 10)
@@ -30,8 +31,13 @@ void BM_FrameRoundTrip(benchmark::State& state) {
     for (auto _ : state) frameRoundTrip();
     // A round is short: each timed round frames the call a thousand times.
     bench::report(state, bench::interleaved(
-                             9, [] { for (int i = 0; i < 1000; ++i) frameRoundTrip(); },
-                             [] { for (int i = 0; i < 1000; ++i) textsRoundTrip(); }));
+                             9,
+                             [] {
+                                 for (int i = 0; i < 1000; ++i) frameRoundTrip();
+                             },
+                             [] {
+                                 for (int i = 0; i < 1000; ++i) textsRoundTrip();
+                             }));
 }
 BENCHMARK(BM_FrameRoundTrip);
 

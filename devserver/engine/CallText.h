@@ -17,7 +17,7 @@
 namespace devserver {
 
 class CallValue {
-public:
+  public:
     enum class Kind { Text, Number };
 
     static CallValue text(const QString& value);
@@ -37,7 +37,7 @@ public:
 
     bool operator==(const CallValue&) const = default;
 
-private:
+  private:
     CallValue(Kind kind, QString value) : mKind(kind), mValue(std::move(value)) {}
     Kind mKind;
     QString mValue;
@@ -50,7 +50,7 @@ struct Call {
 
 struct CallParseResult {
     std::optional<Call> call;
-    QString error;      // why the text is not a call, when call is empty
+    QString error;           // why the text is not a call, when call is empty
     qsizetype position = 0;  // where in the text the parse gave up
 };
 
@@ -58,7 +58,9 @@ CallParseResult parseCallText(const QString& text);
 
 // The canonical call text: name, "(", every argument as its literal, joined by "," without blanks, ")".
 QString formatCallText(const QString& name, const QList<CallValue>& arguments);
-inline QString formatCallText(const Call& call) { return formatCallText(call.name, call.arguments); }
+inline QString formatCallText(const Call& call) {
+    return formatCallText(call.name, call.arguments);
+}
 
 // A text as the literal of one argument: between double quotes, every inner double quote doubled.
 QString quoteText(const QString& value);

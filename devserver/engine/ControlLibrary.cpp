@@ -46,7 +46,9 @@ void clearFaultRules(CallContext& call) {
     call.setReturnValue(0);
 }
 
-void readJournalText(CallContext& call) { call.setReturnValue(call.server().journal.toText()); }
+void readJournalText(CallContext& call) {
+    call.setReturnValue(call.server().journal.toText());
+}
 
 void resetJournalEntries(CallContext& call) {
     call.server().journal.reset();
@@ -59,8 +61,8 @@ void registerControlLibrary(FunctionRegistry& registry) {
     const QString& lib = library::kControl;
     registry.add(lib, QStringLiteral("session.push"), {ArgKind::Text, ArgKind::Text, ArgKind::Text},
                  pushSessionAnswer);
-    registry.add(lib, QStringLiteral("fault.add"), {ArgKind::Text, ArgKind::Integer, ArgKind::Text, ArgKind::Text},
-                 addFaultRule);
+    registry.add(lib, QStringLiteral("fault.add"),
+                 {ArgKind::Text, ArgKind::Integer, ArgKind::Text, ArgKind::Text}, addFaultRule);
     registry.add(lib, QStringLiteral("fault.clear"), {}, clearFaultRules);
     registry.add(lib, QStringLiteral("journal.read"), {}, readJournalText);
     registry.add(lib, QStringLiteral("journal.reset"), {}, resetJournalEntries);
@@ -69,18 +71,26 @@ void registerControlLibrary(FunctionRegistry& registry) {
 namespace control {
 
 QString pushSession(const QString& session, SessionAnswerKind kind, const QString& value) {
-    return formatCallText(QStringLiteral("session.push"),
-                          {CallValue::text(session), CallValue::text(sessionAnswerKindName(kind)), CallValue::text(value)});
+    return formatCallText(
+        QStringLiteral("session.push"),
+        {CallValue::text(session), CallValue::text(sessionAnswerKindName(kind)), CallValue::text(value)});
 }
 
 QString addFault(const QString& function, qint32 occurrence, FaultKind kind, const QString& value) {
-    return formatCallText(QStringLiteral("fault.add"), {CallValue::text(function), CallValue::number(occurrence),
-                                                        CallValue::text(faultKindName(kind)), CallValue::text(value)});
+    return formatCallText(QStringLiteral("fault.add"),
+                          {CallValue::text(function), CallValue::number(occurrence),
+                           CallValue::text(faultKindName(kind)), CallValue::text(value)});
 }
 
-QString clearFaults() { return QStringLiteral("fault.clear()"); }
-QString readJournal() { return QStringLiteral("journal.read()"); }
-QString resetJournal() { return QStringLiteral("journal.reset()"); }
+QString clearFaults() {
+    return QStringLiteral("fault.clear()");
+}
+QString readJournal() {
+    return QStringLiteral("journal.read()");
+}
+QString resetJournal() {
+    return QStringLiteral("journal.reset()");
+}
 
 }  // namespace control
 

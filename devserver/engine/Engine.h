@@ -24,7 +24,7 @@ struct CallOutcome {
 // database, keeps the journal and the faults, and answers the requests of the automation transport
 // (see platform/AutomationWire.h).
 class Engine {
-public:
+  public:
     // Opens the database file, which must exist; throws StoreError otherwise.
     Engine(const QString& databaseFile, const ServerOptions& options);
 
@@ -42,7 +42,7 @@ public:
     ServerState& state() { return mState; }
     FunctionRegistry& registry() { return mRegistry; }
 
-private:
+  private:
     CallOutcome executeControl(const QString& callText, const CallParseResult& parsed);
     CallOutcome executeWithFaults(const QString& library, const QString& callText, const Call& call);
     CallOutcome dispatch(const QString& library, const QString& callText, const Call& call);

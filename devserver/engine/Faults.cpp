@@ -16,9 +16,13 @@ constexpr KindNameTable<FaultKind, 5> kKindNames{{
 
 }  // namespace
 
-std::optional<FaultKind> faultKindFromName(const QString& name) { return kindFromName(kKindNames, name); }
+std::optional<FaultKind> faultKindFromName(const QString& name) {
+    return kindFromName(kKindNames, name);
+}
 
-QString faultKindName(FaultKind kind) { return nameOfKind(kKindNames, kind); }
+QString faultKindName(FaultKind kind) {
+    return nameOfKind(kKindNames, kind);
+}
 
 std::optional<Fault> FaultTable::take(const QString& function) {
     std::optional<Fault> due;

@@ -19,14 +19,14 @@ std::optional<FaultKind> faultKindFromName(const QString& name);
 QString faultKindName(FaultKind kind);
 
 struct Fault {
-    QString function;        // the called function's name, as in the call text
-    qint32 occurrence = 1;   // falls on the n-th call of function counted from when it was added
+    QString function;       // the called function's name, as in the call text
+    qint32 occurrence = 1;  // falls on the n-th call of function counted from when it was added
     FaultKind kind = FaultKind::Error;
     QString value;
 };
 
 class FaultTable {
-public:
+  public:
     void add(const Fault& fault) { mRules.append(Rule{fault, 0}); }
     void clear() { mRules.clear(); }
     bool isEmpty() const { return mRules.isEmpty(); }
@@ -35,7 +35,7 @@ public:
     // it are spent; the first of them (in the order they were added) is returned.
     std::optional<Fault> take(const QString& function);
 
-private:
+  private:
     struct Rule {
         Fault fault;
         qint32 callsSeen = 0;

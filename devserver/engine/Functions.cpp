@@ -28,7 +28,9 @@ CallValue& CallContext::slot(int position) const {
     return mArguments[position - 1];
 }
 
-const CallValue& CallContext::argument(int position) const { return slot(position); }
+const CallValue& CallContext::argument(int position) const {
+    return slot(position);
+}
 
 qint32 CallContext::integer(int position) const {
     const auto value = argument(position).toInt32();
@@ -36,9 +38,13 @@ qint32 CallContext::integer(int position) const {
     return *value;
 }
 
-void CallContext::setText(int position, const QString& value) { slot(position) = CallValue::text(value); }
+void CallContext::setText(int position, const QString& value) {
+    slot(position) = CallValue::text(value);
+}
 
-void CallContext::setNumber(int position, qint64 value) { slot(position) = CallValue::number(value); }
+void CallContext::setNumber(int position, qint64 value) {
+    slot(position) = CallValue::number(value);
+}
 
 void FunctionRegistry::add(const QString& library, const QString& function, const QList<ArgKind>& arguments,
                            Handler handler) {

@@ -17,7 +17,7 @@ enum class ArgKind { Text, Integer, Number };
 // The call under way, as a handler sees it. Positions count from 1, as in the call text. The kinds
 // of the arguments have been checked against the function's ArgKinds before the handler runs.
 class CallContext {
-public:
+  public:
     CallContext(ServerState& server, QList<CallValue>& arguments) : mServer(server), mArguments(arguments) {}
 
     ServerState& server() const { return mServer; }
@@ -38,7 +38,7 @@ public:
     qint32 zarnError() const { return mZarnError; }
     const QString& returnValue() const { return mReturnValue; }
 
-private:
+  private:
     CallValue& slot(int position) const;
     ServerState& mServer;
     QList<CallValue>& mArguments;
@@ -55,16 +55,17 @@ struct FunctionSpec {
 
 // The server's functions by library and name, each with its exact arguments.
 class FunctionRegistry {
-public:
+  public:
     // Registering a function twice is a programming error and throws std::logic_error.
-    void add(const QString& library, const QString& function, const QList<ArgKind>& arguments, Handler handler);
+    void add(const QString& library, const QString& function, const QList<ArgKind>& arguments,
+             Handler handler);
     bool hasLibrary(const QString& library) const { return mLibraries.contains(library); }
     const FunctionSpec* find(const QString& library, const QString& function) const;
 
     // 0 when the arguments fit the function; otherwise kErrorArgumentCount or kErrorArgumentKind.
     static qint32 checkArguments(const FunctionSpec& spec, const QList<CallValue>& arguments);
 
-private:
+  private:
     QHash<QString, QHash<QString, FunctionSpec>> mLibraries;
 };
 

@@ -28,9 +28,13 @@ void InProcessAutomation::end(const QString& why) {
     mEndedBecause = why;
 }
 
-void InProcessAutomation::setFirstSetting(qint32 value) { live().setNumericSetting(1, value); }
+void InProcessAutomation::setFirstSetting(qint32 value) {
+    live().setNumericSetting(1, value);
+}
 
-void InProcessAutomation::setSecondSetting(qint32 value) { live().setNumericSetting(2, value); }
+void InProcessAutomation::setSecondSetting(qint32 value) {
+    live().setNumericSetting(2, value);
+}
 
 qint32 InProcessAutomation::zarnError() {
     live();

@@ -11,7 +11,7 @@ namespace devserver {
 // process would be gone (a dropped connection, a crash, after quit) every member throws
 // platform::AutomationError, and the engine is closed so that an open transaction is rolled back.
 class InProcessAutomation : public platform::AutomationObject {
-public:
+  public:
     // Throws platform::AutomationError 429 when the database cannot be opened.
     InProcessAutomation(const QString& databaseFile, const ServerOptions& options);
 
@@ -26,7 +26,7 @@ public:
     void quit() override;
     qint32 execute(const QString& library, const QString& callText) override;
 
-private:
+  private:
     Engine& live();
     void end(const QString& why);
 

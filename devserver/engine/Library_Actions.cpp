@@ -12,8 +12,8 @@
 #include "engine/ServerSettings.h"
 #include "engine/ServerState.h"
 #include "engine/SessionWindows.h"
-#include "engine/WindowApplication.h"
 #include "engine/Store.h"
+#include "engine/WindowApplication.h"
 
 namespace devserver {
 

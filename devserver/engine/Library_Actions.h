@@ -26,7 +26,6 @@ struct ServerState;
 
 void registerActionsLibrary(FunctionRegistry& registry);
 
-
 // One column of a table's layout as the server's dictionary gives it.
 struct LayoutColumn {
     QString name;

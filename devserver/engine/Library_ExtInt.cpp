@@ -20,8 +20,8 @@ void initDllExtInt(CallContext& call) {
 }  // namespace
 
 void registerExtIntLibrary(FunctionRegistry& registry) {
-    registry.add(library::kExtInt, QStringLiteral("init.dllextint"), {ArgKind::Integer, ArgKind::Integer, ArgKind::Text},
-                 initDllExtInt);
+    registry.add(library::kExtInt, QStringLiteral("init.dllextint"),
+                 {ArgKind::Integer, ArgKind::Integer, ArgKind::Text}, initDllExtInt);
 }
 
 }  // namespace devserver

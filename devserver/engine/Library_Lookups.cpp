@@ -141,8 +141,7 @@ void getLabelSet(CallContext& call) {
                                        {"leng", set.requestValue(record, "leng")},
                                        {"lhgt", set.requestValue(record, "lhgt")},
                                        {"desc", QString()}};
-        const auto variant =
-            pickLabelVariant(variants.at(i), values["leng"].toInt(), values["lhgt"].toInt());
+        const auto variant = pickLabelVariant(variants.at(i), values["leng"].toInt(), values["lhgt"].toInt());
         if (variant) {
             values["leng"] = QString::number(variant->length).rightJustified(3, QLatin1Char('0'));
             values["lhgt"] = QString::number(variant->height).rightJustified(3, QLatin1Char('0'));
@@ -208,11 +207,12 @@ void getTablefieldSet(CallContext& call) {
         names << name;
         keys.append({name.left(2), name.mid(2, 3), name.mid(5, 3), rtrim(name.mid(kTableLength))});
     }
-    Statement statement(store,
-                        "SELECT r.key, t.pacd, t.cdom, t.mand, t.rfpa, max(t.dept, 1), t.iniv FROM json_each(?1) r "
-                        "JOIN qxlmd422 t ON t.cpac = json_extract(r.value, '$[0]') "
-                        "AND t.cmod = json_extract(r.value, '$[1]') AND t.flno = json_extract(r.value, '$[2]') "
-                        "AND t.fdnm = json_extract(r.value, '$[3]')");
+    Statement statement(
+        store,
+        "SELECT r.key, t.pacd, t.cdom, t.mand, t.rfpa, max(t.dept, 1), t.iniv FROM json_each(?1) r "
+        "JOIN qxlmd422 t ON t.cpac = json_extract(r.value, '$[0]') "
+        "AND t.cmod = json_extract(r.value, '$[1]') AND t.flno = json_extract(r.value, '$[2]') "
+        "AND t.fdnm = json_extract(r.value, '$[3]')");
     statement.bind(1, keyArray(keys));
     QList<QHash<QString, QString>> replies;
     replies.reserve(names.size());
@@ -321,7 +321,8 @@ void getCombinedFields(CallContext& call) {
 
 // get.tablefield.info(package, module, number, version, release, customization, field, then the
 // outputs): 8 domain package, 9 domain code, 10 mandatory (1), 11 label code, 12 reference package,
-// 13 elements (1 for a plain field, whose depth is 0), 14 active (2: an inactive field, which the editor refuses), 15 always 0, 16 initial value.
+// 13 elements (1 for a plain field, whose depth is 0), 14 active (2: an inactive field, which the editor
+// refuses), 15 always 0, 16 initial value.
 void getTablefieldInfo(CallContext& call) {
     Store& store = call.server().store;
     const auto row =
@@ -459,23 +460,25 @@ void answerSessionRow(CallContext& call, const std::optional<Row>& row, int firs
 
 // get.session.vrc(package, module, session, mode, vrc, main table, form type, script module, script).
 void getSessionVrc(CallContext& call) {
-    answerSessionRow(call,
-                     firstRow(call.server().store,
-                              "SELECT vers, rele, cust, mpac, mmod, mfln, ftyp, cmop, cprs FROM qxlmd200 WHERE "
-                              "cpac = ? AND cmod = ? AND cses = ?",
-                              keyTexts(call, 1, 3)),
-                     5, 6);
+    answerSessionRow(
+        call,
+        firstRow(call.server().store,
+                 "SELECT vers, rele, cust, mpac, mmod, mfln, ftyp, cmop, cprs FROM qxlmd200 WHERE "
+                 "cpac = ? AND cmod = ? AND cses = ?",
+                 keyTexts(call, 1, 3)),
+        5, 6);
 }
 
 // get.session.info(package, module, session, version, release, customization, main table, form
 // type, script module, script).
 void getSessionInfo(CallContext& call) {
-    answerSessionRow(call,
-                     firstRow(call.server().store,
-                              "SELECT mpac, mmod, mfln, ftyp, cmop, cprs FROM qxlmd200 WHERE cpac = ? AND cmod = ? "
-                              "AND cses = ? AND vers = ? AND rele = ? AND cust = ?",
-                              keyTexts(call, 1, 6)),
-                     7, 3);
+    answerSessionRow(
+        call,
+        firstRow(call.server().store,
+                 "SELECT mpac, mmod, mfln, ftyp, cmop, cprs FROM qxlmd200 WHERE cpac = ? AND cmod = ? "
+                 "AND cses = ? AND vers = ? AND rele = ? AND cust = ?",
+                 keyTexts(call, 1, 6)),
+        7, 3);
 }
 
 // check.form.type(language, package, module, form, vrc): 0 when the form exists in this version and
@@ -504,8 +507,9 @@ void checkFormType(CallContext& call) {
 // get.group.labels(language, package, code, tab width, frame, tab): the frame text comes back in the
 // fifth argument and the tab text in the sixth.
 void getGroupLabels(CallContext& call) {
-    const auto label = groupLabelOf(
-        labelVariants(call.server().store, keyText(call, 1), keyText(call, 2), keyText(call, 3)), call.integer(4));
+    const auto label =
+        groupLabelOf(labelVariants(call.server().store, keyText(call, 1), keyText(call, 2), keyText(call, 3)),
+                     call.integer(4));
     if (!label) {
         call.setReturnValue(kNotFound);
         return;

@@ -244,7 +244,7 @@ struct FetchedCell {
 struct FetchedRows {
     QList<RenderedColumn> columns;
     int lengthFactor = 1;
-    qsizetype width = 0;  // of one record, at most
+    qsizetype width = 0;             // of one record, at most
     std::vector<FetchedCell> cells;  // row after row
     qsizetype count() const { return columns.isEmpty() ? 0 : qsizetype(cells.size()) / columns.size(); }
 };
@@ -254,8 +254,10 @@ namespace {
 // A value too wide for its column fails the query when it starts, before any block goes out.
 void checkWidth(const FetchedCell& cell, const RenderedColumn& column, int lengthFactor) {
     std::array<char, 24> digits;
-    const qsizetype used = cell.isNumber ? returnedLength(decimal(cell.number, digits)) : returnedLength(cell.text);
-    if (used > qsizetype(column.width) * (column.multibyte ? lengthFactor : 1)) throw FetchError{kFetchValueTooWide};
+    const qsizetype used =
+        cell.isNumber ? returnedLength(decimal(cell.number, digits)) : returnedLength(cell.text);
+    if (used > qsizetype(column.width) * (column.multibyte ? lengthFactor : 1))
+        throw FetchError{kFetchValueTooWide};
 }
 
 std::shared_ptr<const FetchedRows> readRows(Store& store, const QueryText& query) {

@@ -6,7 +6,7 @@ namespace {
 
 // A cursor over one text; every reader skips blanks before its token.
 class Reader {
-public:
+  public:
     explicit Reader(const QString& text) : mText(text) {}
 
     bool atEnd() {
@@ -54,10 +54,8 @@ public:
         return number;
     }
 
-private:
-    static bool isNameStart(QChar c) {
-        return c.unicode() < 128 && (c.isLetter() || c == QLatin1Char('_'));
-    }
+  private:
+    static bool isNameStart(QChar c) { return c.unicode() < 128 && (c.isLetter() || c == QLatin1Char('_')); }
     static bool isNameChar(QChar c) { return isNameStart(c) || (c.unicode() < 128 && c.isDigit()); }
     void skipBlanks() {
         while (mPos < mText.size() && mText[mPos] == QLatin1Char(' ')) ++mPos;
@@ -105,7 +103,8 @@ std::optional<IndexCondition> indexCondition(Reader& reader) {
     if (!index || !index->startsWith(QLatin1String("_index"))) return std::nullopt;
     bool ok = false;
     const int number = index->mid(6).toInt(&ok);
-    if (!ok || number < 1 || !reader.take(QLatin1Char('=')) || !reader.take(QLatin1Char('{'))) return std::nullopt;
+    if (!ok || number < 1 || !reader.take(QLatin1Char('=')) || !reader.take(QLatin1Char('{')))
+        return std::nullopt;
     IndexCondition condition{*table, number, {}};
     do {
         const auto value = reader.value();
@@ -123,7 +122,8 @@ bool parseWhere(const QString& where, QueryText& query) {
     // A reference comes first when the first column is followed by REFERS.
     if (probe.column() && probe.takeWord(QStringLiteral("REFERS"))) {
         const auto from = reader.column();
-        if (!reader.takeWord(QStringLiteral("REFERS")) || !reader.takeWord(QStringLiteral("TO"))) return false;
+        if (!reader.takeWord(QStringLiteral("REFERS")) || !reader.takeWord(QStringLiteral("TO")))
+            return false;
         const auto target = reader.name();
         if (!target || !reader.takeWord(QStringLiteral("AND"))) return false;
         query.reference = Reference{*from, *target};
@@ -134,7 +134,8 @@ bool parseWhere(const QString& where, QueryText& query) {
 
 }  // namespace
 
-QueryParse parseQueryText(const QString& fields, const QString& tables, const QString& where, const QString& order) {
+QueryParse parseQueryText(const QString& fields, const QString& tables, const QString& where,
+                          const QString& order) {
     const auto readColumn = [](Reader& r) { return r.column(); };
     QueryText query;
     auto fieldList = list<ColumnRef>(fields, false, readColumn);

@@ -55,7 +55,8 @@ struct QueryParse {
     QString error;  // why the texts do not parse, when query is empty
 };
 
-QueryParse parseQueryText(const QString& fields, const QString& tables, const QString& where, const QString& order);
+QueryParse parseQueryText(const QString& fields, const QString& tables, const QString& where,
+                          const QString& order);
 
 // The rows of a started query as read (Library_SamMain.cpp): a fetch renders the records it hands
 // over, no more.

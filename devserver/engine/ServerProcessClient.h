@@ -9,7 +9,7 @@ namespace devserver {
 // A plain client of the calvoro-devserver process for tests and benchmarks: starts it, sends one
 // request frame at a time and waits for the reply. Not the editor's automation layer.
 class ServerProcessClient {
-public:
+  public:
     ServerProcessClient() = default;
     ~ServerProcessClient();
     ServerProcessClient(const ServerProcessClient&) = delete;
@@ -27,7 +27,7 @@ public:
 
     QProcess& process() { return mProcess; }
 
-private:
+  private:
     std::optional<QJsonObject> takeReply();
     QProcess mProcess;
     QByteArray mBuffer;

@@ -11,7 +11,8 @@ namespace {
 
 std::optional<QString> settingValue(Store& store, const QString& name) {
     const auto value = store.selectValue(
-        QStringLiteral("SELECT value FROM %1 WHERE name = ?1").arg(QLatin1String(ServerSettings::kTable)), {name});
+        QStringLiteral("SELECT value FROM %1 WHERE name = ?1").arg(QLatin1String(ServerSettings::kTable)),
+        {name});
     if (!value || value->isNull()) return std::nullopt;
     return value->toString();
 }

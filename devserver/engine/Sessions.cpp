@@ -20,7 +20,9 @@ std::optional<SessionAnswerKind> sessionAnswerKindFromName(const QString& name) 
     return kindFromName(kKindNames, name);
 }
 
-QString sessionAnswerKindName(SessionAnswerKind kind) { return nameOfKind(kKindNames, kind); }
+QString sessionAnswerKindName(SessionAnswerKind kind) {
+    return nameOfKind(kKindNames, kind);
+}
 
 std::optional<SessionAnswer> SessionScript::take(const QString& session) {
     for (qsizetype i = 0; i < mAnswers.size(); ++i) {

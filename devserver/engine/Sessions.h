@@ -26,7 +26,7 @@ struct SessionAnswer {
 };
 
 class SessionScript {
-public:
+  public:
     void push(const SessionAnswer& answer) { mAnswers.append(answer); }
     void clear() { mAnswers.clear(); }
     qsizetype size() const { return mAnswers.size(); }
@@ -35,7 +35,7 @@ public:
     // the session then answers as cancelled.
     std::optional<SessionAnswer> take(const QString& session);
 
-private:
+  private:
     QList<SessionAnswer> mAnswers;
 };
 

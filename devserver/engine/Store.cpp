@@ -200,8 +200,8 @@ QString Store::lastError() const {
 Statement::Statement(Store& store, const QString& sql) : mStore(store), mSql(sql) {
     mStmt = store.takeStatement(sql);
     const QByteArray utf8 = mStmt ? QByteArray() : sql.toUtf8();
-    if (!mStmt && sqlite3_prepare_v2(store.handle(), utf8.constData(), static_cast<int>(utf8.size()),
-                                     &mStmt, nullptr) != SQLITE_OK)
+    if (!mStmt && sqlite3_prepare_v2(store.handle(), utf8.constData(), static_cast<int>(utf8.size()), &mStmt,
+                                     nullptr) != SQLITE_OK)
         raise(QStringLiteral("prepare"));
     if (!sqlite3_stmt_readonly(mStmt)) {
         try {

@@ -143,18 +143,19 @@ bool writeTempFile(const QString& name, const QString& text) {
         // What an earlier run left goes first; a link goes itself, never what it points to.
         if (::unlinkat(dir, fileName.constData(), 0) != 0 && errno != ENOENT && errno != EISDIR)
             reason = QString::fromLocal8Bit(std::strerror(errno));
-        const int fd = reason.isEmpty()
-                           ? ::openat(dir, fileName.constData(),
-                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)
-                           : -1;
+        const int fd = reason.isEmpty() ? ::openat(dir, fileName.constData(),
+                                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)
+                                        : -1;
         if (reason.isEmpty() && fd < 0) reason = QString::fromLocal8Bit(std::strerror(errno));
         if (fd >= 0) {
             const QByteArray bytes = text.toUtf8();
             for (qsizetype done = 0; done < bytes.size() && reason.isEmpty();) {
                 const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
                 if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) reason = QString::fromLocal8Bit(std::strerror(errno));
-                else done += n;
+                if (n <= 0)
+                    reason = QString::fromLocal8Bit(std::strerror(errno));
+                else
+                    done += n;
             }
             if (::close(fd) != 0 && reason.isEmpty()) reason = QString::fromLocal8Bit(std::strerror(errno));
         }

@@ -567,7 +567,6 @@ struct RecordsBefore {
     }
 };
 
-
 }  // namespace
 
 int32_t mCLIP_HighestIndex(const QString& kind) {
@@ -606,10 +605,11 @@ bool mCLIP_ParseClipboardText(const QString& text, QString& why) {
         return false;
     }
     for (const Staged& staged : reader.elements)
-        if (staged.group ? !valuesFit(gCLIP_GroupRows(), staged.g,
-                                      QStringLiteral("the group \"%1\"").arg(staged.g.sLabelCode.trimmed()), why)
-                         : !valuesFit(gCLIP_FieldRows(), staged.f,
-                                      QStringLiteral("the field \"%1\"").arg(staged.f.sFieldName.trimmed()), why))
+        if (staged.group
+                ? !valuesFit(gCLIP_GroupRows(), staged.g,
+                             QStringLiteral("the group \"%1\"").arg(staged.g.sLabelCode.trimmed()), why)
+                : !valuesFit(gCLIP_FieldRows(), staged.f,
+                             QStringLiteral("the field \"%1\"").arg(staged.f.sFieldName.trimmed()), why))
             return false;
     maStaged = std::move(reader.elements);
     msStagedFormKey = reader.formKey;

@@ -49,8 +49,8 @@ ClipId idOf(MemberLink link) {
 // The tag is the member's name in lower case unless its row spells it otherwise.
 template <class Record>
 ClipRow<Record> rowOf(const RecordMember<Record>& member) {
-    const QString tag = member.clipTag ? QString::fromLatin1(member.clipTag)
-                                       : QString::fromLatin1(member.name).toLower();
+    const QString tag =
+        member.clipTag ? QString::fromLatin1(member.clipTag) : QString::fromLatin1(member.name).toLower();
     return {tag, member.pointer, idOf(member.link)};
 }
 

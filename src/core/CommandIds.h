@@ -50,9 +50,9 @@ constexpr std::string_view commandName(CommandId id) {
 // the name of an id (anything else fails to compile).
 struct Command {
     CommandId id;
-    constexpr Command(CommandId i) : id(i) {}  // NOLINT: an id is a command
+    constexpr Command(CommandId i) : id(i) {}                // NOLINT: an id is a command
     consteval Command(const char* name) : id(idOf(name)) {}  // NOLINT: a checked literal is too
-    constexpr operator CommandId() const { return id; }  // NOLINT
+    constexpr operator CommandId() const { return id; }      // NOLINT
 
   private:
     static consteval CommandId idOf(std::string_view name) {

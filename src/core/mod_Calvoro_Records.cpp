@@ -47,15 +47,11 @@ void runStep(const std::function<void()>& step) {
 }
 
 void disableMenuItem(CommandId name) {
-    runStep([&] {
-        gCALV_Bindings().disableMenuItem(name);
-    });
+    runStep([&] { gCALV_Bindings().disableMenuItem(name); });
 }
 
 void disableToolbarButton(CommandId key) {
-    runStep([&] {
-        gCALV_Bindings().disableToolbarButton(key);
-    });
+    runStep([&] { gCALV_Bindings().disableToolbarButton(key); });
 }
 
 void showOutOfResources() {
@@ -74,7 +70,8 @@ void markOutOfResources() {
 void warnGroupSlotsShort() {
     if (!gbOutOfResourcesShown) showOutOfResources();
     markOutOfResources();
-    for (const CommandId id : {cmd::mnuEInsertGroup, cmd::mnuEInsertField, cmd::mnuInsertPicture, cmd::mnuOGenerateForm})
+    for (const CommandId id :
+         {cmd::mnuEInsertGroup, cmd::mnuEInsertField, cmd::mnuInsertPicture, cmd::mnuOGenerateForm})
         disableMenuItem(id);
     for (const CommandId id : {cmd::mnuEInsertGroup, cmd::mnuEInsertField, cmd::mnuInsertPicture})
         disableToolbarButton(id);

@@ -1,10 +1,10 @@
 #pragma once
-#include "core/CommandIds.h"
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <vector>
+#include "core/CommandIds.h"
 
 #include "core/mod_Enumerate.h"
 #include "platform/Hooks.h"

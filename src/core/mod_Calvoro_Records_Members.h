@@ -118,8 +118,8 @@ struct RecordMember {
     // character may reach the record by any other way either.
     bool asciiOnly = false;
     ClipPlace clip = ClipPlace::After;
-    int clipOrder = 0;               // for ClipPlace::Line and ClipPlace::Position, from 1
-    const char* clipTag = nullptr;   // the tag when it is not the name in lower case
+    int clipOrder = 0;              // for ClipPlace::Line and ClipPlace::Position, from 1
+    const char* clipTag = nullptr;  // the tag when it is not the name in lower case
     MemberLink link = MemberLink::None;
 
     MemberType type() const { return static_cast<MemberType>(pointer.index()); }

@@ -11,7 +11,9 @@ namespace {
 
 qint64 gPreviousTick = 0;
 
-QString logPath(const QString& name) { return gsBaseDir + QStringLiteral("/log/") + name; }
+QString logPath(const QString& name) {
+    return gsBaseDir + QStringLiteral("/log/") + name;
+}
 
 // Copy replacing the target; a missing source leaves the target as it was.
 void copyOver(const QString& from, const QString& to) {
@@ -43,7 +45,8 @@ bool gGLOB_WriteLog(const QString& text) {
     const QIODevice::OpenMode mode =
         QIODevice::WriteOnly | (firstOfRun ? QIODevice::Truncate : QIODevice::Append);
     const QString line = QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" (") +
-                         intervalText(now - gPreviousTick) + QStringLiteral(") - ") + text + QStringLiteral("\r\n");
+                         intervalText(now - gPreviousTick) + QStringLiteral(") - ") + text +
+                         QStringLiteral("\r\n");
     gPreviousTick = now;
     if (!file.open(mode)) return firstOfRun;
     const QByteArray bytes = line.toUtf8();
@@ -52,4 +55,6 @@ bool gGLOB_WriteLog(const QString& text) {
     return firstOfRun || (written && file.error() == QFileDevice::NoError);
 }
 
-void gGLOB_ResetLog() { gPreviousTick = 0; }
+void gGLOB_ResetLog() {
+    gPreviousTick = 0;
+}

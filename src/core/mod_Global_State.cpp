@@ -11,9 +11,9 @@ int16_t giLengthFactor = 1;
 bool gbStylesheetWritten = false;
 
 void gGLOB_ResetRunState() {
-    for (QString* s : {&gsPackage, &gsModule, &gsFormCode, &gsFormKeyLanguage, &gsLinkedLanguage, &gsFormLanguage,
-                       &gsUserLanguage, &gsVersion, &gsRelease, &gsCustomization, &gsTableName, &gsAccessMode,
-                       &gsFormDescription, &gsBaseDir})
+    for (QString* s : {&gsPackage, &gsModule, &gsFormCode, &gsFormKeyLanguage, &gsLinkedLanguage,
+                       &gsFormLanguage, &gsUserLanguage, &gsVersion, &gsRelease, &gsCustomization,
+                       &gsTableName, &gsAccessMode, &gsFormDescription, &gsBaseDir})
         s->clear();
     giFormType = 0;
     gbLogging = gbNewLog = gbMessageShowing = gbModified = gbStylesheetWritten = false;

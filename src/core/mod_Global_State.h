@@ -20,11 +20,11 @@ extern int16_t giFormType;
 extern QString gsAccessMode;  // one letter
 extern QString gsFormDescription;
 
-extern QString gsBaseDir;     // the base folder: logs, tmp, help live below it
-extern bool gbLogging;        // logging is on for this run
-extern bool gbNewLog;         // the next log line starts a new log file
-extern bool gbMessageShowing;  // a box of the message service is open
-extern bool gbModified;       // unsaved changes
+extern QString gsBaseDir;       // the base folder: logs, tmp, help live below it
+extern bool gbLogging;          // logging is on for this run
+extern bool gbNewLog;           // the next log line starts a new log file
+extern bool gbMessageShowing;   // a box of the message service is open
+extern bool gbModified;         // unsaved changes
 extern int16_t giLengthFactor;  // server's length factor of multibyte columns
 // The debug view wrote its stylesheet in this run: the exit removes the debug files then.
 extern bool gbStylesheetWritten;

@@ -22,7 +22,8 @@ void mREG_ShowWarning() {
         gGLOB_WriteLog(kWarning);
         return;
     }
-    platform::dialogs().messageBox(kWarning, platform::BoxStyle::OkOnly | platform::BoxStyle::Exclamation, kTitle);
+    platform::dialogs().messageBox(kWarning, platform::BoxStyle::OkOnly | platform::BoxStyle::Exclamation,
+                                   kTitle);
 }
 
 // A key of the only hive there is. Opening never creates it.

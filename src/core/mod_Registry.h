@@ -21,7 +21,8 @@ qint32 gREG_GetDword(qint32 hive, const QString& key, const QString& valueName, 
 
 // The text of a string setting (up to its first NUL), or the default when the key or a string
 // value of that name is missing. An empty string value gives the empty text.
-QString gREG_GetString(qint32 hive, const QString& key, const QString& valueName, const QString& defaultValue);
+QString gREG_GetString(qint32 hive, const QString& key, const QString& valueName,
+                       const QString& defaultValue);
 
 // Creates the key path when missing and writes the value. False when nothing was written; the
 // warning box has then been shown, except for an empty key path.

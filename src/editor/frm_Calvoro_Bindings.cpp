@@ -1,9 +1,9 @@
 // The one place where the main window's start-up ties the other units' hooks to the real services.
 // A bare window (tests) binds the hooks it relies on itself; nothing here is a do-nothing default.
-#include "properties/PropertyControlIds.h"
 #include <QAction>
 #include <QRegularExpression>
 #include <QTreeView>
+#include "properties/PropertyControlIds.h"
 
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global.h"
@@ -91,7 +91,8 @@ void bindWindowServices() {
 
 QStringList CalvoroWindowServices::unboundHooks() const {
     const QString prefix = QStringLiteral("CalvoroWindowServices::");
-    return gCVR_UnboundHooks().filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(prefix)));
+    return gCVR_UnboundHooks().filter(
+        QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(prefix)));
 }
 
 QStringList gCVR_UnboundHooks() {

@@ -420,7 +420,10 @@ std::vector<CalvoroCommand> buildTable() {
          .hidden = true,
          .handler = &frm_Calvoro::mnuHStyle_Click},
         {.id = cmd::mnuHSep1, .parent = cmd::mnuHelp, .kind = K::Separator},
-        {.id = cmd::mnuHAbout, .parent = cmd::mnuHelp, .labelCode = "qzmnu.HAbout", .handler = mnuHAbout_Click},
+        {.id = cmd::mnuHAbout,
+         .parent = cmd::mnuHelp,
+         .labelCode = "qzmnu.HAbout",
+         .handler = mnuHAbout_Click},
 
         // ---- Keys of the tree without a menu place -----------------------------------------------
         // Shift+6: the debug view of the selected node.

@@ -7,12 +7,12 @@
 #include <QList>
 #include <QString>
 
-#include "core/CommandIds.h"
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <optional>
 #include <vector>
+#include "core/CommandIds.h"
 
 class frm_Calvoro;
 
@@ -44,11 +44,11 @@ enum class ReadOnlyOff {
 
 // The kind of the tree's selected node, by its key.
 enum class NodeKind : uint8_t {
-    Root = 1,     // "g_0", the form
-    Group = 2,    // any other "g_" node
-    Field = 4,    // "f_"
-    Picture = 8,  // "p_"
-    Unknown = 16, // a key of none of these
+    Root = 1,      // "g_0", the form
+    Group = 2,     // any other "g_" node
+    Field = 4,     // "f_"
+    Picture = 8,   // "p_"
+    Unknown = 16,  // a key of none of these
 };
 
 struct NodeKinds {
@@ -80,11 +80,12 @@ struct SelectedNode {
 // How the selected node switches a command. A row of Enabling::Selection carries one; it is applied
 // in this order, so a later step wins over an earlier one.
 struct SelectionRule {
-    NodeKinds on{};         // these kinds switch the item and its button on ...
+    NodeKinds on{};                               // these kinds switch the item and its button on ...
     bool (*held)(const SelectedNode&) = nullptr;  // ... unless this holds: both then keep their state
-    NodeKinds off{};        // these kinds switch the item and its button off
+    NodeKinds off{};                              // these kinds switch the item and its button off
     NodeKinds buttonOff{};  // these kinds switch the button off and leave the item as it is
-    bool (*blocked)(const SelectedNode&) = nullptr;  // where this holds, item and button go off, whatever the kind
+    bool (*blocked)(const SelectedNode&) =
+        nullptr;  // where this holds, item and button go off, whatever the kind
 };
 
 struct CommandSwitches {
@@ -101,20 +102,20 @@ struct CalvoroCommand {
     CommandId id{};                     // its name is the menu item's; a toolbar button is keyed by it
     std::optional<CommandId> parent{};  // the menu it stands in; none for a menu of the menu bar and a key
     CommandKind kind = CommandKind::Item;
-    QString labelCode{};  // label code of the caption (its tag); empty for a separator
-    QKeySequence shortcut{};      // runs it from anywhere in the window; shown beside its caption
+    QString labelCode{};           // label code of the caption (its tag); empty for a separator
+    QKeySequence shortcut{};       // runs it from anywhere in the window; shown beside its caption
     int toolbarSlot = 0;           // 1 to 12, the button's place from the left; 0 for no button
     QString image{};               // image key of the toolbar button
     bool separatorBefore = false;  // the toolbar button begins a new group of buttons
     Enabling enabling = Enabling::Always;
-    bool (*formDataRule)() = nullptr;  // for Enabling::FormData: enabled when it returns true
+    bool (*formDataRule)() = nullptr;          // for Enabling::FormData: enabled when it returns true
     std::optional<SelectionRule> selection{};  // for Enabling::Selection: what the selected node does
-    bool toggled = false;              // one of the thirteen states kept while a child window is open
+    bool toggled = false;                      // one of the thirteen states kept while a child window is open
     ReadOnlyOff readOnly = ReadOnlyOff::None;
-    bool hidden = false;       // not shown in its menu (start-up may show it)
-    bool checkable = false;    // a view item that carries the mark of the current view
+    bool hidden = false;             // not shown in its menu (start-up may show it)
+    bool checkable = false;          // a view item that carries the mark of the current view
     QList<QKeySequence> treeKeys{};  // run it while the tree has the focus, as the tree's keys say
-    CommandHandler handler{};  // empty: the command is not built yet, so it is disabled and inert
+    CommandHandler handler{};        // empty: the command is not built yet, so it is disabled and inert
 };
 
 // The table in menu order, toolbar buttons at the rows of the items they mirror; row i holds the

@@ -77,7 +77,8 @@ void frm_Calvoro::mSetCommandState() {
     const SelectedNode node = selectedNode(s);
     for (const CommandEntry& e : commands_) {
         if (!e.command.selection) continue;
-        const CommandSwitches now = gCVR_ApplySelectionRule(*e.command.selection, node, {e.itemOn, e.buttonOn});
+        const CommandSwitches now =
+            gCVR_ApplySelectionRule(*e.command.selection, node, {e.itemOn, e.buttonOn});
         mSetItemEnabled(e.command.id, now.item);
         setButton(e.command.id, now.button);
     }

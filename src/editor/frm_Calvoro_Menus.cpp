@@ -191,7 +191,8 @@ void frm_Calvoro::buildMenus() {
                 e.item->setCheckable(c.checkable);
                 e.item->setChecked(c.checkable);
                 const CommandId id = c.id;
-                connect(e.item, &QAction::triggered, this, [this, id] { mbRunCommand(id, CommandWay::Menu); });
+                connect(e.item, &QAction::triggered, this,
+                        [this, id] { mbRunCommand(id, CommandWay::Menu); });
                 break;
             }
             case CommandKind::Separator:

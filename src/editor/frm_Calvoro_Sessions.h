@@ -2,8 +2,8 @@
 // The form started in the server's runtime, and the server's own maintenance sessions for the
 // edited form (the Tools menu). Each is one synchronous server session: the editor waits in the
 // call until the server hands control back.
-#include "core/CommandIds.h"
 #include <QString>
+#include "core/CommandIds.h"
 
 class frm_Calvoro;
 

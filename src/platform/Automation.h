@@ -15,7 +15,7 @@ struct AutomationError {
 // The members of the server's automation object that the editor uses. Every member throws
 // AutomationError when the object cannot carry it out.
 class AutomationObject {
-public:
+  public:
     virtual ~AutomationObject() = default;
     virtual void setFirstSetting(qint32 value) = 0;
     virtual void setSecondSetting(qint32 value) = 0;
@@ -31,7 +31,7 @@ constexpr qint32 kErrorCannotCreateObject = 429;
 // Creates the object registered for a class name. Throws AutomationError 429 for a class that is
 // not registered or cannot be started.
 class AutomationFactory {
-public:
+  public:
     virtual ~AutomationFactory() = default;
     virtual std::unique_ptr<AutomationObject> create(const QString& className) = 0;
 };

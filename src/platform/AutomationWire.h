@@ -8,7 +8,8 @@
 // holding one object.
 //
 // Requests (editor -> server) and their replies:
-//   {"op":"execute","library":L,"call":C}  -> {"ok":true,"result":n,"zarnError":e,"returnValue":v,"returnCall":r}
+//   {"op":"execute","library":L,"call":C}  ->
+//   {"ok":true,"result":n,"zarnError":e,"returnValue":v,"returnCall":r}
 //   {"op":"set","setting":1|2,"value":n}    -> {"ok":true}
 //   {"op":"quit"}                           -> {"ok":true}, then the server ends
 // A request the server cannot carry out answers {"ok":false,"error":n,"description":d}; the

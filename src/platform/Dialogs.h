@@ -18,7 +18,7 @@ constexpr int PointerHourglass = 11;
 // Every modal question, input and status text goes through here, so that tests can script the
 // answers and fail on any box they did not expect.
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     // style = buttons + icon + default button; an empty title shows the application's title.
     virtual int messageBox(const QString& prompt, int style, const QString& title) = 0;

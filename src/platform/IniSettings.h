@@ -9,7 +9,7 @@ namespace platform {
 // Keys are sections named by their whole path; a key exists when a section lies at or below it,
 // so the file holds only keys that carry values or have no sub-keys.
 class IniMachineSettings : public MachineSettings {
-public:
+  public:
     explicit IniMachineSettings(const QString& filePath);
     bool keyExists(const QString& key) const override;
     bool createKey(const QString& key) override;
@@ -19,13 +19,13 @@ public:
     QStringList subKeys(const QString& key) const override;
     QStringList valueNames(const QString& key) const override;
 
-private:
+  private:
     ini::File file_;
 };
 
 // One section per application and section name; values are texts.
 class IniUserSettings : public UserSettings {
-public:
+  public:
     explicit IniUserSettings(const QString& filePath);
     QString value(const QString& app, const QString& section, const QString& key,
                   const QString& defaultValue = {}) const override;
@@ -34,7 +34,7 @@ public:
                   const QString& value) override;
     bool replaceSections(const QString& app, const QList<QPair<QString, Pairs>>& sections) override;
 
-private:
+  private:
     ini::File file_;
 };
 

@@ -43,7 +43,7 @@ LaunchSpec resolveAutomationClass(const QString& className);
 // Talks to one server process. Every member sends one request and waits for its reply; while it
 // waits, the editor repaints but takes no user input.
 class ProcessAutomationObject : public AutomationObject {
-public:
+  public:
     // Starts the program; throws AutomationError 429 when it cannot be started.
     ProcessAutomationObject(const LaunchSpec& launch, const QString& className);
     // Stops the process: stdin closed, a short wait, then killed.
@@ -63,7 +63,7 @@ public:
 
     qint64 processId() const { return process_.processId(); }
 
-private:
+  private:
     QJsonObject request(const QJsonObject& message);
     QJsonObject awaitReply();
     void waitForOutput();
@@ -84,7 +84,7 @@ private:
 };
 
 class ProcessAutomationFactory : public AutomationFactory {
-public:
+  public:
     // Starts the server of a class ahead of the first create() for it, so that the process starts
     // while the editor builds its window; create() hands it out if the class table names the same
     // program and arguments then. A class that cannot be started is left for
@@ -94,7 +94,7 @@ public:
     void dropEarly() noexcept;
     std::unique_ptr<AutomationObject> create(const QString& className) override;
 
-private:
+  private:
     std::unique_ptr<ProcessAutomationObject> early_;
     LaunchSpec earlyLaunch_;
 };

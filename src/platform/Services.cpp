@@ -4,9 +4,9 @@
 
 #include "platform/Display.h"
 
-#include <QProcessEnvironment>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcessEnvironment>
 #include <stdexcept>
 
 namespace platform {
@@ -27,19 +27,43 @@ T& get(const char* what) {
 
 }  // namespace
 
-MachineSettings& machineSettings() { return get<MachineSettings>("machine settings"); }
-UserSettings& userSettings() { return get<UserSettings>("user settings"); }
-Dialogs& dialogs() { return get<Dialogs>("dialogs"); }
-AutomationFactory& automationFactory() { return get<AutomationFactory>("automation"); }
-Shell& shell() { return get<Shell>("shell"); }
-Clipboard& clipboard() { return get<Clipboard>("clipboard"); }
+MachineSettings& machineSettings() {
+    return get<MachineSettings>("machine settings");
+}
+UserSettings& userSettings() {
+    return get<UserSettings>("user settings");
+}
+Dialogs& dialogs() {
+    return get<Dialogs>("dialogs");
+}
+AutomationFactory& automationFactory() {
+    return get<AutomationFactory>("automation");
+}
+Shell& shell() {
+    return get<Shell>("shell");
+}
+Clipboard& clipboard() {
+    return get<Clipboard>("clipboard");
+}
 
-void install(std::unique_ptr<MachineSettings> s) { slot<MachineSettings>() = std::move(s); }
-void install(std::unique_ptr<UserSettings> s) { slot<UserSettings>() = std::move(s); }
-void install(std::unique_ptr<Dialogs> d) { slot<Dialogs>() = std::move(d); }
-void install(std::unique_ptr<AutomationFactory> f) { slot<AutomationFactory>() = std::move(f); }
-void install(std::unique_ptr<Shell> s) { slot<Shell>() = std::move(s); }
-void install(std::unique_ptr<Clipboard> c) { slot<Clipboard>() = std::move(c); }
+void install(std::unique_ptr<MachineSettings> s) {
+    slot<MachineSettings>() = std::move(s);
+}
+void install(std::unique_ptr<UserSettings> s) {
+    slot<UserSettings>() = std::move(s);
+}
+void install(std::unique_ptr<Dialogs> d) {
+    slot<Dialogs>() = std::move(d);
+}
+void install(std::unique_ptr<AutomationFactory> f) {
+    slot<AutomationFactory>() = std::move(f);
+}
+void install(std::unique_ptr<Shell> s) {
+    slot<Shell>() = std::move(s);
+}
+void install(std::unique_ptr<Clipboard> c) {
+    slot<Clipboard>() = std::move(c);
+}
 
 namespace {
 bool gSettingsWriteFailed = false;
@@ -79,7 +103,9 @@ qint64 tickCount() {
     return clock.elapsed() + 1;
 }
 
-void setTickSource(std::function<qint64()> source) { tickSource() = std::move(source); }
+void setTickSource(std::function<qint64()> source) {
+    tickSource() = std::move(source);
+}
 
 namespace {
 // The calvoro folder of an XDG base directory, unless a variable of our own names another.

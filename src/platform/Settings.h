@@ -23,7 +23,7 @@ struct SettingValue {
 // case-insensitive as on the original platform), each holding named typed values.
 // Every write returns false when the store cannot be written.
 class MachineSettings {
-public:
+  public:
     virtual ~MachineSettings() = default;
     virtual bool keyExists(const QString& key) const = 0;
     virtual bool createKey(const QString& key) = 0;
@@ -36,7 +36,7 @@ public:
 
 // The per-user settings store: text values under application, section and key.
 class UserSettings {
-public:
+  public:
     using Pairs = QList<QPair<QString, QString>>;
     virtual ~UserSettings() = default;
     virtual QString value(const QString& app, const QString& section, const QString& key,

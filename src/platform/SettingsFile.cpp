@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <atomic>
 #include <QSaveFile>
+#include <atomic>
 #include <optional>
 
 namespace platform::ini {

@@ -61,7 +61,7 @@ void noteUserAction();
 // changed on disk; written whole and atomically on every change, so a crash never leaves half a
 // file or loses a value set.
 class File {
-public:
+  public:
     File(QString path, QStringList comment);
     const Document& document() const;
     // The document as it stands on disk now, to be changed and committed: a write never drops what
@@ -72,7 +72,7 @@ public:
     bool commit(const Document& next);
     const QString& path() const { return path_; }
 
-private:
+  private:
     struct Stamp {
         bool exists = false;
         qint64 size = 0;

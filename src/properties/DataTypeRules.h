@@ -15,9 +15,9 @@ enum class TypeFamily : uint8_t {
 
 struct DataTypeRule {
     TypeFamily family = TypeFamily::None;
-    bool languageUnit = false;          // a language unit expression can be given
-    bool dataAlignment = true;          // the data alignment can be chosen
-    bool inputCappedByDomain = false;   // a typed maximum input length is cut to the domain's
+    bool languageUnit = false;         // a language unit expression can be given
+    bool dataAlignment = true;         // the data alignment can be chosen
+    bool inputCappedByDomain = false;  // a typed maximum input length is cut to the domain's
     bool inputLinkable() const { return family == TypeFamily::Decimal || family == TypeFamily::String; }
     bool hasFormat() const { return family == TypeFamily::Plain || family == TypeFamily::Decimal; }
 };

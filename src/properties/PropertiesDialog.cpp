@@ -18,9 +18,9 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "platform/ProgramExit.h"
 #include "platform_qt/Fonts.h"
 #include "platform_qt/mod_Global_Selection.h"
-#include "platform/ProgramExit.h"
 #include "properties/frm_Properties.h"
 #include "properties/frm_Properties_Layout.h"
 #include "server/mod_External_Actions.h"
@@ -372,7 +372,8 @@ void PropertiesDialog::selectAll(const QString& name) {
 }
 
 void PropertiesDialog::repaintLists() {
-    for (const props::ControlId& name : {ctl::cboYesValue, ctl::cboLinkedValue, ctl::cboDataAli, ctl::cboDefaultValue})
+    for (const props::ControlId& name :
+         {ctl::cboYesValue, ctl::cboLinkedValue, ctl::cboDataAli, ctl::cboDefaultValue})
         if (QWidget* w = widgets_.value(name)) w->repaint();
 }
 

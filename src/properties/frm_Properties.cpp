@@ -11,6 +11,7 @@
 #include "platform/ProgramExit.h"
 #include "platform/Services.h"
 #include "properties/PropertiesDialog.h"
+#include "properties/PropertyControlIds.h"
 #include "properties/frm_Properties_Layout.h"
 #include "properties/mod_Help_Windows.h"
 #include "properties/mod_Validation.h"
@@ -18,7 +19,6 @@
 #include "server/mod_Calvoro_Lookups.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"
 #include "server/mod_ZarnGlobal_Texts.h"
-#include "properties/PropertyControlIds.h"
 
 using props::Kind;
 
@@ -65,8 +65,12 @@ bool isInput(Kind kind) {
 
 frm_Properties::frm_Properties(PropertyWindowHost& host, bool withWidgets) : host_(host) {
     c_.define(props::gPROP_Layout());
-    c_.onReaction = [this](const props::ControlId& name, props::Reaction reaction) { onReaction(name, reaction); };
-    c_.onLostFocus = [this](const props::ControlId& lost, const props::ControlId& gained) { onLostFocus(lost, gained); };
+    c_.onReaction = [this](const props::ControlId& name, props::Reaction reaction) {
+        onReaction(name, reaction);
+    };
+    c_.onLostFocus = [this](const props::ControlId& lost, const props::ControlId& gained) {
+        onLostFocus(lost, gained);
+    };
     c_.onGotFocus = [this](const props::ControlId& gained) { onGotFocus(gained); };
     if (withWidgets) dialog_ = std::make_unique<PropertiesDialog>(*this, host.ownerWindow());
     Form_Load();
@@ -191,7 +195,8 @@ void frm_Properties::mFillCombos() {
 
 namespace {
 
-void fillFrom(props::PropertyControls& c, const std::vector<EnumValue>& values, std::initializer_list<props::ControlId> lists) {
+void fillFrom(props::PropertyControls& c, const std::vector<EnumValue>& values,
+              std::initializer_list<props::ControlId> lists) {
     for (const EnumValue& v : values) {
         if (v.sDescription.isEmpty()) continue;
         for (const props::ControlId& list : lists) c.addItem(list, v.sDescription, v.lValue);
@@ -344,7 +349,8 @@ void frm_Properties::mSetModeFromNode() {
         bool fieldChild = false;
         for (int i = 0; i < t.childCount(node) && !fieldChild; ++i)
             fieldChild = gCALV_bIsFieldKey(t.key(t.child(node, i)));
-        for (const props::ControlId& option : {ctl::optGroupAlignmentDef, ctl::optGroupAlignmentEqu, ctl::optGroupAlignmentSpec})
+        for (const props::ControlId& option :
+             {ctl::optGroupAlignmentDef, ctl::optGroupAlignmentEqu, ctl::optGroupAlignmentSpec})
             setEnabled(option, fieldChild);
         setEnabled(ctl::chkGroupInSingleOcc, !oneView);
         setEnabled(ctl::chkGroupInMultiOcc, !oneView);
@@ -356,8 +362,9 @@ void frm_Properties::mSetModeFromNode() {
         setEnabled(ctl::chkImmediateBehindPict, t.childCount(node) > 0);
     } else if (tag_ == kTagField) {
         if (oneView)
-            for (const props::ControlId& name : {ctl::chkLinkLabLenToDispLen, ctl::txtLabelLengthMO, ctl::txtLabelHeightMO,
-                                     ctl::chkFieldInMultiOcc, ctl::chkFieldInSingleOcc, ctl::cmdFieldNameZoom})
+            for (const props::ControlId& name :
+                 {ctl::chkLinkLabLenToDispLen, ctl::txtLabelLengthMO, ctl::txtLabelHeightMO,
+                  ctl::chkFieldInMultiOcc, ctl::chkFieldInSingleOcc, ctl::cmdFieldNameZoom})
                 setEnabled(name, false);
         const props::ControlId linked = ctl::cboLinkedValue;
         c_.clearItems(linked);

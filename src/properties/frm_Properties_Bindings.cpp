@@ -50,7 +50,8 @@ std::array<ModeBindings<Record>, 4> buildModes() {
     static std::vector<Binding<Record>> rows = tableRows<Record>();
     const QStringList faults = gPROP_CheckBindings<Record>(rows);
     if (!faults.isEmpty())
-        qFatal("The property window's binding table is faulty: %s", qPrintable(faults.join(QStringLiteral("; "))));
+        qFatal("The property window's binding table is faulty: %s",
+               qPrintable(faults.join(QStringLiteral("; "))));
     std::array<ModeBindings<Record>, 4> modes;
     for (const Binding<Record>& b : rows) {
         ModeBindings<Record>& m = modes[size_t(b.mode)];
@@ -77,7 +78,8 @@ QStringList gPROP_CheckBindings(std::span<Binding<Record>> rows) {
                                        b.control ? b.control->name() : QStringLiteral("(no control)"));
         if (b.control && !controls.contains(*b.control))
             faults << where + QStringLiteral(": the layout has no such control");
-        if (b.conv != Conv::None && !b.control) faults << where + QStringLiteral(": a conversion without a control");
+        if (b.conv != Conv::None && !b.control)
+            faults << where + QStringLiteral(": a conversion without a control");
         b.row = nullptr;
         if (b.member) {
             b.row = memberByPointer<Record>(*b.member);

@@ -2,10 +2,10 @@
 // entry and key handlers of the boxes, the click rules of the check boxes and the label search
 // buttons.
 #include "core/mod_Calvoro_FieldOrder.h"
-#include "properties/PropertyControlIds.h"
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global_State.h"
 #include "properties/PropertiesDialog.h"
+#include "properties/PropertyControlIds.h"
 #include "properties/frm_Properties.h"
 #include "properties/mod_Validation.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"
@@ -20,19 +20,14 @@ bool isDigit(int key) {
     return key >= '0' && key <= '9';
 }
 
-const QStringList kNumberBoxes = {ctl::txtElement,          ctl::txtLabelLengthSO,
-                                  ctl::txtLabelLengthMO,    ctl::txtLabelLenPict,
-                                  ctl::txtLabelHeightSO,    ctl::txtLabelHeightMO,
-                                  ctl::txtLabelHghtPict,    ctl::txtMaxDispLen,
-                                  ctl::txtMaxInpLen,        ctl::txtMinInpLength,
-                                  ctl::txtStartPosOfString, ctl::txtGroupCols};
-const QStringList kSearchBoxes = {ctl::txtLabelSearchString,
-                                  ctl::txtLabelSearchPict,
+const QStringList kNumberBoxes = {ctl::txtElement,       ctl::txtLabelLengthSO,    ctl::txtLabelLengthMO,
+                                  ctl::txtLabelLenPict,  ctl::txtLabelHeightSO,    ctl::txtLabelHeightMO,
+                                  ctl::txtLabelHghtPict, ctl::txtMaxDispLen,       ctl::txtMaxInpLen,
+                                  ctl::txtMinInpLength,  ctl::txtStartPosOfString, ctl::txtGroupCols};
+const QStringList kSearchBoxes = {ctl::txtLabelSearchString, ctl::txtLabelSearchPict,
                                   ctl::txtLabelSearchGroups};
-const QStringList kLengthBoxes = {ctl::txtLabelLengthSO, ctl::txtLabelLengthMO,
-                                  ctl::txtLabelLenPict};
-const QStringList kHeightBoxes = {ctl::txtLabelHeightSO, ctl::txtLabelHeightMO,
-                                  ctl::txtLabelHghtPict};
+const QStringList kLengthBoxes = {ctl::txtLabelLengthSO, ctl::txtLabelLengthMO, ctl::txtLabelLenPict};
+const QStringList kHeightBoxes = {ctl::txtLabelHeightSO, ctl::txtLabelHeightMO, ctl::txtLabelHghtPict};
 
 // Leave handlers that clear the skip-once flag and do nothing else.
 const QStringList kClearOnly = {ctl::optGroupAlignmentDef,
@@ -93,7 +88,8 @@ const SearchBox kSearches[] = {
 
 }  // namespace
 
-bool frm_Properties::mbValidate_OnLostFocus(const props::ControlId& pcCtrl, int iLevel, const QString& sType) {
+bool frm_Properties::mbValidate_OnLostFocus(const props::ControlId& pcCtrl, int iLevel,
+                                            const QString& sType) {
     const props::Control& now = c_[c_.activeControl()];
     // While the user is on Cancel nothing is checked, before the window is applied too. The flag of
     // a check that has just failed is obeyed by the leave checks only: before the window is applied
@@ -132,8 +128,8 @@ void frm_Properties::onReaction(const props::ControlId& name, props::Reaction re
             setText(ctl::txtDefaultValue, text(ctl::cboDefaultValue));
         return;
     }
-    static const QStringList rules = {ctl::chkSingleOcc, ctl::chkMultiOcc, ctl::chkShowGroupBox, ctl::chkFieldInMultiOcc,
-                                      ctl::chkViewField};
+    static const QStringList rules = {ctl::chkSingleOcc, ctl::chkMultiOcc, ctl::chkShowGroupBox,
+                                      ctl::chkFieldInMultiOcc, ctl::chkViewField};
     if (rules.contains(name))
         clickRule(name);
     else if (name == ctl::chkDependent)
@@ -225,7 +221,8 @@ void frm_Properties::normaliseNumber(const props::ControlId& name) {
     c_.setText(name, QString::number(mVAL_lValue(c_.text(name))));
 }
 
-void frm_Properties::leaveWithCheck(const props::ControlId& name, const props::ControlId&, bool clearFlagFirst) {
+void frm_Properties::leaveWithCheck(const props::ControlId& name, const props::ControlId&,
+                                    bool clearFlagFirst) {
     if (clearFlagFirst) mbSkipValidation = false;
     mbValidate_OnLostFocus(name, ValidationLevel::OwnRule, QString());
 }
@@ -275,8 +272,8 @@ void frm_Properties::onLostFocus(const props::ControlId& name, const props::Cont
         normaliseNumber(name);
         return;
     }
-    if (name == ctl::cboLabelPosition || name == ctl::txtFieldNamePict ||
-        name == ctl::txtLangUnitExpr || name == ctl::txtInpRefExpr)
+    if (name == ctl::cboLabelPosition || name == ctl::txtFieldNamePict || name == ctl::txtLangUnitExpr ||
+        name == ctl::txtInpRefExpr)
         return leaveWithCheck(name, gained, false);
     if (name == ctl::txtDisplayFormat) {
         leaveWithCheck(name, gained, false);
@@ -289,7 +286,8 @@ void frm_Properties::onLostFocus(const props::ControlId& name, const props::Cont
         return;
     }
     if (name == ctl::txtDomainPackage) {
-        if (!goesTo({ctl::cmdDomainZoom, ctl::chkNoControl, ctl::txtDomainCode})) leaveWithCheck(name, gained, false);
+        if (!goesTo({ctl::cmdDomainZoom, ctl::chkNoControl, ctl::txtDomainCode}))
+            leaveWithCheck(name, gained, false);
         return;
     }
     if (name == ctl::txtFieldName) {
@@ -299,8 +297,7 @@ void frm_Properties::onLostFocus(const props::ControlId& name, const props::Cont
         return;
     }
     if (name == ctl::cmdFieldNameZoom) {
-        if (gained != ctl::txtFieldName && !mbFieldNameValidated)
-            onLostFocus(ctl::txtFieldName, gained);
+        if (gained != ctl::txtFieldName && !mbFieldNameValidated) onLostFocus(ctl::txtFieldName, gained);
         return;
     }
     if (name == ctl::txtFieldZoomTo) {
@@ -320,7 +317,8 @@ void frm_Properties::onLostFocus(const props::ControlId& name, const props::Cont
         return;
     }
     if (name == ctl::txtGroupLabelCode) {
-        if (!goesTo({ctl::cmdGroupLabelsZoom, ctl::txtLabelSearchGroups})) leaveWithCheck(name, gained, false);
+        if (!goesTo({ctl::cmdGroupLabelsZoom, ctl::txtLabelSearchGroups}))
+            leaveWithCheck(name, gained, false);
         setText(ctl::txtLabelSearchGroups, QString());
         return;
     }
@@ -406,7 +404,7 @@ void frm_Properties::chkDependent_Click() {
     setEnabled(ctl::chkViewField, !(ticked(ctl::chkDependent) && underField));
     tick(ctl::chkOccIndependent, viewType == 1 && f->bOccIndependentViewField);
     setEnabled(ctl::chkOccIndependent, viewType == 1 && enabled(ctl::chkViewField) &&
-                                        !gCALV_bIsMainTableField(mlCurIndex) && f->bFieldInMultiOcc);
+                                           !gCALV_bIsMainTableField(mlCurIndex) && f->bFieldInMultiOcc);
 }
 
 void frm_Properties::searchButtonClick(const QString& button) {
@@ -427,6 +425,5 @@ void frm_Properties::searchButtonClick(const QString& button) {
 void frm_Properties::searchButtonLostFocus(const QString& button) {
     mbSkipValidation = false;
     for (const SearchBox& s : kSearches)
-        if (button == s.button && !(this->*s.flag))
-            c_.setText(s.box, QString());
+        if (button == s.button && !(this->*s.flag)) c_.setText(s.box, QString());
 }

@@ -1,10 +1,10 @@
 // Resolving a label code into its descriptions and sizes, finding a label by its description,
 // creating a label on the server when none exists, and loading a typed table field into the window.
 #include "core/mod_Calvoro_Records.h"
-#include "properties/PropertyControlIds.h"
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
+#include "properties/PropertyControlIds.h"
 #include "properties/frm_Properties.h"
 #include "properties/mod_Validation.h"
 #include "properties/mod_Validation_Checks.h"
@@ -101,7 +101,8 @@ int32_t frm_Properties::mlGetLabelData(bool bGetSOLabel) {
     const bool oneView = gZGLOB_IsOneViewForm();
     const int moLength = mVAL_lValue(text(ctl::txtLabelLengthMO));
     const int moHeight = mVAL_lValue(text(ctl::txtLabelHeightMO));
-    if (!text(ctl::txtDomainPackage).isEmpty() && !oneView && (moLength != soLength || moHeight != soHeight)) {
+    if (!text(ctl::txtDomainPackage).isEmpty() && !oneView &&
+        (moLength != soLength || moHeight != soHeight)) {
         int length = moLength;
         if (!ticked(ctl::chkLinkLabLenToDispLen))
             length = moLength == 0 ? 0 : std::max<int>(mCalculateFieldLength(), moLength);
@@ -269,8 +270,7 @@ void frm_Properties::mResetLabelProps() {
     setText(ctl::txtLabelHeightSO, QStringLiteral("1"));
     setText(ctl::txtLabelLengthMO, QStringLiteral("0"));
     setText(ctl::txtLabelHeightMO, QStringLiteral("1"));
-    c_.setListIndex(ctl::cboLabelPosition,
-                    c_.itemCount(ctl::cboLabelPosition) > 0 ? 0 : -1);
+    c_.setListIndex(ctl::cboLabelPosition, c_.itemCount(ctl::cboLabelPosition) > 0 ? 0 : -1);
     setCaption(ctl::lblLabelDescSOText, QString());
     setCaption(ctl::lblLabelDescMOText, QString());
 }
@@ -285,8 +285,7 @@ void frm_Properties::mResetPictLabelProps() {
     setCaption(ctl::lblLabelDescTextPict, QString());
     setText(ctl::txtLabelLenPict, QStringLiteral("0"));
     setText(ctl::txtLabelHghtPict, QStringLiteral("1"));
-    c_.setListIndex(ctl::cboLabelPosPict,
-                    c_.itemCount(ctl::cboLabelPosPict) > 0 ? 0 : -1);
+    c_.setListIndex(ctl::cboLabelPosPict, c_.itemCount(ctl::cboLabelPosPict) > 0 ? 0 : -1);
 }
 
 bool frm_Properties::mbGetTableFieldData(const QString& psFieldName) {

@@ -8,12 +8,12 @@
 #include <cstdlib>
 
 #include "core/mod_Global_State.h"
+#include "properties/PropertyControlIds.h"
 #include "properties/frm_Properties.h"
 #include "properties/frm_Properties_Bindings.h"
 #include "properties/mod_Validation.h"
 #include "properties/mod_Validation_Checks.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"
-#include "properties/PropertyControlIds.h"
 
 namespace props {
 namespace {
@@ -22,8 +22,8 @@ class Builder {
   public:
     std::vector<Control> controls;
 
-    Control& add(Kind kind, const props::ControlId& name, const props::ControlId& container, const QString& caption, int l,
-                 int t, int w, int h) {
+    Control& add(Kind kind, const props::ControlId& name, const props::ControlId& container,
+                 const QString& caption, int l, int t, int w, int h) {
         Control c;
         c.kind = kind;
         c.name = name;
@@ -36,8 +36,8 @@ class Builder {
         controls.push_back(c);
         return controls.back();
     }
-    Control& label(const props::ControlId& name, const props::ControlId& in, const QString& caption, int l, int t,
-                   int w = 2160) {
+    Control& label(const props::ControlId& name, const props::ControlId& in, const QString& caption, int l,
+                   int t, int w = 2160) {
         return add(Kind::Label, name, in, caption, l, t, w, 255);
     }
     // A value shown read-only in a bordered label.
@@ -46,31 +46,32 @@ class Builder {
         c.bordered = true;
         return c;
     }
-    Control& text(const props::ControlId& name, const props::ControlId& in, int l, int t, int w, int maxLength, int h = 315) {
+    Control& text(const props::ControlId& name, const props::ControlId& in, int l, int t, int w,
+                  int maxLength, int h = 315) {
         Control& c = add(Kind::TextBox, name, in, QString(), l, t, w, h);
         c.maxLength = maxLength;
         return c;
     }
-    Control& check(const props::ControlId& name, const props::ControlId& in, const QString& caption, int l, int t,
-                   int w = 3600) {
+    Control& check(const props::ControlId& name, const props::ControlId& in, const QString& caption, int l,
+                   int t, int w = 3600) {
         return add(Kind::CheckBox, name, in, caption, l, t, w, 285);
     }
-    Control& option(const props::ControlId& name, const props::ControlId& in, const QString& caption, int l, int t,
-                    int w = 3480) {
+    Control& option(const props::ControlId& name, const props::ControlId& in, const QString& caption, int l,
+                    int t, int w = 3480) {
         return add(Kind::Option, name, in, caption, l, t, w, 285);
     }
     Control& list(const props::ControlId& name, const props::ControlId& in, int l, int t, int w = 2400) {
         return add(Kind::List, name, in, QString(), l, t, w, 315);
     }
-    Control& button(const props::ControlId& name, const props::ControlId& in, const QString& caption, int l, int t,
-                    int w = 1140, int h = 360) {
+    Control& button(const props::ControlId& name, const props::ControlId& in, const QString& caption, int l,
+                    int t, int w = 1140, int h = 360) {
         return add(Kind::Button, name, in, caption, l, t, w, h);
     }
     Control& zoom(const props::ControlId& name, const props::ControlId& in, int l, int t) {
         return add(Kind::ZoomButton, name, in, QString(), l, t, 225, 315);
     }
-    Control& frame(const props::ControlId& name, const props::ControlId& in, const QString& caption, int l, int t, int w,
-                   int h) {
+    Control& frame(const props::ControlId& name, const props::ControlId& in, const QString& caption, int l,
+                   int t, int w, int h) {
         Control& c = add(Kind::Frame, name, in, caption, l, t, w, h);
         c.bordered = !caption.isEmpty();
         return c;
@@ -115,8 +116,7 @@ void groupFrame(Builder& b) {
     b.frame(kGroups, kWin, QString(), 100, 100, 7995, 5745).visible = false;
     b.label(ctl::lblLabelSearchGroups, kGroups, QStringLiteral("qzlmd140.lsst"), 120, 180);
     help(b.text(ctl::txtLabelSearchGroups, kGroups, 2400, 120, 3960, 0), 570, mVAL_CheckLabelSearchGroups);
-    b.button(ctl::cmdLabelSearchGroups, kGroups, QStringLiteral("qzcmd.Search"), 6480, 100,
-             1200);
+    b.button(ctl::cmdLabelSearchGroups, kGroups, QStringLiteral("qzcmd.Search"), 6480, 100, 1200);
     b.label(ctl::lblGroupLabelCode, kGroups, QStringLiteral("qzlmd140.clab"), 120, 600);
     help(b.text(ctl::txtGroupLabelCode, kGroups, 2400, 540, 2400, 17), 520, mVAL_CheckGroupLabelCode);
     b.zoom(ctl::cmdGroupLabelsZoom, kGroups, 4830, 540).usableReadOnly = true;
@@ -130,17 +130,16 @@ void groupFrame(Builder& b) {
     b.frame(alignment, kGroups, QStringLiteral("qzprop.algr"), 120, 2220, 3780, 1320);
     help(b.option(ctl::optGroupAlignmentDef, alignment, QStringLiteral("qzlmd315.alidef"), 120, 300), 430);
     help(b.option(ctl::optGroupAlignmentEqu, alignment, QStringLiteral("qzlmd315.aliequ"), 120, 630), 440);
-    help(b.option(ctl::optGroupAlignmentSpec, alignment, QStringLiteral("qzlmd315.alispec"), 120,
-             960), 510);
+    help(b.option(ctl::optGroupAlignmentSpec, alignment, QStringLiteral("qzlmd315.alispec"), 120, 960), 510);
     const props::ControlId options = ctl::fraGroupOptions;
     b.frame(options, kGroups, QStringLiteral("qzprop.opti"), 4020, 2220, 3855, 2340);
-    const CheckRow checks[] = {{ctl::chkGroupInSingleOcc, "qzprop.inso", 460}, {ctl::chkGroupInMultiOcc, "qzprop.inmo", 550},
-                               {ctl::chkShowGroupBox, "qzprop.fram", 580},     {ctl::chkCheckOnBox, "qzprop.cong", 470},
-                               {ctl::chkGrpBeside, "qzprop.besi", 530},        {ctl::chkRepeatingGroup, "qzprop.repe", 560}};
+    const CheckRow checks[] = {
+        {ctl::chkGroupInSingleOcc, "qzprop.inso", 460}, {ctl::chkGroupInMultiOcc, "qzprop.inmo", 550},
+        {ctl::chkShowGroupBox, "qzprop.fram", 580},     {ctl::chkCheckOnBox, "qzprop.cong", 470},
+        {ctl::chkGrpBeside, "qzprop.besi", 530},        {ctl::chkRepeatingGroup, "qzprop.repe", 560}};
     int top = 300;
     for (const CheckRow& row : checks) {
-        help(b.check(row.name, options, QString::fromLatin1(row.caption), 120, top, 3600),
-             row.helpId);
+        help(b.check(row.name, options, QString::fromLatin1(row.caption), 120, top, 3600), row.helpId);
         top += 330;
     }
     b.label(ctl::lblGroupCols, kGroups, QStringLiteral("qzprop.cols"), 120, 3720);
@@ -162,8 +161,8 @@ void pictureFrame(Builder& b) {
     image.bordered = true;
     help(b.check(ctl::chkSingleOccPict, kPictures, QStringLiteral("qzprop.inso"), 120, 1020, 5000), 850);
     help(b.check(ctl::chkMultiOccPict, kPictures, QStringLiteral("qzprop.inmo"), 120, 1350, 5000), 850);
-    help(b.check(ctl::chkImmediateBehindPict, kPictures, QStringLiteral("qzprop.behi"), 120, 1680,
-            5000), 850);
+    help(b.check(ctl::chkImmediateBehindPict, kPictures, QStringLiteral("qzprop.behi"), 120, 1680, 5000),
+         850);
     const props::ControlId label = ctl::fraLabelPict;
     b.frame(label, kPictures, QStringLiteral("qztab.label"), 120, 2100, 7755, 2400);
     b.label(ctl::lblLabelSearchPict, label, QStringLiteral("qzlmd140.lsst"), 120, 330);
@@ -187,8 +186,7 @@ void pictureFrame(Builder& b) {
 // The field name and element shown read-only on top of pages 2 to 7.
 void pageHeader(Builder& b, int n) {
     const int k = n - 1;
-    b.label(ctl::lblFieldName(k), page(n), QStringLiteral("qzprop.fldn"), 120, 150,
-            1800);
+    b.label(ctl::lblFieldName(k), page(n), QStringLiteral("qzprop.fldn"), 120, 150, 1800);
     b.value(ctl::lblFieldNameText(k), page(n), 2040, 120, 2760);
     b.label(ctl::lblElement(k), page(n), QStringLiteral("qzprop.elem"), 5040, 150, 1200);
     b.value(ctl::lblElementText(k), page(n), 6360, 120, 1080);
@@ -217,7 +215,8 @@ void generalPage(Builder& b) {
     help(b.value(ctl::lblTableDefaultVal, def, 2280, 300, 5160), 390);
     help(b.check(ctl::chkDefault, def, QStringLiteral("qzprop.form"), 120, 750, 2040), 390);
     // The combo box of an enumeration default covers the text box exactly.
-    help(b.text(ctl::txtDefaultValue, def, 2280, 720, 5160, 65), 411, mVAL_CheckDefaultValue).multiLine = true;
+    help(b.text(ctl::txtDefaultValue, def, 2280, 720, 5160, 65), 411, mVAL_CheckDefaultValue).multiLine =
+        true;
     b.add(Kind::Combo, ctl::cboDefaultValue, def, QString(), 2280, 720, 5160, 315);
 }
 
@@ -263,8 +262,7 @@ void dataPage(Builder& b) {
                                {ctl::chkImmediateBehind, "qzprop.behi", 880}};
     int top = 600;
     for (const CheckRow& row : checks) {
-        help(b.check(row.name, p, QString::fromLatin1(row.caption), 120, top, 5000),
-             row.helpId);
+        help(b.check(row.name, p, QString::fromLatin1(row.caption), 120, top, 5000), row.helpId);
         top += 360;
     }
     b.label(ctl::lblLinkedValue, p, QStringLiteral("qzprop.cnst"), 120, 3300);
@@ -278,20 +276,20 @@ void displayPage(Builder& b) {
     help(b.text(ctl::txtMinInpLength, p, 2400, 600, 600, 3), 320, mVAL_CheckMinInpLength);
     const props::ControlId maxInp = ctl::fraMaxInpLen;
     b.frame(maxInp, p, QStringLiteral("qzlmd301.maxi1"), 120, 1080, 3720, 960);
-    help(b.check(ctl::chkLinkMaxInpLenToDomain, maxInp, QStringLiteral("qzlmd301.link"), 120, 390,
-            2400), 230);
+    help(b.check(ctl::chkLinkMaxInpLenToDomain, maxInp, QStringLiteral("qzlmd301.link"), 120, 390, 2400),
+         230);
     help(b.text(ctl::txtMaxInpLen, maxInp, 2640, 360, 600, 3), 320, mVAL_CheckMaxInpLen);
     const props::ControlId maxDisp = ctl::fraMaxDispLen;
     b.frame(maxDisp, p, QStringLiteral("qzlmd301.maxd1"), 3960, 1080, 3720, 960);
-    help(b.check(ctl::chkLinkMaxDisplLenToDomain, maxDisp, QStringLiteral("qzlmd301.link"), 120, 390,
-            2400), 240);
+    help(b.check(ctl::chkLinkMaxDisplLenToDomain, maxDisp, QStringLiteral("qzlmd301.link"), 120, 390, 2400),
+         240);
     help(b.text(ctl::txtMaxDispLen, maxDisp, 2640, 360, 600, 3), 310, mVAL_CheckMaxDispLen);
     b.label(ctl::lblDispHeight, p, QStringLiteral("qzprop.hght"), 120, 2280);
     help(b.text(ctl::txtDispHeight, p, 2400, 2220, 600, 3), 280);
     const props::ControlId format = ctl::fraDisplayFormat;
     b.frame(format, p, QStringLiteral("qzprop.difo"), 120, 2700, 7560, 960);
-    help(b.check(ctl::chkLinkDisplFormatToDomain, format, QStringLiteral("qzlmd301.link"), 120, 390,
-            2040), 250);
+    help(b.check(ctl::chkLinkDisplFormatToDomain, format, QStringLiteral("qzlmd301.link"), 120, 390, 2040),
+         250);
     help(b.text(ctl::txtDisplayFormat, format, 2280, 360, 5160, 30), 270, mVAL_CheckDisplayFormat);
     b.label(ctl::lblDataALi, p, QStringLiteral("qzprop.adju"), 120, 3900);
     help(b.list(ctl::cboDataAli, p, 2400, 3840), 260);
@@ -303,7 +301,8 @@ void miscPage(Builder& b) {
     b.label(ctl::lblLangUnitExpr, p, QStringLiteral("qzprop.dcex"), 120, 660);
     help(b.text(ctl::txtLangUnitExpr, p, 2400, 600, 3000, 20), 790, mVAL_CheckLangUnitExpr);
     b.label(ctl::lblInpRefExpr, p, QStringLiteral("qzprop.inpc"), 120, 1080);
-    help(b.text(ctl::txtInpRefExpr, p, 2400, 1020, 5160, 65, 1080), 780, mVAL_CheckInpRefExpr).multiLine = true;
+    help(b.text(ctl::txtInpRefExpr, p, 2400, 1020, 5160, 65, 1080), 780, mVAL_CheckInpRefExpr).multiLine =
+        true;
     b.label(ctl::lblStartPosOfString, p, QStringLiteral("qzprop.sttp"), 120, 2280);
     help(b.text(ctl::txtStartPosOfString, p, 2400, 2220, 600, 3), 820, mVAL_CheckStartPosOfString);
     b.label(ctl::lblMessage, p, QStringLiteral("qzprop.cmes"), 120, 2700);
@@ -364,8 +363,7 @@ std::vector<Control> gPROP_Layout() {
     formFrame(b);
     groupFrame(b);
     pictureFrame(b);
-    Control& tabs =
-        b.add(Kind::TabStrip, ctl::tabProperties, kWin, QString(), 100, 100, 7995, 5745);
+    Control& tabs = b.add(Kind::TabStrip, ctl::tabProperties, kWin, QString(), 100, 100, 7995, 5745);
     tabs.visible = false;
     for (const char* caption : {"qztab.general", "qztab.label", "qztab.data", "qztab.display", "qztab.misc",
                                 "qztab.zoom", "qztab.appe"})
@@ -445,43 +443,106 @@ std::vector<props::Binding<GroupDefinition>> PropertyBindings::groupRows() {
     };
     return {
         // form
-        {.mode = Mode::Form, .control = ctl::chkSingleOcc, .member = &G::bGroupInSingleOcc, .conv = Conv::Tick,
+        {.mode = Mode::Form,
+         .control = ctl::chkSingleOcc,
+         .member = &G::bGroupInSingleOcc,
+         .conv = Conv::Tick,
          .save = 1},
-        {.mode = Mode::Form, .control = ctl::chkMultiOcc, .member = &G::bGroupInMultiOcc, .conv = Conv::Tick,
+        {.mode = Mode::Form,
+         .control = ctl::chkMultiOcc,
+         .member = &G::bGroupInMultiOcc,
+         .conv = Conv::Tick,
          .save = 2},
-        {.mode = Mode::Form, .control = ctl::chkRichView, .member = &G::bRichView, .conv = Conv::Tick,
-         .before = [](W& w, const G& g) { w.setEnabled(ctl::chkRichView, g.bGroupInMultiOcc); }, .save = 3},
-        {.mode = Mode::Form, .control = ctl::chkNewPage, .member = &G::bNewPage, .conv = Conv::Tick,
-         .before = [](W& w, const G& g) { w.setEnabled(ctl::chkNewPage, g.bGroupInSingleOcc); }, .save = 4},
-        {.mode = Mode::Form, .control = ctl::chkNewPageMO, .member = &G::bNewPageMO, .conv = Conv::Tick,
-         .before = [](W& w, const G& g) { w.setEnabled(ctl::chkNewPageMO, g.bGroupInMultiOcc); }, .save = 5},
-        {.mode = Mode::Form, .control = ctl::txtGroupCols, .member = &G::iGroupWidth, .conv = Conv::Text, .save = 6},
-        {.mode = Mode::Form, .control = ctl::lblSessionDescText,
+        {.mode = Mode::Form,
+         .control = ctl::chkRichView,
+         .member = &G::bRichView,
+         .conv = Conv::Tick,
+         .before = [](W& w, const G& g) { w.setEnabled(ctl::chkRichView, g.bGroupInMultiOcc); },
+         .save = 3},
+        {.mode = Mode::Form,
+         .control = ctl::chkNewPage,
+         .member = &G::bNewPage,
+         .conv = Conv::Tick,
+         .before = [](W& w, const G& g) { w.setEnabled(ctl::chkNewPage, g.bGroupInSingleOcc); },
+         .save = 4},
+        {.mode = Mode::Form,
+         .control = ctl::chkNewPageMO,
+         .member = &G::bNewPageMO,
+         .conv = Conv::Tick,
+         .before = [](W& w, const G& g) { w.setEnabled(ctl::chkNewPageMO, g.bGroupInMultiOcc); },
+         .save = 5},
+        {.mode = Mode::Form,
+         .control = ctl::txtGroupCols,
+         .member = &G::iGroupWidth,
+         .conv = Conv::Text,
+         .save = 6},
+        {.mode = Mode::Form,
+         .control = ctl::lblSessionDescText,
          .show = [](W& w, const G&) { w.setCaption(ctl::lblSessionDescText, gsFormDescription); }},
         // group
         {.mode = Mode::Group, .control = ctl::txtLabelSearchGroups, .show = clear},
-        {.mode = Mode::Group, .control = ctl::txtGroupLabelCode, .member = &G::sLabelCode, .conv = Conv::Text,
+        {.mode = Mode::Group,
+         .control = ctl::txtGroupLabelCode,
+         .member = &G::sLabelCode,
+         .conv = Conv::Text,
          .save = 1},
-        {.mode = Mode::Group, .control = ctl::optGroupAlignmentDef, .member = &G::lAlignmentGroupId, .show = alignment,
-         .save = 2, .value = [](W& w, const G&) -> std::optional<NewValue> { return qint64(w.mlGetAlignmentGroupId()); }},
-        {.mode = Mode::Group, .control = ctl::chkShowGroupBox, .member = &G::bShowGroupBox, .conv = Conv::Tick,
+        {.mode = Mode::Group,
+         .control = ctl::optGroupAlignmentDef,
+         .member = &G::lAlignmentGroupId,
+         .show = alignment,
+         .save = 2,
+         .value = [](W& w, const G&) -> std::optional<NewValue> {
+             return qint64(w.mlGetAlignmentGroupId());
+         }},
+        {.mode = Mode::Group,
+         .control = ctl::chkShowGroupBox,
+         .member = &G::bShowGroupBox,
+         .conv = Conv::Tick,
          .save = 3},
-        {.mode = Mode::Group, .control = ctl::chkCheckOnBox, .member = &G::bCheckOnGroupBox, .conv = Conv::Tick,
-         .before = [](W& w, const G& g) { w.setEnabled(ctl::chkCheckOnBox, g.bShowGroupBox); }, .save = 8},
-        {.mode = Mode::Group, .control = ctl::chkGrpBeside, .member = &G::bPlaceBeside, .conv = Conv::Tick, .save = 4},
-        {.mode = Mode::Group, .control = ctl::chkRepeatingGroup, .member = &G::bRepeatingGroup, .conv = Conv::Tick,
+        {.mode = Mode::Group,
+         .control = ctl::chkCheckOnBox,
+         .member = &G::bCheckOnGroupBox,
+         .conv = Conv::Tick,
+         .before = [](W& w, const G& g) { w.setEnabled(ctl::chkCheckOnBox, g.bShowGroupBox); },
+         .save = 8},
+        {.mode = Mode::Group,
+         .control = ctl::chkGrpBeside,
+         .member = &G::bPlaceBeside,
+         .conv = Conv::Tick,
+         .save = 4},
+        {.mode = Mode::Group,
+         .control = ctl::chkRepeatingGroup,
+         .member = &G::bRepeatingGroup,
+         .conv = Conv::Tick,
          .save = 5},
-        {.mode = Mode::Group, .control = ctl::chkGroupInSingleOcc, .member = &G::bGroupInSingleOcc,
-         .conv = Conv::Tick, .save = 6},
-        {.mode = Mode::Group, .control = ctl::chkGroupInMultiOcc, .member = &G::bGroupInMultiOcc, .conv = Conv::Tick,
+        {.mode = Mode::Group,
+         .control = ctl::chkGroupInSingleOcc,
+         .member = &G::bGroupInSingleOcc,
+         .conv = Conv::Tick,
+         .save = 6},
+        {.mode = Mode::Group,
+         .control = ctl::chkGroupInMultiOcc,
+         .member = &G::bGroupInMultiOcc,
+         .conv = Conv::Tick,
          .save = 7},
-        {.mode = Mode::Group, .control = ctl::txtGroupCols, .member = &G::iGroupWidth, .conv = Conv::Text,
-         .show = columns, .save = 9},
-        {.mode = Mode::Group, .control = ctl::lblGroupFrameDescText, .member = &G::sFrameDesc, .conv = Conv::Caption,
+        {.mode = Mode::Group,
+         .control = ctl::txtGroupCols,
+         .member = &G::iGroupWidth,
+         .conv = Conv::Text,
+         .show = columns,
+         .save = 9},
+        {.mode = Mode::Group,
+         .control = ctl::lblGroupFrameDescText,
+         .member = &G::sFrameDesc,
+         .conv = Conv::Caption,
          .save = 10},
-        {.mode = Mode::Group, .control = ctl::lblGroupTabDescText, .member = &G::sTabDesc, .conv = Conv::Caption,
+        {.mode = Mode::Group,
+         .control = ctl::lblGroupTabDescText,
+         .member = &G::sTabDesc,
+         .conv = Conv::Caption,
          .save = 11},
-        {.mode = Mode::Group, .control = ctl::txtFormNr,
+        {.mode = Mode::Group,
+         .control = ctl::txtFormNr,
          .show = [](W& w, const G&) { w.setText(ctl::txtFormNr, decimal(w.mlCurIndex + 1)); }},
         {.mode = Mode::Group, .show = labelData},
     };
@@ -506,7 +567,8 @@ std::vector<props::Binding<FieldDefinition>> PropertyBindings::fieldRows() {
     const auto stringControl = [](W& w, const F& f) {
         const int16_t type = w.shownDataType();
         if (type != 6 && type != 11) return;
-        w.setValue(oneOf(f.lControl == 7, ctl::optStrList, f.lControl == 8, ctl::optStrCombo, ctl::optStrNormal), 1);
+        w.setValue(
+            oneOf(f.lControl == 7, ctl::optStrList, f.lControl == 8, ctl::optStrCombo, ctl::optStrNormal), 1);
     };
     const auto mandatory = [](W& w, const F& f) {
         const bool tableMandatory = f.bIsTableField && f.bTableMandatory;
@@ -546,172 +608,413 @@ std::vector<props::Binding<FieldDefinition>> PropertyBindings::fieldRows() {
     };
     return {
         // picture
-        {.mode = Mode::Picture, .control = ctl::imgIcon, .member = &F::sIconName,
+        {.mode = Mode::Picture,
+         .control = ctl::imgIcon,
+         .member = &F::sIconName,
          .show = [](W& w, const F& f) { w.loadIconPreview(f.sIconName.trimmed()); }},
-        {.mode = Mode::Picture, .control = ctl::txtFieldNamePict, .member = &F::sFieldName, .conv = Conv::Text,
+        {.mode = Mode::Picture,
+         .control = ctl::txtFieldNamePict,
+         .member = &F::sFieldName,
+         .conv = Conv::Text,
          .save = 1},
-        {.mode = Mode::Picture, .control = ctl::txtIcon, .member = &F::sIconName, .conv = Conv::Text, .save = 7},
-        {.mode = Mode::Picture, .control = ctl::chkSingleOccPict, .member = &F::bFieldInSingleOcc, .conv = Conv::Tick,
+        {.mode = Mode::Picture,
+         .control = ctl::txtIcon,
+         .member = &F::sIconName,
+         .conv = Conv::Text,
+         .save = 7},
+        {.mode = Mode::Picture,
+         .control = ctl::chkSingleOccPict,
+         .member = &F::bFieldInSingleOcc,
+         .conv = Conv::Tick,
          .save = 4},
-        {.mode = Mode::Picture, .control = ctl::chkMultiOccPict, .member = &F::bFieldInMultiOcc, .conv = Conv::Tick,
+        {.mode = Mode::Picture,
+         .control = ctl::chkMultiOccPict,
+         .member = &F::bFieldInMultiOcc,
+         .conv = Conv::Tick,
          .save = 5},
-        {.mode = Mode::Picture, .control = ctl::chkImmediateBehindPict, .member = &F::bImmediateBehind,
-         .conv = Conv::Tick, .save = 3},
-        {.mode = Mode::Picture, .control = ctl::txtLabelCodePict, .member = &F::sLabelCode, .conv = Conv::Text,
+        {.mode = Mode::Picture,
+         .control = ctl::chkImmediateBehindPict,
+         .member = &F::bImmediateBehind,
+         .conv = Conv::Tick,
+         .save = 3},
+        {.mode = Mode::Picture,
+         .control = ctl::txtLabelCodePict,
+         .member = &F::sLabelCode,
+         .conv = Conv::Text,
          .save = 2},
-        {.mode = Mode::Picture, .control = ctl::txtLabelLenPict, .member = &F::iLabelLengthSO, .conv = Conv::Text,
-         .save = 8, .value = labelLength},
-        {.mode = Mode::Picture, .control = ctl::txtLabelHghtPict, .member = &F::iLabelHeightSO, .conv = Conv::Text,
-         .save = 9, .value = labelHeight},
+        {.mode = Mode::Picture,
+         .control = ctl::txtLabelLenPict,
+         .member = &F::iLabelLengthSO,
+         .conv = Conv::Text,
+         .save = 8,
+         .value = labelLength},
+        {.mode = Mode::Picture,
+         .control = ctl::txtLabelHghtPict,
+         .member = &F::iLabelHeightSO,
+         .conv = Conv::Text,
+         .save = 9,
+         .value = labelHeight},
         // A picture's MO label is its SO label.
-        {.mode = Mode::Picture, .control = ctl::txtLabelLenPict, .member = &F::iLabelLengthMO,
-         .show = shownByAnotherRow<F>, .save = 10, .value = labelLength},
-        {.mode = Mode::Picture, .control = ctl::txtLabelHghtPict, .member = &F::iLabelHeightMO,
-         .show = shownByAnotherRow<F>, .save = 11, .value = labelHeight},
-        {.mode = Mode::Picture, .control = ctl::lblLabelDescTextPict, .member = &F::sLabelDescSO,
-         .conv = Conv::Caption, .save = 12},
-        {.mode = Mode::Picture, .control = ctl::lblLabelDescTextPict, .member = &F::sLabelDescMO,
-         .conv = Conv::Caption, .show = shownByAnotherRow<F>, .save = 13},
-        {.mode = Mode::Picture, .control = ctl::cboLabelPosPict, .member = &F::lLabelPosition, .conv = Conv::List,
+        {.mode = Mode::Picture,
+         .control = ctl::txtLabelLenPict,
+         .member = &F::iLabelLengthMO,
+         .show = shownByAnotherRow<F>,
+         .save = 10,
+         .value = labelLength},
+        {.mode = Mode::Picture,
+         .control = ctl::txtLabelHghtPict,
+         .member = &F::iLabelHeightMO,
+         .show = shownByAnotherRow<F>,
+         .save = 11,
+         .value = labelHeight},
+        {.mode = Mode::Picture,
+         .control = ctl::lblLabelDescTextPict,
+         .member = &F::sLabelDescSO,
+         .conv = Conv::Caption,
+         .save = 12},
+        {.mode = Mode::Picture,
+         .control = ctl::lblLabelDescTextPict,
+         .member = &F::sLabelDescMO,
+         .conv = Conv::Caption,
+         .show = shownByAnotherRow<F>,
+         .save = 13},
+        {.mode = Mode::Picture,
+         .control = ctl::cboLabelPosPict,
+         .member = &F::lLabelPosition,
+         .conv = Conv::List,
          .save = 6},
         // field
-        {.mode = Mode::Field, .control = ctl::txtFieldName, .member = &F::sFieldName, .conv = Conv::Text, .save = 1},
-        {.mode = Mode::Field, .control = ctl::txtElement, .member = &F::iElement, .show = showElement, .save = 2,
+        {.mode = Mode::Field,
+         .control = ctl::txtFieldName,
+         .member = &F::sFieldName,
+         .conv = Conv::Text,
+         .save = 1},
+        {.mode = Mode::Field,
+         .control = ctl::txtElement,
+         .member = &F::iElement,
+         .show = showElement,
+         .save = 2,
          .value = [](W& w, const F&) -> std::optional<NewValue> {
              return qint64(std::abs(mVAL_lValue(w.text(ctl::txtElement))));
          }},
-        {.mode = Mode::Field, .control = ctl::txtLabelSearchString,
+        {.mode = Mode::Field,
+         .control = ctl::txtLabelSearchString,
          .show = [](W& w, const F&) { w.setText(ctl::txtLabelSearchString, QString()); }},
-        {.mode = Mode::Field, .control = ctl::txtDomainPackage, .member = &F::sDomainPackage, .conv = Conv::Text,
+        {.mode = Mode::Field,
+         .control = ctl::txtDomainPackage,
+         .member = &F::sDomainPackage,
+         .conv = Conv::Text,
          .save = 3},
-        {.mode = Mode::Field, .control = ctl::txtDomainCode, .member = &F::sDomainCode, .conv = Conv::Text, .save = 4},
-        {.mode = Mode::Field, .control = ctl::cboFieldType, .member = &F::lFieldType, .conv = Conv::List, .save = 5},
-        {.mode = Mode::Field, .control = ctl::lblTableDefaultVal, .member = &F::sTableDefault,
-         .show = [](W& w, const F& f) {
-             w.setCaption(ctl::lblTableDefaultVal, w.msGetEnumDesc(f.sTableDefault.trimmed()));
-         }},
+        {.mode = Mode::Field,
+         .control = ctl::txtDomainCode,
+         .member = &F::sDomainCode,
+         .conv = Conv::Text,
+         .save = 4},
+        {.mode = Mode::Field,
+         .control = ctl::cboFieldType,
+         .member = &F::lFieldType,
+         .conv = Conv::List,
+         .save = 5},
+        {.mode = Mode::Field,
+         .control = ctl::lblTableDefaultVal,
+         .member = &F::sTableDefault,
+         .show =
+             [](W& w, const F& f) {
+                 w.setCaption(ctl::lblTableDefaultVal, w.msGetEnumDesc(f.sTableDefault.trimmed()));
+             }},
         {.mode = Mode::Field, .control = ctl::optStrNormal, .member = &F::lControl, .show = stringControl},
-        {.mode = Mode::Field, .control = ctl::optCheckbox, .member = &F::lControl,
-         .show = [](W& w, const F&) {
-             if (w.shownDataType() == 7) w.showFieldEnumeration(7);
-         },
-         .save = 37, .value = [](W& w, const F&) -> std::optional<NewValue> { return qint64(w.mlControlType()); }},
-        {.mode = Mode::Field, .control = ctl::cboYesValue, .member = &F::iYesValue, .show = shownByAnotherRow<F>,
-         .save = 35, .value = [](W& w, const F&) -> std::optional<NewValue> {
+        {.mode = Mode::Field,
+         .control = ctl::optCheckbox,
+         .member = &F::lControl,
+         .show =
+             [](W& w, const F&) {
+                 if (w.shownDataType() == 7) w.showFieldEnumeration(7);
+             },
+         .save = 37,
+         .value = [](W& w, const F&) -> std::optional<NewValue> { return qint64(w.mlControlType()); }},
+        {.mode = Mode::Field,
+         .control = ctl::cboYesValue,
+         .member = &F::iYesValue,
+         .show = shownByAnotherRow<F>,
+         .save = 35,
+         .value = [](W& w, const F&) -> std::optional<NewValue> {
              return qint64(w.miGetItemData(ctl::cboYesValue));
          }},
-        {.mode = Mode::Field, .control = ctl::chkDefault, .member = &F::bDefault, .conv = Conv::Tick,
-         .show = [](W& w, const F&) { w.showFieldDefault(w.shownDataType()); }, .save = 14},
-        {.mode = Mode::Field, .control = ctl::txtDefaultValue, .member = &F::sDefaultValue, .conv = Conv::Text,
-         .show = shownByAnotherRow<F>, .save = 28},
-        {.mode = Mode::Field, .control = ctl::chkNoControl,
+        {.mode = Mode::Field,
+         .control = ctl::chkDefault,
+         .member = &F::bDefault,
+         .conv = Conv::Tick,
+         .show = [](W& w, const F&) { w.showFieldDefault(w.shownDataType()); },
+         .save = 14},
+        {.mode = Mode::Field,
+         .control = ctl::txtDefaultValue,
+         .member = &F::sDefaultValue,
+         .conv = Conv::Text,
+         .show = shownByAnotherRow<F>,
+         .save = 28},
+        {.mode = Mode::Field,
+         .control = ctl::chkNoControl,
          .show = [](W& w, const F& f) { w.tick(ctl::chkNoControl, f.sDomainPackage.isEmpty()); }},
         {.mode = Mode::Field, .show = [](W& w, const F&) { w.mSetLabelAlignEnum(); }},
-        {.mode = Mode::Field, .control = ctl::txtLabelCode, .member = &F::sLabelCode, .conv = Conv::Text, .save = 20},
+        {.mode = Mode::Field,
+         .control = ctl::txtLabelCode,
+         .member = &F::sLabelCode,
+         .conv = Conv::Text,
+         .save = 20},
         {.mode = Mode::Field, .show = [](W& w, const F&) { w.mCheckOldField(); }},
-        {.mode = Mode::Field, .control = ctl::txtDisplayFormat, .member = &F::sDisplayFormat, .conv = Conv::Text,
+        {.mode = Mode::Field,
+         .control = ctl::txtDisplayFormat,
+         .member = &F::sDisplayFormat,
+         .conv = Conv::Text,
          .save = 6},
-        {.mode = Mode::Field, .control = ctl::chkLinkDisplFormatToDomain, .member = &F::bLinkDisplFormatToDomain,
-         .conv = Conv::Tick, .save = 7},
-        {.mode = Mode::Field, .control = ctl::txtMinInpLength, .member = &F::iMinInpLen, .conv = Conv::Text,
+        {.mode = Mode::Field,
+         .control = ctl::chkLinkDisplFormatToDomain,
+         .member = &F::bLinkDisplFormatToDomain,
+         .conv = Conv::Tick,
+         .save = 7},
+        {.mode = Mode::Field,
+         .control = ctl::txtMinInpLength,
+         .member = &F::iMinInpLen,
+         .conv = Conv::Text,
          .save = 8},
-        {.mode = Mode::Field, .control = ctl::txtMaxDispLen, .member = &F::iMaxDispLen, .conv = Conv::Text, .save = 9},
-        {.mode = Mode::Field, .control = ctl::txtDispHeight, .member = &F::iFieldHeight, .conv = Conv::Text,
+        {.mode = Mode::Field,
+         .control = ctl::txtMaxDispLen,
+         .member = &F::iMaxDispLen,
+         .conv = Conv::Text,
+         .save = 9},
+        {.mode = Mode::Field,
+         .control = ctl::txtDispHeight,
+         .member = &F::iFieldHeight,
+         .conv = Conv::Text,
          .save = 38},
-        {.mode = Mode::Field, .control = ctl::chkLinkMaxDisplLenToDomain, .member = &F::bLinkMaxDisplLenToDomain,
-         .conv = Conv::Tick, .save = 10},
-        {.mode = Mode::Field, .control = ctl::txtMaxInpLen, .member = &F::iMaxInpLen, .conv = Conv::Text, .save = 11},
-        {.mode = Mode::Field, .control = ctl::chkLinkMaxInpLenToDomain, .member = &F::bLinkMaxInpLenToDomain,
-         .conv = Conv::Tick, .save = 12},
-        {.mode = Mode::Field, .control = ctl::txtStartPosOfString, .member = &F::iStartPosOfString,
-         .conv = Conv::Text, .save = 13},
+        {.mode = Mode::Field,
+         .control = ctl::chkLinkMaxDisplLenToDomain,
+         .member = &F::bLinkMaxDisplLenToDomain,
+         .conv = Conv::Tick,
+         .save = 10},
+        {.mode = Mode::Field,
+         .control = ctl::txtMaxInpLen,
+         .member = &F::iMaxInpLen,
+         .conv = Conv::Text,
+         .save = 11},
+        {.mode = Mode::Field,
+         .control = ctl::chkLinkMaxInpLenToDomain,
+         .member = &F::bLinkMaxInpLenToDomain,
+         .conv = Conv::Tick,
+         .save = 12},
+        {.mode = Mode::Field,
+         .control = ctl::txtStartPosOfString,
+         .member = &F::iStartPosOfString,
+         .conv = Conv::Text,
+         .save = 13},
         // The field's length follows from its lengths and format.
-        {.mode = Mode::Field, .member = &F::iFieldLength, .save = 17,
-         .value = [](W& w, const F&) -> std::optional<NewValue> { return qint64(w.mCalculateFieldLength()); }},
-        {.mode = Mode::Field, .control = ctl::cboDataAli, .member = &F::iDataAli,
-         .show = [](W& w, const F&) { w.showFieldDomain(); }, .save = 40,
+        {.mode = Mode::Field,
+         .member = &F::iFieldLength,
+         .save = 17,
+         .value = [](W& w, const F&) -> std::optional<NewValue> {
+             return qint64(w.mCalculateFieldLength());
+         }},
+        {.mode = Mode::Field,
+         .control = ctl::cboDataAli,
+         .member = &F::iDataAli,
+         .show = [](W& w, const F&) { w.showFieldDomain(); },
+         .save = 40,
          .value = [](W& w, const F&) -> std::optional<NewValue> {
              if (!w.enabled(ctl::cboDataAli)) return qint64(0);
              if (const std::optional<qint64> data = w.chosenItemData(ctl::cboDataAli)) return NewValue(*data);
              return std::nullopt;
          }},
-        {.mode = Mode::Field, .control = ctl::cboLinkedValue, .member = &F::iLinkedConst,
-         .show = shownByAnotherRow<F>, .save = 36, .value = [](W& w, const F&) -> std::optional<NewValue> {
+        {.mode = Mode::Field,
+         .control = ctl::cboLinkedValue,
+         .member = &F::iLinkedConst,
+         .show = shownByAnotherRow<F>,
+         .save = 36,
+         .value = [](W& w, const F&) -> std::optional<NewValue> {
              return qint64(w.miGetItemData(ctl::cboLinkedValue));
          }},
         {.mode = Mode::Field, .show = [](W& w, const F&) { w.showFieldMultiOccLabel(); }},
-        {.mode = Mode::Field, .control = ctl::txtMessage, .member = &F::sMessage, .conv = Conv::Text, .save = 15},
-        {.mode = Mode::Field, .control = ctl::chkEchoField, .member = &F::bEchoField, .conv = Conv::Tick, .save = 16},
+        {.mode = Mode::Field,
+         .control = ctl::txtMessage,
+         .member = &F::sMessage,
+         .conv = Conv::Text,
+         .save = 15},
+        {.mode = Mode::Field,
+         .control = ctl::chkEchoField,
+         .member = &F::bEchoField,
+         .conv = Conv::Tick,
+         .save = 16},
         // A table field that its table declares mandatory is not mandatory by the form.
-        {.mode = Mode::Field, .control = ctl::chkMandatoryInput, .member = &F::bMandatoryInput, .show = mandatory,
-         .save = 18, .value = [](W& w, const F& f) -> std::optional<NewValue> {
+        {.mode = Mode::Field,
+         .control = ctl::chkMandatoryInput,
+         .member = &F::bMandatoryInput,
+         .show = mandatory,
+         .save = 18,
+         .value = [](W& w, const F& f) -> std::optional<NewValue> {
              return !(f.bIsTableField && f.bTableMandatory) && w.ticked(ctl::chkMandatoryInput);
          }},
-        {.mode = Mode::Field, .control = ctl::txtLangUnitExpr, .member = &F::sLanguageUnitExpression,
-         .conv = Conv::Text, .save = 19},
-        {.mode = Mode::Field, .control = ctl::cboFieldZoom, .member = &F::nZoomField, .conv = Conv::List, .save = 21},
-        {.mode = Mode::Field, .control = ctl::txtFieldZoomTo, .member = &F::sZoomTo, .conv = Conv::Text, .save = 22},
-        {.mode = Mode::Field, .control = ctl::txtZoomReturnField, .member = &F::sZoomReturnField, .conv = Conv::Text,
+        {.mode = Mode::Field,
+         .control = ctl::txtLangUnitExpr,
+         .member = &F::sLanguageUnitExpression,
+         .conv = Conv::Text,
+         .save = 19},
+        {.mode = Mode::Field,
+         .control = ctl::cboFieldZoom,
+         .member = &F::nZoomField,
+         .conv = Conv::List,
+         .save = 21},
+        {.mode = Mode::Field,
+         .control = ctl::txtFieldZoomTo,
+         .member = &F::sZoomTo,
+         .conv = Conv::Text,
+         .save = 22},
+        {.mode = Mode::Field,
+         .control = ctl::txtZoomReturnField,
+         .member = &F::sZoomReturnField,
+         .conv = Conv::Text,
          .save = 23},
-        {.mode = Mode::Field, .control = ctl::txtZoomToParallelMenus, .member = &F::sZoomToParallelMenus,
-         .conv = Conv::Text, .save = 24},
-        {.mode = Mode::Field, .control = ctl::txtZoomInd, .member = &F::iZoomIndex, .conv = Conv::Text, .save = 33},
-        {.mode = Mode::Field, .control = ctl::txtSearchDesc, .member = &F::sSearchField, .conv = Conv::Text,
+        {.mode = Mode::Field,
+         .control = ctl::txtZoomToParallelMenus,
+         .member = &F::sZoomToParallelMenus,
+         .conv = Conv::Text,
+         .save = 24},
+        {.mode = Mode::Field,
+         .control = ctl::txtZoomInd,
+         .member = &F::iZoomIndex,
+         .conv = Conv::Text,
+         .save = 33},
+        {.mode = Mode::Field,
+         .control = ctl::txtSearchDesc,
+         .member = &F::sSearchField,
+         .conv = Conv::Text,
          .save = 34},
-        {.mode = Mode::Field, .control = ctl::chkMultiCurrency, .member = &F::bMultiCurrency, .conv = Conv::Tick,
+        {.mode = Mode::Field,
+         .control = ctl::chkMultiCurrency,
+         .member = &F::bMultiCurrency,
+         .conv = Conv::Tick,
          .save = 25},
         // The multi-currency box's reaction writes its own element text; the record's element stands.
         {.mode = Mode::Field, .control = ctl::txtElement, .show = showElement},
         {.mode = Mode::Field, .show = [](W& w, const F&) { w.showFieldTable302(); }},
-        {.mode = Mode::Field, .control = ctl::txtInpRefExpr, .member = &F::sInpRefExpr, .conv = Conv::Text,
+        {.mode = Mode::Field,
+         .control = ctl::txtInpRefExpr,
+         .member = &F::sInpRefExpr,
+         .conv = Conv::Text,
          .save = 26},
-        {.mode = Mode::Field, .control = ctl::chkSyncField, .member = &F::bSyncField, .conv = Conv::Tick, .save = 27},
-        {.mode = Mode::Field, .control = ctl::chkDocu, .show = [](W& w, const F&) { w.showFieldDocumentation(); }},
+        {.mode = Mode::Field,
+         .control = ctl::chkSyncField,
+         .member = &F::bSyncField,
+         .conv = Conv::Tick,
+         .save = 27},
+        {.mode = Mode::Field,
+         .control = ctl::chkDocu,
+         .show = [](W& w, const F&) { w.showFieldDocumentation(); }},
         // The node's image follows the field name's kind; what is copied back after it is read after it.
-        {.mode = Mode::Field, .save = 29, .step = [](W& w, F& f) {
-             if (w.msNewNodeType == QLatin1String("label") || w.msNewNodeType == QLatin1String("ntfield"))
-                 f.nTableFieldIndex = 0;
-             w.tree().setImage(w.tree().selected(), w.msNewNodeType);
-         }},
-        {.mode = Mode::Field, .control = ctl::chkImmediateBehind, .member = &F::bImmediateBehind, .conv = Conv::Tick,
+        {.mode = Mode::Field,
+         .save = 29,
+         .step =
+             [](W& w, F& f) {
+                 if (w.msNewNodeType == QLatin1String("label") || w.msNewNodeType == QLatin1String("ntfield"))
+                     f.nTableFieldIndex = 0;
+                 w.tree().setImage(w.tree().selected(), w.msNewNodeType);
+             }},
+        {.mode = Mode::Field,
+         .control = ctl::chkImmediateBehind,
+         .member = &F::bImmediateBehind,
+         .conv = Conv::Tick,
          .save = 30},
-        {.mode = Mode::Field, .control = ctl::chkFieldInSingleOcc, .member = &F::bFieldInSingleOcc,
-         .conv = Conv::Tick, .save = 31},
-        {.mode = Mode::Field, .control = ctl::chkGrid, .member = &F::bInGrid, .conv = Conv::Tick,
-         .before = [](W& w, const F& f) { w.setEnabled(ctl::chkGrid, !gZGLOB_IsOneViewForm() && f.bFieldInMultiOcc); },
+        {.mode = Mode::Field,
+         .control = ctl::chkFieldInSingleOcc,
+         .member = &F::bFieldInSingleOcc,
+         .conv = Conv::Tick,
+         .save = 31},
+        {.mode = Mode::Field,
+         .control = ctl::chkGrid,
+         .member = &F::bInGrid,
+         .conv = Conv::Tick,
+         .before =
+             [](W& w, const F& f) {
+                 w.setEnabled(ctl::chkGrid, !gZGLOB_IsOneViewForm() && f.bFieldInMultiOcc);
+             },
          .save = 49},
-        {.mode = Mode::Field, .control = ctl::chkFieldInMultiOcc, .member = &F::bFieldInMultiOcc, .conv = Conv::Tick,
+        {.mode = Mode::Field,
+         .control = ctl::chkFieldInMultiOcc,
+         .member = &F::bFieldInMultiOcc,
+         .conv = Conv::Tick,
          .save = 32},
         // A form of one view has no view fields: their members stay.
-        {.mode = Mode::Field, .control = ctl::chkViewField, .member = &F::bIsViewField,
-         .show = [](W& w, const F&) { w.showFieldViewField(); }, .save = 41,
+        {.mode = Mode::Field,
+         .control = ctl::chkViewField,
+         .member = &F::bIsViewField,
+         .show = [](W& w, const F&) { w.showFieldViewField(); },
+         .save = 41,
          .value = [](W& w, const F&) -> std::optional<NewValue> {
              if (gZGLOB_IsOneViewForm()) return std::nullopt;
              return w.enabled(ctl::chkViewField) && w.ticked(ctl::chkViewField);
          }},
-        {.mode = Mode::Field, .control = ctl::chkOccIndependent, .member = &F::bOccIndependentViewField,
-         .show = shownByAnotherRow<F>, .save = 42, .value = [](W& w, const F&) -> std::optional<NewValue> {
+        {.mode = Mode::Field,
+         .control = ctl::chkOccIndependent,
+         .member = &F::bOccIndependentViewField,
+         .show = shownByAnotherRow<F>,
+         .save = 42,
+         .value = [](W& w, const F&) -> std::optional<NewValue> {
              if (gZGLOB_IsOneViewForm()) return std::nullopt;
              return w.ticked(ctl::chkOccIndependent);
          }},
-        {.mode = Mode::Field, .control = ctl::chkDependent, .member = &F::bDependent, .conv = Conv::Tick, .save = 43},
-        {.mode = Mode::Field, .control = ctl::chkAutoEnable, .member = &F::bAutoEnable, .conv = Conv::Tick,
+        {.mode = Mode::Field,
+         .control = ctl::chkDependent,
+         .member = &F::bDependent,
+         .conv = Conv::Tick,
+         .save = 43},
+        {.mode = Mode::Field,
+         .control = ctl::chkAutoEnable,
+         .member = &F::bAutoEnable,
+         .conv = Conv::Tick,
          .save = 39},
-        {.mode = Mode::Field, .control = ctl::cboLabelPosition, .member = &F::lLabelPosition, .conv = Conv::List,
+        {.mode = Mode::Field,
+         .control = ctl::cboLabelPosition,
+         .member = &F::lLabelPosition,
+         .conv = Conv::List,
          .save = 44},
-        {.mode = Mode::Field, .control = ctl::txtLabelHeightSO, .member = &F::iLabelHeightSO, .conv = Conv::Text,
-         .save = 46, .value = heightSO},
-        {.mode = Mode::Field, .control = ctl::txtLabelLengthSO, .member = &F::iLabelLengthSO, .conv = Conv::Text,
-         .save = 45, .value = lengthSO},
-        {.mode = Mode::Field, .control = ctl::lblLabelDescSOText, .member = &F::sLabelDescSO, .conv = Conv::Caption,
+        {.mode = Mode::Field,
+         .control = ctl::txtLabelHeightSO,
+         .member = &F::iLabelHeightSO,
+         .conv = Conv::Text,
+         .save = 46,
+         .value = heightSO},
+        {.mode = Mode::Field,
+         .control = ctl::txtLabelLengthSO,
+         .member = &F::iLabelLengthSO,
+         .conv = Conv::Text,
+         .save = 45,
+         .value = lengthSO},
+        {.mode = Mode::Field,
+         .control = ctl::lblLabelDescSOText,
+         .member = &F::sLabelDescSO,
+         .conv = Conv::Caption,
          .save = 50},
-        {.mode = Mode::Field, .control = ctl::txtLabelHeightMO, .member = &F::iLabelHeightMO, .conv = Conv::Text,
-         .save = 48, .value = heightMO},
-        {.mode = Mode::Field, .control = ctl::txtLabelLengthMO, .member = &F::iLabelLengthMO, .show = multiOccLength,
-         .save = 47, .value = lengthMO},
-        {.mode = Mode::Field, .control = ctl::lblLabelDescMOText, .member = &F::sLabelDescMO, .conv = Conv::Caption,
+        {.mode = Mode::Field,
+         .control = ctl::txtLabelHeightMO,
+         .member = &F::iLabelHeightMO,
+         .conv = Conv::Text,
+         .save = 48,
+         .value = heightMO},
+        {.mode = Mode::Field,
+         .control = ctl::txtLabelLengthMO,
+         .member = &F::iLabelLengthMO,
+         .show = multiOccLength,
+         .save = 47,
+         .value = lengthMO},
+        {.mode = Mode::Field,
+         .control = ctl::lblLabelDescMOText,
+         .member = &F::sLabelDescMO,
+         .conv = Conv::Caption,
          .save = 51},
-        {.mode = Mode::Field, .control = ctl::lblDataTypeText, .member = &F::nDomainIndex,
-         .show = [](W& w, const F& f) { w.setCaption(ctl::lblDataTypeText, gZGLOB_DomainDisplayText(f.nDomainIndex)); }},
+        {.mode = Mode::Field,
+         .control = ctl::lblDataTypeText,
+         .member = &F::nDomainIndex,
+         .show =
+             [](W& w, const F& f) {
+                 w.setCaption(ctl::lblDataTypeText, gZGLOB_DomainDisplayText(f.nDomainIndex));
+             }},
     };
 }

@@ -1,14 +1,14 @@
 // Moving through the property window and leaving it: the previous and next node of the same kind,
 // OK, Cancel and Help, the window's keys and the tab strip of the field mode.
 #include "core/mod_Calvoro_Records.h"
-#include "properties/PropertyControlIds.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
 #include "core/mod_Help.h"
-#include "properties/mod_Help_Windows.h"
 #include "platform/Services.h"
 #include "properties/PropertiesDialog.h"
+#include "properties/PropertyControlIds.h"
 #include "properties/frm_Properties.h"
+#include "properties/mod_Help_Windows.h"
 #include "properties/mod_Validation.h"
 #include "server/mod_External.h"
 #include "storage/mod_DesignDefinitions.h"
@@ -254,9 +254,7 @@ void frm_Properties::tabProperties_Click() {
             setEnabled(ctl::cmdDocuText, !(gsAccessMode == QLatin1String("r") && !available));
         }
     }
-    if (t == miCurrentTab && gsAccessMode != QLatin1String("r") &&
-        c_.visible(ctl::tabProperties))
-        doEvents();
+    if (t == miCurrentTab && gsAccessMode != QLatin1String("r") && c_.visible(ctl::tabProperties)) doEvents();
     if (t != miCurrentTab) {
         c_.setVisible(ctl::fraProperties(miCurrentTab), false);
         mEnableTabFrame(t, true);

@@ -2,10 +2,10 @@
 // captions and values; the defaults a newly chosen domain brings, the enumeration controls, the
 // field-length rule and the boxes that link a property to its source.
 #include "core/mod_Calvoro_Records.h"
-#include "properties/PropertyControlIds.h"
 #include "core/mod_Enumerate.h"
 #include "core/mod_Global_State.h"
 #include "properties/DataTypeRules.h"
+#include "properties/PropertyControlIds.h"
 #include "properties/frm_Properties.h"
 #include "properties/mod_Validation.h"
 #include "server/mod_Calvoro_Lookups.h"
@@ -39,12 +39,12 @@ void frm_Properties::mSetDomainData() {
     setEnabled(ctl::chkSegmented, false);
     const bool decimal = familyOf(T) == TypeFamily::Decimal;
     setCaption(ctl::fraMaxDispLen, gZGLOB_GetLabel(decimal ? QStringLiteral("qzlmd301.maxd2")
-                                                        : QStringLiteral("qzlmd301.maxd1")));
+                                                           : QStringLiteral("qzlmd301.maxd1")));
     setCaption(ctl::fraMaxInpLen, gZGLOB_GetLabel(decimal ? QStringLiteral("qzlmd301.maxi2")
-                                                       : QStringLiteral("qzlmd301.maxi1")));
+                                                          : QStringLiteral("qzlmd301.maxi1")));
     setCaption(ctl::chkLinkMaxDisplLenToDomain,
                gZGLOB_GetLabel(familyOf(T) == TypeFamily::Plain ? QStringLiteral("qzlmd301.link2")
-                                                          : QStringLiteral("qzlmd301.link")));
+                                                                : QStringLiteral("qzlmd301.link")));
     // Step 3: the link of the maximum input length.
     if (gPROP_DataTypeRule(T).inputLinkable() && S) {
         setEnabled(ctl::chkLinkMaxInpLenToDomain, false);
@@ -143,16 +143,16 @@ void frm_Properties::mSetDomainData() {
     if (ticked(ctl::chkLinkMaxInpLenToDomain)) {
         if (d) setText(ctl::txtMaxInpLen, number(d->iMaxInpLen));
     } else if (gPROP_DataTypeRule(T).inputCappedByDomain && mVAL_lValue(text(ctl::txtMaxInpLen)) != 0 && d) {
-        setText(ctl::txtMaxInpLen, number(std::min<int>(mVAL_lValue(text(ctl::txtMaxInpLen)), d->iMaxInpLen)));
+        setText(ctl::txtMaxInpLen,
+                number(std::min<int>(mVAL_lValue(text(ctl::txtMaxInpLen)), d->iMaxInpLen)));
     }
     // Step 12: the multi-occurrence label length follows the field length.
     if (ticked(ctl::chkLinkLabLenToDispLen)) {
-        const int n =
-            text(ctl::txtDisplayFormat).trimmed().isEmpty() ? (d ? d->iMaxDispLen : 0) : mCalculateFieldLength();
+        const int n = text(ctl::txtDisplayFormat).trimmed().isEmpty() ? (d ? d->iMaxDispLen : 0)
+                                                                      : mCalculateFieldLength();
         if (mVAL_lValue(text(ctl::txtLabelLengthMO)) != n) {
             setText(ctl::txtLabelLengthMO, number(n));
-            gVAL_ValidateControl(*this, ctl::txtLabelLengthMO, ValidationLevel::OwnRule,
-                                 QString());
+            gVAL_ValidateControl(*this, ctl::txtLabelLengthMO, ValidationLevel::OwnRule, QString());
         }
     }
     // Step 13: enumeration options.
@@ -169,7 +169,8 @@ void frm_Properties::mSetDomainData() {
         setVisible(ctl::cboDefaultValue, true);
         c_.setTabStop(ctl::txtDefaultValue, false);
     } else {
-        for (const props::ControlId& name : {ctl::optCheckbox, ctl::optListbox, ctl::optOptionset, ctl::cboYesValue})
+        for (const props::ControlId& name :
+             {ctl::optCheckbox, ctl::optListbox, ctl::optOptionset, ctl::cboYesValue})
             setEnabled(name, false);
         c_.clearItems(ctl::cboYesValue);
         setVisible(ctl::cboDefaultValue, false);
@@ -190,7 +191,8 @@ void frm_Properties::mSetDomainData() {
     }
     // Step 16: zoom inputs.
     if (familyOf(T) == TypeFamily::Enumeration) {
-        for (const props::ControlId& name : {ctl::cboFieldZoom, ctl::txtZoomInd, ctl::txtSearchDesc, ctl::cmdZoomSearchDesc})
+        for (const props::ControlId& name :
+             {ctl::cboFieldZoom, ctl::txtZoomInd, ctl::txtSearchDesc, ctl::cmdZoomSearchDesc})
             setEnabled(name, false);
     } else {
         setEnabled(ctl::cboFieldZoom, true);
@@ -224,7 +226,8 @@ void frm_Properties::mEnableFields(bool bDomainPresent) {
         const bool S = d && d->bSegmented;
         setEnabled(ctl::txtDispHeight, familyOf(T) == TypeFamily::Text);
         if (familyOf(T) == TypeFamily::Enumeration) {
-            for (const props::ControlId& name : {ctl::cboFieldZoom, ctl::txtZoomInd, ctl::txtSearchDesc, ctl::cmdZoomSearchDesc})
+            for (const props::ControlId& name :
+                 {ctl::cboFieldZoom, ctl::txtZoomInd, ctl::txtSearchDesc, ctl::cmdZoomSearchDesc})
                 setEnabled(name, false);
             const bool two = d->nNrOfConstants == 2;
             setEnabled(ctl::optCheckbox, two);
@@ -241,17 +244,21 @@ void frm_Properties::mEnableFields(bool bDomainPresent) {
                 f && (!f->sSearchField.isEmpty() || !S) && mbCurrentIsTableField && mbCurrentTableRef;
             setEnabled(ctl::txtSearchDesc, search);
             setEnabled(ctl::cmdZoomSearchDesc, search);
-            for (const props::ControlId& name : {ctl::optCheckbox, ctl::optListbox, ctl::optOptionset, ctl::cboYesValue})
+            for (const props::ControlId& name :
+                 {ctl::optCheckbox, ctl::optListbox, ctl::optOptionset, ctl::cboYesValue})
                 setEnabled(name, false);
             c_.clearItems(ctl::cboYesValue);
         }
         for (const props::ControlId& name : {ctl::optStrNormal, ctl::optStrList, ctl::optStrCombo})
             setEnabled(name, familyOf(T) == TypeFamily::String && !S);
-        setEnabled(ctl::cboLabelPosition, !text(ctl::txtLabelCode).isEmpty() && (familyOf(T) != TypeFamily::Enumeration || ticked(ctl::optListbox)));
+        setEnabled(ctl::cboLabelPosition,
+                   !text(ctl::txtLabelCode).isEmpty() &&
+                       (familyOf(T) != TypeFamily::Enumeration || ticked(ctl::optListbox)));
     } else {
         for (const props::ControlId& name :
-             {ctl::optStrNormal, ctl::optStrList, ctl::optStrCombo, ctl::optCheckbox, ctl::optListbox, ctl::optOptionset,
-              ctl::cboYesValue, ctl::cboFieldZoom, ctl::txtZoomInd, ctl::txtSearchDesc, ctl::cmdZoomSearchDesc})
+             {ctl::optStrNormal, ctl::optStrList, ctl::optStrCombo, ctl::optCheckbox, ctl::optListbox,
+              ctl::optOptionset, ctl::cboYesValue, ctl::cboFieldZoom, ctl::txtZoomInd, ctl::txtSearchDesc,
+              ctl::cmdZoomSearchDesc})
             setEnabled(name, false);
         c_.clearItems(ctl::cboYesValue);
         setEnabled(ctl::cboLabelPosition, !text(ctl::txtLabelCode).isEmpty());
@@ -318,7 +325,8 @@ void frm_Properties::chkNoControl_Click() {
         mResetDomainProps();
         if (FieldDefinition* f = fieldAt(mlCurIndex)) f->nDomainIndex = 0;
         mEnableFields(false);
-        for (const props::ControlId& name : {ctl::chkLinkLabLenToDispLen, ctl::txtLabelLengthMO, ctl::txtLabelHeightMO})
+        for (const props::ControlId& name :
+             {ctl::chkLinkLabLenToDispLen, ctl::txtLabelLengthMO, ctl::txtLabelHeightMO})
             setEnabled(name, false);
         return;
     }

@@ -11,11 +11,11 @@
 #include "core/mod_Enumerate.h"
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_State.h"
+#include "properties/PropertyControlIds.h"
 #include "properties/frm_Properties.h"
 #include "properties/frm_Properties_Bindings.h"
 #include "properties/mod_Validation.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"
-#include "properties/PropertyControlIds.h"
 
 namespace {
 
@@ -151,7 +151,8 @@ void frm_Properties::copyBack(Record& record, props::Mode mode) {
             bool& changed = changeFlag(record, member);
             std::visit(
                 [&](auto pointer) {
-                    assignAndLog(prefixOf(record), changed, record.*pointer, *value, QLatin1String(member.label));
+                    assignAndLog(prefixOf(record), changed, record.*pointer, *value,
+                                 QLatin1String(member.label));
                 },
                 member.pointer);
         }

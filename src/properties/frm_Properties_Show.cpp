@@ -8,6 +8,7 @@
 #include "core/mod_Calvoro_Records_Members.h"
 #include "core/mod_Enumerate.h"
 #include "core/mod_Global_State.h"
+#include "properties/PropertyControlIds.h"
 #include "properties/frm_Properties.h"
 #include "properties/frm_Properties_Bindings.h"
 #include "properties/mod_Validation.h"
@@ -15,7 +16,6 @@
 #include "server/mod_External.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"
 #include "storage/mod_DesignDefinitions.h"
-#include "properties/PropertyControlIds.h"
 
 namespace {
 
@@ -220,16 +220,19 @@ void frm_Properties::showFieldDomain() {
         if (enabled(ctl::cboDataAli)) c_.setText(align, msSetEnum(align, f->iDataAli));
         return;
     }
-    for (const props::ControlId& name : {ctl::optCheckbox, ctl::optListbox, ctl::optOptionset, ctl::cboYesValue, ctl::cboDataAli})
+    for (const props::ControlId& name :
+         {ctl::optCheckbox, ctl::optListbox, ctl::optOptionset, ctl::cboYesValue, ctl::cboDataAli})
         setEnabled(name, false);
     c_.clearItems(ctl::cboDataAli);
-    for (const props::ControlId& name : {ctl::optStrNormal, ctl::optStrList, ctl::optStrCombo}) setEnabled(name, false);
+    for (const props::ControlId& name : {ctl::optStrNormal, ctl::optStrList, ctl::optStrCombo})
+        setEnabled(name, false);
 }
 
 void frm_Properties::showFieldMultiOccLabel() {
     const FieldDefinition* f = fieldAt(mlCurIndex);
     if (gZGLOB_IsOneViewForm() || f->sDomainPackage.isEmpty()) {
-        for (const props::ControlId& name : {ctl::chkLinkLabLenToDispLen, ctl::txtLabelLengthMO, ctl::txtLabelHeightMO})
+        for (const props::ControlId& name :
+             {ctl::chkLinkLabLenToDispLen, ctl::txtLabelLengthMO, ctl::txtLabelHeightMO})
             setEnabled(name, false);
         return;
     }

@@ -2,9 +2,9 @@
 // that start the session and take its choice back, the icon chooser, the zoom-kind list and the
 // documentation text of a field.
 #include "core/mod_Calvoro_Records.h"
-#include "properties/PropertyControlIds.h"
 #include "core/mod_Enumerate.h"
 #include "core/mod_Global_State.h"
+#include "properties/PropertyControlIds.h"
 #include "properties/frm_Properties.h"
 #include "properties/mod_Validation.h"
 #include "properties/mod_Validation_Checks.h"
@@ -268,18 +268,21 @@ void frm_Properties::cmdLabelsZoom_Click() {
         if (code.isEmpty()) {
             setText(ctl::txtLabelCode, previous);
         } else {
-            const props::ControlId boxes[] = {ctl::txtLabelLengthSO, ctl::txtLabelLengthMO,   ctl::txtLabelHeightSO,
-                                   ctl::txtLabelHeightMO, ctl::lblLabelDescSOText, ctl::lblLabelDescMOText};
+            const props::ControlId boxes[] = {ctl::txtLabelLengthSO,   ctl::txtLabelLengthMO,
+                                              ctl::txtLabelHeightSO,   ctl::txtLabelHeightMO,
+                                              ctl::lblLabelDescSOText, ctl::lblLabelDescMOText};
             QStringList kept;
             for (const props::ControlId& box : boxes) kept << text(box);
             setText(ctl::txtLabelCode, code);
-            setText(ctl::txtLabelLengthSO, numberText(returnedColumn(layout, QStringLiteral("leng"), record)));
-            setText(ctl::txtLabelLengthMO, ticked(ctl::chkLinkLabLenToDispLen) ? number(mCalculateFieldLength())
-                                                                         : text(ctl::txtLabelLengthSO));
-            setText(ctl::txtLabelHeightSO, numberText(returnedColumn(layout, QStringLiteral("lhgt"), record)));
+            setText(ctl::txtLabelLengthSO,
+                    numberText(returnedColumn(layout, QStringLiteral("leng"), record)));
+            setText(ctl::txtLabelLengthMO, ticked(ctl::chkLinkLabLenToDispLen)
+                                               ? number(mCalculateFieldLength())
+                                               : text(ctl::txtLabelLengthSO));
+            setText(ctl::txtLabelHeightSO,
+                    numberText(returnedColumn(layout, QStringLiteral("lhgt"), record)));
             setText(ctl::txtLabelHeightMO, text(ctl::txtLabelHeightSO));
-            if (!mbValidate_OnLostFocus(ctl::txtLabelCode, ValidationLevel::OwnRule,
-                                        QString())) {
+            if (!mbValidate_OnLostFocus(ctl::txtLabelCode, ValidationLevel::OwnRule, QString())) {
                 for (int i = 0; i < 4; ++i) setText(boxes[i], kept[i]);
                 setCaption(boxes[4], kept[4]);
                 setCaption(boxes[5], kept[5]);
@@ -297,8 +300,7 @@ void frm_Properties::cmdMessageZoom_Click() {
                        QStringLiteral("cmes"))) {
         const QString code = returnedColumn(layout, QStringLiteral("cmes"), record);
         setText(ctl::txtMessage, code.isEmpty() ? previous : code);
-        if (!code.isEmpty())
-            mbValidate_OnLostFocus(ctl::txtMessage, ValidationLevel::OwnRule, QString());
+        if (!code.isEmpty()) mbValidate_OnLostFocus(ctl::txtMessage, ValidationLevel::OwnRule, QString());
     }
     setFocus(ctl::txtMessage);
 }
@@ -319,9 +321,7 @@ void frm_Properties::cmdZoomFieldZoom_Click() {
              : runZoomSession(QStringLiteral("qxlmd2500m000"), QStringLiteral("qxlmd200"), layout, record,
                               QStringLiteral("cpac ,cmod ,cses ,mpac ,mmod ,mfln"));
     if (picked) {
-        const auto column = [&](const QString& name) {
-            return returnedColumn(layout, name, record);
-        };
+        const auto column = [&](const QString& name) { return returnedColumn(layout, name, record); };
         const QString value = column("cpac") + column("cmod") + column(menu ? "cmen" : "cses");
         if (menu) {
             if (!value.trimmed().isEmpty()) setText(ctl::txtZoomToParallelMenus, column("parm"));
@@ -391,8 +391,7 @@ void frm_Properties::cmdLabelsZoomPict_Click() {
             setText(ctl::txtLabelCodePict, previous);
         } else {
             const QString description = text(ctl::lblLabelDescTextPict);
-            if (!mbValidate_OnLostFocus(ctl::txtLabelCodePict, ValidationLevel::OwnRule,
-                                        QString()))
+            if (!mbValidate_OnLostFocus(ctl::txtLabelCodePict, ValidationLevel::OwnRule, QString()))
                 setCaption(ctl::lblLabelDescTextPict, description);
         }
     }
@@ -414,8 +413,7 @@ void frm_Properties::cmdGroupLabelsZoom_Click() {
             const QString frame = text(ctl::lblGroupFrameDescText);
             const QString tab = text(ctl::lblGroupTabDescText);
             setText(ctl::txtGroupLabelCode, code);
-            if (!mbValidate_OnLostFocus(ctl::txtGroupLabelCode, ValidationLevel::OwnRule,
-                                        QString())) {
+            if (!mbValidate_OnLostFocus(ctl::txtGroupLabelCode, ValidationLevel::OwnRule, QString())) {
                 setCaption(ctl::lblGroupFrameDescText, frame);
                 setCaption(ctl::lblGroupTabDescText, tab);
             }
@@ -427,7 +425,8 @@ void frm_Properties::cmdGroupLabelsZoom_Click() {
 void frm_Properties::cmdIconZoom_Click() {
     const QString previous = text(ctl::txtIcon);
     QString icon = previous;
-    if (gEXT_SelectIcon(QStringLiteral("form_") + gsPackage, icon) == 0) setText(ctl::txtIcon, icon.trimmed());
+    if (gEXT_SelectIcon(QStringLiteral("form_") + gsPackage, icon) == 0)
+        setText(ctl::txtIcon, icon.trimmed());
     if (text(ctl::txtIcon).isEmpty()) setText(ctl::txtIcon, previous.trimmed());
     if (text(ctl::txtIcon).isEmpty()) return;
     loadIconPreview(text(ctl::txtIcon).trimmed());
@@ -445,7 +444,8 @@ void frm_Properties::imgIcon_Click() {
 void frm_Properties::cboFieldZoom_Click() {
     const QString kind = mVAL_ZoomKindName(*this);
     if (kind != msPrevFieldZoom) {
-        for (const props::ControlId& box : {ctl::txtZoomReturnField, ctl::txtFieldZoomTo, ctl::txtZoomToParallelMenus})
+        for (const props::ControlId& box :
+             {ctl::txtZoomReturnField, ctl::txtFieldZoomTo, ctl::txtZoomToParallelMenus})
             setText(box, QString());
         msPrevZoomReturnField.clear();
         msPrevFieldZoom = kind;

@@ -16,8 +16,8 @@
 #include <optional>
 
 #include "platform/Services.h"
-#include "properties/frm_Properties_Layout.h"
 #include "properties/PropertyControlIds.h"
+#include "properties/frm_Properties_Layout.h"
 
 std::vector<QPointer<QWidget>> gaSubclassedControls;
 
@@ -46,7 +46,6 @@ constexpr NamedId kPropertyWindowByTag[] = {
 };
 
 constexpr qint32 kTabIds[] = {340, 610, 860, 220, 730, 1000, 110};
-
 
 template <std::size_t N>
 std::optional<qint32> idOf(const NamedId (&table)[N], const QString& name) {
@@ -146,8 +145,7 @@ void gHELP_SetFormHelpId(QWidget* window) {
 
 void gHELP_SetTabHelpId(int16_t tab) {
     if (tab < 1 || tab > 7 || !propertyWindow()) return;
-    gHELP_SetHelpContextId(propertyWindow()->findChild<QWidget*>(ctl::tabProperties),
-                           kTabIds[tab - 1]);
+    gHELP_SetHelpContextId(propertyWindow()->findChild<QWidget*>(ctl::tabProperties), kTabIds[tab - 1]);
 }
 
 void gHELP_SetControlHelpIds() {

@@ -1,8 +1,8 @@
 #pragma once
 #include <QPointer>
-#include "properties/PropertyControlIds.h"
 #include <cstdint>
 #include <vector>
+#include "properties/PropertyControlIds.h"
 
 #include "core/mod_Help.h"
 
@@ -18,8 +18,8 @@ void gHELP_SetFormHelpId(QWidget* window);
 // Sets the id of the property window's tab strip ctl::tabProperties to the id of tab 1 to 7.
 void gHELP_SetTabHelpId(int16_t tab);
 
-// Gives the property window's controls the ids its layout declares; only the first call of a run does anything, so an
-// id changed at run time afterwards stays.
+// Gives the property window's controls the ids its layout declares; only the first call of a run does
+// anything, so an id changed at run time afterwards stays.
 void gHELP_SetControlHelpIds();
 
 // A help request on a single control of the property window: F1 (or What's This). A click asks for

@@ -6,12 +6,12 @@
 #include "core/mod_Enumerate.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
+#include "properties/PropertyControlIds.h"
 #include "properties/frm_Properties.h"
 #include "properties/mod_Validation_Checks.h"
 #include "server/mod_Calvoro_Dictionary.h"
 #include "server/mod_Calvoro_Lookups.h"
 #include "server/mod_External.h"
-#include "properties/PropertyControlIds.h"
 
 QString msPrevFieldName;
 QString msPrevDomainPackage;
@@ -87,7 +87,8 @@ void gVAL_RememberCurrentValues(frm_Properties& w, const QString& sTag) {
     msPrevFieldZoom = mVAL_ZoomKindName(w);
 }
 
-bool gVAL_ValidateControl(frm_Properties& w, const props::ControlId& pcCtrl, int iLevel, const QString& sType) {
+bool gVAL_ValidateControl(frm_Properties& w, const props::ControlId& pcCtrl, int iLevel,
+                          const QString& sType) {
     if ((iLevel & ValidationLevel::NotEmpty) && !mVAL_CheckNotEmpty(w, pcCtrl, sType)) return false;
     if ((iLevel & ValidationLevel::OwnRule) && !mVAL_ValidateByName(w, pcCtrl)) return false;
     return true;
@@ -109,8 +110,7 @@ bool mVAL_ValidateByName(frm_Properties& w, const props::ControlId& pcCtrl) {
 
 bool mVAL_bObjectExists(frm_Properties& w, const QString& controlName) {
     const props::PropertyControls& c = w.controls();
-    if (controlName == ctl::txtMessage)
-        return gCALV_bMessageExists(gsPackage, c.text(ctl::txtMessage));
+    if (controlName == ctl::txtMessage) return gCALV_bMessageExists(gsPackage, c.text(ctl::txtMessage));
     if (controlName == ctl::txtFieldZoomTo) {
         if (mVAL_ZoomKindName(w) == QLatin1String("session")) {
             if (!gCALV_bSessionExists(c.text(ctl::txtFieldZoomTo))) return false;
@@ -121,8 +121,7 @@ bool mVAL_bObjectExists(frm_Properties& w, const QString& controlName) {
         return gCALV_bMenuExists(c.text(ctl::txtFieldZoomTo), QStringLiteral("1"));
     }
     if (controlName == ctl::txtDomainCode)
-        return gCALV_bDomainExists(c.text(ctl::txtDomainPackage),
-                                   c.text(ctl::txtDomainCode));
+        return gCALV_bDomainExists(c.text(ctl::txtDomainPackage), c.text(ctl::txtDomainCode));
     return false;
 }
 
@@ -192,9 +191,7 @@ bool gVAL_ValidateFieldForm(frm_Properties& w) {
                                  ? gaFieldTypes[size_t(typeData)].sName
                                  : QString();
     const bool inputType = typeName != QLatin1String("display") && typeName != QLatin1String("display.alone");
-    const auto unlinked = [&c](const props::ControlId& link) {
-        return !c.ticked(link) && c.enabled(link);
-    };
+    const auto unlinked = [&c](const props::ControlId& link) { return !c.ticked(link) && c.enabled(link); };
     struct Step {
         props::ControlId control;
         int level;
@@ -219,8 +216,7 @@ bool gVAL_ValidateFieldForm(frm_Properties& w) {
         {ctl::txtLabelLengthSO, 1, true},
         {ctl::txtMessage, 2, true},
         {ctl::txtStartPosOfString, 1, true},
-        {ctl::txtDefaultValue, 2,
-         c.enabled(ctl::optOptionset) && c.ticked(ctl::optOptionset) && inputType},
+        {ctl::txtDefaultValue, 2, c.enabled(ctl::optOptionset) && c.ticked(ctl::optOptionset) && inputType},
     };
     for (const Step& step : steps)
         if (step.when && !w.mbValidate_OnLostFocus(step.control, step.level, QString())) return false;

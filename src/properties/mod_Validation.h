@@ -6,8 +6,8 @@
 // A check accepts (true) or refuses (false); a refusing check has shown its message, or refuses
 // silently where its rule says so. Where the focus goes after a refusal is the window's business
 // (frm_Properties::mbValidate_OnLostFocus).
-#include "properties/PropertyControls.h"
 #include <QString>
+#include "properties/PropertyControls.h"
 
 class frm_Properties;
 
@@ -38,7 +38,8 @@ extern QString msZoomSessionTable;
 void gVAL_RememberCurrentValues(frm_Properties& w, const QString& sTag);
 
 // Bit 1 of iLevel: the control's text must differ from sType; bit 2: the control's own check.
-bool gVAL_ValidateControl(frm_Properties& w, const props::ControlId& pcCtrl, int iLevel, const QString& sType);
+bool gVAL_ValidateControl(frm_Properties& w, const props::ControlId& pcCtrl, int iLevel,
+                          const QString& sType);
 bool mVAL_ValidateByName(frm_Properties& w, const props::ControlId& pcCtrl);
 bool mVAL_CheckNotEmpty(frm_Properties& w, const props::ControlId& pcCtrl, const QString& sType);
 

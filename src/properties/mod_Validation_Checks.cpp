@@ -140,8 +140,9 @@ bool mVAL_CheckDomain(frm_Properties& w, const props::ControlId&) {
         gCALV_FillDomains();
         gCALV_FillEnumSets();
         if (msPrevDomainCode.isEmpty())
-            for (const props::ControlId& link : {ctl::chkLinkDisplFormatToDomain, ctl::chkLinkMaxDisplLenToDomain,
-                                     ctl::chkLinkMaxInpLenToDomain, ctl::chkLinkLabLenToDispLen})
+            for (const props::ControlId& link :
+                 {ctl::chkLinkDisplFormatToDomain, ctl::chkLinkMaxDisplLenToDomain,
+                  ctl::chkLinkMaxInpLenToDomain, ctl::chkLinkLabLenToDispLen})
                 w.controls().setValue(link, 1);
         w.gSetDomainDefaults();
         w.mSetDomainData();
@@ -192,11 +193,13 @@ bool checkMaximum(frm_Properties& w, const props::ControlId& box, const props::C
 }  // namespace
 
 bool mVAL_CheckMaxInpLen(frm_Properties& w, const props::ControlId&) {
-    return checkMaximum(w, ctl::txtMaxInpLen, ctl::chkLinkMaxInpLenToDomain, 21, &DomainDefinition::iMaxInpLen);
+    return checkMaximum(w, ctl::txtMaxInpLen, ctl::chkLinkMaxInpLenToDomain, 21,
+                        &DomainDefinition::iMaxInpLen);
 }
 
 bool mVAL_CheckMaxDispLen(frm_Properties& w, const props::ControlId&) {
-    return checkMaximum(w, ctl::txtMaxDispLen, ctl::chkLinkMaxDisplLenToDomain, 22, &DomainDefinition::iMaxDispLen);
+    return checkMaximum(w, ctl::txtMaxDispLen, ctl::chkLinkMaxDisplLenToDomain, 22,
+                        &DomainDefinition::iMaxDispLen);
 }
 
 bool mVAL_CheckDisplayFormat(frm_Properties& w, const props::ControlId&) {
@@ -210,7 +213,8 @@ bool mVAL_CheckDisplayFormat(frm_Properties& w, const props::ControlId&) {
             const int32_t n = gEXT_FormatValue(type, format, 0, 0);
             if (n <= 0)
                 result = false;
-            else if (gPROP_DataTypeRule(type).family != TypeFamily::Decimal && ticked(w, ctl::chkLinkMaxDisplLenToDomain))
+            else if (gPROP_DataTypeRule(type).family != TypeFamily::Decimal &&
+                     ticked(w, ctl::chkLinkMaxDisplLenToDomain))
                 setText(w, ctl::txtMaxDispLen, QString::number(n));
         }
     }
@@ -220,8 +224,7 @@ bool mVAL_CheckDisplayFormat(frm_Properties& w, const props::ControlId&) {
 
 bool mVAL_CheckMessage(frm_Properties& w, const props::ControlId&) {
     const QString message = text(w, ctl::txtMessage);
-    if (!message.isEmpty() && message != msPrevMessage &&
-        !mVAL_bObjectExists(w, ctl::txtMessage)) {
+    if (!message.isEmpty() && message != msPrevMessage && !mVAL_bObjectExists(w, ctl::txtMessage)) {
         warn(3, 9, message, gsPackage);
         setText(w, ctl::txtMessage, msPrevMessage);
         return false;
@@ -351,8 +354,7 @@ bool mVAL_CheckLabelCode(frm_Properties& w, const props::ControlId&) {
     const QString code = text(w, ctl::txtLabelCode);
     if (!code.isEmpty() && code != msPrevLabelCode) {
         if (value(w, ctl::txtLabelLengthSO) == 0) setText(w, ctl::txtLabelLengthSO, QStringLiteral("20"));
-        if (value(w, ctl::txtLabelLengthMO) == 0)
-            w.controls().setValue(ctl::chkLinkLabLenToDispLen, 1);
+        if (value(w, ctl::txtLabelLengthMO) == 0) w.controls().setValue(ctl::chkLinkLabLenToDispLen, 1);
         if (w.mlGetLabelData(true) == 0) {
             setText(w, ctl::txtLabelCode, msPrevLabelCode);
             return false;
@@ -407,7 +409,8 @@ int multiOccLength(frm_Properties& w, bool lengthIsZero) {
 }
 
 // A size check acts only for a text changed against its remembered one, while a label code is set.
-bool sizeChanged(frm_Properties& w, const props::ControlId& box, const QString& remembered, const QString& code) {
+bool sizeChanged(frm_Properties& w, const props::ControlId& box, const QString& remembered,
+                 const QString& code) {
     const QString size = text(w, box);
     return !code.isEmpty() && !size.isEmpty() && size != remembered;
 }
@@ -459,7 +462,8 @@ bool mVAL_CheckLabelHeightMO(frm_Properties& w, const props::ControlId&) {
 
 namespace {
 
-bool checkPictureSize(frm_Properties& w, const props::ControlId& box, QString& remembered, const char* emptyText) {
+bool checkPictureSize(frm_Properties& w, const props::ControlId& box, QString& remembered,
+                      const char* emptyText) {
     const QString code = text(w, ctl::txtLabelCodePict).trimmed();
     if (code.isEmpty()) {
         setText(w, box, emptyText);

@@ -2,8 +2,8 @@
 // The checks of single controls of the property window, given to their controls by the layout
 // (frm_Properties_Layout.cpp). Each takes the window and the name of the control under check and accepts
 // (true) or refuses (false) after its message.
-#include "properties/PropertyControls.h"
 #include <QString>
+#include "properties/PropertyControls.h"
 
 class frm_Properties;
 

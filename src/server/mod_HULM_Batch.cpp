@@ -1,11 +1,11 @@
 // The mutation batch: records of inserts, updates and deletes of the design tables, each with its
 // kind, its lengths in the characters the server receives, and the object set of its table.
 #include "core/mod_Global_Log.h"
+#include "core/mod_ZarnInterface_Quoting.h"
 #include "platform/Services.h"
+#include "server/mod_DesignDefinitions_Pairs.h"
 #include "server/mod_External_Hulm.h"
 #include "server/mod_HULM.h"
-#include "core/mod_ZarnInterface_Quoting.h"
-#include "server/mod_DesignDefinitions_Pairs.h"
 
 QString gsHulmSet;
 QString gsKeyPrefix;

@@ -154,7 +154,8 @@ QString gZINT_CommandLineRefusal(const QString& commandLine, const QString& deve
     }
     const QString accessMode = gZINT_AccessModeOf(commandLine);
     if (std::any_of(accessMode.begin(), accessMode.end(), mZINT_IsUnsafeCharacter))
-        return QStringLiteral("The command line names no form: its access mode is a quote or a control character.");
+        return QStringLiteral(
+            "The command line names no form: its access mode is a quote or a control character.");
     return {};
 }
 

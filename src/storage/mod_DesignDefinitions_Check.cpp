@@ -49,8 +49,8 @@ QString textFault(const QString& text, int width, bool asciiOnly, const QString&
     if (width > 0 && length > width)
         return QStringLiteral("is longer than the %1 characters of %2").arg(width).arg(where);
     for (const QChar c : text) {
-        const QString code =
-            QStringLiteral("U+") + QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+        const QString code = QStringLiteral("U+") +
+                             QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
         if (c.category() == QChar::Other_Control)
             return QStringLiteral("holds the control character ") + code;
         if (asciiOnly && c.unicode() >= 128)
@@ -91,7 +91,8 @@ bool gDD_CheckValues(const Record& record, ValueFault& fault, const MemberFilter
             }
             const QString digits = QString::number(written.number);
             if (width > 0 && digits.size() > width)
-                return fail(*checked, QStringLiteral("does not fit the %1 places of %2").arg(width).arg(where));
+                return fail(*checked,
+                            QStringLiteral("does not fit the %1 places of %2").arg(width).arg(where));
             for (const RecordMember<Record>* m : column.members) {
                 if (filter && !filter(*m)) continue;
                 const MemberColumn& c = *m->column(QLatin1String(table));

@@ -17,7 +17,8 @@ TEST(BenchSupport, TheEchoFloorMovesTheServersFramesAndIsNotSlowerThanTheServer)
                             QStringLiteral("init.dllextint(0, 1, \"    \" )")};
     const auto runCalls = [&] {
         for (int i = 0; i < 20; ++i)
-            for (const QString& call : calls) ASSERT_EQ(server.execute(QStringLiteral("oqxdllextint"), call), 0);
+            for (const QString& call : calls)
+                ASSERT_EQ(server.execute(QStringLiteral("oqxdllextint"), call), 0);
     };
     runCalls();
     const QList<bench::Exchange> exchanges = server.exchanges;

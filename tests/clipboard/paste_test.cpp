@@ -387,7 +387,8 @@ TEST_F(PasteTest, HostileValuesAndGroupLinksAreRefusedBeforeAnyRecordIsMade) {
         {"element too wide", set(values, "ielement", "32767"), "the 4 places of qxlmd301.elem"},
         {"zoom kind past a byte", set(values, "nzoomfield", "999"), "qxlmd301.zoom cannot keep"},
         // Texts: too wide, control characters, characters the property window refuses in a name.
-        {"group label too wide", set(values, "slabelcode", QString(18, 'x')), "the 17 characters of qxlmd315.labl"},
+        {"group label too wide", set(values, "slabelcode", QString(18, 'x')),
+         "the 17 characters of qxlmd315.labl"},
         {"NUL in a field name", set(values, "sfieldname", QString("ab") + QChar(0) + "c"),
          "control character U+0000"},
         {"tab in a message", set(values, "smessage", "a\tb"), "control character U+0009"},

@@ -15,9 +15,9 @@
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
 #include "editor/DesignTreeModel.h"
+#include "editor/demo_fixture.h"
 #include "editor/frm_Calvoro.h"
 #include "server/mod_ZarnInterface.h"
-#include "editor/demo_fixture.h"
 #include "support/DesignTreeDump.h"
 
 namespace {
@@ -35,10 +35,11 @@ class PasteRoundTrip : public DemoWindowTest {
         gZINT_ResetState();
         gCVR_ResetWindowState();
         gGLOB_ResetCoreState();
-        gGLOB_SetMessageHandler([this](int kind, int code, int, const QString&, const QString&, const QString&) {
-            if (kind != 4) messages << QString("%1/%2").arg(kind).arg(code);
-            return kind == 0 ? int(platform::Yes) : int(platform::Ok);
-        });
+        gGLOB_SetMessageHandler(
+            [this](int kind, int code, int, const QString&, const QString&, const QString&) {
+                if (kind != 4) messages << QString("%1/%2").arg(kind).arg(code);
+                return kind == 0 ? int(platform::Yes) : int(platform::Ok);
+            });
         window = std::make_unique<frm_Calvoro>();
         window->show();
         startForEditing();
@@ -109,7 +110,8 @@ QString followUpChain(const QString& copy, int count) {
     for (int i = 0; i < count; ++i) chain += "</field>";
     QString text = QString(copy).replace(from, to - from, chain);
     const qsizetype open = text.indexOf("<cvr_id>") + 8;
-    return text.replace(open, text.indexOf("</cvr_id>") - open, mCLIP_NumberText(*mCLIP_ExpectedCheckValue(text)));
+    return text.replace(open, text.indexOf("</cvr_id>") - open,
+                        mCLIP_NumberText(*mCLIP_ExpectedCheckValue(text)));
 }
 
 // A follow-up chain starts each field where the one before ends: 40 of them pass column 255, 39 end
@@ -127,9 +129,18 @@ TEST_F(PasteRoundTrip, AFollowUpChainPastColumn255IsRefusedWholeAndOneWithinIsSt
                             .arg(gaFieldOrder.size())
                             .arg(giNrOfFields)};
         for (const FieldDefinition& f : gaFields)
-            out << QString("%1 %2 %3 %4 %5").arg(f.lFieldId).arg(f.nOmod).arg(f.iFieldXPos).arg(f.lNextField).arg(f.sNodeKey);
+            out << QString("%1 %2 %3 %4 %5")
+                       .arg(f.lFieldId)
+                       .arg(f.nOmod)
+                       .arg(f.iFieldXPos)
+                       .arg(f.lNextField)
+                       .arg(f.sNodeKey);
         for (const GroupDefinition& g : gaGroups)
-            out << QString("%1 %2 %3 %4").arg(g.Grpi).arg(g.lFirstField).arg(g.iNrOfSubGroups).arg(g.sNodeKey);
+            out << QString("%1 %2 %3 %4")
+                       .arg(g.Grpi)
+                       .arg(g.lFirstField)
+                       .arg(g.iNrOfSubGroups)
+                       .arg(g.sNodeKey);
         return out;
     };
     click(window->tree().find("g_0"));

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "support/RecordHooks.h"
 #include "core/DesignTree.h"
 #include "core/mod_Calvoro_FieldOrder.h"
 #include "core/mod_Calvoro_Records.h"
@@ -15,6 +14,7 @@
 #include "core/mod_Global_State.h"
 #include "core/mod_Pointers.h"
 #include "support/FakePlatform.h"
+#include "support/RecordHooks.h"
 
 namespace fixture {
 

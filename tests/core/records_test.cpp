@@ -3,7 +3,6 @@
 #include <stdexcept>
 #include <tuple>
 
-#include "support/RecordHooks.h"
 #include "core/FixedText.h"
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Calvoro_Records_Members.h"
@@ -11,6 +10,7 @@
 #include "core/mod_Global.h"
 #include "core/mod_Global_State.h"
 #include "support/FakePlatform.h"
+#include "support/RecordHooks.h"
 
 namespace {
 
@@ -329,7 +329,7 @@ TEST_F(RecordsTest, AFailingWarningStepDoesNotStopTheOthers) {
         if (n == cmd::mnuEInsertField) throw std::runtime_error("no such menu");
     };
     gCALV_Bindings().disableToolbarButton = [](CommandId) { throw std::runtime_error("no toolbar"); };
-    platform::resetServices();                   // no box can be shown
+    platform::resetServices();  // no box can be shown
     QString key;
     EXPECT_EQ(gCALV_lNewRecord(QStringLiteral("field"), key), 1);
     EXPECT_TRUE(gbOutOfResourcesShown);

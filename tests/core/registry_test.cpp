@@ -17,7 +17,7 @@ const QString kKey = gsProgramKey;
 const QString kWindowKey = gsProgramKey + "\\Window";
 
 class RegistryTest : public PlatformTest {
-protected:
+  protected:
     void expectWarning() { dialogs().expectBox("Could't set Registry Entry", 48, "Calvoro", platform::Ok); }
 };
 
@@ -36,7 +36,9 @@ struct StoredCase {
     qint32 dword;
     QString text;
 };
-void PrintTo(const StoredCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const StoredCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class RegistryTypesTest : public RegistryTest, public ::testing::WithParamInterface<StoredCase> {};
 
@@ -56,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StoredCase{"wider than 4 bytes", SettingValue::fromNumber(0x100000000ll), 7, "dflt"},
                       StoredCase{"digits as text", SettingValue::fromText("1"), 7, "1"},
                       StoredCase{"empty text", SettingValue::fromText(""), 7, ""},
-                      StoredCase{"NUL inside", SettingValue::fromText(QString("ab") + QChar(0) + "cd"), 7, "ab"}),
+                      StoredCase{"NUL inside", SettingValue::fromText(QString("ab") + QChar(0) + "cd"), 7,
+                                 "ab"}),
     [](const auto& info) {
         QString name = QString(info.param.what).replace(' ', '_');
         return name.toStdString();
@@ -70,10 +73,12 @@ TEST_F(RegistryTest, LoggingStoredAsTextReadsZero) {
 TEST_F(RegistryTest, WritesCreateTheKeyPathAndReadBack) {
     EXPECT_TRUE(gREG_SetString(HKEY_LOCAL_MACHINE, kWindowKey, "WindowTop", "1200"));
     EXPECT_TRUE(gREG_SetDword(HKEY_LOCAL_MACHINE, kKey, "SHOWPROP", 3));
-    EXPECT_TRUE(gREG_SetString(HKEY_LOCAL_MACHINE, kKey + "\\Language.2", "qvms0001", QString::fromUtf8("Größe é")));
+    EXPECT_TRUE(
+        gREG_SetString(HKEY_LOCAL_MACHINE, kKey + "\\Language.2", "qvms0001", QString::fromUtf8("Größe é")));
     EXPECT_EQ(gREG_GetString(HKEY_LOCAL_MACHINE, kWindowKey, "WindowTop", ""), "1200");
     EXPECT_EQ(gREG_GetDword(HKEY_LOCAL_MACHINE, kKey, "SHOWPROP", "0"), 3);
-    EXPECT_EQ(gREG_GetString(HKEY_LOCAL_MACHINE, kKey + "\\language.2", "QVMS0001", ""), QString::fromUtf8("Größe é"));
+    EXPECT_EQ(gREG_GetString(HKEY_LOCAL_MACHINE, kKey + "\\language.2", "QVMS0001", ""),
+              QString::fromUtf8("Größe é"));
     // A value keeps its type: the DWORD does not read as a string.
     EXPECT_EQ(gREG_GetString(HKEY_LOCAL_MACHINE, kKey, "SHOWPROP", "none"), "none");
 }

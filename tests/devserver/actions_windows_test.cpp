@@ -8,10 +8,10 @@
 #include <QTableWidget>
 #include <QTimer>
 
-#include "support/TestDatabase.h"
 #include "engine/Engine.h"
 #include "engine/Libraries.h"
 #include "engine/SessionWindows.h"
+#include "support/TestDatabase.h"
 
 using namespace devserver;
 

@@ -15,8 +15,12 @@ struct GoodCall {
     QString canonical;
 };
 
-CallValue T(const char* s) { return CallValue::text(QString::fromUtf8(s)); }
-CallValue N(const char* digits) { return *CallValue::decimal(QString::fromLatin1(digits)); }
+CallValue T(const char* s) {
+    return CallValue::text(QString::fromUtf8(s));
+}
+CallValue N(const char* digits) {
+    return *CallValue::decimal(QString::fromLatin1(digits));
+}
 
 }  // namespace
 
@@ -24,17 +28,25 @@ TEST(CallText, ParsesGoodCallsAndReturnsThemCanonically) {
     const QList<GoodCall> cases = {
         {"am_abort_transaction()", "am_abort_transaction", {}, "am_abort_transaction()"},
         // The editor's handshake: blanks after the commas and before ")".
-        {"init.dllextint(0, 1, \"    \" )", "init.dllextint", {N("0"), N("1"), T("    ")},
+        {"init.dllextint(0, 1, \"    \" )",
+         "init.dllextint",
+         {N("0"), N("1"), T("    ")},
          "init.dllextint(0,1,\"    \")"},
-        {"get.group.labels.set(\"2\", 40,\"ab\")", "get.group.labels.set", {T("2"), N("40"), T("ab")},
+        {"get.group.labels.set(\"2\", 40,\"ab\")",
+         "get.group.labels.set",
+         {T("2"), N("40"), T("ab")},
          "get.group.labels.set(\"2\",40,\"ab\")"},
         {"f(\"say \"\"hi\"\", ok\")", "f", {T("say \"hi\", ok")}, "f(\"say \"\"hi\"\", ok\")"},
         {"f(\"\",\"\"\"\")", "f", {T(""), T("\"")}, "f(\"\",\"\"\"\")"},
         {"f(\"a)b\",\"c,d\",\"(\")", "f", {T("a)b"), T("c,d"), T("(")}, "f(\"a)b\",\"c,d\",\"(\")"},
-        {"f(-5,3.25,007,1.50,-0,-0.00,2.0)", "f", {N("-5"), N("3.25"), N("7"), N("1.5"), N("0"), N("0"), N("2")},
+        {"f(-5,3.25,007,1.50,-0,-0.00,2.0)",
+         "f",
+         {N("-5"), N("3.25"), N("7"), N("1.5"), N("0"), N("0"), N("2")},
          "f(-5,3.25,7,1.5,0,0,2)"},
         {"f(\"\xc3\xa9\x01\r\n\t\")", "f", {T("\xc3\xa9\x01\r\n\t")}, "f(\"\xc3\xa9\x01\r\n\t\")"},
-        {"qxscm.dll.comm.is.dev.vrc(\"tt\",\"7.0 \")", "qxscm.dll.comm.is.dev.vrc", {T("tt"), T("7.0 ")},
+        {"qxscm.dll.comm.is.dev.vrc(\"tt\",\"7.0 \")",
+         "qxscm.dll.comm.is.dev.vrc",
+         {T("tt"), T("7.0 ")},
          "qxscm.dll.comm.is.dev.vrc(\"tt\",\"7.0 \")"},
         {"_x.9(  12  ,  \"a\"  )", "_x.9", {N("12"), T("a")}, "_x.9(12,\"a\")"},
     };
@@ -55,11 +67,11 @@ TEST(CallText, ParsesGoodCallsAndReturnsThemCanonically) {
 
 TEST(CallText, RejectsEverythingElse) {
     const QStringList bad = {
-        "",           "f",          "f(",        "f)",          "(1)",         " f(1)",      "f (1)",
-        "f(1",        "f(1,)",      "f(,1)",     "f( )",        "f(1)x",       "f(1) ",      "f(\"abc)",
-        "f(\"a\"\"",  "f(+1)",      "f(1.)",     "f(.5)",       "f(1e5)",      "f(--1)",     "f(-)",
-        "f(1 2)",     "f(\"a\" \"b\")", "f(\"a\"b)", "f(abc)",   "f(\t1)",      "f(1)(2)",    "1f(1)",
-        "f-g(1)",     "f(1,,2)",    "\xc3\xa9(1)", "f(0x10)",   "f(1,\"a\"",   "f(\"a\",)",
+        "",          "f",         "f(",      "f)",     "(1)",    " f(1)",    "f (1)",          "f(1",
+        "f(1,)",     "f(,1)",     "f( )",    "f(1)x",  "f(1) ",  "f(\"abc)", "f(\"a\"\"",      "f(+1)",
+        "f(1.)",     "f(.5)",     "f(1e5)",  "f(--1)", "f(-)",   "f(1 2)",   "f(\"a\" \"b\")", "f(\"a\"b)",
+        "f(abc)",    "f(\t1)",    "f(1)(2)", "1f(1)",  "f-g(1)", "f(1,,2)",  "\xc3\xa9(1)",    "f(0x10)",
+        "f(1,\"a\"", "f(\"a\",)",
     };
     for (const QString& text : bad) {
         SCOPED_TRACE(text.toStdString());

@@ -2,7 +2,6 @@
 // demo database, in process.
 #include <gtest/gtest.h>
 
-#include "support/TestDatabase.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
 #include "engine/ControlLibrary.h"
@@ -13,6 +12,7 @@
 #include "server/mod_ZarnGlobal_Layouts.h"
 #include "server/mod_ZarnInterface.h"
 #include "support/FakePlatform.h"
+#include "support/TestDatabase.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "support/TestDatabase.h"
 #include "engine/ControlLibrary.h"
 #include "engine/Journal.h"
 #include "engine/Libraries.h"
@@ -14,6 +13,7 @@
 #include "engine/ServerProcessClient.h"
 #include "engine/Store.h"
 #include "platform/AutomationWire.h"
+#include "support/TestDatabase.h"
 
 using namespace devserver;
 
@@ -22,9 +22,10 @@ namespace {
 const QString kHandshake = QStringLiteral("init.dllextint(0, 0, \"    \" )");
 
 class ProcessTest : public ::testing::Test {
-protected:
+  protected:
     void start(const QStringList& extra = {"--headless", "--test"}) {
-        ASSERT_TRUE(server.start(QStringList{"--db", db.path()} + extra)) << ServerProcessClient::programPath().toStdString();
+        ASSERT_TRUE(server.start(QStringList{"--db", db.path()} + extra))
+            << ServerProcessClient::programPath().toStdString();
     }
     std::optional<QJsonObject> handshake() { return server.execute(library::kExtInt, kHandshake); }
     void addFault(FaultKind kind) {
@@ -97,7 +98,8 @@ TEST_F(ProcessTest, CrashEndsTheServerAbnormally) {
 
 TEST_F(ProcessTest, ControlLibraryIsRefusedWithoutTheTestSwitch) {
     start({"--headless"});
-    const auto reply = server.execute(library::kControl, control::addFault("init.dllextint", 1, FaultKind::Crash));
+    const auto reply =
+        server.execute(library::kControl, control::addFault("init.dllextint", 1, FaultKind::Crash));
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->value("zarnError").toInt(), kErrorControlRefused);
     const auto next = handshake();

@@ -1,11 +1,11 @@
 // The query engine through the server's call texts, on the demo database.
 #include <gtest/gtest.h>
 
-#include "support/TestDatabase.h"
 #include "engine/CallText.h"
 #include "engine/Engine.h"
 #include "engine/Libraries.h"
 #include "engine/Store.h"
+#include "support/TestDatabase.h"
 
 using namespace devserver;
 
@@ -14,10 +14,13 @@ namespace {
 const QString kDemoKey = "'2','tc','7.0 ','b ','dev ','dem','1100m0001'";
 
 class QueryTest : public ::testing::Test {
-protected:
+  protected:
     CallOutcome call(const QString& text) { return engine.execute(library::kSamMain, text); }
-    qint32 openSet(const QString& table) { return call("am_open_object_set(" + quoteText(table) + ")").returnValue.toInt(); }
-    qint32 define(qint32 set, const QString& fields, const QString& tables, const QString& where, const QString& order) {
+    qint32 openSet(const QString& table) {
+        return call("am_open_object_set(" + quoteText(table) + ")").returnValue.toInt();
+    }
+    qint32 define(qint32 set, const QString& fields, const QString& tables, const QString& where,
+                  const QString& order) {
         return call(QStringLiteral("am_define_full_query(%1,%2,%3,%4,%5)")
                         .arg(set)
                         .arg(quoteText(fields), quoteText(tables), quoteText(where), quoteText(order)))
@@ -45,8 +48,8 @@ protected:
 TEST_F(QueryTest, GroupsOfTheDemoFormComeInBlocksOfFixedWidthRecordsInOrder) {
     const qint32 set = openSet("qxlmd301");
     ASSERT_GT(set, 0);
-    const qint32 id = define(set, "qxlmd315.grpi, qxlmd315.labl", "qxlmd315", "qxlmd315._index1 = {" + kDemoKey + "}",
-                             "qxlmd315.grpi");
+    const qint32 id = define(set, "qxlmd315.grpi, qxlmd315.labl", "qxlmd315",
+                             "qxlmd315._index1 = {" + kDemoKey + "}", "qxlmd315.grpi");
     ASSERT_GT(id, 0);
     const qint64 groups = count("SELECT count(*) FROM qxlmd315 WHERE cfrm = '1100m0001' AND cmod = 'dem'");
     ASSERT_GE(groups, 3);
@@ -69,14 +72,15 @@ TEST_F(QueryTest, GroupsOfTheDemoFormComeInBlocksOfFixedWidthRecordsInOrder) {
 
 TEST_F(QueryTest, JoinedFieldsAndOneFieldConditions) {
     const qint32 set = openSet("qxlmd301");
-    const qint32 joined = define(set, "qxlmd301.sequ, qxlmd301.fldn, qxlmd308.grpi", "qxlmd301, qxlmd308",
-                                 "qxlmd301.cmba REFERS TO qxlmd308 AND qxlmd301._index1 = {" + kDemoKey + "}",
-                                 "qxlmd301.omod");
+    const qint32 joined =
+        define(set, "qxlmd301.sequ, qxlmd301.fldn, qxlmd308.grpi", "qxlmd301, qxlmd308",
+               "qxlmd301.cmba REFERS TO qxlmd308 AND qxlmd301._index1 = {" + kDemoKey + "}", "qxlmd301.omod");
     const auto [fields, rows] = fetch(set, joined, 1, 100, 26);
     EXPECT_EQ(fields, count("SELECT count(*) FROM qxlmd301 WHERE cfrm = '1100m0001' AND cmod = 'dem'"));
     EXPECT_EQ(rows.mid(5, 17).trimmed(), "tcdem001.item");
 
-    const qint32 one = define(set, "qxlmd301.sequ", "qxlmd301", "qxlmd301._index1 = {" + kDemoKey + ",1}", "");
+    const qint32 one =
+        define(set, "qxlmd301.sequ", "qxlmd301", "qxlmd301._index1 = {" + kDemoKey + ",1}", "");
     EXPECT_EQ(fetch(set, one, 1, 10, 5), std::make_pair(1, QString("1    ")));
     const qint32 none = define(set, "qxlmd301.sequ", "qxlmd301", "qxlmd301._index1 = {'2','zz'}", "");
     EXPECT_GT(none, 0);  // a valid query without rows still has an id
@@ -86,10 +90,10 @@ TEST_F(QueryTest, JoinedFieldsAndOneFieldConditions) {
 TEST_F(QueryTest, TextsThatDoNotReadAnswerSyntaxErrorsAndValuesNeverBecomeSql) {
     const qint32 set = openSet("qxlmd301");
     const QStringList wheres = {
-        "qxlmd315._index1 = {'2'",                       // cut short
-        "qxlmd315._index9 = {'2'}",                      // no such index
+        "qxlmd315._index1 = {'2'",                                      // cut short
+        "qxlmd315._index9 = {'2'}",                                     // no such index
         "qxlmd315._index1 = {'2','tc','7.0','b','dev','dem','x',1,2}",  // more values than columns
-        "qxlmd999._index1 = {'2'}",                      // a table outside the query
+        "qxlmd999._index1 = {'2'}",                                     // a table outside the query
         "qxlmd315._index1 = {'2'} OR 1=1",
         "qxlmd315.cmba REFERS TO qxlmd308 AND qxlmd315._index1 = {'2'}",
     };
@@ -100,9 +104,11 @@ TEST_F(QueryTest, TextsThatDoNotReadAnswerSyntaxErrorsAndValuesNeverBecomeSql) {
         EXPECT_EQ(fetch(set, id, 1, 10, 4).first, -302);
     }
     EXPECT_EQ(fetch(set, define(set, "qxlmd315.nope", "qxlmd315", "", ""), 1, 10, 4).first, -302);
-    EXPECT_EQ(fetch(set, define(set, "zz_dict_column.layout", "zz_dict_column", "", ""), 1, 10, 4).first, -302);
+    EXPECT_EQ(fetch(set, define(set, "zz_dict_column.layout", "zz_dict_column", "", ""), 1, 10, 4).first,
+              -302);
     // A quote inside a value is part of the value: no row, no error, nothing dropped.
-    const qint32 quoted = define(set, "qxlmd315.grpi", "qxlmd315", "qxlmd315._index1 = {'2'' OR ''1''=''1'}", "");
+    const qint32 quoted =
+        define(set, "qxlmd315.grpi", "qxlmd315", "qxlmd315._index1 = {'2'' OR ''1''=''1'}", "");
     EXPECT_EQ(fetch(set, quoted, 1, 10, 4).first, 0);
     EXPECT_GT(count("SELECT count(*) FROM qxlmd315"), 0);
     // The buffer must hold what is asked for, and the mode must be one the server knows.

@@ -14,7 +14,7 @@ using devserver::StoreError;
 namespace {
 
 class StoreTest : public ::testing::Test {
-protected:
+  protected:
     void writeFile(const QString& name, const QByteArray& text) const {
         QFile file(QDir(seedDir()).filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

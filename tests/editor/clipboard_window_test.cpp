@@ -108,7 +108,8 @@ class ClipboardWindowTest : public PlatformTest {
     QList<DesignNode> viewLines() const {
         const auto* model = qobject_cast<const DesignTreeModel*>(view()->model());
         QList<DesignNode> lines;
-        for (QModelIndex i = model->index(0, 0); i.isValid(); i = view()->indexBelow(i)) lines << model->nodeOf(i);
+        for (QModelIndex i = model->index(0, 0); i.isValid(); i = view()->indexBelow(i))
+            lines << model->nodeOf(i);
         return lines;
     }
     // The view shows what the tree holds: the same lines (so the same expanded nodes), the same

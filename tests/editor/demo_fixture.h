@@ -5,8 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QTest>
 #include <QStringList>
+#include <QTest>
 #include <QTreeView>
 #include <memory>
 #include <optional>

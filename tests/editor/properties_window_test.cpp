@@ -1,8 +1,8 @@
 // The property window on the screen (the offscreen platform), opened by the main window's
 // properties command on the demo form of the stand-in server in this process, and driven with keys
 // and mouse clicks like a person would.
-#include "properties/PropertyControlIds.h"
 #include <gtest/gtest.h>
+#include "properties/PropertyControlIds.h"
 
 #include <QAction>
 #include <QApplication>
@@ -373,9 +373,7 @@ TEST_F(PropertiesWindowTest, TheReturnFieldFollowsTheSessionCheckedLast) {
         QTest::keyClicks(box, text);
         EXPECT_EQ(box->text(), text);
     };
-    const auto leaveReturnField = [&] {
-        QTest::keyClick(returned, Qt::Key_Backtab, Qt::ShiftModifier);
-    };
+    const auto leaveReturnField = [&] { QTest::keyClick(returned, Qt::Key_Backtab, Qt::ShiftModifier); };
     // Main table tcdem001.
     type(target, "tcdem1100m000");
     type(returned, "tcdem001.item");

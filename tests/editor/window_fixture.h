@@ -7,12 +7,12 @@
 #include <QStringList>
 #include <memory>
 
-#include "support/RecordHooks.h"
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_State.h"
 #include "editor/frm_Calvoro.h"
 #include "support/FakePlatform.h"
+#include "support/RecordHooks.h"
 
 // Groups: index = Grpi - 1. Fields: index = field id, nOmod = 10 * id unless given.
 class WindowTest : public PlatformTest {

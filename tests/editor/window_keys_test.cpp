@@ -37,8 +37,9 @@ class WindowKeysTest : public WindowTest {
         group(1, 1).lFirstField = 10;
         field(1, 2);
         fillTree();
-        for (const CommandId id : {cmd::mnuEdit, cmd::mnuEPaste, cmd::mnuECut, cmd::mnuECopy, cmd::mnuEProperties,
-                                   cmd::mnuMUp, cmd::mnuMDown, cmd::mnuMLeft, cmd::mnuMRight, cmd::cvrDebugView}) {
+        for (const CommandId id :
+             {cmd::mnuEdit, cmd::mnuEPaste, cmd::mnuECut, cmd::mnuECopy, cmd::mnuEProperties, cmd::mnuMUp,
+              cmd::mnuMDown, cmd::mnuMLeft, cmd::mnuMRight, cmd::cvrDebugView}) {
             const QString recorded = gCVR_CommandName(id);
             window->command(id).handler = [this, recorded](frm_Calvoro&) { commands << recorded; };
         }

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const QString canonical = devserver::formatCallText(*parsed.call);
     const devserver::CallParseResult again = devserver::parseCallText(canonical);
-    if (!again.call || again.call->name != parsed.call->name || again.call->arguments != parsed.call->arguments)
+    if (!again.call || again.call->name != parsed.call->name ||
+        again.call->arguments != parsed.call->arguments)
         std::abort();
     if (devserver::formatCallText(*again.call) != canonical) std::abort();
     for (const devserver::CallValue& value : parsed.call->arguments) (void)value.toInt32();

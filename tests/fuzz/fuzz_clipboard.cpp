@@ -42,7 +42,9 @@ class AnsweringDialogs : public platform::Dialogs {
         shown << prompt;
         return platform::Ok;
     }
-    QString inputBox(const QString&, const QString&, const QString& defaultText) override { return defaultText; }
+    QString inputBox(const QString&, const QString&, const QString& defaultText) override {
+        return defaultText;
+    }
     void setStatusText(int, const QString&) override {}
     void setMousePointer(int pointer) override { pointer_ = pointer; }
     int mousePointer() const override { return pointer_; }
@@ -65,10 +67,11 @@ class DemoSession {
         platform::install(std::make_unique<InProcessFactory>(db_.path()));
         pristine_ = db_.path() + QStringLiteral(".pristine");
         if (!QFile::copy(db_.path(), pristine_)) fault("the demo database cannot be copied");
-        gGLOB_SetMessageHandler([this](int kind, int code, int, const QString&, const QString&, const QString&) {
-            if (kind != 4) messages << QStringLiteral("%1/%2").arg(kind).arg(code);
-            return kind == 0 ? int(platform::Yes) : int(platform::Ok);
-        });
+        gGLOB_SetMessageHandler(
+            [this](int kind, int code, int, const QString&, const QString&, const QString&) {
+                if (kind != 4) messages << QStringLiteral("%1/%2").arg(kind).arg(code);
+                return kind == 0 ? int(platform::Yes) : int(platform::Ok);
+            });
         open();
     }
 
@@ -107,7 +110,8 @@ class DemoSession {
             QStringList differing;
             for (qsizetype i = 0; i < std::max(saved.size(), loaded.size()); ++i)
                 if (saved.value(i) != loaded.value(i))
-                    differing << QStringLiteral("saved:  ") + saved.value(i) << QStringLiteral("loaded: ") + loaded.value(i);
+                    differing << QStringLiteral("saved:  ") + saved.value(i)
+                              << QStringLiteral("loaded: ") + loaded.value(i);
             fault("the stored paste opens as another tree", differing);
         }
     }

@@ -27,13 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)quiet;
     const auto first = static_cast<int16_t>(data[0] % 24);
     const auto last = static_cast<int16_t>(data[1] % 24);
-    const QString returnCall = QString::fromUtf8(reinterpret_cast<const char*>(data + 2),
-                                                 static_cast<qsizetype>(size - 2));
+    const QString returnCall =
+        QString::fromUtf8(reinterpret_cast<const char*>(data + 2), static_cast<qsizetype>(size - 2));
     mZINT_ParseOutArguments(returnCall, first, last);
 
     const int16_t stored = first < 1 ? 1 : first;
     const size_t expected = last >= stored ? static_cast<size_t>(last) + 1 : 0;
-    require(galOutLong.size() == expected && gasOutString.size() == expected && gabOutIsNumber.size() == expected);
+    require(galOutLong.size() == expected && gasOutString.size() == expected &&
+            gabOutIsNumber.size() == expected);
     for (int16_t p = -1; p <= last + 1; ++p) {
         const QString text = gZINT_GetOutString(p);
         const qint32 number = gZINT_GetOutLong(p);

@@ -25,7 +25,8 @@ bool sameEntries(const QList<platform::ini::Entry>& a, const QList<platform::ini
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace platform::ini;
-    const Document read = parse(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    const Document read =
+        parse(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     const Document again = parse(serialize(read, {QStringLiteral("written back")}));
     require(again.skippedLines == 0);
     require(again.sections.size() == read.sections.size());

@@ -109,7 +109,7 @@ const bool kRunAsFakeServer = [] {
 }();
 
 class Automation : public PlatformTest {
-protected:
+  protected:
     void SetUp() override {
         PlatformTest::SetUp();
         registerClass("Test.Fake", QCoreApplication::applicationFilePath(), {kFakeServerArg});

@@ -22,7 +22,7 @@ namespace {
 const QString kHandshake = QStringLiteral("init.dllextint(0,0,\"    \")");
 
 class StandInServer : public PlatformTest {
-protected:
+  protected:
     void SetUp() override {
         PlatformTest::SetUp();
         devserver::createDatabase(dbPath_);

@@ -13,7 +13,7 @@ using platform::runGuarded;
 namespace {
 
 class Guard : public PlatformTest {
-protected:
+  protected:
     void SetUp() override {
         PlatformTest::SetUp();
         platform::setExitHook([this] { ++hookRuns_; });

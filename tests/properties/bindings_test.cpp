@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "properties/frm_Properties_Bindings.h"
 #include "properties/PropertyControlIds.h"
+#include "properties/frm_Properties_Bindings.h"
 
 namespace {
 
@@ -45,8 +45,11 @@ TEST(PropertyBindings, AFaultyRowIsRefused) {
     for (const RecordMember<F>& member : gCALV_Members<F>())
         if (!member.label && member.type() == MemberType::Int16) unlabelled = &member;
     ASSERT_NE(unlabelled, nullptr);
-    const Binding<F> message{
-        .mode = Mode::Field, .control = ctl::txtMessage, .member = &F::sMessage, .conv = Conv::Text, .save = 1};
+    const Binding<F> message{.mode = Mode::Field,
+                             .control = ctl::txtMessage,
+                             .member = &F::sMessage,
+                             .conv = Conv::Text,
+                             .save = 1};
     struct Case {
         const char* fault;
         std::vector<Binding<F>> rows;
@@ -54,28 +57,38 @@ TEST(PropertyBindings, AFaultyRowIsRefused) {
     };
     const Case cases[] = {
         {"a control the layout does not have",
-         {{.mode = Mode::Field, .control = props::ControlId(QStringLiteral("txtMesage")), .member = &F::sMessage, .conv = Conv::Text, .save = 1}},
+         {{.mode = Mode::Field,
+           .control = props::ControlId(QStringLiteral("txtMesage")),
+           .member = &F::sMessage,
+           .conv = Conv::Text,
+           .save = 1}},
          "field row txtMesage: the layout has no such control"},
         {"a place given twice", {message, message}, "field row txtMessage: copy-back place 1 given twice"},
         {"a member without a change-log label",
-         {{.mode = Mode::Field, .control = ctl::txtZoomInd, .member = unlabelled->pointer, .conv = Conv::Text,
+         {{.mode = Mode::Field,
+           .control = ctl::txtZoomInd,
+           .member = unlabelled->pointer,
+           .conv = Conv::Text,
            .save = 1}},
          "field row txtZoomInd: its member has no change-log label"},
         {"a conversion without a control",
          {{.mode = Mode::Field, .member = &F::sMessage, .conv = Conv::Text}},
          "field row (no control): a conversion without a control"},
-        {"a conversion without a member", {{.mode = Mode::Field, .control = ctl::txtMessage, .conv = Conv::Text}},
+        {"a conversion without a member",
+         {{.mode = Mode::Field, .control = ctl::txtMessage, .conv = Conv::Text}},
          "field row txtMessage: a conversion or a copy-back without a member"},
         {"a copy-back without a value",
          {{.mode = Mode::Picture, .control = ctl::txtIcon, .member = &F::sIconName, .save = 1}},
          "picture row txtIcon: copied back without a conversion or a value"},
         {"a copy-back step with a member",
-         {{.mode = Mode::Field, .member = &F::sMessage, .save = 1,
-           .step = [](frm_Properties&, F&) {}}},
+         {{.mode = Mode::Field, .member = &F::sMessage, .save = 1, .step = [](frm_Properties&, F&) {}}},
          "field row (no control): a copy-back step with a member or without a place"},
         {"a caption copied into a number",
-         {{.mode = Mode::Field, .control = ctl::lblLabelDescSOText, .member = &F::iZoomIndex,
-           .conv = Conv::Caption, .save = 1}},
+         {{.mode = Mode::Field,
+           .control = ctl::lblLabelDescSOText,
+           .member = &F::iZoomIndex,
+           .conv = Conv::Caption,
+           .save = 1}},
          "field row lblLabelDescSOText: a caption copied back into a member that is no text"},
     };
     for (const Case& c : cases) {

@@ -1,8 +1,8 @@
 // The checks of the property window's inputs against the demo server: the levels and the dispatch,
 // the shared tests, the field-identity, domain, length, format, message, icon, reference, zoom and
 // default checks, and the whole-window checks before OK.
-#include "properties_fixture.h"
 #include "properties/PropertyControlIds.h"
+#include "properties_fixture.h"
 
 namespace propstest {
 namespace {
@@ -141,7 +141,7 @@ TEST_F(PropChecks, Element) {
 TEST_F(PropChecks, Domain) {
     open("f_3");  // label only: no domain yet
     for (const props::ControlId& name : {ctl::chkLinkDisplFormatToDomain, ctl::chkLinkMaxDisplLenToDomain,
-                             ctl::chkLinkMaxInpLenToDomain, ctl::chkLinkLabLenToDispLen})
+                                         ctl::chkLinkMaxInpLenToDomain, ctl::chkLinkLabLenToDispLen})
         c().setValue(name, 0);
     // One box filled: accepted without a look-up.
     recorded.clearCalls();

@@ -1,7 +1,7 @@
 // The leave-control check with its skip-once flag and the focus, the leave, entry and key handlers
 // of the boxes, and the click rules.
-#include "properties/PropertyControlIds.h"
 #include <functional>
+#include "properties/PropertyControlIds.h"
 
 #include "properties_fixture.h"
 
@@ -109,9 +109,11 @@ TEST_F(PropInput, NumbersAreNormalisedAndClampedOnLeaving) {
         const char* typed;
         const char* left;
     } rows[] = {
-        {ctl::txtLabelLengthSO, "250", "70"}, {ctl::txtLabelLengthSO, "", "0"}, {ctl::txtLabelLengthMO, "007", "7"},
-        {ctl::txtLabelHeightSO, "0", "1"},    {ctl::txtLabelHeightSO, "", "1"}, {ctl::txtLabelHeightMO, "9", "3"},
-        {ctl::txtMinInpLength, "", "0"},      {ctl::txtElement, "007", "7"},    {ctl::txtStartPosOfString, "01", "1"},
+        {ctl::txtLabelLengthSO, "250", "70"},  {ctl::txtLabelLengthSO, "", "0"},
+        {ctl::txtLabelLengthMO, "007", "7"},   {ctl::txtLabelHeightSO, "0", "1"},
+        {ctl::txtLabelHeightSO, "", "1"},      {ctl::txtLabelHeightMO, "9", "3"},
+        {ctl::txtMinInpLength, "", "0"},       {ctl::txtElement, "007", "7"},
+        {ctl::txtStartPosOfString, "01", "1"},
     };
     open("f_2");
     for (const auto& row : rows) {

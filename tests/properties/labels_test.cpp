@@ -1,7 +1,7 @@
 // The label look-ups by code and by description, the creation of a missing label on the server, the
 // label input checks and a typed table field loaded into the window.
-#include "properties_fixture.h"
 #include "properties/PropertyControlIds.h"
+#include "properties_fixture.h"
 
 namespace propstest {
 namespace {
@@ -74,9 +74,9 @@ TEST_F(PropLabels, AMissingLabelIsCreatedOnRequestAndCommitted) {
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown.last(), "0/9 tc.new.label Brand new text");
     EXPECT_EQ(text(ctl::lblLabelDescSOText), "Brand new text");
-    EXPECT_EQ(text(ctl::txtLabelLengthSO), "14");                  // the size the server computes for the text
+    EXPECT_EQ(text(ctl::txtLabelLengthSO), "14");  // the size the server computes for the text
     EXPECT_EQ(text(ctl::txtLabelSearchString), "Brand new text");  // Yes keeps it
-    EXPECT_EQ(labelRows("tc.new.label"), 1);                    // committed: outside the editor's transaction
+    EXPECT_EQ(labelRows("tc.new.label"), 1);  // committed: outside the editor's transaction
     QStringList order;
     for (const QString& call : recorded.calls)
         for (const char* name : {"qxscm.dll.comm.get.orig.vrc(", "comp.label.dims(", "comp.seak(",

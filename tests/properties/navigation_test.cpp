@@ -1,7 +1,7 @@
 // Moving through the window and leaving it: previous and next, OK, Cancel, Help, the keys and the
 // tab strip with what each tab loads.
-#include "properties_fixture.h"
 #include "properties/PropertyControlIds.h"
+#include "properties_fixture.h"
 
 namespace propstest {
 namespace {

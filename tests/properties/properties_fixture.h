@@ -11,9 +11,7 @@
 #include <deque>
 #include <memory>
 
-#include "support/RecordHooks.h"
 #include "core/mod_Calvoro_Records.h"
-#include "properties/PropertyControlIds.h"
 #include "core/mod_Enumerate.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_Log.h"
@@ -24,6 +22,7 @@
 #include "engine/ControlLibrary.h"
 #include "engine/InProcessAutomation.h"
 #include "engine/Libraries.h"
+#include "properties/PropertyControlIds.h"
 #include "properties/frm_Properties.h"
 #include "properties/mod_Validation.h"
 #include "server/mod_Calvoro_Lookups.h"
@@ -36,6 +35,7 @@
 #include "support/DemoForm.h"
 #include "support/FakePlatform.h"
 #include "support/QtPrinters.h"
+#include "support/RecordHooks.h"
 #include "support/RecordingAutomation.h"
 #include "support/TestDatabase.h"
 

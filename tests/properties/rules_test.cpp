@@ -1,7 +1,7 @@
 // The field rules by the domain's data type, the defaults a new domain brings, the enumeration
 // controls, the field length and the link boxes.
-#include "properties/PropertyControlIds.h"
 #include <functional>
+#include "properties/PropertyControlIds.h"
 
 #include "properties_fixture.h"
 
@@ -187,7 +187,8 @@ TEST_F(PropRules, DisplayTypesTakeNoInput) {
          {std::pair{"display", false}, {"display.alone", false}, {"input", true}}) {
         SCOPED_TRACE(type);
         c().setListIndex(ctl::cboFieldType, c().itemCount(ctl::cboFieldType) - 1);
-        c().setText(ctl::cboFieldType, gaFieldTypes[size_t(gCALV_lCodeOfName(gaFieldTypes, type))].sDescription);
+        c().setText(ctl::cboFieldType,
+                    gaFieldTypes[size_t(gCALV_lCodeOfName(gaFieldTypes, type))].sDescription);
         EXPECT_EQ(enabled(ctl::txtMessage), input);
         EXPECT_EQ(enabled(ctl::chkDefault), input);
         EXPECT_EQ(enabled(ctl::txtMinInpLength), input);

@@ -1,7 +1,7 @@
 // The controls copied back into the record: one log line per real change, the change flag of the
 // design table that holds it, the node's text and image, and the unsaved-changes flag.
-#include "properties/PropertyControlIds.h"
 #include <functional>
+#include "properties/PropertyControlIds.h"
 
 #include "properties_fixture.h"
 
@@ -96,12 +96,12 @@ TEST_F(PropSave, ChangesAreLoggedInTheirFixedOrderWhateverOrderTheyWereMadeIn) {
     c().setText(ctl::txtMessage, "dem00001");
     c().setText(ctl::txtElement, "3");
     const QString prefix = "Field 'fld2 - Two' : ";
-    EXPECT_EQ(ok(), (QStringList{prefix + "Element changed from 1 to 3",
-                                 prefix + "Message changed from  to dem00001",
-                                 prefix + "Synchronized Field changed from False to True",
-                                 prefix + "Default Value changed from  to x",
-                                 prefix + "Zoom Index changed from 0 to 4",
-                                 prefix + "Field in grid changed from True to False"}));
+    EXPECT_EQ(
+        ok(),
+        (QStringList{prefix + "Element changed from 1 to 3", prefix + "Message changed from  to dem00001",
+                     prefix + "Synchronized Field changed from False to True",
+                     prefix + "Default Value changed from  to x", prefix + "Zoom Index changed from 0 to 4",
+                     prefix + "Field in grid changed from True to False"}));
     EXPECT_TRUE(f.bChanged301 && f.bChanged302 && f.bChanged308);
 }
 

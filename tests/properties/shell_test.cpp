@@ -2,8 +2,8 @@
 // the read-only lock, the captions and lists of its load.
 #include <QSet>
 
-#include "properties_fixture.h"
 #include "properties/PropertyControlIds.h"
+#include "properties_fixture.h"
 
 namespace propstest {
 namespace {

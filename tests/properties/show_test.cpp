@@ -1,6 +1,6 @@
 // A record shown in the controls of its mode: form, group, picture and field.
-#include "properties/PropertyControlIds.h"
 #include <functional>
+#include "properties/PropertyControlIds.h"
 
 #include "properties_fixture.h"
 
@@ -112,8 +112,9 @@ TEST_F(PropShow, FieldShow) {
          },
          [&] {
              EXPECT_TRUE(ticked(ctl::chkNoControl));
-             for (const props::ControlId& name : {ctl::optCheckbox, ctl::optStrNormal, ctl::cboDataAli, ctl::chkLinkLabLenToDispLen,
-                                      ctl::txtLabelLengthMO, ctl::txtLabelHeightMO})
+             for (const props::ControlId& name :
+                  {ctl::optCheckbox, ctl::optStrNormal, ctl::cboDataAli, ctl::chkLinkLabLenToDispLen,
+                   ctl::txtLabelLengthMO, ctl::txtLabelHeightMO})
                  EXPECT_FALSE(enabled(name)) << name;
              EXPECT_EQ(c().itemCount(ctl::cboLabelPosition), 2);
          }},

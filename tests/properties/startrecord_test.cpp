@@ -1,6 +1,6 @@
 // The start records of the zooms, as exact strings.
-#include "properties/PropertyControlIds.h"
 #include <functional>
+#include "properties/PropertyControlIds.h"
 
 #include "properties_fixture.h"
 
@@ -83,8 +83,8 @@ TEST_F(PropStartRecords, ExactStrings) {
          [&] { c().setText(ctl::txtFieldZoomTo, ""); }, "qxlmd200_2", false, "tcdem" + pad("", 8)},
         {"session target split 2, 3 and 8", "f_1", [&] { c().setText(ctl::txtFieldZoomTo, "tcdem2100m000"); },
          "qxlmd200_2", false, "tcdem2100m000"},
-        {"short target leaves the code's end blank", "f_1", [&] { c().setText(ctl::txtFieldZoomTo, "tcdem21"); },
-         "qxlmd200_2", false, "tcdem" + pad("21", 8)},
+        {"short target leaves the code's end blank", "f_1",
+         [&] { c().setText(ctl::txtFieldZoomTo, "tcdem21"); }, "qxlmd200_2", false, "tcdem" + pad("21", 8)},
         {"menu target with the parallel menus", "f_1",
          [&] {
              c().setText(ctl::txtFieldZoomTo, "");
@@ -101,8 +101,8 @@ TEST_F(PropStartRecords, ExactStrings) {
         {"field name zoom with a digit before the table number", "f_1",
          [&] { c().setText(ctl::txtFieldName, "tc1em002.x"); }, "qxlmd422_2", true,
          "tcdem001" + tableVrc + pad("", 8)},
-        {"field name zoom on a short name", "f_1", [&] { c().setText(ctl::txtFieldName, "abc"); }, "qxlmd422_2",
-         true, "tcdem001" + tableVrc + pad("", 8)},
+        {"field name zoom on a short name", "f_1", [&] { c().setText(ctl::txtFieldName, "abc"); },
+         "qxlmd422_2", true, "tcdem001" + tableVrc + pad("", 8)},
         {"return field zoom", "f_1",
          [&] {
              msZoomSessionTable = "tcdem002";

@@ -1,7 +1,7 @@
 // The zoom buttons through the stand-in server's sessions, answered from a script: a pick, a blank
 // pick, a cancel and an error; the zoom-kind list, the icon chooser and the documentation text.
-#include "properties_fixture.h"
 #include "properties/PropertyControlIds.h"
+#include "properties_fixture.h"
 
 namespace propstest {
 namespace {

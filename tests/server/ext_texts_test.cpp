@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "support/TestDatabase.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
 #include "engine/ControlLibrary.h"
@@ -11,6 +10,7 @@
 #include "server/mod_ZarnInterface.h"
 #include "support/FakePlatform.h"
 #include "support/RecordingAutomation.h"
+#include "support/TestDatabase.h"
 
 namespace {
 
@@ -65,12 +65,11 @@ TEST_F(ExtTextsTest, EachWrapperSendsItsCallTextAndReadsItsOutArguments) {
     EXPECT_EQ(text, "Ready   ");
 
     server.returnCall = R"(get.label("2","qx","x",")"
-                  "Say \"\"hi\"\""
-                  R"(",20,2,1,0,1))";
+                        "Say \"\"hi\"\""
+                        R"(",20,2,1,0,1))";
     int16_t length = 10, height = 1;
     EXPECT_EQ(gEXT_GetLabel("qx", "x", "2", text, length, height, 0, 1), 0);
-    EXPECT_EQ(sent(server),
-              lib + R"(get.label("2","qx","x",")" + QString(70, ' ') + R"(",10,1,1,0,1))");
+    EXPECT_EQ(sent(server), lib + R"(get.label("2","qx","x",")" + QString(70, ' ') + R"(",10,1,1,0,1))");
     EXPECT_EQ(text, "Say \"hi\"");  // label texts are collapsed
     EXPECT_EQ(length, 20);
     EXPECT_EQ(height, 2);

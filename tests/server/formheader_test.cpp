@@ -8,7 +8,7 @@
 namespace {
 
 class FormKindTest : public PlatformTest {
-protected:
+  protected:
     void TearDown() override {
         gGLOB_ResetRunState();
         gGLOB_ResetCoreState();
@@ -39,7 +39,8 @@ TEST_F(FormKindTest, DomainDisplayTextShowsTheSizeOfItsDataType) {
         int16_t type;
         QString text;
     };
-    const QList<Case> cases = {{2, "T (5)"}, {4, "T (5,2)"}, {5, "T (5,2)"}, {6, "T (30)"}, {11, "T (30)"}, {7, "T"}};
+    const QList<Case> cases = {{2, "T (5)"},  {4, "T (5,2)"}, {5, "T (5,2)"},
+                               {6, "T (30)"}, {11, "T (30)"}, {7, "T"}};
     gaDomains.resize(2);
     giNrOfDomains = 1;
     for (const Case& c : cases) {

@@ -6,7 +6,6 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "support/TestDatabase.h"
 #include "core/mod_Enumerate.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_Messages.h"
@@ -23,6 +22,7 @@
 #include "server/mod_ZarnInterface.h"
 #include "support/FakePlatform.h"
 #include "support/RecordingAutomation.h"
+#include "support/TestDatabase.h"
 
 namespace lookupstest {
 

@@ -27,12 +27,21 @@ QString columns(std::initializer_list<std::pair<int, QString>> parts) {
 
 // The fixed part of a full command line, up to and including column 47.
 QString identity(const QString& table = "qxlmd301", const QString& formType = " 1") {
-    return columns({{1, "qx"}, {4, "lmd"}, {8, "pemmo1d"}, {18, "2"}, {20, "3"}, {22, "4"}, {24, "7.0a"},
-                    {29, "b1"}, {32, "dev1"}, {37, table}, {46, formType}});
+    return columns({{1, "qx"},
+                    {4, "lmd"},
+                    {8, "pemmo1d"},
+                    {18, "2"},
+                    {20, "3"},
+                    {22, "4"},
+                    {24, "7.0a"},
+                    {29, "b1"},
+                    {32, "dev1"},
+                    {37, table},
+                    {46, formType}});
 }
 
 class CommandLineTest : public PlatformTest {
-protected:
+  protected:
     void SetUp() override {
         PlatformTest::SetUp();
         gZINT_ResetState();
@@ -91,7 +100,9 @@ struct TailCase {
     QString automationClass;
     QString description;
 };
-void PrintTo(const TailCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TailCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CommandLineTailTest : public CommandLineTest, public ::testing::WithParamInterface<TailCase> {};
 
@@ -109,27 +120,30 @@ TEST_P(CommandLineTailTest, FormTypeInitArgumentAccessModeAndTail) {
 // access mode at 48 (52), separator at 49 (53), tail from 50 (54).
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineTailTest,
-    ::testing::Values(
-        TailCase{"TwoDigitType", "12r,Desc", 12, 0, "r", "Zarn.Application", "Desc"},
-        TailCase{"BlankThenDigit", " 4a,", 4, 0, "a", "Zarn.Application", ""},
-        TailCase{"LettersGiveZero", "x1i,D", 0, 0, "i", "Zarn.Application", "D"},
-        TailCase{"NegativeType", "-3n,D", -3, 0, "n", "Zarn.Application", "D"},
-        TailCase{"MarkerWithNumber", "1;123xw,Desc", 1, 123, "w", "Zarn.Application", "Desc"},
-        TailCase{"MarkerWithShortNumber", "2;7   r,D", 2, 7, "r", "Zarn.Application", "D"},
-        TailCase{"MarkerWithLetters", "1;abc r,D", 1, 0, "r", "Zarn.Application", "D"},
-        TailCase{"ClassCommaDescription", " 1n;Zarn.Application.runner,My form", 1, 0, "n",
-                 "Zarn.Application.runner", "My form"},
-        TailCase{"ClassWithoutComma", " 1n;Zarn.Other", 1, 0, "n", "Zarn.Other", ""},
-        TailCase{"ShiftedClass", "1;  5 n;Zarn.X,After, all", 1, 5, "n", "Zarn.X", "After, all"},
-        TailCase{"EmptyClassBeforeComma", " 1n;,D", 1, 0, "n", "", "D"},
-        TailCase{"EmptyClassAtEnd", " 1n;", 1, 0, "n", "", ""},
-        TailCase{"OtherSeparator", " 1n:ignored", 1, 0, "n", "Zarn.Application", ""},
-        TailCase{"EndsAtAccessMode", " 1n", 1, 0, "n", "Zarn.Application", ""}),
+    ::testing::Values(TailCase{"TwoDigitType", "12r,Desc", 12, 0, "r", "Zarn.Application", "Desc"},
+                      TailCase{"BlankThenDigit", " 4a,", 4, 0, "a", "Zarn.Application", ""},
+                      TailCase{"LettersGiveZero", "x1i,D", 0, 0, "i", "Zarn.Application", "D"},
+                      TailCase{"NegativeType", "-3n,D", -3, 0, "n", "Zarn.Application", "D"},
+                      TailCase{"MarkerWithNumber", "1;123xw,Desc", 1, 123, "w", "Zarn.Application", "Desc"},
+                      TailCase{"MarkerWithShortNumber", "2;7   r,D", 2, 7, "r", "Zarn.Application", "D"},
+                      TailCase{"MarkerWithLetters", "1;abc r,D", 1, 0, "r", "Zarn.Application", "D"},
+                      TailCase{"ClassCommaDescription", " 1n;Zarn.Application.runner,My form", 1, 0, "n",
+                               "Zarn.Application.runner", "My form"},
+                      TailCase{"ClassWithoutComma", " 1n;Zarn.Other", 1, 0, "n", "Zarn.Other", ""},
+                      TailCase{"ShiftedClass", "1;  5 n;Zarn.X,After, all", 1, 5, "n", "Zarn.X",
+                               "After, all"},
+                      TailCase{"EmptyClassBeforeComma", " 1n;,D", 1, 0, "n", "", "D"},
+                      TailCase{"EmptyClassAtEnd", " 1n;", 1, 0, "n", "", ""},
+                      TailCase{"OtherSeparator", " 1n:ignored", 1, 0, "n", "Zarn.Application", ""},
+                      TailCase{"EndsAtAccessMode", " 1n", 1, 0, "n", "Zarn.Application", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommandLineTest, MainTableNeedsExactlyEightCharacters) {
-    const std::pair<QString, QString> cases[] = {
-        {"qxlmd301", "qxlmd301"}, {"qxlmd30 ", ""}, {" qxlmd30", ""}, {"        ", ""}, {"qx md301", "qx md301"}};
+    const std::pair<QString, QString> cases[] = {{"qxlmd301", "qxlmd301"},
+                                                 {"qxlmd30 ", ""},
+                                                 {" qxlmd30", ""},
+                                                 {"        ", ""},
+                                                 {"qx md301", "qx md301"}};
     for (const auto& [columns37to44, expected] : cases) {
         ASSERT_TRUE(parse(identity(columns37to44) + "n,"));
         EXPECT_EQ(gsTableName, expected) << columns37to44.toStdString();
@@ -178,7 +192,8 @@ TEST_F(CommandLineTest, IdentityWithQuoteOrControlCharacterIsRefused) {
         {identity() + QChar(0x7f) + ",D", "access mode"},
     };
     for (const auto& [line, field] : cases) {
-        const QString box = "The command line cannot be used: its " + field + " holds a quote or a control character.";
+        const QString box =
+            "The command line cannot be used: its " + field + " holds a quote or a control character.";
         dialogs().expectBox(box, 16, "Calvoro", platform::Ok);
         EXPECT_FALSE(parse(line)) << line.toStdString();
         dialogs().verifyAllShown();
@@ -189,8 +204,9 @@ TEST_F(CommandLineTest, QuoteFromRegistryLanguageIsRefusedButDescriptionMayHoldO
     ASSERT_TRUE(parse(identity() + "n,The \"main\" form's layout"));
     EXPECT_EQ(gsFormDescription, "The \"main\" form's layout");
     machine().setValue(gsProgramKey, "UserLanguage", SettingValue::fromText("'"));
-    dialogs().expectBox("The command line cannot be used: its user language holds a quote or a control character.",
-                        16, "Calvoro", platform::Ok);
+    dialogs().expectBox(
+        "The command line cannot be used: its user language holds a quote or a control character.", 16,
+        "Calvoro", platform::Ok);
     EXPECT_FALSE(parse(identity() + "n,D"));
 }
 
@@ -203,9 +219,10 @@ TEST_F(CommandLineTest, ParseIsLogged) {
     ASSERT_TRUE(parse(identity() + "n;Zarn.Application.runner,Customer form"));
     QFile log(dir.path() + "/log/OmbrelEd.txt");
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(log.readAll())
-                    .contains(" - Table,userlang,header, configname, tools version: qxlmd301, 4,Customer form,"
-                              "Zarn.Application.runner\r\n"));
+    EXPECT_TRUE(
+        QString::fromUtf8(log.readAll())
+            .contains(" - Table,userlang,header, configname, tools version: qxlmd301, 4,Customer form,"
+                      "Zarn.Application.runner\r\n"));
     gGLOB_ResetLog();
 }
 
@@ -254,21 +271,37 @@ TEST(CommandLineRefusal, OnlyALineThatCanNameAFormPasses) {
 }
 
 TEST(CommandLineHelpers, LengthToComma) {
-    const std::tuple<QString, qint32, qint32> cases[] = {
-        {"abc,def", 1, 3}, {"abc", 1, 3}, {"ab,c", 3, 0}, {"abc,", 4, 0}, {"abc", 5, 0}, {"a,b,c", 3, 1}};
+    const std::tuple<QString, qint32, qint32> cases[] = {{"abc,def", 1, 3}, {"abc", 1, 3}, {"ab,c", 3, 0},
+                                                         {"abc,", 4, 0},    {"abc", 5, 0}, {"a,b,c", 3, 1}};
     for (const auto& [text, start, length] : cases)
         EXPECT_EQ(mZINT_lLengthToComma(text, start), length) << text.toStdString() << " from " << start;
 }
 
 TEST(CommandLineHelpers, LeadingWholeRoundsHalvesToEven) {
     constexpr qint32 lo = std::numeric_limits<qint32>::min(), hi = std::numeric_limits<qint32>::max();
-    const std::pair<QString, qint32> cases[] = {
-        {"2.5", 2},     {"3.5", 4},     {"-2.5", -2},    {"-3.5", -4},         {"2.50001", 3},
-        {"2.4999", 2},  {"0.5", 0},     {".5", 0},       {"1.5", 2},           {" 12,", 12},
-        {"1,5", 1},     {"+7)", 7},     {"abc", 0},      {"", 0},              {"-", 0},
-        {"007", 7},     {"5x3", 5},     {"2147483647", hi}, {"2147483648", 0}, {"-2147483648", lo},
-        {"99999999999999999999", 0}};
-    for (const auto& [text, value] : cases) EXPECT_EQ(mZINT_lLeadingWhole(text, lo, hi), value) << text.toStdString();
+    const std::pair<QString, qint32> cases[] = {{"2.5", 2},
+                                                {"3.5", 4},
+                                                {"-2.5", -2},
+                                                {"-3.5", -4},
+                                                {"2.50001", 3},
+                                                {"2.4999", 2},
+                                                {"0.5", 0},
+                                                {".5", 0},
+                                                {"1.5", 2},
+                                                {" 12,", 12},
+                                                {"1,5", 1},
+                                                {"+7)", 7},
+                                                {"abc", 0},
+                                                {"", 0},
+                                                {"-", 0},
+                                                {"007", 7},
+                                                {"5x3", 5},
+                                                {"2147483647", hi},
+                                                {"2147483648", 0},
+                                                {"-2147483648", lo},
+                                                {"99999999999999999999", 0}};
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(mZINT_lLeadingWhole(text, lo, hi), value) << text.toStdString();
     EXPECT_EQ(mZINT_lLeadingWhole("40000", -32768, 32767), 0);
 }
 

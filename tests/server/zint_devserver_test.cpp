@@ -15,8 +15,8 @@
 #include "platform/ProgramExit.h"
 #include "server/mod_ZarnInterface.h"
 #include "support/FakePlatform.h"
-#include "zint_testing.h"
 #include "support/PlatformTesting.h"
+#include "zint_testing.h"
 
 namespace {
 
@@ -30,9 +30,8 @@ using platformtest::ScopedEnv;
 const QString kCommandLine = "qx lmd pemmo1d   2 2 2 7.0  b  dev  qxlmd301  1n,Form";
 const QString kHandshake = "init.dllextint(0, 1, \"    \" )";
 
-
 class StandInSession : public PlatformTest {
-protected:
+  protected:
     void SetUp() override {
         PlatformTest::SetUp();
         gZINT_ResetState();
@@ -42,7 +41,8 @@ protected:
             "INSERT OR REPLACE INTO zz_server_settings(name, value) VALUES ('length_factor', '2'), "
             "('interface_version', 'x100')",
             {});
-        machine().setValue("Software\\Classes\\Zarn.Application", "TestMode", platform::SettingValue::fromNumber(1));
+        machine().setValue("Software\\Classes\\Zarn.Application", "TestMode",
+                           platform::SettingValue::fromNumber(1));
         zinttest::recordMessages(messages);
     }
     void TearDown() override {
@@ -54,11 +54,14 @@ protected:
         ASSERT_TRUE(gZINT_Connect());
         ASSERT_NE(goZarnObject, nullptr);
     }
-    qint64 serverPid() const { return dynamic_cast<platform::ProcessAutomationObject&>(*goZarnObject).processId(); }
+    qint64 serverPid() const {
+        return dynamic_cast<platform::ProcessAutomationObject&>(*goZarnObject).processId();
+    }
     void addFault(FaultKind kind, const QString& value = {}) {
         QVariant result;
         ASSERT_TRUE(gZINT_CallServer(devserver::library::kControl,
-                                     devserver::control::addFault("init.dllextint", 1, kind, value), 0, 0, result));
+                                     devserver::control::addFault("init.dllextint", 1, kind, value), 0, 0,
+                                     result));
     }
 
     QTemporaryDir dir_;
@@ -88,15 +91,16 @@ TEST_F(StandInSession, ServerErrorsReachTheMessageServiceWithTheCallText) {
     EXPECT_EQ(result, QVariant("untouched"));
     ASSERT_EQ(messages.size(), 2);
     EXPECT_EQ(messages[0], (Shown{3, 3, 16, kHandshake, " 4711", ""}));
-    EXPECT_EQ(messages[1], (Shown{3, 3, 16, wrongKind, " " + QString::number(devserver::kErrorArgumentKind), ""}));
+    EXPECT_EQ(messages[1],
+              (Shown{3, 3, 16, wrongKind, " " + QString::number(devserver::kErrorArgumentKind), ""}));
 }
 
 TEST_F(StandInSession, ServerKilledBetweenCallsEndsTheProgramAfterItsBox) {
     connect();
     const qint64 pid = serverPid();
     ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
-    dialogs().expectBox("Ole Automation Error:  " + QString::number(platform::kErrorServerEnded), 17, "Calvoro",
-                        platform::Ok);
+    dialogs().expectBox("Ole Automation Error:  " + QString::number(platform::kErrorServerEnded), 17,
+                        "Calvoro", platform::Ok);
     QVariant result;
     EXPECT_EQ(exitCodeOf([&] { gZINT_CallServer(devserver::library::kExtInt, kHandshake, 2, 3, result); }),
               kExitAutomationFailure);
@@ -107,8 +111,8 @@ TEST_F(StandInSession, ServerKilledBetweenCallsEndsTheProgramAfterItsBox) {
 TEST_F(StandInSession, ServerCrashingInACallEndsTheProgramAfterItsBox) {
     connect();
     addFault(FaultKind::Crash);
-    dialogs().expectBox("Ole Automation Error:  " + QString::number(platform::kErrorServerEnded), 17, "Calvoro",
-                        platform::Cancel);
+    dialogs().expectBox("Ole Automation Error:  " + QString::number(platform::kErrorServerEnded), 17,
+                        "Calvoro", platform::Cancel);
     QVariant result;
     EXPECT_EQ(exitCodeOf([&] { gZINT_CallServer(devserver::library::kExtInt, kHandshake, 2, 3, result); }),
               kExitAutomationFailure);

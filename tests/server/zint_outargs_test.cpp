@@ -10,7 +10,7 @@ namespace {
 using zinttest::Shown;
 
 class OutArgsTest : public PlatformTest {
-protected:
+  protected:
     void SetUp() override {
         PlatformTest::SetUp();
         gZINT_ResetState();
@@ -34,8 +34,12 @@ struct Out {
     qint32 number;
     QString text;
 };
-Out num(qint32 n) { return {true, n, {}}; }
-Out txt(const QString& t) { return {false, 0, t}; }
+Out num(qint32 n) {
+    return {true, n, {}};
+}
+Out txt(const QString& t) {
+    return {false, 0, t};
+}
 
 struct ParseCase {
     const char* name;
@@ -44,7 +48,9 @@ struct ParseCase {
     std::vector<Out> outs;       // positions first..last
     QList<int> missingEndCodes;  // message codes 5/6 shown by the parse, in order
 };
-void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class OutArgsParseTest : public OutArgsTest, public ::testing::WithParamInterface<ParseCase> {};
 
@@ -65,11 +71,21 @@ TEST_P(OutArgsParseTest, PositionsReadAsSpecified) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, OutArgsParseTest,
     ::testing::Values(
-        ParseCase{"TextsAndNumbers", R"r(f("abc",12,"x y  "))r", 1, 3, {txt("abc"), num(12), txt("x y  ")}, {}},
+        ParseCase{
+            "TextsAndNumbers", R"r(f("abc",12,"x y  "))r", 1, 3, {txt("abc"), num(12), txt("x y  ")}, {}},
         ParseCase{"BlanksAfterSeparators", R"r(f("a", 12,  "b"))r", 1, 3, {txt("a"), num(12), txt("b")}, {}},
-        ParseCase{"DoubledQuotesStayDoubled", R"r(f("say ""a"" now",5))r", 1, 2, {txt(R"r(say ""a"" now)r"), num(5)}, {}},
-        ParseCase{"QuoteCommaInsideValueIsNotAnEnd", R"r(f("a"",x",7,"q"""))r", 1, 3,
-                  {txt(R"r(a"",x)r"), num(7), txt(R"r(q"")r")}, {}},
+        ParseCase{"DoubledQuotesStayDoubled",
+                  R"r(f("say ""a"" now",5))r",
+                  1,
+                  2,
+                  {txt(R"r(say ""a"" now)r"), num(5)},
+                  {}},
+        ParseCase{"QuoteCommaInsideValueIsNotAnEnd",
+                  R"r(f("a"",x",7,"q"""))r",
+                  1,
+                  3,
+                  {txt(R"r(a"",x)r"), num(7), txt(R"r(q"")r")},
+                  {}},
         ParseCase{"QuoteParenInsideValue", R"r(f("(""x"")",1))r", 1, 2, {txt(R"r((""x""))r"), num(1)}, {}},
         ParseCase{"EmptyTexts", R"r(f("","",3))r", 1, 3, {txt(""), txt(""), num(3)}, {}},
         ParseCase{"LoneQuoteInsideValue", R"r(f("5" long",2))r", 1, 2, {txt(R"r(5" long)r"), num(2)}, {}},

@@ -20,11 +20,11 @@ struct Shown {
 
 // Records every message into shown and answers OK.
 inline void recordMessages(QList<Shown>& shown) {
-    gGLOB_SetMessageHandler([&shown](int kind, int code, int buttons, const QString& a1, const QString& a2,
-                                     const QString& a3) {
-        shown.append({kind, code, buttons, a1, a2, a3});
-        return 1;
-    });
+    gGLOB_SetMessageHandler(
+        [&shown](int kind, int code, int buttons, const QString& a1, const QString& a2, const QString& a3) {
+            shown.append({kind, code, buttons, a1, a2, a3});
+            return 1;
+        });
 }
 
 // The code of the ProgramExit that step throws; fails the test when it does not end the program.

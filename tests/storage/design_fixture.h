@@ -6,13 +6,13 @@
 #include <memory>
 
 #include <QTemporaryDir>
-#include "support/RecordHooks.h"
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Enumerate.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
 #include "core/mod_Pointers.h"
+#include "support/RecordHooks.h"
 
 #include "engine/ControlLibrary.h"
 #include "engine/InProcessAutomation.h"

@@ -124,8 +124,9 @@ TEST_F(LoadStore, OneFieldDefaultsAndCommandReload) {
 
     // Commands edited on the server during the session that name no field, no group or no kind are
     // read again as before: the session's unsaved work must stay storable.
-    db.exec("UPDATE qxlmd316 SET sequ = 111 WHERE sern = 5; UPDATE qxlmd316 SET sequ = 9 WHERE sern = 2;"
-            "UPDATE qxlmd316 SET btyp = 9 WHERE sern = 1");
+    db.exec(
+        "UPDATE qxlmd316 SET sequ = 111 WHERE sern = 5; UPDATE qxlmd316 SET sequ = 9 WHERE sern = 2;"
+        "UPDATE qxlmd316 SET btyp = 9 WHERE sern = 1");
     gbReloadFormCommands = true;
     gDD_BindServices();
     gPTR_Bindings().loadSpecificCommands();

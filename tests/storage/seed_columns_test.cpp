@@ -107,7 +107,8 @@ TEST(SeedColumns, SchemaAndDictionaryHoldTheColumnsOfTheMemberRows) {
             EXPECT_EQ(d.isText, row.isText) << "N or T";
             EXPECT_EQ(d.dataType == 11, row.multibyte) << "data type";
         }
-        for (const QString& column : created.keys()) EXPECT_TRUE(rowNames.contains(column)) << column.toStdString() << ": no row";
+        for (const QString& column : created.keys())
+            EXPECT_TRUE(rowNames.contains(column)) << column.toStdString() << ": no row";
         for (const QString& column : described.keys())
             EXPECT_TRUE(rowNames.contains(column)) << column.toStdString() << ": no row for the dictionary's";
     }

@@ -23,12 +23,15 @@ class ValueCheck : public DesignFixture {
 TEST_F(ValueCheck, EveryRecordOfTheDemoFormPasses) {
     ValueFault fault;
     for (const GroupDefinition& g : gaGroups)
-        if (g.Grpi != -1) EXPECT_TRUE(gDD_CheckValues(g, fault)) << (fault.property + " " + fault.why).toStdString();
+        if (g.Grpi != -1)
+            EXPECT_TRUE(gDD_CheckValues(g, fault)) << (fault.property + " " + fault.why).toStdString();
     for (int i = 1; i <= giNrOfFields; ++i)
         if (gaFields[size_t(i)].lFieldId != -1)
-            EXPECT_TRUE(gDD_CheckValues(gaFields[size_t(i)], fault)) << i << (fault.property + " " + fault.why).toStdString();
+            EXPECT_TRUE(gDD_CheckValues(gaFields[size_t(i)], fault))
+                << i << (fault.property + " " + fault.why).toStdString();
     for (size_t i = 1; i < gaSpecificCommands.size(); ++i)
-        EXPECT_TRUE(gDD_CheckValues(gaSpecificCommands[i], fault)) << (fault.property + " " + fault.why).toStdString();
+        EXPECT_TRUE(gDD_CheckValues(gaSpecificCommands[i], fault))
+            << (fault.property + " " + fault.why).toStdString();
 }
 
 // A design checked before the start-up registered the layouts is held to the widths of its member rows.
@@ -62,8 +65,7 @@ TEST_F(ValueCheck, TheStoreRefusesABadValueBeforeAnyServerCall) {
          "Label Length SO = -32768, which does not fit the 4 places of qxlmd308.llso"},
         {"group width too wide", [] { gaGroups[1].iGroupWidth = 32767; },
          "holds New Page/Groups beside eachother = 32767"},
-        {"NUL in a field name", [] { gaFields[1].sFieldName = QString("tc") + QChar(0); },
-         "FieldName = tc"},
+        {"NUL in a field name", [] { gaFields[1].sFieldName = QString("tc") + QChar(0); }, "FieldName = tc"},
         {"euro sign in a field name", [] { gaFields[1].sFieldName = QString::fromUtf8("tc\u20ac"); },
          "U+20AC, where only ASCII"},
         {"label code too wide", [] { gaFields[1].sLabelCode = QString(35, 'l'); },
@@ -75,8 +77,9 @@ TEST_F(ValueCheck, TheStoreRefusesABadValueBeforeAnyServerCall) {
         const std::string stored = snapshot();
         c.spoil();
         for (GroupDefinition& g : gaGroups) g.bChanged = g.Grpi != -1;
-        for (int i = 1; i <= giNrOfFields; ++i) gaFields[size_t(i)].bChanged = gaFields[size_t(i)].bChanged301 =
-            gaFields[size_t(i)].bChanged308 = true;
+        for (int i = 1; i <= giNrOfFields; ++i)
+            gaFields[size_t(i)].bChanged = gaFields[size_t(i)].bChanged301 = gaFields[size_t(i)].bChanged308 =
+                true;
         server->state().journal.reset();
         dialogs().expectBoxContaining(c.box, platform::Ok);
         EXPECT_FALSE(gDD_StoreDesignDefinitions());

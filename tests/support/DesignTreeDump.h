@@ -18,7 +18,8 @@ QString carried(const std::vector<ClipRow<Record>>& rows, const Record& record) 
     for (const ClipRow<Record>& row : rows) {
         if (row.id != ClipId::None) continue;
         for (const RecordMember<Record>& m : gCALV_Members<Record>())
-            if (m.pointer == row.member && m.isStored()) values << row.tag + "=" + gCALV_MemberText(m, record);
+            if (m.pointer == row.member && m.isStored())
+                values << row.tag + "=" + gCALV_MemberText(m, record);
     }
     return values.join(' ');
 }

@@ -13,7 +13,9 @@ QString normKey(const QString& key) {
 }
 }  // namespace
 
-bool MachineSettings::keyExists(const QString& key) const { return !failReads && keys_.contains(normKey(key)); }
+bool MachineSettings::keyExists(const QString& key) const {
+    return !failReads && keys_.contains(normKey(key));
+}
 
 bool MachineSettings::createKey(const QString& key) {
     if (failWrites) return false;
@@ -52,7 +54,8 @@ bool MachineSettings::deleteValue(const QString& key, const QString& name) {
     if (failWrites) return false;
     auto it = keys_.find(normKey(key));
     if (it == keys_.end()) return false;
-    return it->values.removeIf([&](const auto& p) { return p.first.compare(name, Qt::CaseInsensitive) == 0; }) > 0;
+    return it->values.removeIf(
+               [&](const auto& p) { return p.first.compare(name, Qt::CaseInsensitive) == 0; }) > 0;
 }
 
 QStringList MachineSettings::subKeys(const QString& key) const {
@@ -85,7 +88,8 @@ QList<QPair<QString, QString>> UserSettings::section(const QString& app, const Q
     return sections_.value(app + QLatin1Char('|') + section);
 }
 
-bool UserSettings::setValue(const QString& app, const QString& section, const QString& key, const QString& value) {
+bool UserSettings::setValue(const QString& app, const QString& section, const QString& key,
+                            const QString& value) {
     if (failWrites) return false;
     auto& list = sections_[app + QLatin1Char('|') + section];
     for (auto& [k, v] : list)
@@ -108,7 +112,8 @@ bool UserSettings::replaceSections(const QString& app, const QList<QPair<QString
 
 ScriptedDialogs::~ScriptedDialogs() = default;
 
-ScriptedDialogs& ScriptedDialogs::expectBox(const QString& prompt, int style, const QString& title, int answer) {
+ScriptedDialogs& ScriptedDialogs::expectBox(const QString& prompt, int style, const QString& title,
+                                            int answer) {
     boxes_.push_back(ExpectedBox{prompt, style, title, answer, false, false});
     return *this;
 }
@@ -160,8 +165,10 @@ void ScriptedDialogs::setStatusText(int panel, const QString& text) {
 }
 
 void ScriptedDialogs::verifyAllShown() {
-    for (const auto& b : boxes_) ADD_FAILURE() << "expected box never shown: \"" << b.prompt.toStdString() << "\"";
-    for (const auto& i : inputs_) ADD_FAILURE() << "expected input never asked, answer \"" << i.toStdString() << "\"";
+    for (const auto& b : boxes_)
+        ADD_FAILURE() << "expected box never shown: \"" << b.prompt.toStdString() << "\"";
+    for (const auto& i : inputs_)
+        ADD_FAILURE() << "expected input never asked, answer \"" << i.toStdString() << "\"";
     boxes_.clear();
     inputs_.clear();
 }

@@ -17,7 +17,7 @@
 namespace fake {
 
 class MachineSettings : public platform::MachineSettings {
-public:
+  public:
     bool keyExists(const QString& key) const override;
     bool createKey(const QString& key) override;
     std::optional<platform::SettingValue> value(const QString& key, const QString& name) const override;
@@ -29,7 +29,7 @@ public:
     bool failWrites = false;  // every write fails, as a store without write access
     bool failReads = false;   // every read finds nothing
 
-private:
+  private:
     struct Key {
         QString name;  // as first written
         QList<QPair<QString, platform::SettingValue>> values;
@@ -38,15 +38,16 @@ private:
 };
 
 class UserSettings : public platform::UserSettings {
-public:
+  public:
     QString value(const QString& app, const QString& section, const QString& key,
                   const QString& defaultValue) const override;
     QList<QPair<QString, QString>> section(const QString& app, const QString& section) const override;
-    bool setValue(const QString& app, const QString& section, const QString& key, const QString& value) override;
+    bool setValue(const QString& app, const QString& section, const QString& key,
+                  const QString& value) override;
     bool replaceSections(const QString& app, const QList<QPair<QString, Pairs>>& sections) override;
     bool failWrites = false;
 
-private:
+  private:
     QMap<QString, QList<QPair<QString, QString>>> sections_;
 };
 
@@ -67,7 +68,7 @@ struct ShownBox {
 };
 
 class ScriptedDialogs : public platform::Dialogs {
-public:
+  public:
     ~ScriptedDialogs() override;
     // Expect one box; its answer is returned when it comes.
     ScriptedDialogs& expectBox(const QString& prompt, int style, const QString& title, int answer);
@@ -90,14 +91,14 @@ public:
     QStringList statusTexts;  // panel 1 texts in order
     QStringList inputPrompts;
 
-private:
+  private:
     std::deque<ExpectedBox> boxes_;
     std::deque<QString> inputs_;
     int pointer_ = 0;
 };
 
 class Shell : public platform::Shell {
-public:
+  public:
     bool showHelp(const QString& helpFile, int command, int contextId) override;
     bool openFile(const QString& path) override;
     struct Help {
@@ -111,11 +112,11 @@ public:
 };
 
 class Clipboard : public platform::Clipboard {
-public:
+  public:
     QString text() const override { return text_; }
     void setText(const QString& text) override { text_ = text; }
 
-private:
+  private:
     QString text_;
 };
 
@@ -133,7 +134,7 @@ Platform installFakePlatform();
 
 // Base fixture: fresh fakes and a fresh run state for every test; unshown expected boxes fail it.
 class PlatformTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
     fake::Platform platform_{};

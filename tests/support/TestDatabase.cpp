@@ -27,7 +27,8 @@ void TestDatabase::exec(const QString& sql) const {
 
 void TestDatabase::setSetting(const QString& name, const QString& value) const {
     devserver::Store store(mPath);
-    store.exec(QStringLiteral("INSERT OR REPLACE INTO zz_server_settings(name, value) VALUES (?1, ?2)"), {name, value});
+    store.exec(QStringLiteral("INSERT OR REPLACE INTO zz_server_settings(name, value) VALUES (?1, ?2)"),
+               {name, value});
 }
 
 QList<QStringList> TestDatabase::rows(const QString& sql) const {

@@ -8,7 +8,7 @@
 // one, otherwise an empty database with the server's settings table. Either way it starts with the
 // server's default settings (factor 1, version "x100"), so tests do not depend on the demo data.
 class TestDatabase {
-public:
+  public:
     TestDatabase();
     const QString& path() const { return mPath; }
     // Runs fixed SQL of the test on the database.
@@ -17,7 +17,7 @@ public:
     // The rows of a fixed query of the test, each row's columns as texts.
     QList<QStringList> rows(const QString& sql) const;
 
-private:
+  private:
     QTemporaryDir mDir;
     QString mPath;
 };
