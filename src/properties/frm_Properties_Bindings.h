@@ -46,7 +46,7 @@ struct Binding {
     Mode mode;
     // The control; none for a step of the show that belongs to no single control, or a member computed
     // from several.
-    std::optional<props::ControlId> control = std::nullopt;
+    std::optional<props::ControlId> control;
     std::optional<MemberPointer<Record>> member = std::nullopt;
     Conv conv = Conv::None;
     // Runs before the value is shown (an enabled state that the value's reaction reads).

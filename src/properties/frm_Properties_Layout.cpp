@@ -544,7 +544,7 @@ std::vector<props::Binding<GroupDefinition>> PropertyBindings::groupRows() {
         {.mode = Mode::Group,
          .control = ctl::txtFormNr,
          .show = [](W& w, const G&) { w.setText(ctl::txtFormNr, decimal(w.mlCurIndex + 1)); }},
-        {.mode = Mode::Group, .show = labelData},
+        {.mode = Mode::Group, .control = std::nullopt, .show = labelData},
     };
 }
 
@@ -755,13 +755,15 @@ std::vector<props::Binding<FieldDefinition>> PropertyBindings::fieldRows() {
         {.mode = Mode::Field,
          .control = ctl::chkNoControl,
          .show = [](W& w, const F& f) { w.tick(ctl::chkNoControl, f.sDomainPackage.isEmpty()); }},
-        {.mode = Mode::Field, .show = [](W& w, const F&) { w.mSetLabelAlignEnum(); }},
+        {.mode = Mode::Field,
+         .control = std::nullopt,
+         .show = [](W& w, const F&) { w.mSetLabelAlignEnum(); }},
         {.mode = Mode::Field,
          .control = ctl::txtLabelCode,
          .member = &F::sLabelCode,
          .conv = Conv::Text,
          .save = 20},
-        {.mode = Mode::Field, .show = [](W& w, const F&) { w.mCheckOldField(); }},
+        {.mode = Mode::Field, .control = std::nullopt, .show = [](W& w, const F&) { w.mCheckOldField(); }},
         {.mode = Mode::Field,
          .control = ctl::txtDisplayFormat,
          .member = &F::sDisplayFormat,
@@ -809,6 +811,7 @@ std::vector<props::Binding<FieldDefinition>> PropertyBindings::fieldRows() {
          .save = 13},
         // The field's length follows from its lengths and format.
         {.mode = Mode::Field,
+         .control = std::nullopt,
          .member = &F::iFieldLength,
          .save = 17,
          .value = [](W& w, const F&) -> std::optional<NewValue> {
@@ -832,7 +835,9 @@ std::vector<props::Binding<FieldDefinition>> PropertyBindings::fieldRows() {
          .value = [](W& w, const F&) -> std::optional<NewValue> {
              return qint64(w.miGetItemData(ctl::cboLinkedValue));
          }},
-        {.mode = Mode::Field, .show = [](W& w, const F&) { w.showFieldMultiOccLabel(); }},
+        {.mode = Mode::Field,
+         .control = std::nullopt,
+         .show = [](W& w, const F&) { w.showFieldMultiOccLabel(); }},
         {.mode = Mode::Field,
          .control = ctl::txtMessage,
          .member = &F::sMessage,
@@ -894,7 +899,7 @@ std::vector<props::Binding<FieldDefinition>> PropertyBindings::fieldRows() {
          .save = 25},
         // The multi-currency box's reaction writes its own element text; the record's element stands.
         {.mode = Mode::Field, .control = ctl::txtElement, .show = showElement},
-        {.mode = Mode::Field, .show = [](W& w, const F&) { w.showFieldTable302(); }},
+        {.mode = Mode::Field, .control = std::nullopt, .show = [](W& w, const F&) { w.showFieldTable302(); }},
         {.mode = Mode::Field,
          .control = ctl::txtInpRefExpr,
          .member = &F::sInpRefExpr,
@@ -910,6 +915,7 @@ std::vector<props::Binding<FieldDefinition>> PropertyBindings::fieldRows() {
          .show = [](W& w, const F&) { w.showFieldDocumentation(); }},
         // The node's image follows the field name's kind; what is copied back after it is read after it.
         {.mode = Mode::Field,
+         .control = std::nullopt,
          .save = 29,
          .step =
              [](W& w, F& f) {
