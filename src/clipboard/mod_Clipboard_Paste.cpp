@@ -673,9 +673,21 @@ bool gCLIP_PasteStructure(ClipboardPasteTarget& target) {
         else
             pastedFields.push_back(readFieldRecord(s, freeFrom));
     }
-    // What a field links to its domain comes from the domain, as at every load, before the
+    // A pasted field names a domain the server knows: the load would warn of any other at every
+    // opening. What a field links to its domain comes from the domain, as at every load, before the
     // placement is measured: the text's own values would be replaced when the form is opened again.
-    gCALV_FillDomains();
+    gCALV_FillDomainsQuietly();
+    for (const int32_t f : pastedFields) {
+        const FieldDefinition& field = gaFields[size_t(f)];
+        if (field.sDomainCode.isEmpty() || !gCALV_bIsUnknownDomain(field.nDomainIndex)) continue;
+        const QString why =
+            QStringLiteral("field \"%1\" names the domain \"%2\", which the server does not know")
+                .arg(field.sFieldName.trimmed(), (field.sDomainPackage + field.sDomainCode).trimmed());
+        before.restore();
+        gPTR_RebuildPointers();
+        reject(why);
+        return false;
+    }
     for (const int32_t f : pastedFields) gDD_SyncFieldWithDomain(f);
 
     if (groupPaste)

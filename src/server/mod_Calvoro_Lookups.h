@@ -58,6 +58,11 @@ int16_t gCALV_iRefreshDomainIndex(int32_t fieldIndex, const QString& name);
 void gCALV_FillTableFieldData();
 // Data of every domain not yet loaded, then the display length of every field that has a domain.
 void gCALV_FillDomains();
+// As gCALV_FillDomains, for domains that come from outside (a pasted text): a domain the server does
+// not know shows no box here, so that the caller can refuse what names it with one box of its own.
+void gCALV_FillDomainsQuietly();
+// The domain at the index is one the server answered it does not know.
+bool gCALV_bIsUnknownDomain(int16_t domainIndex);
 int16_t gCALV_iComputeFieldLength(int16_t fieldIndex);
 // Constants of every enumeration domain not yet loaded. A failed batch shows message 40; during the
 // start-up (bEndOnFailure) it then ends the program, later the domains stay unloaded and the editor

@@ -143,6 +143,9 @@ void setInputLengths(DomainDefinition& d) {
     }
 }
 
+// Set while gCALV_FillDomainsQuietly runs.
+bool quietFill = false;
+
 void takeDomainRecord(SetRecord& r, DomainDefinition& d, const QString& record) {
     r.decode(record);
     const auto read = [&](const char* column) { return r.text(r.column(column)); };
@@ -156,7 +159,7 @@ void takeDomainRecord(SetRecord& r, DomainDefinition& d, const QString& record) 
     d.bSegmented = integerOf(read("segm")) == 1;
     d.nNrOfConstants = std::clamp<int16_t>(integerOf(read("ncns")), 0, enumBatchSize());
     if (d.lDataType == kUnknownDomain) {
-        gGLOB_ShowMessage(3, 11, 48, gZINT_QuoteString(d.sDomain), QString(), QString());
+        if (!quietFill) gGLOB_ShowMessage(3, 11, 48, gZINT_QuoteString(d.sDomain), QString(), QString());
     } else if (d.lDataType > 0 && std::size_t(d.lDataType) < gaDataTypes.size()) {
         d.sDataTypeDesc = gaDataTypes[size_t(d.lDataType)].sDescription;
     }
@@ -288,6 +291,17 @@ void gCALV_FillDomains() {
         FieldDefinition& f = gaFields[size_t(k)];
         if (!f.sDomainPackage.trimmed().isEmpty()) f.iFieldLength = gCALV_iComputeFieldLength(int16_t(k));
     }
+}
+
+void gCALV_FillDomainsQuietly() {
+    quietFill = true;
+    gCALV_FillDomains();
+    quietFill = false;
+}
+
+bool gCALV_bIsUnknownDomain(int16_t domainIndex) {
+    const DomainDefinition* d = domainAt(domainIndex);
+    return d != nullptr && d->lDataType == kUnknownDomain;
 }
 
 int16_t gCALV_iComputeFieldLength(int16_t fieldIndex) {

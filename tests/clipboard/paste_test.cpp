@@ -16,6 +16,10 @@ class PasteTest : public cliptest::ClipboardTest {
     void SetUp() override {
         ClipboardTest::SetUp();
         connectServer();
+        // The example's field names this domain; a paste refuses a domain the server does not know.
+        db->exec(
+            QStringLiteral("INSERT INTO qxlmd400 (cpac, cdom, vers, rele, cust, \"desc\", leng, lene, dtyp) "
+                           "VALUES ('ab', 'cstnr', '7.0', 'b', 'dev', 'Customer', 6, 6, 6)"));
         gGLOB_SetMessageHandler(
             [this](int kind, int code, int, const QString&, const QString&, const QString&) {
                 messages << QString("%1/%2").arg(kind).arg(code);
@@ -338,6 +342,16 @@ TEST_F(PasteTest, WhatTheFormCannotTakeIsRefusedBeforeAnyRecordIsMade) {
     EXPECT_FALSE(gCLIP_PasteStructure(target));
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(target.calls, QStringList{"groups 12"});
+}
+
+// A field that names a domain the server does not know would warn at every opening of the form: the
+// paste refuses it with its one box, before any node is made, and the form stays as it was.
+TEST_F(PasteTest, AFieldNamingAnUnknownDomainIsRefused) {
+    QString text = exampleText();
+    ASSERT_TRUE(text.contains("<sdomaincode>cstnr</sdomaincode>"));
+    text.replace("<sdomaincode>cstnr</sdomaincode>", "<sdomaincode>nosuch</sdomaincode>");
+    expectRefused(cliptest::restamped(text), "names the domain \"abnosuch\", which the server does not know");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
 }
 
 // Values and links that a save or the next load could not take: each text is refused with one box
