@@ -538,6 +538,7 @@ int32_t readFieldRecord(const Staged& s, int32_t& freeFrom) {
         std::visit([&](auto member) { f.*member = s.f.*member; }, row.member);
     f.lFieldId = int16_t(i);
     shiftIds(gCLIP_FieldRows(), s.f, f);
+    gCALV_TakeValuesAsLoaded(f);
     f.sNodeKey.clear();
     if (!f.sInpRefExpr.isEmpty() || !f.sDefaultValue.isEmpty()) f.bChanged302 = true;
     if (!mbSamePackage) {

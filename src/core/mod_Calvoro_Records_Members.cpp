@@ -1088,6 +1088,20 @@ bool gCALV_ReadColumn(const RecordMember<Record>& member, const MemberColumn& co
 }
 
 template <class Record>
+void gCALV_TakeValuesAsLoaded(Record& record) {
+    for (const char* table : gCALV_DesignTables())
+        for (const DesignColumn<Record>& column : gCALV_DesignColumns<Record>(QLatin1String(table))) {
+            if (column.isConstant()) continue;
+            if (column.codec != Element && column.codec != MultiCurrency && column.codec != ZoomKind)
+                continue;
+            const ColumnValue written = gCALV_WriteColumn(column, record);
+            for (const RecordMember<Record>* m : column.members)
+                if (const MemberColumn* c = m->column(QLatin1String(table)); c && c->read)
+                    gCALV_ReadColumn(*m, *c, record, QString::number(written.number));
+        }
+}
+
+template <class Record>
 void gCALV_KeepStoredCopies(Record& record) {
     for (const RecordMember<Record>* m : gCALV_StoredCopyMembers<Record>()) {
         std::visit(
@@ -1122,6 +1136,7 @@ void gCALV_KeepStoredCopies(Record& record) {
     template bool gCALV_ReadColumn<Record>(const RecordMember<Record>&, const MemberColumn&, Record&,      \
                                            const QString&);                                                \
     template void gCALV_KeepStoredCopies<Record>(Record&);                                                 \
+    template void gCALV_TakeValuesAsLoaded<Record>(Record&);                                               \
     template void gCALV_SetDefaults<Record>(Record&);                                                      \
     template void gCALV_SetNewRecordDefaults<Record>(Record&);                                             \
     template const RecordMember<Record>* gCALV_StoredCopy<Record>(const RecordMember<Record>&);

@@ -255,6 +255,11 @@ const RecordMember<Record>* gCALV_StoredCopy(const RecordMember<Record>& member)
 template <class Record>
 void gCALV_KeepStoredCopies(Record& record);
 
+// The values the load would read back where it reads an old spelling as its present one (an element of
+// 0 or -1, a zoom kind of 0 or 32): a record made from outside holds what storing and loading it gives.
+template <class Record>
+void gCALV_TakeValuesAsLoaded(Record& record);
+
 // ---- Counting a struct's members -------------------------------------------------------------------
 // The number of members of an aggregate (without arrays), found by how many initialisers it accepts.
 // The member tables are checked against it, so a member added to a struct without a row fails to build.

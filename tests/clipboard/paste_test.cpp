@@ -1,5 +1,6 @@
 // The paste: new records with shifted ids, labels and documentation flags by the source form, and
 // every text that is not as the copy writes it refused with one message and nothing changed.
+#include <QRegularExpression>
 #include <functional>
 
 #include "clipboard/clipboard_fixture.h"
@@ -352,6 +353,28 @@ TEST_F(PasteTest, AFieldNamingAnUnknownDomainIsRefused) {
     text.replace("<sdomaincode>cstnr</sdomaincode>", "<sdomaincode>nosuch</sdomaincode>");
     expectRefused(cliptest::restamped(text), "names the domain \"abnosuch\", which the server does not know");
     EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
+}
+
+// An element of 0 and a zoom kind of 0 are old spellings that the load reads as 1: the pasted field
+// holds 1 at once, so that what the save stores opens as it was pasted.
+TEST_F(PasteTest, OldSpellingsAreTakenAsTheLoadReadsThem) {
+    QString text = exampleText();
+    static const QRegularExpression element("<ielement>[^<]*</ielement>"),
+        zoom("<nzoomfield>[^<]*</nzoomfield>");
+    ASSERT_TRUE(text.contains(element) && text.contains(zoom));
+    text.replace(element, "<ielement> 0</ielement>").replace(zoom, "<nzoomfield> 0</nzoomfield>");
+    buildTargetForm();
+    setClipboardText(cliptest::restamped(text));
+    ASSERT_TRUE(gCLIP_PasteStructure(target));
+    int pasted = 0;
+    for (const FieldDefinition& f : gaFields) {
+        if (f.lFieldId <= 0 || f.sFieldName != "ababc040.cstnr") continue;
+        ++pasted;
+        EXPECT_EQ(f.iElement, 1);
+        EXPECT_FALSE(f.bMultiCurrency);
+        EXPECT_EQ(f.nZoomField, 1);
+    }
+    EXPECT_EQ(pasted, 1);
 }
 
 // Values and links that a save or the next load could not take: each text is refused with one box
