@@ -130,7 +130,33 @@ class TreeEventFilter : public QObject {
   private:
     DesignNode nodeAt(const QPoint& pos) const { return designNodeAt(view_, pos); }
 
+    // Qt hands a disabled view's events to its filters all the same. While another window holds the
+    // editor (the property window, the preview) the tree is off: a click or key there selects,
+    // drags or drops nothing.
+    static bool isInput(const QEvent& event) {
+        switch (event.type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseMove:
+            case QEvent::Wheel:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ContextMenu:
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
+            case QEvent::Drop:
+                return true;
+            default:
+                return false;
+        }
+    }
+
     bool dispatch(QObject* watched, QEvent* event) {
+        if (!view_.isEnabled() && isInput(*event)) {
+            event->ignore();
+            return true;
+        }
         if (watched == &view_) {
             if (event->type() == QEvent::FocusIn) window_.tvwGroups_GotFocus();
             if (event->type() == QEvent::KeyPress) {

@@ -244,8 +244,9 @@ void frm_Properties::mLoad(bool AlreadyVisible) {
     }
     gCALV_FillDomains();
     gCALV_FillEnumSets();
-    const DesignNode node = selectedNode();
+    const DesignNode node = tree().selected();
     const QString key = tree().key(node);
+    shownKey_ = key;
     mlCurIndex = gCALV_lIndexOfKey(key);
     msNodeType = msNewNodeType = tree().image(node);
     if (gCALV_bIsFieldKey(key)) {
@@ -311,7 +312,7 @@ void frm_Properties::mEnableTabFrame(int page, bool enabled) {
 
 void frm_Properties::mSetModeFromNode() {
     DesignTree& t = tree();
-    const DesignNode node = t.selected();
+    const DesignNode node = shownNode();
     const QString key = t.key(node);
     const QString prefix = key.left(2);
     if (prefix == QLatin1String("g_"))
@@ -413,7 +414,7 @@ void frm_Properties::mRestoreSize() {
 }
 
 int32_t frm_Properties::mlGetAlignmentGroupId() {
-    const int32_t n = gCALV_lIndexOfKey(selectedKey());
+    const int32_t n = gCALV_lIndexOfKey(shownKey_);
     if (ticked(ctl::optGroupAlignmentDef)) return -n;
     if (ticked(ctl::optGroupAlignmentSpec)) return n;
     return 0;

@@ -223,8 +223,9 @@ class frm_Properties {
 
     // --- helpers ----------------------------------------------------------------------------------
     DesignTree& tree() { return host_.designTree(); }
-    DesignNode selectedNode() { return tree().selected(); }
-    QString selectedKey() { return tree().key(tree().selected()); }
+    // The node the window shows: the tree's selection when it opened or stepped to it. What the
+    // window writes back goes to this node, whatever the tree selects meanwhile.
+    DesignNode shownNode() { return tree().find(shownKey_); }
     bool isFieldMode() const { return tag_ == kTagField; }
     FieldDefinition* shownField();
     DomainDefinition* shownDomain();
@@ -300,6 +301,7 @@ class frm_Properties {
 
     PropertyWindowHost& host_;
     props::PropertyControls c_;
+    QString shownKey_;
     std::unique_ptr<PropertiesDialog> dialog_;
     QString tag_;
     QString caption_;

@@ -387,7 +387,7 @@ void frm_Properties::chkDependent_Click() {
     const FieldDefinition* f = fieldAt(mlCurIndex);
     if (!f) return;
     DesignTree& t = tree();
-    const DesignNode node = t.selected();
+    const DesignNode node = shownNode();
     int viewType = 0;
     int parent = 0;
     gbIsViewField(t, mlCurIndex, node, ticked(ctl::chkDependent), viewType, parent);

@@ -921,7 +921,7 @@ std::vector<props::Binding<FieldDefinition>> PropertyBindings::fieldRows() {
              [](W& w, F& f) {
                  if (w.msNewNodeType == QLatin1String("label") || w.msNewNodeType == QLatin1String("ntfield"))
                      f.nTableFieldIndex = 0;
-                 w.tree().setImage(w.tree().selected(), w.msNewNodeType);
+                 w.tree().setImage(w.shownNode(), w.msNewNodeType);
              }},
         {.mode = Mode::Field,
          .control = ctl::chkImmediateBehind,

@@ -78,7 +78,7 @@ void frm_Properties::stepTo(bool forward) {
         }
     }
     DesignTree& t = tree();
-    const DesignNode current = t.selected();
+    const DesignNode current = shownNode();
     const DesignNode root = t.find(QStringLiteral("g_0"));
     const QString prefix = t.key(current).left(2);
     bool found = false;

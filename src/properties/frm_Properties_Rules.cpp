@@ -427,7 +427,7 @@ void frm_Properties::gSetControlDefaults() {
         setEnabled(ctl::cboLabelPosition, !text(ctl::txtLabelCode).isEmpty());
         return;
     }
-    setEnabled(ctl::chkAutoEnable, tree().childCount(tree().selected()) > 0);
+    setEnabled(ctl::chkAutoEnable, tree().childCount(shownNode()) > 0);
     setEnabled(ctl::cboLabelPosition, false);
     msSetEnum(ctl::cboLabelPosition, 1);
 }

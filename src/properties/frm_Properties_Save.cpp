@@ -167,7 +167,7 @@ void frm_Properties::saveForm() {
     GroupDefinition* g = groupAt(mlCurIndex);
     if (!g) return;
     copyBack(*g, props::Mode::Form);
-    tree().setText(tree().selected(), host_.groupNodeText(mlCurIndex));
+    tree().setText(shownNode(), host_.groupNodeText(mlCurIndex));
     if (g->bChanged) gbModified = true;
 }
 
@@ -176,7 +176,7 @@ bool frm_Properties::saveGroup() {
     GroupDefinition* g = groupAt(mlCurIndex);
     if (!g) return true;
     copyBack(*g, props::Mode::Group);
-    tree().setText(tree().selected(), host_.groupNodeText(mlCurIndex));
+    tree().setText(shownNode(), host_.groupNodeText(mlCurIndex));
     if (g->bChanged) gbModified = true;
     return true;
 }
@@ -199,7 +199,7 @@ void frm_Properties::savePicture() {
 
 void frm_Properties::retextFieldNodes() {
     DesignTree& t = tree();
-    const DesignNode node = t.selected();
+    const DesignNode node = shownNode();
     const FieldDefinition* f = fieldAt(mlCurIndex);
     if (f) t.setText(node, host_.fieldNodeText(mlCurIndex, f->sNodeKey));
     const DesignNode parent = t.parent(node);

@@ -269,7 +269,7 @@ void frm_Properties::showFieldViewField() {
         return;
     }
     DesignTree& t = tree();
-    const DesignNode node = t.selected();
+    const DesignNode node = shownNode();
     int viewType = 0;
     int parent = 0;
     gbIsViewField(t, mlCurIndex, node, std::nullopt, viewType, parent);

@@ -22,9 +22,11 @@
 #include <memory>
 #include <optional>
 
+#include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_State.h"
+#include "editor/DesignTreeModel.h"
 #include "editor/frm_Calvoro.h"
 #include "engine/ControlLibrary.h"
 #include "engine/Libraries.h"
@@ -174,6 +176,65 @@ TEST_F(PropertiesWindowTest, ThePropertiesCommandOpensTheWindowByEachOfItsWays) 
         EXPECT_TRUE(window->menu("mnuEdit")->menuAction()->isEnabled());
         EXPECT_FALSE(gbModified);
     }
+}
+
+// While the property window is open the tree is off: a click on another row, a drag from it and the
+// tree's keys change nothing, and OK writes the text of the node the window shows. The stored records
+// follow the window's node only.
+TEST_F(PropertiesWindowTest, TheTreeTakesNoClickOrKeyWhileTheWindowIsOpen) {
+    DesignTree& tree = window->tree();
+    const auto fieldNamed = [&](const QString& name) {
+        for (size_t i = 1; i < gaFields.size(); ++i)
+            if (gaFields[i].sFieldName == name) return tree.find(gaFields[i].sNodeKey);
+        return DesignNode();
+    };
+    const DesignNode dsca = fieldNamed("tcdem001.dsca");
+    const DesignNode actv = fieldNamed("tcdem001.actv");
+    ASSERT_TRUE(dsca && actv);
+    const int dscaIndex = gCALV_lIndexOfKey(tree.key(dsca));
+    const int actvIndex = gCALV_lIndexOfKey(tree.key(actv));
+    const QString actvText = tree.text(actv);
+    ASSERT_TRUE(tree.text(dsca).startsWith("tcdem001.dsca - "));
+    ASSERT_TRUE(actvText.startsWith("tcdem001.actv - "));
+    const QString sequ = "SELECT sequ FROM qxlmd301 WHERE" + kForm + "AND fldn = '%1'";
+    const int dscaSequ = db.rows(sequ.arg("tcdem001.dsca")).value(0).value(0).toInt();
+    const int actvSequ = db.rows(sequ.arg("tcdem001.actv")).value(0).value(0).toInt();
+    const QStringList actvRow = fieldRow(actvSequ);
+    ASSERT_EQ(fieldRow(dscaSequ).value(0), "2");
+
+    PropertiesDialog* dialog = openProperties(tree.key(dsca));
+    ASSERT_TRUE(dialog);
+    click(dialog, ctl::chkMandatoryInput);
+    // The other row, clicked and dragged, and the tree's keys: nothing moves, no box comes.
+    tree.ensureVisible(actv);
+    QApplication::processEvents();
+    QTreeView* view = window->tvwGroups();
+    const auto* model = qobject_cast<const DesignTreeModel*>(view->model());
+    const QPoint at = view->visualRect(model->indexOf(actv)).center();
+    ASSERT_FALSE(at.isNull());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, at);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseMove(view->viewport(), at + QPoint(0, 40));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at + QPoint(0, 40));
+    for (const int key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Delete, Qt::Key_Space})
+        QTest::keyClick(view, Qt::Key(key));
+    QTest::keyClick(view, Qt::Key_F5, Qt::ControlModifier);
+    EXPECT_EQ(tree.selected(), dsca);
+    EXPECT_TRUE(dialog->isVisible());
+    dialogs().verifyAllShown();
+
+    click(dialog, ctl::cmdOk);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(tree.selected(), dsca);
+    EXPECT_TRUE(tree.text(dsca).startsWith("tcdem001.dsca - ")) << tree.text(dsca).toStdString();
+    EXPECT_EQ(tree.text(actv), actvText);
+    EXPECT_TRUE(gaFields[size_t(dscaIndex)].bMandatoryInput);
+    EXPECT_FALSE(gaFields[size_t(actvIndex)].bChanged);
+    save();
+    EXPECT_EQ(fieldRow(dscaSequ).value(0), "1");
+    EXPECT_EQ(fieldRow(actvSequ), actvRow);
+    EXPECT_EQ(tree.text(actv), actvText);
 }
 
 TEST_F(PropertiesWindowTest, ChangesOnSeveralTabsAreAppliedByOkAndStoredByTheSave) {

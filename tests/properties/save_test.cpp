@@ -258,5 +258,26 @@ TEST_F(PropSave, PictureRowsAndItsParentFieldsText) {
     EXPECT_EQ(host.tree.text(host.tree.find("f_1")), "field 1");
 }
 
+// The tree's selection may move while the window is open (a node picked from another window): OK
+// still writes the text and image of the node the window shows, and leaves the selected one alone.
+TEST_F(PropSave, OkWritesTheNodeTheWindowShowsNotTheTreesSelection) {
+    for (const char* key : {"f_2", "g_1"}) {
+        SCOPED_TRACE(key);
+        const QString image = host.tree.image(host.tree.find(key));
+        open(key);
+        host.tree.setText(host.tree.find(key), "old");
+        const DesignNode other = host.tree.find("p_3");
+        host.tree.setText(other, "untouched");
+        host.tree.setImage(other, "group");
+        host.tree.setSelected(other);
+        ok();
+        EXPECT_FALSE(props().isShown());
+        EXPECT_EQ(host.tree.text(host.tree.find(key)), QString(key) == "f_2" ? "field 2" : "group 1");
+        EXPECT_EQ(host.tree.image(host.tree.find(key)), image);
+        EXPECT_EQ(host.tree.text(other), "untouched");
+        EXPECT_EQ(host.tree.image(other), "group");
+    }
+}
+
 }  // namespace
 }  // namespace propstest
