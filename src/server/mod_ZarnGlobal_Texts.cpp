@@ -1,5 +1,7 @@
 #include "server/mod_ZarnGlobal_Texts.h"
 
+#include <QSet>
+
 #include "core/FixedText.h"
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_Messages.h"
@@ -64,6 +66,12 @@ QString questionText(const QString& code) {
     return gZINT_CutAtNul(text);
 }
 
+// The missing labels this run has written to the log.
+QSet<QString>& loggedMissingLabels() {
+    static QSet<QString> codes;
+    return codes;
+}
+
 QString fetch(const QString& code, int16_t kind) {
     switch (kind) {
         case textkind::RecordLength:
@@ -102,6 +110,12 @@ QString gZGLOB_GetLabel(const QString& code) {
     if (code == kFileMenuLabel && cachedText(code).isEmpty()) gGLOB_ShowMessage(4, 3, -1);
     const QString text = gZGLOB_GetText(code, textkind::Label);
     if (!text.isEmpty()) return text;
+    // The box comes once a run; the log names every caption that shows its code instead, once.
+    if (!loggedMissingLabels().contains(code)) {
+        loggedMissingLabels().insert(code);
+        gGLOB_WriteLog(QStringLiteral("Label ") + code +
+                       QStringLiteral(" does not exist: its code is shown"));
+    }
     if (!gbLabelMissingShown) {
         gGLOB_ShowMessage(3, 1, 48, code);
         gbLabelMissingShown = true;
@@ -130,4 +144,5 @@ void gZGLOB_BindMessageTexts() {
 
 void gZGLOB_ResetTexts() {
     gbLabelMissingShown = false;
+    loggedMissingLabels().clear();
 }

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "core/mod_Global_Log.h"
 #include "texts_fixture.h"
 
 namespace {
@@ -44,6 +49,31 @@ TEST_F(TextServiceTest, OnlyTheFirstMissingLabelOfARunIsReportedAndNoneIsCached)
     EXPECT_TRUE(gbLabelMissingShown);
     EXPECT_EQ(cached("qzno.Such"), "<none>");
     EXPECT_EQ(cached("qzno.Other"), "<none>");
+}
+
+// The box tells of the first only; the log names each missing caption once, however often it is asked.
+TEST_F(TextServiceTest, EveryMissingLabelOfARunIsWrittenToTheLogOnce) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("log"));
+    gsBaseDir = dir.path();
+    gbLogging = gbNewLog = true;
+    gGLOB_WriteLog("start");
+    gbNewLog = false;
+    dialogs().expectBox("Label qzno.Such does not exist.", 48, "Calvoro", platform::Ok);
+    for (const char* code : {"qzno.Such", "qzno.Other", "qzfrm.DelGroup", "qzno.Such", "qzno.Third"})
+        EXPECT_FALSE(gZGLOB_GetLabel(code).isEmpty());
+    gbLogging = false;
+    gsBaseDir.clear();
+    QFile file(dir.path() + "/log/OmbrelEd.txt");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList missing;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts)) {
+        const QString text = line.section(") - ", 1);
+        if (text.startsWith("Label ")) missing << text;
+    }
+    EXPECT_EQ(missing, (QStringList{"Label qzno.Such does not exist: its code is shown",
+                                    "Label qzno.Other does not exist: its code is shown",
+                                    "Label qzno.Third does not exist: its code is shown"}));
 }
 
 TEST_F(TextServiceTest, AnUnknownMessageGivesItsCodeUncached) {
