@@ -46,11 +46,11 @@ void runStep(const std::function<void()>& step) {
     }
 }
 
-void disableMenuItem(CommandId name) {
+void disableMenuItem(RecordCommand name) {
     runStep([&] { gCALV_Bindings().disableMenuItem(name); });
 }
 
-void disableToolbarButton(CommandId key) {
+void disableToolbarButton(RecordCommand key) {
     runStep([&] { gCALV_Bindings().disableToolbarButton(key); });
 }
 
@@ -70,21 +70,22 @@ void markOutOfResources() {
 void warnGroupSlotsShort() {
     if (!gbOutOfResourcesShown) showOutOfResources();
     markOutOfResources();
-    for (const CommandId id :
-         {cmd::mnuEInsertGroup, cmd::mnuEInsertField, cmd::mnuInsertPicture, cmd::mnuOGenerateForm})
+    for (const RecordCommand id : {RecordCommand::mnuEInsertGroup, RecordCommand::mnuEInsertField,
+                                   RecordCommand::mnuInsertPicture, RecordCommand::mnuOGenerateForm})
         disableMenuItem(id);
-    for (const CommandId id : {cmd::mnuEInsertGroup, cmd::mnuEInsertField, cmd::mnuInsertPicture})
+    for (const RecordCommand id :
+         {RecordCommand::mnuEInsertGroup, RecordCommand::mnuEInsertField, RecordCommand::mnuInsertPicture})
         disableToolbarButton(id);
-    disableMenuItem(cmd::mnuOOneTableField);
+    disableMenuItem(RecordCommand::mnuOOneTableField);
 }
 
 void warnFieldSlotsShort() {
     showOutOfResources();
     markOutOfResources();
-    disableMenuItem(cmd::mnuEInsertField);
-    disableMenuItem(cmd::mnuOGenerateForm);
-    disableToolbarButton(cmd::mnuEInsertField);
-    disableMenuItem(cmd::mnuOOneTableField);
+    disableMenuItem(RecordCommand::mnuEInsertField);
+    disableMenuItem(RecordCommand::mnuOGenerateForm);
+    disableToolbarButton(RecordCommand::mnuEInsertField);
+    disableMenuItem(RecordCommand::mnuOOneTableField);
 }
 
 int32_t firstFreeSlot(const QString& kind, int32_t from, int32_t to) {

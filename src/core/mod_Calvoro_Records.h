@@ -3,8 +3,8 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
-#include "core/CommandIds.h"
 
 #include "core/mod_Enumerate.h"
 #include "platform/Hooks.h"
@@ -16,14 +16,43 @@
 // "f_" and the field's index, "p_" and the index of a picture (a field record with lControl 4).
 
 // ---- What the record services need of the windows and the server --------------------------------
+// The main window's commands that create records, which the record services switch off when the
+// slots run short, by the names of their commands. The editor maps each to its command by that name,
+// so one that names no command does not compile there; the editor's own list of commands stays out
+// of this layer, and a new command recompiles only the editor.
+#define CALVORO_RECORD_COMMANDS(X) \
+    X(mnuEInsertGroup)             \
+    X(mnuEInsertField)             \
+    X(mnuInsertPicture)            \
+    X(mnuOGenerateForm)            \
+    X(mnuOOneTableField)
+
+enum class RecordCommand : uint8_t {
+#define CALVORO_RECORD_COMMAND(name) name,
+    CALVORO_RECORD_COMMANDS(CALVORO_RECORD_COMMAND)
+#undef CALVORO_RECORD_COMMAND
+};
+
+// The name of the command (its menu item's object name).
+constexpr std::string_view gCALV_RecordCommandName(RecordCommand command) {
+    switch (command) {
+#define CALVORO_RECORD_COMMAND(name) \
+    case RecordCommand::name:        \
+        return #name;
+        CALVORO_RECORD_COMMANDS(CALVORO_RECORD_COMMAND)
+#undef CALVORO_RECORD_COMMAND
+    }
+    return {};
+}
+
 // The editor's start-up binds every one; a call of one that nothing bound is an internal error.
 struct CalvoroBindings {
     template <class Signature>
     using Hook = platform::Hook<Signature>;
     // Switches a menu item of the main window off (mnuEInsertGroup, mnuEInsertField, ...).
-    Hook<void(CommandId command)> disableMenuItem{"CalvoroBindings::disableMenuItem"};
-    // Switches the main window's toolbar button with that key off.
-    Hook<void(CommandId command)> disableToolbarButton{"CalvoroBindings::disableToolbarButton"};
+    Hook<void(RecordCommand command)> disableMenuItem{"CalvoroBindings::disableMenuItem"};
+    // Switches the main window's toolbar button of that command off.
+    Hook<void(RecordCommand command)> disableToolbarButton{"CalvoroBindings::disableToolbarButton"};
     // The Close command of the table-field window (it clears gbShowTableFields and hides the window).
     Hook<void()> closeTableFields{"CalvoroBindings::closeTableFields"};
     // The form has one view only (no main table, or a form type other than 1 and 5).

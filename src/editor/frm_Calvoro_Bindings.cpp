@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QRegularExpression>
 #include <QTreeView>
+#include <stdexcept>
 #include "properties/PropertyControlIds.h"
 
 #include "core/mod_Calvoro_Records.h"
@@ -31,6 +32,18 @@
 #include "storage/mod_DesignDefinitions.h"
 
 namespace {
+
+// The command a record service names: the one of the same name, or no compile.
+constexpr CommandId commandOf(RecordCommand command) {
+    switch (command) {
+#define CALVORO_RECORD_COMMAND(name) \
+    case RecordCommand::name:        \
+        return cmd::name;
+        CALVORO_RECORD_COMMANDS(CALVORO_RECORD_COMMAND)
+#undef CALVORO_RECORD_COMMAND
+    }
+    throw std::logic_error("no such record command");
+}
 
 // The entry of an enumeration list at an index that came from a stored design: none outside it.
 const EnumValue* enumEntry(const std::vector<EnumValue>& list, qint64 index) {
@@ -128,8 +141,8 @@ void frm_Calvoro::mBindServices() {
     gCVR_SaveServices().store = gDD_StoreDesignDefinitions;
     gCALV_LookupBindings().groupNodeText = [this](int32_t groupIndex) { return msGroupProps(groupIndex); };
     CalvoroBindings& records = gCALV_Bindings();
-    records.disableMenuItem = [this](CommandId id) { mSetItemEnabled(id, false); };
-    records.disableToolbarButton = [this](CommandId id) { setButton(id, false); };
+    records.disableMenuItem = [this](RecordCommand c) { mSetItemEnabled(commandOf(c), false); };
+    records.disableToolbarButton = [this](RecordCommand c) { setButton(commandOf(c), false); };
     records.isOneViewForm = gZGLOB_IsOneViewForm;
     records.techDocExists = techDocExists;
     // The picker is made the first time it is needed; until then there is no window to close.

@@ -12,7 +12,7 @@
 #include <initializer_list>
 #include <optional>
 #include <vector>
-#include "core/CommandIds.h"
+#include "editor/CommandIds.h"
 
 class frm_Calvoro;
 

@@ -3,7 +3,7 @@
 // edited form (the Tools menu). Each is one synchronous server session: the editor waits in the
 // call until the server hands control back.
 #include <QString>
-#include "core/CommandIds.h"
+#include "editor/CommandIds.h"
 
 class frm_Calvoro;
 

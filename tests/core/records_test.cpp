@@ -14,8 +14,9 @@
 
 namespace {
 
-QString nameOf(CommandId id) {
-    return QString::fromLatin1(commandName(id).data(), qsizetype(commandName(id).size()));
+QString nameOf(RecordCommand id) {
+    const std::string_view name = gCALV_RecordCommandName(id);
+    return QString::fromLatin1(name.data(), qsizetype(name.size()));
 }
 
 const QString kOutOfResources = QStringLiteral("Out of resources, restart the Calvoro!");
@@ -30,8 +31,8 @@ class RecordsTest : public PlatformTest {
         gCALV_ResetRecordState();
         testsupport::bindRecordHooksWithoutWindow();
         CalvoroBindings& b = gCALV_Bindings();
-        b.disableMenuItem = [this](CommandId n) { steps << "menu:" + nameOf(n); };
-        b.disableToolbarButton = [this](CommandId k) { steps << "tool:" + nameOf(k); };
+        b.disableMenuItem = [this](RecordCommand n) { steps << "menu:" + nameOf(n); };
+        b.disableToolbarButton = [this](RecordCommand k) { steps << "tool:" + nameOf(k); };
         b.closeTableFields = [this] {
             steps << QStringLiteral("close");
             gbShowTableFields = false;
@@ -324,11 +325,11 @@ TEST_F(RecordsTest, GroupSlotsWarnOnceButSwitchTheCommandsOffEveryTime) {
 
 TEST_F(RecordsTest, AFailingWarningStepDoesNotStopTheOthers) {
     gGLOB_AddFreeFieldSlots(1);
-    gCALV_Bindings().disableMenuItem = [this](CommandId n) {
+    gCALV_Bindings().disableMenuItem = [this](RecordCommand n) {
         steps << "menu:" + nameOf(n);
-        if (n == cmd::mnuEInsertField) throw std::runtime_error("no such menu");
+        if (n == RecordCommand::mnuEInsertField) throw std::runtime_error("no such menu");
     };
-    gCALV_Bindings().disableToolbarButton = [](CommandId) { throw std::runtime_error("no toolbar"); };
+    gCALV_Bindings().disableToolbarButton = [](RecordCommand) { throw std::runtime_error("no toolbar"); };
     platform::resetServices();  // no box can be shown
     QString key;
     EXPECT_EQ(gCALV_lNewRecord(QStringLiteral("field"), key), 1);

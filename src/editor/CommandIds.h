@@ -1,7 +1,8 @@
 #pragma once
 // The ids of the main window's commands. Each is declared once, by its row of the command table
 // (`.id = cmd::mnuFSave` in src/editor/frm_Calvoro_CommandTable.cpp): the build lists the rows' ids in
-// their order in core/CommandIdList.h. Code names a command by its id (cmd::mnuFSave), so a misspelt
+// their order in editor/CommandIdList.h, which only the editor's units include, so a new command
+// recompiles the editor and nothing below it. Code names a command by its id (cmd::mnuFSave), so a misspelt
 // command does not compile; the id's name is the object name of its menu item and toolbar button. A
 // name written as a literal ("mnuFSave") is checked while compiling as well.
 #include <array>
@@ -9,7 +10,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "core/CommandIdList.h"  // CALVORO_COMMAND_IDS: made by the build from the rows
+#include "editor/CommandIdList.h"  // CALVORO_COMMAND_IDS: made by the build from the rows
 
 enum class CommandId : uint8_t {
 #define CALVORO_COMMAND_ID(name) name,
