@@ -31,6 +31,8 @@ namespace {
 // column template (mALIGN_CloseCell) and merging the templates of aligned groups and moving every cell
 // onto them (mALIGN_ApplyColumnTemplates). checkSameResult proves the whole gives the same positions.
 struct DirectAlignment {
+    explicit DirectAlignment(const DesignTree& t) : tree(t) {}
+
     const DesignTree& tree;
     AlignmentRun run{tree};  // only the node of each placed field, which the two real steps read
     std::vector<int> fieldOfOmod;

@@ -159,7 +159,7 @@ void gHELP_SetControlHelpIds() {
     }
 }
 
-bool gGLOB_HelpWindowProc(QWidget* control, HelpRequest request) {
+bool gGLOB_HelpWindowProc(QWidget* control, HelpRequest /*request: only the help key*/) {
     if (!control || !isInputControl(control) || !isWatched(control)) return false;
     openControlTopic(control);
     return true;

@@ -268,7 +268,9 @@ TEST_F(CommandTableTest, AClickOnEachKindOfNodeEnablesTheCommandsItsRowsName) {
                 row.selection ? gCVR_ApplySelectionRule(*row.selection, node, before[row.id])
                               : before[row.id];
             EXPECT_EQ(window->mbItemOnByRules(row.id), expected.item);
-            if (window->button(row.id)) EXPECT_EQ(window->mbButtonOnByRules(row.id), expected.button);
+            if (window->button(row.id)) {
+                EXPECT_EQ(window->mbButtonOnByRules(row.id), expected.button);
+            }
         }
         for (const auto& [id, on] : c.shown) EXPECT_EQ(window->item(id)->isEnabled(), on) << commandName(id);
     }

@@ -52,8 +52,12 @@ TEST_F(TreeScrollTest, TheSelectedNodeStaysInViewAsTheKeysMoveIt) {
         QApplication::processEvents();
         const QModelIndex current = tree()->currentIndex();
         ASSERT_TRUE(current.isValid());
-        if (c.row >= 0) EXPECT_EQ(rowsBelowTop(current), c.row);
-        if (c.row == -1) EXPECT_EQ(rowsBelowTop(current), rows - 1);
+        if (c.row >= 0) {
+            EXPECT_EQ(rowsBelowTop(current), c.row);
+        }
+        if (c.row == -1) {
+            EXPECT_EQ(rowsBelowTop(current), rows - 1);
+        }
         EXPECT_EQ(window->tree().selected(), designNodeAt(*tree(), tree()->visualRect(current).center()))
             << "the tree follows the view";
         const QRect shown = tree()->visualRect(current);

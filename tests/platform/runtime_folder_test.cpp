@@ -63,7 +63,9 @@ TEST(RuntimeFolder, IsNamedOnlyWhenNoneIsAndOnlyWhenPrivate) {
         const QString named = platform::ensurePrivateRuntimeFolder();
         EXPECT_EQ(named, c.ours ? folder : QString());
         EXPECT_EQ(qEnvironmentVariable("XDG_RUNTIME_DIR"), named);
-        if (c.ours) EXPECT_EQ(modeOf(folder), 0700);
+        if (c.ours) {
+            EXPECT_EQ(modeOf(folder), 0700);
+        }
     }
     // A folder the session names is left as it is.
     const ScopedEnv runtime("XDG_RUNTIME_DIR", "/run/user/4711");

@@ -31,8 +31,11 @@ void expectEveryLabelledMemberCopiedBack(std::vector<Binding<Record>> rows) {
     std::set<const RecordMember<Record>*> copied;
     for (const Binding<Record>& row : rows)
         if (row.save > 0) copied.insert(row.row);
-    for (const RecordMember<Record>& member : gCALV_Members<Record>())
-        if (member.label) EXPECT_TRUE(copied.count(&member)) << member.name;
+    for (const RecordMember<Record>& member : gCALV_Members<Record>()) {
+        if (member.label) {
+            EXPECT_TRUE(copied.count(&member)) << member.name;
+        }
+    }
 }
 
 TEST(PropertyBindings, EveryMemberWithAChangeLogLabelIsCopiedBack) {

@@ -261,10 +261,11 @@ TEST(CommandLineRefusal, OnlyALineThatCanNameAFormPasses) {
     for (const auto& [line, refusal] : cases) {
         SCOPED_TRACE(line.toStdString());
         const QString answer = gZINT_CommandLineRefusal(line, "-mopvald");
-        if (refusal.isEmpty())
+        if (refusal.isEmpty()) {
             EXPECT_EQ(answer, "");
-        else
+        } else {
             EXPECT_TRUE(answer.contains(refusal)) << answer.toStdString();
+        }
     }
     EXPECT_EQ(gZINT_AccessModeOf(demo), "n");
     EXPECT_EQ(gZINT_AccessModeOf(demo.left(46) + ";12  a,Zarn.Application,Demo"), "a");

@@ -22,13 +22,17 @@ class ValueCheck : public DesignFixture {
 
 TEST_F(ValueCheck, EveryRecordOfTheDemoFormPasses) {
     ValueFault fault;
-    for (const GroupDefinition& g : gaGroups)
-        if (g.Grpi != -1)
+    for (const GroupDefinition& g : gaGroups) {
+        if (g.Grpi != -1) {
             EXPECT_TRUE(gDD_CheckValues(g, fault)) << (fault.property + " " + fault.why).toStdString();
-    for (int i = 1; i <= giNrOfFields; ++i)
-        if (gaFields[size_t(i)].lFieldId != -1)
+        }
+    }
+    for (int i = 1; i <= giNrOfFields; ++i) {
+        if (gaFields[size_t(i)].lFieldId != -1) {
             EXPECT_TRUE(gDD_CheckValues(gaFields[size_t(i)], fault))
                 << i << (fault.property + " " + fault.why).toStdString();
+        }
+    }
     for (size_t i = 1; i < gaSpecificCommands.size(); ++i)
         EXPECT_TRUE(gDD_CheckValues(gaSpecificCommands[i], fault))
             << (fault.property + " " + fault.why).toStdString();
