@@ -90,7 +90,8 @@ CallOutcome Engine::executeWithFaults(const QString& library, const QString& cal
         case FaultKind::Crash:
             return CallOutcome{0, {}, {}, Ending::Crash};
         case FaultKind::Delay:
-            QThread::msleep(fault->value.toULong());
+            // The control library let in only a whole number of milliseconds within its bound.
+            if (const auto ms = CallValue::decimal(fault->value)) QThread::msleep(ms->toInt32().value_or(0));
             return dispatch(library, callText, call);
     }
     return dispatch(library, callText, call);
