@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <algorithm>
@@ -176,12 +175,12 @@ std::unique_ptr<platform::AutomationObject> startServerProcess(const QString& da
 
 qint32 RecordingObject::execute(const QString& library, const QString& callText) {
     const qint32 result = inner_->execute(library, callText);
-    exchanges.append({wire::encodeFrame({{"op", "execute"}, {"library", library}, {"call", callText}}),
-                      wire::encodeFrame({{"ok", true},
-                                         {"result", result},
-                                         {"zarnError", inner_->zarnError()},
-                                         {"returnValue", inner_->returnValue()},
-                                         {"returnCall", inner_->returnCall()}})});
+    // The frames as the transport moves them: a call that came back unchanged is not sent back.
+    const QString returned = inner_->returnCall();
+    exchanges.append({wire::encodeRequest(wire::Request::execute(library, callText)),
+                      wire::encodeReply(wire::Reply::executed(
+                          result, inner_->zarnError(), inner_->returnValue(),
+                          returned == callText ? std::nullopt : std::optional<QString>(returned)))});
     return result;
 }
 

@@ -2,8 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QHash>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <map>
@@ -18,6 +16,7 @@
 #include "engine/Batch.h"
 #include "engine/InProcessAutomation.h"
 #include "engine/Store.h"
+#include "platform/AutomationWire.h"
 #include "server/mod_HULM.h"
 #include "server/mod_ZarnGlobal_Layouts.h"
 #include "server/mod_ZarnInterface.h"
@@ -146,11 +145,12 @@ std::vector<Write> writesOf(const QList<Exchange>& exchanges) {
     std::vector<Write> writes;
     QString prefix;
     for (const Exchange& e : exchanges) {
-        const QJsonObject request = QJsonDocument::fromJson(e.request.mid(4)).object();
-        const QJsonObject reply = QJsonDocument::fromJson(e.reply.mid(4)).object();
-        const QString call = request.value("call").toString();
+        QByteArray requestFrame = e.request;
+        QByteArray replyFrame = e.reply;
+        const QString call = wire::takeRequest(requestFrame).value_or(wire::Request{}).call;
         if (call.startsWith("am_open_object_set(")) {
-            tables.insert(reply.value("returnValue").toString().toInt(), call.section('"', 1, 1));
+            const wire::Reply reply = wire::takeReply(replyFrame).value_or(wire::Reply{});
+            tables.insert(reply.returnValue.toInt(), call.section('"', 1, 1));
             continue;
         }
         if (!call.startsWith("execute.hulm.set(\"")) continue;

@@ -22,7 +22,7 @@ static void BM_DevserverRoundTrip(benchmark::State& state) {
     if (!server.start({QStringLiteral("--db"), path, QStringLiteral("--headless")}))
         return state.SkipWithError("calvoro-devserver did not start");
     const QString call = QStringLiteral("init.dllextint(0, 1, \"    \" )");
-    QJsonObject answer;
+    wire::Reply answer;
     const auto roundTrip = [&] {
         const auto reply = server.execute(devserver::library::kExtInt, call);
         if (!reply) return false;
@@ -33,13 +33,13 @@ static void BM_DevserverRoundTrip(benchmark::State& state) {
         if (!roundTrip()) return state.SkipWithError("the server did not answer");
         benchmark::DoNotOptimize(answer);
     }
-    if (answer.value("zarnError").toInt() != 0) return state.SkipWithError("the call failed");
+    if (answer.zarnError != 0) return state.SkipWithError("the call failed");
 
     // A round is short: each timed round makes a hundred calls, echoed a hundred times.
     constexpr int kCalls = 100;
     const bench::Exchange exchange{
-        wire::encodeFrame({{"op", "execute"}, {"library", devserver::library::kExtInt}, {"call", call}}),
-        wire::encodeFrame(answer)};
+        wire::encodeRequest(wire::Request::execute(devserver::library::kExtInt, call)),
+        wire::encodeReply(answer)};
     const QList<bench::Exchange> exchanges(kCalls, exchange);
     devserver::Store store(path);
     bench::report(state,
@@ -56,6 +56,6 @@ static void BM_DevserverRoundTrip(benchmark::State& state) {
                                          benchmark::DoNotOptimize(devserver::readServerSettings(store));
                                  });
                       }));
-    server.request({{"op", "quit"}});
+    server.request(wire::Request::quit());
 }
 BENCHMARK(BM_DevserverRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(200);

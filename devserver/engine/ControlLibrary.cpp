@@ -32,10 +32,23 @@ void pushSessionAnswer(CallContext& call) {
     call.setReturnValue(0);
 }
 
+// A delay the server can sit out within a test's patience.
+bool isDelay(const QString& text) {
+    const auto value = CallValue::decimal(text);
+    const auto ms = value ? value->toInt32() : std::nullopt;
+    return ms && *ms >= 1 && *ms <= kMaxFaultDelayMs;
+}
+
+bool faultValueFits(FaultKind kind, const QString& value) {
+    if (kind == FaultKind::Error) return errorNumber(value).has_value();
+    if (kind == FaultKind::Delay) return isDelay(value);
+    return true;
+}
+
 void addFaultRule(CallContext& call) {
     const auto kind = faultKindFromName(call.text(3));
-    const bool fits = kind && !call.text(1).isEmpty() && call.integer(2) >= 1 &&
-                      (*kind != FaultKind::Error || errorNumber(call.text(4)));
+    const bool fits =
+        kind && !call.text(1).isEmpty() && call.integer(2) >= 1 && faultValueFits(*kind, call.text(4));
     if (!fits) return call.fail(kErrorControlArgument);
     call.server().faults.add(Fault{call.text(1), call.integer(2), *kind, call.text(4)});
     call.setReturnValue(0);

@@ -1,8 +1,7 @@
 #include "engine/Engine.h"
 
-#include <cmath>
+#include <QThread>
 #include <cstdio>
-#include <limits>
 
 #include "engine/Libraries.h"
 #include "engine/ServerErrors.h"
@@ -27,23 +26,6 @@ QString reportedCall(const QString& callText) {
 
 void reportHandlerFailure(const QString& callText, const char* what) {
     std::fprintf(stderr, "calvoro-devserver: %s failed: %s\n", qUtf8Printable(reportedCall(callText)), what);
-}
-
-QJsonObject refusal(qint32 number, const QString& description) {
-    return {{"ok", false}, {"error", number}, {"description", description}};
-}
-
-QJsonObject accepted() {
-    return {{"ok", true}};
-}
-
-std::optional<qint32> wholeNumber(const QJsonValue& value) {
-    if (!value.isDouble()) return std::nullopt;
-    const double n = value.toDouble();
-    if (n != std::floor(n) || n < std::numeric_limits<qint32>::min() ||
-        n > std::numeric_limits<qint32>::max())
-        return std::nullopt;
-    return static_cast<qint32>(n);
 }
 
 // Runs a handler inside the call's locks. What the handler wrote before a failure stays written, as
@@ -107,6 +89,10 @@ CallOutcome Engine::executeWithFaults(const QString& library, const QString& cal
             return CallOutcome{0, {}, {}, Ending::Drop};
         case FaultKind::Crash:
             return CallOutcome{0, {}, {}, Ending::Crash};
+        case FaultKind::Delay:
+            // The control library let in only a whole number of milliseconds within its bound.
+            if (const auto ms = CallValue::decimal(fault->value)) QThread::msleep(ms->toInt32().value_or(0));
+            return dispatch(library, callText, call);
     }
     return dispatch(library, callText, call);
 }
@@ -141,39 +127,36 @@ void Engine::quit() {
     mState.journal.append(JournalEntry::quit());
 }
 
-Engine::Response Engine::handle(const QJsonObject& request) {
-    const QString op = request.value("op").toString();
-    if (op == QLatin1String("execute")) return handleExecute(request);
-    if (op == QLatin1String("set")) return handleSet(request);
-    if (op == QLatin1String("quit")) {
-        quit();
-        return {accepted(), Ending::Quit};
+Engine::Response Engine::handle(const wire::Request& request) {
+    switch (request.op) {
+        case wire::Request::Execute:
+            return handleExecute(request);
+        case wire::Request::Set:
+            return handleSet(request);
+        case wire::Request::Quit:
+            quit();
+            return {wire::Reply::accepted(), Ending::Quit};
+        default:
+            return {wire::Reply::refused(kRequestUnknownOperation,
+                                         QStringLiteral("unknown operation %1").arg(int(request.op)))};
     }
-    return {refusal(kRequestUnknownOperation, QStringLiteral("unknown operation \"%1\"").arg(op))};
 }
 
-Engine::Response Engine::handleExecute(const QJsonObject& request) {
-    const QJsonValue library = request.value("library");
-    const QJsonValue call = request.value("call");
-    if (!library.isString() || !call.isString())
-        return {refusal(kRequestInvalidArgument, QStringLiteral("execute needs a library and a call text"))};
-    const CallOutcome outcome = execute(library.toString(), call.toString());
+// The returned call travels only when it differs from the call that came: most calls return their
+// text as it was sent, and a store's batch is megabytes.
+Engine::Response Engine::handleExecute(const wire::Request& request) {
+    const CallOutcome outcome = execute(request.library, request.call);
     if (outcome.ending != Ending::None) return {{}, outcome.ending};
-    return {QJsonObject{{"ok", true},
-                        {"result", outcome.zarnError},
-                        {"zarnError", outcome.zarnError},
-                        {"returnValue", outcome.returnValue},
-                        {"returnCall", outcome.returnCall}}};
+    std::optional<QString> returnCall;
+    if (outcome.returnCall != request.call) returnCall = outcome.returnCall;
+    return {wire::Reply::executed(outcome.zarnError, outcome.zarnError, outcome.returnValue, returnCall)};
 }
 
-Engine::Response Engine::handleSet(const QJsonObject& request) {
-    const auto setting = wholeNumber(request.value("setting"));
-    const auto value = wholeNumber(request.value("value"));
-    if (!setting || (*setting != 1 && *setting != 2) || !value)
-        return {
-            refusal(kRequestInvalidArgument, QStringLiteral("set needs setting 1 or 2 and a 32-bit value"))};
-    setNumericSetting(*setting, *value);
-    return {accepted()};
+Engine::Response Engine::handleSet(const wire::Request& request) {
+    if (request.setting != 1 && request.setting != 2)
+        return {wire::Reply::refused(kRequestInvalidArgument, QStringLiteral("set needs setting 1 or 2"))};
+    setNumericSetting(request.setting, request.value);
+    return {wire::Reply::accepted()};
 }
 
 }  // namespace devserver

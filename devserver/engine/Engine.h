@@ -1,11 +1,11 @@
 #pragma once
-#include <QJsonObject>
 #include <QString>
 #include <memory>
 
 #include "engine/Functions.h"
 #include "engine/ServerState.h"
 #include "engine/Store.h"
+#include "platform/AutomationWire.h"
 
 namespace devserver {
 
@@ -34,10 +34,10 @@ class Engine {
     void quit();
 
     struct Response {
-        QJsonObject reply;  // not sent when ending is Drop or Crash
+        wire::Reply reply;  // not sent when ending is Drop or Crash
         Ending ending = Ending::None;
     };
-    Response handle(const QJsonObject& request);
+    Response handle(const wire::Request& request);
 
     ServerState& state() { return mState; }
     FunctionRegistry& registry() { return mRegistry; }
@@ -46,8 +46,8 @@ class Engine {
     CallOutcome executeControl(const QString& callText, const CallParseResult& parsed);
     CallOutcome executeWithFaults(const QString& library, const QString& callText, const Call& call);
     CallOutcome dispatch(const QString& library, const QString& callText, const Call& call);
-    Response handleExecute(const QJsonObject& request);
-    Response handleSet(const QJsonObject& request);
+    Response handleExecute(const wire::Request& request);
+    Response handleSet(const wire::Request& request);
 
     std::unique_ptr<Store> mStore;
     ServerState mState;

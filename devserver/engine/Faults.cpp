@@ -6,12 +6,13 @@ namespace devserver {
 
 namespace {
 
-constexpr KindNameTable<FaultKind, 5> kKindNames{{
+constexpr KindNameTable<FaultKind, 6> kKindNames{{
     {FaultKind::Error, "error"},
     {FaultKind::ReturnValue, "return"},
     {FaultKind::ReturnCall, "returncall"},
     {FaultKind::Drop, "drop"},
     {FaultKind::Crash, "crash"},
+    {FaultKind::Delay, "delay"},
 }};
 
 }  // namespace

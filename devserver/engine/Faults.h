@@ -12,9 +12,13 @@ enum class FaultKind {
     ReturnCall,   // the handler runs, then value replaces the returned call text verbatim
     Drop,         // the server closes the connection and ends without answering
     Crash,        // the server process aborts without answering
+    Delay,        // the call runs as usual after value milliseconds (1 to kMaxFaultDelayMs): a slow server
 };
 
-// The names of the kinds in the control library: "error", "return", "returncall", "drop", "crash".
+constexpr qint32 kMaxFaultDelayMs = 60000;
+
+// The names of the kinds in the control library: "error", "return", "returncall", "drop", "crash",
+// "delay".
 std::optional<FaultKind> faultKindFromName(const QString& name);
 QString faultKindName(FaultKind kind);
 

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -35,13 +36,16 @@ bool writeAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
-// Appends what the client sent next; 0 at the end of input, -1 on a read error.
+// Appends what the client sent next, read straight into the buffer (as much as the room made for the
+// frame under way, a chunk at least); 0 at the end of input, -1 on a read error.
 ssize_t readMore(int fd, QByteArray& buffer) {
-    char chunk[kReadChunk];
+    const qsizetype had = buffer.size();
+    const qsizetype want = std::max(kReadChunk, buffer.capacity() - had);
+    buffer.resize(had + want);
     for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        const ssize_t n = ::read(fd, buffer.data() + had, static_cast<size_t>(want));
         if (n < 0 && errno == EINTR) continue;
-        if (n > 0) buffer.append(chunk, n);
+        buffer.resize(had + std::max<qsizetype>(n, 0));
         return n;
     }
 }
@@ -58,9 +62,11 @@ int reserveStandardOutputForFrames() {
 int serveFrames(Engine& engine, int inFd, int outFd) {
     QByteArray buffer;
     for (;;) {
-        std::optional<QJsonObject> request;
+        std::optional<wire::Request> request;
         try {
-            request = wire::takeFrame(buffer);
+            request = wire::takeRequest(buffer);
+            // A large frame is read into room made for it at once.
+            if (!request) buffer.reserve(wire::pendingFrameSize(buffer));
         } catch (const std::runtime_error& e) {
             std::fprintf(stderr, "calvoro-devserver: %s\n", e.what());
             return kExitBadFrame;
@@ -77,7 +83,7 @@ int serveFrames(Engine& engine, int inFd, int outFd) {
             ::close(outFd);
             return kExitDropped;
         }
-        if (!writeAll(outFd, wire::encodeFrame(response.reply))) return kExitBrokenPipe;
+        if (!writeAll(outFd, wire::encodeReply(response.reply))) return kExitBrokenPipe;
         if (response.ending == Ending::Quit) return kExitOk;
     }
 }

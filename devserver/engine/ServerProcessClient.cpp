@@ -34,17 +34,17 @@ bool ServerProcessClient::start(const QStringList& arguments) {
     return mProcess.waitForStarted(kWaitMs);
 }
 
-std::optional<QJsonObject> ServerProcessClient::takeReply() {
+std::optional<wire::Reply> ServerProcessClient::takeReply() {
     try {
-        return wire::takeFrame(mBuffer);
+        return wire::takeReply(mBuffer);
     } catch (const std::runtime_error&) {
         return std::nullopt;
     }
 }
 
-std::optional<QJsonObject> ServerProcessClient::request(const QJsonObject& request) {
+std::optional<wire::Reply> ServerProcessClient::request(const wire::Request& request) {
     if (mProcess.state() != QProcess::Running) return std::nullopt;
-    mProcess.write(wire::encodeFrame(request));
+    mProcess.write(wire::encodeRequest(request));
     for (;;) {
         if (auto reply = takeReply()) return reply;
         const bool more = mProcess.state() == QProcess::Running && mProcess.waitForReadyRead(kWaitMs);
@@ -54,8 +54,8 @@ std::optional<QJsonObject> ServerProcessClient::request(const QJsonObject& reque
     }
 }
 
-std::optional<QJsonObject> ServerProcessClient::execute(const QString& library, const QString& callText) {
-    return request(QJsonObject{{"op", "execute"}, {"library", library}, {"call", callText}});
+std::optional<wire::Reply> ServerProcessClient::execute(const QString& library, const QString& callText) {
+    return request(wire::Request::execute(library, callText));
 }
 
 bool ServerProcessClient::waitForEnd() {

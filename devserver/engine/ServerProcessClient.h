@@ -1,8 +1,9 @@
 #pragma once
-#include <QJsonObject>
 #include <QProcess>
 #include <QStringList>
 #include <optional>
+
+#include "platform/AutomationWire.h"
 
 namespace devserver {
 
@@ -19,16 +20,17 @@ class ServerProcessClient {
     static QString programPath();
 
     bool start(const QStringList& arguments);
-    // The reply, or nullopt when the server ended or closed its output without one.
-    std::optional<QJsonObject> request(const QJsonObject& request);
-    std::optional<QJsonObject> execute(const QString& library, const QString& callText);
+    // The reply as it came (an unchanged returned call stays none), or nullopt when the server
+    // ended, closed its output without one or sent a malformed frame.
+    std::optional<wire::Reply> request(const wire::Request& request);
+    std::optional<wire::Reply> execute(const QString& library, const QString& callText);
     // Waits until the process has ended; false when it is still running after the wait.
     bool waitForEnd();
 
     QProcess& process() { return mProcess; }
 
   private:
-    std::optional<QJsonObject> takeReply();
+    std::optional<wire::Reply> takeReply();
     QProcess mProcess;
     QByteArray mBuffer;
 };

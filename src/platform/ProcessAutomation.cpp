@@ -2,15 +2,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFileInfo>
-#include <QJsonObject>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
-#include <limits>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -49,15 +49,109 @@ bool numberSettingSet(const QString& key, const QString& name) {
     return v && v->kind == SettingValue::Kind::Number && v->number != 0;
 }
 
-std::optional<qint32> int32Field(const QJsonObject& o, QLatin1String name) {
-    const QJsonValue v = o.value(name);
-    if (!v.isDouble()) return std::nullopt;
-    const double d = v.toDouble();
-    if (d != std::floor(d) || d < std::numeric_limits<qint32>::min() ||
-        d > std::numeric_limits<qint32>::max())
-        return std::nullopt;
-    return static_cast<qint32>(d);
-}
+// While a long call is under way: the user's input is dropped, not kept for later. What a user
+// typed or clicked while the editor waited was aimed at a window that could not take it; acting on
+// it once the reply is in (a Del asking to delete a field out of nowhere) would be worse than
+// losing it. A release whose press came before the call goes through, so that a key or a button
+// held when the call began does not stay down for the widget that saw it go down.
+class InputDrop : public QObject {
+  public:
+    InputDrop() {
+        if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::ShortcutOverride:
+                // Taken here, a key is no shortcut either: the shortcut machinery is not asked.
+                event->accept();
+                return true;
+            case QEvent::KeyPress:
+                keyDropped_ = true;
+                return true;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::NonClientAreaMouseButtonPress:
+            case QEvent::NonClientAreaMouseButtonDblClick:
+            case QEvent::TabletPress:
+                buttonDropped_ = true;
+                return true;
+            case QEvent::KeyRelease:
+                return keyDropped_;
+            case QEvent::MouseButtonRelease:
+            case QEvent::NonClientAreaMouseButtonRelease:
+            case QEvent::TabletRelease:
+                return buttonDropped_;
+            case QEvent::Shortcut:
+            case QEvent::MouseMove:
+            case QEvent::TabletMove:
+            case QEvent::Wheel:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+            case QEvent::ContextMenu:
+            case QEvent::InputMethod:
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
+            case QEvent::Drop:
+                return true;
+            case QEvent::Close:
+                // The window manager's close button; a window the program closes itself is let be.
+                return event->spontaneous();
+            default:
+                return false;
+        }
+    }
+
+  private:
+    bool keyDropped_ = false;
+    bool buttonDropped_ = false;
+};
+
+// One call's wait for its reply. Short waits only block; once the call has taken kLongWaitMs the
+// wait shows itself and keeps the windows painted between reads.
+class ReplyWait {
+  public:
+    ReplyWait() { clock_.start(); }
+    ~ReplyWait() {
+        if (pointerShown_ && dialogsInstalled()) dialogs().setMousePointer(pointerBefore_);
+    }
+    ReplyWait(const ReplyWait&) = delete;
+    ReplyWait& operator=(const ReplyWait&) = delete;
+
+    // How long the next blocking read may take before the windows get their turn.
+    int nextReadMs() const {
+        if (drop_) return kPaintIntervalMs;
+        return int(std::max<qint64>(1, kLongWaitMs - clock_.elapsed()));
+    }
+    // Between two reads: nothing while the wait is short; the windows' events once it is long.
+    void between() {
+        if (!drop_ && clock_.elapsed() < kLongWaitMs) return;
+        if (!drop_) becomeLong();
+        QCoreApplication::processEvents();
+    }
+    // The reply is in: what arrived since the last round of events is dropped too, before the
+    // caller goes on.
+    void finish() {
+        if (drop_) QCoreApplication::processEvents();
+    }
+
+  private:
+    static constexpr int kPaintIntervalMs = 30;
+
+    void becomeLong() {
+        drop_ = std::make_unique<InputDrop>();
+        if (!dialogsInstalled()) return;
+        pointerBefore_ = dialogs().mousePointer();
+        if (pointerBefore_ == PointerHourglass) return;
+        dialogs().setMousePointer(PointerHourglass);
+        pointerShown_ = true;
+    }
+
+    QElapsedTimer clock_;
+    std::unique_ptr<InputDrop> drop_;
+    int pointerBefore_ = PointerDefault;
+    bool pointerShown_ = false;
+};
 
 }  // namespace
 
@@ -113,15 +207,11 @@ ProcessAutomationObject::~ProcessAutomationObject() {
 }
 
 void ProcessAutomationObject::setFirstSetting(qint32 value) {
-    request({{QLatin1String("op"), QLatin1String("set")},
-             {QLatin1String("setting"), 1},
-             {QLatin1String("value"), value}});
+    request(wire::Request::set(1, value));
 }
 
 void ProcessAutomationObject::setSecondSetting(qint32 value) {
-    request({{QLatin1String("op"), QLatin1String("set")},
-             {QLatin1String("setting"), 2},
-             {QLatin1String("value"), value}});
+    request(wire::Request::set(2, value));
 }
 
 void ProcessAutomationObject::quit() {
@@ -130,72 +220,57 @@ void ProcessAutomationObject::quit() {
         quit_ = true;
         stop();
     });
-    request({{QLatin1String("op"), QLatin1String("quit")}});
+    request(wire::Request::quit());
 }
 
 qint32 ProcessAutomationObject::execute(const QString& library, const QString& callText) {
-    const QJsonObject reply = request({{QLatin1String("op"), QLatin1String("execute")},
-                                       {QLatin1String("library"), library},
-                                       {QLatin1String("call"), callText}});
-    const auto result = int32Field(reply, QLatin1String("result"));
-    const auto error = int32Field(reply, QLatin1String("zarnError"));
-    const QJsonValue value = reply.value(QLatin1String("returnValue"));
-    const QJsonValue returned = reply.value(QLatin1String("returnCall"));
-    if (!result || !error || !value.isString() || !returned.isString())
+    wire::Reply reply = request(wire::Request::execute(library, callText));
+    if (reply.kind != wire::Reply::Executed)
         fail(kErrorMalformedReply, QStringLiteral("The server's reply to a call lacks its result values"));
-    zarnError_ = *error;
-    returnValue_ = value.toString();
-    returnCall_ = returned.toString();
-    return *result;
+    zarnError_ = reply.zarnError;
+    returnValue_ = std::move(reply.returnValue);
+    // A call that came back unchanged is not sent back: it is the text that went out.
+    returnCall_ = reply.returnCall ? std::move(*reply.returnCall) : callText;
+    return reply.result;
 }
 
-QJsonObject ProcessAutomationObject::request(const QJsonObject& message) {
+wire::Reply ProcessAutomationObject::request(const wire::Request& message) {
     if (quit_) fail(kErrorObjectQuit, QStringLiteral("The server session has been quit"));
     if (busy_) fail(kErrorCallUnderWay, QStringLiteral("Another call to the server is under way"));
     busy_ = true;
     const auto idle = qScopeGuard([this] { busy_ = false; });
-    if (process_.state() != QProcess::Running || process_.write(wire::encodeFrame(message)) < 0)
+    if (process_.state() != QProcess::Running || process_.write(wire::encodeRequest(message)) < 0)
         fail(kErrorServerEnded, QStringLiteral("The server process has ended"));
 
-    const QJsonObject reply = awaitReply();
-    const QJsonValue ok = reply.value(QLatin1String("ok"));
-    if (!ok.isBool())
-        fail(kErrorMalformedReply, QStringLiteral("The server's reply says neither ok nor failed"));
-    if (ok.toBool()) return reply;
-    const auto number = int32Field(reply, QLatin1String("error"));
-    const QString description = reply.value(QLatin1String("description")).toString();
-    fail(number && *number != 0 ? *number : kErrorRequestRefused,
-         description.isEmpty() ? QStringLiteral("The server refused the request") : description);
+    wire::Reply reply = awaitReply();
+    if (reply.kind != wire::Reply::Refused) return reply;
+    fail(reply.error != 0 ? reply.error : kErrorRequestRefused,
+         reply.description.isEmpty() ? QStringLiteral("The server refused the request") : reply.description);
 }
 
-QJsonObject ProcessAutomationObject::awaitReply() {
+wire::Reply ProcessAutomationObject::awaitReply() {
+    ReplyWait wait;
     while (true) {
         inbox_ += process_.readAllStandardOutput();
-        std::optional<QJsonObject> frame;
+        std::optional<wire::Reply> frame;
         try {
-            frame = wire::takeFrame(inbox_);
+            frame = wire::takeReply(inbox_);
+            if (!frame) inbox_.reserve(wire::pendingFrameSize(inbox_));
         } catch (const std::runtime_error& e) {
             // The stream cannot be trusted past a bad frame: the server is stopped.
             stop();
             fail(kErrorMalformedReply,
                  QStringLiteral("The server sent a malformed reply (%1)").arg(e.what()));
         }
-        if (frame) return *frame;
+        if (frame) {
+            wait.finish();
+            return std::move(*frame);
+        }
         if (process_.state() == QProcess::NotRunning) fail(kErrorServerEnded, endedDescription());
-        waitForOutput();
+        // Also writes what of the request the pipe has not taken yet.
+        process_.waitForReadyRead(wait.nextReadMs());
+        wait.between();
     }
-}
-
-// Events go on (the windows repaint, timers run), user input waits until the reply is in.
-void ProcessAutomationObject::waitForOutput() {
-    QEventLoop loop;
-    const auto wake = [&loop] { loop.exit(1); };
-    QObject::connect(&process_, &QProcess::readyReadStandardOutput, &loop, wake);
-    QObject::connect(&process_, &QProcess::finished, &loop, wake);
-    QObject::connect(&process_, &QProcess::errorOccurred, &loop, wake);
-    if (loop.exec(QEventLoop::ExcludeUserInputEvents) == 1) return;
-    // The application is leaving its event loops (no loop runs any more): wait without them.
-    process_.waitForReadyRead(-1);
 }
 
 void ProcessAutomationObject::stop() noexcept {

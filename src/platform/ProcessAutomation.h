@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "platform/Automation.h"
+#include "platform/AutomationWire.h"
 
 namespace platform {
 
@@ -40,8 +41,14 @@ struct LaunchSpec {
 // unknown class, or one whose program does not exist.
 LaunchSpec resolveAutomationClass(const QString& className);
 
-// Talks to one server process. Every member sends one request and waits for its reply; while it
-// waits, the editor repaints but takes no user input.
+// Talks to one server process. Every member sends one request and waits for its reply with a
+// blocking read of the server's output. A reply that takes longer than kLongWaitMs turns the wait
+// into a long one: from then on the windows repaint and timers run, the mouse pointer is the
+// hourglass (where the program has a dialogs service), and the user's input (keys, clicks, the wheel,
+// shortcuts, drops, closing a window) is dropped until the reply is in, so that nothing typed
+// meanwhile acts on the editor afterwards.
+constexpr int kLongWaitMs = 150;
+
 class ProcessAutomationObject : public AutomationObject {
   public:
     // Starts the program; throws AutomationError 429 when it cannot be started.
@@ -64,9 +71,8 @@ class ProcessAutomationObject : public AutomationObject {
     qint64 processId() const { return process_.processId(); }
 
   private:
-    QJsonObject request(const QJsonObject& message);
-    QJsonObject awaitReply();
-    void waitForOutput();
+    wire::Reply request(const wire::Request& message);
+    wire::Reply awaitReply();
     void stop() noexcept;
     void takeServerErrors() noexcept;
     QString endedDescription();

@@ -36,6 +36,9 @@ UserSettings& userSettings() {
 Dialogs& dialogs() {
     return get<Dialogs>("dialogs");
 }
+bool dialogsInstalled() {
+    return slot<Dialogs>() != nullptr;
+}
 AutomationFactory& automationFactory() {
     return get<AutomationFactory>("automation");
 }

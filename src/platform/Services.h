@@ -35,6 +35,10 @@ AutomationFactory& automationFactory();
 Shell& shell();
 Clipboard& clipboard();
 
+// Whether a dialogs service is installed: the automation layer shows a long wait through it only in
+// a program that has one.
+bool dialogsInstalled();
+
 void install(std::unique_ptr<MachineSettings> s);
 void install(std::unique_ptr<UserSettings> s);
 void install(std::unique_ptr<Dialogs> d);

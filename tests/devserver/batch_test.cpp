@@ -267,10 +267,10 @@ TEST(BatchProcessTest, ACrashInTheMiddleOfABatchLeavesTheFileAsItWas) {
     ASSERT_TRUE(server.start({"--db", db.path(), "--headless", "--test"}));
     const auto opened = server.execute(library::kSamMain, "am_open_object_set(\"qxlmd315\")");
     ASSERT_TRUE(opened);
-    const int set = opened->value("returnValue").toString().toInt();
+    const int set = opened->returnValue.toInt();
     const auto first = server.execute(library::kExtInt, send(header() + insertGroup(set, 1, "first"), 0));
     ASSERT_TRUE(first);
-    ASSERT_EQ(first->value("returnValue").toString(), "0");
+    ASSERT_EQ(first->returnValue, "0");
     ASSERT_TRUE(
         server.execute(library::kControl, control::addFault("execute.hulm.set", 1, FaultKind::Crash)));
     EXPECT_FALSE(server.execute(library::kExtInt, send(insertGroup(set, 2, "second"), 1)));

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QJsonDocument>
 #include <memory>
 #include <utility>
 
@@ -195,6 +194,16 @@ TEST_F(EngineTest, ReturnCallFaultReplacesTheReturnedTextAfterTheHandler) {
     EXPECT_EQ(outcome.returnCall, "init.dllextint(0,\"x");
 }
 
+TEST_F(EngineTest, DelayFaultRunsTheCallAsUsualAfterItsWait) {
+    ASSERT_EQ(control(control::addFault("init.dllextint", 1, FaultKind::Delay, "1")).zarnError, 0);
+    const CallOutcome delayed = handshake();
+    const CallOutcome plain = handshake();
+    EXPECT_EQ(delayed.zarnError, 0);
+    EXPECT_EQ(delayed.returnValue, plain.returnValue);
+    EXPECT_EQ(delayed.returnCall, plain.returnCall);
+    EXPECT_EQ(journal().size(), 2);
+}
+
 TEST_F(EngineTest, FaultsOnOneCallSpendTogetherAndTheFirstAddedWins) {
     control(control::addFault("init.dllextint", 1, FaultKind::Error, "5"));
     control(control::addFault("init.dllextint", 1, FaultKind::ReturnValue, "9"));
@@ -207,14 +216,14 @@ TEST_F(EngineTest, FaultsOnOneCallSpendTogetherAndTheFirstAddedWins) {
 }
 
 TEST_F(EngineTest, DropAndCrashFaultsEndTheServerWithoutAReply) {
-    const QJsonObject request{{"op", "execute"}, {"library", library::kExtInt}, {"call", kHandshake}};
+    const wire::Request request = wire::Request::execute(library::kExtInt, kHandshake);
     for (const auto& [kind, ending] :
          {std::pair{FaultKind::Drop, Ending::Drop}, {FaultKind::Crash, Ending::Crash}}) {
         SCOPED_TRACE(faultKindName(kind).toStdString());
         control(control::addFault("init.dllextint", 1, kind));
         const Engine::Response response = engine().handle(request);
         EXPECT_EQ(response.ending, ending);
-        EXPECT_TRUE(response.reply.isEmpty());
+        EXPECT_EQ(response.reply, wire::Reply{});
     }
 }
 
@@ -226,6 +235,9 @@ TEST_F(EngineTest, FaultAddRefusesValuesItCannotUse) {
         "fault.add(\"init.dllextint\",1,\"error\",\"0\")",
         "fault.add(\"\",1,\"crash\",\"\")",
         "fault.add(\"init.dllextint\",1,\"crash\")",
+        "fault.add(\"init.dllextint\",1,\"delay\",\"0\")",
+        "fault.add(\"init.dllextint\",1,\"delay\",\"60001\")",
+        "fault.add(\"init.dllextint\",1,\"delay\",\"soon\")",
     };
     for (const QString& call : calls) {
         SCOPED_TRACE(call.toStdString());
@@ -258,39 +270,42 @@ TEST_F(EngineTest, SessionAnswersQueueBySession) {
     EXPECT_EQ(script.size(), 0);
 }
 
+// A request missing a field is no frame at all (tests/platform/wire_test.cpp); a frame whose
+// request the server cannot carry out is refused.
 TEST_F(EngineTest, TransportRequestsAndRefusals) {
     struct Case {
-        QJsonObject request;
+        wire::Request request;
         bool ok;
         qint32 error;
     };
     const QList<Case> cases = {
-        {{{"op", "set"}, {"setting", 2}, {"value", 0}}, true, 0},
-        {{{"op", "set"}, {"setting", 3}, {"value", 0}}, false, kRequestInvalidArgument},
-        {{{"op", "set"}, {"setting", 1}, {"value", 1.5}}, false, kRequestInvalidArgument},
-        {{{"op", "set"}, {"setting", 1}, {"value", 4294967296.0}}, false, kRequestInvalidArgument},
-        {{{"op", "set"}, {"setting", "1"}, {"value", 0}}, false, kRequestInvalidArgument},
-        {{{"op", "execute"}, {"library", library::kExtInt}}, false, kRequestInvalidArgument},
-        {{{"op", "execute"}, {"library", 1}, {"call", kHandshake}}, false, kRequestInvalidArgument},
-        {{{"op", "launch"}}, false, kRequestUnknownOperation},
-        {{}, false, kRequestUnknownOperation},
+        {wire::Request::set(2, 0), true, 0},
+        {wire::Request::set(1, -2147483647 - 1), true, 0},
+        {wire::Request::set(3, 0), false, kRequestInvalidArgument},
+        {wire::Request::set(0, 0), false, kRequestInvalidArgument},
+        {wire::Request::other(9), false, kRequestUnknownOperation},
+        {wire::Request::other(0), false, kRequestUnknownOperation},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(QJsonDocument(c.request).toJson().toStdString());
+        SCOPED_TRACE(c.request.op);
         const Engine::Response response = engine().handle(c.request);
-        EXPECT_EQ(response.reply.value("ok").toBool(), c.ok);
-        EXPECT_EQ(response.reply.value("error").toInt(), c.error);
+        EXPECT_EQ(response.reply.kind, c.ok ? wire::Reply::Accepted : wire::Reply::Refused);
+        EXPECT_EQ(response.reply.error, c.error);
         EXPECT_EQ(response.ending, Ending::None);
     }
-    const Engine::Response call = engine().handle(
-        {{"op", "execute"}, {"library", library::kExtInt}, {"call", "init.dllextint(0,2,\"    \")"}});
-    EXPECT_EQ(call.reply, (QJsonObject{{"ok", true},
-                                       {"result", 0},
-                                       {"zarnError", 0},
-                                       {"returnValue", "0"},
-                                       {"returnCall", "init.dllextint(0,1,\"x100\")"}}));
-    const Engine::Response quit = engine().handle({{"op", "quit"}});
-    EXPECT_EQ(quit.reply, (QJsonObject{{"ok", true}}));
+    const Engine::Response call =
+        engine().handle(wire::Request::execute(library::kExtInt, "init.dllextint(0,2,\"    \")"));
+    EXPECT_EQ(call.reply, wire::Reply::executed(0, 0, "0", "init.dllextint(0,1,\"x100\")"));
+    // A call that comes back as it went is not sent back.
+    const QString unchanged = "init.dllextint(0,1,\"x100\")";
+    EXPECT_EQ(engine().handle(wire::Request::execute(library::kExtInt, unchanged)).reply,
+              wire::Reply::executed(0, 0, "0", std::nullopt));
+    // A failed call comes back as it went, in any spelling.
+    const QString failing = "init.dllextint( 0 ,2,0)";
+    const Engine::Response refused = engine().handle(wire::Request::execute(library::kExtInt, failing));
+    EXPECT_EQ(refused.reply, wire::Reply::executed(kErrorArgumentKind, kErrorArgumentKind, "", std::nullopt));
+    const Engine::Response quit = engine().handle(wire::Request::quit());
+    EXPECT_EQ(quit.reply, wire::Reply::accepted());
     EXPECT_EQ(quit.ending, Ending::Quit);
 }
 

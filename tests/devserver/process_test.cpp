@@ -27,11 +27,11 @@ class ProcessTest : public ::testing::Test {
         ASSERT_TRUE(server.start(QStringList{"--db", db.path()} + extra))
             << ServerProcessClient::programPath().toStdString();
     }
-    std::optional<QJsonObject> handshake() { return server.execute(library::kExtInt, kHandshake); }
+    std::optional<wire::Reply> handshake() { return server.execute(library::kExtInt, kHandshake); }
     void addFault(FaultKind kind) {
         const auto reply = server.execute(library::kControl, control::addFault("init.dllextint", 1, kind));
         ASSERT_TRUE(reply);
-        ASSERT_EQ(reply->value("zarnError").toInt(), 0);
+        ASSERT_EQ(reply->zarnError, 0);
     }
     // Runs the server to its end with the given arguments and returns its exit code.
     int runToEnd(const QStringList& arguments) {
@@ -52,28 +52,27 @@ class ProcessTest : public ::testing::Test {
 TEST_F(ProcessTest, ConnectExecuteAndQuit) {
     db.setSetting("length_factor", "2");
     start();
-    EXPECT_EQ(server.request({{"op", "set"}, {"setting", 2}, {"value", 0}}), (QJsonObject{{"ok", true}}));
-    EXPECT_EQ(server.request({{"op", "set"}, {"setting", 1}, {"value", 0}}), (QJsonObject{{"ok", true}}));
+    EXPECT_EQ(server.request(wire::Request::set(2, 0)), wire::Reply::accepted());
+    EXPECT_EQ(server.request(wire::Request::set(1, 0)), wire::Reply::accepted());
 
     const auto reply = handshake();
     ASSERT_TRUE(reply);
-    EXPECT_EQ(*reply, (QJsonObject{{"ok", true},
-                                   {"result", 0},
-                                   {"zarnError", 0},
-                                   {"returnValue", "0"},
-                                   {"returnCall", "init.dllextint(0,2,\"x100\")"}}));
+    EXPECT_EQ(*reply, wire::Reply::executed(0, 0, "0", "init.dllextint(0,2,\"x100\")"));
     const auto wrong = server.execute(library::kExtInt, "init.dllextint(0,0,0)");
     ASSERT_TRUE(wrong);
-    EXPECT_EQ(wrong->value("zarnError").toInt(), kErrorArgumentKind);
+    EXPECT_EQ(wrong->zarnError, kErrorArgumentKind);
+    EXPECT_EQ(wrong->returnCall, std::nullopt) << "a failed call comes back unchanged";
+    EXPECT_EQ(server.request(wire::Request::other(9)),
+              wire::Reply::refused(kRequestUnknownOperation, "unknown operation 9"));
 
     const auto journal = server.execute(library::kControl, control::readJournal());
     ASSERT_TRUE(journal);
-    const auto entries = Journal::fromText(journal->value("returnValue").toString());
+    const auto entries = Journal::fromText(journal->returnValue);
     ASSERT_TRUE(entries);
     ASSERT_EQ(entries->size(), 4);
     EXPECT_EQ(entries->at(2).returnCall, "init.dllextint(0,2,\"x100\")");
 
-    EXPECT_EQ(server.request({{"op", "quit"}}), (QJsonObject{{"ok", true}}));
+    EXPECT_EQ(server.request(wire::Request::quit()), wire::Reply::accepted());
     ASSERT_TRUE(server.waitForEnd());
     EXPECT_EQ(server.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(server.process().exitCode(), kExitOk);
@@ -101,10 +100,10 @@ TEST_F(ProcessTest, ControlLibraryIsRefusedWithoutTheTestSwitch) {
     const auto reply =
         server.execute(library::kControl, control::addFault("init.dllextint", 1, FaultKind::Crash));
     ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->value("zarnError").toInt(), kErrorControlRefused);
+    EXPECT_EQ(reply->zarnError, kErrorControlRefused);
     const auto next = handshake();
     ASSERT_TRUE(next);
-    EXPECT_EQ(next->value("zarnError").toInt(), 0);
+    EXPECT_EQ(next->zarnError, 0);
 }
 
 TEST_F(ProcessTest, EndsQuietlyWhenTheClientGoesAwayAndRefusesBrokenFrames) {

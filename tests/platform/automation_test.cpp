@@ -5,7 +5,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonObject>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -25,12 +26,14 @@ namespace {
 
 // This test program doubles as a tiny server: started with kFakeServerArg it answers the
 // transport on stdin/stdout and never reaches main(). Calls steer it: "crash()" kills it,
-// "garbage()" answers a frame that is no JSON, "refuse()" answers {"ok":false}, and so on;
-// any other call is echoed back as the returned call, with the library as the return value.
+// "garbage()" answers a frame that is none of the server's, "refuse()" answers a refusal, "slow()"
+// answers after a long wait, "changed()" returns another call text, and so on; any other call
+// comes back unchanged, with the library as the return value.
 const char* const kFakeServerArg = "--calvoro-fake-server";
+constexpr int kSlowCallMs = 1000;
 
-void sendFrame(const QJsonObject& reply) {
-    QByteArray frame = wire::encodeFrame(reply);
+void sendFrame(const wire::Reply& reply) {
+    QByteArray frame = wire::encodeReply(reply);
     while (!frame.isEmpty()) {
         const ssize_t n = ::write(STDOUT_FILENO, frame.constData(), static_cast<size_t>(frame.size()));
         if (n <= 0) _exit(5);
@@ -38,45 +41,42 @@ void sendFrame(const QJsonObject& reply) {
     }
 }
 
-QJsonObject executeReply(const QString& call, int zarnError, const QString& value) {
-    return {{"ok", true},
-            {"result", call.size()},
-            {"zarnError", zarnError},
-            {"returnValue", value},
-            {"returnCall", call}};
+wire::Reply executeReply(const QString& call, int zarnError, const QString& value) {
+    return wire::Reply::executed(call.size(), zarnError, value, std::nullopt);
 }
 
 // Answers one request; false when the server is to end.
-bool answer(const QJsonObject& request, qint32 (&settings)[3], bool& ignoreEof) {
-    const QString op = request.value("op").toString();
-    if (op == "quit") {
-        sendFrame({{"ok", true}});
+bool answer(const wire::Request& request, qint32 (&settings)[3], bool& ignoreEof) {
+    if (request.op == wire::Request::Quit) {
+        sendFrame(wire::Reply::accepted());
         return false;
     }
-    if (op == "set") {
-        settings[request.value("setting").toInt() == 1 ? 1 : 2] = request.value("value").toInt();
-        sendFrame({{"ok", true}});
+    if (request.op == wire::Request::Set) {
+        settings[request.setting == 1 ? 1 : 2] = request.value;
+        sendFrame(wire::Reply::accepted());
         return true;
     }
-    const QString call = request.value("call").toString();
-    const QString library = request.value("library").toString();
+    const QString& call = request.call;
     if (call == "crash()") ::kill(::getpid(), SIGKILL);
     if (call == "exit()") _exit(3);
     if (call == "garbage()") {
         (void)!::write(STDOUT_FILENO, "\0\0\0\5hello", 9);
     } else if (call == "refuse()") {
-        sendFrame({{"ok", false}, {"error", 77}, {"description", "no such library"}});
+        sendFrame(wire::Reply::refused(77, "no such library"));
     } else if (call == "refuseBare()") {
-        sendFrame({{"ok", false}});
+        sendFrame(wire::Reply::refused(0, ""));
     } else if (call == "incomplete()") {
-        sendFrame({{"ok", true}, {"result", 0}});
+        sendFrame(wire::Reply::accepted());
     } else if (call == "settings()") {
         sendFrame(executeReply(call, 0, QStringLiteral("%1,%2").arg(settings[1]).arg(settings[2])));
     } else if (call == "error()") {
         sendFrame(executeReply(call, 3218, ""));
+    } else if (call == "changed()") {
+        sendFrame(wire::Reply::executed(0, 0, "", QStringLiteral("changed(\"out\")")));
     } else {
+        if (call == "slow()") ::usleep(kSlowCallMs * 1000);
         ignoreEof = ignoreEof || call == "stubborn()";
-        sendFrame(executeReply(call, 0, library));
+        sendFrame(executeReply(call, 0, request.library));
     }
     return true;
 }
@@ -87,7 +87,7 @@ int fakeServerMain() {
     bool ignoreEof = false;
     char chunk[65536];
     while (true) {
-        if (auto request = wire::takeFrame(inbox)) {
+        if (auto request = wire::takeRequest(inbox)) {
             if (!answer(*request, settings, ignoreEof)) return 0;
             continue;
         }
@@ -225,6 +225,11 @@ TEST_F(Automation, MembersTravelAndTheLastReplyStays) {
     EXPECT_EQ(server->zarnError(), 3218);
     EXPECT_EQ(server->returnValue(), "");
     EXPECT_EQ(server->returnCall(), "error()");
+
+    // A call the server changed comes back in full.
+    server->execute("oqxsammain", "changed()");
+    EXPECT_EQ(server->returnCall(), "changed(\"out\")");
+    EXPECT_EQ(server->zarnError(), 0);
 }
 
 TEST_F(Automation, AServerKilledMidRunFailsEveryMember) {
@@ -290,10 +295,60 @@ TEST_F(Automation, EventsRunWhileACallWaitsButNoSecondCallStarts) {
         timerRan = true;
         nested = errorOf([&] { server->execute("oqxsammain", "nested()"); });
     });
-    server->execute("oqxsammain", "outer()");
+    server->execute("oqxsammain", "slow()");
     EXPECT_TRUE(timerRan);
     EXPECT_EQ(nested.number, kErrorCallUnderWay);
-    EXPECT_EQ(server->returnCall(), "outer()");
+    EXPECT_EQ(server->returnCall(), "slow()");
+}
+
+// Counts the input that reaches it.
+class InputTarget : public QObject {
+  public:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress) ++input;
+        if (e->type() == QEvent::User) ++other;
+        return QObject::event(e);
+    }
+    int input = 0;
+    int other = 0;
+};
+
+void postKeyAndClick(QObject& target) {
+    QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier));
+    QCoreApplication::postEvent(
+        &target, new QMouseEvent(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                                 Qt::LeftButton, Qt::NoModifier));
+}
+
+// A long call shows the hourglass and drops what the user typed or clicked meanwhile: nothing of it
+// acts once the reply is in. Other events go on, and input after the call reaches its target.
+TEST_F(Automation, ALongCallShowsTheHourglassAndDropsInputMeanwhile) {
+    auto server = startFake();
+    InputTarget target;
+    int pointerDuring = -1;
+    bool duringCall = false;
+    QTimer::singleShot(0, [&] {
+        duringCall = server->returnCall().isEmpty();
+        pointerDuring = dialogs().mousePointer();
+        postKeyAndClick(target);
+        QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
+    });
+    server->execute("oqxsammain", "slow()");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(duringCall);
+    EXPECT_EQ(pointerDuring, PointerHourglass);
+    EXPECT_EQ(dialogs().mousePointer(), PointerDefault);
+    EXPECT_EQ(target.other, 1);
+    EXPECT_EQ(target.input, 0);
+
+    postKeyAndClick(target);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(target.input, 2);
+
+    // An hourglass that was on before the call stays on after it.
+    dialogs().setMousePointer(PointerHourglass);
+    server->execute("oqxsammain", "slow()");
+    EXPECT_EQ(dialogs().mousePointer(), PointerHourglass);
 }
 
 // The program ending from a slot that ran during a call (its event loops stop at once) must not
@@ -301,8 +356,8 @@ TEST_F(Automation, EventsRunWhileACallWaitsButNoSecondCallStarts) {
 TEST_F(Automation, ACallCompletesWhenTheApplicationLeavesItsLoops) {
     auto server = startFake();
     QTimer::singleShot(0, [] { runGuarded([] { throw ProgramExit{6}; }); });
-    server->execute("oqxsammain", "outer()");
-    EXPECT_EQ(server->returnCall(), "outer()");
+    server->execute("oqxsammain", "slow()");
+    EXPECT_EQ(server->returnCall(), "slow()");
     server->execute("oqxsammain", "after()");
     EXPECT_EQ(server->returnCall(), "after()");
     // Let the application's loop run again for the tests that follow.
