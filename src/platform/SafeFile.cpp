@@ -227,20 +227,19 @@ FileOutcome writeFileWhole(const QString& path, const QByteArray& bytes, WriteOp
     QByteArray made;
     Descriptor file(openNewBeside(folder.get(), place.name, made));
     if (file.get() < 0) return cannotWrite(errno);
+    // The first failure decides; the new file goes whatever failed.
     int error = 0;
-    bool written = writeAll(file.get(), bytes, error);
-    if (written && exists && ::fchmod(file.get(), old.st_mode & 07777) != 0) written = false, error = errno;
-    if (written && ::fsync(file.get()) != 0) written = false, error = errno;
-    if (!file.close() && written) written = false, error = errno;
+    writeAll(file.get(), bytes, error);
+    if (!error && exists && ::fchmod(file.get(), old.st_mode & 07777) != 0) error = errno;
+    if (!error && ::fsync(file.get()) != 0) error = errno;
+    if (!file.close() && !error) error = errno;
     // What took the file's place meanwhile: a folder fails the rename, a link is replaced itself.
-    if (written && ::renameat(folder.get(), made.constData(), folder.get(), place.name.constData()) != 0)
-        written = false, error = errno;
-    if (!written) {
+    if (!error && ::renameat(folder.get(), made.constData(), folder.get(), place.name.constData()) != 0)
+        error = errno;
+    if (error) {
         ::unlinkat(folder.get(), made.constData(), 0);
         return cannotWrite(error);
     }
-    // The rename itself reaches the disk with the folder.
-    ::fsync(folder.get());
     return {};
 }
 
