@@ -38,8 +38,8 @@ TEST(CreateDemo, ALinkAtThePlaceIsRefusedAndNothingIsMadeWhereItLeads) {
             EXPECT_TRUE(e.text.contains("is a symbolic link")) << e.what();
         }
         EXPECT_TRUE(QFileInfo(place).isSymLink());
-        EXPECT_EQ(QDir(dir.filePath("data")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                                       QDir::System),
+        EXPECT_EQ(QDir(dir.filePath("data"))
+                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
                   QStringList{"demo.db"});
         QFile::remove(place);
     }
