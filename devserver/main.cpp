@@ -19,6 +19,7 @@
 #include "engine/WindowApplication.h"
 #include "platform/Display.h"
 #include "platform/RuntimeFolder.h"
+#include "platform/SafeFile.h"
 
 namespace {
 
@@ -131,6 +132,11 @@ int run(int argc, char** argv) {
     });
 
     if (options->createDemo) return createDemo(options->file);
+    if (platform::pathKind(options->file) == platform::PathKind::Missing)
+        return fail(devserver::kExitStartFailed,
+                    QStringLiteral("the database file %1 does not exist; make the demo database with "
+                                   "scripts/demo, or with calvoro-devserver --create-demo --db %1")
+                        .arg(options->file));
     // Refused at the start, with the reason, rather than at the first call that needs a table.
     devserver::checkDatabase(options->file);
     if (!windows && !options->headless)

@@ -14,6 +14,7 @@
 #include "engine/SessionWindows.h"
 #include "engine/Store.h"
 #include "engine/WindowApplication.h"
+#include "platform/SafeFile.h"
 
 namespace devserver {
 
@@ -509,8 +510,9 @@ void getPicture(CallContext& call) {
     if (!picture) return call.setReturnValue(kRefused);
     const QString folder = pictureDir(server);
     const QString name = pictureFileName(trimmed(call, 2));
-    QFile file(folder + QLatin1Char('/') + name);
-    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(picture->toByteArray()) < 0)
+    // Made anew and whole; a link planted at its place gives way and is never written through.
+    if (!platform::writeFileWhole(folder + QLatin1Char('/') + name, picture->toByteArray(),
+                                  {.replaceLink = true}))
         return call.setReturnValue(kTooLong);
     server.servedPictures.insert(name);
     call.setText(4, name);

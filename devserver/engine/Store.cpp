@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "platform/SafeFile.h"
+
 namespace devserver {
 
 namespace {
@@ -340,21 +342,21 @@ QVariant Statement::value(int column) const {
 }
 
 void createDatabase(const QString& path, const QString& seedDir) {
-    if (QFileInfo::exists(path))
-        throw StoreError(QStringLiteral("%1 already exists; it is not overwritten").arg(path));
     const QStringList names = seedFiles(seedDir);
     if (names.isEmpty()) throw StoreError(QStringLiteral("no seed SQL files in %1").arg(seedDir));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw StoreError(QStringLiteral("cannot create %1: %2").arg(path, file.errorString()));
-    file.close();
-    try {
-        runSeed(path, seedDir, names);
-    } catch (const StoreError&) {
-        QFile::remove(path + QStringLiteral("-journal"));
-        QFile::remove(path);
-        throw;
-    }
+    // Built in a file of its own beside the target and taken into place whole only when nothing
+    // stands there: a crash or a failed seed leaves no half-made database, and an existing file or
+    // a link planted at the place is never written through or replaced.
+    const platform::FileOutcome made = platform::createFileNew(path, [&](const QString& building) {
+        try {
+            runSeed(building, seedDir, names);
+        } catch (const StoreError& e) {
+            QFile::remove(building + QStringLiteral("-journal"));
+            return e.text;
+        }
+        return QString();
+    });
+    if (!made) throw StoreError(QStringLiteral("%1 %2").arg(path, made.reason));
 }
 
 }  // namespace devserver

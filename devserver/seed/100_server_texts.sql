@@ -179,7 +179,7 @@ INSERT INTO qxlmd450 (clan, cpac, cmes, vers, rele, cust, mess) VALUES
     ('2', 'qx', 'qvms0109', '7.0', 'b', 'std', 'Only fields of this list can be dropped here.'),
     ('2', 'qx', 'qvms0110', '7.0', 'b', 'std', 'Calvoro cannot be closed while the session ends. Save or exit the form first.'),
     ('2', 'qx', 'qvms0114', '7.0', 'b', 'std', 'Field %1$s is not a field of table %2$s, the main table of the zoom session.'),
-    ('2', 'qx', 'qvms0115', '7.0', 'b', 'std', 'No help file was found.'),
+    ('2', 'qx', 'qvms0115', '7.0', 'b', 'std', 'No help file was found%s.'),
     ('2', 'qx', 'qvms0116', '7.0', 'b', 'std', 'A field or picture cannot be inserted here.'),
     ('2', 'qx', 'qvms0117', '7.0', 'b', 'std', 'This action is not allowed here.'),
     ('2', 'qx', 'qvms0119', '7.0', 'b', 'std', 'The element must lie between 1 and 999.'),

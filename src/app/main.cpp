@@ -171,6 +171,8 @@ int run(int argc, char** argv) {
     platform::setHeadless(platform::isInvisiblePlatform(QGuiApplication::platformName()));
     if (platform::headless() || answersBoxesUnattended())
         platform::install(std::make_unique<UnattendedDialogs>());
+    // A settings file refused while the settings were read before the application existed.
+    platform::showHeldSettingsNotices();
     gZINT_SetCommandLine(commandLine);
     platform::setExitHook(quitServer);
     // The server starts while the window is built; the editor waits for it only at its first call.

@@ -3,8 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cerrno>
-#include <cstring>
 #include <variant>
 #include <vector>
 
@@ -15,10 +13,8 @@
 #include "core/mod_Global.h"
 #include "core/mod_Global_State.h"
 #include "core/mod_Pointers.h"
+#include "platform/SafeFile.h"
 #include "platform/Services.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 int32_t giDebugFileNr = 0;
 
@@ -119,49 +115,21 @@ void mCLIP_InsertStylesheetPI() {
                 msXmlText.mid(body);
 }
 
-// Creates tmp/name anew and writes the text into it whole in UTF-8; tells the user and answers false
-// when that fails. The tmp folder must be a real folder and the file is made new, never opened
-// through what stands there: a symbolic link planted at either place would otherwise carry the
-// write to a file outside the tmp folder.
+// Writes tmp/name anew, whole, in UTF-8; tells the user and answers false when that fails. The tmp
+// folder must be a real folder, and a link planted at the file's place gives way to the new file:
+// either would otherwise carry the write to a file outside the tmp folder.
 bool writeTempFile(const QString& name, const QString& text) {
     const QString folder = gCLIP_TempFolder();
     const QString path = QDir(folder).filePath(name);
     QString reason;
-    int dir = -1;
     if (QFileInfo(folder).isSymLink()) {
         reason = QStringLiteral("the folder %1 is a symbolic link").arg(folder);
-    } else if (!QDir().mkpath(folder)) {
-        reason = QStringLiteral("the folder cannot be created");
     } else {
-        dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (dir < 0)
-            reason = errno == ELOOP ? QStringLiteral("the folder %1 is a symbolic link").arg(folder)
-                                    : QString::fromLocal8Bit(std::strerror(errno));
+        const platform::FileOutcome written =
+            platform::writeFileWhole(path, text.toUtf8(), {.replaceLink = true, .folderNotLink = true});
+        if (written) return true;
+        reason = written.cause;
     }
-    if (dir >= 0) {
-        const QByteArray fileName = QFile::encodeName(name);
-        // What an earlier run left goes first; a link goes itself, never what it points to.
-        if (::unlinkat(dir, fileName.constData(), 0) != 0 && errno != ENOENT && errno != EISDIR)
-            reason = QString::fromLocal8Bit(std::strerror(errno));
-        const int fd = reason.isEmpty() ? ::openat(dir, fileName.constData(),
-                                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)
-                                        : -1;
-        if (reason.isEmpty() && fd < 0) reason = QString::fromLocal8Bit(std::strerror(errno));
-        if (fd >= 0) {
-            const QByteArray bytes = text.toUtf8();
-            for (qsizetype done = 0; done < bytes.size() && reason.isEmpty();) {
-                const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0)
-                    reason = QString::fromLocal8Bit(std::strerror(errno));
-                else
-                    done += n;
-            }
-            if (::close(fd) != 0 && reason.isEmpty()) reason = QString::fromLocal8Bit(std::strerror(errno));
-        }
-        ::close(dir);
-    }
-    if (reason.isEmpty()) return true;
     // The path as a person reads it: no "bin/.." of the base folder, the system's separators.
     const QString shown = QDir::toNativeSeparators(QDir::cleanPath(path));
     platform::dialogs().messageBox(QStringLiteral("The file %1 could not be written: %2.").arg(shown, reason),

@@ -1,10 +1,10 @@
 #include "core/mod_Global_Log.h"
 
-#include <QFile>
 #include <QLocale>
 #include <QTime>
 
 #include "core/mod_Global_State.h"
+#include "platform/SafeFile.h"
 #include "platform/Services.h"
 
 namespace {
@@ -15,11 +15,10 @@ QString logPath(const QString& name) {
     return gsBaseDir + QStringLiteral("/log/") + name;
 }
 
-// Copy replacing the target; a missing source leaves the target as it was.
-void copyOver(const QString& from, const QString& to) {
-    if (!QFile::exists(logPath(from))) return;
-    QFile::remove(logPath(to));
-    QFile::copy(logPath(from), logPath(to));
+// The older generation takes the place of the next; a missing source leaves the target as it was.
+// Moved, not copied: a link standing at a generation's place is replaced, never written through.
+void moveOver(const QString& from, const QString& to) {
+    platform::renameRegularFile(logPath(from), logPath(to));
 }
 
 QString intervalText(qint64 ms) {
@@ -36,23 +35,26 @@ bool gGLOB_WriteLog(const QString& text) {
     const qint64 now = platform::tickCount();
     if (gPreviousTick == 0) gPreviousTick = now;
     const bool firstOfRun = gbNewLog;
-    QFile file(logPath(QStringLiteral("OmbrelEd.txt")));
+    const QString path = logPath(QStringLiteral("OmbrelEd.txt"));
     if (firstOfRun) {
-        copyOver(QStringLiteral("Ombrel2.txt"), QStringLiteral("Ombrel3.txt"));
-        copyOver(QStringLiteral("Ombrel1.txt"), QStringLiteral("Ombrel2.txt"));
-        copyOver(QStringLiteral("OmbrelEd.txt"), QStringLiteral("Ombrel1.txt"));
+        moveOver(QStringLiteral("Ombrel2.txt"), QStringLiteral("Ombrel3.txt"));
+        moveOver(QStringLiteral("Ombrel1.txt"), QStringLiteral("Ombrel2.txt"));
+        moveOver(QStringLiteral("OmbrelEd.txt"), QStringLiteral("Ombrel1.txt"));
     }
-    const QIODevice::OpenMode mode =
-        QIODevice::WriteOnly | (firstOfRun ? QIODevice::Truncate : QIODevice::Append);
     const QString line = QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" (") +
                          intervalText(now - gPreviousTick) + QStringLiteral(") - ") + text +
                          QStringLiteral("\r\n");
     gPreviousTick = now;
-    if (!file.open(mode)) return firstOfRun;
     const QByteArray bytes = line.toUtf8();
-    const bool written = file.write(bytes) == bytes.size();
-    file.close();
-    return firstOfRun || (written && file.error() == QFileDevice::NoError);
+    // The run's first line starts the file anew; the others are added at its end, which costs only
+    // the line (a log replaced whole at every line would cost its whole length each time). Neither
+    // goes through a link (one standing at the file's place at the start is replaced), and neither
+    // makes a missing log folder.
+    if (firstOfRun) {
+        platform::writeFileWhole(path, bytes, {.makeFolder = false, .replaceLink = true});
+        return true;
+    }
+    return platform::appendToFile(path, bytes).ok;
 }
 
 void gGLOB_ResetLog() {

@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -28,6 +27,7 @@
 #include "editor/frm_ModelessErrors.h"
 #include "platform/Display.h"
 #include "platform/ProgramExit.h"
+#include "platform/SafeFile.h"
 #include "platform/Services.h"
 #include "platform_qt/Fonts.h"
 #include "platform_qt/QtServices.h"
@@ -278,21 +278,21 @@ void frm_Calvoro::mWriteWindowPlacement() {
 // --- start-up ------------------------------------------------------------------------------------
 
 bool frm_Calvoro::mvFileExists(const QString& sPath) {
-    QFile file(sPath);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    file.close();
-    return true;
+    // Never opened: a pipe standing at the place would hold the start-up.
+    return platform::isReadableRegularFile(sPath);
 }
 
+// The first help file of the user's language that is there; the English one stands in for the
+// Japanese one.
 void frm_Calvoro::mChooseHelpFile() {
-    QString language = gsUserLanguage;
-    if (language == QLatin1String("j")) {
-        gsHelpFile = gsBaseDir + QStringLiteral("/HELP/hlpcvrj0.chm");
-        if (!mvFileExists(gsHelpFile)) language = QStringLiteral("2");
+    const QStringList candidates = gHELP_HelpFileCandidates(gsUserLanguage);
+    if (candidates.isEmpty()) return;
+    gsHelpFile.clear();
+    for (const QString& file : candidates) {
+        if (!mvFileExists(file)) continue;
+        gsHelpFile = file;
+        return;
     }
-    if (language != QLatin1String("2")) return;
-    gsHelpFile = gsBaseDir + QStringLiteral("/HELP/hlpcvr20.chm");
-    if (!mvFileExists(gsHelpFile)) gsHelpFile.clear();
 }
 
 bool frm_Calvoro::mbCheckInterfaceVersion() {

@@ -720,8 +720,9 @@ void frm_Calvoro::mDebugView() {
     if (!gCALV_bIsFieldKey(key) && !gCALV_bIsGroupKey(key)) return;
     if (!gCLIP_CopyStructure(key, false)) return;
     const QString path = gCLIP_DebugFilePath(giDebugFileNr);
-    if (!platform::shell().openFile(path))
-        platform::dialogs().messageBox(QStringLiteral("The file %1 could not be opened.").arg(path),
-                                       platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation,
-                                       QStringLiteral("Calvoro"));
+    const platform::OpenResult opened = platform::shell().openFile(path);
+    if (opened != platform::OpenResult::Opened)
+        platform::dialogs().messageBox(
+            platform::openFailureText(opened, QStringLiteral("The debug file"), path),
+            platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, QStringLiteral("Calvoro"));
 }

@@ -16,21 +16,11 @@ namespace {
 
 constexpr int kWarning = 2;
 constexpr int kWarningNoSiblingHere = 17;  // "qvms0116": no field may follow this field
-constexpr int kWarningNoHelpFile = 16;     // "qvms0115"
 constexpr int kOkWarning = platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation;
 
 // The help viewer's commands (platform::Shell::showHelp).
 constexpr int kHelpContents = 0;
 constexpr int kHelpIndex = 1;
-
-// Search and glossary open the help file at its contents or its index.
-void showHelpFile(int command) {
-    if (gsHelpFile.isEmpty()) {
-        gGLOB_ShowMessage(kWarning, kWarningNoHelpFile, kOkWarning);
-        return;
-    }
-    platform::shell().showHelp(gsHelpFile, command, 0);
-}
 
 }  // namespace
 
@@ -84,16 +74,16 @@ void frm_Calvoro::mnuHContents_Click() {
     gHELP_ShowTopic(gHELP_HelpContextId(this));
 }
 
+// Search and glossary open the help file at its contents or its index.
 void frm_Calvoro::mnuHSearch_Click() {
-    showHelpFile(kHelpContents);
+    gHELP_OpenHelpFile(gsHelpFile, kHelpContents, 0);
 }
 
 void frm_Calvoro::mnuHGlossary_Click() {
-    showHelpFile(kHelpIndex);
+    gHELP_OpenHelpFile(gsHelpFile, kHelpIndex, 0);
 }
 
 void frm_Calvoro::mnuHStyle_Click() {
     // The viewer reports a file it cannot open itself; without one the user is told here instead.
-    if (!platform::shell().showHelp(styleGuideHelpFile(), kHelpContents, 0))
-        gGLOB_ShowMessage(kWarning, kWarningNoHelpFile, kOkWarning);
+    gHELP_OpenHelpFile(styleGuideHelpFile(), kHelpContents, 0);
 }

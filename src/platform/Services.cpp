@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QStringList>
 #include <stdexcept>
 
 namespace platform {
@@ -70,14 +72,47 @@ void install(std::unique_ptr<Clipboard> c) {
 
 namespace {
 bool gSettingsWriteFailed = false;
+
+struct SettingsNotices {
+    bool canShow = false;
+    QStringList held;
+    QStringList told;
+};
+
+SettingsNotices& settingsNotices() {
+    static SettingsNotices notices;
+    return notices;
+}
+
+void showSettingsNotice(const QString& message) {
+    dialogs().messageBox(message, BoxStyle::OkOnly | BoxStyle::Exclamation, QStringLiteral("Calvoro"));
+}
 }  // namespace
 
 bool firstFailedSettingsWrite() {
     return !std::exchange(gSettingsWriteFailed, true);
 }
 
+void tellRefusedSettingsFile(const QString& message) {
+    SettingsNotices& notices = settingsNotices();
+    if (notices.told.contains(message)) return;
+    notices.told << message;
+    gSettingsWriteFailed = true;
+    if (notices.canShow)
+        showSettingsNotice(message);
+    else
+        notices.held << message;
+}
+
+void showHeldSettingsNotices() {
+    SettingsNotices& notices = settingsNotices();
+    notices.canShow = true;
+    for (const QString& message : std::exchange(notices.held, {})) showSettingsNotice(message);
+}
+
 void resetServices() {
     gSettingsWriteFailed = false;
+    settingsNotices() = {};
     setHeadless(false);
     setPendingExitStatus(0);
     slot<MachineSettings>().reset();
@@ -86,6 +121,22 @@ void resetServices() {
     slot<AutomationFactory>().reset();
     slot<Shell>().reset();
     slot<Clipboard>().reset();
+}
+
+QString openFailureText(OpenResult result, const QString& what, const QString& path) {
+    const QString shown = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    switch (result) {
+        case OpenResult::FileMissing:
+            return QStringLiteral("%1 %2 does not exist.").arg(what, shown);
+        case OpenResult::NoViewer:
+            return QStringLiteral(
+                       "%1 is at %2, but no viewer is installed to show it. Install one (the "
+                       "desktop's xdg-open), or open the file with a program of your choice.")
+                .arg(what, shown);
+        case OpenResult::Opened:
+            break;
+    }
+    return {};
 }
 
 namespace {

@@ -9,14 +9,22 @@
 
 namespace platform {
 
+// How a file handed to the desktop's viewer fared: shown, not there to show, or there but with no
+// viewer installed to show it (the user can still open it by hand, and is told where it is).
+enum class OpenResult { Opened, FileMissing, NoViewer };
+
 // Opens help files and files in the desktop's viewer. Paths only: never a command line.
 class Shell {
   public:
     virtual ~Shell() = default;
-    // command: 0 contents, 1 index, 2 context id. False when the file cannot be opened.
-    virtual bool showHelp(const QString& helpFile, int command, int contextId) = 0;
-    virtual bool openFile(const QString& path) = 0;
+    // command: 0 contents, 1 index, 2 context id.
+    virtual OpenResult showHelp(const QString& helpFile, int command, int contextId) = 0;
+    virtual OpenResult openFile(const QString& path) = 0;
 };
+
+// The box text for a file that could not be shown (what: "The help file", "The debug file"); empty
+// for Opened.
+QString openFailureText(OpenResult result, const QString& what, const QString& path);
 
 class Clipboard {
   public:
@@ -46,8 +54,8 @@ void install(std::unique_ptr<AutomationFactory> f);
 void install(std::unique_ptr<Shell> s);
 void install(std::unique_ptr<Clipboard> c);
 // Drops every installed service and forgets the run's state (headless, pending exit status, the
-// settings warning shown); tests call it in tear-down. A service used while none is
-// installed is a programming error: it throws std::logic_error.
+// settings warning shown, the refused settings files told); tests call it in tear-down. A service used while
+// none is installed is a programming error: it throws std::logic_error.
 void resetServices();
 
 // Milliseconds of a monotonic clock, for intervals only. Tests may replace the source.

@@ -54,4 +54,12 @@ class UserSettings {
 // (whose caller shows its warning), false for every later one (whose caller only logs it).
 bool firstFailedSettingsWrite();
 
+// A settings file whose path holds something else than a regular file (a link, a pipe, a device, a
+// folder) or far more than any settings file: it is neither read nor written in this run, and the
+// user hears of it once per file, in a box naming it. The box counts as the warning of a failed
+// write: a write to the refused file is only logged afterwards. Until showHeldSettingsNotices() has
+// been called (once the program can show boxes) the text waits.
+void tellRefusedSettingsFile(const QString& message);
+void showHeldSettingsNotices();
+
 }  // namespace platform

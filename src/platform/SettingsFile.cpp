@@ -1,11 +1,11 @@
 #include "platform/SettingsFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <atomic>
 #include <optional>
+
+#include "platform/SafeFile.h"
 
 namespace platform::ini {
 namespace {
@@ -279,20 +279,43 @@ void noteUserAction() {
 File::File(QString path, QStringList comment) : path_(std::move(path)), comment_(std::move(comment)) {}
 
 File::Stamp File::stampOnDisk() const {
+    // The entry itself, never what a link there leads to.
     const QFileInfo fi(path_);
-    if (!fi.exists()) return {};
-    return {true, fi.size(), fi.lastModified()};
+    if (!fi.exists() && !fi.isSymLink()) return {};
+    return {true, fi.isSymLink() ? -1 : fi.size(), fi.lastModified()};
+}
+
+void File::refuse(const QString& reason) const {
+    refused_ = true;
+    doc_ = {};
+    loaded_ = true;
+    const QString shown = QDir::toNativeSeparators(QFileInfo(path_).absoluteFilePath());
+    tellRefusedSettingsFile(
+        QStringLiteral("The settings file %1 %2, so it is neither read nor written: this run goes on with "
+                       "the default settings and keeps none of its changes. Remove it, or put a regular "
+                       "file in its place, for the settings to be kept.")
+            .arg(shown, reason));
 }
 
 const Document& File::document() const {
+    if (refused_) return doc_;
     const quint64 action = userActions.load(std::memory_order_relaxed);
     if (loaded_ && checkedAtAction_ == action) return doc_;
     checkedAtAction_ = action;
     const Stamp now = stampOnDisk();
     if (loaded_ && now == stamp_) return doc_;
     doc_ = {};
-    QFile f(path_);
-    if (now.exists && f.open(QIODevice::ReadOnly)) doc_ = parse(f.readAll());
+    FileOutcome outcome;
+    const std::optional<QByteArray> bytes = readRegularFile(path_, kMaxSettingsFileBytes, outcome);
+    if (outcome.refusedKind || outcome.tooLarge) {
+        refuse(outcome.tooLarge
+                   ? QStringLiteral("is larger than %1 bytes, far more than any settings file holds")
+                         .arg(kMaxSettingsFileBytes)
+                   : outcome.reason);
+        return doc_;
+    }
+    // A file that cannot be read gives the defaults; its writes fail and are told as such.
+    if (bytes) doc_ = parse(*bytes);
     stamp_ = now;
     loaded_ = true;
     return doc_;
@@ -306,17 +329,13 @@ const Document& File::documentToChange() {
 }
 
 bool File::commit(const Document& next) {
-    const QFileInfo fi(path_);
-    if (fi.exists() && (!fi.isFile() || !fi.isWritable() || !fi.isReadable())) return false;
-    if (!QDir().mkpath(fi.absolutePath())) return false;
+    if (refused_) return false;
     const QByteArray bytes = serialize(next, comment_);
-    QSaveFile f(path_);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) return false;
+    // What would be refused at the next read is not written.
+    if (bytes.size() > kMaxSettingsFileBytes) return false;
+    const FileOutcome outcome = writeFileWhole(path_, bytes);
+    if (outcome.refusedKind) refuse(outcome.reason);
+    if (!outcome) return false;
     doc_ = next;
     doc_.skippedLines = 0;
     stamp_ = stampOnDisk();

@@ -57,9 +57,14 @@ void putEntry(Section& section, const QString& name, const SettingValue& value);
 // every status update) come from memory.
 void noteUserAction();
 
+// No settings file of the editor comes near this size; a larger one is not read.
+inline constexpr qint64 kMaxSettingsFileBytes = 1024 * 1024;
+
 // One settings file: read when first used and, at its first use after a user action, again when it
 // changed on disk; written whole and atomically on every change, so a crash never leaves half a
-// file or loses a value set.
+// file or loses a value set. A path that holds a link, a pipe, a device or a folder, or a file over
+// kMaxSettingsFileBytes, is refused at its first use: the user is told once (naming the file), the
+// run goes on with the defaults, every write fails and the file is never touched again in the run.
 class File {
   public:
     File(QString path, QStringList comment);
@@ -68,9 +73,10 @@ class File {
     // another program wrote since the last action.
     const Document& documentToChange();
     // Writes next and keeps it; false (and the document as it was) when the file or its folder
-    // cannot be written.
+    // cannot be written, when the file is refused, or when next would make it too large.
     bool commit(const Document& next);
     const QString& path() const { return path_; }
+    bool refused() const { return refused_; }
 
   private:
     struct Stamp {
@@ -80,6 +86,7 @@ class File {
         bool operator==(const Stamp&) const = default;
     };
     Stamp stampOnDisk() const;
+    void refuse(const QString& reason) const;
 
     QString path_;
     QStringList comment_;
@@ -87,6 +94,7 @@ class File {
     mutable Stamp stamp_;
     mutable bool loaded_ = false;
     mutable quint64 checkedAtAction_ = 0;
+    mutable bool refused_ = false;
 };
 
 }  // namespace platform::ini

@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QUrl>
 
+#include "platform/SafeFile.h"
+
 namespace platform {
 namespace {
 
@@ -16,15 +18,17 @@ QClipboard* systemClipboard() {
 
 }  // namespace
 
-bool QtShell::showHelp(const QString& helpFile, int, int) {
+OpenResult QtShell::showHelp(const QString& helpFile, int, int) {
     return openFile(helpFile);
 }
 
-bool QtShell::openFile(const QString& path) {
-    if (path.isEmpty()) return false;
-    const QFileInfo file(path);
-    if (!file.isFile()) return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
+OpenResult QtShell::openFile(const QString& path) {
+    if (!isReadableRegularFile(path)) return OpenResult::FileMissing;
+    // The desktop answers false when it has nothing to show a file with (no xdg-open, or a platform
+    // without desktop services).
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()))
+               ? OpenResult::Opened
+               : OpenResult::NoViewer;
 }
 
 QString QtClipboard::text() const {

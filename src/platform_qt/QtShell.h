@@ -7,9 +7,9 @@ namespace platform {
 // topic: the help file opens at its start, whatever the command and context id.
 class QtShell : public Shell {
   public:
-    bool showHelp(const QString& helpFile, int command, int contextId) override;
-    // A path of an existing file; it is handed over as a file URL, never run as a command.
-    bool openFile(const QString& path) override;
+    OpenResult showHelp(const QString& helpFile, int command, int contextId) override;
+    // A path of an existing regular file; it is handed over as a file URL, never run as a command.
+    OpenResult openFile(const QString& path) override;
 };
 
 class QtClipboard : public Clipboard {

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -79,6 +80,30 @@ TEST_F(LogTest, MissingFolderLosesFirstLineSilentlyThenReports) {
     EXPECT_TRUE(gGLOB_WriteLog("lost"));
     gbNewLog = false;
     EXPECT_FALSE(gGLOB_WriteLog("reported"));
+}
+
+// A link standing at a log file's place is never written through: the run's first line and the
+// rotation replace it, and a line added later to a link put there meanwhile is refused.
+TEST_F(LogTest, ALinkAtALogFileIsReplacedOrRefusedNeverWrittenThrough) {
+    QTemporaryDir outside;
+    const QString victim = outside.filePath("victim.txt");
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("keep");
+    file.close();
+    const QString log = dir.path() + "/log/";
+    for (const char* name : {"OmbrelEd.txt", "Ombrel1.txt", "Ombrel3.txt"})
+        ASSERT_TRUE(QFile::link(victim, log + name));
+
+    run("run1");
+    EXPECT_TRUE(read("OmbrelEd.txt").contains("run1"));
+    EXPECT_FALSE(QFileInfo(log + "OmbrelEd.txt").isSymLink());
+    QFile::remove(log + "OmbrelEd.txt");
+    ASSERT_TRUE(QFile::link(victim, log + "OmbrelEd.txt"));
+    EXPECT_FALSE(gGLOB_WriteLog("refused"));
+    EXPECT_EQ(QFileInfo(victim).size(), 4);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "keep");
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_State.h"
 #include "core/mod_Registry.h"
+#include "platform/IniSettings.h"
 #include "support/FakePlatform.h"
 
 namespace {
@@ -126,6 +128,23 @@ TEST_F(RegistryTest, DeveloperSwitchAndWriteModeHaveDefaultsAndCanBeChanged) {
     machine().setValue(kKey, "WriteMode", SettingValue::fromText("Opal"));
     EXPECT_EQ(gREG_DeveloperSwitch(), "-devstart");
     EXPECT_EQ(gREG_WriteModeValue(), "Opal");
+}
+
+// A machine settings file that is a link is refused with its own box, once, which names it: no
+// "Could't set Registry Entry" box follows at a write, and the reads give their defaults.
+TEST_F(RegistryTest, ARefusedSettingsFileIsToldOnceInsteadOfTheWarning) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("machine.ini");
+    ASSERT_TRUE(QFile::link(dir.filePath("absent.ini"), path));
+    platform::install(std::make_unique<platform::IniMachineSettings>(path));
+    platform::showHeldSettingsNotices();  // as the program does once it can show boxes
+    dialogs().expectBoxContaining(
+        "The settings file " + QDir::toNativeSeparators(path) + " is a symbolic link", platform::Ok);
+    EXPECT_EQ(gREG_GetString(HKEY_LOCAL_MACHINE, kKey, "Mode", "dflt"), "dflt");
+    EXPECT_FALSE(gREG_SetString(HKEY_LOCAL_MACHINE, kKey, "Mode", "new"));
+    EXPECT_FALSE(gREG_SetDword(HKEY_LOCAL_MACHINE, kWindowKey, "WindowTop", 1));
+    EXPECT_EQ(dialogs().shown.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("absent.ini")));
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // unattended modes, on the offscreen platform, and writes every box it meets to standard error with
 // the answer it took; so a run never waits for a person.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <functional>
@@ -173,12 +176,14 @@ INSTANTIATE_TEST_SUITE_P(
                     demoLineInMode('a'),
                     kExitServerUnavailable,
                     {kNoConnection, "the database %db lacks the table qxlmd315"}},
-        FailureCase{"MissingDatabaseOfTheDataFolder",
-                    missingDatabaseInDataFolder,
-                    "calvoro",
-                    demoLineInMode('a'),
-                    kExitServerUnavailable,
-                    {kNoConnection, "the database file %db does not exist"}},
+        FailureCase{
+            "MissingDatabaseOfTheDataFolder",
+            missingDatabaseInDataFolder,
+            "calvoro",
+            demoLineInMode('a'),
+            kExitServerUnavailable,
+            {kNoConnection, "the database file %db does not exist",
+             "make the demo database with scripts/demo, or with calvoro-devserver --create-demo --db %db"}},
         FailureCase{"NoServerProgram",
                     noServerProgram,
                     "calvoro",
@@ -273,6 +278,31 @@ INSTANTIATE_TEST_SUITE_P(
                     devserver::kExitStartFailed,
                     {"already exists"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Settings files that stand for another program's file or a pipe are refused by name, once each; the
+// unattended run goes on with the default settings, ends as it would, and touches neither.
+TEST(CalvoroProcess, SettingsPathsThatAreNoFilesAreRefusedByNameAndTheRunGoesOn) {
+    const ProgramRun run;
+    const QString machine = run.scratch("machine.ini");
+    const QString user = run.scratch("user.ini");
+    const QString victim = run.scratch("other-program.conf");
+    writeFile(victim, "[other]\nkeep=1\n");
+    ASSERT_TRUE(QFile::link(victim, machine));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(user).constData(), 0600), 0);
+    const Result result = run.calvoro(demoLineInMode('a'));
+    ASSERT_TRUE(result.finished) << "a read of the pipe hung the run: " << result.errors.toStdString();
+    EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+    EXPECT_EQ(result.errors.count("The settings file " + machine + " is a symbolic link"), 1)
+        << result.errors.toStdString();
+    EXPECT_EQ(result.errors.count("The settings file " + user + " is a named pipe (FIFO)"), 1)
+        << result.errors.toStdString();
+    EXPECT_FALSE(result.errors.contains("Could't set Registry Entry")) << result.errors.toStdString();
+    EXPECT_EQ(contentsOf(victim), "[other]\nkeep=1\n");
+    EXPECT_TRUE(QFileInfo(machine).isSymLink());
+    struct stat pipe {};
+    ASSERT_EQ(::lstat(QFile::encodeName(user).constData(), &pipe), 0);
+    EXPECT_TRUE(S_ISFIFO(pipe.st_mode));
+}
 
 int formDumps(const TestDatabase& db) {
     return db.rows("SELECT count(*) FROM zz_form_dumps WHERE cpac = 'tc' AND cfrm = '1100m0001'")

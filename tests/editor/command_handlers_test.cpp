@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,6 +18,7 @@
 #include <QXmlStreamReader>
 #include <csignal>
 
+#include "clipboard/mod_Clipboard.h"
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Help.h"
@@ -25,11 +27,20 @@
 #include "engine/Engine.h"
 #include "platform_qt/CloseRequests.h"
 #include "platform_qt/QtDialogs.h"
+#include "platform_qt/QtShell.h"
 #include "window_fixture.h"
 
 namespace {
 
-const QString kNoHelpFile = "No help file was found.";
+// The no-help-file message names where the editor looked for the file.
+QString noHelpFileAt(const QString& sought) {
+    return "No help file was found (" +
+           QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(sought).absoluteFilePath())) + ").";
+}
+
+QString soughtHelpFile() {
+    return gsBaseDir + "/HELP/hlpcvr20.chm";
+}
 
 class CommandHandlersTest : public DemoWindowTest {
   protected:
@@ -62,7 +73,7 @@ TEST_F(CommandHandlersTest, HelpContentsF1AndTheHelpButtonOpenTheHelpFileOrSayTh
     const std::function<void()> ways[] = {[&] { press(Qt::Key_F1); }, [&] { clickButton("mnuHContents"); },
                                           [&] { clickMenuItem("mnuHContents"); }};
     for (const auto& way : ways) {
-        dialogs().expectBox(kNoHelpFile, 48, "Calvoro", platform::Ok);
+        dialogs().expectBox(noHelpFileAt(soughtHelpFile()), 48, "Calvoro", platform::Ok);
         way();
         dialogs().verifyAllShown();
     }
@@ -85,8 +96,8 @@ TEST_F(CommandHandlersTest, HelpContentsF1AndTheHelpButtonOpenTheHelpFileOrSayTh
 
 TEST_F(CommandHandlersTest, SearchAndGlossaryOpenTheContentsAndTheIndex) {
     startForEditing();
-    dialogs().expectBox(kNoHelpFile, 48, "Calvoro", platform::Ok);
-    dialogs().expectBox(kNoHelpFile, 48, "Calvoro", platform::Ok);
+    dialogs().expectBox(noHelpFileAt(soughtHelpFile()), 48, "Calvoro", platform::Ok);
+    dialogs().expectBox(noHelpFileAt(soughtHelpFile()), 48, "Calvoro", platform::Ok);
     clickMenuItem("mnuHSearch");
     clickMenuItem("mnuHGlossary");
     dialogs().verifyAllShown();
@@ -130,9 +141,55 @@ TEST_F(CommandHandlersTest, TheStyleGuideItemFollowsTheDomainSettingAndOpensItsF
     EXPECT_EQ(shell().helpShown[0].file, "/net/style.chm");
     // A file the viewer cannot open is not passed over in silence.
     shell().succeed = false;
-    dialogs().expectBox(kNoHelpFile, 48, "Calvoro", platform::Ok);
+    dialogs().expectBox(noHelpFileAt("/net/style.chm"), 48, "Calvoro", platform::Ok);
     clickMenuItem("mnuHStyle");
     qputenv("USERDOMAIN", previous);
+}
+
+// The offscreen desktop has no viewer, as a system without one: F1 on a help file and Shift+6 on a
+// node say so and where the file is. The debug file is written all the same, and a link planted at
+// its place gives way without what it points to being written.
+TEST_F(CommandHandlersTest, WithoutAViewerHelpAndTheDebugViewSayWhereTheFileIs) {
+    platform::install(std::make_unique<platform::QtShell>());
+    startForEditing();
+    QTemporaryDir base;
+    gsBaseDir = base.path();
+    const auto native = [](const QString& path) { return QDir::toNativeSeparators(path); };
+    ASSERT_TRUE(QDir(base.path()).mkpath("HELP"));
+    gsHelpFile = base.filePath("HELP/hlpcvr20.chm");
+    QFile help(gsHelpFile);
+    ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    help.close();
+    dialogs().expectBoxContaining(
+        "The help file is at " + native(gsHelpFile) + ", but no viewer is installed", platform::Ok);
+    press(Qt::Key_F1);
+    dialogs().verifyAllShown();
+
+    QTemporaryDir outside;
+    const QString victim = outside.filePath("victim.xml");
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("keep");
+    file.close();
+    const QString tmp = base.filePath("tmp");
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    ASSERT_TRUE(QFile::link(victim, QDir(tmp).filePath("cvr1.xml")));
+    QString field;
+    for (const DesignNode n : window->tree().nodesInDisplayOrder())
+        if (field.isEmpty() && gCALV_bIsFieldKey(window->tree().key(n))) field = window->tree().key(n);
+    window->SetFocusToNode(field);
+    dialogs().expectBoxContaining(
+        "The debug file is at " + native(QDir(tmp).filePath("cvr1.xml")) + ", but no viewer is installed",
+        platform::Ok);
+    press(Qt::Key_6, Qt::ShiftModifier);
+    dialogs().verifyAllShown();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "keep");
+    const QFileInfo written(QDir(tmp).filePath("cvr1.xml"));
+    EXPECT_TRUE(written.isFile() && !written.isSymLink());
+    EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{"cvr.xsl", "cvr1.xml"}));
+    gCLIP_ResetState();  // the next test's debug files number from 1, as in a new run
 }
 
 TEST_F(CommandHandlersTest, InsertGroupAndFieldAddTheirNodesAtTheSelection) {

@@ -173,14 +173,14 @@ void ScriptedDialogs::verifyAllShown() {
     inputs_.clear();
 }
 
-bool Shell::showHelp(const QString& helpFile, int command, int contextId) {
+platform::OpenResult Shell::showHelp(const QString& helpFile, int command, int contextId) {
     helpShown.append({helpFile, command, contextId});
-    return succeed;
+    return succeed ? platform::OpenResult::Opened : failure;
 }
 
-bool Shell::openFile(const QString& path) {
+platform::OpenResult Shell::openFile(const QString& path) {
     filesOpened << path;
-    return succeed;
+    return succeed ? platform::OpenResult::Opened : failure;
 }
 
 Platform installFakePlatform() {

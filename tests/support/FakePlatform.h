@@ -99,8 +99,8 @@ class ScriptedDialogs : public platform::Dialogs {
 
 class Shell : public platform::Shell {
   public:
-    bool showHelp(const QString& helpFile, int command, int contextId) override;
-    bool openFile(const QString& path) override;
+    platform::OpenResult showHelp(const QString& helpFile, int command, int contextId) override;
+    platform::OpenResult openFile(const QString& path) override;
     struct Help {
         QString file;
         int command;
@@ -109,6 +109,8 @@ class Shell : public platform::Shell {
     QList<Help> helpShown;
     QStringList filesOpened;
     bool succeed = true;
+    // What a failed opening answers.
+    platform::OpenResult failure = platform::OpenResult::FileMissing;
 };
 
 class Clipboard : public platform::Clipboard {
