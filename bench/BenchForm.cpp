@@ -16,7 +16,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <string>
+#include <variant>
 #include <vector>
+
+#include <sqlite3.h>
 
 #include "core/mod_Global_State.h"
 #include "engine/Store.h"
@@ -176,14 +180,51 @@ QStringList designLoadQueries() {
     };
 }
 
-qint64 readRows(devserver::Store& store, const QStringList& queries) {
-    qint64 values = 0;
-    std::vector<QVariant> row;
+DirectReader::DirectReader(devserver::Store& store, const QStringList& queries) {
     for (const QString& sql : queries) {
-        devserver::Statement select(store, sql);
-        while (select.step()) {
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(store.handle(), text.constData(), int(text.size()), &statement, nullptr) !=
+            SQLITE_OK) {
+            sqlite3_finalize(statement);
+            ok_ = false;
+            continue;
+        }
+        statements_.push_back(statement);
+    }
+}
+
+DirectReader::~DirectReader() {
+    for (sqlite3_stmt* statement : statements_) sqlite3_finalize(statement);
+}
+
+qint64 DirectReader::read() {
+    if (!ok_) return -1;
+    using Value = std::variant<std::monostate, qint64, double, std::string>;
+    qint64 values = 0;
+    std::vector<Value> row;
+    for (sqlite3_stmt* statement : statements_) {
+        sqlite3_reset(statement);
+        const int columns = sqlite3_column_count(statement);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
             row.clear();
-            for (int c = 0; c < select.columnCount(); ++c) row.push_back(select.value(c));
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(statement, c)) {
+                    case SQLITE_INTEGER:
+                        row.emplace_back(qint64(sqlite3_column_int64(statement, c)));
+                        break;
+                    case SQLITE_FLOAT:
+                        row.emplace_back(sqlite3_column_double(statement, c));
+                        break;
+                    case SQLITE_NULL:
+                        row.emplace_back(std::monostate{});
+                        break;
+                    default:
+                        row.emplace_back(
+                            std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, c)),
+                                        size_t(sqlite3_column_bytes(statement, c))));
+                }
+            }
             values += qint64(row.size());
             benchmark::DoNotOptimize(row.data());
         }

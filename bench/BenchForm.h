@@ -10,10 +10,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/Automation.h"
 #include "platform/Dialogs.h"
 
+struct sqlite3_stmt;
 namespace devserver {
 class Store;
 }
@@ -94,9 +96,21 @@ class FrameRecording {
 // table-field defaults and commands) directly, every column of the layouts the load reads; the table
 // layouts must be known (gZGLOB_InitTableLayouts).
 QStringList designLoadQueries();
-// Runs them, each value taken as the load keeps it (numbers as numbers, texts as texts); the number
-// of values read.
-qint64 readRows(devserver::Store& store, const QStringList& queries);
+// Runs them on a store's connection straight through SQLite's own calls, prepared once, each value
+// copied out as its type (numbers as numbers, texts as texts): the least a read of these rows costs.
+class DirectReader {
+  public:
+    DirectReader(devserver::Store& store, const QStringList& queries);
+    ~DirectReader();
+    DirectReader(const DirectReader&) = delete;
+    DirectReader& operator=(const DirectReader&) = delete;
+    // The number of values read, or -1 when a query could not be prepared.
+    qint64 read();
+
+  private:
+    std::vector<sqlite3_stmt*> statements_;
+    bool ok_ = true;
+};
 
 // calvoro-devserver on the database, started as the editor starts it (outside test mode); with a
 // recording, through the relay that writes its round trips there.

@@ -23,7 +23,7 @@
 #include "server/mod_ZarnInterface.h"
 #include "storage/mod_DesignDefinitions.h"
 
-// The load of the bench form (2,000 fields in 100 groups) and a store that changes every field, in
+// The load of a form of 2,000 fields in 100 groups and a store that changes every field, in
 // this process and through the server process. Each figure stands beside its floor: the same rows
 // read or written directly with prepared statements in one transaction, plus (through the process)
 // round trips as large as the work's echoed through a pipe. Figure and floor take turns, round by
@@ -34,23 +34,26 @@ namespace {
 
 using bench::Exchange;
 
-constexpr int kRounds = 7;
+// A round: the figure's median of three runs, the floor's parts each the least of five.
+constexpr int kRounds = 5;
+constexpr int kFigureRuns = 3;
 constexpr int kFloorRuns = 5;
 
 // A hook that nothing bound is a fault of the run: the benchmark says so instead of timing it.
 int unboundHookCalls = 0;
 
-bench::FormDatabase& database() {
-    static bench::FormDatabase db(bench::FormSize{});
-    return db;
-}
+constexpr int kGroups = 100;
+constexpr int kFieldsPerGroup = 20;
+constexpr int kFields = kGroups * kFieldsPerGroup;
+
+const QString& databasePath();
 
 enum class Server { InProcess, Process };
 
 std::unique_ptr<platform::AutomationObject> startServer(Server kind,
                                                         const bench::FrameRecording* recording = nullptr) {
-    if (kind == Server::Process) return bench::startServerProcess(database().path(), recording);
-    return std::make_unique<devserver::InProcessAutomation>(database().path(), devserver::ServerOptions{});
+    if (kind == Server::Process) return bench::startServerProcess(databasePath(), recording);
+    return std::make_unique<devserver::InProcessAutomation>(databasePath(), devserver::ServerOptions{});
 }
 
 void connect(std::unique_ptr<platform::AutomationObject> object) {
@@ -83,7 +86,60 @@ void prepareEditor() {
 bool load() {
     gGLOB_InitGlobalArrays();
     gDD_LoadDesignDefinitions();
-    return giNrOfFields == database().size().fields();
+    return giNrOfFields == kFields;
+}
+
+// The bench form as the editor makes it: a root with 100 groups of 20 fields each, every field in its
+// group's chain with its place, length and an input reference (so a default row), all changed.
+void buildForm() {
+    gGLOB_InitGlobalArrays();
+    gaGroups.assign(kGroups + 1, GroupDefinition{});
+    for (int g = 0; g <= kGroups; ++g) {
+        GroupDefinition& group = gaGroups[size_t(g)];
+        group.Grpi = int16_t(g + 1);
+        group.lParentGroup = g == 0 ? 0 : 1;
+        group.lNextGroup = g == 0 || g == kGroups ? 0 : int16_t(g + 2);
+        group.lFirstField = g == 0 ? 0 : int16_t(((g - 1) * kFieldsPerGroup + 1) * 10);
+        group.iGroupWidth = 1;
+        group.sLabelCode = QStringLiteral("tcgroup%1").arg(g);
+        group.bChanged = true;
+    }
+    gaGroups[0].lChildGroup = 2;
+    gaFields.assign(size_t(kFields) + 1, FieldDefinition{});
+    for (int i = 1; i <= kFields; ++i) {
+        FieldDefinition& f = gaFields[size_t(i)];
+        f.lFieldId = int16_t(i);
+        f.nOmod = int16_t(i * 10);
+        f.Grpi = int16_t((i - 1) / kFieldsPerGroup + 2);
+        f.sFieldName = QStringLiteral("tcdem001.f%1").arg(i);
+        f.sLabelCode = f.sFieldName;
+        f.iFieldXPos = int16_t(i % 60);
+        f.iFieldYPos = int16_t((i - 1) % kFieldsPerGroup + 1);
+        f.iElement = 1;
+        f.iFieldLength = 10;
+        f.sInpRefExpr = QStringLiteral("1");
+        f.bTable302Loaded = true;
+        f.sNodeKey = gCALV_sFieldKey(i);
+        f.bChanged = f.bChanged301 = f.bChanged302 = f.bChanged308 = true;
+    }
+    giNrOfFields = int16_t(kFields);
+}
+
+// A database from the seed with the bench form stored into it once, by the store in this process.
+const QString& databasePath() {
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath(QStringLiteral("bench.db"));
+        devserver::createDatabase(file);
+        prepareEditor();
+        connect(std::make_unique<devserver::InProcessAutomation>(file,
+                                                                 devserver::ServerOptions{.testMode = true}));
+        buildForm();
+        const bool stored = gDD_StoreDesignDefinitions();
+        goZarnObject.reset();
+        return stored ? file : QString();
+    }();
+    return path;
 }
 
 // Every field changed, as if edited in the tree (the store writes the records that have a node).
@@ -253,21 +309,23 @@ void report(benchmark::State& state, Server kind, const bench::Pair& pair, const
 void BM_LoadForm(benchmark::State& state) {
     const Server kind = Server(state.range(0));
     prepareEditor();
+    if (databasePath().isEmpty()) return state.SkipWithError("the bench form could not be stored");
     unboundHookCalls = 0;
     const Captured captured = capture(kind, [] { load(); });
     if (kind == Server::Process && captured.frames.isEmpty())
         return state.SkipWithError("the relay kept no round trips");
-    devserver::Store store(database().path());
-    const QStringList queries = bench::designLoadQueries();
+    devserver::Store store(databasePath());
+    bench::DirectReader reader(store, bench::designLoadQueries());
+    if (reader.read() <= 0) return state.SkipWithError("the floor read no rows of the form");
     connect(startServer(kind));
     Floor floor;
     bool loaded = true;
     for (auto _ : state) {
         const bench::Pair pair = bench::interleavedMs(
-            kRounds, [&] { return bench::medianMs(1, [&] { loaded = load() && loaded; }); },
+            kRounds, [&] { return bench::medianMs(kFigureRuns, [&] { loaded = load() && loaded; }); },
             [&] {
                 return floor.round(
-                    kind, [&] { bench::readRows(store, queries); }, captured.frames);
+                    kind, [&] { reader.read(); }, captured.frames);
             });
         if (!loaded) return state.SkipWithError("the form did not load");
         if (unboundHookCalls > 0) return state.SkipWithError("the load called a hook that nothing bound");
@@ -286,6 +344,7 @@ BENCHMARK(BM_LoadForm)
 void BM_StoreEveryFieldChanged(benchmark::State& state) {
     const Server kind = Server(state.range(0));
     prepareEditor();
+    if (databasePath().isEmpty()) return state.SkipWithError("the bench form could not be stored");
     unboundHookCalls = 0;
     connect(startServer(kind));
     if (!load()) return state.SkipWithError("the form did not load");
@@ -298,7 +357,7 @@ void BM_StoreEveryFieldChanged(benchmark::State& state) {
     if (kind == Server::Process && captured.frames.isEmpty())
         return state.SkipWithError("the relay kept no round trips");
     const std::vector<Write> writes = writesOf(captured.calls);
-    devserver::Store store(database().path());
+    devserver::Store store(databasePath());
     PreparedWrites prepared = prepareWrites(store, writes);
     connect(startServer(kind));
     Floor floor;
@@ -307,8 +366,13 @@ void BM_StoreEveryFieldChanged(benchmark::State& state) {
         const bench::Pair pair = bench::interleavedMs(
             kRounds,
             [&] {
-                changeEveryField();
-                return bench::medianMs(1, [&] { stored = gDD_StoreDesignDefinitions() && stored; });
+                std::vector<double> times;
+                for (int run = 0; run < kFigureRuns; ++run) {
+                    changeEveryField();
+                    times.push_back(
+                        bench::medianMs(1, [&] { stored = gDD_StoreDesignDefinitions() && stored; }));
+                }
+                return median(times);
             },
             [&] {
                 return floor.round(

@@ -42,9 +42,9 @@
 // echoed through a pipe, the design rows read directly, and a tree of the same rows with their texts
 // and icons filled directly into Qt's own item model and shown in a view. As processes
 // (BM_StartUpProcess) the editor program is timed from its start to its tree shown, beside a bare
-// window program with as large a tree, as a user meets them. Figure and floor take turns, round by
-// round, and the ratio is the median of the rounds'. The stand-in server's memory over many calls
-// closes the file.
+// window program with as large a tree, as a user meets them; their peak memory stands beside. Figure and
+// floor take turns, round by round, and the ratio is the median of the rounds'. The stand-in server's memory
+// over many calls closes the file.
 namespace {
 
 bench::FormDatabase& database(int fields) {
@@ -189,8 +189,8 @@ void BM_StartUp(benchmark::State& state) {
     // The design rows read directly, every column of the layouts the load reads.
     giLengthFactor = 1;
     gZGLOB_InitTableLayouts();
-    const QStringList queries = bench::designLoadQueries();
     devserver::Store store(path);
+    bench::DirectReader reader(store, bench::designLoadQueries());
     const int rounds = fields > 5000 ? 3 : 5;
     std::vector<double> servers, echoes, reads, trees;
     for (auto _ : state) {
@@ -199,7 +199,7 @@ void BM_StartUp(benchmark::State& state) {
             [&] {
                 servers.push_back(serverStartMs(path));
                 echoes.push_back(bench::leastEchoMs(first.frames, 3));
-                reads.push_back(bench::leastMs(3, [&] { bench::readRows(store, queries); }));
+                reads.push_back(bench::leastMs(3, [&] { reader.read(); }));
                 trees.push_back(directTreeMs(size.groups, size.fieldsPerGroup));
                 return servers.back() + echoes.back() + reads.back() + trees.back();
             });
@@ -401,30 +401,34 @@ void BM_StartUpProcess(benchmark::State& state) {
     // Not timed: the editor fills its settings cache on a first run; both warm the file cache.
     timedStart(editor, editorEnv, fields, limit);
     timedStart(window, {}, fields, limit);
-    const int rounds = fields > 5000 ? 3 : 5;
-    std::vector<double> editorPeaks, windowPeaks, serverPeaks;
-    bool failed = false;
+    // Rounds of a few starts of each, in turns: a round's ratio is the editor's median over the
+    // fastest bare window of the round (a floor is a lower bound); the median of the rounds' ratios.
+    constexpr int kRounds = 3;
+    const int starts = fields > 5000 ? 1 : 5;
+    std::vector<double> editors, windowFloors, ratios, editorPeaks, windowPeaks, serverPeaks;
     for (auto _ : state) {
-        const bench::Pair pair = bench::interleavedMs(
-            rounds,
-            [&] {
+        for (int round = 0; round < kRounds; ++round) {
+            std::vector<double> editorMs;
+            double fastestWindow = -1;
+            for (int i = 0; i < starts; ++i) {
+                const Shown bare = timedStart(window, {}, fields, limit);
                 const Shown shown = timedStart(editor, editorEnv, fields, limit);
-                failed = failed || shown.readyMs < 0;
+                if (bare.readyMs < 0 || shown.readyMs < 0)
+                    return state.SkipWithError("a program did not show its rows within its limit");
+                fastestWindow = fastestWindow < 0 ? bare.readyMs : std::min(fastestWindow, bare.readyMs);
+                editorMs.push_back(shown.readyMs);
+                editors.push_back(shown.readyMs);
                 editorPeaks.push_back(shown.peakKiB);
                 serverPeaks.push_back(shown.serverPeakKiB);
-                return shown.readyMs;
-            },
-            [&] {
-                const Shown shown = timedStart(window, {}, fields, limit);
-                failed = failed || shown.readyMs < 0;
-                windowPeaks.push_back(shown.peakKiB);
-                return shown.readyMs;
-            });
-        if (failed) return state.SkipWithError("a program did not show its rows within its limit");
-        state.SetIterationTime(pair.figureMs / 1000.0);
-        state.counters["figure_ms"] = pair.figureMs;
-        state.counters["floor_ms"] = pair.floorMs;
-        state.counters["x_floor"] = pair.ratio();
+                windowPeaks.push_back(bare.peakKiB);
+            }
+            windowFloors.push_back(fastestWindow);
+            ratios.push_back(median(editorMs) / fastestWindow);
+        }
+        state.SetIterationTime(median(editors) / 1000.0);
+        state.counters["figure_ms"] = median(editors);
+        state.counters["floor_ms"] = median(windowFloors);
+        state.counters["x_floor"] = median(ratios);
     }
     state.counters["editor_peak_mib"] = median(editorPeaks) / 1024;
     state.counters["window_peak_mib"] = median(windowPeaks) / 1024;
