@@ -34,10 +34,12 @@ namespace {
 
 using bench::Exchange;
 
-// A round: the figure's median of three runs, the floor's parts each the least of five.
+// A round: the figure's median of three runs, the floor's parts each the least of a few runs (more
+// of the echo, which is short and whose time flips between two modes).
 constexpr int kRounds = 5;
 constexpr int kFigureRuns = 3;
 constexpr int kFloorRuns = 5;
+constexpr int kEchoRuns = 15;
 
 // A hook that nothing bound is a fault of the run: the benchmark says so instead of timing it.
 int unboundHookCalls = 0;
@@ -279,7 +281,7 @@ struct Floor {
     std::vector<double> echo;
     double round(Server kind, const std::function<void()>& work, const QList<Exchange>& frames) {
         direct.push_back(bench::leastMs(kFloorRuns, work));
-        echo.push_back(kind == Server::Process ? bench::leastEchoMs(frames, kFloorRuns) : 0);
+        echo.push_back(kind == Server::Process ? bench::leastEchoMs(frames, kEchoRuns) : 0);
         return echo.back() < 0 ? -1 : direct.back() + echo.back();
     }
 };
