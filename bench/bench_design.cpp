@@ -34,11 +34,11 @@ namespace {
 
 using bench::Exchange;
 
-// A round: the figure's median of three runs, the floor's parts each the least of a few runs (more
+// A round: the figure's median of three runs, the floor's parts each the least of ten runs (more
 // of the echo, which is short and whose time flips between two modes).
 constexpr int kRounds = 5;
 constexpr int kFigureRuns = 3;
-constexpr int kFloorRuns = 5;
+constexpr int kFloorRuns = 10;
 constexpr int kEchoRuns = 15;
 
 // A hook that nothing bound is a fault of the run: the benchmark says so instead of timing it.
