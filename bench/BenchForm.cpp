@@ -3,23 +3,32 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <string>
+#include <variant>
 #include <vector>
+
+#include <sqlite3.h>
 
 #include "core/mod_Global_State.h"
 #include "engine/Store.h"
-#include "platform/AutomationWire.h"
 #include "platform/Dialogs.h"
 #include "platform/ProcessAutomation.h"
 #include "platform/Services.h"
 #include "platform_qt/QtServices.h"
+#include "server/mod_ZarnGlobal_Layouts.h"
 
 namespace bench {
 
@@ -119,27 +128,6 @@ void addForm(devserver::Store& store, FormSize size) {
             .arg(kBench));
 }
 
-bool writeAll(int fd, const char* data, qsizetype size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n <= 0) return false;
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
-bool readExactly(int fd, std::vector<char>& buffer, qsizetype size) {
-    buffer.resize(size_t(size));
-    qsizetype done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, buffer.data() + done, size_t(size - done));
-        if (n <= 0) return false;
-        done += n;
-    }
-    return true;
-}
-
 }  // namespace
 
 FormDatabase::FormDatabase(FormSize size) : path_(dir_.filePath(QStringLiteral("bench.db"))), size_(size) {
@@ -166,75 +154,244 @@ void installSilentPlatform(const QString& configFolder) {
     platform::install(std::make_unique<SilentDialogs>());
 }
 
-std::unique_ptr<platform::AutomationObject> startServerProcess(const QString& database) {
-    const platform::LaunchSpec launch{
-        QCoreApplication::applicationDirPath() + QStringLiteral("/calvoro-devserver"),
-        {QStringLiteral("--db"), database, QStringLiteral("--headless")}};
+namespace {
+
+const char* const kFormKey =
+    " WHERE %1.clan = '2' AND %1.cpac = 'tc' AND %1.vers = '7.0' AND %1.rele = 'b' AND %1.cust = 'dev' "
+    "AND %1.cmod = 'dem' AND %1.cfrm = '1900m0001'";
+
+QString columnList(const QString& alias, const QString& layout) {
+    QStringList names;
+    for (const PlanColumn& c : gZGLOB_DecodePlan(layout).columns) names << alias + ".\"" + c.name + "\"";
+    return names.join(',');
+}
+
+}  // namespace
+
+QStringList designLoadQueries() {
+    const QString key = QString::fromLatin1(kFormKey);
+    return {
+        "SELECT " + columnList("g", "qxlmd315") + " FROM qxlmd315 g" + key.arg("g") + " ORDER BY g.grpi",
+        "SELECT " + columnList("f", "qxlmd301") + "," + columnList("l", "qxlmd308") +
+            " FROM qxlmd301 f JOIN qxlmd308 l USING (clan, cpac, vers, rele, cust, cmod, cfrm, sequ)" +
+            key.arg("f") + " ORDER BY f.omod",
+        "SELECT " + columnList("d", "qxlmd302") + " FROM qxlmd302 d" + key.arg("d"),
+        "SELECT " + columnList("c", "qxlmd316") + " FROM qxlmd316 c" + key.arg("c"),
+    };
+}
+
+DirectReader::DirectReader(devserver::Store& store, const QStringList& queries) {
+    for (const QString& sql : queries) {
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(store.handle(), text.constData(), int(text.size()), &statement, nullptr) !=
+            SQLITE_OK) {
+            sqlite3_finalize(statement);
+            ok_ = false;
+            continue;
+        }
+        statements_.push_back(statement);
+    }
+}
+
+DirectReader::~DirectReader() {
+    for (sqlite3_stmt* statement : statements_) sqlite3_finalize(statement);
+}
+
+qint64 DirectReader::read() {
+    if (!ok_) return -1;
+    using Value = std::variant<std::monostate, qint64, double, std::string>;
+    qint64 values = 0;
+    std::vector<Value> row;
+    for (sqlite3_stmt* statement : statements_) {
+        sqlite3_reset(statement);
+        const int columns = sqlite3_column_count(statement);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            row.clear();
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(statement, c)) {
+                    case SQLITE_INTEGER:
+                        row.emplace_back(qint64(sqlite3_column_int64(statement, c)));
+                        break;
+                    case SQLITE_FLOAT:
+                        row.emplace_back(sqlite3_column_double(statement, c));
+                        break;
+                    case SQLITE_NULL:
+                        row.emplace_back(std::monostate{});
+                        break;
+                    default:
+                        row.emplace_back(
+                            std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, c)),
+                                        size_t(sqlite3_column_bytes(statement, c))));
+                }
+            }
+            values += qint64(row.size());
+            benchmark::DoNotOptimize(row.data());
+        }
+    }
+    return values;
+}
+
+qint64 nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+FrameRecording::FrameRecording() : path_(dir_.filePath(QStringLiteral("frames.txt"))) {}
+
+QList<Exchange> FrameRecording::between(qint64 fromNs, qint64 toNs) const {
+    QFile file(path_);
+    // The relay writes its file once the editor has closed its side; give it a moment.
+    for (int wait = 0; !file.exists() && wait < 500; ++wait) QThread::msleep(10);
+    QList<Exchange> exchanges;
+    if (!file.open(QIODevice::ReadOnly)) return exchanges;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() != 3) continue;
+        const Exchange e{parts[0].toLongLong(), parts[1].toLongLong(), parts[2].toLongLong()};
+        if (e.startNs >= fromNs && e.startNs <= toNs) exchanges.append(e);
+    }
+    return exchanges;
+}
+
+std::unique_ptr<platform::AutomationObject> startServerProcess(const QString& database,
+                                                               const FrameRecording* recording) {
+    const QString bin = QCoreApplication::applicationDirPath();
+    const QStringList server{bin + QStringLiteral("/calvoro-devserver"), QStringLiteral("--db"), database,
+                             QStringLiteral("--headless")};
+    const platform::LaunchSpec launch =
+        recording ? platform::LaunchSpec{bin + QStringLiteral("/calvoro-bench-relay"),
+                                         QStringList{recording->path()} + server}
+                  : platform::LaunchSpec{server.front(), server.mid(1)};
     return std::make_unique<platform::ProcessAutomationObject>(launch, QStringLiteral("Zarn.Application"));
 }
 
 qint32 RecordingObject::execute(const QString& library, const QString& callText) {
     const qint32 result = inner_->execute(library, callText);
-    // The frames as the transport moves them: a call that came back unchanged is not sent back.
-    const QString returned = inner_->returnCall();
-    exchanges.append({wire::encodeRequest(wire::Request::execute(library, callText)),
-                      wire::encodeReply(wire::Reply::executed(
-                          result, inner_->zarnError(), inner_->returnValue(),
-                          returned == callText ? std::nullopt : std::optional<QString>(returned)))});
+    calls.append({library, callText, result, inner_->returnValue()});
     return result;
 }
 
+namespace {
+
+bool writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+bool readAll(int fd, char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::read(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// A message of the echo: four bytes of its length after them, four of the length of the answer
+// wanted, then filler up to the recorded size.
+bool sendEcho(int fd, std::vector<char>& buffer, quint32 total, quint32 answer) {
+    total = std::max<quint32>(total, 8);
+    const quint32 body = total - 4;
+    std::memcpy(buffer.data(), &body, 4);
+    std::memcpy(buffer.data() + 4, &answer, 4);
+    return writeAll(fd, buffer.data(), total);
+}
+
+// The length of the message read, or -1.
+qint64 receiveEcho(int fd, std::vector<char>& buffer) {
+    quint32 body = 0;
+    if (!readAll(fd, reinterpret_cast<char*>(&body), 4) || body > buffer.size() ||
+        !readAll(fd, buffer.data(), body))
+        return -1;
+    return qint64(body) + 4;
+}
+
+}  // namespace
+
 double echoFrames(const QList<Exchange>& exchanges, qint64* bytesMoved) {
+    qint64 longest = 8;
+    for (const Exchange& e : exchanges) longest = std::max({longest, e.request, e.reply});
+    // Made before the child: the child only reads, writes and ends.
+    std::vector<char> buffer(size_t(longest) + 8, 'x');
     int toChild[2];
     int fromChild[2];
-    if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return -1;
-    const QByteArray peer =
-        (QCoreApplication::applicationDirPath() + QStringLiteral("/calvoro-bench-echo")).toLocal8Bit();
+    if (::pipe(toChild) != 0) return -1;
+    if (::pipe(fromChild) != 0) {
+        ::close(toChild[0]);
+        ::close(toChild[1]);
+        return -1;
+    }
     const pid_t child = ::fork();
     if (child == 0) {
-        // A fresh small program, not a copy of this one: the peer owns nothing but the frames.
-        ::dup2(toChild[0], STDIN_FILENO);
-        ::dup2(fromChild[1], STDOUT_FILENO);
-        for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(fd);
-        ::execl(peer.constData(), peer.constData(), static_cast<char*>(nullptr));
-        ::_exit(127);
+        ::close(toChild[1]);
+        ::close(fromChild[0]);
+        while (receiveEcho(toChild[0], buffer) >= 0) {
+            quint32 answer = 0;
+            std::memcpy(&answer, buffer.data(), 4);
+            if (!sendEcho(fromChild[1], buffer, answer, 0)) ::_exit(1);
+        }
+        ::_exit(0);
     }
     ::close(toChild[0]);
     ::close(fromChild[1]);
-    // The replies go to the peer before the clock starts; it says when it holds them all.
-    const quint32 n = quint32(exchanges.size());
-    const char count[4] = {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
-    bool ok = writeAll(toChild[1], count, 4);
-    for (const Exchange& e : exchanges) ok = ok && writeAll(toChild[1], e.reply.constData(), e.reply.size());
-    std::vector<char> buffer;
-    ok = ok && readExactly(fromChild[0], buffer, 1);
+    bool ok = child > 0;
     qint64 moved = 0;
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 start = nowNs();
     for (const Exchange& e : exchanges) {
-        ok = ok && writeAll(toChild[1], e.request.constData(), e.request.size()) &&
-             readExactly(fromChild[0], buffer, e.reply.size());
-        if (ok) moved += e.request.size() + qint64(buffer.size());
+        if (!ok) break;
+        const qint64 back = sendEcho(toChild[1], buffer, quint32(e.request), quint32(e.reply))
+                                ? receiveEcho(fromChild[0], buffer)
+                                : -1;
+        ok = back >= 0;
+        moved += std::max<qint64>(e.request, 8) + back;
     }
+    const double ms = double(nowNs() - start) / 1e6;
     if (bytesMoved) *bytesMoved = moved;
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
     ::close(toChild[1]);
     ::close(fromChild[0]);
     int status = 0;
-    ::waitpid(child, &status, 0);
+    if (child > 0) ::waitpid(child, &status, 0);
     return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+}
+
+double leastEchoMs(const QList<Exchange>& exchanges, int runs) {
+    double least = -1;
+    for (int i = 0; i < runs; ++i) {
+        const double ms = echoFrames(exchanges);
+        if (ms < 0) return -1;
+        least = least < 0 ? ms : std::min(least, ms);
+    }
+    return least;
 }
 
 double medianMs(int runs, const std::function<void()>& work) {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
+        const qint64 start = nowNs();
         work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        times.push_back(double(nowNs() - start) / 1e6);
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+double leastMs(int runs, const std::function<void()>& work) {
+    double least = -1;
+    for (int i = 0; i < runs; ++i) {
+        const double ms = medianMs(1, work);
+        least = least < 0 ? ms : std::min(least, ms);
+    }
+    return least;
 }
 
 Pair interleaved(int rounds, const std::function<void()>& figure, const std::function<void()>& floor) {
@@ -245,13 +402,18 @@ Pair interleaved(int rounds, const std::function<void()>& figure, const std::fun
 Pair interleavedMs(int rounds, const std::function<double()>& figure, const std::function<double()>& floor) {
     std::vector<double> figures;
     std::vector<double> floors;
+    std::vector<double> ratios;
     for (int i = 0; i < rounds; ++i) {
         figures.push_back(figure());
         floors.push_back(floor());
+        if (floors.back() > 0) ratios.push_back(figures.back() / floors.back());
     }
-    std::sort(figures.begin(), figures.end());
-    std::sort(floors.begin(), floors.end());
-    return {figures[figures.size() / 2], floors[floors.size() / 2], figures.front(), floors.front()};
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    return {median(figures), median(floors), *std::min_element(figures.begin(), figures.end()),
+            *std::min_element(floors.begin(), floors.end()), median(ratios)};
 }
 
 void report(benchmark::State& state, const Pair& pair) {

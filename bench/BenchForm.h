@@ -10,9 +10,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/Automation.h"
 #include "platform/Dialogs.h"
+
+struct sqlite3_stmt;
+namespace devserver {
+class Store;
+}
 
 namespace bench {
 
@@ -60,16 +66,67 @@ void setFormIdentity();
 // folder, every box answered with OK.
 void installSilentPlatform(const QString& configFolder);
 
-// calvoro-devserver on the database, started as the editor starts it (outside test mode).
-std::unique_ptr<platform::AutomationObject> startServerProcess(const QString& database);
-
-// One call as it went over the transport: the request and reply frames.
+// The round trips of a server process as they went through its pipes, kept by the relay program
+// (calvoro-bench-relay) that sits between the editor and the server: only their sizes and times, so
+// that the echo floor moves as many bytes whatever the frames look like.
 struct Exchange {
-    QByteArray request;
-    QByteArray reply;
+    qint64 request = 0;  // bytes the editor sent
+    qint64 reply = 0;    // bytes the server answered
+    qint64 startNs = 0;  // when the request began, on the clock of nowNs()
 };
 
-// Wraps an automation object and keeps every call's frames, for the echo floor.
+// The monotonic clock the relay stamps its round trips with, in nanoseconds.
+qint64 nowNs();
+
+// Where a relay writes the round trips of one server process. The file is complete once the
+// server object is gone (the relay writes it when the editor closes its side).
+class FrameRecording {
+  public:
+    FrameRecording();
+    const QString& path() const { return path_; }
+    // The round trips that began in [fromNs, toNs]; waits a little for the relay's file.
+    QList<Exchange> between(qint64 fromNs, qint64 toNs) const;
+
+  private:
+    QTemporaryDir dir_;
+    QString path_;
+};
+
+// The queries that read the bench form's design rows (groups, fields with their layout rows,
+// table-field defaults and commands) directly, every column of the layouts the load reads; the table
+// layouts must be known (gZGLOB_InitTableLayouts).
+QStringList designLoadQueries();
+// Runs them on a store's connection straight through SQLite's own calls, prepared once, each value
+// copied out as its type (numbers as numbers, texts as texts): the least a read of these rows costs.
+class DirectReader {
+  public:
+    DirectReader(devserver::Store& store, const QStringList& queries);
+    ~DirectReader();
+    DirectReader(const DirectReader&) = delete;
+    DirectReader& operator=(const DirectReader&) = delete;
+    // The number of values read, or -1 when a query could not be prepared.
+    qint64 read();
+
+  private:
+    std::vector<sqlite3_stmt*> statements_;
+    bool ok_ = true;
+};
+
+// calvoro-devserver on the database, started as the editor starts it (outside test mode); with a
+// recording, through the relay that writes its round trips there.
+std::unique_ptr<platform::AutomationObject> startServerProcess(const QString& database,
+                                                               const FrameRecording* recording = nullptr);
+
+// One call as the editor made it: the call text and what came back. The texts are the server's
+// calls, which stay what they are whatever the transport.
+struct Call {
+    QString library;
+    QString callText;
+    qint32 result = 0;
+    QString returnValue;
+};
+
+// Wraps an automation object and keeps every call it carries out.
 class RecordingObject : public platform::AutomationObject {
   public:
     explicit RecordingObject(std::unique_ptr<platform::AutomationObject> inner) : inner_(std::move(inner)) {}
@@ -81,28 +138,36 @@ class RecordingObject : public platform::AutomationObject {
     void quit() override { inner_->quit(); }
     qint32 execute(const QString& library, const QString& callText) override;
 
-    QList<Exchange> exchanges;
+    QList<Call> calls;
 
   private:
     std::unique_ptr<platform::AutomationObject> inner_;
 };
 
-// The frames written to a child through one pipe and its answers read back through another, one
-// exchange after the other: the least the transport of these calls can cost. Milliseconds.
-// bytesMoved, when given, receives the bytes that went through the pipes both ways.
+// The round trips written to a child through one pipe and answered through another, each request and
+// reply as long as the recorded one: the least the transport of these calls can cost. The child is
+// made and the buffers filled before the clock starts; the milliseconds are those of the round trips
+// alone, or -1 when the child failed. bytesMoved, when given, receives the bytes moved both ways.
 double echoFrames(const QList<Exchange>& exchanges, qint64* bytesMoved = nullptr);
+// The least of a few echoes of the same round trips (a floor is a lower bound; a pipe's time flips
+// between two modes from one run to the next).
+double leastEchoMs(const QList<Exchange>& exchanges, int runs);
 
 // The median of a few runs of work, in milliseconds.
 double medianMs(int runs, const std::function<void()>& work);
+// The least of a few runs of work, in milliseconds.
+double leastMs(int runs, const std::function<void()>& work);
 
-// A figure and its floor timed in interleaved rounds (figure, floor, figure, ...), so that both meet
-// the same state of the machine: the median and the least of each, in milliseconds.
+// A figure and its floor timed in interleaved rounds (figure, floor, figure, floor, ...), so that
+// both meet the same state of the machine. The ratio is taken in each round and its median reported;
+// the times are the medians and the least over the rounds, in milliseconds.
 struct Pair {
     double figureMs = 0;
     double floorMs = 0;
     double figureMinMs = 0;
     double floorMinMs = 0;
-    double ratio() const { return floorMs > 0 ? figureMs / floorMs : 0; }
+    double ratioMedian = 0;
+    double ratio() const { return ratioMedian; }
 };
 Pair interleaved(int rounds, const std::function<void()>& figure, const std::function<void()>& floor);
 // The same for work that times itself (a floor that prepares outside its clock): each returns its

@@ -27,8 +27,8 @@
 
 // A subtree of 20 groups holding n fields copied from a form of 2,000 fields and pasted back into
 // it: the copy (links rebuilt from the tree, the text written), the parse of the text, and the
-// paste (links rebuilt, records made, look-ups; the window's nodes are not part of it). Each is
-// followed by its floor: the same amount of work done directly.
+// paste (links rebuilt, records made, look-ups; the window's nodes are not part of it). Each takes
+// turns with its floor, the same amount of work done directly.
 namespace {
 
 constexpr int kSubGroups = 20;
@@ -149,39 +149,30 @@ Setup& setup() {
     return s;
 }
 
-void BM_CopySubtree(benchmark::State& state) {
-    setup();
-    Form form(int(state.range(0)));
-    for (auto _ : state) gCLIP_CopyStructure(QStringLiteral("g_1"), true);
-    state.counters["chars"] = double(platform::clipboard().text().size());
+// Floor: a text of the same lines written straight from the records, without links or ids.
+void copyDirectly(int fields) {
+    QString text;
+    for (int f = 1; f <= fields; ++f) {
+        const FieldDefinition& field = gaFields[size_t(f)];
+        for (int line = 0; line < 62; ++line)
+            text += QStringLiteral("\t\t\t\t\t<sfieldname>") + field.sFieldName +
+                    QStringLiteral("</sfieldname>\r\n");
+    }
+    platform::clipboard().setText(text);
+    benchmark::DoNotOptimize(text.size());
 }
 
-// Floor: a text of the same lines written straight from the records, without links or ids.
-void BM_CopySubtreeFloor(benchmark::State& state) {
+void BM_CopySubtree(benchmark::State& state) {
     setup();
     Form form(int(state.range(0)));
     const int fields = int(state.range(0));
     for (auto _ : state) {
-        QString text;
-        for (int f = 1; f <= fields; ++f) {
-            const FieldDefinition& field = gaFields[size_t(f)];
-            for (int line = 0; line < 62; ++line)
-                text += QStringLiteral("\t\t\t\t\t<sfieldname>") + field.sFieldName +
-                        QStringLiteral("</sfieldname>\r\n");
-        }
-        platform::clipboard().setText(text);
-        benchmark::DoNotOptimize(text.size());
+        gCLIP_CopyStructure(QStringLiteral("g_1"), true);
+        state.counters["chars"] = double(platform::clipboard().text().size());
+        bench::report(state, bench::interleaved(
+                                 9, [] { gCLIP_CopyStructure(QStringLiteral("g_1"), true); },
+                                 [&] { copyDirectly(fields); }));
     }
-}
-
-void BM_ParseSubtree(benchmark::State& state) {
-    setup();
-    Form form(int(state.range(0)));
-    gCLIP_CopyStructure(QStringLiteral("g_1"), true);
-    const QString text = platform::clipboard().text();
-    QString why;
-    for (auto _ : state)
-        if (!mCLIP_ParseClipboardText(text, why)) return state.SkipWithError(why.toUtf8().constData());
 }
 
 // The value of one property line put into its record member, as the paste converts it.
@@ -265,30 +256,23 @@ struct DirectParse {
 };
 
 // Floor: the same text read into the same records directly, without the shape and value checks.
-void BM_ParseSubtreeFloor(benchmark::State& state) {
+void BM_ParseSubtree(benchmark::State& state) {
     setup();
     Form form(int(state.range(0)));
     gCLIP_CopyStructure(QStringLiteral("g_1"), true);
     const QString text = platform::clipboard().text();
     DirectParse parse;
-    for (auto _ : state) {
-        parse.read(text);
-        benchmark::DoNotOptimize(parse.fields.size());
-    }
+    QString why;
+    bool parsed = true;
+    for (auto _ : state)
+        bench::report(state, bench::interleaved(
+                                 9, [&] { parsed = mCLIP_ParseClipboardText(text, why) && parsed; },
+                                 [&] {
+                                     parse.read(text);
+                                     benchmark::DoNotOptimize(parse.fields.size());
+                                 }));
+    if (!parsed) return state.SkipWithError(why.toUtf8().constData());
     state.counters["fields"] = double(parse.fields.size());
-}
-
-void BM_PasteSubtree(benchmark::State& state) {
-    setup();
-    Form form(int(state.range(0)));
-    gCLIP_CopyStructure(QStringLiteral("g_1"), true);
-    NoNodes target;
-    for (auto _ : state) {
-        state.PauseTiming();
-        form.restore();
-        state.ResumeTiming();
-        if (!gCLIP_PasteStructure(target)) return state.SkipWithError("the paste was refused");
-    }
 }
 
 // The records a paste leaves, as far as they say what was made where: ids, links, names, domains.
@@ -376,7 +360,7 @@ void pasteDirectly(DirectParse& parse) {
 // Floor: the same text read directly, the same records made in the same slots with the same values
 // and ids (the form's own, so no code is cleared), and the same look-ups of domains, enum sets and
 // group labels; no checks of the text or of the form's room.
-void BM_PasteSubtreeFloor(benchmark::State& state) {
+void BM_PasteSubtree(benchmark::State& state) {
     setup();
     Form form(int(state.range(0)));
     gCLIP_CopyStructure(QStringLiteral("g_1"), true);
@@ -390,20 +374,27 @@ void BM_PasteSubtreeFloor(benchmark::State& state) {
     pasteDirectly(parse);
     if (!sameRecords(groups, fields))
         return state.SkipWithError("the floor made other records than the paste");
-    for (auto _ : state) {
-        state.PauseTiming();
-        form.restore();
-        state.ResumeTiming();
-        pasteDirectly(parse);
-        benchmark::DoNotOptimize(gaFieldOrder.size());
-    }
+    bool pasted = true;
+    for (auto _ : state)
+        bench::report(state, bench::interleavedMs(
+                                 9,
+                                 [&] {
+                                     form.restore();
+                                     return bench::medianMs(
+                                         1, [&] { pasted = gCLIP_PasteStructure(target) && pasted; });
+                                 },
+                                 [&] {
+                                     form.restore();
+                                     return bench::medianMs(1, [&] {
+                                         pasteDirectly(parse);
+                                         benchmark::DoNotOptimize(gaFieldOrder.size());
+                                     });
+                                 }));
+    if (!pasted) return state.SkipWithError("the paste was refused");
 }
 
-BENCHMARK(BM_CopySubtree)->Arg(125)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopySubtreeFloor)->Arg(125)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseSubtree)->Arg(125)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseSubtreeFloor)->Arg(125)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PasteSubtree)->Arg(125)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PasteSubtreeFloor)->Arg(125)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopySubtree)->Arg(125)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ParseSubtree)->Arg(125)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PasteSubtree)->Arg(125)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

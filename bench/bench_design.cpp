@@ -1,9 +1,9 @@
 #include <benchmark/benchmark.h>
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -13,33 +13,49 @@
 #include "core/mod_Global.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
+#include "editor/frm_Calvoro.h"
 #include "engine/Batch.h"
 #include "engine/InProcessAutomation.h"
 #include "engine/Store.h"
-#include "platform/AutomationWire.h"
+#include "platform/Hooks.h"
 #include "server/mod_HULM.h"
 #include "server/mod_ZarnGlobal_Layouts.h"
 #include "server/mod_ZarnInterface.h"
 #include "storage/mod_DesignDefinitions.h"
 
-// The load of the bench form (2,000 fields in 100 groups) and a store that changes every field, in
+// The load of a form of 2,000 fields in 100 groups and a store that changes every field, in
 // this process and through the server process. Each figure stands beside its floor: the same rows
 // read or written directly with prepared statements in one transaction, plus (through the process)
-// the same frames echoed through a pipe. The counters give the floor, the ratio and the calls.
+// round trips as large as the work's echoed through a pipe. Figure and floor take turns, round by
+// round; a round's floor is the least of a few runs of each part (a floor is a lower bound), and the
+// ratio is the median of the rounds' ratios. The counters give the floor, its parts, the ratio and
+// the calls.
 namespace {
 
 using bench::Exchange;
 
-bench::FormDatabase& database() {
-    static bench::FormDatabase db(bench::FormSize{});
-    return db;
-}
+// A round: the figure's median of three runs, the floor's parts each the least of ten runs (more
+// of the echo, which is short and whose time flips between two modes).
+constexpr int kRounds = 5;
+constexpr int kFigureRuns = 3;
+constexpr int kFloorRuns = 10;
+constexpr int kEchoRuns = 15;
+
+// A hook that nothing bound is a fault of the run: the benchmark says so instead of timing it.
+int unboundHookCalls = 0;
+
+constexpr int kGroups = 100;
+constexpr int kFieldsPerGroup = 20;
+constexpr int kFields = kGroups * kFieldsPerGroup;
+
+const QString& databasePath();
 
 enum class Server { InProcess, Process };
 
-std::unique_ptr<platform::AutomationObject> startServer(Server kind) {
-    if (kind == Server::Process) return bench::startServerProcess(database().path());
-    return std::make_unique<devserver::InProcessAutomation>(database().path(), devserver::ServerOptions{});
+std::unique_ptr<platform::AutomationObject> startServer(Server kind,
+                                                        const bench::FrameRecording* recording = nullptr) {
+    if (kind == Server::Process) return bench::startServerProcess(databasePath(), recording);
+    return std::make_unique<devserver::InProcessAutomation>(databasePath(), devserver::ServerOptions{});
 }
 
 void connect(std::unique_ptr<platform::AutomationObject> object) {
@@ -52,20 +68,80 @@ void prepareEditor() {
     static const bool once = [] {
         gGLOB_SetMessageHandler(
             [](int, int, int, const QString&, const QString&, const QString&) { return 1; });
+        platform::setUnboundHookHandler([](const char*) { ++unboundHookCalls; });
         return true;
     }();
     (void)once;
     static QTemporaryDir config;
     bench::installSilentPlatform(config.path());
+    // The form's identity, main table and type as the command line gives them.
+    gZINT_SetCommandLine(bench::kFormLine);
     bench::setFormIdentity();
     giLengthFactor = 1;
     gZGLOB_InitTableLayouts();
+    // What the program binds at start-up, bound by its own main window (kept to the end of the
+    // process: a window must not outlive the application in a static's destructor).
+    static frm_Calvoro* window = new frm_Calvoro;
+    window->mBindServices();
 }
 
 bool load() {
     gGLOB_InitGlobalArrays();
     gDD_LoadDesignDefinitions();
-    return giNrOfFields == database().size().fields();
+    return giNrOfFields == kFields;
+}
+
+// The bench form as the editor makes it: a root with 100 groups of 20 fields each, every field in its
+// group's chain with its place, length and an input reference (so a default row), all changed.
+void buildForm() {
+    gGLOB_InitGlobalArrays();
+    gaGroups.assign(kGroups + 1, GroupDefinition{});
+    for (int g = 0; g <= kGroups; ++g) {
+        GroupDefinition& group = gaGroups[size_t(g)];
+        group.Grpi = int16_t(g + 1);
+        group.lParentGroup = g == 0 ? 0 : 1;
+        group.lNextGroup = g == 0 || g == kGroups ? 0 : int16_t(g + 2);
+        group.lFirstField = g == 0 ? 0 : int16_t(((g - 1) * kFieldsPerGroup + 1) * 10);
+        group.iGroupWidth = 1;
+        group.sLabelCode = QStringLiteral("tcgroup%1").arg(g);
+        group.bChanged = true;
+    }
+    gaGroups[0].lChildGroup = 2;
+    gaFields.assign(size_t(kFields) + 1, FieldDefinition{});
+    for (int i = 1; i <= kFields; ++i) {
+        FieldDefinition& f = gaFields[size_t(i)];
+        f.lFieldId = int16_t(i);
+        f.nOmod = int16_t(i * 10);
+        f.Grpi = int16_t((i - 1) / kFieldsPerGroup + 2);
+        f.sFieldName = QStringLiteral("tcdem001.f%1").arg(i);
+        f.sLabelCode = f.sFieldName;
+        f.iFieldXPos = int16_t(i % 60);
+        f.iFieldYPos = int16_t((i - 1) % kFieldsPerGroup + 1);
+        f.iElement = 1;
+        f.iFieldLength = 10;
+        f.sInpRefExpr = QStringLiteral("1");
+        f.bTable302Loaded = true;
+        f.sNodeKey = gCALV_sFieldKey(i);
+        f.bChanged = f.bChanged301 = f.bChanged302 = f.bChanged308 = true;
+    }
+    giNrOfFields = int16_t(kFields);
+}
+
+// A database from the seed with the bench form stored into it once, by the store in this process.
+const QString& databasePath() {
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath(QStringLiteral("bench.db"));
+        devserver::createDatabase(file);
+        prepareEditor();
+        connect(std::make_unique<devserver::InProcessAutomation>(file,
+                                                                 devserver::ServerOptions{.testMode = true}));
+        buildForm();
+        const bool stored = gDD_StoreDesignDefinitions();
+        goZarnObject.reset();
+        return stored ? file : QString();
+    }();
+    return path;
 }
 
 // Every field changed, as if edited in the tree (the store writes the records that have a node).
@@ -78,58 +154,25 @@ void changeEveryField() {
     }
 }
 
-// The calls a piece of work makes, with their frames, on a server of the given kind.
-QList<Exchange> capture(Server kind, const std::function<void()>& work) {
-    auto recording = std::make_unique<bench::RecordingObject>(startServer(kind));
-    bench::RecordingObject* recorder = recording.get();
-    goZarnObject = std::move(recording);
-    gHULM_ResetState();
-    glQueryObjectSet = gHULM_OpenObjectSet(QStringLiteral("qxlmd301"));
-    recorder->exchanges.clear();
+// The calls a piece of work makes, and (through the process) its round trips.
+struct Captured {
+    QList<bench::Call> calls;
+    QList<Exchange> frames;
+};
+
+Captured capture(Server kind, const std::function<void()>& work) {
+    const bench::FrameRecording recording;
+    auto wrapped = std::make_unique<bench::RecordingObject>(startServer(kind, &recording));
+    bench::RecordingObject* recorder = wrapped.get();
+    connect(std::move(wrapped));
+    recorder->calls.clear();
+    const qint64 from = bench::nowNs();
     work();
-    QList<Exchange> exchanges = recorder->exchanges;
+    const qint64 to = bench::nowNs();
+    Captured captured{recorder->calls, {}};
     goZarnObject.reset();
-    return exchanges;
-}
-
-// --- The floor of the load: its rows read directly ----------------------------------------------
-
-const char* const kFormKey =
-    " WHERE %1.clan = '2' AND %1.cpac = 'tc' AND %1.vers = '7.0' AND %1.rele = 'b' AND %1.cust = 'dev' "
-    "AND %1.cmod = 'dem' AND %1.cfrm = '1900m0001'";
-
-QString columnList(const QString& alias, const QString& layout) {
-    QStringList names;
-    for (const PlanColumn& c : gZGLOB_DecodePlan(layout).columns) names << alias + ".\"" + c.name + "\"";
-    return names.join(',');
-}
-
-QStringList loadQueries() {
-    const QString key = QString::fromLatin1(kFormKey);
-    return {
-        "SELECT " + columnList("g", "qxlmd315") + " FROM qxlmd315 g" + key.arg("g") + " ORDER BY g.grpi",
-        "SELECT " + columnList("f", "qxlmd301") + "," + columnList("l", "qxlmd308") +
-            " FROM qxlmd301 f JOIN qxlmd308 l USING (clan, cpac, vers, rele, cust, cmod, cfrm, sequ)" +
-            key.arg("f") + " ORDER BY f.omod",
-        "SELECT " + columnList("d", "qxlmd302") + " FROM qxlmd302 d" + key.arg("d"),
-        "SELECT " + columnList("c", "qxlmd316") + " FROM qxlmd316 c" + key.arg("c"),
-    };
-}
-
-// Every value as the load keeps it: numbers as numbers, texts as texts.
-qint64 readRows(devserver::Store& store, const QStringList& queries) {
-    qint64 values = 0;
-    std::vector<QVariant> row;
-    for (const QString& sql : queries) {
-        devserver::Statement select(store, sql);
-        while (select.step()) {
-            row.clear();
-            for (int c = 0; c < select.columnCount(); ++c) row.push_back(select.value(c));
-            values += qint64(row.size());
-            benchmark::DoNotOptimize(row.data());
-        }
-    }
-    return values;
+    if (kind == Server::Process) captured.frames = recording.between(from, to);
+    return captured;
 }
 
 // --- The floor of the store: its records written directly ---------------------------------------
@@ -140,22 +183,18 @@ struct Write {
 };
 
 // The records of every batch the store sent, on the tables of their object sets.
-std::vector<Write> writesOf(const QList<Exchange>& exchanges) {
+std::vector<Write> writesOf(const QList<bench::Call>& calls) {
     QHash<qint32, QString> tables;
     std::vector<Write> writes;
     QString prefix;
-    for (const Exchange& e : exchanges) {
-        QByteArray requestFrame = e.request;
-        QByteArray replyFrame = e.reply;
-        const QString call = wire::takeRequest(requestFrame).value_or(wire::Request{}).call;
-        if (call.startsWith("am_open_object_set(")) {
-            const wire::Reply reply = wire::takeReply(replyFrame).value_or(wire::Reply{});
-            tables.insert(reply.returnValue.toInt(), call.section('"', 1, 1));
+    for (const bench::Call& c : calls) {
+        if (c.callText.startsWith("am_open_object_set(")) {
+            tables.insert(c.returnValue.toInt(), c.callText.section('"', 1, 1));
             continue;
         }
-        if (!call.startsWith("execute.hulm.set(\"")) continue;
+        if (!c.callText.startsWith("execute.hulm.set(\"")) continue;
         // The batch between the quotes, each doubled quote received as one.
-        const QString batch = call.mid(18, call.lastIndexOf('"') - 18).replace("\"\"", "\"");
+        const QString batch = c.callText.mid(18, c.callText.lastIndexOf('"') - 18).replace("\"\"", "\"");
         const devserver::BatchParse parsed = devserver::parseBatch(batch, prefix);
         for (const devserver::BatchRecord& record : parsed.records.value_or(QList<devserver::BatchRecord>{}))
             writes.push_back({tables.value(record.objectSet), record});
@@ -236,39 +275,64 @@ void writeRows(devserver::Store& store, PreparedWrites& prepared) {
 
 // --- The figures ------------------------------------------------------------------------------
 
+// A round's floor: the direct work and (through the process) the echo, each the least of a few runs.
 struct Floor {
-    double directMs = 0;
-    double echoMs = 0;
+    std::vector<double> direct;
+    std::vector<double> echo;
+    double round(Server kind, const std::function<void()>& work, const QList<Exchange>& frames) {
+        direct.push_back(bench::leastMs(kFloorRuns, work));
+        echo.push_back(kind == Server::Process ? bench::leastEchoMs(frames, kEchoRuns) : 0);
+        return echo.back() < 0 ? -1 : direct.back() + echo.back();
+    }
 };
 
-// The figure is the time per iteration, which the loop measures for the ratio as well.
-void report(benchmark::State& state, Server kind, const Floor& floor, qsizetype calls, double figureMs) {
-    const double floorMs = floor.directMs + (kind == Server::Process ? floor.echoMs : 0);
-    state.counters["floor_ms"] = floorMs;
-    state.counters["direct_ms"] = floor.directMs;
-    if (kind == Server::Process) state.counters["echo_ms"] = floor.echoMs;
-    state.counters["x_floor"] = floorMs > 0 ? figureMs / floorMs : 0;
-    state.counters["server_calls"] = double(calls);
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void report(benchmark::State& state, Server kind, const bench::Pair& pair, const Floor& floor,
+            const Captured& captured) {
+    state.SetIterationTime(pair.figureMs / 1000.0);
+    state.counters["figure_ms"] = pair.figureMs;
+    state.counters["floor_ms"] = pair.floorMs;
+    state.counters["direct_ms"] = median(floor.direct);
+    if (kind == Server::Process) {
+        state.counters["echo_ms"] = median(floor.echo);
+        qint64 bytes = 0;
+        for (const Exchange& e : captured.frames) bytes += e.request + e.reply;
+        state.counters["frame_mb"] = double(bytes) / 1e6;
+    }
+    state.counters["x_floor"] = pair.ratio();
+    state.counters["server_calls"] = double(captured.calls.size());
+    state.counters["unbound_hooks"] = unboundHookCalls;
 }
 
 void BM_LoadForm(benchmark::State& state) {
     const Server kind = Server(state.range(0));
     prepareEditor();
-    const QList<Exchange> exchanges = capture(kind, [] { load(); });
-    Floor floor;
-    {
-        devserver::Store store(database().path());
-        const QStringList queries = loadQueries();
-        floor.directMs = bench::medianMs(5, [&] { readRows(store, queries); });
-    }
-    floor.echoMs = bench::medianMs(5, [&] { bench::echoFrames(exchanges); });
+    if (databasePath().isEmpty()) return state.SkipWithError("the bench form could not be stored");
+    unboundHookCalls = 0;
+    const Captured captured = capture(kind, [] { load(); });
+    if (kind == Server::Process && captured.frames.isEmpty())
+        return state.SkipWithError("the relay kept no round trips");
+    devserver::Store store(databasePath());
+    bench::DirectReader reader(store, bench::designLoadQueries());
+    if (reader.read() <= 0) return state.SkipWithError("the floor read no rows of the form");
     connect(startServer(kind));
-    QElapsedTimer timer;
-    timer.start();
-    for (auto _ : state)
-        if (!load()) return state.SkipWithError("the form did not load");
-    report(state, kind, floor, exchanges.size(),
-           double(timer.nsecsElapsed()) / 1e6 / double(state.iterations()));
+    Floor floor;
+    bool loaded = true;
+    for (auto _ : state) {
+        const bench::Pair pair = bench::interleavedMs(
+            kRounds, [&] { return bench::medianMs(kFigureRuns, [&] { loaded = load() && loaded; }); },
+            [&] {
+                return floor.round(
+                    kind, [&] { reader.read(); }, captured.frames);
+            });
+        if (!loaded) return state.SkipWithError("the form did not load");
+        if (unboundHookCalls > 0) return state.SkipWithError("the load called a hook that nothing bound");
+        report(state, kind, pair, floor, captured);
+    }
     goZarnObject.reset();
 }
 BENCHMARK(BM_LoadForm)
@@ -276,14 +340,14 @@ BENCHMARK(BM_LoadForm)
     ->Arg(int(Server::InProcess))
     ->Arg(int(Server::Process))
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+    ->UseManualTime()
+    ->Iterations(1);
 
 void BM_StoreEveryFieldChanged(benchmark::State& state) {
     const Server kind = Server(state.range(0));
     prepareEditor();
+    if (databasePath().isEmpty()) return state.SkipWithError("the bench form could not be stored");
+    unboundHookCalls = 0;
     connect(startServer(kind));
     if (!load()) return state.SkipWithError("the form did not load");
     // The first store adds the default rows a field lacks; every later one updates what is there.
@@ -291,27 +355,35 @@ void BM_StoreEveryFieldChanged(benchmark::State& state) {
     if (!gDD_StoreDesignDefinitions()) return state.SkipWithError("the store failed");
     goZarnObject.reset();
     changeEveryField();
-    const QList<Exchange> exchanges = capture(kind, [] { gDD_StoreDesignDefinitions(); });
-    Floor floor;
-    {
-        const std::vector<Write> writes = writesOf(exchanges);
-        devserver::Store store(database().path());
-        PreparedWrites prepared = prepareWrites(store, writes);
-        floor.directMs = bench::medianMs(5, [&] { writeRows(store, prepared); });
-    }
-    floor.echoMs = bench::medianMs(5, [&] { bench::echoFrames(exchanges); });
+    const Captured captured = capture(kind, [] { gDD_StoreDesignDefinitions(); });
+    if (kind == Server::Process && captured.frames.isEmpty())
+        return state.SkipWithError("the relay kept no round trips");
+    const std::vector<Write> writes = writesOf(captured.calls);
+    devserver::Store store(databasePath());
+    PreparedWrites prepared = prepareWrites(store, writes);
     connect(startServer(kind));
-    qint64 storing = 0;
+    Floor floor;
+    bool stored = true;
     for (auto _ : state) {
-        state.PauseTiming();
-        changeEveryField();
-        state.ResumeTiming();
-        QElapsedTimer timer;
-        timer.start();
-        if (!gDD_StoreDesignDefinitions()) return state.SkipWithError("the store failed");
-        storing += timer.nsecsElapsed();
+        const bench::Pair pair = bench::interleavedMs(
+            kRounds,
+            [&] {
+                std::vector<double> times;
+                for (int run = 0; run < kFigureRuns; ++run) {
+                    changeEveryField();
+                    times.push_back(
+                        bench::medianMs(1, [&] { stored = gDD_StoreDesignDefinitions() && stored; }));
+                }
+                return median(times);
+            },
+            [&] {
+                return floor.round(
+                    kind, [&] { writeRows(store, prepared); }, captured.frames);
+            });
+        if (!stored) return state.SkipWithError("the store failed");
+        if (unboundHookCalls > 0) return state.SkipWithError("the store called a hook that nothing bound");
+        report(state, kind, pair, floor, captured);
     }
-    report(state, kind, floor, exchanges.size(), double(storing) / 1e6 / double(state.iterations()));
     goZarnObject.reset();
 }
 BENCHMARK(BM_StoreEveryFieldChanged)
@@ -319,9 +391,7 @@ BENCHMARK(BM_StoreEveryFieldChanged)
     ->Arg(int(Server::InProcess))
     ->Arg(int(Server::Process))
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+    ->UseManualTime()
+    ->Iterations(1);
 
 }  // namespace

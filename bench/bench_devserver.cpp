@@ -2,60 +2,70 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <vector>
 
 #include "BenchForm.h"
 #include "engine/Libraries.h"
-#include "engine/ServerProcessClient.h"
 #include "engine/ServerSettings.h"
 #include "engine/Store.h"
-#include "platform/AutomationWire.h"
 
-// The round trip of the editor's smallest call, the start-up handshake, through the server process:
-// frame out, parse, answer from the database, frame back. The floor: the same frames echoed through a
-// pipe by a process that only echoes, and the same settings read from the database directly.
+// The round trip of the editor's smallest call, the start-up handshake, through the server process
+// as the editor talks to it: frame out, parse, answer from the database, frame back. The floor: round
+// trips as large as the call's echoed through a pipe by a process that only echoes, and the same
+// settings read from the database directly. Figure and floor take turns, a hundred calls a turn.
 static void BM_DevserverRoundTrip(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.db"));
     devserver::createDatabase(path);
-
-    devserver::ServerProcessClient server;
-    if (!server.start({QStringLiteral("--db"), path, QStringLiteral("--headless")}))
-        return state.SkipWithError("calvoro-devserver did not start");
     const QString call = QStringLiteral("init.dllextint(0, 1, \"    \" )");
-    wire::Reply answer;
-    const auto roundTrip = [&] {
-        const auto reply = server.execute(devserver::library::kExtInt, call);
-        if (!reply) return false;
-        answer = *reply;
-        return true;
-    };
-    for (auto _ : state) {
-        if (!roundTrip()) return state.SkipWithError("the server did not answer");
-        benchmark::DoNotOptimize(answer);
-    }
-    if (answer.zarnError != 0) return state.SkipWithError("the call failed");
-
-    // A round is short: each timed round makes a hundred calls, echoed a hundred times.
     constexpr int kCalls = 100;
-    const bench::Exchange exchange{
-        wire::encodeRequest(wire::Request::execute(devserver::library::kExtInt, call)),
-        wire::encodeReply(answer)};
-    const QList<bench::Exchange> exchanges(kCalls, exchange);
+
+    // The call's round trips as they went through the pipes.
+    QList<bench::Exchange> exchanges;
+    {
+        const bench::FrameRecording recording;
+        qint64 from = 0;
+        qint64 to = 0;
+        {
+            const auto server = bench::startServerProcess(path, &recording);
+            server->execute(devserver::library::kExtInt, call);
+            from = bench::nowNs();
+            for (int i = 0; i < kCalls; ++i) server->execute(devserver::library::kExtInt, call);
+            to = bench::nowNs();
+        }
+        exchanges = recording.between(from, to);
+    }
+    if (exchanges.size() != kCalls) return state.SkipWithError("the relay did not keep every round trip");
+
+    const auto server = bench::startServerProcess(path);
+    const auto roundTrip = [&] {
+        return server->execute(devserver::library::kExtInt, call) == 0 && server->zarnError() == 0;
+    };
+    for (auto _ : state)
+        if (!roundTrip()) return state.SkipWithError("the call failed");
+
     devserver::Store store(path);
-    bench::report(state,
-                  bench::interleavedMs(
-                      9,
-                      [&] {
-                          return bench::medianMs(1, [&] {
-                              for (int i = 0; i < kCalls; ++i) roundTrip();
-                          });
-                      },
-                      [&] {
-                          return bench::echoFrames(exchanges) + bench::medianMs(1, [&] {
+    std::vector<double> echoes;
+    std::vector<double> reads;
+    bench::report(state, bench::interleavedMs(
+                             9,
+                             [&] {
+                                 return bench::medianMs(1, [&] {
+                                     for (int i = 0; i < kCalls; ++i) roundTrip();
+                                 });
+                             },
+                             [&] {
+                                 echoes.push_back(bench::echoFrames(exchanges));
+                                 reads.push_back(bench::medianMs(1, [&] {
                                      for (int i = 0; i < kCalls; ++i)
                                          benchmark::DoNotOptimize(devserver::readServerSettings(store));
-                                 });
-                      }));
-    server.request(wire::Request::quit());
+                                 }));
+                                 return echoes.back() + reads.back();
+                             }));
+    std::sort(echoes.begin(), echoes.end());
+    std::sort(reads.begin(), reads.end());
+    state.counters["echo_ms"] = echoes[echoes.size() / 2];
+    state.counters["read_ms"] = reads[reads.size() / 2];
 }
 BENCHMARK(BM_DevserverRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(200);

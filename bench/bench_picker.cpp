@@ -24,8 +24,8 @@
 #include "server/mod_ZarnInterface.h"
 
 // A main table of 1,000 fields through the stand-in server (in this process): the table-field picker
-// lists it, and a form of two views is generated from it. The aim is each under 300 ms. Beside each
-// stands its floor: the listing's floor is the same query fetched without making entries or nodes;
+// lists it, and a form of two views is generated from it. The aim is each under 300 ms. Each takes
+// turns with its floor: the listing's floor is the same query fetched without making entries or nodes;
 // the generation's floor is the same number of field records and nodes made directly.
 namespace {
 
@@ -112,75 +112,74 @@ Bench& bench() {
     return *b;
 }
 
-void BM_PickerListsAMainTableOf1000Fields(benchmark::State& state) {
-    Bench& b = bench();
-    for (auto _ : state) {
-        gCVR_ResetTableFields();
-        gCVR_LoadTableFields(*b.window);
-        if (giNrOfTableFields != kFields) return state.SkipWithError("the table was not listed");
-    }
-}
-BENCHMARK(BM_PickerListsAMainTableOf1000Fields)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-
 // Floor: the picker's query fetched in the same batches, nothing made of the rows.
-void BM_PickerListsAMainTableOf1000Fields_Floor(benchmark::State& state) {
-    bench();
+int32_t fetchTableFieldsDirectly() {
     const QString fields = QStringLiteral(
         "qxlmd422.fdno, qxlmd422.fdnm, qxlmd422.acti, qxlmd422.dept, qxlmd422.clab, qxlmd422.pacd, "
         "qxlmd422.cdom, qxlmd422.rfpa, qxlmd422.rfmo, qxlmd422.rffn, qxlmd422.rffd, qxlmd422.mand, "
         "qxlmd422.iniv, qxlmd422.comb");
-    for (auto _ : state) {
-        int32_t rows = 0;
-        gHULM_FetchAll(96, fields, QStringLiteral("qxlmd422"),
-                       QStringLiteral("qxlmd422._index2 = {'tc','dem','010','7.0 ','b ','dev '}"),
-                       QStringLiteral("qxlmd422.fdno"), [&](const QString&, int32_t count) {
-                           rows += count;
-                           return true;
-                       });
-        if (rows != kFields) return state.SkipWithError("the rows did not come");
+    int32_t rows = 0;
+    gHULM_FetchAll(96, fields, QStringLiteral("qxlmd422"),
+                   QStringLiteral("qxlmd422._index2 = {'tc','dem','010','7.0 ','b ','dev '}"),
+                   QStringLiteral("qxlmd422.fdno"), [&](const QString&, int32_t count) {
+                       rows += count;
+                       return true;
+                   });
+    return rows;
+}
+
+void BM_PickerListsAMainTableOf1000Fields(benchmark::State& state) {
+    Bench& b = bench();
+    bool listed = true;
+    for (auto _ : state)
+        bench::report(state, bench::interleaved(
+                                 5,
+                                 [&] {
+                                     gCVR_ResetTableFields();
+                                     gCVR_LoadTableFields(*b.window);
+                                     listed = listed && giNrOfTableFields == kFields;
+                                 },
+                                 [&] { listed = listed && fetchTableFieldsDirectly() == kFields; }));
+    if (!listed) return state.SkipWithError("the table was not listed");
+}
+BENCHMARK(BM_PickerListsAMainTableOf1000Fields)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Floor: as many field records and nodes made directly under one group.
+void generateDirectly(Bench& b) {
+    DesignTree& tree = b.window->tree();
+    const DesignNode group =
+        tree.add(tree.find(QStringLiteral("g_0")), TreeRelation::Child, QStringLiteral("g_1"), {}, {}).node;
+    for (int i = 0; i < kFields; ++i) {
+        QString key;
+        const int32_t f = gCALV_lNewRecord(QStringLiteral("field"), key);
+        gaFields[size_t(f)].sFieldName = QStringLiteral("tcdem010.f%1").arg(i);
+        tree.add(group, TreeRelation::Child, key, b.window->msFieldProps(f, QString()),
+                 QStringLiteral("tablefield"));
     }
 }
-BENCHMARK(BM_PickerListsAMainTableOf1000Fields_Floor)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(5);
 
 void BM_GenerateAFormOf1000Fields(benchmark::State& state) {
     Bench& b = bench();
     gCVR_LoadTableFields(*b.window);
-    for (auto _ : state) {
-        state.PauseTiming();
-        b.emptyForm();
-        state.ResumeTiming();
-        mGenerateForm(*b.window);
-        if (b.window->tree().count() != 3 + kFields) {
-            const std::string nodes = std::to_string(b.window->tree().count());
-            return state.SkipWithError(("the form was not generated: " + nodes + " nodes").c_str());
-        }
+    int nodes = 0;
+    for (auto _ : state)
+        bench::report(state, bench::interleavedMs(
+                                 5,
+                                 [&] {
+                                     b.emptyForm();
+                                     const double ms = bench::medianMs(1, [&] { mGenerateForm(*b.window); });
+                                     nodes = b.window->tree().count();
+                                     return ms;
+                                 },
+                                 [&] {
+                                     b.emptyForm();
+                                     return bench::medianMs(1, [&] { generateDirectly(b); });
+                                 }));
+    if (nodes != 3 + kFields) {
+        const std::string count = std::to_string(nodes);
+        return state.SkipWithError(("the form was not generated: " + count + " nodes").c_str());
     }
 }
-BENCHMARK(BM_GenerateAFormOf1000Fields)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-
-// Floor: as many field records and nodes made directly under one group.
-void BM_GenerateAFormOf1000Fields_Floor(benchmark::State& state) {
-    Bench& b = bench();
-    for (auto _ : state) {
-        state.PauseTiming();
-        b.emptyForm();
-        state.ResumeTiming();
-        DesignTree& tree = b.window->tree();
-        const DesignNode group =
-            tree.add(tree.find(QStringLiteral("g_0")), TreeRelation::Child, QStringLiteral("g_1"), {}, {})
-                .node;
-        for (int i = 0; i < kFields; ++i) {
-            QString key;
-            const int32_t f = gCALV_lNewRecord(QStringLiteral("field"), key);
-            gaFields[size_t(f)].sFieldName = QStringLiteral("tcdem010.f%1").arg(i);
-            tree.add(group, TreeRelation::Child, key, b.window->msFieldProps(f, QString()),
-                     QStringLiteral("tablefield"));
-        }
-    }
-}
-BENCHMARK(BM_GenerateAFormOf1000Fields_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_GenerateAFormOf1000Fields)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

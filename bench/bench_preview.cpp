@@ -192,91 +192,96 @@ void BM_PreviewModel(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewModel)->ArgName("singleOcc")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// The floor: the same frames and controls of the view, of the same kinds, in the same containers and
+// at the same places, made and placed directly and shown once; the milliseconds of the opening (the
+// closing is not part of it).
+double openDirectly(const PreviewLayout& layout) {
+    const auto px = [](const PreviewRect& r) {
+        return QRect(r.left / 15, r.top / 15, r.width / 15, r.height / 15);
+    };
+    const qint64 start = bench::nowNs();
+    auto* window = new QWidget;
+    auto* content = new QWidget(window);
+    content->setGeometry(px(layout.content));
+    std::vector<QWidget*> frames(layout.frames.size(), content);
+    for (std::size_t g = 1; g < layout.frames.size(); ++g) {
+        const PreviewFrame& frame = layout.frames[g];
+        QWidget* parent = frame.container.kind == PreviewContainer::Frame
+                              ? frames[std::size_t(frame.container.frame)]
+                              : content;
+        frames[g] = new QGroupBox(frame.caption, parent);
+        frames[g]->setGeometry(px(frame.rect));
+    }
+    for (const PreviewControl& c : layout.controls) {
+        QWidget* parent =
+            c.container.kind == PreviewContainer::Frame ? frames[std::size_t(c.container.frame)] : content;
+        QWidget* w = nullptr;
+        switch (c.kind) {
+            case PreviewKind::Label:
+                w = new QLabel(c.text, parent);
+                break;
+            case PreviewKind::Line:
+                w = new QFrame(parent);
+                break;
+            case PreviewKind::Check:
+                w = new QCheckBox(parent);
+                break;
+            case PreviewKind::Combo: {
+                auto* combo = new QComboBox(parent);
+                combo->addItems(c.items);
+                w = combo;
+                break;
+            }
+            case PreviewKind::Option:
+                w = new QRadioButton(c.text, parent);
+                break;
+            case PreviewKind::Picture:
+                w = new QLabel(parent);
+                break;
+            case PreviewKind::Zoom:
+                w = new QPushButton(c.text, parent);
+                break;
+            case PreviewKind::Text:
+                w = new QLineEdit(parent);
+                break;
+        }
+        w->setGeometry(px(c.rect));
+    }
+    window->resize(px(layout.window).size());
+    window->show();
+    QCoreApplication::processEvents();
+    const double ms = double(bench::nowNs() - start) / 1e6;
+    delete window;
+    return ms;
+}
+
 // The whole window: the model, every widget, and the window shown once on the offscreen platform.
 void BM_PreviewWindow(benchmark::State& state) {
     PreviewForm& f = form();
     prepareWindows(f);
     gbPreviewSingleOcc = state.range(0) == 1;
-    for (auto _ : state) {
+    const PreviewLayout layout = PreviewBuilder(f, gbPreviewSingleOcc, metrics()).mBuildPreview();
+    const auto open = [&] {
+        const qint64 start = bench::nowNs();
         auto* window = new frm_Preview(f);
         window->Form_Load();
         window->show();
         QCoreApplication::processEvents();
-        state.PauseTiming();  // the closing is not part of the opening
-        delete window;
-        state.ResumeTiming();
-    }
-    state.counters["fields"] = double(gaFields.size() - 1);
-}
-BENCHMARK(BM_PreviewWindow)->ArgName("singleOcc")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-
-// The floor: the same frames and controls of the single-occurrence view, of the same kinds, in the
-// same containers and at the same places, made and placed directly and shown once.
-void BM_PreviewWindowFloor(benchmark::State& state) {
-    prepareWindows(form());
-    const PreviewLayout layout = PreviewBuilder(form(), true, metrics()).mBuildPreview();
-    const auto px = [](const PreviewRect& r) {
-        return QRect(r.left / 15, r.top / 15, r.width / 15, r.height / 15);
+        const double ms = double(bench::nowNs() - start) / 1e6;
+        delete window;  // the closing is not part of the opening
+        return ms;
     };
-    for (auto _ : state) {
-        auto* window = new QWidget;
-        auto* content = new QWidget(window);
-        content->setGeometry(px(layout.content));
-        std::vector<QWidget*> frames(layout.frames.size(), content);
-        for (std::size_t g = 1; g < layout.frames.size(); ++g) {
-            const PreviewFrame& frame = layout.frames[g];
-            QWidget* parent = frame.container.kind == PreviewContainer::Frame
-                                  ? frames[std::size_t(frame.container.frame)]
-                                  : content;
-            frames[g] = new QGroupBox(frame.caption, parent);
-            frames[g]->setGeometry(px(frame.rect));
-        }
-        for (const PreviewControl& c : layout.controls) {
-            QWidget* parent = c.container.kind == PreviewContainer::Frame
-                                  ? frames[std::size_t(c.container.frame)]
-                                  : content;
-            QWidget* w = nullptr;
-            switch (c.kind) {
-                case PreviewKind::Label:
-                    w = new QLabel(c.text, parent);
-                    break;
-                case PreviewKind::Line:
-                    w = new QFrame(parent);
-                    break;
-                case PreviewKind::Check:
-                    w = new QCheckBox(parent);
-                    break;
-                case PreviewKind::Combo: {
-                    auto* combo = new QComboBox(parent);
-                    combo->addItems(c.items);
-                    w = combo;
-                    break;
-                }
-                case PreviewKind::Option:
-                    w = new QRadioButton(c.text, parent);
-                    break;
-                case PreviewKind::Picture:
-                    w = new QLabel(parent);
-                    break;
-                case PreviewKind::Zoom:
-                    w = new QPushButton(c.text, parent);
-                    break;
-                case PreviewKind::Text:
-                    w = new QLineEdit(parent);
-                    break;
-            }
-            w->setGeometry(px(c.rect));
-        }
-        window->resize(px(layout.window).size());
-        window->show();
-        QCoreApplication::processEvents();
-        state.PauseTiming();
-        delete window;
-        state.ResumeTiming();
-    }
+    for (auto _ : state)
+        bench::report(state, bench::interleavedMs(9, open, [&] { return openDirectly(layout); }));
+    state.counters["fields"] = double(gaFields.size() - 1);
     state.counters["controls"] = double(layout.controls.size());
 }
-BENCHMARK(BM_PreviewWindowFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewWindow)
+    ->ArgName("singleOcc")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // The whole opening as the developer meets it: the editor started on the bench form of 2,000 fields
 // with the stand-in server in this process, then the preview command, which aligns the form, builds

@@ -17,7 +17,6 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -44,10 +43,14 @@
 
 // The property window on a form of 500 to 2,000 fields (20 to a group) against the stand-in server in
 // this process: its opening, a walk through every field with PageDown that applies each, and the
-// check of the whole window before OK with the server calls it makes. Beside each figure its floor:
-// the same widgets made directly from the controls the load left, each step's record copied in and
-// out member by member with the same changes put on those widgets, and the check's server calls
-// sent directly.
+// check of the whole window before OK with the server calls it makes. Beside each figure its floor,
+// in turns with it: for the opening and the walk, the window's own rules run on its control model
+// alone (the record copied in and out, the model's updates, the reactions and the checks: the same
+// work, without widgets that follow the model), plus the same widgets made directly from the
+// controls that left and each step's changes put on them directly; for the check, its server calls
+// sent directly. The rules are not written a second time for the floor: a second copy would not do
+// the same work, and the model's own share is reported beside the ratio (model_ms), so that a slow
+// rule shows there.
 namespace {
 
 // The stand-in server behind a counter of the calls it carries out.
@@ -186,23 +189,9 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-double msSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The floor of one step: the record copied out to the controls' side and back, member by member.
-void copyInAndOut(int field) {
-    FieldDefinition copy;
-    for (const RecordMember<FieldDefinition>& m : gCALV_Members<FieldDefinition>())
-        gCALV_CopyMember(m, gaFields[size_t(field)], copy);
-    for (const RecordMember<FieldDefinition>& m : gCALV_Members<FieldDefinition>())
-        if (m.label && !gCALV_SameMember(m, copy, gaFields[size_t(field)]))
-            gCALV_CopyMember(m, copy, gaFields[size_t(field)]);
-}
-
 // The window's widgets made straight from its controls as a load leaves them: the same widget for
 // each control, in the same frame or page, with the same geometry, texts, items, values and states,
-// and the pages raised over the tab strip. No model, no reactions, no checks, no records.
+// and the pages raised over the tab strip: the widget side of the floor.
 class DirectWindow : public QDialog {
   public:
     explicit DirectWindow(const std::vector<props::Control>& controls, int widthTwips, int heightTwips) {
@@ -369,82 +358,125 @@ class DirectWindow : public QDialog {
     double dpi_ = 96.0;
 };
 
+// Milliseconds since a point of bench::nowNs().
+double msFrom(qint64 start) {
+    return double(bench::nowNs() - start) / 1e6;
+}
+
 // The window opened on the first field, with its widgets.
 void BM_PropertiesOpen(benchmark::State& state) {
     Bench& b = bench();
     b.buildForm(2000);
-    std::vector<props::Control> loaded;
-    int width = 0, height = 0;
+    std::vector<double> models;
+    std::vector<double> widgets;
     for (auto _ : state) {
-        b.select(1);
-        frm_Properties window(b.host, true);
-        window.mLoad(false);
-        benchmark::DoNotOptimize(window.isShown());
-        state.PauseTiming();
-        loaded = window.controls().all();
-        width = window.windowWidth();
-        height = window.windowHeight();
-        state.ResumeTiming();
+        const bench::Pair pair = bench::interleavedMs(
+            20,
+            [&] {
+                b.select(1);
+                const qint64 start = bench::nowNs();
+                {
+                    frm_Properties window(b.host, true);
+                    window.mLoad(false);
+                    benchmark::DoNotOptimize(window.isShown());
+                }
+                return msFrom(start);
+            },
+            [&] {
+                // The window's rules on its model alone, then the same widgets made directly.
+                b.select(1);
+                qint64 start = bench::nowNs();
+                auto model = std::make_unique<frm_Properties>(b.host, false);
+                model->mLoad(false);
+                benchmark::DoNotOptimize(model->isShown());
+                double modelMs = msFrom(start);
+                const std::vector<props::Control> loaded = model->controls().all();
+                start = bench::nowNs();
+                {
+                    DirectWindow window(loaded, model->windowWidth(), model->windowHeight());
+                    benchmark::DoNotOptimize(window.isVisible());
+                }
+                widgets.push_back(msFrom(start));
+                start = bench::nowNs();
+                model.reset();
+                modelMs += msFrom(start);
+                models.push_back(modelMs);
+                return modelMs + widgets.back();
+            });
+        bench::report(state, pair);
     }
-    // The floor: the same widgets made directly from the controls that the load left.
-    std::vector<double> floor;
-    for (int run = 0; run < 20; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        {
-            DirectWindow window(loaded, width, height);
-            benchmark::DoNotOptimize(window.isVisible());
-        }
-        floor.push_back(msSince(start));
-    }
-    state.counters["floor_ms"] = median(floor);
+    state.counters["model_ms"] = median(models);
+    state.counters["widgets_ms"] = median(widgets);
 }
-BENCHMARK(BM_PropertiesOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_PropertiesOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // The walk with the window's widgets: each PageDown applies the field shown and loads the next.
 void BM_PropertiesPageDownEveryField(benchmark::State& state) {
     Bench& b = bench();
     b.buildForm(int(state.range(0)));
-    std::vector<double> steps;
-    std::vector<double> floor;
+    std::vector<double> modelSteps;
     size_t changedControls = 0;
+    size_t floorSteps = 0;
+    bool walked = true;
+    const auto reachedTheEnd = [&] {
+        return b.host.tree.key(b.host.tree.selected()) == gCALV_sFieldKey(b.fields) && !gbModified;
+    };
     for (auto _ : state) {
-        b.select(1);
-        frm_Properties window(b.host, true);
-        window.mLoad(false);
-        // What each step changed of the controls, kept outside the clock for the floor.
-        std::vector<props::Control> first = window.controls().all();
-        std::vector<props::Control> before = first;
-        std::vector<std::vector<std::pair<props::Control, props::Control>>> changed;
-        for (int i = 1; i < b.fields; ++i) {
-            int key = Qt::Key_PageDown;
-            int shift = 0;
-            const auto start = std::chrono::steady_clock::now();
-            window.Form_KeyDown(key, shift);
-            steps.push_back(msSince(start));
-            const std::vector<props::Control>& now = window.controls().all();
-            auto& step = changed.emplace_back();
-            for (size_t c = 0; c < now.size(); ++c)
-                if (!DirectWindow::same(before[c], now[c])) step.emplace_back(before[c], now[c]);
-            changedControls += step.size();
-            before = now;
-        }
-        if (b.host.tree.key(b.host.tree.selected()) != gCALV_sFieldKey(b.fields))
-            return state.SkipWithError("the walk did not reach the last field");
-        if (gbModified) return state.SkipWithError("applying unchanged fields changed them");
-        // The floor: each field's record copied out and back member by member, and the same
-        // changes put on the same widgets made directly.
-        DirectWindow direct(first, window.windowWidth(), window.windowHeight());
-        for (int i = 1; i < b.fields; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            copyInAndOut(i);
-            for (const auto& [was, now] : changed[size_t(i - 1)]) direct.apply(was, now);
-            floor.push_back(msSince(start));
-        }
+        const bench::Pair pair = bench::interleavedMs(
+            3,
+            [&] {
+                b.select(1);
+                frm_Properties window(b.host, true);
+                window.mLoad(false);
+                std::vector<double> steps;
+                for (int i = 1; i < b.fields; ++i) {
+                    int key = Qt::Key_PageDown;
+                    int shift = 0;
+                    const qint64 start = bench::nowNs();
+                    window.Form_KeyDown(key, shift);
+                    steps.push_back(msFrom(start));
+                }
+                walked = walked && reachedTheEnd();
+                return median(steps);
+            },
+            [&] {
+                // Each step of the rules on the model alone, then what it changed of the controls
+                // put on the same widgets made directly (what changed is found outside the clock).
+                b.select(1);
+                frm_Properties model(b.host, false);
+                model.mLoad(false);
+                std::vector<props::Control> before = model.controls().all();
+                DirectWindow direct(before, model.windowWidth(), model.windowHeight());
+                std::vector<double> steps;
+                for (int i = 1; i < b.fields; ++i) {
+                    int key = Qt::Key_PageDown;
+                    int shift = 0;
+                    qint64 start = bench::nowNs();
+                    model.Form_KeyDown(key, shift);
+                    const double modelMs = msFrom(start);
+                    const std::vector<props::Control>& now = model.controls().all();
+                    std::vector<std::pair<const props::Control*, const props::Control*>> step;
+                    for (size_t c = 0; c < now.size(); ++c)
+                        if (!DirectWindow::same(before[c], now[c])) step.emplace_back(&before[c], &now[c]);
+                    changedControls += step.size();
+                    ++floorSteps;
+                    start = bench::nowNs();
+                    for (const auto& [was, is] : step) direct.apply(*was, *is);
+                    steps.push_back(modelMs + msFrom(start));
+                    modelSteps.push_back(modelMs);
+                    before = now;
+                }
+                walked = walked && reachedTheEnd();
+                return median(steps);
+            });
+        if (!walked)
+            return state.SkipWithError(
+                "a walk did not reach the last field, or applying unchanged fields changed them");
+        bench::report(state, pair);  // a step's median, in milliseconds
     }
-    state.counters["median_step_ms"] = median(steps);
-    state.counters["floor_step_ms"] = median(floor);
+    state.counters["model_step_ms"] = median(modelSteps);
     state.counters["controls_changed_per_step"] =
-        double(changedControls) / double(std::max<size_t>(steps.size(), 1));
+        double(changedControls) / double(std::max<size_t>(floorSteps, 1));
 }
 BENCHMARK(BM_PropertiesPageDownEveryField)
     ->Arg(500)
@@ -466,46 +498,51 @@ void BM_PropertiesWholeWindowCheck(benchmark::State& state) {
     f.iLabelLengthSO = 20;
     f.iLabelLengthMO = 30;
     f.sMessage = QStringLiteral("dem00001");
-    constexpr int kChecks = 1000;
-    std::vector<double> times;
-    int64_t calls = 0;
-    for (auto _ : state) {
-        b.select(1);
-        frm_Properties window(b.host, false);
-        window.mLoad(false);
-        window.controls().placeFocus(ctl::cmdOk);
-        for (int i = 0; i < kChecks; ++i) {
-            if (typed) msPrevDomainCode = msPrevLabelCode = msPrevMessage = QString();
-            const int64_t before = b.server->calls;
-            const auto start = std::chrono::steady_clock::now();
-            const bool passed = gVAL_ValidateFieldForm(window);
-            times.push_back(msSince(start));
-            calls += b.server->calls - before;
-            if (!passed) return state.SkipWithError("the shown field did not pass its check");
-        }
-    }
-    // The floor: the server calls of one check, sent directly, as often as the check ran.
-    std::vector<double> floor;
+    constexpr int kChecksPerRound = 100;
+    constexpr int kRounds = 10;
+    b.select(1);
+    frm_Properties window(b.host, false);
+    window.mLoad(false);
+    window.controls().placeFocus(ctl::cmdOk);
+    // The server calls of one check, kept for the floor.
+    if (typed) msPrevDomainCode = msPrevLabelCode = msPrevMessage = QString();
     b.server->recording = true;
-    {
-        b.select(1);
-        frm_Properties window(b.host, false);
-        window.mLoad(false);
-        window.controls().placeFocus(ctl::cmdOk);
-        if (typed) msPrevDomainCode = msPrevLabelCode = msPrevMessage = QString();
-        b.server->recorded.clear();
-        gVAL_ValidateFieldForm(window);
-    }
+    b.server->recorded.clear();
+    if (!gVAL_ValidateFieldForm(window)) return state.SkipWithError("the shown field did not pass its check");
     b.server->recording = false;
     const std::vector<std::pair<QString, QString>> sent = b.server->recorded;
-    for (int i = 0; i < kChecks; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        for (const auto& [library, callText] : sent) b.server->execute(library, callText);
-        floor.push_back(msSince(start));
+    int64_t calls = 0;
+    int64_t checks = 0;
+    bool passed = true;
+    for (auto _ : state) {
+        const bench::Pair pair = bench::interleavedMs(
+            kRounds,
+            [&] {
+                std::vector<double> times;
+                for (int i = 0; i < kChecksPerRound; ++i) {
+                    if (typed) msPrevDomainCode = msPrevLabelCode = msPrevMessage = QString();
+                    const int64_t before = b.server->calls;
+                    const qint64 start = bench::nowNs();
+                    passed = gVAL_ValidateFieldForm(window) && passed;
+                    times.push_back(msFrom(start));
+                    calls += b.server->calls - before;
+                    ++checks;
+                }
+                return median(times);
+            },
+            [&] {
+                std::vector<double> times;
+                for (int i = 0; i < kChecksPerRound; ++i) {
+                    const qint64 start = bench::nowNs();
+                    for (const auto& [library, callText] : sent) b.server->execute(library, callText);
+                    times.push_back(msFrom(start));
+                }
+                return median(times);
+            });
+        if (!passed) return state.SkipWithError("the shown field did not pass its check");
+        bench::report(state, pair);  // a check's median, in milliseconds
     }
-    state.counters["median_check_ms"] = median(times);
-    state.counters["floor_check_ms"] = median(floor);
-    state.counters["server_calls_per_check"] = double(calls) / double(times.size());
+    state.counters["server_calls_per_check"] = double(calls) / double(std::max<int64_t>(checks, 1));
 }
 BENCHMARK(BM_PropertiesWholeWindowCheck)
     ->ArgName("typed")

@@ -373,9 +373,12 @@ void BM_LongLabel(benchmark::State& state) {
             }
         }
         resetAll();
+        std::vector<double> ratios;
+        for (size_t r = 0; r < pastes.size(); ++r) ratios.push_back(pastes[r] / reads[r]);
         state.SetIterationTime(median(pastes) / 1000.0);
-        state.counters["paste_ms"] = median(pastes);
-        state.counters["paste_floor_ms"] = median(reads);
+        state.counters["figure_ms"] = median(pastes);
+        state.counters["floor_ms"] = median(reads);
+        state.counters["x_floor"] = median(ratios);
         state.counters["pasted"] = accepted;
     }
 }
@@ -385,18 +388,39 @@ void BM_Subtree(benchmark::State& state) {
     const int fields = int(state.range(0));
     const Shape shape = state.range(1) == 0 ? Shape::Fields : Shape::Chains;
     const QString& path = database(fields, shape);
+    // The window's rounds, the records' and the view's take turns; each ratio is taken turn by turn.
+    constexpr int kTurns = 3;
     for (auto _ : state) {
-        const Figures window = windowRounds(path);
-        const Figures records = recordRounds(path);
-        const ViewFloor view = viewRounds(fields, window.nodes - 1, shape);
-        state.SetIterationTime(window.paste / 1000.0);
-        state.counters["nodes"] = window.nodes;
-        state.counters["paste_ms"] = window.paste;
-        state.counters["paste_floor_ms"] = records.paste + view.add;
-        state.counters["copy_ms"] = window.copy;
-        state.counters["copy_floor_ms"] = records.copy;
-        state.counters["delete_ms"] = window.remove;
-        state.counters["delete_floor_ms"] = records.remove + view.remove;
+        std::vector<double> pastes, pasteFloors, copies, copyFloors, removes, removeFloors;
+        std::vector<double> pasteRatios, copyRatios, removeRatios;
+        int nodes = 0;
+        for (int turn = 0; turn < kTurns; ++turn) {
+            const Figures window = windowRounds(path);
+            const Figures records = recordRounds(path);
+            const ViewFloor view = viewRounds(fields, window.nodes - 1, shape);
+            nodes = window.nodes;
+            pastes.push_back(window.paste);
+            pasteFloors.push_back(records.paste + view.add);
+            copies.push_back(window.copy);
+            copyFloors.push_back(records.copy);
+            removes.push_back(window.remove);
+            removeFloors.push_back(records.remove + view.remove);
+            pasteRatios.push_back(pastes.back() / pasteFloors.back());
+            copyRatios.push_back(copies.back() / copyFloors.back());
+            removeRatios.push_back(removes.back() / removeFloors.back());
+        }
+        state.SetIterationTime(median(pastes) / 1000.0);
+        state.counters["nodes"] = nodes;
+        // The paste is the line's figure; the copy and the delete stand beside it.
+        state.counters["figure_ms"] = median(pastes);
+        state.counters["floor_ms"] = median(pasteFloors);
+        state.counters["x_floor"] = median(pasteRatios);
+        state.counters["copy_ms"] = median(copies);
+        state.counters["copy_floor_ms"] = median(copyFloors);
+        state.counters["x_copy_floor"] = median(copyRatios);
+        state.counters["delete_ms"] = median(removes);
+        state.counters["delete_floor_ms"] = median(removeFloors);
+        state.counters["x_delete_floor"] = median(removeRatios);
     }
 }
 BENCHMARK(BM_Subtree)

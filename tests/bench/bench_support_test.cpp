@@ -11,27 +11,41 @@ namespace {
 
 TEST(BenchSupport, TheEchoFloorMovesTheServersFramesAndIsNotSlowerThanTheServer) {
     const bench::FormDatabase db(bench::FormSize{4, 5});
-    bench::RecordingObject server(bench::startServerProcess(db.path()));
     const QStringList calls{QStringLiteral("zarn.format(4,\"\",1,0)"),
                             QStringLiteral("zarn.format(4,\"%1\",2,0)").arg(QString(3000, QLatin1Char('x'))),
                             QStringLiteral("init.dllextint(0, 1, \"    \" )")};
-    const auto runCalls = [&] {
+    const auto runCalls = [&](platform::AutomationObject& server) {
         for (int i = 0; i < 20; ++i)
             for (const QString& call : calls)
                 ASSERT_EQ(server.execute(QStringLiteral("oqxdllextint"), call), 0);
     };
-    runCalls();
-    const QList<bench::Exchange> exchanges = server.exchanges;
-    ASSERT_EQ(exchanges.size(), 60);
+    // The round trips as they went through the pipes, kept by the relay.
+    const bench::FrameRecording recording;
+    qint64 from = 0;
+    qint64 to = 0;
+    {
+        const std::unique_ptr<platform::AutomationObject> server =
+            bench::startServerProcess(db.path(), &recording);
+        server->execute(QStringLiteral("oqxdllextint"), calls[0]);
+        from = bench::nowNs();
+        runCalls(*server);
+        to = bench::nowNs();
+    }
+    const QList<bench::Exchange> exchanges = recording.between(from, to);
+    ASSERT_EQ(exchanges.size(), 60) << "one round trip a call, the one before the clock left out";
+    EXPECT_GT(exchanges[1].request, 3000) << "the long call text went through the pipe";
 
     qint64 bytes = 0;
-    for (const bench::Exchange& e : exchanges) bytes += e.request.size() + e.reply.size();
+    for (const bench::Exchange& e : exchanges) bytes += e.request + e.reply;
     qint64 echoed = 0;
     ASSERT_GE(bench::echoFrames(exchanges, &echoed), 0) << "the peer answered every frame";
     EXPECT_EQ(echoed, bytes) << "the same frames, both ways";
 
+    const std::unique_ptr<platform::AutomationObject> server = bench::startServerProcess(db.path());
+    runCalls(*server);
     const bench::Pair pair = bench::interleavedMs(
-        7, [&] { return bench::medianMs(1, runCalls); }, [&] { return bench::echoFrames(exchanges); });
+        7, [&] { return bench::medianMs(1, [&] { runCalls(*server); }); },
+        [&] { return bench::echoFrames(exchanges); });
     EXPECT_LE(pair.floorMinMs, 2 * pair.figureMinMs + 1.0)
         << "floor " << pair.floorMinMs << " ms, figure " << pair.figureMinMs << " ms";
 }
