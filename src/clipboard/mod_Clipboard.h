@@ -16,9 +16,9 @@ extern int32_t giDebugFileNr;
 constexpr int32_t kClipCheckMultiplier = 7;
 
 // The longest clipboard text the paste reads: a little more than the copy of the largest form the
-// editor holds (a form of 30,000 fields copies to about 70 million characters). A longer text is no
-// copy, and is refused before it is read.
-constexpr qsizetype kClipMaxTextLength = qsizetype(72) * 1000 * 1000;
+// editor holds (the whole of a form of 30,000 fields copies to 79,988,279 characters). A longer text
+// is no copy, and is refused before it is read.
+constexpr qsizetype kClipMaxTextLength = qsizetype(84) * 1000 * 1000;
 
 // What the paste needs of the window that holds the design tree.
 class ClipboardPasteTarget {
