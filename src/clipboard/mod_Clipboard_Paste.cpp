@@ -712,6 +712,13 @@ void takeTextsAsLoaded(Record& record) {
     }
 }
 
+// The look-up finds a field by its first eight characters (the table) and what follows the ninth
+// (the column): a shorter name names no table column, and is no table field without asking.
+bool mayNameTableColumn(const QString& name) {
+    constexpr qsizetype kTableNameLength = 8;
+    return !name.mid(kTableNameLength + 1).trimmed().isEmpty();
+}
+
 void readGroupRecord(const Staged& s) {
     const int32_t index = s.g.Grpi + mlGroupBase;
     if (msFirstPastedKind.isEmpty()) {
@@ -766,7 +773,7 @@ int32_t readFieldRecord(const Staged& s, int32_t& freeFrom) {
     // as at every load (the store keeps no domain of a table field): the look-up after the records
     // are made decides, whatever the text says.
     f.bIsTableField = false;
-    f.bTableFieldChecked = false;
+    f.bTableFieldChecked = !mayNameTableColumn(f.sFieldName);
     f.nDomainIndex = 0;
     if (!f.sDomainPackage.isEmpty()) gCALV_iRefreshDomainIndex(i, f.sDomainPackage + f.sDomainCode);
     return i;
@@ -941,7 +948,9 @@ bool gCLIP_PasteStructure(ClipboardPasteTarget& target) {
     // A table field takes its domain from its table, as at every load. A field the text calls a
     // table field whose name names no column the server knows would be stored with its domain and
     // opened again with none: it is refused.
-    gCALV_FillTableFieldData();
+    if (std::any_of(pastedFields.begin(), pastedFields.end(),
+                    [](int32_t f) { return !gaFields[size_t(f)].bTableFieldChecked; }))
+        gCALV_FillTableFieldData();
     for (size_t k = 0; k < pastedFields.size(); ++k) {
         const FieldDefinition& field = gaFields[size_t(pastedFields[k])];
         if (!claimsTable[k] || field.bIsTableField) continue;
