@@ -15,6 +15,11 @@ extern int32_t giDebugFileNr;
 // text stamped with another multiplier is not offered for pasting.
 constexpr int32_t kClipCheckMultiplier = 7;
 
+// The longest clipboard text the paste reads: a little more than the copy of the largest form the
+// editor holds (the whole of a form of 30,000 fields copies to 79,988,279 characters). A longer text
+// is no copy, and is refused before it is read.
+constexpr qsizetype kClipMaxTextLength = qsizetype(84) * 1000 * 1000;
+
 // What the paste needs of the window that holds the design tree.
 class ClipboardPasteTarget {
   public:

@@ -34,11 +34,12 @@ int32_t mlFirstPastedIndex = 0;
 namespace {
 
 const QString kTitle = QStringLiteral("Calvoro");
-// Larger than the text of every field a form can hold, small enough to refuse a flood at once.
-constexpr qsizetype kMaxTextLength = qsizetype(64) * 1024 * 1024;
 // Deeper than any design can be: follow-up chains nest fields, and the tree walks recurse.
 constexpr int kMaxNesting = 4096;
 constexpr int32_t kMaxId = std::numeric_limits<int16_t>::max();
+// Tags a property element may hold beyond its own pair before it is refused unread: enough to name
+// what is wrong, too few to let a text of tags fill the memory.
+constexpr size_t kPropertySlack = 8;
 
 bool isStructuralName(QStringView name) {
     static const QStringView names[] = {u"body",  u"header",     u"definition", u"group",
@@ -56,24 +57,72 @@ bool isNameChar(QChar c) {
            (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_');
 }
 
+QString tabs(int depth) {
+    return QString(depth, QLatin1Char('\t'));
+}
+
+// The line of a position, from 1, as a message names it.
+qsizetype lineOf(QStringView text, qsizetype pos) {
+    return text.left(pos).count(QLatin1Char('\n')) + 1;
+}
+
+// The line a position stands in, without its indentation and line end, cut for a message.
+QString lineText(QStringView text, qsizetype pos) {
+    const qsizetype from = pos > 0 ? text.lastIndexOf(QLatin1Char('\n'), pos - 1) + 1 : 0;
+    qsizetype to = from;
+    while (to < text.size() && to - from < 80 && text[to] != QLatin1Char('\r') &&
+           text[to] != QLatin1Char('\n'))
+        ++to;
+    return text.mid(from, to - from).trimmed().toString();
+}
+
+QString charCode(char32_t c) {
+    return QStringLiteral("U+") + QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+}
+
+// Characters no text of a form holds: the replacement character, which stands for bytes that were
+// no UTF-8 when the text was decoded, and a surrogate without its pair, which no UTF-8 can carry
+// to the server. Either would be stored as something else than what the paste shows.
+QString characterFault(const QString& text) {
+    const QStringView all(text);
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const QChar c = all[i];
+        QString what;
+        if (c.isHighSurrogate() && i + 1 < all.size() && all[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate())
+            what = QStringLiteral("the unpaired surrogate %1, which no text can hold")
+                       .arg(charCode(c.unicode()));
+        else if (c == QChar::ReplacementCharacter)
+            what = QStringLiteral("%1, which stands for bytes that are not UTF-8 text")
+                       .arg(charCode(c.unicode()));
+        if (!what.isEmpty()) return QStringLiteral("line %1 holds %2").arg(lineOf(all, i)).arg(what);
+    }
+    return {};
+}
+
+// One tag of the text: its name and where its '<' and the end of its '>' stand.
 struct Token {
     bool closing = false;
     QStringView name;
-    qsizetype begin = 0;  // position of '<'
-    qsizetype end = 0;    // position after '>'
+    qsizetype begin = 0;
+    qsizetype end = 0;
 };
 
 // The property elements of one groupprops, fieldprops or header element: for each name the first
 // opening and the first closing tag inside it.
 class Properties {
   public:
-    Properties(const QString& text, const std::vector<Token>& tokens, int first, int last)
-        : text_(text), tokens_(tokens) {
-        for (int t = first; t < last; ++t) {
+    Properties(const QString& text, const std::vector<Token>& tokens) : text_(text), tokens_(tokens) {
+        for (int t = 0; t < int(tokens.size()); ++t) {
             QHash<QStringView, int>& seen = tokens[size_t(t)].closing ? closes_ : opens_;
             if (!seen.contains(tokens[size_t(t)].name)) seen.insert(tokens[size_t(t)].name, t);
         }
     }
+
+    bool has(QStringView tag) const { return opens_.contains(tag); }
 
     // The unescaped value; nullopt when absent (a tag missing, or the closing tag first). A value
     // holding other elements is an error.
@@ -124,7 +173,6 @@ bool readRows(const Properties& props, const std::vector<ClipRow<Record>>& rows,
                 } else if constexpr (std::is_same_v<T, QString>) {
                     record.*member = value.value_or(QString());
                 } else {
-                    if (!value && row.optional) return true;
                     if (!value) {
                         error = QStringLiteral("the number <%1> is missing").arg(row.tag);
                         return false;
@@ -148,15 +196,19 @@ bool readRows(const Properties& props, const std::vector<ClipRow<Record>>& rows,
     return true;
 }
 
-// Reads the text into staged elements and checks its shape: the elements nest as the copy writes
-// them and every link says what the nesting says.
+// Reads the text into staged elements and checks its shape: the text is laid out line by line as
+// the copy writes it, the elements nest as the copy writes them, and every link says what the
+// nesting says. The tags are read one after the other as the reading goes, and the first thing that
+// is not as the copy writes it ends the reading: a text that is no copy costs little.
 class StructureReader {
   public:
-    explicit StructureReader(const QString& text) : text_(text) {}
+    explicit StructureReader(const QString& text) : text_(text), all_(text) {}
 
-    bool read() { return tokenize() && readBody() && checkLinks(); }
+    bool read() { return start() && readBody() && checkLinks(); }
 
     QString error;
+    // The first place the text is laid out or spelled otherwise than a copy writes it.
+    QString copyFault;
     QString formKey;
     std::vector<Staged> elements;
 
@@ -166,130 +218,268 @@ class StructureReader {
         return false;
     }
 
-    bool tokenize() {
-        if (text_.size() > kMaxTextLength) return fail(QStringLiteral("the text is too long"));
-        qsizetype pos = 0;
-        // The prolog, when there is one, opens the text.
-        if (text_.startsWith(QLatin1String("<?xml")) && text_.size() > 5 && isXmlSpace(text_[5])) {
-            const qsizetype end = text_.indexOf(QLatin1String("?>"));
-            if (end < 0) return fail(QStringLiteral("the prolog is not closed"));
-            pos = end + 2;
+    // The prolog line opens the text; the line break after it belongs to the gap before <body>.
+    bool start() {
+        if (!text_.startsWith(kClipProlog + kClipCrLf))
+            return fail(QStringLiteral("it does not begin with the line %1").arg(kClipProlog));
+        previousEnd_ = kClipProlog.size();
+        return scan();
+    }
+
+    // Reads the tag that follows the last one taken.
+    bool scan() {
+        const qsizetype lt = text_.indexOf(QLatin1Char('<'), previousEnd_);
+        const qsizetype stop = lt < 0 ? text_.size() : lt;
+        if (all_.mid(previousEnd_, stop - previousEnd_).contains(QLatin1Char('>')))
+            return fail(QStringLiteral("a '>' stands outside a tag"));
+        current_.reset();
+        if (lt < 0) return true;
+        const qsizetype gt = text_.indexOf(QLatin1Char('>'), lt + 1);
+        if (gt < 0) return fail(QStringLiteral("a tag is not closed"));
+        Token token;
+        token.begin = lt;
+        token.end = gt + 1;
+        QStringView name = all_.mid(lt + 1, gt - lt - 1);
+        if (name.startsWith(QLatin1Char('/'))) {
+            token.closing = true;
+            name = name.mid(1);
         }
-        const QStringView all(text_);
-        while (pos < text_.size()) {
-            const qsizetype lt = text_.indexOf(QLatin1Char('<'), pos);
-            const qsizetype stop = lt < 0 ? text_.size() : lt;
-            if (all.mid(pos, stop - pos).contains(QLatin1Char('>')))
-                return fail(QStringLiteral("a '>' stands outside a tag"));
-            if (lt < 0) break;
-            const qsizetype gt = text_.indexOf(QLatin1Char('>'), lt + 1);
-            if (gt < 0) return fail(QStringLiteral("a tag is not closed"));
-            Token token;
-            token.begin = lt;
-            token.end = gt + 1;
-            QStringView name = all.mid(lt + 1, gt - lt - 1);
-            if (name.startsWith(QLatin1Char('/'))) {
-                token.closing = true;
-                name = name.mid(1);
-            }
-            if (name.isEmpty() || !std::all_of(name.begin(), name.end(), isNameChar))
-                return fail(QStringLiteral("unexpected markup \"%1\"")
-                                .arg(all.mid(lt, std::min<qsizetype>(gt + 1 - lt, 40))));
-            token.name = name;
-            tokens_.push_back(token);
-            pos = gt + 1;
-        }
+        if (name.isEmpty() || !std::all_of(name.begin(), name.end(), isNameChar))
+            return fail(QStringLiteral("unexpected markup \"%1\"")
+                            .arg(all_.mid(lt, std::min<qsizetype>(gt + 1 - lt, 40))));
+        token.name = name;
+        current_ = token;
         return true;
     }
 
-    // Only white space may stand between the structural tags.
-    bool gapIsBlank(int t) const {
-        const qsizetype from = t == 0 ? prologEnd() : tokens_[size_t(t - 1)].end;
-        const qsizetype to = t < int(tokens_.size()) ? tokens_[size_t(t)].begin : text_.size();
-        const QStringView gap = QStringView(text_).mid(from, to - from);
-        return std::all_of(gap.begin(), gap.end(), isXmlSpace);
-    }
-    qsizetype prologEnd() const {
-        if (!text_.startsWith(QLatin1String("<?xml"))) return 0;
-        return text_.indexOf(QLatin1String("?>")) + 2;
+    // Takes the current tag and reads the next.
+    bool take() {
+        previousEnd_ = current_->end;
+        return scan();
     }
 
     bool at(bool closing, QStringView name) const {
-        return t_ < int(tokens_.size()) && tokens_[size_t(t_)].closing == closing &&
-               tokens_[size_t(t_)].name == name;
+        return current_ && current_->closing == closing && current_->name == name;
     }
 
-    bool expect(bool closing, QStringView name, bool blankBefore = true) {
+    QString notLaidOut(qsizetype at) const {
+        return QStringLiteral("line %1 (%2) is not laid out as a copy writes it")
+            .arg(lineOf(all_, at))
+            .arg(lineText(all_, at));
+    }
+
+    // The line break and indentation of the copy stand before the current tag, and nothing else.
+    bool gapFits(int depth) {
+        const QStringView gap = all_.mid(previousEnd_, current_->begin - previousEnd_);
+        if (gap == QString(kClipCrLf + tabs(depth))) return true;
+        if (!std::all_of(gap.begin(), gap.end(), isXmlSpace))
+            return fail(QStringLiteral("text stands outside the elements"));
+        const qsizetype at = current_->begin;
+        return note([&] { return notLaidOut(at); });
+    }
+
+    bool expect(bool closing, QStringView name, int depth) {
         if (!at(closing, name))
             return fail(
                 QStringLiteral("<%1%2> is missing where it belongs").arg(closing ? "/" : "").arg(name));
-        if (blankBefore && !gapIsBlank(t_)) return fail(QStringLiteral("text stands outside the elements"));
-        ++t_;
+        return gapFits(depth) && take();
+    }
+
+    // From just after an opening tag to its closing tag: the tags of the property elements between
+    // them, at most as many as the rows and a few more. from and to receive where they stand.
+    bool readProperties(QStringView closeName, size_t rows, std::vector<Token>& block, qsizetype& from,
+                        qsizetype& to) {
+        block.clear();
+        from = previousEnd_;
+        while (current_ && !at(true, closeName)) {
+            if (isStructuralName(current_->name))
+                return fail(QStringLiteral("<%1> stands inside the properties").arg(current_->name));
+            if (block.size() >= 2 * rows + kPropertySlack)
+                return fail(QStringLiteral("<%1> holds more elements than a copy writes").arg(closeName));
+            block.push_back(*current_);
+            if (!take()) return false;
+        }
+        if (!current_) return fail(QStringLiteral("</%1> is missing where it belongs").arg(closeName));
+        to = current_->begin;
+        return take();
+    }
+
+    // Each property element is closed by its own name, right after its value.
+    bool pairsMatch(const std::vector<Token>& block) {
+        for (size_t k = 0; k < block.size(); k += 2) {
+            const Token& open = block[k];
+            const auto line = [&] { return lineOf(all_, open.begin); };
+            if (open.closing)
+                return fail(QStringLiteral("line %1: </%2> closes no element").arg(line()).arg(open.name));
+            if (k + 1 == block.size() || !block[k + 1].closing)
+                return fail(
+                    QStringLiteral("line %1: <%2> is not closed after its value").arg(line()).arg(open.name));
+            if (block[k + 1].name != open.name)
+                return fail(QStringLiteral("line %1: <%2> ends with </%3>")
+                                .arg(line())
+                                .arg(open.name)
+                                .arg(block[k + 1].name));
+        }
         return true;
     }
 
-    // From just after an opening tag to its closing tag: the property elements between them.
-    bool readProperties(QStringView closeName, int& first, int& last) {
-        first = t_;
-        while (t_ < int(tokens_.size()) && !at(true, closeName)) {
-            if (isStructuralName(tokens_[size_t(t_)].name))
-                return fail(
-                    QStringLiteral("<%1> stands inside the properties").arg(tokens_[size_t(t_)].name));
-            ++t_;
+    // Compares the text from pos on with what a copy writes there, and moves pos past it.
+    bool written(qsizetype& pos, QStringView expected) {
+        if (all_.mid(pos, expected.size()) == expected) {
+            pos += expected.size();
+            return true;
         }
-        last = t_;
-        return expect(true, closeName, false);
+        const QString line = lineText(all_, pos + 1);
+        const QString copy = lineText(expected, expected.startsWith(kClipCrLf) ? 2 : 0);
+        if (line == copy) return fail(notLaidOut(pos + 1));
+        return fail(QStringLiteral("line %1 reads \"%2\" where a copy writes \"%3\"")
+                        .arg(lineOf(all_, pos + 1))
+                        .arg(line, copy));
+    }
+
+    // Notes the first place where the text is laid out or spelled otherwise than a copy writes it,
+    // and reads on: the text is refused for it once its elements, values and links have passed, so
+    // that a value out of range or a broken link is named as such.
+    // The message is made only for the first (finding a line's number reads the text up to it).
+    template <class Message>
+    bool note(Message message) {
+        if (copyFault.isEmpty()) copyFault = message();
+        return true;
+    }
+
+    bool blank(qsizetype from, qsizetype to) const {
+        const QStringView gap = all_.mid(from, to - from);
+        return std::all_of(gap.begin(), gap.end(), isXmlSpace);
+    }
+
+    // The property elements between from and to are those the copy writes of the record: every row
+    // in its order (a row that texts of older copies lack may be left out), each value as the copy
+    // spells it, one line each at the depth below the props element at depth.
+    template <class Record>
+    bool laidOutAsCopy(const std::vector<ClipRow<Record>>& rows, const Record& record,
+                       const Properties& props, const std::vector<Token>& block, qsizetype from, qsizetype to,
+                       int depth) {
+        size_t k = 0;
+        for (const ClipRow<Record>& row : rows) {
+            if (row.optional && !props.has(row.tag)) continue;
+            const ClipValue value = mCLIP_RowValue(row, record);
+            const qsizetype at = k < block.size() ? block[k].begin : to;
+            if (!blank(k == 0 ? from : block[k - 1].end, at))
+                return fail(QStringLiteral("text stands outside the elements"));
+            if (k + 1 >= block.size() || block[k].name != row.tag)
+                return fail(QStringLiteral("line %1 reads \"%2\" where a copy writes \"%3\"")
+                                .arg(lineOf(all_, at))
+                                .arg(lineText(all_, at), mCLIP_PropertyLine(u"", row.tag, value).trimmed()));
+            if (all_.mid(block[k].end, block[k + 1].begin - block[k].end) != mCLIP_ValueText(value))
+                note([&] {
+                    return QStringLiteral("line %1 (%2) does not spell its value as a copy does")
+                        .arg(lineOf(all_, at))
+                        .arg(lineText(all_, at));
+                });
+            k += 2;
+        }
+        const qsizetype last = k < block.size() ? block[k].begin : to;
+        if (!blank(k == 0 ? from : block[k - 1].end, last))
+            return fail(QStringLiteral("text stands outside the elements"));
+        if (k < block.size())
+            return fail(QStringLiteral("line %1 reads \"%2\", which a copy does not write there")
+                            .arg(lineOf(all_, last))
+                            .arg(lineText(all_, last)));
+        if (!copyFault.isEmpty()) return true;
+        // Tags and values are the copy's: what is left to compare is the line breaks and the
+        // indentation, piece by piece, up to the first that differs.
+        qsizetype pos = from;
+        const auto piece = [&](QStringView expected) {
+            if (all_.mid(pos, expected.size()) != expected) return false;
+            pos += expected.size();
+            return true;
+        };
+        const QString indent = tabs(depth + 1);
+        bool same = piece(kClipCrLf);
+        for (const ClipRow<Record>& row : rows) {
+            if (!same) break;
+            if (row.optional && !props.has(row.tag)) continue;
+            same = piece(indent) && piece(mCLIP_PropertyLine(u"", row.tag, mCLIP_RowValue(row, record)));
+        }
+        if (same && piece(tabs(depth)) && pos == to) return true;
+        return note([&] { return notLaidOut(pos); });
+    }
+
+    bool readHeader() {
+        std::vector<Token> block;
+        qsizetype from = 0, to = 0;
+        if (!readProperties(u"header", 2, block, from, to)) return false;
+        const Properties header(text_, block);
+        formKey = header.value(u"key306", error).value_or(QString());
+        const std::optional<QString> stamp = header.value(u"cvr_id", error);
+        if (!error.isEmpty() || !pairsMatch(block)) return false;
+        const std::optional<int64_t> value = stamp ? mCLIP_ReadNumber(*stamp) : std::nullopt;
+        qsizetype pos = from;
+        return written(pos, kClipCrLf) &&
+               written(pos, mCLIP_PropertyLine(tabs(2), u"cvr_id", value.value_or(0))) &&
+               written(pos, mCLIP_PropertyLine(tabs(2), u"key306", formKey)) && written(pos, tabs(1)) &&
+               (pos == to || fail(QStringLiteral("the header is not as a copy writes it")));
     }
 
     bool readBody() {
-        if (!expect(false, u"body") || !expect(false, u"header")) return false;
-        int first = 0, last = 0;
-        if (!readProperties(u"header", first, last)) return false;
-        const Properties header(text_, tokens_, first, last);
-        formKey = header.value(u"key306", error).value_or(QString());
-        if (!error.isEmpty()) return false;
-        if (!expect(false, u"definition")) return false;
-        if (at(false, u"group") || at(false, u"field")) {
-            if (!readElement(-1, 0)) return false;
-        } else {
+        if (!expect(false, u"body", 0) || !expect(false, u"header", 1) || !readHeader()) return false;
+        if (!expect(false, u"definition", 1)) return false;
+        if (!at(false, u"group") && !at(false, u"field"))
             return fail(QStringLiteral("the definition holds no group and no field"));
-        }
-        if (!expect(true, u"definition") || !expect(true, u"body")) return false;
-        if (t_ != int(tokens_.size()) || !gapIsBlank(t_)) return fail(QStringLiteral("text follows </body>"));
+        if (!readElement(-1, 0, 2)) return false;
+        if (!expect(true, u"definition", 1) || !expect(true, u"body", 0)) return false;
+        // The copy ends with </body>, without a line break.
+        if (current_ || previousEnd_ != text_.size()) return fail(QStringLiteral("text follows </body>"));
         return true;
     }
 
-    bool readElement(int parent, int nesting) {
+    // The properties of the element just opened, read into its record and checked line by line.
+    bool readElementProperties(int index, int depth) {
+        Staged& staged = elements[size_t(index)];
+        const QStringView propsName = staged.group ? QStringView(u"groupprops") : QStringView(u"fieldprops");
+        const size_t rows = staged.group ? gCLIP_GroupRows().size() : gCLIP_FieldRows().size();
+        std::vector<Token> block;
+        qsizetype from = 0, to = 0;
+        if (!readProperties(propsName, rows, block, from, to)) return false;
+        const Properties props(text_, block);
+        if (staged.group ? !readRows(props, gCLIP_GroupRows(), staged.g, error)
+                         : !readRows(props, gCLIP_FieldRows(), staged.f, error))
+            return fail(error);
+        if (!pairsMatch(block)) return false;
+        return staged.group ? laidOutAsCopy(gCLIP_GroupRows(), staged.g, props, block, from, to, depth + 1)
+                            : laidOutAsCopy(gCLIP_FieldRows(), staged.f, props, block, from, to, depth + 1);
+    }
+
+    bool readElement(int parent, int nesting, int depth) {
         if (nesting > kMaxNesting) return fail(QStringLiteral("the elements nest too deeply"));
         const bool group = at(false, u"group");
         const QStringView name = group ? QStringView(u"group") : QStringView(u"field");
         const QStringView propsName = group ? QStringView(u"groupprops") : QStringView(u"fieldprops");
-        if (!expect(false, name) || !expect(false, propsName)) return false;
+        if (!expect(false, name, depth) || !expect(false, propsName, depth + 1)) return false;
+        // No form holds more: the rest of such a text is not read.
+        int& count = group ? groups_ : fields_;
+        if (++count > (group ? kMaxGroupSlots : kMaxFieldSlots - 1))
+            return fail(QStringLiteral("the text holds more %1s than a form can").arg(name));
         const int index = int(elements.size());
         elements.emplace_back();
         elements.back().group = group;
         elements.back().parent = parent;
         if (parent >= 0) elements[size_t(parent)].children.push_back(index);
-        int first = 0, last = 0;
-        if (!readProperties(propsName, first, last)) return false;
-        const Properties props(text_, tokens_, first, last);
-        Staged& staged = elements[size_t(index)];
-        if (group ? !readRows(props, gCLIP_GroupRows(), staged.g, error)
-                  : !readRows(props, gCLIP_FieldRows(), staged.f, error))
-            return fail(error);
+        if (!readElementProperties(index, depth)) return false;
         if (group) {
+            Staged& staged = elements[size_t(index)];
             const int above = parent >= 0 ? elements[size_t(parent)].groupDepth : -1;
             staged.groupDepth = staged.g.bVirtualGroup ? std::max(above, 0) : above + 1;
         }
         while (true) {
             if (at(true, name)) break;
             if (at(false, u"field") || (group && at(false, u"group"))) {
-                if (!readElement(index, nesting + 1)) return false;
+                if (!readElement(index, nesting + 1, depth + 1)) return false;
                 continue;
             }
             return fail(QStringLiteral("</%1> is missing where it belongs").arg(name));
         }
-        return expect(true, name);
+        return expect(true, name, depth);
     }
 
     bool checkLinks() {
@@ -377,8 +567,11 @@ class StructureReader {
     }
 
     const QString& text_;
-    std::vector<Token> tokens_;
-    int t_ = 0;
+    const QStringView all_;
+    std::optional<Token> current_;  // none at the end of the text
+    qsizetype previousEnd_ = 0;     // where the tag taken last ends
+    int groups_ = 0;
+    int fields_ = 0;
 };
 
 // The records of the text last read, before they are given their places in the form.
@@ -500,6 +693,32 @@ bool fitsTheForm(const std::vector<Staged>& elements, QString& why) {
     return true;
 }
 
+// The texts of a record as the load reads them back: the server keeps them in fixed-width columns,
+// and the load drops the blanks that end a text.
+template <class Record>
+void takeTextsAsLoaded(Record& record) {
+    for (const RecordMember<Record>& m : gCALV_Members<Record>()) {
+        if (!m.isStored()) continue;
+        std::visit(
+            [&](auto member) {
+                if constexpr (std::is_same_v<std::remove_cvref_t<decltype(record.*member)>, QString>) {
+                    QString& text = record.*member;
+                    qsizetype length = text.size();
+                    while (length > 0 && text.at(length - 1) == QLatin1Char(' ')) --length;
+                    text.truncate(length);
+                }
+            },
+            m.pointer);
+    }
+}
+
+// The look-up finds a field by its first eight characters (the table) and what follows the ninth
+// (the column): a shorter name names no table column, and is no table field without asking.
+bool mayNameTableColumn(const QString& name) {
+    constexpr qsizetype kTableNameLength = 8;
+    return !name.mid(kTableNameLength + 1).trimmed().isEmpty();
+}
+
 void readGroupRecord(const Staged& s) {
     const int32_t index = s.g.Grpi + mlGroupBase;
     if (msFirstPastedKind.isEmpty()) {
@@ -514,6 +733,7 @@ void readGroupRecord(const Staged& s) {
     // The group's own number (from 1 in the text) becomes its slot's.
     shiftIds(gCLIP_GroupRows(), s.g, g);
     g.lAlignmentGroupId = int16_t(s.g.lAlignmentGroupId < 0 ? -index : s.g.lAlignmentGroupId > 0 ? index : 0);
+    takeTextsAsLoaded(g);
     if (!mbSamePackage) g.sLabelCode.clear();
     g.sFrameDesc.clear();
     g.sTabDesc.clear();
@@ -539,6 +759,7 @@ int32_t readFieldRecord(const Staged& s, int32_t& freeFrom) {
     f.lFieldId = int16_t(i);
     shiftIds(gCLIP_FieldRows(), s.f, f);
     gCALV_TakeValuesAsLoaded(f);
+    takeTextsAsLoaded(f);
     f.sNodeKey.clear();
     if (!f.sInpRefExpr.isEmpty() || !f.sDefaultValue.isEmpty()) f.bChanged302 = true;
     if (!mbSamePackage) {
@@ -548,7 +769,13 @@ int32_t readFieldRecord(const Staged& s, int32_t& freeFrom) {
     }
     if (!mbSameForm) f.bDocuAvailable = f.bDocuChecked = false;
     gaFieldOrder.push_back(FieldOrderEntry{f.nOmod, i, 0});
-    if (!f.sDomainCode.isEmpty()) gCALV_iRefreshDomainIndex(i, f.sDomainPackage + f.sDomainCode);
+    // Whether the field is a table field, and then its domain, come from the table its name names,
+    // as at every load (the store keeps no domain of a table field): the look-up after the records
+    // are made decides, whatever the text says.
+    f.bIsTableField = false;
+    f.bTableFieldChecked = !mayNameTableColumn(f.sFieldName);
+    f.nDomainIndex = 0;
+    if (!f.sDomainPackage.isEmpty()) gCALV_iRefreshDomainIndex(i, f.sDomainPackage + f.sDomainCode);
     return i;
 }
 
@@ -559,14 +786,26 @@ struct RecordsBefore {
     std::vector<FieldDefinition> fields = gaFields;
     std::vector<FieldOrderEntry> order = gaFieldOrder;
     int16_t fieldCount = giNrOfFields;
+    std::vector<DomainDefinition> domains = gaDomains;
+    int16_t domainCount = giNrOfDomains;
+    int16_t domainBound = giDomainsUBound;
 
     void restore() {
         gaGroups = std::move(groups);
         gaFields = std::move(fields);
         gaFieldOrder = std::move(order);
         giNrOfFields = fieldCount;
+        gaDomains = std::move(domains);
+        giNrOfDomains = domainCount;
+        giDomainsUBound = domainBound;
     }
 };
+
+// The opening of every copy: a text that begins so but is too long for one is offered all the
+// same, unread, so that the paste can say why it is refused rather than Paste doing nothing.
+bool beginsAsACopy(const QString& text) {
+    return text.startsWith(kClipProlog + kClipCrLf + mCLIP_OpenTag(u"body") + kClipCrLf);
+}
 
 }  // namespace
 
@@ -590,28 +829,49 @@ int32_t mCLIP_ShiftFieldId(int32_t v) {
 
 bool gCLIP_IsPasteAvailable() {
     const QString text = platform::clipboard().text();
-    return text.size() <= kMaxTextLength && mCLIP_CheckValueMatches(text);
+    if (text.size() > kClipMaxTextLength) return beginsAsACopy(text);
+    return mCLIP_CheckValueMatches(text);
 }
 
 bool mCLIP_ParseClipboardText(const QString& text, QString& why) {
     maStaged.clear();
     msStagedFormKey.clear();
-    if (text.size() > kMaxTextLength || !mCLIP_CheckValueMatches(text)) {
+    if (text.size() > kClipMaxTextLength) {
+        why = QStringLiteral("the text has %L1 characters, more than the copy of any form (%L2)")
+                  .arg(text.size())
+                  .arg(kClipMaxTextLength);
+        return false;
+    }
+    if (!mCLIP_CheckValueMatches(text)) {
         why = QStringLiteral("its check value does not match");
         return false;
     }
+    why = characterFault(text);
+    if (!why.isEmpty()) return false;
     StructureReader reader(text);
     if (!reader.read()) {
         why = reader.error;
         return false;
     }
-    for (const Staged& staged : reader.elements)
-        if (staged.group
-                ? !valuesFit(gCLIP_GroupRows(), staged.g,
-                             QStringLiteral("the group \"%1\"").arg(staged.g.sLabelCode.trimmed()), why)
-                : !valuesFit(gCLIP_FieldRows(), staged.f,
-                             QStringLiteral("the field \"%1\"").arg(staged.f.sFieldName.trimmed()), why))
+    for (const Staged& staged : reader.elements) {
+        if (staged.group) {
+            if (!valuesFit(gCLIP_GroupRows(), staged.g,
+                           QStringLiteral("the group \"%1\"").arg(staged.g.sLabelCode.trimmed()), why))
+                return false;
+            continue;
+        }
+        // The domain is checked as the field's own: only the look-up after the paste tells whether
+        // the field is a table field, whose domain the table gives.
+        FieldDefinition own = staged.f;
+        own.bIsTableField = false;
+        if (!valuesFit(gCLIP_FieldRows(), own,
+                       QStringLiteral("the field \"%1\"").arg(own.sFieldName.trimmed()), why))
             return false;
+    }
+    if (!reader.copyFault.isEmpty()) {
+        why = reader.copyFault;
+        return false;
+    }
     maStaged = std::move(reader.elements);
     msStagedFormKey = reader.formKey;
     return true;
@@ -658,6 +918,14 @@ bool gCLIP_PasteStructure(ClipboardPasteTarget& target) {
     }
 
     RecordsBefore before;
+    // Takes back every record the paste made, then says why; the links, the field order and the
+    // virtual groups follow the tree as it stood before.
+    const auto takeBack = [&before](const QString& reason) {
+        before.restore();
+        gPTR_RebuildPointers();
+        reject(reason);
+        return false;
+    };
     const int32_t groups =
         int32_t(std::count_if(elements.begin(), elements.end(), [](const Staged& s) { return s.group; }));
     const int32_t fields = int32_t(elements.size()) - groups;
@@ -668,11 +936,29 @@ bool gCLIP_PasteStructure(ClipboardPasteTarget& target) {
     if (freeNow < fields + kFieldSpareSlots) gGLOB_AddFreeFieldSlots(fields + kFieldSpareSlots - freeNow);
     int32_t freeFrom = 1;
     std::vector<int32_t> pastedFields;
+    std::vector<bool> claimsTable;
     for (const Staged& s : elements) {
-        if (s.group)
+        if (s.group) {
             readGroupRecord(s);
-        else
-            pastedFields.push_back(readFieldRecord(s, freeFrom));
+            continue;
+        }
+        pastedFields.push_back(readFieldRecord(s, freeFrom));
+        claimsTable.push_back(s.f.bIsTableField);
+    }
+    // A table field takes its domain from its table, as at every load. A field the text calls a
+    // table field whose name names no column the server knows would be stored with its domain and
+    // opened again with none: it is refused.
+    if (std::any_of(pastedFields.begin(), pastedFields.end(),
+                    [](int32_t f) { return !gaFields[size_t(f)].bTableFieldChecked; }))
+        gCALV_FillTableFieldData();
+    for (size_t k = 0; k < pastedFields.size(); ++k) {
+        const FieldDefinition& field = gaFields[size_t(pastedFields[k])];
+        if (!claimsTable[k] || field.bIsTableField) continue;
+        const QString name = field.sFieldName.trimmed();
+        return takeBack(
+            name.isEmpty()
+                ? QStringLiteral("a table field has no field name")
+                : QStringLiteral("the table field \"%1\" names no table column the server knows").arg(name));
     }
     // A pasted field names a domain the server knows: the load would warn of any other at every
     // opening. What a field links to its domain comes from the domain, as at every load, before the
@@ -680,14 +966,11 @@ bool gCLIP_PasteStructure(ClipboardPasteTarget& target) {
     gCALV_FillDomainsQuietly();
     for (const int32_t f : pastedFields) {
         const FieldDefinition& field = gaFields[size_t(f)];
-        if (field.sDomainCode.isEmpty() || !gCALV_bIsUnknownDomain(field.nDomainIndex)) continue;
+        if (field.sDomainPackage.isEmpty() || !gCALV_bIsUnknownDomain(field.nDomainIndex)) continue;
         const QString why =
             QStringLiteral("field \"%1\" names the domain \"%2\", which the server does not know")
                 .arg(field.sFieldName.trimmed(), (field.sDomainPackage + field.sDomainCode).trimmed());
-        before.restore();
-        gPTR_RebuildPointers();
-        reject(why);
-        return false;
+        return takeBack(why);
     }
     for (const int32_t f : pastedFields) gDD_SyncFieldWithDomain(f);
 
@@ -699,11 +982,7 @@ bool gCLIP_PasteStructure(ClipboardPasteTarget& target) {
         const QString top = groupPaste ? gaGroups[size_t(mlFirstPastedIndex)].sNodeKey
                                        : gaFields[size_t(mlFirstPastedIndex)].sNodeKey;
         if (!top.isEmpty()) target.mRemovePastedNodes(top);
-        before.restore();
-        // The links, the field order and the virtual groups follow the tree as it stood before.
-        gPTR_RebuildPointers();
-        reject(why);
-        return false;
+        return takeBack(why);
     }
     gCALV_FillEnumSets();
     gCALV_FillGroupLabels();

@@ -132,6 +132,10 @@ QString mCLIP_NumberText(int64_t value) {
 }
 
 QString mCLIP_PropertyElement(QStringView tag, const ClipValue& value) {
+    return mCLIP_PropertyLine(msIndent, tag, value);
+}
+
+QString mCLIP_ValueText(const ClipValue& value) {
     QString text;
     if (const bool* b = std::get_if<bool>(&value)) {
         text = *b ? QStringLiteral("True") : QStringLiteral("False");
@@ -141,9 +145,14 @@ QString mCLIP_PropertyElement(QStringView tag, const ClipValue& value) {
         text = *s;
         mCLIP_EscapeXml(text);
     }
+    return text;
+}
+
+QString mCLIP_PropertyLine(QStringView indent, QStringView tag, const ClipValue& value) {
+    const QString text = mCLIP_ValueText(value);
     QString line;
-    line.reserve(msIndent.size() + 2 * tag.size() + text.size() + 7);
-    line += msIndent;
+    line.reserve(indent.size() + 2 * tag.size() + text.size() + 7);
+    line += indent;
     line += QLatin1Char('<');
     line += tag;
     line += QLatin1Char('>');
@@ -230,15 +239,28 @@ std::optional<int64_t> mCLIP_ReadNumber(QStringView text) {
 // ---- Check value ---------------------------------------------------------------------------------------
 
 std::optional<int64_t> mCLIP_ExpectedCheckValue(const QString& text) {
-    const std::optional<QString> definition = mCLIP_GetElementText(text, u"definition");
-    if (!definition || definition->isEmpty()) return std::nullopt;
-    return int64_t(definition->size()) * kClipCheckMultiplier;
+    const QString open = mCLIP_OpenTag(u"definition");
+    const qsizetype o = text.indexOf(open);
+    const qsizetype c = text.indexOf(mCLIP_CloseTag(u"definition"));
+    if (o < 0 || c < o + open.size()) return std::nullopt;
+    const QStringView content = QStringView(text).mid(o + open.size(), c - o - open.size());
+    if (content.isEmpty()) return std::nullopt;
+    // The unescaped length, counted without making the unescaped copy: the unescape turns each
+    // entity into one character, and no entity can overlap another or be made by the unescape.
+    qsizetype length = content.size();
+    if (content.contains(QLatin1Char('&')))
+        for (const Entity& e : kEntities) length -= content.count(e.escaped) * (e.escaped.size() - 1);
+    return int64_t(length) * kClipCheckMultiplier;
 }
 
 bool mCLIP_CheckValueMatches(const QString& text) {
-    const std::optional<QString> stamp = mCLIP_GetElementText(text, u"cvr_id");
-    if (!stamp || stamp->isEmpty()) return false;
-    const std::optional<int64_t> value = mCLIP_ReadNumber(*stamp);
+    const QString open = mCLIP_OpenTag(u"cvr_id");
+    const qsizetype o = text.indexOf(open);
+    const qsizetype c = text.indexOf(mCLIP_CloseTag(u"cvr_id"));
+    // Eleven characters hold every 32-bit number with its sign or blank.
+    if (o < 0 || c < o + open.size() || c - o - open.size() > 11) return false;
+    const std::optional<int64_t> value =
+        mCLIP_ReadNumber(QStringView(text).mid(o + open.size(), c - o - open.size()));
     if (!value || !std::in_range<int32_t>(*value)) return false;
     const std::optional<int64_t> expected = mCLIP_ExpectedCheckValue(text);
     return expected && *expected == *value;

@@ -9,6 +9,7 @@
 #include <QStringView>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -53,6 +54,23 @@ void mCLIP_ChangeIndent(bool bDeeper);
 using ClipValue = std::variant<std::monostate, bool, int64_t, QString>;
 // One property line at the current depth, CR LF included.
 QString mCLIP_PropertyElement(QStringView tag, const ClipValue& value);
+// A value as a property line spells it, escaped.
+QString mCLIP_ValueText(const ClipValue& value);
+// One property line after the given indentation, CR LF included.
+QString mCLIP_PropertyLine(QStringView indent, QStringView tag, const ClipValue& value);
+// The value a row carries of a record, its ids as the record holds them.
+template <class Record>
+ClipValue mCLIP_RowValue(const ClipRow<Record>& row, const Record& record) {
+    return std::visit(
+        [&](auto member) -> ClipValue {
+            using T = std::remove_cvref_t<decltype(record.*member)>;
+            if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, QString>)
+                return record.*member;
+            else
+                return int64_t(record.*member);
+        },
+        row.member);
+}
 // A whole number as the text writes it: one blank before a number that is not negative.
 QString mCLIP_NumberText(int64_t value);
 

@@ -172,17 +172,42 @@ TEST_F(PasteTest, AReusedGroupSlotStartsLikeANewGroup) {
     EXPECT_FALSE(g(12).bRichView);
 }
 
-TEST_F(PasteTest, OnlyTrueReadsAsTrueAndAMisplacedStringReadsEmpty) {
-    QString text = exampleText();
-    text.replace("<bshowgroupbox>True</bshowgroupbox>", "<bshowgroupbox>true</bshowgroupbox>");
-    text.replace("<slabeldescso>Customer</slabeldescso>", "</slabeldescso>Customer<slabeldescso>");
-    text.replace("<bdefault>False</bdefault>", "");
-    setClipboardText(cliptest::restamped(text));
-    buildTargetForm();
-    ASSERT_TRUE(gCLIP_PasteStructure(target));
-    EXPECT_FALSE(g(12).bShowGroupBox);
-    EXPECT_TRUE(f(75).sLabelDescSO.isEmpty());
-    EXPECT_FALSE(f(75).bDefault);
+// A value spelled otherwise than a copy spells it, a string closed before it opens, a line left out
+// or closed by another name: the text is not as a copy writes it and is refused whole.
+TEST_F(PasteTest, LinesNotAsACopyWritesThemAreRefused) {
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"<bshowgroupbox>True</bshowgroupbox>", "<bshowgroupbox>true</bshowgroupbox>",
+         "line 20 (<bshowgroupbox>true</bshowgroupbox>) does not spell its value as a copy does"},
+        {"<igroupwidth> 1</igroupwidth>", "<igroupwidth>1</igroupwidth>",
+         "(<igroupwidth>1</igroupwidth>) does not spell"},
+        {"<ielement> 1</ielement>", "<ielement> 01</ielement>", "(<ielement> 01</ielement>) does not spell"},
+        {"<slabeldescso>Customer</slabeldescso>", "<slabeldescso>Cust&#111;mer</slabeldescso>",
+         "(<slabeldescso>Cust&#111;mer</slabeldescso>) does not spell"},
+        {"<slabeldescso>Customer</slabeldescso>", "</slabeldescso>Customer<slabeldescso>",
+         "</slabeldescso> closes no element"},
+        {"<slabeldescso>Customer</slabeldescso>", "<slabeldescso>Customer</slabeldescmo>",
+         "<slabeldescso> ends with </slabeldescmo>"},
+        {"\t\t\t\t\t<bdefault>False</bdefault>\r\n", "",
+         "where a copy writes \"<bdefault>False</bdefault>\""},
+        {"\t\t\t\t\t<bdefault>False</bdefault>\r\n\t\t\t\t\t<smessage></smessage>\r\n",
+         "\t\t\t\t\t<smessage></smessage>\r\n\t\t\t\t\t<bdefault>False</bdefault>\r\n",
+         "reads \"<smessage></smessage>\" where a copy writes \"<bdefault>False</bdefault>\""},
+        {"\t\t\t\t\t<nomod>", "    \t<nomod>", "is not laid out as a copy writes it"},
+        {"<definition>\r\n", "<definition>\n", "is not laid out as a copy writes it"},
+        {"<?xml version=\"1.0\"?>\r\n", "", "it does not begin with the line <?xml version=\"1.0\"?>"},
+        {"</body>", "</body>\r\n", "text follows </body>"},
+    };
+    const QString text = exampleText();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        ASSERT_TRUE(text.contains(c.from)) << c.from;
+        expectRefused(cliptest::restamped(QString(text).replace(c.from, c.to)), c.message);
+    }
 }
 
 // Texts that are not as the copy writes them: each is refused with one message that names the

@@ -85,14 +85,15 @@ class DemoSession {
         }
         DesignTree& tree = window_->tree();
         tree.setSelected(tree.find(QStringLiteral("g_0")));
-        const QStringList before = dump::designTree(tree);
+        const QStringList before = dump::designTree(tree) + records();
         platform_.clipboard->setText(text);
         clearShown();
         press(Qt::Key_V);
         const QStringList refusals = dialogs_->shown + messages;
-        if (tree.count() == before.size()) {
+        if (tree.count() + records().size() == before.size()) {
             if (refusals.size() != 1) fault("a refused paste shows not exactly one box", refusals);
-            if (gbModified || dump::designTree(tree) != before) fault("a refused paste changed the form");
+            if (gbModified || dump::designTree(tree) + records() != before)
+                fault("a refused paste changed the form");
             return;
         }
         changed_ = true;
@@ -119,6 +120,19 @@ class DemoSession {
     QStringList messages;
 
   private:
+    // What the records hold beside the tree: the slots in use, the field order and the domains.
+    static QStringList records() {
+        int groups = 0, fields = 0;
+        for (const GroupDefinition& g : gaGroups) groups += g.Grpi != -1;
+        for (const FieldDefinition& f : gaFields) fields += f.lFieldId > 0;
+        return {QStringLiteral("groups %1 fields %2 order %3 last %4 domains %5")
+                    .arg(groups)
+                    .arg(fields)
+                    .arg(gaFieldOrder.size())
+                    .arg(giNrOfFields)
+                    .arg(giNrOfDomains)};
+    }
+
     void open() {
         gZINT_ResetState();
         gCVR_ResetWindowState();
