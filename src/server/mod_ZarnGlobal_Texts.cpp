@@ -48,6 +48,10 @@ QString messageText(const QString& code) {
     return text;
 }
 
+// The last label look-up was a call that failed (its box, which says why, has been shown): the label
+// may well exist, and is not reported as missing.
+bool gbLabelCallFailed = false;
+
 QString labelText(const QString& code) {
     QString text;
     int16_t length = 60;
@@ -55,6 +59,7 @@ QString labelText(const QString& code) {
     const qsizetype codeWidth = gCALV_lDictFieldLength(QStringLiteral("qxlmd422"), QStringLiteral("clab"));
     const qint32 found = gEXT_GetLabel(QStringLiteral("qx"), fixedtext::fit(code, codeWidth), gsUserLanguage,
                                        text, length, height, 1, 11);
+    gbLabelCallFailed = found == kLabelCallFailed;
     return found == 0 ? text : QString();
 }
 
@@ -100,8 +105,14 @@ QString gZGLOB_GetText(const QString& code, int16_t kind) {
 QString gZGLOB_GetLabel(const QString& code) {
     // The first caption of a run in a new language tells the user why start-up takes a while.
     if (code == kFileMenuLabel && cachedText(code).isEmpty()) gGLOB_ShowMessage(4, 3, -1);
+    gbLabelCallFailed = false;
     const QString text = gZGLOB_GetText(code, textkind::Label);
     if (!text.isEmpty()) return text;
+    if (gbLabelCallFailed) {
+        gGLOB_WriteLog(QStringLiteral("Label ") + code +
+                       QStringLiteral(" not read: the server's call failed"));
+        return code;
+    }
     if (!gbLabelMissingShown) {
         gGLOB_ShowMessage(3, 1, 48, code);
         gbLabelMissingShown = true;

@@ -12,6 +12,7 @@
 #include "e2e/program_run.h"
 #include "editor/DesignTreeModel.h"
 #include "editor/demo_fixture.h"
+#include "engine/Store.h"
 
 namespace {
 
@@ -75,6 +76,33 @@ TEST_P(TwoEditorsChange, ASaveOverAFormAnotherEditorStoredSinceIsRefusedAndStore
     EXPECT_EQ(db.rows("SELECT stmp FROM zzstm001 WHERE cpac = 'tc' AND cfrm = '1100m0001'"),
               QList<QStringList>{{"1"}})
         << "stamped once, by the other editor's store";
+}
+
+// A save that the database cannot take says why, keeps the edits in the window, and the save after the
+// cause is mended stores them.
+TEST_F(TwoEditorsTest, ASaveTheDatabaseCannotTakeSaysWhyAndTheNextSaveStores) {
+    const QStringList before = e2e::storedDesign(db);
+    devserver::Store& server = factory->last->engine()->state().store;
+    // A database file the server may only read (root writes every file: the connection is made so).
+    server.execScript("PRAGMA query_only = 1");
+    click(nodeWithText("tcdem001.dsca"));
+    press(Qt::Key_Down, Qt::AltModifier);
+    dialogs()
+        .expectBoxContaining(
+            "Form tcdem1100m0001 was not saved: the server's database file is read-only.\r\n"
+            "Nothing was stored, and your changes are still in this window. Make the file "
+            "writable, then save again.",
+            platform::Ok)
+        .expectBoxContaining("The form could not be saved; nothing was stored.", platform::Ok);
+    press(Qt::Key_S, Qt::ControlModifier);
+    dialogs().verifyAllShown();
+    EXPECT_TRUE(gbModified);
+    EXPECT_EQ(e2e::storedDesign(db), before);
+
+    server.execScript("PRAGMA query_only = 0");
+    press(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(gbModified);
+    EXPECT_NE(e2e::storedDesign(db), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, TwoEditorsChange,
