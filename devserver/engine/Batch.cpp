@@ -26,6 +26,10 @@ namespace {
 
 constexpr int kHeaderWidth = 10;  // kind, two lengths and the object set
 
+// A row that a rule of its table refused: answered as kBatchRowRefused, but never taken for a stamp
+// that moved.
+constexpr qint32 kRowRefusedByRule = -kBatchRowRefused;
+
 // --- Reading --------------------------------------------------------------------------------
 
 class PairReader {
@@ -237,10 +241,12 @@ class TableWriter {
                     return kBatchApplied;
             }
         } catch (const StoreError& e) {
-            // A second row with one key is the batch's own doing; any other failure is the database's
-            // and is answered for what it is by the caller.
+            // A second row with one key is the batch's own doing, and a rule of the table (a trigger)
+            // refuses the row as such; any other failure is the database's and is answered for what it
+            // is by the caller.
             if (e.code == SQLITE_CONSTRAINT_PRIMARYKEY || e.code == SQLITE_CONSTRAINT_UNIQUE)
                 return kBatchRowRefused;
+            if (e.code == SQLITE_CONSTRAINT_TRIGGER) return kRowRefusedByRule;
             if (storeFailureOf(e) == StoreFailure::Constraint) return kBatchValueRefused;
             throw;
         }
@@ -396,6 +402,7 @@ qint32 applyRecords(ServerState& server, const QList<BatchRecord>& records) {
         if (table == server.queries.objectSets.constEnd()) return kBatchUnknownSet;
         const qint32 answer = server.batchWriters->writerFor(*table).apply(record);
         if (answer == kBatchApplied) continue;
+        if (answer == kRowRefusedByRule) return kBatchRowRefused;
         const bool staleStamp =
             *table == kFormStampTable && (answer == kBatchRowMissing || answer == kBatchRowRefused);
         return staleStamp ? kBatchFormStoredElsewhere : answer;

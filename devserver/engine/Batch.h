@@ -47,7 +47,7 @@ enum BatchAnswer : qint32 {
     kBatchUnknownSet = 2,           // an object set that is not open
     kBatchBadColumn = 3,            // a column the table lacks, a value of the wrong kind or too wide
     kBatchRowMissing = 4,           // an update of a row that does not exist
-    kBatchRowRefused = 5,           // the table refused the row (a second row with one key)
+    kBatchRowRefused = 5,           // the table refused the row (a second row with one key, a trigger)
     kBatchBadFlag = 6,              // a flag other than 0 and 1
     kBatchPartialKey = 7,           // an update or delete whose key leaves out a column of the primary key
     kBatchFormStoredElsewhere = 8,  // the form's stamp is not the one the batch expects (kFormStampTable)
@@ -58,7 +58,7 @@ enum BatchAnswer : qint32 {
     kBatchNoSpace = 11,           // the disk or the database is full
     kBatchLocked = 12,            // another program held the database locked for longer than the wait
     kBatchTableLacksColumn = 13,  // the table lacks a column the dictionary lists, or the table is missing
-    kBatchValueRefused = 14,      // a check of the table refused a value
+    kBatchValueRefused = 14,      // a check of the table refused a value (CHECK, NOT NULL)
     kBatchStoreFailed = 15,       // any other failure of the database
 };
 

@@ -99,14 +99,13 @@ std::optional<bool> knownCapability() {
     return c.session == gZINT_SessionNumber() ? c.kept : std::nullopt;
 }
 
+// The log and standard error are told when the server answers; the start-up puts the notice in the
+// status bar once the form is open, where no progress text replaces it.
 void rememberCapability(bool kept) {
     stampCapability() = {gZINT_SessionNumber(), kept};
     if (kept) return;
-    const QString notice = QStringLiteral(
-        "The server keeps no form stamps: a store of this form by a second editor is not guarded against.");
-    gGLOB_WriteLog(notice);
-    std::fprintf(stderr, "calvoro: %s\n", qUtf8Printable(notice));
-    platform::dialogs().setStatusText(1, notice);
+    gGLOB_WriteLog(gEXT_NoStampsNotice());
+    std::fprintf(stderr, "calvoro: %s\n", qUtf8Printable(gEXT_NoStampsNotice()));
 }
 
 FormStampAnswer stampOfReturnValue() {
@@ -196,4 +195,9 @@ FormStampAnswer gEXT_GetFormStamp() {
 
 bool gEXT_ServerKeepsFormStamps() {
     return knownCapability().value_or(true);
+}
+
+QString gEXT_NoStampsNotice() {
+    return QStringLiteral(
+        "The server keeps no form stamps: a store of this form by a second editor is not guarded against.");
 }

@@ -60,6 +60,8 @@ FormStampAnswer gEXT_GetFormStamp();
 // Whether the server of this session keeps form stamps, as the first gEXT_GetFormStamp found; True
 // before it was asked.
 bool gEXT_ServerKeepsFormStamps();
+// What the user is told, once, of a server that keeps no stamps.
+QString gEXT_NoStampsNotice();
 
 // The server error number of a function the server does not have.
 constexpr qint32 kServerUnknownFunction = 9003;

@@ -7,6 +7,7 @@
 #include "engine/Journal.h"
 #include "engine/Libraries.h"
 #include "engine/ServerErrors.h"
+#include "server/mod_External_Hulm.h"
 
 namespace {
 
@@ -102,10 +103,7 @@ TEST_F(OneState, WithoutStampsTheLoadAndTheStoreSendWhatTheySentBeforeStamps) {
     EXPECT_EQ(plain.state().journal.entries().first().zarnError, devserver::kErrorUnknownFunction);
     EXPECT_EQ(plainLoad.mid(1), without(stampedLoad, "get.form.stamp"));
     EXPECT_TRUE(dialogs().shown.isEmpty()) << "no box: the answer no is no failure";
-    EXPECT_EQ(dialogs().statusTexts.count(
-                  "The server keeps no form stamps: a store of this form by a second editor is not "
-                  "guarded against."),
-              1);
+    EXPECT_FALSE(gEXT_ServerKeepsFormStamps());
 
     moveFieldSix();
     plain.state().journal.reset();
@@ -125,11 +123,11 @@ TEST_F(OneState, WithoutStampsTheLoadAndTheStoreSendWhatTheySentBeforeStamps) {
     ASSERT_EQ(batches.size(), 1);
     EXPECT_FALSE(batches[0].contains("stmp")) << batches[0].toStdString();
     EXPECT_TRUE(batches[0].contains("\"\"xpos\"\", 44")) << batches[0].toStdString();
-    EXPECT_EQ(without(plainStore, "get.form.stamp"), plainStore) << "asked once a session";
 
+    plain.state().journal.reset();
     load();
     EXPECT_EQ(gaFields[6].iFieldXPos, 44);
-    EXPECT_EQ(dialogs().statusTexts.filter("keeps no form stamps").size(), 1) << "said once";
+    EXPECT_TRUE(callsTo(plain, "get.form.stamp").isEmpty()) << "asked once a session";
 }
 
 // ---- A load raced by another editor's store ------------------------------------------------------------

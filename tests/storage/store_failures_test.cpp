@@ -46,6 +46,11 @@ class StoreFailures : public DesignFixture {
     // SQL of another program on the database.
     void elsewhere(const QString& sql) const { db.exec(sql); }
     qint64 serverValue(const QString& sql) { return server->state().store.selectValue(sql)->toLongLong(); }
+    // The form opened again, with its edit: it takes the stamp the server holds now.
+    void reload() {
+        load();
+        edit();
+    }
 
   protected:
     // The stored design and stamps, read on a connection of the test's own.
@@ -173,15 +178,20 @@ INSTANTIATE_TEST_SUITE_P(
         // A design table that lacks a column which the server's dictionary lists.
         Cause{"MissingColumn", [](StoreFailures& t) { t.elsewhere("ALTER TABLE qxlmd301 DROP COLUMN xpos"); },
               nullptr, "the server's database lacks a table or column that the server uses"},
-        // A rule of the database refuses the row.
+        // A check of a column refuses the value: the stamp's, which the store moves on from 99.
         Cause{"ValueRefused",
               [](StoreFailures& t) {
                   t.elsewhere(
-                      "CREATE TRIGGER refuse BEFORE UPDATE ON qxlmd301 BEGIN "
-                      "SELECT RAISE(ABORT, 'no change here'); END");
+                      "DROP TABLE zzstm001;"
+                      "CREATE TABLE zzstm001 (cpac TEXT NOT NULL, cmod TEXT NOT NULL, cfrm TEXT NOT NULL,"
+                      " clan TEXT NOT NULL, vers TEXT NOT NULL, rele TEXT NOT NULL, cust TEXT NOT NULL,"
+                      " stmp INTEGER NOT NULL CHECK (stmp < 100),"
+                      " PRIMARY KEY (clan, cpac, vers, rele, cust, cmod, cfrm, stmp),"
+                      " UNIQUE (clan, cpac, vers, rele, cust, cmod, cfrm)) STRICT;"
+                      "INSERT INTO zzstm001 VALUES ('tc', 'dem', '1100m0001', '2', '7.0', 'b', 'dev', 99)");
+                  t.reload();
               },
-              [](StoreFailures& t) { t.elsewhere("DROP TRIGGER refuse"); },
-              "a check of the server's database refused a value"}),
+              nullptr, "a check of the server's database refused a value"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Root writes in a read-only folder: the folder is made immutable instead, where the file system can.
