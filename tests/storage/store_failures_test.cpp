@@ -267,3 +267,24 @@ INSTANTIATE_TEST_SUITE_P(Stamps, FormStamps,
                          ::testing::Values(qint64(2147483647), qint64(2147483648), qint64(1) << 53));
 
 }  // namespace
+
+namespace {
+
+// A design table that lacks a column the dictionary lists fails the load in a box of a few words that
+// names the cause, never the call's whole text.
+class LoadOfADamagedTable : public DesignFixture {};
+
+TEST_F(LoadOfADamagedTable, ATableLackingAColumnIsToldInAFewWords) {
+    connectInProcess();
+    db.exec("ALTER TABLE qxlmd301 DROP COLUMN xpos");
+    dialogs().expectBoxContaining(
+        "The server could not carry out am_query_fetch: the server's database lacks a table or column",
+        platform::Ok);
+    load();
+    dialogs().verifyAllShown();
+    EXPECT_TRUE(gbDefinitionsIncomplete);
+    for (const fake::ShownBox& box : dialogs().shown)
+        EXPECT_LT(box.prompt.size(), 320) << box.prompt.toStdString();
+}
+
+}  // namespace
