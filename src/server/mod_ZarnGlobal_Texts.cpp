@@ -7,6 +7,7 @@
 #include "core/mod_Registry.h"
 #include "core/mod_ZarnInterface_Quoting.h"
 #include "server/mod_Calvoro_Dictionary.h"
+#include "server/mod_External_Hulm_Failures.h"
 #include "server/mod_External_Texts.h"
 #include "server/mod_ZarnGlobal_Layouts.h"
 #include "server/mod_ZarnGlobal_RecordBuffer.h"
@@ -48,10 +49,6 @@ QString messageText(const QString& code) {
     return text;
 }
 
-// The last label look-up was a call that failed (its box, which says why, has been shown): the label
-// may well exist, and is not reported as missing.
-bool gbLabelCallFailed = false;
-
 QString labelText(const QString& code) {
     QString text;
     int16_t length = 60;
@@ -59,7 +56,6 @@ QString labelText(const QString& code) {
     const qsizetype codeWidth = gCALV_lDictFieldLength(QStringLiteral("qxlmd422"), QStringLiteral("clab"));
     const qint32 found = gEXT_GetLabel(QStringLiteral("qx"), fixedtext::fit(code, codeWidth), gsUserLanguage,
                                        text, length, height, 1, 11);
-    gbLabelCallFailed = found == kLabelCallFailed;
     return found == 0 ? text : QString();
 }
 
@@ -105,10 +101,11 @@ QString gZGLOB_GetText(const QString& code, int16_t kind) {
 QString gZGLOB_GetLabel(const QString& code) {
     // The first caption of a run in a new language tells the user why start-up takes a while.
     if (code == kFileMenuLabel && cachedText(code).isEmpty()) gGLOB_ShowMessage(4, 3, -1);
-    gbLabelCallFailed = false;
+    gEXT_TakeDatabaseFailure();
     const QString text = gZGLOB_GetText(code, textkind::Label);
     if (!text.isEmpty()) return text;
-    if (gbLabelCallFailed) {
+    // A look-up that the server's database failed (its box said why) is no missing label.
+    if (gEXT_TakeDatabaseFailure()) {
         gGLOB_WriteLog(QStringLiteral("Label ") + code +
                        QStringLiteral(" not read: the server's call failed"));
         return code;
