@@ -1,4 +1,4 @@
-// calvoro-devserver --db FILE [--create-demo] [--headless] [--test] | --help
+// calvoro-devserver --db FILE [--create-demo] [--headless] [--test] [--no-stamps] | --help
 //
 // The stand-in application server. It reads request frames on standard input and writes reply
 // frames on standard output (platform/AutomationWire.h); diagnostics go to standard error.
@@ -24,7 +24,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: calvoro-devserver --db FILE [--create-demo] [--headless] [--test]\n"
+    "usage: calvoro-devserver --db FILE [--create-demo] [--headless] [--test] [--no-stamps]\n"
     "       calvoro-devserver --help\n"
     "\n"
     "The stand-in application server of the Calvoro editor: it answers the editor's calls on standard\n"
@@ -34,6 +34,8 @@ const char kUsage[] =
     "  --create-demo   create FILE from the demo seed and exit (an existing file is never overwritten)\n"
     "  --headless      show no window: sessions answer from their script, or as cancelled\n"
     "  --test          allow the control library that tests use\n"
+    "  --no-stamps     keep no form stamps, as an application server without them (get.form.stamp is\n"
+    "                  then an unknown function)\n"
     "  --help          print this text and exit\n"
     "\n"
     "A display is needed only to show session windows; without one, sessions answer as under\n"
@@ -57,6 +59,7 @@ struct Options {
     bool createDemo = false;
     bool headless = false;
     bool test = false;
+    bool noStamps = false;
     bool help = false;
 };
 
@@ -70,9 +73,10 @@ std::optional<Options> parseArguments(const QStringList& arguments, QString& err
                                         QStringLiteral("Create FILE and exit."));
     const QCommandLineOption headless(QStringLiteral("headless"), QStringLiteral("Show no window."));
     const QCommandLineOption test(QStringLiteral("test"), QStringLiteral("Allow the control library."));
+    const QCommandLineOption noStamps(QStringLiteral("no-stamps"), QStringLiteral("Keep no form stamps."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Print the usage."));
-    parser.addOptions({db, createDemo, headless, test, help});
+    parser.addOptions({db, createDemo, headless, test, noStamps, help});
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return std::nullopt;
@@ -92,6 +96,7 @@ std::optional<Options> parseArguments(const QStringList& arguments, QString& err
     options.createDemo = parser.isSet(createDemo);
     options.headless = parser.isSet(headless);
     options.test = parser.isSet(test);
+    options.noStamps = parser.isSet(noStamps);
     return options;
 }
 
@@ -137,12 +142,15 @@ int run(int argc, char** argv) {
                     QStringLiteral("the database file %1 does not exist; make the demo database with "
                                    "scripts/demo, or with calvoro-devserver --create-demo --db %1")
                         .arg(options->file));
-    // Refused at the start, with the reason, rather than at the first call that needs a table.
-    devserver::checkDatabase(options->file);
+    // Refused at the start, with the reason, rather than at the first call that needs a table; a
+    // database of an older schema is upgraded in place.
+    devserver::checkDatabase(options->file, QStringLiteral(":/seed"), !options->noStamps);
     if (!windows && !options->headless)
         fail(devserver::kExitOk,
              QStringLiteral("no display: sessions answer as cancelled, without a window"));
-    return serve(options->file, devserver::ServerOptions{.testMode = options->test, .headless = !windows},
+    return serve(options->file,
+                 devserver::ServerOptions{
+                     .testMode = options->test, .headless = !windows, .keepsStamps = !options->noStamps},
                  framesOut);
 }
 

@@ -3,8 +3,11 @@
 #include <sqlite3.h>
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -12,6 +15,7 @@
 
 #include "engine/Functions.h"
 #include "engine/Libraries.h"
+#include "engine/ServerErrors.h"
 #include "engine/ServerSettings.h"
 #include "engine/ServerState.h"
 #include "engine/Store.h"
@@ -21,6 +25,10 @@ namespace devserver {
 namespace {
 
 constexpr int kHeaderWidth = 10;  // kind, two lengths and the object set
+
+// A row that a rule of its table refused: answered as kBatchRowRefused, but never taken for a stamp
+// that moved.
+constexpr qint32 kRowRefusedByRule = -kBatchRowRefused;
 
 // --- Reading --------------------------------------------------------------------------------
 
@@ -203,6 +211,7 @@ class TableWriter {
             QStringLiteral("SELECT column_name, width, multibyte FROM zz_dict_column WHERE layout = ?1"));
         widths.bind(1, table);
         while (widths.step()) {
+            mCatalogued.insert(widths.text(0));
             const auto it = mIndex.constFind(widths.text(0));
             if (it != mIndex.constEnd())
                 mColumns[size_t(*it)].width = int(widths.integer(1) * (widths.integer(2) ? lengthFactor : 1));
@@ -212,7 +221,8 @@ class TableWriter {
     qint32 apply(const BatchRecord& record) {
         std::vector<int> keyColumns;
         std::vector<int> valueColumns;
-        if (!resolve(record.key, keyColumns) || !resolve(record.values, valueColumns)) return kBatchBadColumn;
+        if (const qint32 answer = resolve(record.key, keyColumns)) return answer;
+        if (const qint32 answer = resolve(record.values, valueColumns)) return answer;
         if (record.operation != BatchOperation::Insert && !namesWholeKey(keyColumns)) return kBatchPartialKey;
         try {
             switch (record.operation) {
@@ -230,8 +240,15 @@ class TableWriter {
                     run(record.operation, {}, {}, record.key, keyColumns);
                     return kBatchApplied;
             }
-        } catch (const StoreError&) {
-            return kBatchRowRefused;
+        } catch (const StoreError& e) {
+            // A second row with one key is the batch's own doing, and a rule of the table (a trigger)
+            // refuses the row as such; any other failure is the database's and is answered for what it
+            // is by the caller.
+            if (e.code == SQLITE_CONSTRAINT_PRIMARYKEY || e.code == SQLITE_CONSTRAINT_UNIQUE)
+                return kBatchRowRefused;
+            if (e.code == SQLITE_CONSTRAINT_TRIGGER) return kRowRefusedByRule;
+            if (storeFailureOf(e) == StoreFailure::Constraint) return kBatchValueRefused;
+            throw;
         }
         return kBatchMalformed;
     }
@@ -246,23 +263,26 @@ class TableWriter {
     using StatementKey = std::tuple<BatchOperation, std::vector<int>, std::vector<int>>;
 
     // Each pair's column, checked by index: a column the table has, named once, holding a value of its
-    // kind that fits its width.
-    bool resolve(const QList<BatchPair>& pairs, std::vector<int>& indexes) const {
+    // kind that fits its width. A column that the server's dictionary lists but the table lacks is the
+    // database's fault, not the batch's: it is answered as such.
+    qint32 resolve(const QList<BatchPair>& pairs, std::vector<int>& indexes) const {
         indexes.clear();
         std::vector<bool> seen(mColumns.size(), false);
         for (const BatchPair& pair : pairs) {
             const auto it = mIndex.constFind(pair.name);
-            if (it == mIndex.constEnd() || seen[size_t(*it)]) return false;
+            if (it == mIndex.constEnd())
+                return mCatalogued.contains(pair.name) ? kBatchTableLacksColumn : kBatchBadColumn;
+            if (seen[size_t(*it)]) return kBatchBadColumn;
             seen[size_t(*it)] = true;
             const Column& column = mColumns[size_t(*it)];
             const bool isNumber = std::holds_alternative<qint64>(pair.value);
-            if (isNumber != column.isNumber) return false;
+            if (isNumber != column.isNumber) return kBatchBadColumn;
             const qsizetype written = isNumber ? QString::number(std::get<qint64>(pair.value)).size()
                                                : bound(pair.value).toString().size();
-            if (column.width > 0 && written > column.width) return false;
+            if (column.width > 0 && written > column.width) return kBatchBadColumn;
             indexes.push_back(*it);
         }
-        return true;
+        return kBatchApplied;
     }
 
     // A record that begins with its key sets each key column to the value it is found by: such a
@@ -349,6 +369,7 @@ class TableWriter {
     QString mTable;
     std::vector<Column> mColumns;
     QHash<QString, int> mIndex;
+    QSet<QString> mCatalogued;  // the table's columns as the dictionary lists them
     int mKeyColumns = 0;
     std::map<StatementKey, std::unique_ptr<Statement>> mStatements;
 };
@@ -381,6 +402,7 @@ qint32 applyRecords(ServerState& server, const QList<BatchRecord>& records) {
         if (table == server.queries.objectSets.constEnd()) return kBatchUnknownSet;
         const qint32 answer = server.batchWriters->writerFor(*table).apply(record);
         if (answer == kBatchApplied) continue;
+        if (answer == kRowRefusedByRule) return kBatchRowRefused;
         const bool staleStamp =
             *table == kFormStampTable && (answer == kBatchRowMissing || answer == kBatchRowRefused);
         return staleStamp ? kBatchFormStoredElsewhere : answer;
@@ -450,21 +472,85 @@ bool Transaction::isOpen() const {
     return mStore.inWriteTransaction();
 }
 
+namespace {
+
+// Takes back what the send wrote. SQLite may have rolled back the whole transaction by itself after
+// a failure (a full disk, for one); there is no save point left then.
+void rollbackSend(Store& store) {
+    try {
+        store.execScript(QStringLiteral("ROLLBACK TO hulm_send; RELEASE hulm_send"));
+    } catch (const StoreError&) {
+    }
+}
+
+qint32 applySend(ServerState& server, const QList<BatchRecord>& records) {
+    server.store.execScript(QStringLiteral("SAVEPOINT hulm_send"));
+    qint32 answer = kBatchApplied;
+    try {
+        answer = applyRecords(server, records);
+    } catch (const StoreError&) {
+        rollbackSend(server.store);
+        throw;
+    }
+    if (answer != kBatchApplied) {
+        rollbackSend(server.store);
+        return answer;
+    }
+    server.store.execScript(QStringLiteral("RELEASE hulm_send"));
+    return kBatchApplied;
+}
+
+}  // namespace
+
+namespace {
+
+// Each cause of a failed database with its batch answer and its server error number.
+struct FailureNumbers {
+    StoreFailure failure;
+    qint32 batchAnswer;
+    qint32 serverError;
+};
+constexpr FailureNumbers kFailureNumbers[] = {
+    {StoreFailure::ReadOnlyFile, kBatchReadOnlyFile, kErrorStoreReadOnlyFile},
+    {StoreFailure::ReadOnlyFolder, kBatchReadOnlyFolder, kErrorStoreReadOnlyFolder},
+    {StoreFailure::NoSpace, kBatchNoSpace, kErrorStoreNoSpace},
+    {StoreFailure::Locked, kBatchLocked, kErrorStoreLocked},
+    {StoreFailure::MissingTableOrColumn, kBatchTableLacksColumn, kErrorStore},
+    {StoreFailure::Constraint, kBatchValueRefused, kErrorStoreValueRefused},
+    {StoreFailure::Other, kBatchStoreFailed, kErrorStoreFailed},
+};
+
+const FailureNumbers& numbersOf(StoreFailure failure) {
+    for (const FailureNumbers& numbers : kFailureNumbers)
+        if (numbers.failure == failure) return numbers;
+    return kFailureNumbers[std::size(kFailureNumbers) - 1];
+}
+
+}  // namespace
+
+qint32 batchAnswerOf(StoreFailure failure) {
+    return numbersOf(failure).batchAnswer;
+}
+
+qint32 serverErrorOf(StoreFailure failure) {
+    return numbersOf(failure).serverError;
+}
+
 qint32 applyBatch(ServerState& server, const QString& batch, bool commit) {
     Transaction& transaction = server.transaction;
     QString prefix = transaction.keyPrefix;
     const BatchParse parsed = parseBatch(batch, prefix);
     if (!parsed.records) return kBatchMalformed;
-    transaction.join();
-    server.store.execScript(QStringLiteral("SAVEPOINT hulm_send"));
-    const qint32 answer = applyRecords(server, *parsed.records);
-    if (answer != kBatchApplied) {
-        server.store.execScript(QStringLiteral("ROLLBACK TO hulm_send; RELEASE hulm_send"));
-        return answer;
+    try {
+        transaction.join();
+        const qint32 answer = applySend(server, *parsed.records);
+        if (answer != kBatchApplied) return answer;
+        transaction.keyPrefix = prefix;
+        if (commit) transaction.commit();
+    } catch (const StoreError& e) {
+        std::fprintf(stderr, "calvoro-devserver: a batch was not applied: %s\n", qUtf8Printable(e.text));
+        return batchAnswerOf(storeFailureOf(e));
     }
-    server.store.execScript(QStringLiteral("RELEASE hulm_send"));
-    transaction.keyPrefix = prefix;
-    if (commit) transaction.commit();
     return kBatchApplied;
 }
 
@@ -484,6 +570,10 @@ void executeHulmSet(CallContext& call) {
 // get.form.stamp(cpac, cmod, cfrm, clan, vers, rele, cust): the stamp of the form as stored now, 0 for
 // a form that no batch has stored yet.
 void getFormStamp(CallContext& call) {
+    if (!call.server().options.keepsStamps) {
+        call.fail(kErrorUnknownFunction);
+        return;
+    }
     QVariantList key;
     for (int position = 1; position <= 7; ++position) key << bound(call.text(position));
     const auto stamp = call.server().store.selectValue(

@@ -4,13 +4,14 @@
 #include <optional>
 #include <variant>
 
+#include "engine/Store.h"
+
 // The mutation batch of execute.hulm.set, as the server receives it (one level of quoting already
 // removed): records back to back, each a kind letter, two three-digit lengths, a three-digit object set
 // and its payload. The lengths count the characters received. "f" sets the key prefix of the open
 // transaction, which the upper-case kinds put in front of their payload.
 namespace devserver {
 
-class Store;
 struct ServerState;
 
 enum class BatchOperation { Insert, Update, Delete };
@@ -46,11 +47,24 @@ enum BatchAnswer : qint32 {
     kBatchUnknownSet = 2,           // an object set that is not open
     kBatchBadColumn = 3,            // a column the table lacks, a value of the wrong kind or too wide
     kBatchRowMissing = 4,           // an update of a row that does not exist
-    kBatchRowRefused = 5,           // the table refused the row (a second row with one key)
+    kBatchRowRefused = 5,           // the table refused the row (a second row with one key, a trigger)
     kBatchBadFlag = 6,              // a flag other than 0 and 1
     kBatchPartialKey = 7,           // an update or delete whose key leaves out a column of the primary key
     kBatchFormStoredElsewhere = 8,  // the form's stamp is not the one the batch expects (kFormStampTable)
+    // The database could not take the batch; nothing of it is stored, and the editor can store the same
+    // batch again once the cause is mended.
+    kBatchReadOnlyFile = 9,       // the database file cannot be written
+    kBatchReadOnlyFolder = 10,    // the folder of the database file cannot be written (its journal)
+    kBatchNoSpace = 11,           // the disk or the database is full
+    kBatchLocked = 12,            // another program held the database locked for longer than the wait
+    kBatchTableLacksColumn = 13,  // the table lacks a column the dictionary lists, or the table is missing
+    kBatchValueRefused = 14,      // a check of the table refused a value (CHECK, NOT NULL)
+    kBatchStoreFailed = 15,       // any other failure of the database
 };
+
+// The answer of a batch that the database failed, and the server error number of any other call.
+qint32 batchAnswerOf(StoreFailure failure);
+qint32 serverErrorOf(StoreFailure failure);
 
 // One row per stored form: its stamp, which every store of the form moves on by one. An editor learns
 // the stamp with the form (get.form.stamp) and puts a record of this table first in the batch that

@@ -50,6 +50,7 @@ void runInCall(Store& store, Work&& work) {
 
 Engine::Engine(const QString& databaseFile, const ServerOptions& options)
     : mStore(std::make_unique<Store>(databaseFile)), mState(*mStore, options) {
+    upgradeAndReport(*mStore);
     registerServerLibraries(mRegistry);
     registerControlLibrary(mRegistry);
 }
@@ -109,7 +110,8 @@ CallOutcome Engine::dispatch(const QString& library, const QString& callText, co
         runInCall(*mStore, [&] { spec->handler(context); });
     } catch (const StoreError& e) {
         reportHandlerFailure(callText, e.what());
-        return failed(kErrorStore, callText);
+        // The server's own checks of what it reads carry no SQLite code: their cause is in its report.
+        return failed(e.code == 0 ? kErrorStoreFailed : serverErrorOf(storeFailureOf(e)), callText);
     } catch (const std::exception& e) {
         reportHandlerFailure(callText, e.what());
         return failed(kErrorInternal, callText);

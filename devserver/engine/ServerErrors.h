@@ -13,11 +13,19 @@ constexpr qint32 kErrorArgumentCount = 9004;    // the function takes another nu
 constexpr qint32 kErrorArgumentKind = 9005;     // a text where a number belongs, or the reverse
 constexpr qint32 kErrorControlRefused = 9006;   // the control library outside a test run
 constexpr qint32 kErrorControlArgument = 9007;  // a control call with a value it cannot use
-constexpr qint32 kErrorStore = 9010;            // the database failed under a handler
-constexpr qint32 kErrorInternal = 9011;         // a handler failed in a way it did not foresee
-constexpr qint32 kErrorSetRequest = 9020;       // a set request that is not a whole number of records
-constexpr qint32 kErrorSessionAnswer = 9022;    // a scripted answer the session cannot carry out
-constexpr qint32 kErrorSessionTable = 9021;     // a session on a table or column the server does not know
+// The database failed under a handler, each cause with its own number so that the editor can tell
+// the user what to mend: 9010 is a table or column the database lacks.
+constexpr qint32 kErrorStore = 9010;
+constexpr qint32 kErrorStoreReadOnlyFile = 9012;    // the database file cannot be written
+constexpr qint32 kErrorStoreReadOnlyFolder = 9013;  // its folder cannot be written (the journal)
+constexpr qint32 kErrorStoreNoSpace = 9014;         // the disk or the database is full
+constexpr qint32 kErrorStoreLocked = 9015;          // another program held the database locked too long
+constexpr qint32 kErrorStoreValueRefused = 9016;    // a check of a table refused a value
+constexpr qint32 kErrorStoreFailed = 9017;          // another failure, told on standard error
+constexpr qint32 kErrorInternal = 9011;             // a handler failed in a way it did not foresee
+constexpr qint32 kErrorSetRequest = 9020;           // a set request that is not a whole number of records
+constexpr qint32 kErrorSessionAnswer = 9022;        // a scripted answer the session cannot carry out
+constexpr qint32 kErrorSessionTable = 9021;         // a session on a table or column the server does not know
 
 // Numbers of the transport ({"ok":false,"error":n}), as the automation layer numbered them.
 constexpr qint32 kRequestInvalidArgument = 5;  // a request field is missing or of the wrong type

@@ -18,6 +18,8 @@ struct ServerOptions {
     bool testMode = false;  // the control library answers only in a test run, and calls are journaled
     bool headless = true;   // sessions answer from their script instead of showing windows
     qint64 journalCapBytes = Journal::kDefaultCapBytes;
+    // False stands for an application server that keeps no form stamps: it has no get.form.stamp.
+    bool keepsStamps = true;
 };
 
 // Everything the handlers of the server functions reach beyond their own arguments. The query

@@ -7,14 +7,13 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/SafeFile.h"
 
 namespace devserver {
 
 namespace {
-
-constexpr int kBusyTimeoutMs = 5000;
 
 QString sqliteMessage(sqlite3* db) {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
@@ -42,7 +41,47 @@ void runSeed(const QString& path, const QString& seedDir, const QStringList& nam
             throw StoreError(QStringLiteral("%1: %2").arg(name, e.text));
         }
     }
+    store.execScript(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
     store.execScript(QStringLiteral("COMMIT"));
+}
+
+// The statement of the seed's schema that creates one table, as the seed writes it.
+QString seedCreateTable(const QString& seedDir, const QString& table) {
+    const QRegularExpression create(QStringLiteral("CREATE\\s+TABLE\\s+%1\\s*\\([^;]*;").arg(table));
+    for (const QString& name : seedFiles(seedDir)) {
+        const QRegularExpressionMatch match = create.match(readSeedFile(QDir(seedDir).filePath(name)));
+        if (match.hasMatch()) return match.captured(0);
+    }
+    throw StoreError(QStringLiteral("the seed in %1 does not create the table %2").arg(seedDir, table));
+}
+
+// The stand-in's own table of form stamps (kFormStampTable of the batch engine).
+const QString kStampTable = QStringLiteral("zzstm001");
+
+// One step of the upgrade: from the version before it to its own, adding what the database lacks.
+struct SchemaStep {
+    int version;
+    QString (*apply)(Store& store, const QString& seedDir);  // what it did, or nothing
+};
+
+// Version 1: the stamps of the stored forms, which guard a form against a second editor's store.
+QString addFormStamps(Store& store, const QString& seedDir) {
+    if (store.hasTable(kStampTable)) return {};
+    store.execScript(seedCreateTable(seedDir, kStampTable));
+    return QStringLiteral("added the table of form stamps (%1)").arg(kStampTable);
+}
+
+constexpr SchemaStep kSchemaSteps[] = {{1, addFormStamps}};
+static_assert(kSchemaSteps[std::size(kSchemaSteps) - 1].version == kSchemaVersion);
+
+int schemaVersion(Store& store) {
+    return int(store.selectValue(QStringLiteral("PRAGMA user_version")).value_or(0).toLongLong());
+}
+
+void reportUpgrade(const QString& path, const QStringList& done) {
+    if (done.isEmpty()) return;
+    std::fprintf(stderr, "calvoro-devserver: upgraded the database %s to schema version %d: %s\n",
+                 qUtf8Printable(path), kSchemaVersion, qUtf8Printable(done.join(QStringLiteral("; "))));
 }
 
 // Every SQLite database file begins with these 16 bytes.
@@ -63,7 +102,61 @@ QStringList seedTables(const QString& seedDir) {
 
 }  // namespace
 
-void checkDatabase(const QString& path, const QString& seedDir) {
+QStringList upgradeSchema(Store& store, const QString& seedDir) {
+    const int found = schemaVersion(store);
+    if (found > kSchemaVersion)
+        throw StoreError(
+            QStringLiteral("the database %1 has schema version %2, which a newer server made; this server "
+                           "knows versions up to %3")
+                .arg(store.path())
+                .arg(found)
+                .arg(kSchemaVersion));
+    QStringList done;
+    for (const SchemaStep& step : kSchemaSteps) {
+        if (step.version <= found) continue;
+        store.execScript(QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            const QString what = step.apply(store, seedDir);
+            store.execScript(QStringLiteral("PRAGMA user_version = %1").arg(step.version));
+            store.execScript(QStringLiteral("COMMIT"));
+            done << (what.isEmpty() ? QStringLiteral("it had what version %1 adds").arg(step.version) : what);
+        } catch (const StoreError&) {
+            if (store.inTransaction()) sqlite3_exec(store.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+    return done;
+}
+
+void upgradeAndReport(Store& store) {
+    reportUpgrade(store.path(), upgradeSchema(store));
+}
+
+StoreFailure storeFailureOf(const StoreError& error) {
+    switch (error.code & 0xff) {
+        case SQLITE_READONLY:
+            // Without write access to the folder SQLite cannot make the journal beside the database.
+            return error.code == SQLITE_READONLY_DIRECTORY ? StoreFailure::ReadOnlyFolder
+                                                           : StoreFailure::ReadOnlyFile;
+        case SQLITE_CANTOPEN:
+            return StoreFailure::ReadOnlyFolder;
+        case SQLITE_FULL:
+            return StoreFailure::NoSpace;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return StoreFailure::Locked;
+        case SQLITE_CONSTRAINT:
+            return StoreFailure::Constraint;
+        default:
+            break;
+    }
+    // SQLite tells a table or column it does not find only in its message.
+    for (const char* missing : {"no such table", "no such column", "has no column named"})
+        if (error.text.contains(QLatin1String(missing))) return StoreFailure::MissingTableOrColumn;
+    return StoreFailure::Other;
+}
+
+void checkDatabase(const QString& path, const QString& seedDir, bool keepsStamps) {
     const QFileInfo info(path);
     if (!info.exists()) throw StoreError(QStringLiteral("the database file %1 does not exist").arg(path));
     if (!info.isFile()) throw StoreError(QStringLiteral("the database %1 is not a file").arg(path));
@@ -76,8 +169,9 @@ void checkDatabase(const QString& path, const QString& seedDir) {
         throw StoreError(QStringLiteral("the file %1 is not an SQLite database").arg(path));
     file.close();
     Store store(path);
+    reportUpgrade(path, upgradeSchema(store, seedDir));
     for (const QString& table : seedTables(seedDir))
-        if (!store.hasTable(table))
+        if (!store.hasTable(table) && (keepsStamps || table != kStampTable))
             throw StoreError(QStringLiteral("the database %1 lacks the table %2").arg(path, table));
 }
 
@@ -111,7 +205,7 @@ void Store::execScript(const QString& sql) {
     if (sqlite3_exec(mDb, sql.toUtf8().constData(), nullptr, nullptr, &message) == SQLITE_OK) return;
     const QString why = message ? QString::fromUtf8(message) : lastError();
     sqlite3_free(message);
-    throw StoreError(why);
+    throw StoreError(why, sqlite3_extended_errcode(mDb));
 }
 
 int Store::exec(const QString& sql, const QVariantList& values) {
@@ -246,7 +340,8 @@ void Store::finalizeIdleStatements() {
 }
 
 void Statement::raise(const QString& what) const {
-    throw StoreError(QStringLiteral("%1: %2").arg(what, mStore.lastError()));
+    throw StoreError(QStringLiteral("%1: %2").arg(what, mStore.lastError()),
+                     sqlite3_extended_errcode(mStore.handle()));
 }
 
 Statement& Statement::bind(int position, const QVariant& value) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <optional>
 #include <stdexcept>
@@ -13,9 +14,29 @@ struct sqlite3_stmt;
 namespace devserver {
 
 struct StoreError : std::runtime_error {
-    explicit StoreError(const QString& message) : std::runtime_error(message.toStdString()), text(message) {}
+    explicit StoreError(const QString& message, int sqliteCode = 0)
+        : std::runtime_error(message.toStdString()), text(message), code(sqliteCode) {}
     QString text;
+    int code = 0;  // SQLite's extended result code; 0 for a failure of the server's own checks
 };
+
+// What a failed statement ran into, as far as a user can mend it: the database file or its folder
+// cannot be written, the disk is full, another program held the database locked for longer than the
+// wait, the database lacks a table or column the server uses, a check of a table refused a value, or
+// anything else.
+enum class StoreFailure {
+    ReadOnlyFile,
+    ReadOnlyFolder,
+    NoSpace,
+    Locked,
+    MissingTableOrColumn,
+    Constraint,
+    Other
+};
+StoreFailure storeFailureOf(const StoreError& error);
+
+// How long a statement waits for another program's lock on the database before it fails as locked.
+constexpr int kBusyTimeoutMs = 5000;
 
 class Store {
   public:
@@ -107,10 +128,24 @@ class Statement {
     sqlite3_stmt* mStmt = nullptr;
 };
 
+// The version of the server's schema, kept in the database as PRAGMA user_version: 0 before the
+// server kept form stamps, 1 with the table of form stamps.
+constexpr int kSchemaVersion = 1;
+
+// Brings a database of an older schema version up to kSchemaVersion in place: each step adds what is
+// missing in one transaction of its own and keeps every row. Returns what it did, one line a step
+// (nothing for a database that is up to date). Refuses, with StoreError, a database of a newer version.
+QStringList upgradeSchema(Store& store, const QString& seedDir = QStringLiteral(":/seed"));
+// Upgrades the database of store and writes what that did once to standard error.
+void upgradeAndReport(Store& store);
+
 // Refuses, with the reason, a database that the server cannot serve: a missing or empty file, a file
-// that is not an SQLite database, or one that lacks a table that the seed of seedDir creates. Only
-// reads the file. Throws StoreError.
-void checkDatabase(const QString& path, const QString& seedDir = QStringLiteral(":/seed"));
+// that is not an SQLite database, one of a newer schema version, or one that lacks a table that the
+// seed of seedDir creates (but the table of stamps for a server that keeps none). A database of an
+// older schema version is upgraded in place first, and what that did is written once to standard
+// error. Throws StoreError.
+void checkDatabase(const QString& path, const QString& seedDir = QStringLiteral(":/seed"),
+                   bool keepsStamps = true);
 
 // Creates a new database at path from the *.sql files of seedDir, run in file-name order inside one
 // transaction. Refuses an existing path; on any failure nothing is left at path. Throws StoreError.

@@ -482,6 +482,7 @@ void frm_Calvoro::Form_Load() {
     }
     mChooseHelpFile();
     gGLOB_ShowMessage(4, 1, -1);
+    if (!gEXT_ServerKeepsFormStamps()) platform::dialogs().setStatusText(1, gEXT_NoStampsNotice());
     platform::dialogs().setMousePointer(0);
     startingUp_ = false;
     const double seconds = double(platform::tickCount() - startTicks_) / 1000.0;

@@ -1,14 +1,157 @@
 #include "server/mod_External.h"
+#include "server/mod_External_Hulm_Failures.h"
 
 #include <QStringList>
 #include <QVariant>
-#include <limits>
+#include <algorithm>
+#include <cstdio>
+#include <utility>
 
 #include "core/FixedText.h"
+#include "core/mod_Global_Log.h"
 #include "core/mod_Global_State.h"
 #include "core/mod_ZarnInterface_Quoting.h"
 #include "platform/Services.h"
 #include "server/mod_ZarnInterface.h"
+
+namespace {
+
+const QString kTitle = QStringLiteral("Calvoro");
+
+// Batch answers of a database that could not take the batch.
+constexpr int kFirstDatabaseAnswer = 9;
+constexpr DatabaseFailure kAnswerFailures[] = {
+    DatabaseFailure::ReadOnlyFile, DatabaseFailure::ReadOnlyFolder,       DatabaseFailure::NoSpace,
+    DatabaseFailure::Locked,       DatabaseFailure::MissingTableOrColumn, DatabaseFailure::ValueRefused,
+    DatabaseFailure::Other,
+};
+
+// Server error numbers of a database that failed under a call.
+constexpr qint32 kErrorMissingTableOrColumn = 9010;
+constexpr qint32 kFirstDatabaseError = 9012;
+constexpr DatabaseFailure kErrorFailures[] = {
+    DatabaseFailure::ReadOnlyFile, DatabaseFailure::ReadOnlyFolder, DatabaseFailure::NoSpace,
+    DatabaseFailure::Locked,       DatabaseFailure::ValueRefused,   DatabaseFailure::Other,
+};
+
+struct FailureText {
+    const char* cause;
+    const char* remedy;
+};
+
+FailureText textOf(DatabaseFailure failure) {
+    switch (failure) {
+        case DatabaseFailure::ReadOnlyFile:
+            return {"the server's database file is read-only", "Make the file writable"};
+        case DatabaseFailure::ReadOnlyFolder:
+            return {"the server cannot write in the folder of its database file, where it keeps its journal",
+                    "Make the folder writable"};
+        case DatabaseFailure::NoSpace:
+            return {"the disk of the server's database is full", "Free some space"};
+        case DatabaseFailure::Locked:
+            return {"another program held the server's database locked for longer than the server waits",
+                    "Wait until that program is done"};
+        case DatabaseFailure::MissingTableOrColumn:
+            return {"the server's database lacks a table or column that the server uses",
+                    "Bring the database up to date with the server"};
+        case DatabaseFailure::ValueRefused:
+            return {"a check of the server's database refused a value (the server's messages name it)",
+                    "Correct the value"};
+        case DatabaseFailure::Other:
+            break;
+    }
+    return {"the server's database failed (the server's messages tell why)", "Mend the cause"};
+}
+
+// A call text can hold a whole batch or fetch buffer: a box names the function only.
+QString callName(const QString& callText) {
+    constexpr qsizetype kLongestName = 40;
+    const qsizetype open = callText.indexOf(QLatin1Char('('));
+    return callText.left(std::min(open < 0 ? callText.size() : open, kLongestName));
+}
+
+QString formName() {
+    return gsPackage + gsModule + gsFormCode;
+}
+
+// A failed store says what failed, that nothing was stored and that the edits are kept, so that the
+// user mends the cause and saves again instead of throwing the edits away.
+void showStoreFailure(DatabaseFailure failure) {
+    const FailureText text = textOf(failure);
+    platform::dialogs().messageBox(QStringLiteral("Form ") + formName() + QStringLiteral(" was not saved: ") +
+                                       QLatin1String(text.cause) +
+                                       QStringLiteral(".\r\nNothing was stored, and your changes are still "
+                                                      "in this window. ") +
+                                       QLatin1String(text.remedy) + QStringLiteral(", then save again."),
+                                   platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, kTitle);
+}
+
+// Whether the server of the current session keeps stamps; nothing before it was asked.
+struct StampCapability {
+    quint64 session = 0;
+    std::optional<bool> kept;
+};
+StampCapability& stampCapability() {
+    static StampCapability capability;
+    return capability;
+}
+
+std::optional<bool> knownCapability() {
+    const StampCapability& c = stampCapability();
+    return c.session == gZINT_SessionNumber() ? c.kept : std::nullopt;
+}
+
+// The log and standard error are told when the server answers; the start-up puts the notice in the
+// status bar once the form is open, where no progress text replaces it.
+void rememberCapability(bool kept) {
+    stampCapability() = {gZINT_SessionNumber(), kept};
+    if (kept) return;
+    gGLOB_WriteLog(gEXT_NoStampsNotice());
+    std::fprintf(stderr, "calvoro: %s\n", qUtf8Printable(gEXT_NoStampsNotice()));
+}
+
+FormStampAnswer stampOfReturnValue() {
+    bool ok = false;
+    const qint64 stamp = gvExtCallResult.toString().trimmed().toLongLong(&ok);
+    if (!ok || stamp < 0 || stamp > kMaxFormStamp) return {};
+    return {FormStampKind::Stamp, stamp};
+}
+
+}  // namespace
+
+std::optional<DatabaseFailure> gEXT_DatabaseFailureOfAnswer(int answer) {
+    const int at = answer - kFirstDatabaseAnswer;
+    if (at < 0 || at >= int(std::size(kAnswerFailures))) return std::nullopt;
+    return kAnswerFailures[at];
+}
+
+std::optional<DatabaseFailure> gEXT_DatabaseFailureOfError(qint32 zarnError) {
+    if (zarnError == kErrorMissingTableOrColumn) return DatabaseFailure::MissingTableOrColumn;
+    const qint32 at = zarnError - kFirstDatabaseError;
+    if (at < 0 || at >= qint32(std::size(kErrorFailures))) return std::nullopt;
+    return kErrorFailures[at];
+}
+
+namespace {
+bool gbDatabaseFailureShown = false;
+}  // namespace
+
+bool gEXT_TakeDatabaseFailure() {
+    return std::exchange(gbDatabaseFailureShown, false);
+}
+
+bool gEXT_ShowDatabaseFailure(const QString& callText, qint32 zarnError) {
+    const std::optional<DatabaseFailure> failure = gEXT_DatabaseFailureOfError(zarnError);
+    if (!failure) return false;
+    gbDatabaseFailureShown = true;
+    const FailureText text = textOf(*failure);
+    platform::dialogs().messageBox(QStringLiteral("The server could not carry out ") + callName(callText) +
+                                       QStringLiteral(": ") + QLatin1String(text.cause) +
+                                       QStringLiteral(" (error %1).\r\n").arg(zarnError) +
+                                       QLatin1String(text.remedy) + QStringLiteral(", then try again."),
+                                   platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, kTitle);
+    return true;
+}
 
 bool gEXT_ExecuteHulmSet(const QString& batch, int16_t flag) {
     gsLastExtCall = QStringLiteral("execute.hulm.set(") + gZINT_WrapInQuotes(batch) + QLatin1Char(',') +
@@ -21,27 +164,51 @@ bool gEXT_ExecuteHulmSet(const QString& batch, int16_t flag) {
     if (isNumber && value == 0) return true;
     if (isNumber && value == kHulmFormStoredElsewhere) {
         platform::dialogs().messageBox(
-            QStringLiteral("Another editor has stored form ") + gsPackage + gsModule + gsFormCode +
+            QStringLiteral("Another editor has stored form ") + formName() +
                 QStringLiteral(" since it was opened here. Nothing was stored, so that the other editor's "
                                "changes are not overwritten.\r\nOpen the form again to go on from what "
                                "is stored now."),
-            platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, QStringLiteral("Calvoro"));
+            platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, kTitle);
+        return false;
+    }
+    if (const auto failure = isNumber ? gEXT_DatabaseFailureOfAnswer(value) : std::nullopt) {
+        showStoreFailure(*failure);
         return false;
     }
     platform::dialogs().messageBox(QStringLiteral("HUlm error occurred : ") + answer,
-                                   platform::BoxStyle::OkOnly, QStringLiteral("Calvoro"));
+                                   platform::BoxStyle::OkOnly, kTitle);
     return false;
 }
 
-std::optional<int32_t> gEXT_GetFormStamp() {
+FormStampAnswer gEXT_GetFormStamp() {
+    const std::optional<bool> kept = knownCapability();
+    if (kept == false) return {FormStampKind::NotKept, 0};
     QStringList arguments;
     for (const QString& value : {fixedtext::padded(gsPackage, 2), fixedtext::padded(gsModule, 3), gsFormCode,
                                  fixedtext::padded(gsFormLanguage, 1), fixedtext::padded(gsVersion, 4),
                                  fixedtext::padded(gsRelease, 2), fixedtext::padded(gsCustomization, 4)})
         arguments << ext::text(value);
     gsLastExtCall = ext::callText(QStringLiteral("get.form.stamp"), arguments);
-    if (!ext::run(ext::kLibExtInt)) return std::nullopt;
-    const auto stamp = ext::returnNumber(0, std::numeric_limits<int32_t>::max());
-    if (!stamp) return std::nullopt;
-    return *stamp;
+    if (kept) return ext::run(ext::kLibExtInt) ? stampOfReturnValue() : FormStampAnswer{};
+    // The first call of the session is also the question whether the server keeps stamps at all.
+    const qint32 zarnError = gZINT_CallServerQuietly(ext::kLibExtInt, gsLastExtCall, gvExtCallResult);
+    if (zarnError == kServerUnknownFunction) {
+        rememberCapability(false);
+        return {FormStampKind::NotKept, 0};
+    }
+    if (zarnError != 0) {
+        gZINT_ShowServerError(gsLastExtCall, zarnError);
+        return {};
+    }
+    rememberCapability(true);
+    return stampOfReturnValue();
+}
+
+bool gEXT_ServerKeepsFormStamps() {
+    return knownCapability().value_or(true);
+}
+
+QString gEXT_NoStampsNotice() {
+    return QStringLiteral(
+        "The server keeps no form stamps: a store of this form by a second editor is not guarded against.");
 }

@@ -18,6 +18,50 @@ bool gEXT_ExecuteHulmSet(const QString& batch, int16_t flag);
 // in its box.
 constexpr int kHulmFormStoredElsewhere = 8;
 
-// get.form.stamp of the edited form: the stamp the server holds for it now, 0 for a form that no store
-// has stamped yet; nothing when the call failed (its box has been shown) or the answer is no stamp.
-std::optional<int32_t> gEXT_GetFormStamp();
+// Answers of a batch that the server's database could not take (nothing of it was stored), and the
+// server error numbers of a call under which the database failed: each names its cause, so that the
+// user can mend it and try again.
+enum class DatabaseFailure {
+    ReadOnlyFile,
+    ReadOnlyFolder,
+    NoSpace,
+    Locked,
+    MissingTableOrColumn,
+    ValueRefused,
+    Other
+};
+std::optional<DatabaseFailure> gEXT_DatabaseFailureOfAnswer(int answer);
+std::optional<DatabaseFailure> gEXT_DatabaseFailureOfError(qint32 zarnError);
+
+// When zarnError says that the server's database failed under the call: shows a box that names the
+// call (not its whole text) and the cause, and gives True. False for any other error number.
+bool gEXT_ShowDatabaseFailure(const QString& callText, qint32 zarnError);
+
+// The highest stamp the editor takes from the server: a store moves it on by one, which must not
+// overflow.
+constexpr int64_t kMaxFormStamp = (int64_t(1) << 62);
+
+// How the server answered for the form's stamp.
+enum class FormStampKind {
+    Stamp,    // the stamp the server holds for the form now; 0 for a form no store has stamped yet
+    NotKept,  // the server keeps no stamps (it has no get.form.stamp): no store is guarded
+    Failed,   // the call failed (its box has been shown) or the answer is no stamp
+};
+struct FormStampAnswer {
+    FormStampKind kind = FormStampKind::Failed;
+    int64_t stamp = 0;
+};
+
+// get.form.stamp of the edited form. The first call of a server session also asks whether the server
+// keeps stamps at all: an unknown function is the answer no, which is remembered for the session,
+// written to the log and the status bar once, and every later call answers NotKept without a call.
+FormStampAnswer gEXT_GetFormStamp();
+
+// Whether the server of this session keeps form stamps, as the first gEXT_GetFormStamp found; True
+// before it was asked.
+bool gEXT_ServerKeepsFormStamps();
+// What the user is told, once, of a server that keeps no stamps.
+QString gEXT_NoStampsNotice();
+
+// The server error number of a function the server does not have.
+constexpr qint32 kServerUnknownFunction = 9003;

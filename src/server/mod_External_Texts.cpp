@@ -65,7 +65,7 @@ qint32 gEXT_GetLabel(const QString& package, const QString& labelCode, const QSt
     const QStringList arguments = {text(language),      text(package),  text(labelCode),
                                    blanks(width),       number(length), number(height),
                                    QStringLiteral("1"), number(a),      number(b)};
-    if (!call(QStringLiteral("get.label"), arguments, 4, 6)) return -1;
+    if (!call(QStringLiteral("get.label"), arguments, 4, 6)) return kLabelCallFailed;
     result = gDD_CollapseDoubledQuotes(gZINT_GetOutString(4));
     length = static_cast<int16_t>(gZINT_GetOutLong(5));
     height = static_cast<int16_t>(gZINT_GetOutLong(6));

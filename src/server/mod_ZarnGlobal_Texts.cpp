@@ -9,6 +9,7 @@
 #include "core/mod_Registry.h"
 #include "core/mod_ZarnInterface_Quoting.h"
 #include "server/mod_Calvoro_Dictionary.h"
+#include "server/mod_External_Hulm_Failures.h"
 #include "server/mod_External_Texts.h"
 #include "server/mod_ZarnGlobal_Layouts.h"
 #include "server/mod_ZarnGlobal_RecordBuffer.h"
@@ -108,8 +109,15 @@ QString gZGLOB_GetText(const QString& code, int16_t kind) {
 QString gZGLOB_GetLabel(const QString& code) {
     // The first caption of a run in a new language tells the user why start-up takes a while.
     if (code == kFileMenuLabel && cachedText(code).isEmpty()) gGLOB_ShowMessage(4, 3, -1);
+    gEXT_TakeDatabaseFailure();
     const QString text = gZGLOB_GetText(code, textkind::Label);
     if (!text.isEmpty()) return text;
+    // A look-up that the server's database failed (its box said why) is no missing label.
+    if (gEXT_TakeDatabaseFailure()) {
+        gGLOB_WriteLog(QStringLiteral("Label ") + code +
+                       QStringLiteral(" not read: the server's call failed"));
+        return code;
+    }
     // The box comes once a run; the log names every caption that shows its code instead, once.
     if (!loggedMissingLabels().contains(code)) {
         loggedMissingLabels().insert(code);

@@ -10,6 +10,7 @@
 #include "platform/ProcessAutomation.h"
 #include "platform/ProgramExit.h"
 #include "platform/Services.h"
+#include "server/mod_External_Hulm.h"
 
 std::unique_ptr<platform::AutomationObject> goZarnObject;
 std::vector<qint32> galOutLong;
@@ -251,8 +252,11 @@ bool gZINT_Connect() {
     return result;
 }
 
-bool gZINT_CallServer(const QString& library, const QString& callText, int16_t firstOut, int16_t lastOut,
-                      QVariant& result) {
+namespace {
+
+// One call without its error box: the server's error number, 0 when it reported none.
+qint32 mZINT_Call(const QString& library, const QString& callText, int16_t firstOut, int16_t lastOut,
+                  QVariant& result) {
     // A call text can hold a whole buffer: its log line is built only when the log is written.
     if (gbLogging) gGLOB_WriteLog(QStringLiteral("Executing: ") + callText);
     std::optional<AutomationError> failure;
@@ -269,13 +273,30 @@ bool gZINT_CallServer(const QString& library, const QString& callText, int16_t f
                        QStringLiteral("\tReturnValue = ") + returnValue);
     if (failure) mZINT_EndAfterAutomationFailure(*failure);
 
-    if (zarnError != 0) {
-        gGLOB_ShowMessage(3, 3, 16, callText, mZINT_ErrorNumberText(zarnError), QString());
-        return false;
-    }
+    if (zarnError != 0) return zarnError;
     result = returnValue.isEmpty() ? QVariant(0) : QVariant(returnValue);
     if (firstOut > 0) mZINT_ParseOutArguments(returnCall, firstOut, lastOut);
-    return true;
+    return 0;
+}
+
+}  // namespace
+
+bool gZINT_CallServer(const QString& library, const QString& callText, int16_t firstOut, int16_t lastOut,
+                      QVariant& result) {
+    const qint32 zarnError = mZINT_Call(library, callText, firstOut, lastOut, result);
+    if (zarnError == 0) return true;
+    gZINT_ShowServerError(callText, zarnError);
+    return false;
+}
+
+void gZINT_ShowServerError(const QString& callText, qint32 zarnError) {
+    // A database that failed under the call is told for its cause, with the call's name only.
+    if (!gEXT_ShowDatabaseFailure(callText, zarnError))
+        gGLOB_ShowMessage(3, 3, 16, callText, mZINT_ErrorNumberText(zarnError), QString());
+}
+
+qint32 gZINT_CallServerQuietly(const QString& library, const QString& callText, QVariant& result) {
+    return mZINT_Call(library, callText, 0, 0, result);
 }
 
 qint32 gZINT_GetOutLong(int16_t position) {

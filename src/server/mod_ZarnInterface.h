@@ -73,6 +73,13 @@ bool gZINT_Connect();
 bool gZINT_CallServer(const QString& library, const QString& callText, int16_t firstOut, int16_t lastOut,
                       QVariant& result);
 
+// The same call for a question whose failure is an answer (does the server have this function?): no
+// box for a server error number, which is returned (0: the call succeeded and result holds its return
+// value). A failure of the automation object ends the program as above.
+qint32 gZINT_CallServerQuietly(const QString& library, const QString& callText, QVariant& result);
+// The box of a server error number, as gZINT_CallServer shows it.
+void gZINT_ShowServerError(const QString& callText, qint32 zarnError);
+
 // Parses the by-reference arguments of a returned call text for positions first..last.
 void mZINT_ParseOutArguments(const QString& returnCall, int16_t first, int16_t last);
 

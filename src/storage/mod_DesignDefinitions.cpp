@@ -4,7 +4,7 @@
 
 int16_t giDefinitionsRevision = 8;
 bool gbDefinitionsIncomplete = false;
-int32_t glFormStamp = 0;
+int64_t glFormStamp = 0;
 QString gsDefinitionsIncompleteReason;
 
 void gDD_BindServices() {

@@ -20,7 +20,8 @@ extern QString gsDefinitionsIncompleteReason;
 
 // The form's stamp on the server (get.form.stamp) as the load read it and each committed store moved it
 // on: a store names it, and the server refuses the store when another editor has stored the form since.
-extern int32_t glFormStamp;
+// A server that keeps no stamps leaves it 0, and the store then sends no stamp.
+extern int64_t glFormStamp;
 
 // Binds the form-command reload into the structure links, so that they reload the commands through
 // this unit. The start-up calls it once.

@@ -108,17 +108,25 @@ QString formName() {
     return gsModule + gsFormCode;
 }
 
+// While the whole load runs, its box waits for the end: a load that read half of another editor's
+// store is read again, and only the failure of the last reading is told.
+bool gbHoldLoadBox = false;
+QString gsHeldLoadBox;
+
 void failLoad(const QString& reason, bool alreadyShown) {
     if (gbDefinitionsIncomplete) return;
     gbDefinitionsIncomplete = true;
     gsDefinitionsIncompleteReason = reason;
     gGLOB_WriteLog(QStringLiteral("Design definitions not loaded completely: ") + reason);
     if (alreadyShown) return;
-    platform::dialogs().messageBox(
-        QStringLiteral("The design of form ") + formName() +
-            QStringLiteral(" could not be loaded completely: ") + reason +
-            QStringLiteral(".\r\nThe form is opened read-only and cannot be saved."),
-        platform::BoxStyle::Critical, QStringLiteral("Calvoro"));
+    const QString box = QStringLiteral("The design of form ") + formName() +
+                        QStringLiteral(" could not be loaded completely: ") + reason +
+                        QStringLiteral(".\r\nThe form is opened read-only and cannot be saved.");
+    if (gbHoldLoadBox) {
+        gsHeldLoadBox = box;
+        return;
+    }
+    platform::dialogs().messageBox(box, platform::BoxStyle::Critical, QStringLiteral("Calvoro"));
 }
 
 // Runs one query of the load; false, with the load failed, when it did not read every row.
@@ -502,23 +510,78 @@ namespace {
 // older than what was read, which refuses this editor's store, and never newer, which would let it
 // overwrite a design it has not seen.
 
+bool gbRowsDisagree = false;  // the reading under way found rows that do not agree
+bool gbStampRead = false;     // the reading under way has the form's stamp of its start
+
 bool loadFormStamp() {
-    const std::optional<int32_t> stamp = gEXT_GetFormStamp();
-    if (!stamp) {
+    const FormStampAnswer answer = gEXT_GetFormStamp();
+    if (answer.kind == FormStampKind::Failed) {
         failLoad(QStringLiteral("the server did not tell the form's stamp"), false);
         return false;
     }
-    glFormStamp = *stamp;
+    glFormStamp = answer.stamp;
+    gbStampRead = true;
     return true;
 }
 
-}  // namespace
+// ---- One state of the form -----------------------------------------------------------------------------
+// Each query of the load is a read of its own, so a store by another editor that commits while the form
+// is read can leave the load with one part of the form from before it and another from after (a field
+// whose group is gone). Every store moves the stamp on in its own transaction: a load that finds the
+// stamp at its end where it found it at its start has read one state of the form. One that finds it
+// moved reads the form again, a bounded number of times. A server without stamps cannot tell: there a
+// load whose rows disagree is read again, since a store that raced it is over by then, and a form whose
+// rows truly disagree is refused after the last reading as before.
+constexpr int kLoadReadings = 5;
 
-// ---- The loaders -------------------------------------------------------------------------------------
+// What the load fills, as it was before the first reading: each further reading starts from it.
+struct ArraysBeforeLoad {
+    std::vector<GroupDefinition> groups = gaGroups;
+    std::vector<FieldDefinition> fields = gaFields;
+    decltype(giNrOfFields) fieldCount = giNrOfFields;
+    std::vector<FieldOrderEntry> order = gaFieldOrder;
+    std::vector<SpecificCommandDefinition> commands = gaSpecificCommands;
+    std::vector<DomainDefinition> domains = gaDomains;
+    decltype(giNrOfDomains) domainCount = giNrOfDomains;
+    decltype(giDomainsUBound) domainsUBound = giDomainsUBound;
+    std::vector<TableFieldDefinition> tableFields = gaTableFields;
+    decltype(giNrOfTableFields) tableFieldCount = giNrOfTableFields;
 
-bool gDD_LoadDesignDefinitions() {
+    void restore() const {
+        gaGroups = groups;
+        gaFields = fields;
+        giNrOfFields = fieldCount;
+        gaFieldOrder = order;
+        gaSpecificCommands = commands;
+        gaDomains = domains;
+        giNrOfDomains = domainCount;
+        giDomainsUBound = domainsUBound;
+        gaTableFields = tableFields;
+        giNrOfTableFields = tableFieldCount;
+    }
+};
+
+// Whether the reading just made is to be made again.
+bool readAgain(bool rowsDisagree) {
+    if (!gEXT_ServerKeepsFormStamps()) return rowsDisagree;
+    if (!gbStampRead) return false;
+    const int64_t atStart = glFormStamp;
+    const FormStampAnswer atEnd = gEXT_GetFormStamp();
+    if (atEnd.kind == FormStampKind::Stamp && atEnd.stamp == atStart) return false;
+    if (atEnd.kind == FormStampKind::Failed) {
+        failLoad(QStringLiteral("the server did not tell the form's stamp"), false);
+        return false;
+    }
+    gGLOB_WriteLog(QStringLiteral("The form was stored by another editor while it was read: read again"));
+    return true;
+}
+
+// One reading of the whole design.
+bool readDesign() {
     gbDefinitionsIncomplete = false;
     gsDefinitionsIncompleteReason.clear();
+    gbRowsDisagree = false;
+    gbStampRead = false;
     if (gaGroups.empty()) gaGroups.resize(1);
     GroupDefinition& root = gaGroups[0];
     root.Grpi = 1;
@@ -530,12 +593,59 @@ bool gDD_LoadDesignDefinitions() {
     if (!gDD_LoadGroups()) return false;
     showStatus(QStringLiteral("20%"));
     if (!gDD_LoadFields()) return false;
-    if (!rowsAgree()) return false;
+    if (!rowsAgree()) {
+        gbRowsDisagree = true;
+        return false;
+    }
     gbReloadFormCommands = true;
     mbOpeningLoad = true;
     const bool commands = gDD_LoadSpecificCommands();
     mbOpeningLoad = false;
-    if (!commands) return false;
+    return commands;
+}
+
+}  // namespace
+
+// ---- The loaders -------------------------------------------------------------------------------------
+
+namespace {
+
+// Holds the load's box while the load reads, also when the program ends in the middle.
+class HeldLoadBox {
+  public:
+    HeldLoadBox() {
+        gbHoldLoadBox = true;
+        gsHeldLoadBox.clear();
+    }
+    ~HeldLoadBox() {
+        gbHoldLoadBox = false;
+        gsHeldLoadBox.clear();
+    }
+    HeldLoadBox(const HeldLoadBox&) = delete;
+    HeldLoadBox& operator=(const HeldLoadBox&) = delete;
+    void drop() { gsHeldLoadBox.clear(); }
+    void show() {
+        gbHoldLoadBox = false;
+        if (!gsHeldLoadBox.isEmpty())
+            platform::dialogs().messageBox(gsHeldLoadBox, platform::BoxStyle::Critical,
+                                           QStringLiteral("Calvoro"));
+    }
+};
+
+}  // namespace
+
+bool gDD_LoadDesignDefinitions() {
+    const ArraysBeforeLoad before;
+    HeldLoadBox box;
+    bool loaded = false;
+    for (int reading = 1;; ++reading) {
+        loaded = readDesign();
+        if (reading == kLoadReadings || !readAgain(gbRowsDisagree)) break;
+        before.restore();
+        box.drop();
+    }
+    box.show();
+    if (!loaded || gbDefinitionsIncomplete) return false;
     showStatus(QStringLiteral("90%"));
     gGLOB_DumpDefinitions();
     return true;

@@ -14,6 +14,7 @@
 #include "platform/Services.h"
 #include "server/mod_DesignDefinitions_Pairs.h"
 #include "server/mod_External_Actions.h"
+#include "server/mod_External_Hulm.h"
 #include "server/mod_HULM.h"
 #include "storage/mod_DesignDefinitions.h"
 #include "storage/mod_DesignDefinitions_Check.h"
@@ -300,7 +301,9 @@ bool gDD_StoreDesignDefinitions() {
     ObjectSets sets;
     const int32_t groupSet = sets.open("qxlmd315");
     gHULM_InitBatch();
-    bool stepsDone = stampForm(sets.open("zzstm001")) && gDD_StoreGroups(groupSet);
+    // A server without stamps gets the store it got before stamps existed: no stamp table, no record.
+    const bool stamped = gEXT_ServerKeepsFormStamps();
+    bool stepsDone = (!stamped || stampForm(sets.open("zzstm001"))) && gDD_StoreGroups(groupSet);
     if (stepsDone) {
         const int32_t s301 = sets.open("qxlmd301");
         const int32_t s302 = sets.open("qxlmd302");
@@ -321,7 +324,7 @@ bool gDD_StoreDesignDefinitions() {
         settleCommands();
         gCALV_ClearDocuDeletes();
         gInserted302.clear();
-        ++glFormStamp;
+        if (stamped) ++glFormStamp;
         log(QStringLiteral("Design Definitions Stored"));
         giDefinitionsRevision = kDefinitionsRevision;
     } else {

@@ -154,3 +154,38 @@ TEST_F(ProcessTest, CreateDemoBuildsTheDatabaseFromTheEmbeddedSeed) {
     Store store(path);
     EXPECT_TRUE(store.hasTable("zz_server_settings"));
 }
+
+// A server that keeps no stamps, as the real one may be: get.form.stamp is a function it does not have,
+// and it serves a database without the table of stamps.
+TEST_F(ProcessTest, WithoutStampsTheStampFunctionIsUnknownAndNoStampTableIsNeeded) {
+    db.exec("DROP TABLE zzstm001");
+    start({"--headless", "--test", "--no-stamps"});
+    const auto stamp = server.execute(
+        library::kExtInt, "get.form.stamp(\"tc\",\"dem\",\"1100m0001\",\"2\",\"7.0 \",\"b \",\"dev \")");
+    ASSERT_TRUE(stamp) << "the server serves without the table";
+    EXPECT_EQ(stamp->value("zarnError").toInt(), kErrorUnknownFunction);
+    EXPECT_EQ(server.request({{"op", "quit"}}), (QJsonObject{{"ok", true}}));
+    ASSERT_TRUE(server.waitForEnd());
+    EXPECT_EQ(server.process().exitCode(), kExitOk);
+    EXPECT_FALSE(Store(db.path()).hasTable("zzstm001"));
+}
+
+// A database made before the server kept stamps is brought up to date at the start, and the server
+// says so once.
+TEST_F(ProcessTest, AnOlderDatabaseIsUpgradedAtTheStartAndTheServerSaysSo) {
+    db.exec("DROP TABLE zzstm001; PRAGMA user_version = 0");
+    const int rows = db.rows("SELECT count(*) FROM qxlmd301").first().first().toInt();
+    start();
+    const auto stamp = server.execute(
+        library::kExtInt, "get.form.stamp(\"tc\",\"dem\",\"1100m0001\",\"2\",\"7.0 \",\"b \",\"dev \")");
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->value("zarnError").toInt(), 0);
+    EXPECT_EQ(stamp->value("returnValue").toString(), "0");
+    EXPECT_EQ(server.request({{"op", "quit"}}), (QJsonObject{{"ok", true}}));
+    ASSERT_TRUE(server.waitForEnd());
+    const QByteArray said = server.process().readAllStandardError();
+    EXPECT_EQ(said.count("upgraded the database"), 1) << said.toStdString();
+    EXPECT_TRUE(said.contains("zzstm001")) << said.toStdString();
+    EXPECT_EQ(db.rows("SELECT count(*) FROM qxlmd301").first().first().toInt(), rows);
+    EXPECT_EQ(db.rows("PRAGMA user_version"), QList<QStringList>{{QString::number(kSchemaVersion)}});
+}

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include "engine/Store.h"
@@ -109,4 +110,70 @@ TEST_F(StoreTest, ValuesAreBoundNeverPastedIntoSql) {
     EXPECT_FALSE(store.selectValue("SELECT k FROM t WHERE k = ?1", {"x"}).has_value());
     EXPECT_THROW(store.exec("INSERT INTO t(k) VALUES (?1)", {hostile}), StoreError);  // duplicate key
     EXPECT_THROW(Statement(store, "SELECT nothing FROM nowhere"), StoreError);
+}
+
+namespace {
+
+// Every table of the database with its rows, each row's columns as one text.
+QMap<QString, QStringList> everyRow(const QString& path) {
+    QMap<QString, QStringList> rows;
+    Store store(path);
+    Statement tables(store, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    while (tables.step()) {
+        const QString table = tables.text(0);
+        Statement select(store, QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
+        QStringList& kept = rows[table];
+        while (select.step()) {
+            QStringList row;
+            for (int column = 0; column < select.columnCount(); ++column)
+                row << select.value(column).toString();
+            kept << row.join(QLatin1Char('|'));
+        }
+    }
+    return rows;
+}
+
+qint64 schemaVersion(const QString& path) {
+    return Store(path).selectValue("PRAGMA user_version")->toLongLong();
+}
+
+}  // namespace
+
+// A demo database made before the server kept form stamps is brought up to date where it lies, with
+// every row it holds; one of a newer server is refused.
+TEST_F(StoreTest, AnOlderDatabaseIsUpgradedInPlaceKeepingEveryRow) {
+    createDatabase(dbPath());
+    EXPECT_EQ(schemaVersion(dbPath()), devserver::kSchemaVersion);
+    Store(dbPath()).execScript("DROP TABLE zzstm001; PRAGMA user_version = 0");
+    const QMap<QString, QStringList> before = everyRow(dbPath());
+    ASSERT_FALSE(before.contains("zzstm001"));
+    ASSERT_GT(before.value("qxlmd301").size(), 20);
+
+    devserver::checkDatabase(dbPath());
+    EXPECT_EQ(schemaVersion(dbPath()), devserver::kSchemaVersion);
+    QMap<QString, QStringList> after = everyRow(dbPath());
+    EXPECT_EQ(after.take("zzstm001"), QStringList{}) << "the table of stamps, empty";
+    EXPECT_EQ(after, before);
+    {
+        Store store(dbPath());
+        EXPECT_EQ(devserver::upgradeSchema(store), QStringList{}) << "once up to date, nothing more";
+        // The table as the seed makes it: the stamp is a 64-bit number.
+        store.execScript("INSERT INTO zzstm001 VALUES ('tc','dem','f','2','7.0','b','dev',9007199254740992)");
+    }
+
+    // A database of the stamps' version that does not say so yet takes its version only.
+    Store(dbPath()).execScript("PRAGMA user_version = 0");
+    {
+        Store store(dbPath());
+        EXPECT_EQ(devserver::upgradeSchema(store), QStringList{"it had what version 1 adds"});
+    }
+    EXPECT_EQ(everyRow(dbPath()).value("zzstm001").size(), 1);
+
+    Store(dbPath()).execScript("PRAGMA user_version = 99");
+    try {
+        devserver::checkDatabase(dbPath());
+        ADD_FAILURE() << "a database of a newer server was taken";
+    } catch (const StoreError& e) {
+        EXPECT_TRUE(e.text.contains("schema version 99")) << e.what();
+    }
 }

@@ -1,0 +1,290 @@
+// A store that the server's database cannot take says what failed, stores nothing and keeps the edits,
+// so that the user can mend the cause and save again; and the form's stamp holds 64 bits end to end.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <functional>
+
+#include "design_fixture.h"
+#include "server/mod_ZarnGlobal_Texts.h"
+
+namespace {
+
+// Sets or clears the immutable flag of a file or folder, which holds even for root: the only way a
+// test run as root meets a folder it cannot write in. False where the file system has no such flag.
+bool setImmutable(const QString& path, bool on) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+class StoreFailures : public DesignFixture {
+  protected:
+    void SetUp() override {
+        DesignFixture::SetUp();
+        server = &connectInProcess();
+        load();
+    }
+    void TearDown() override {
+        if (immutableFolder) setImmutable(db.dir.path(), false);
+        DesignFixture::TearDown();
+    }
+
+  public:
+    // SQL on the server's own connection, as a fault of the database under it.
+    void onServer(const QString& sql) { server->state().store.execScript(sql); }
+    // SQL of another program on the database.
+    void elsewhere(const QString& sql) const { db.exec(sql); }
+    qint64 serverValue(const QString& sql) { return server->state().store.selectValue(sql)->toLongLong(); }
+    // The form opened again, with its edit: it takes the stamp the server holds now.
+    void reload() {
+        load();
+        edit();
+    }
+
+  protected:
+    // The stored design and stamps, read on a connection of the test's own.
+    QStringList stored() const {
+        QStringList rows;
+        devserver::Store store(db.path);
+        for (const char* table : {"qxlmd315", "qxlmd301", "qxlmd302", "qxlmd308", "qxlmd316", "zzstm001"}) {
+            devserver::Statement select(store, QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table)));
+            while (select.step()) {
+                QStringList row{QLatin1String(table)};
+                for (int column = 0; column < select.columnCount(); ++column) row << select.text(column);
+                rows << row.join(QLatin1Char('|'));
+            }
+        }
+        return rows;
+    }
+
+    // Field 6 moved, and count new fields like it in free slots: a store of some size.
+    void edit(int newFields = 0) {
+        gaFields[6].iFieldXPos = 44;
+        gaFields[6].bChanged = gaFields[6].bChanged301 = true;
+        for (int n = 0; n < newFields; ++n) {
+            const int index = giNrOfFields + 1;
+            if (size_t(index) >= gaFields.size()) gaFields.resize(size_t(index) + 1);
+            FieldDefinition f = gaFields[6];
+            f.lFieldId = int16_t(index);
+            f.nOmod = int16_t(300 + n);
+            f.sFieldName = "tcdem001.copy";
+            f.bInDatabase = f.bHas302Record = false;
+            f.bTable302Loaded = true;
+            f.sDefaultValue = "7";
+            f.sNodeKey = gCALV_sFieldKey(index);
+            f.bChanged = f.bChanged301 = f.bChanged302 = f.bChanged308 = true;
+            gaFields[size_t(index)] = f;
+            giNrOfFields = int16_t(index);
+        }
+    }
+
+    // The save command's steps after a failed store: abort, then the records as before the store.
+    void storeFails() {
+        EXPECT_FALSE(gDD_StoreDesignDefinitions());
+        EXPECT_EQ(gHULM_AbortTransaction(), 0);
+        gDD_UndoFailedStore();
+    }
+
+    // Whether the server's database keeps a write-ahead log, in which a writer blocks no reader and the
+    // log beside the database is made when the server opens it.
+    bool writeAheadLog() {
+        return server->state().store.selectValue("PRAGMA journal_mode")->toString() == QLatin1String("wal");
+    }
+
+    devserver::Engine* server = nullptr;
+    bool immutableFolder = false;
+
+  public:
+    std::unique_ptr<devserver::Store> locker;  // another program's connection
+    void lock() {
+        locker = std::make_unique<devserver::Store>(db.path);
+        locker->execScript("BEGIN IMMEDIATE");
+    }
+};
+
+struct Cause {
+    const char* name;
+    std::function<void(StoreFailures&)> fail;
+    std::function<void(StoreFailures&)> mend;  // none: the case ends with the failure
+    const char* box;
+    int newFields = 0;
+};
+void PrintTo(const Cause& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StoreFailureCause : public StoreFailures, public ::testing::WithParamInterface<Cause> {};
+
+TEST_P(StoreFailureCause, NamesItsCauseStoresNothingKeepsTheEditsAndTheNextSaveStores) {
+    const Cause& cause = GetParam();
+    edit(cause.newFields);
+    const std::string edited = snapshot();
+    cause.fail(*this);
+    const QStringList before = stored();
+    dialogs().expectBoxContaining(cause.box, platform::Ok);
+    storeFails();
+    dialogs().verifyAllShown();
+    ASSERT_FALSE(dialogs().shown.isEmpty());
+    const QString box = dialogs().shown.last().prompt;
+    EXPECT_TRUE(box.startsWith("Form tcdem1100m0001 was not saved: ")) << box.toStdString();
+    EXPECT_TRUE(box.contains("Nothing was stored, and your changes are still in this window."))
+        << box.toStdString();
+    EXPECT_FALSE(box.contains("Another editor")) << box.toStdString();
+    EXPECT_LT(box.size(), 320) << box.toStdString();
+    EXPECT_EQ(snapshot(), edited) << "the edits are still there, to be saved again";
+    EXPECT_TRUE(gaFields[6].bChanged301);
+    if (!cause.mend) {
+        EXPECT_EQ(stored(), before);
+        return;
+    }
+    cause.mend(*this);
+    EXPECT_EQ(stored(), before) << "nothing of the failed store is in the database";
+    ASSERT_TRUE(gDD_StoreDesignDefinitions());
+    EXPECT_NE(stored(), before);
+    load();
+    EXPECT_EQ(gaFields[6].iFieldXPos, 44);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, StoreFailureCause,
+    ::testing::Values(
+        // A read-only database file: a handle that SQLite may only read, as it opens a file it cannot
+        // write (root writes every file, so the test makes the connection read-only instead).
+        Cause{"ReadOnlyFile", [](StoreFailures& t) { t.onServer("PRAGMA query_only = 1"); },
+              [](StoreFailures& t) { t.onServer("PRAGMA query_only = 0"); },
+              "the server's database file is read-only"},
+        // A full disk: the database may grow by no page.
+        Cause{"NoSpace",
+              [](StoreFailures& t) {
+                  t.onServer(
+                      QStringLiteral("PRAGMA max_page_count = %1").arg(t.serverValue("PRAGMA page_count")));
+              },
+              [](StoreFailures& t) { t.onServer("PRAGMA max_page_count = 1073741823"); },
+              "the disk of the server's database is full", 60},
+        // Another program holds the write lock for longer than the server waits.
+        Cause{"Locked", [](StoreFailures& t) { t.lock(); }, [](StoreFailures& t) { t.locker.reset(); },
+              "another program held the server's database locked for longer than the server waits"},
+        // A design table that lacks a column which the server's dictionary lists.
+        Cause{"MissingColumn", [](StoreFailures& t) { t.elsewhere("ALTER TABLE qxlmd301 DROP COLUMN xpos"); },
+              nullptr, "the server's database lacks a table or column that the server uses"},
+        // A check of a column refuses the value: the stamp's, which the store moves on from 99.
+        Cause{"ValueRefused",
+              [](StoreFailures& t) {
+                  t.elsewhere(
+                      "DROP TABLE zzstm001;"
+                      "CREATE TABLE zzstm001 (cpac TEXT NOT NULL, cmod TEXT NOT NULL, cfrm TEXT NOT NULL,"
+                      " clan TEXT NOT NULL, vers TEXT NOT NULL, rele TEXT NOT NULL, cust TEXT NOT NULL,"
+                      " stmp INTEGER NOT NULL CHECK (stmp < 100),"
+                      " PRIMARY KEY (clan, cpac, vers, rele, cust, cmod, cfrm, stmp),"
+                      " UNIQUE (clan, cpac, vers, rele, cust, cmod, cfrm)) STRICT;"
+                      "INSERT INTO zzstm001 VALUES ('tc', 'dem', '1100m0001', '2', '7.0', 'b', 'dev', 99)");
+                  t.reload();
+              },
+              nullptr, "a check of the server's database refused a value"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Root writes in a read-only folder: the folder is made immutable instead, where the file system can.
+TEST_F(StoreFailures, AFolderItCannotWriteInIsNamed) {
+    edit();
+    const QStringList before = stored();
+    if (writeAheadLog()) GTEST_SKIP() << "the log beside the database was made when the server opened it";
+    if (!setImmutable(db.dir.path(), true)) GTEST_SKIP() << "the file system keeps no immutable flag";
+    immutableFolder = true;
+    dialogs().expectBoxContaining("the server cannot write in the folder of its database file", platform::Ok);
+    storeFails();
+    setImmutable(db.dir.path(), false);
+    immutableFolder = false;
+    EXPECT_EQ(stored(), before);
+    ASSERT_TRUE(gDD_StoreDesignDefinitions());
+    EXPECT_NE(stored(), before);
+}
+
+// Only a stamp that no longer matches is another editor's store.
+TEST_F(StoreFailures, AStampThatMovedIsAnotherEditorsStore) {
+    db.exec("INSERT INTO zzstm001 VALUES ('tc', 'dem', '1100m0001', '2', '7.0', 'b', 'dev', 5)");
+    edit();
+    dialogs().expectBoxContaining("Another editor has stored form tcdem1100m0001 since it was opened here.",
+                                  platform::Ok);
+    storeFails();
+}
+
+// A look-up that meets a lock says so, and a caption that could not be read is no missing label.
+TEST_F(StoreFailures, ALookUpThatMeetsALockSaysSoAndNoLabelIsMissing) {
+    if (writeAheadLog()) GTEST_SKIP() << "with a write-ahead log no lock keeps a look-up from reading";
+    gsUserLanguage = "2";
+    devserver::Store locker(db.path);
+    locker.execScript("BEGIN EXCLUSIVE");
+    dialogs().expectBoxContaining(
+        "The server could not carry out get.label: another program held the "
+        "server's database locked",
+        platform::Ok);
+    messages.clear();
+    EXPECT_EQ(gZGLOB_GetLabel("qzmnu.MUp"), "qzmnu.MUp");
+    dialogs().verifyAllShown();
+    EXPECT_TRUE(messages.isEmpty()) << "no missing label: " << messages.join(", ").toStdString();
+    ASSERT_EQ(dialogs().shown.size(), 1);
+    EXPECT_LT(dialogs().shown.first().prompt.size(), 320);
+    locker.execScript("ROLLBACK");
+    EXPECT_NE(gZGLOB_GetLabel("qzmnu.MUp"), "qzmnu.MUp");
+}
+
+// ---- 64-bit stamps ----------------------------------------------------------------------------------
+
+class FormStamps : public StoreFailures, public ::testing::WithParamInterface<qint64> {};
+
+TEST_P(FormStamps, AStampBeyond32BitsLoadsAndStoresOn) {
+    const qint64 stamp = GetParam();
+    db.exec(
+        QStringLiteral("INSERT INTO zzstm001 VALUES ('tc', 'dem', '1100m0001', '2', '7.0', 'b', 'dev', %1)")
+            .arg(stamp));
+    load();
+    ASSERT_FALSE(gbDefinitionsIncomplete) << gsDefinitionsIncompleteReason.toStdString();
+    EXPECT_EQ(glFormStamp, stamp);
+    edit();
+    ASSERT_TRUE(gDD_StoreDesignDefinitions());
+    EXPECT_EQ(glFormStamp, stamp + 1);
+    EXPECT_EQ(server->state().store.selectValue("SELECT stmp FROM zzstm001")->toLongLong(), stamp + 1);
+    load();
+    EXPECT_EQ(glFormStamp, stamp + 1);
+    gaFields[6].iFieldXPos = 45;
+    gaFields[6].bChanged = gaFields[6].bChanged301 = true;
+    EXPECT_TRUE(gDD_StoreDesignDefinitions()) << "and on again";
+    EXPECT_EQ(server->state().store.selectValue("SELECT stmp FROM zzstm001")->toLongLong(), stamp + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stamps, FormStamps,
+                         ::testing::Values(qint64(2147483647), qint64(2147483648), qint64(1) << 53));
+
+}  // namespace
+
+namespace {
+
+// A design table that lacks a column the dictionary lists fails the load in a box of a few words that
+// names the cause, never the call's whole text.
+class LoadOfADamagedTable : public DesignFixture {};
+
+TEST_F(LoadOfADamagedTable, ATableLackingAColumnIsToldInAFewWords) {
+    connectInProcess();
+    db.exec("ALTER TABLE qxlmd301 DROP COLUMN xpos");
+    dialogs().expectBoxContaining(
+        "The server could not carry out am_query_fetch: the server's database lacks a table or column",
+        platform::Ok);
+    load();
+    dialogs().verifyAllShown();
+    EXPECT_TRUE(gbDefinitionsIncomplete);
+    for (const fake::ShownBox& box : dialogs().shown)
+        EXPECT_LT(box.prompt.size(), 320) << box.prompt.toStdString();
+}
+
+}  // namespace
