@@ -1,5 +1,6 @@
 // Loading the design of the edited form from the server's design tables into the record arrays.
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
 #include <functional>
@@ -140,6 +141,48 @@ bool fetchRows(const QString& table, int32_t length, const QString& fields, cons
     return false;
 }
 
+// Texts read by the load that are equal share one copy: a form repeats its formats, domains, expressions
+// and label codes from field to field, and a copy of each for every field would be an allocation kept
+// for the whole session. The pool lives as long as the outermost load that uses it.
+class SharedTexts {
+  public:
+    class Scope {
+      public:
+        explicit Scope(SharedTexts& pool) : m_pool(pool) { ++m_pool.m_users; }
+        ~Scope() {
+            if (--m_pool.m_users == 0) m_pool.m_texts.clear();
+        }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+      private:
+        SharedTexts& m_pool;
+    };
+    void share(QString& text) {
+        if (text.isEmpty() || m_users == 0) return;
+        const auto found = m_texts.constFind(text);
+        if (found != m_texts.constEnd())
+            text = *found;
+        else
+            m_texts.insert(text);
+    }
+
+  private:
+    QSet<QString> m_texts;
+    int m_users = 0;
+};
+
+SharedTexts& sharedTexts() {
+    static SharedTexts pool;
+    return pool;
+}
+
+template <class Record>
+void shareText(const RecordMember<Record>& member, Record& record) {
+    if (const auto* text = std::get_if<QString Record::*>(&member.pointer))
+        sharedTexts().share(record.**text);
+}
+
 // The columns of one table into the record, as its member table says. False, with bad naming the
 // column and its value, when a value does not fit.
 template <class Record>
@@ -151,7 +194,10 @@ bool readColumns(const Row& row, const QString& table, Record& record, QString& 
         const RecordMember<Record>& member = members[m];
         const MemberColumn& column = *member.column(table);
         const QString& value = row.record.value(indexes[m]);
-        if (gCALV_ReadColumn(member, column, record, value)) continue;
+        if (gCALV_ReadColumn(member, column, record, value)) {
+            shareText(member, record);
+            continue;
+        }
         bad = table + QLatin1Char('.') + QLatin1String(column.column) + QStringLiteral(" = ") + value;
         return false;
     }
@@ -260,7 +306,7 @@ bool parseFieldRow(const QString& buffer, int32_t& pos) {
     gCALV_KeepStoredCopies(read);
     *f = std::move(read);
     gaFieldOrder.push_back(FieldOrderEntry{f->nOmod, id, 0});
-    gGLOB_WriteLog(QStringLiteral("Field ") + f->sFieldName + QStringLiteral(" Loaded"));
+    if (gbLogging) gGLOB_WriteLog(QStringLiteral("Field ") + f->sFieldName + QStringLiteral(" Loaded"));
     return true;
 }
 
@@ -288,7 +334,8 @@ bool parse302Row(const QString& buffer, int32_t& pos, int32_t& fieldIndex) {
     read.bTable302Loaded = true;
     read.bHas302Record = true;
     *f = std::move(read);
-    gGLOB_WriteLog(QStringLiteral("Table 302 for field ") + f->sFieldName + QStringLiteral(" Loaded"));
+    if (gbLogging)
+        gGLOB_WriteLog(QStringLiteral("Table 302 for field ") + f->sFieldName + QStringLiteral(" Loaded"));
     return true;
 }
 
@@ -517,6 +564,7 @@ bool loadFormStamp() {
 // ---- The loaders -------------------------------------------------------------------------------------
 
 bool gDD_LoadDesignDefinitions() {
+    const SharedTexts::Scope texts(sharedTexts());
     gbDefinitionsIncomplete = false;
     gsDefinitionsIncompleteReason.clear();
     if (gaGroups.empty()) gaGroups.resize(1);
@@ -542,6 +590,7 @@ bool gDD_LoadDesignDefinitions() {
 }
 
 bool gDD_LoadGroups() {
+    const SharedTexts::Scope texts(sharedTexts());
     gaGroups.resize(1);
     gGLOB_WriteLog(QStringLiteral("----- Loading Group Definitions -----"));
     gCALV_InitGroupRecord(0);
@@ -566,7 +615,13 @@ bool mDD_ParseGroupRows(const QString& buffer, int32_t count, int32_t recordLeng
 }
 
 bool gDD_LoadFields() {
+    const SharedTexts::Scope texts(sharedTexts());
     gaFieldOrder.assign(1, FieldOrderEntry{});
+    // The rows come in the order of their order numbers, so the highest field id is known only after
+    // the last one. Grown as the ids come in, the array would hold its old and its new copy together at
+    // every step; it takes room for every id a form can have at once instead. Room that no slot uses is
+    // never written, and so costs no memory.
+    gaFields.reserve(size_t(kMaxFieldSlots));
     gGLOB_WriteLog(QStringLiteral("----- Loading Field Definitions -----"));
     setPointer(platform::PointerHourglass);
     const int32_t length = recordLength(k301) + recordLength(k308);
@@ -603,6 +658,7 @@ bool mDD_ParseFieldRows(const QString& buffer, int32_t count, int32_t recordLeng
 }
 
 bool gDD_LoadTable302(int32_t fieldIndex) {
+    const SharedTexts::Scope texts(sharedTexts());
     gGLOB_WriteLog(QStringLiteral("----- Loading Table 302 -----"));
     setPointer(platform::PointerHourglass);
     QString where = whereForm(k302);
@@ -642,6 +698,7 @@ bool mDD_ParseTable302Rows(const QString& buffer, int32_t count, int32_t& fieldI
 }
 
 bool gDD_LoadSpecificCommands() {
+    const SharedTexts::Scope texts(sharedTexts());
     int32_t nextIndex = 1;
     gGLOB_WriteLog(QStringLiteral("----- Loading Specific Command Definitions -----"));
     setPointer(platform::PointerHourglass);
