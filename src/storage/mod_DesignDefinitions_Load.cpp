@@ -83,19 +83,27 @@ Row decodeRecord(const QString& table, const QString& buffer, int32_t& pos) {
     return row;
 }
 
-// For each member of a record type, the index of the column it is read from in a table's layout, or
-// -1 where it is not read from that table: resolved once per table, since a layout's columns keep
-// their places.
+// Where a member is read from in a table's layout: the column's index and the member's column row; index
+// -1 where it is not read from that table. Resolved once per table, since a layout's columns keep their
+// places.
+struct ReadAt {
+    int index = -1;
+    const MemberColumn* column = nullptr;
+};
+
+// For each member of a record type, where it is read from in the table.
 template <class Record>
-const std::vector<int>& readColumnIndexes(const QString& table) {
-    static std::map<QString, std::vector<int>> byTable;
+const std::vector<ReadAt>& readColumnIndexes(const QString& table) {
+    static std::map<QString, std::vector<ReadAt>> byTable;
     const auto found = byTable.find(table);
     if (found != byTable.end()) return found->second;
     const DecodePlan& plan = gZGLOB_DecodePlan(table);
-    std::vector<int> indexes;
+    std::vector<ReadAt> indexes;
     for (const RecordMember<Record>& member : gCALV_Members<Record>()) {
         const MemberColumn* column = member.column(table);
-        indexes.push_back(column && column->read ? plan.requireColumn(std::string_view(column->column)) : -1);
+        const bool read = column && column->read;
+        indexes.push_back(read ? ReadAt{plan.requireColumn(std::string_view(column->column)), column}
+                               : ReadAt{});
     }
     return byTable.emplace(table, std::move(indexes)).first->second;
 }
@@ -188,12 +196,12 @@ void shareText(const RecordMember<Record>& member, Record& record) {
 template <class Record>
 bool readColumns(const Row& row, const QString& table, Record& record, QString& bad) {
     const auto& members = gCALV_Members<Record>();
-    const std::vector<int>& indexes = readColumnIndexes<Record>(table);
+    const std::vector<ReadAt>& indexes = readColumnIndexes<Record>(table);
     for (size_t m = 0; m < indexes.size(); ++m) {
-        if (indexes[m] < 0) continue;
+        if (indexes[m].index < 0) continue;
         const RecordMember<Record>& member = members[m];
-        const MemberColumn& column = *member.column(table);
-        const QString& value = row.record.value(indexes[m]);
+        const MemberColumn& column = *indexes[m].column;
+        const QString& value = row.record.value(indexes[m].index);
         if (gCALV_ReadColumn(member, column, record, value)) {
             shareText(member, record);
             continue;
@@ -208,12 +216,12 @@ bool readColumns(const Row& row, const QString& table, Record& record, QString& 
 template <class Record>
 void keepUnread(std::initializer_list<QString> tables, const Record& slot, Record& read) {
     const auto& members = gCALV_Members<Record>();
-    std::vector<const std::vector<int>*> readFrom;
+    std::vector<const std::vector<ReadAt>*> readFrom;
     for (const QString& table : tables) readFrom.push_back(&readColumnIndexes<Record>(table));
     for (size_t m = 0; m < std::size(members); ++m) {
         bool isRead = false;
-        for (const std::vector<int>* indexes : readFrom)
-            if ((*indexes)[m] >= 0) isRead = true;
+        for (const std::vector<ReadAt>* indexes : readFrom)
+            if ((*indexes)[m].index >= 0) isRead = true;
         if (!isRead) gCALV_CopyMember(members[m], slot, read);
     }
 }
