@@ -1044,27 +1044,11 @@ ColumnValue gCALV_WriteColumn(const DesignColumn<Record>& column, const Record& 
     return ColumnValue{.number = gCALV_MemberNumber(first, record)};
 }
 
+namespace {
+
+// A number column's value, already read in the column's range, into the member as its codec says.
 template <class Record>
-bool gCALV_ReadColumn(const RecordMember<Record>& member, const MemberColumn& column, Record& record,
-                      const QString& value) {
-    switch (column.codec) {
-        case Text:
-        case OwnDomain:
-        case ParallelMenu:
-            return gCALV_SetMemberText(member, record, value);
-        case DefaultText:
-            if constexpr (requires { record.bDefault; })
-                if (!record.bDefault) return true;
-            return gCALV_SetMemberText(member, record, value);
-        case YesNo:
-            // Anything but 1 (2, 0, blank) is no.
-            return gCALV_SetMemberNumber(member, record, numberIn(value, Bits32) == 1 ? 1 : 0);
-        default:
-            break;
-    }
-    const std::optional<qint64> read = numberIn(value, column.width);
-    if (!read) return false;
-    qint64 n = *read;
+bool takeNumber(const RecordMember<Record>& member, const MemberColumn& column, Record& record, qint64 n) {
     switch (column.codec) {
         case Bit:
             n = (n >> column.bit) & 1;
@@ -1085,6 +1069,39 @@ bool gCALV_ReadColumn(const RecordMember<Record>& member, const MemberColumn& co
             break;
     }
     return gCALV_SetMemberNumber(member, record, n);
+}
+
+}  // namespace
+
+template <class Record>
+bool gCALV_ReadColumn(const RecordMember<Record>& member, const MemberColumn& column, Record& record,
+                      const QString& value) {
+    switch (column.codec) {
+        case Text:
+        case OwnDomain:
+        case ParallelMenu:
+            return gCALV_SetMemberText(member, record, value);
+        case DefaultText:
+            if constexpr (requires { record.bDefault; })
+                if (!record.bDefault) return true;
+            return gCALV_SetMemberText(member, record, value);
+        case YesNo:
+            // Anything but 1 (2, 0, blank) is no.
+            return gCALV_SetMemberNumber(member, record, numberIn(value, Bits32) == 1 ? 1 : 0);
+        default:
+            break;
+    }
+    const std::optional<qint64> read = numberIn(value, column.width);
+    return read && takeNumber(member, column, record, *read);
+}
+
+template <class Record>
+bool gCALV_ReadColumnNumber(const RecordMember<Record>& member, const MemberColumn& column, Record& record,
+                            qint64 value) {
+    if (isTextCodec(column.codec)) return gCALV_ReadColumn(member, column, record, QString::number(value));
+    if (column.codec == YesNo) return gCALV_SetMemberNumber(member, record, value == 1 ? 1 : 0);
+    const auto [low, high] = rangeOf(column.width);
+    return value >= low && value <= high && takeNumber(member, column, record, value);
 }
 
 template <class Record>
@@ -1118,27 +1135,29 @@ void gCALV_KeepStoredCopies(Record& record) {
 // ---- Instantiations
 // -----------------------------------------------------------------------------------------
 
-#define CALVORO_INSTANTIATE(Record)                                                                        \
-    template struct RecordMember<Record>;                                                                  \
-    template std::span<const RecordMember<Record>> gCALV_Members<Record>();                                \
-    template std::span<const RecordMember<Record>* const> gCALV_DumpedMembers<Record>();                   \
-    template std::span<const RecordMember<Record>* const> gCALV_StoredCopyMembers<Record>();               \
-    template std::span<const DesignColumn<Record>> gCALV_DesignColumns<Record>(QAnyStringView);            \
-    template const RecordMember<Record>* gCALV_FindMember<Record>(QAnyStringView);                         \
-    template const RecordMember<Record>* gCALV_FindMemberByColumn<Record>(QAnyStringView, QAnyStringView); \
-    template QString gCALV_MemberText<Record>(const RecordMember<Record>&, const Record&);                 \
-    template qint64 gCALV_MemberNumber<Record>(const RecordMember<Record>&, const Record&);                \
-    template bool gCALV_SetMemberNumber<Record>(const RecordMember<Record>&, Record&, qint64);             \
-    template bool gCALV_SetMemberText<Record>(const RecordMember<Record>&, Record&, const QString&);       \
-    template void gCALV_CopyMember<Record>(const RecordMember<Record>&, const Record&, Record&);           \
-    template bool gCALV_SameMember<Record>(const RecordMember<Record>&, const Record&, const Record&);     \
-    template ColumnValue gCALV_WriteColumn<Record>(const DesignColumn<Record>&, const Record&);            \
-    template bool gCALV_ReadColumn<Record>(const RecordMember<Record>&, const MemberColumn&, Record&,      \
-                                           const QString&);                                                \
-    template void gCALV_KeepStoredCopies<Record>(Record&);                                                 \
-    template void gCALV_TakeValuesAsLoaded<Record>(Record&);                                               \
-    template void gCALV_SetDefaults<Record>(Record&);                                                      \
-    template void gCALV_SetNewRecordDefaults<Record>(Record&);                                             \
+#define CALVORO_INSTANTIATE(Record)                                                                         \
+    template struct RecordMember<Record>;                                                                   \
+    template std::span<const RecordMember<Record>> gCALV_Members<Record>();                                 \
+    template std::span<const RecordMember<Record>* const> gCALV_DumpedMembers<Record>();                    \
+    template std::span<const RecordMember<Record>* const> gCALV_StoredCopyMembers<Record>();                \
+    template std::span<const DesignColumn<Record>> gCALV_DesignColumns<Record>(QAnyStringView);             \
+    template const RecordMember<Record>* gCALV_FindMember<Record>(QAnyStringView);                          \
+    template const RecordMember<Record>* gCALV_FindMemberByColumn<Record>(QAnyStringView, QAnyStringView);  \
+    template QString gCALV_MemberText<Record>(const RecordMember<Record>&, const Record&);                  \
+    template qint64 gCALV_MemberNumber<Record>(const RecordMember<Record>&, const Record&);                 \
+    template bool gCALV_SetMemberNumber<Record>(const RecordMember<Record>&, Record&, qint64);              \
+    template bool gCALV_SetMemberText<Record>(const RecordMember<Record>&, Record&, const QString&);        \
+    template void gCALV_CopyMember<Record>(const RecordMember<Record>&, const Record&, Record&);            \
+    template bool gCALV_SameMember<Record>(const RecordMember<Record>&, const Record&, const Record&);      \
+    template ColumnValue gCALV_WriteColumn<Record>(const DesignColumn<Record>&, const Record&);             \
+    template bool gCALV_ReadColumn<Record>(const RecordMember<Record>&, const MemberColumn&, Record&,       \
+                                           const QString&);                                                 \
+    template bool gCALV_ReadColumnNumber<Record>(const RecordMember<Record>&, const MemberColumn&, Record&, \
+                                                 qint64);                                                   \
+    template void gCALV_KeepStoredCopies<Record>(Record&);                                                  \
+    template void gCALV_TakeValuesAsLoaded<Record>(Record&);                                                \
+    template void gCALV_SetDefaults<Record>(Record&);                                                       \
+    template void gCALV_SetNewRecordDefaults<Record>(Record&);                                              \
     template const RecordMember<Record>* gCALV_StoredCopy<Record>(const RecordMember<Record>&);
 
 CALVORO_INSTANTIATE(GroupDefinition)

@@ -246,6 +246,11 @@ ColumnValue gCALV_WriteColumn(const DesignColumn<Record>& column, const Record& 
 template <class Record>
 bool gCALV_ReadColumn(const RecordMember<Record>& member, const MemberColumn& column, Record& record,
                       const QString& value);
+// As gCALV_ReadColumn with the value's decimal digits, without writing them out: what the load makes
+// of a number the record text wrote.
+template <class Record>
+bool gCALV_ReadColumnNumber(const RecordMember<Record>& member, const MemberColumn& column, Record& record,
+                            qint64 value);
 
 // The row of the member that keeps this member's stored copy; nullptr when it has none.
 template <class Record>

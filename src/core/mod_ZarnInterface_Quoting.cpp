@@ -22,9 +22,37 @@ QString gZINT_WrapInQuotes(const QString& text) {
     return kQuote + text + kQuote;
 }
 
+namespace {
+
+// The pieces between quotes go in whole; each quote goes in as four.
+template <class View>
+void appendQuotedTwice(QString& out, View text) {
+    out += QLatin1String("\"\"");
+    qsizetype from = 0;
+    for (qsizetype quote = text.indexOf(kQuote); quote >= 0; quote = text.indexOf(kQuote, from)) {
+        out += text.sliced(from, quote - from);
+        out += QLatin1String("\"\"\"\"");
+        from = quote + 1;
+    }
+    out += text.sliced(from);
+    out += QLatin1String("\"\"");
+}
+
+}  // namespace
+
 QString gZINT_QuoteTwice(const QString& text) {
-    const QString doubled = QStringLiteral("\"\"");
-    return doubled + replaceQuotes(text, QStringLiteral("\"\"\"\"")) + doubled;
+    QString out;
+    out.reserve(text.size() + 4);
+    gZINT_AppendQuotedTwice(out, text);
+    return out;
+}
+
+void gZINT_AppendQuotedTwice(QString& out, QStringView text) {
+    appendQuotedTwice(out, text);
+}
+
+void gZINT_AppendQuotedTwice(QString& out, QLatin1String text) {
+    appendQuotedTwice(out, text);
 }
 
 int32_t gZINT_CountDoubledQuotes(const QString& text) {

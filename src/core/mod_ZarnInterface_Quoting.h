@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 
 // Literals of server call texts. The server reads a text between double quotes with every double
@@ -13,6 +14,9 @@ QString gZINT_QuoteString(const QString& text);
 QString gZINT_WrapInQuotes(const QString& text);
 // A name or value inside a record text: every quote becomes four, the whole between two doubled quotes.
 QString gZINT_QuoteTwice(const QString& text);
+// The same, added to the end of out: record texts are built in one text without a copy per value.
+void gZINT_AppendQuotedTwice(QString& out, QStringView text);
+void gZINT_AppendQuotedTwice(QString& out, QLatin1String text);
 // Pairs of adjacent double quotes, taken from the left without overlap: the characters that the
 // server's unquoting removes.
 int32_t gZINT_CountDoubledQuotes(const QString& text);

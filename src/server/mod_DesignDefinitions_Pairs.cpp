@@ -1,54 +1,77 @@
 #include "server/mod_DesignDefinitions_Pairs.h"
 
+#include <array>
+#include <charconv>
+
 #include "core/FixedText.h"
 #include "core/mod_Global_State.h"
 #include "core/mod_ZarnInterface_Quoting.h"
 
-namespace {
-
-QString quotedName(const char* column) {
-    return gZINT_QuoteTwice(QString::fromLatin1(column));
-}
-
-}  // namespace
-
-RecordPairs RecordPairs::continuing(const QString& head) {
+RecordPairs RecordPairs::continuing(const QString& head, qsizetype capacity) {
     RecordPairs pairs;
-    pairs.m_text = head;
+    pairs.m_text.reserve(head.size() + capacity);
+    pairs.m_text += head;
     pairs.m_separateFirst = true;
     return pairs;
 }
 
-RecordPairs& RecordPairs::append(const char* column, const QString& encoded) {
+RecordPairs& RecordPairs::name(const char* column) {
     if (m_separateFirst || !m_text.isEmpty()) m_text += QLatin1String(", ");
-    m_text += quotedName(column) + QLatin1String(", ") + encoded;
+    gZINT_AppendQuotedTwice(m_text, QLatin1String(column));
+    m_text += QLatin1String(", ");
     return *this;
 }
 
 RecordPairs& RecordPairs::number(const char* column, int64_t value) {
-    return append(column, QString::number(value));
+    name(column);
+    std::array<char, 24> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+    m_text += QLatin1String(digits.data(), end);
+    return *this;
 }
 
 RecordPairs& RecordPairs::yesNo(const char* column, bool value) {
-    return append(column, QString::number(value ? 1 : 2));
+    return number(column, value ? 1 : 2);
 }
 
-RecordPairs& RecordPairs::text(const char* column, const QString& value) {
-    return append(column, gZINT_QuoteTwice(value));
+RecordPairs& RecordPairs::text(const char* column, QStringView value) {
+    name(column);
+    gZINT_AppendQuotedTwice(m_text, value);
+    return *this;
 }
 
 RecordPairs& RecordPairs::bitSet(const char* column, const QList<bool>& flags) {
     return number(column, gZINT_BitsToLong(flags));
 }
 
+namespace {
+
+// The form identity the key prefix was last built from, and that prefix.
+struct KeyPrefix {
+    std::array<QString, 7> identity;
+    QString text;
+};
+
+std::array<QString, 7> formIdentity() {
+    return {gsPackage, gsModule, gsFormCode, gsFormLanguage, gsVersion, gsRelease, gsCustomization};
+}
+
+}  // namespace
+
 QString gDD_BuildKeyPrefix() {
-    return RecordPairs()
-        .text("cpac", fixedtext::padded(gsPackage, 2))
-        .text("cmod", fixedtext::padded(gsModule, 3))
-        .text("cfrm", gsFormCode)
-        .text("clan", fixedtext::padded(gsFormLanguage, 1))
-        .text("vers", fixedtext::padded(gsVersion, 4))
-        .text("rele", fixedtext::padded(gsRelease, 2))
-        .text("cust", fixedtext::padded(gsCustomization, 4))
-        .result();
+    // Every record and key of a store begins with it: built again only when the form identity changed.
+    static KeyPrefix built;
+    std::array<QString, 7> identity = formIdentity();
+    if (!built.text.isNull() && identity == built.identity) return built.text;
+    built.text = RecordPairs()
+                     .text("cpac", fixedtext::padded(gsPackage, 2))
+                     .text("cmod", fixedtext::padded(gsModule, 3))
+                     .text("cfrm", gsFormCode)
+                     .text("clan", fixedtext::padded(gsFormLanguage, 1))
+                     .text("vers", fixedtext::padded(gsVersion, 4))
+                     .text("rele", fixedtext::padded(gsRelease, 2))
+                     .text("cust", fixedtext::padded(gsCustomization, 4))
+                     .result();
+    built.identity = std::move(identity);
+    return built.text;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 
 // The texts of the design tables' records and keys, as the mutation batch carries them: a list of
@@ -14,18 +15,20 @@
 class RecordPairs {
   public:
     RecordPairs() = default;
-    static RecordPairs continuing(const QString& head);
+    // capacity: room for what the pairs add behind the head, so that the text is not moved as it grows.
+    static RecordPairs continuing(const QString& head, qsizetype capacity = 32);
 
     RecordPairs& number(const char* column, int64_t value);
     RecordPairs& yesNo(const char* column, bool value);
-    RecordPairs& text(const char* column, const QString& value);
+    RecordPairs& text(const char* column, QStringView value);
     // Bit 0 first.
     RecordPairs& bitSet(const char* column, const QList<bool>& flags);
 
     const QString& result() const { return m_text; }
 
   private:
-    RecordPairs& append(const char* column, const QString& encoded);
+    // The separator and the quoted name, up to the value.
+    RecordPairs& name(const char* column);
 
     QString m_text;
     bool m_separateFirst = false;

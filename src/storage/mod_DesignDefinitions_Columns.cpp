@@ -5,6 +5,7 @@
 #include "core/mod_Global_State.h"
 
 #include <initializer_list>
+#include <span>
 #include <utility>
 
 QString gsRecordText;
@@ -57,10 +58,14 @@ QString table150Key(const QString& fieldName) {
 
 namespace {
 
+// Room for a pair of the usual size per column: the text is allocated once.
+constexpr qsizetype kPairRoom = 24;
+
 template <class Record>
 QString designRecordText(const Record& record, const char* table, const QString& head) {
-    RecordPairs pairs = RecordPairs::continuing(head);
-    for (const DesignColumn<Record>& column : gCALV_DesignColumns<Record>(table)) {
+    const std::span<const DesignColumn<Record>> columns = gCALV_DesignColumns<Record>(table);
+    RecordPairs pairs = RecordPairs::continuing(head, qsizetype(columns.size()) * kPairRoom);
+    for (const DesignColumn<Record>& column : columns) {
         const ColumnValue value = gCALV_WriteColumn(column, record);
         if (value.isText)
             pairs.text(column.name, value.text);

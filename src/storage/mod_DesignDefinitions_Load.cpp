@@ -1,5 +1,6 @@
 // Loading the design of the edited form from the server's design tables into the record arrays.
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
 #include <functional>
@@ -82,19 +83,27 @@ Row decodeRecord(const QString& table, const QString& buffer, int32_t& pos) {
     return row;
 }
 
-// For each member of a record type, the index of the column it is read from in a table's layout, or
-// -1 where it is not read from that table: resolved once per table, since a layout's columns keep
-// their places.
+// Where a member is read from in a table's layout: the column's index and the member's column row; index
+// -1 where it is not read from that table. Resolved once per table, since a layout's columns keep their
+// places.
+struct ReadAt {
+    int index = -1;
+    const MemberColumn* column = nullptr;
+};
+
+// For each member of a record type, where it is read from in the table.
 template <class Record>
-const std::vector<int>& readColumnIndexes(const QString& table) {
-    static std::map<QString, std::vector<int>> byTable;
+const std::vector<ReadAt>& readColumnIndexes(const QString& table) {
+    static std::map<QString, std::vector<ReadAt>> byTable;
     const auto found = byTable.find(table);
     if (found != byTable.end()) return found->second;
     const DecodePlan& plan = gZGLOB_DecodePlan(table);
-    std::vector<int> indexes;
+    std::vector<ReadAt> indexes;
     for (const RecordMember<Record>& member : gCALV_Members<Record>()) {
         const MemberColumn* column = member.column(table);
-        indexes.push_back(column && column->read ? plan.requireColumn(std::string_view(column->column)) : -1);
+        const bool read = column && column->read;
+        indexes.push_back(read ? ReadAt{plan.requireColumn(std::string_view(column->column)), column}
+                               : ReadAt{});
     }
     return byTable.emplace(table, std::move(indexes)).first->second;
 }
@@ -148,18 +157,63 @@ bool fetchRows(const QString& table, int32_t length, const QString& fields, cons
     return false;
 }
 
+// Texts read by the load that are equal share one copy: a form repeats its formats, domains, expressions
+// and label codes from field to field, and a copy of each for every field would be an allocation kept
+// for the whole session. The pool lives as long as the outermost load that uses it.
+class SharedTexts {
+  public:
+    class Scope {
+      public:
+        explicit Scope(SharedTexts& pool) : m_pool(pool) { ++m_pool.m_users; }
+        ~Scope() {
+            if (--m_pool.m_users == 0) m_pool.m_texts.clear();
+        }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+      private:
+        SharedTexts& m_pool;
+    };
+    void share(QString& text) {
+        if (text.isEmpty() || m_users == 0) return;
+        const auto found = m_texts.constFind(text);
+        if (found != m_texts.constEnd())
+            text = *found;
+        else
+            m_texts.insert(text);
+    }
+
+  private:
+    QSet<QString> m_texts;
+    int m_users = 0;
+};
+
+SharedTexts& sharedTexts() {
+    static SharedTexts pool;
+    return pool;
+}
+
+template <class Record>
+void shareText(const RecordMember<Record>& member, Record& record) {
+    if (const auto* text = std::get_if<QString Record::*>(&member.pointer))
+        sharedTexts().share(record.**text);
+}
+
 // The columns of one table into the record, as its member table says. False, with bad naming the
 // column and its value, when a value does not fit.
 template <class Record>
 bool readColumns(const Row& row, const QString& table, Record& record, QString& bad) {
     const auto& members = gCALV_Members<Record>();
-    const std::vector<int>& indexes = readColumnIndexes<Record>(table);
+    const std::vector<ReadAt>& indexes = readColumnIndexes<Record>(table);
     for (size_t m = 0; m < indexes.size(); ++m) {
-        if (indexes[m] < 0) continue;
+        if (indexes[m].index < 0) continue;
         const RecordMember<Record>& member = members[m];
-        const MemberColumn& column = *member.column(table);
-        const QString& value = row.record.value(indexes[m]);
-        if (gCALV_ReadColumn(member, column, record, value)) continue;
+        const MemberColumn& column = *indexes[m].column;
+        const QString& value = row.record.value(indexes[m].index);
+        if (gCALV_ReadColumn(member, column, record, value)) {
+            shareText(member, record);
+            continue;
+        }
         bad = table + QLatin1Char('.') + QLatin1String(column.column) + QStringLiteral(" = ") + value;
         return false;
     }
@@ -170,12 +224,12 @@ bool readColumns(const Row& row, const QString& table, Record& record, QString& 
 template <class Record>
 void keepUnread(std::initializer_list<QString> tables, const Record& slot, Record& read) {
     const auto& members = gCALV_Members<Record>();
-    std::vector<const std::vector<int>*> readFrom;
+    std::vector<const std::vector<ReadAt>*> readFrom;
     for (const QString& table : tables) readFrom.push_back(&readColumnIndexes<Record>(table));
     for (size_t m = 0; m < std::size(members); ++m) {
         bool isRead = false;
-        for (const std::vector<int>* indexes : readFrom)
-            if ((*indexes)[m] >= 0) isRead = true;
+        for (const std::vector<ReadAt>* indexes : readFrom)
+            if ((*indexes)[m].index >= 0) isRead = true;
         if (!isRead) gCALV_CopyMember(members[m], slot, read);
     }
 }
@@ -268,7 +322,7 @@ bool parseFieldRow(const QString& buffer, int32_t& pos) {
     gCALV_KeepStoredCopies(read);
     *f = std::move(read);
     gaFieldOrder.push_back(FieldOrderEntry{f->nOmod, id, 0});
-    gGLOB_WriteLog(QStringLiteral("Field ") + f->sFieldName + QStringLiteral(" Loaded"));
+    if (gbLogging) gGLOB_WriteLog(QStringLiteral("Field ") + f->sFieldName + QStringLiteral(" Loaded"));
     return true;
 }
 
@@ -296,7 +350,8 @@ bool parse302Row(const QString& buffer, int32_t& pos, int32_t& fieldIndex) {
     read.bTable302Loaded = true;
     read.bHas302Record = true;
     *f = std::move(read);
-    gGLOB_WriteLog(QStringLiteral("Table 302 for field ") + f->sFieldName + QStringLiteral(" Loaded"));
+    if (gbLogging)
+        gGLOB_WriteLog(QStringLiteral("Table 302 for field ") + f->sFieldName + QStringLiteral(" Loaded"));
     return true;
 }
 
@@ -635,6 +690,7 @@ class HeldLoadBox {
 }  // namespace
 
 bool gDD_LoadDesignDefinitions() {
+    const SharedTexts::Scope texts(sharedTexts());
     const ArraysBeforeLoad before;
     HeldLoadBox box;
     bool loaded = false;
@@ -652,6 +708,7 @@ bool gDD_LoadDesignDefinitions() {
 }
 
 bool gDD_LoadGroups() {
+    const SharedTexts::Scope texts(sharedTexts());
     gaGroups.resize(1);
     gGLOB_WriteLog(QStringLiteral("----- Loading Group Definitions -----"));
     gCALV_InitGroupRecord(0);
@@ -676,7 +733,13 @@ bool mDD_ParseGroupRows(const QString& buffer, int32_t count, int32_t recordLeng
 }
 
 bool gDD_LoadFields() {
+    const SharedTexts::Scope texts(sharedTexts());
     gaFieldOrder.assign(1, FieldOrderEntry{});
+    // The rows come in the order of their order numbers, so the highest field id is known only after
+    // the last one. Grown as the ids come in, the array would hold its old and its new copy together at
+    // every step; it takes room for every id a form can have at once instead. Room that no slot uses is
+    // never written, and so costs no memory.
+    gaFields.reserve(size_t(kMaxFieldSlots));
     gGLOB_WriteLog(QStringLiteral("----- Loading Field Definitions -----"));
     setPointer(platform::PointerHourglass);
     const int32_t length = recordLength(k301) + recordLength(k308);
@@ -713,6 +776,7 @@ bool mDD_ParseFieldRows(const QString& buffer, int32_t count, int32_t recordLeng
 }
 
 bool gDD_LoadTable302(int32_t fieldIndex) {
+    const SharedTexts::Scope texts(sharedTexts());
     gGLOB_WriteLog(QStringLiteral("----- Loading Table 302 -----"));
     setPointer(platform::PointerHourglass);
     QString where = whereForm(k302);
@@ -752,6 +816,7 @@ bool mDD_ParseTable302Rows(const QString& buffer, int32_t count, int32_t& fieldI
 }
 
 bool gDD_LoadSpecificCommands() {
+    const SharedTexts::Scope texts(sharedTexts());
     int32_t nextIndex = 1;
     gGLOB_WriteLog(QStringLiteral("----- Loading Specific Command Definitions -----"));
     setPointer(platform::PointerHourglass);

@@ -161,12 +161,14 @@ bool storeField(int index, const FieldSets& sets) {
     if (f.sNodeKey.isEmpty()) return true;
     if (f.lFieldId == -1) return !f.bInDatabase || deleteFreedField(index, sets);
     if (!f.bChanged) return true;
-    logFieldHeading(f);
+    // The log's lines are made only when there is a log: a store writes every field of a large form.
+    if (gbLogging) logFieldHeading(f);
     const bool update = f.bInDatabase;
     if (!(update ? updateStoredField(index, sets) : insertNewField(index, sets))) return false;
     f.bInDatabase = true;
-    log(QStringLiteral("********** Field ") + f.sFieldName +
-        (update ? QStringLiteral(" Updated") : QStringLiteral(" Inserted")));
+    if (gbLogging)
+        log(QStringLiteral("********** Field ") + f.sFieldName +
+            (update ? QStringLiteral(" Updated") : QStringLiteral(" Inserted")));
     return true;
 }
 

@@ -652,6 +652,55 @@ TEST(MemberTables, ColumnsReadAndWriteByTheirConversion) {
     EXPECT_EQ(f.sDefaultValue, "new");
 }
 
+// The value check reads a written number back without writing out its digits: for every member of
+// every column and a spread of numbers across the read ranges, it must read what the digits read.
+TEST(MemberTables, ANumberReadsBackAsItsDigitsDo) {
+    const qint64 numbers[] = {0,
+                              1,
+                              2,
+                              -1,
+                              -2,
+                              31,
+                              32,
+                              33,
+                              255,
+                              256,
+                              -256,
+                              32767,
+                              32768,
+                              -32768,
+                              -32769,
+                              65535,
+                              65536,
+                              70000,
+                              -70000,
+                              1 << 30,
+                              qint64(1) << 31,
+                              -(qint64(1) << 31),
+                              -(qint64(1) << 31) - 1,
+                              qint64(1) << 40};
+    const auto walk = [&](auto prototype) {
+        using Record = decltype(prototype);
+        for (const RecordMember<Record>& m : gCALV_Members<Record>())
+            for (const MemberColumn& column : m.columns) {
+                if (!column.stored()) continue;
+                for (const qint64 n : numbers) {
+                    SCOPED_TRACE(std::string(m.name) + " in " + column.table + " = " + std::to_string(n));
+                    Record byDigits = prototype;
+                    Record byNumber = prototype;
+                    if constexpr (requires { byDigits.bDefault; })  // a default text is read only then
+                        byDigits.bDefault = byNumber.bDefault = n % 2 == 0;
+                    EXPECT_EQ(gCALV_ReadColumnNumber(m, column, byNumber, n),
+                              gCALV_ReadColumn(m, column, byDigits, QString::number(n)));
+                    EXPECT_EQ(gCALV_MemberText(m, byNumber), gCALV_MemberText(m, byDigits));
+                }
+            }
+    };
+    walk(GroupDefinition{});
+    walk(FieldDefinition{});
+    walk(SpecificCommandDefinition{});
+}
+
 TEST(MemberTables, StoredCopiesFollowTheirMembers) {
     FieldDefinition f;
     f.lParentField = 30;

@@ -20,6 +20,7 @@ TEST(DictQuoting, QuotesAtOneAndTwoLevels) {
         {R"(say "hi")", R"("say ""hi""")", R"(""say """"hi"""""")", R"("say "hi"")"},
         {R"(")", R"("""")", R"("""""""")", R"(""")"},
         {"  a, b)", R"q("  a, b)")q", R"q(""  a, b)"")q", R"q("  a, b)")q"},
+        {R"(""x)", R"("""""x")", R"(""""""""""x"")", R"("""x")"},
     };
     for (const QuoteCase& c : cases) {
         const QString text = QString::fromUtf8(c.text);

@@ -133,6 +133,29 @@ TEST_F(DictColumns, IdentityValuesArePaddedButNeverCut) {
     EXPECT_TRUE(gDD_BuildKeyPrefix().contains(R"(""vers"", ""7   "")"));
 }
 
+// The prefix is kept between records; a form opened or renamed since must never get the old one.
+TEST_F(DictColumns, TheKeyPrefixFollowsEveryChangeOfTheFormIdentity) {
+    struct Case {
+        QString* value;
+        const char* changed;
+        const char* pair;
+    } const cases[] = {
+        {&gsPackage, "tc", R"(""cpac"", ""tc"")"},           {&gsModule, "dem", R"(""cmod"", ""dem"")"},
+        {&gsFormCode, "f2", R"(""cfrm"", ""f2"")"},          {&gsFormLanguage, "4", R"(""clan"", ""4"")"},
+        {&gsVersion, "8.1 ", R"(""vers"", ""8.1 "")"},       {&gsRelease, "c ", R"(""rele"", ""c "")"},
+        {&gsCustomization, "cus ", R"(""cust"", ""cus "")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pair);
+        EXPECT_EQ(gDD_BuildKeyPrefix(), kPrefix);
+        const QString kept = std::exchange(*c.value, QString::fromLatin1(c.changed));
+        EXPECT_TRUE(gDD_BuildKeyPrefix().contains(QLatin1String(c.pair)));
+        EXPECT_TRUE(fieldRecordKey(1).contains(QLatin1String(c.pair)));
+        *c.value = kept;
+    }
+    EXPECT_EQ(fieldRecordKey(42), kPrefix + R"(, ""sequ"", 42)");
+}
+
 TEST_F(DictColumns, DocumentationKey) {
     const QString tail = R"(, ""hdre"", 2)";
     const QString head =

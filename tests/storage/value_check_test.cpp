@@ -23,15 +23,13 @@ class ValueCheck : public DesignFixture {
 TEST_F(ValueCheck, EveryRecordOfTheDemoFormPasses) {
     ValueFault fault;
     for (const GroupDefinition& g : gaGroups) {
-        if (g.Grpi != -1) {
-            EXPECT_TRUE(gDD_CheckValues(g, fault)) << (fault.property + " " + fault.why).toStdString();
-        }
+        if (g.Grpi == -1) continue;
+        EXPECT_TRUE(gDD_CheckValues(g, fault)) << (fault.property + " " + fault.why).toStdString();
     }
     for (int i = 1; i <= giNrOfFields; ++i) {
-        if (gaFields[size_t(i)].lFieldId != -1) {
-            EXPECT_TRUE(gDD_CheckValues(gaFields[size_t(i)], fault))
-                << i << (fault.property + " " + fault.why).toStdString();
-        }
+        if (gaFields[size_t(i)].lFieldId == -1) continue;
+        EXPECT_TRUE(gDD_CheckValues(gaFields[size_t(i)], fault))
+            << i << (fault.property + " " + fault.why).toStdString();
     }
     for (size_t i = 1; i < gaSpecificCommands.size(); ++i)
         EXPECT_TRUE(gDD_CheckValues(gaSpecificCommands[i], fault))
@@ -72,6 +70,8 @@ TEST_F(ValueCheck, TheStoreRefusesABadValueBeforeAnyServerCall) {
         {"NUL in a field name", [] { gaFields[1].sFieldName = QString("tc") + QChar(0); }, "FieldName = tc"},
         {"euro sign in a field name", [] { gaFields[1].sFieldName = QString::fromUtf8("tc\u20ac"); },
          "U+20AC, where only ASCII"},
+        {"DEL in a label code", [] { gaFields[1].sLabelCode = QString("tc") + QChar(127); },
+         "holds the control character U+007F"},
         {"label code too wide", [] { gaFields[1].sLabelCode = QString(35, 'l'); },
          "the 34 characters of qxlmd301.labl"},
     };
