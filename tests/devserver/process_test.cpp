@@ -163,8 +163,8 @@ TEST_F(ProcessTest, WithoutStampsTheStampFunctionIsUnknownAndNoStampTableIsNeede
     const auto stamp = server.execute(
         library::kExtInt, "get.form.stamp(\"tc\",\"dem\",\"1100m0001\",\"2\",\"7.0 \",\"b \",\"dev \")");
     ASSERT_TRUE(stamp) << "the server serves without the table";
-    EXPECT_EQ(stamp->value("zarnError").toInt(), kErrorUnknownFunction);
-    EXPECT_EQ(server.request({{"op", "quit"}}), (QJsonObject{{"ok", true}}));
+    EXPECT_EQ(stamp->zarnError, kErrorUnknownFunction);
+    EXPECT_EQ(server.request(wire::Request::quit()), wire::Reply::accepted());
     ASSERT_TRUE(server.waitForEnd());
     EXPECT_EQ(server.process().exitCode(), kExitOk);
     EXPECT_FALSE(Store(db.path()).hasTable("zzstm001"));
@@ -179,9 +179,9 @@ TEST_F(ProcessTest, AnOlderDatabaseIsUpgradedAtTheStartAndTheServerSaysSo) {
     const auto stamp = server.execute(
         library::kExtInt, "get.form.stamp(\"tc\",\"dem\",\"1100m0001\",\"2\",\"7.0 \",\"b \",\"dev \")");
     ASSERT_TRUE(stamp);
-    EXPECT_EQ(stamp->value("zarnError").toInt(), 0);
-    EXPECT_EQ(stamp->value("returnValue").toString(), "0");
-    EXPECT_EQ(server.request({{"op", "quit"}}), (QJsonObject{{"ok", true}}));
+    EXPECT_EQ(stamp->zarnError, 0);
+    EXPECT_EQ(stamp->returnValue, "0");
+    EXPECT_EQ(server.request(wire::Request::quit()), wire::Reply::accepted());
     ASSERT_TRUE(server.waitForEnd());
     const QByteArray said = server.process().readAllStandardError();
     EXPECT_EQ(said.count("upgraded the database"), 1) << said.toStdString();
