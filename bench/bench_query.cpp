@@ -29,7 +29,7 @@ void fillFieldRows(const QString& path, int rows) {
             QStringLiteral("INSERT INTO qxlmd301 (cpac, cmod, cfrm, clan, vers, rele, cust, sequ, fldn, "
                            "pacd, cdom, omod, labl) VALUES ('tb', 'ben', '1000m0001', '2', '7.0', 'b', "
                            "'dev', ?, ?, 'tc', 'dsca', ?, 'tcdem001.dsca')"),
-            {sequ, QStringLiteral("tcdem001.f%1").arg(sequ), sequ * 10});
+            {sequ, QStringLiteral("tcdem001.f%1").arg(sequ), sequ * 3});
     store.execScript(QStringLiteral("COMMIT"));
 }
 
@@ -129,12 +129,13 @@ static void BM_FirstBlockOfLargeQuery(benchmark::State& state) {
     QueryServer server(kLargeFieldRows);
     const int32_t blockRows = gHULM_RecordsPerBlock(server.recordLength);
     int32_t fetched = 0;
+    // The editor's own fetch loop, stopped by its handler after the first block.
     const auto firstBlock = [&] {
-        const int32_t id = gHULM_DefineFullQuery(glQueryObjectSet, server.fields, QStringLiteral("qxlmd301"),
-                                                 server.where, QStringLiteral("qxlmd301.omod"));
-        QString buffer = QString(qsizetype(blockRows) * server.recordLength, QLatin1Char(' '));
-        fetched = gHULM_QueryFetch(glQueryObjectSet, id, kFetchFirst, blockRows, 0, buffer);
-        gHULM_QueryClose(glQueryObjectSet, id);
+        gHULM_FetchAll(server.recordLength, server.fields, QStringLiteral("qxlmd301"), server.where,
+                       QStringLiteral("qxlmd301.omod"), [&fetched](const QString&, int32_t count) {
+                           fetched = count;
+                           return false;
+                       });
     };
     for (auto _ : state) firstBlock();
     if (fetched != blockRows) state.SkipWithError("the first block did not come back whole");
