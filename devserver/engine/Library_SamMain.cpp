@@ -91,11 +91,14 @@ class QueryBuilder {
             mColumns.append(renderedColumn(field));
             selected << name(field);
         }
-        mSql = QStringLiteral("SELECT ") + selected.join(QLatin1Char(',')) + QStringLiteral(" FROM ") +
-               quote(mQuery.tables.first()) + join() + condition() + ordering();
+        mRowsSql = QStringLiteral("SELECT ") + selected.join(QLatin1Char(',')) + QStringLiteral(" FROM ") +
+                   quote(mQuery.tables.first()) + join() + condition();
+        mSql = mRowsSql + ordering();
     }
 
     const QString& sql() const { return mSql; }
+    // The same rows in no particular order, for a pass that looks at each of them once.
+    const QString& rowsSql() const { return mRowsSql; }
     const QVariantList& values() const { return mValues; }
     const QList<RenderedColumn>& columns() const { return mColumns; }
 
@@ -204,6 +207,7 @@ class QueryBuilder {
     Store& mStore;
     const QueryText& mQuery;
     QString mSql;
+    QString mRowsSql;
     QVariantList mValues;
     QList<RenderedColumn> mColumns;
 };
@@ -479,7 +483,7 @@ class QueryCursor {
     // The whole query read once more beside the open statement, which keeps the state of the database
     // they both read: a value too wide fails the query before any block goes out.
     void checkWidths(Store& source, const QueryBuilder& builder) {
-        Statement check(source, builder.sql());
+        Statement check(source, builder.rowsSql());
         check.bindAll(builder.values());
         while (check.step())
             for (int c = 0; c < mColumns.size(); ++c)
