@@ -410,12 +410,12 @@ bool inWalMode(Store& store) {
 // --- The cursor -----------------------------------------------------------------------------
 
 // A started query. Its statement stays open between fetches, on the cursors' own connection, and each
-// fetch steps it for the records it hands over: the first block leaves at once and no row waits in
-// memory. The open statement reads the state of the database at its start to its last row while this
-// server and other editors write (the file is in WAL mode). Where it cannot stay open, the rest of its
-// rows is read at once and kept compactly: inside this server's write transaction, whose writes it
-// must see; with a rollback journal, where an open read would hold every store back; and when another
-// query starts, which would otherwise share the older state this one reads.
+// fetch steps it for the records it hands over: the first block waits only for the look at every
+// value's width, and no row waits in memory. The open statement reads the state of the database at its start
+// to its last row while this server and other editors write (the file is in WAL mode). Where it cannot stay
+// open, the rest of its rows is read at once and kept compactly: inside this server's write transaction,
+// whose writes it must see; with a rollback journal, where an open read would hold every store back; and when
+// another query starts, which would otherwise share the older state this one reads.
 class QueryCursor {
   public:
     // Throws FetchError for a query the dictionary does not allow or a value too wide for its column
