@@ -1,4 +1,5 @@
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -15,19 +16,20 @@
 namespace {
 
 constexpr int kFieldRows = 2000;
+constexpr int kLargeFieldRows = 30000;
 const QString kFormKey = QStringLiteral("'2','tb','7.0 ','b ','dev ','ben','1000m0001'");
 
-// The demo database with one more form of kFieldRows field rows.
-void fillFieldRows(const QString& path) {
+// The demo database with one more form of `rows` field rows.
+void fillFieldRows(const QString& path, int rows) {
     devserver::createDatabase(path);
     devserver::Store store(path);
     store.execScript(QStringLiteral("BEGIN"));
-    for (int sequ = 1; sequ <= kFieldRows; ++sequ)
+    for (int sequ = 1; sequ <= rows; ++sequ)
         store.exec(
             QStringLiteral("INSERT INTO qxlmd301 (cpac, cmod, cfrm, clan, vers, rele, cust, sequ, fldn, "
                            "pacd, cdom, omod, labl) VALUES ('tb', 'ben', '1000m0001', '2', '7.0', 'b', "
                            "'dev', ?, ?, 'tc', 'dsca', ?, 'tcdem001.dsca')"),
-            {sequ, QStringLiteral("tcdem001.f%1").arg(sequ), sequ * 10});
+            {sequ, QStringLiteral("tcdem001.f%1").arg(sequ), sequ * 3});
     store.execScript(QStringLiteral("COMMIT"));
 }
 
@@ -41,9 +43,11 @@ QString fieldColumns() {
     return names.join(QStringLiteral(", "));
 }
 
-// The floor: the same rows read with one prepared statement and each put into its fixed-width record,
-// the records of a block after one another in one text, as the fetch hands them over.
-qsizetype readRowsDirectly(devserver::Store& store) {
+// The floor: the same rows read with one prepared statement, every value's width looked at (the
+// server answers a value too wide for its column before any block goes out) and the first
+// `renderedRows` rows each put into its fixed-width record, the records after one another in one
+// text, as the fetch hands them over. The number of rows read.
+qsizetype readRowsDirectly(devserver::Store& store, qsizetype renderedRows) {
     QStringList names;
     QList<int> widths;
     for (const TableLayout& layout : gZGLOB_LayoutCatalogue())
@@ -60,38 +64,51 @@ qsizetype readRowsDirectly(devserver::Store& store) {
                     QStringLiteral("dev"), QStringLiteral("ben"), QStringLiteral("1000m0001")});
     QString block;
     qsizetype rows = 0;
+    qsizetype tooWide = 0;
     while (select.step()) {
+        for (int i = 0; i < widths.size(); ++i)
+            tooWide += sqlite3_column_bytes(select.handle(), i) > 2 * widths[i] ? 1 : 0;
+        if (rows++ >= renderedRows) continue;
         for (int i = 0; i < widths.size(); ++i) {
             const QString value = select.isInteger(i) ? QString::number(select.integer(i)) : select.text(i);
             block += value;
             block.resize(block.size() + std::max<qsizetype>(0, widths[i] - value.size()), QLatin1Char(' '));
         }
-        ++rows;
     }
     benchmark::DoNotOptimize(block.size());
+    benchmark::DoNotOptimize(tooWide);
     return rows;
 }
+
+// The in-process server on a temporary database of `rows` field rows, the field table's set open.
+struct QueryServer {
+    explicit QueryServer(int rows) {
+        fillFieldRows(path, rows);
+        goZarnObject = std::make_unique<devserver::InProcessAutomation>(path, devserver::ServerOptions{});
+        giLengthFactor = 1;
+        gZGLOB_InitTableLayouts();
+        glQueryObjectSet = gHULM_OpenObjectSet(QStringLiteral("qxlmd301"));
+        mZGLOB_RecordLength(QStringLiteral("qxlmd301"), recordLength);
+    }
+    ~QueryServer() { gZINT_ResetState(); }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.db"));
+    int16_t recordLength = 0;
+    const QString fields = fieldColumns();
+    const QString where = QStringLiteral("qxlmd301._index1 = {") + kFormKey + QLatin1Char('}');
+};
 
 }  // namespace
 
 // The field rows of one large form fetched block by block through the query protocol, from the
 // in-process server on a temporary database.
 static void BM_FetchAllFieldRows(benchmark::State& state) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.db"));
-    fillFieldRows(path);
-    goZarnObject = std::make_unique<devserver::InProcessAutomation>(path, devserver::ServerOptions{});
-    giLengthFactor = 1;
-    gZGLOB_InitTableLayouts();
-    glQueryObjectSet = gHULM_OpenObjectSet(QStringLiteral("qxlmd301"));
-    int16_t recordLength = 0;
-    mZGLOB_RecordLength(QStringLiteral("qxlmd301"), recordLength);
-    const QString fields = fieldColumns();
-    const QString where = QStringLiteral("qxlmd301._index1 = {") + kFormKey + QLatin1Char('}');
+    QueryServer server(kFieldRows);
     int64_t rows = 0;
     const auto fetchAll = [&] {
         rows = 0;
-        gHULM_FetchAll(recordLength, fields, QStringLiteral("qxlmd301"), where,
+        gHULM_FetchAll(server.recordLength, server.fields, QStringLiteral("qxlmd301"), server.where,
                        QStringLiteral("qxlmd301.omod"), [&rows](const QString&, int32_t count) {
                            rows += count;
                            return true;
@@ -99,10 +116,33 @@ static void BM_FetchAllFieldRows(benchmark::State& state) {
     };
     for (auto _ : state) fetchAll();
     if (rows != kFieldRows) state.SkipWithError("not every field row came back");
-    devserver::Store direct(path);
-    if (readRowsDirectly(direct) != kFieldRows) state.SkipWithError("the floor read other rows");
-    bench::report(state, bench::interleaved(5, fetchAll, [&] { readRowsDirectly(direct); }));
+    devserver::Store direct(server.path);
+    if (readRowsDirectly(direct, kFieldRows) != kFieldRows) state.SkipWithError("the floor read other rows");
+    bench::report(state, bench::interleaved(5, fetchAll, [&] { readRowsDirectly(direct, kFieldRows); }));
     state.counters["rows"] = double(rows);
-    gZINT_ResetState();
 }
 BENCHMARK(BM_FetchAllFieldRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// What the editor waits for before the first records of a large form arrive: the query defined, its
+// first block fetched (every value of every row checked first) and the query closed.
+static void BM_FirstBlockOfLargeQuery(benchmark::State& state) {
+    QueryServer server(kLargeFieldRows);
+    const int32_t blockRows = gHULM_RecordsPerBlock(server.recordLength);
+    int32_t fetched = 0;
+    // The editor's own fetch loop, stopped by its handler after the first block.
+    const auto firstBlock = [&] {
+        gHULM_FetchAll(server.recordLength, server.fields, QStringLiteral("qxlmd301"), server.where,
+                       QStringLiteral("qxlmd301.omod"), [&fetched](const QString&, int32_t count) {
+                           fetched = count;
+                           return false;
+                       });
+    };
+    for (auto _ : state) firstBlock();
+    if (fetched != blockRows) state.SkipWithError("the first block did not come back whole");
+    devserver::Store direct(server.path);
+    if (readRowsDirectly(direct, blockRows) != kLargeFieldRows)
+        state.SkipWithError("the floor read other rows");
+    bench::report(state, bench::interleaved(5, firstBlock, [&] { readRowsDirectly(direct, blockRows); }));
+    state.counters["rows"] = double(kLargeFieldRows);
+}
+BENCHMARK(BM_FirstBlockOfLargeQuery)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

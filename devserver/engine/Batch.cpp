@@ -32,74 +32,99 @@ constexpr qint32 kRowRefusedByRule = -kBatchRowRefused;
 
 // --- Reading --------------------------------------------------------------------------------
 
+// The pairs of a record text, read in one pass over the text's characters: names and values are
+// taken whole from the text, never built a character at a time.
 class PairReader {
   public:
-    explicit PairReader(const QString& text) : mText(text) {}
+    explicit PairReader(QStringView text) : mAt(text.data()), mEnd(text.data() + text.size()) {}
 
     std::optional<QList<BatchPair>> pairs() {
         QList<BatchPair> result;
-        result.reserve(mText.count(QLatin1Char(',')) / 2 + 1);
         do {
-            const auto name = quoted();
+            auto name = quoted();
             if (!name || !comma()) return std::nullopt;
             auto value = valueToken();
             if (!value) return std::nullopt;
-            result.append({*name, *value});
+            result.append({std::move(*name), std::move(*value)});
         } while (comma());
         skipBlanks();
-        if (mPos != mText.size()) return std::nullopt;
+        if (mAt != mEnd) return std::nullopt;
         return result;
     }
 
   private:
     void skipBlanks() {
-        while (mPos < mText.size() && mText[mPos] == QLatin1Char(' ')) ++mPos;
+        while (mAt != mEnd && *mAt == u' ') ++mAt;
     }
     bool comma() {
         skipBlanks();
-        if (mPos >= mText.size() || mText[mPos] != QLatin1Char(',')) return false;
-        ++mPos;
+        if (mAt == mEnd || *mAt != u',') return false;
+        ++mAt;
         return true;
+    }
+    const QChar* nextQuote(const QChar* from) const {
+        const qsizetype at = QStringView(from, mEnd).indexOf(u'"');
+        return at < 0 ? nullptr : from + at;
     }
     std::optional<QString> quoted() {
         skipBlanks();
-        if (mPos >= mText.size() || mText[mPos] != QLatin1Char('"')) return std::nullopt;
-        QString value;
-        for (++mPos;;) {
-            const qsizetype quote = mText.indexOf(QLatin1Char('"'), mPos);
-            if (quote < 0) return std::nullopt;
-            value += QStringView(mText).mid(mPos, quote - mPos);
-            mPos = quote + 1;
-            if (mPos >= mText.size() || mText[mPos] != QLatin1Char('"')) return value;
-            value += QLatin1Char('"');  // a doubled quote stands for one
-            ++mPos;
+        if (mAt == mEnd || *mAt != u'"') return std::nullopt;
+        const QChar* start = ++mAt;
+        const QChar* quote = nextQuote(start);
+        if (!quote) return std::nullopt;
+        mAt = quote + 1;
+        if (mAt == mEnd || *mAt != u'"') return QString(start, quote - start);
+        // A doubled quote stands for one: the rare value that holds one is put together in pieces.
+        QString value(start, quote - start + 1);
+        for (++mAt;;) {
+            quote = nextQuote(mAt);
+            if (!quote) return std::nullopt;
+            value.append(mAt, quote - mAt);
+            mAt = quote + 1;
+            if (mAt == mEnd || *mAt != u'"') return value;
+            value.append(u'"');
+            ++mAt;
         }
+    }
+    // A whole number: an optional minus and at least one digit, within 64 bits.
+    std::optional<qint64> number() {
+        const bool negative = mAt != mEnd && *mAt == u'-';
+        if (negative) ++mAt;
+        const QChar* digits = mAt;
+        quint64 magnitude = 0;
+        bool overflow = false;
+        for (; mAt != mEnd && *mAt >= u'0' && *mAt <= u'9'; ++mAt) {
+            const quint64 digit = mAt->unicode() - u'0';
+            overflow |= magnitude > (std::numeric_limits<quint64>::max() - digit) / 10;
+            magnitude = magnitude * 10 + digit;
+        }
+        const quint64 limit = quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
+        if (mAt == digits || overflow || magnitude > limit) return std::nullopt;
+        return negative ? qint64(0 - magnitude) : qint64(magnitude);
     }
     std::optional<std::variant<QString, qint64>> valueToken() {
         skipBlanks();
-        if (mPos < mText.size() && mText[mPos] == QLatin1Char('"')) {
+        if (mAt != mEnd && *mAt == u'"') {
             auto text = quoted();
             if (!text) return std::nullopt;
-            return *text;
+            return std::move(*text);
         }
-        const qsizetype start = mPos;
-        if (mPos < mText.size() && mText[mPos] == QLatin1Char('-')) ++mPos;
-        while (mPos < mText.size() && mText[mPos] >= QLatin1Char('0') && mText[mPos] <= QLatin1Char('9'))
-            ++mPos;
-        bool ok = false;
-        const qint64 number = mText.mid(start, mPos - start).toLongLong(&ok);
-        if (!ok) return std::nullopt;
-        return number;
+        const auto whole = number();
+        if (!whole) return std::nullopt;
+        return *whole;
     }
 
-    const QString& mText;
-    qsizetype mPos = 0;
+    const QChar* mAt;
+    const QChar* mEnd;
 };
 
-std::optional<int> threeDigits(const QString& text) {
-    for (const QChar c : text)
+std::optional<int> threeDigits(QStringView text) {
+    int value = 0;
+    for (const QChar c : text) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
-    return text.toInt();
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
 }
 
 struct RecordHead {
@@ -129,27 +154,28 @@ std::optional<int> payloadLength(const RecordHead& head) {
 }
 
 // The full key and record text of one record, the prefix put back where the kind says so.
-std::optional<BatchRecord> recordOf(const RecordHead& head, const QString& payload, const QString& prefix) {
+std::optional<BatchRecord> recordOf(const RecordHead& head, QStringView payload, const QString& prefix) {
     const char kind = head.kind.toLatin1();
     const bool upper = QChar(kind).isUpper();
     if (upper && prefix.isEmpty()) return std::nullopt;
-    const QString full = upper ? prefix + payload : payload;
+    const QString joined = upper ? QString(prefix).append(payload) : QString();
+    const QStringView full = upper ? QStringView(joined) : payload;
     BatchRecord record;
     record.objectSet = head.objectSet;
-    QString keyText;
-    QString valuesText;
+    QStringView keyText;
+    QStringView valuesText;
     switch (QChar(kind).toLower().toLatin1()) {
         case 'u':
             record.operation = BatchOperation::Update;
             keyText = payload.left(head.first);
             // The values go on behind the key: the editor sends them with the ", " that joins them to it.
             valuesText = payload.mid(head.first);
-            if (valuesText.startsWith(QStringLiteral(", "))) valuesText.remove(0, 2);
+            if (valuesText.startsWith(QStringLiteral(", "))) valuesText = valuesText.mid(2);
             break;
         case 'v':
             if (head.first > head.second) return std::nullopt;
             record.operation = BatchOperation::Update;
-            keyText = (upper ? prefix : QString()) + payload.left(head.first);
+            keyText = full.left((upper ? prefix.size() : 0) + head.first);
             valuesText = full;
             break;
         case 'i':
@@ -412,7 +438,7 @@ qint32 applyRecords(ServerState& server, const QList<BatchRecord>& records) {
 
 }  // namespace
 
-std::optional<QList<BatchPair>> parsePairs(const QString& text) {
+std::optional<QList<BatchPair>> parsePairs(QStringView text) {
     return PairReader(text).pairs();
 }
 
@@ -421,21 +447,22 @@ BatchParse parseBatch(const QString& batch, QString& keyPrefix) {
     qsizetype pos = 0;
     while (pos < batch.size()) {
         if (batch.size() - pos < kHeaderWidth) return {std::nullopt, QStringLiteral("record head cut short")};
-        const auto first = threeDigits(batch.mid(pos + 1, 3));
-        const auto second = threeDigits(batch.mid(pos + 4, 3));
-        const auto objectSet = threeDigits(batch.mid(pos + 7, 3));
+        const QStringView text(batch);
+        const auto first = threeDigits(text.mid(pos + 1, 3));
+        const auto second = threeDigits(text.mid(pos + 4, 3));
+        const auto objectSet = threeDigits(text.mid(pos + 7, 3));
         if (!first || !second || !objectSet) return {std::nullopt, QStringLiteral("record head")};
         const RecordHead head{batch[pos], *first, *second, *objectSet};
         const auto length = payloadLength(head);
         if (!length) return {std::nullopt, QStringLiteral("record kind")};
         pos += kHeaderWidth;
         if (batch.size() - pos < *length) return {std::nullopt, QStringLiteral("payload cut short")};
-        const QString payload = batch.mid(pos, *length);
+        const QStringView payload = text.mid(pos, *length);
         pos += *length;
         if (head.kind == QLatin1Char('f')) {
             if (head.second != 0 || head.objectSet != 0 || !parsePairs(payload))
                 return {std::nullopt, QStringLiteral("header")};
-            keyPrefix = payload;
+            keyPrefix = payload.toString();
             continue;
         }
         if (head.objectSet == 0) return {std::nullopt, QStringLiteral("object set 0")};

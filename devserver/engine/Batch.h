@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <optional>
 #include <variant>
 
@@ -38,7 +39,7 @@ struct BatchParse {
 BatchParse parseBatch(const QString& batch, QString& keyPrefix);
 
 // The pairs of a record text: "name", value { ", " "name", value }.
-std::optional<QList<BatchPair>> parsePairs(const QString& text);
+std::optional<QList<BatchPair>> parsePairs(QStringView text);
 
 // Answers of execute.hulm.set (its return value); 0 is applied.
 enum BatchAnswer : qint32 {

@@ -4,9 +4,13 @@
 // leaves the by-reference arguments as they came.
 #include "engine/Library_Lookups.h"
 
+#include <sqlite3.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <algorithm>
+#include <array>
+#include <vector>
 
 #include "engine/Functions.h"
 #include "engine/Libraries.h"
@@ -22,12 +26,26 @@ constexpr QChar kTerminator(1);
 constexpr int kSlotWidth = 18;  // one "table.field" of a slot list
 constexpr qint64 kFound = 0;
 constexpr qint64 kNotFound = 1;
+constexpr int kAskedField = -1;  // a reply column that repeats the request's field
+constexpr int kNoSource = -2;    // a reply column left blank
 
 // Stored texts carry no trailing blanks; the editor sends fixed-width values padded.
+QStringView rtrimmed(QStringView text) {
+    while (text.endsWith(QLatin1Char(' '))) text.chop(1);
+    return text;
+}
+
+// Binds a text without a copy of its own; an empty text stays a text, never NULL.
+void bindText(Statement& statement, int position, QStringView text) {
+    static const char16_t kEmpty[] = u"";
+    const void* units = text.isEmpty() ? kEmpty : static_cast<const void*>(text.utf16());
+    if (sqlite3_bind_text16(statement.handle(), position, units, int(text.size() * 2), SQLITE_TRANSIENT) !=
+        SQLITE_OK)
+        throw StoreError(QStringLiteral("bind %1").arg(position));
+}
+
 QString rtrim(const QString& text) {
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1) == QLatin1Char(' ')) --end;
-    return text.left(end);
+    return text.left(rtrimmed(text).size());
 }
 
 QString keyText(const CallContext& call, int position) {
@@ -81,12 +99,16 @@ void answerSlotList(CallContext& call, int position, const QStringList& names) {
 
 // --- Record sets --------------------------------------------------------------------------------
 
+// A set request of whole records; otherwise the call fails.
+bool isWholeRecords(CallContext& call, const QString& request, int recordLength) {
+    if (recordLength > 0 && request.size() % recordLength == 0) return true;
+    call.fail(kErrorSetRequest);
+    return false;
+}
+
 // Splits a set request into whole records; false (and the call failed) when it is not whole.
 bool splitRequest(CallContext& call, const QString& request, int recordLength, QStringList& records) {
-    if (recordLength <= 0 || request.size() % recordLength != 0) {
-        call.fail(kErrorSetRequest);
-        return false;
-    }
+    if (!isWholeRecords(call, request, recordLength)) return false;
     for (qsizetype at = 0; at < request.size(); at += recordLength) records << request.mid(at, recordLength);
     return true;
 }
@@ -197,37 +219,39 @@ void getGroupLabelsSet(CallContext& call) {
 void getTablefieldSet(CallContext& call) {
     Store& store = call.server().store;
     const RecordSet set(store, QStringLiteral("tabelveldset"), lengthFactor(call));
-    QStringList records;
-    if (!splitRequest(call, call.text(4), set.recordLength(), records)) return;
+    const QString& request = call.text(4);
+    const int length = set.recordLength();
+    if (!isWholeRecords(call, request, length)) return;
+    // Each column of the reply: the field as asked (-1), a column of the select (0..5), or none.
+    const qsizetype field = set.columnIndex(QStringLiteral("fldn"));
+    std::vector<int> source(size_t(set.columnCount()), kNoSource);
+    source[size_t(field)] = kAskedField;
+    const char* const selected[] = {"pacd", "cdom", "mand", "pcrf", "nrel", "iniv"};
+    for (int i = 0; i < 6; ++i) source[size_t(set.columnIndex(QLatin1String(selected[i])))] = i;
+    // One prepared look-up by the table's primary key, run for each request in turn.
+    Statement statement(store,
+                        "SELECT pacd, cdom, mand, rfpa, max(dept, 1), iniv FROM qxlmd422 WHERE cpac = ?1 AND "
+                        "cmod = ?2 AND flno = ?3 AND fdnm = ?4");
     constexpr int kTableLength = 8;
-    QStringList names;
-    QList<QStringList> keys;
-    for (const QString& record : records) {
-        const QString name = set.requestValue(record, "fldn");
-        names << name;
-        keys.append({name.left(2), name.mid(2, 3), name.mid(5, 3), rtrim(name.mid(kTableLength))});
-    }
-    Statement statement(
-        store,
-        "SELECT r.key, t.pacd, t.cdom, t.mand, t.rfpa, max(t.dept, 1), t.iniv FROM json_each(?1) r "
-        "JOIN qxlmd422 t ON t.cpac = json_extract(r.value, '$[0]') "
-        "AND t.cmod = json_extract(r.value, '$[1]') AND t.flno = json_extract(r.value, '$[2]') "
-        "AND t.fdnm = json_extract(r.value, '$[3]')");
-    statement.bind(1, keyArray(keys));
-    QList<QHash<QString, QString>> replies;
-    replies.reserve(names.size());
-    for (const QString& name : std::as_const(names)) replies.append({{"fldn", name}});
-    while (statement.step()) {
-        QHash<QString, QString>& values = replies[statement.integer(0)];
-        values["pacd"] = statement.text(1);
-        values["cdom"] = statement.text(2);
-        values["mand"] = statement.text(3);
-        values["pcrf"] = statement.text(4);
-        values["nrel"] = statement.text(5);
-        values["iniv"] = statement.text(6);
-    }
+    std::array<QString, 6> values;
     QString reply;
-    for (const auto& values : std::as_const(replies)) reply += set.render(values);
+    reply.reserve(request.size());
+    for (qsizetype at = 0; at < request.size(); at += length) {
+        const QStringView name = set.requestValue(QStringView(request).mid(at, length), field);
+        statement.reset();
+        bindText(statement, 1, name.left(2));
+        bindText(statement, 2, name.mid(2, 3));
+        bindText(statement, 3, name.mid(5, 3));
+        bindText(statement, 4, rtrimmed(name.mid(kTableLength)));
+        const bool found = statement.step();
+        for (int i = 0; i < 6; ++i) values[size_t(i)] = found ? statement.text(i) : QString();
+        set.renderInto(reply, [&](qsizetype column) {
+            const int from = source[size_t(column)];
+            return from == kAskedField ? name
+                   : from == kNoSource ? QStringView()
+                                       : QStringView(values[size_t(from)]);
+        });
+    }
     call.setText(4, reply);
     call.setReturnValue(0);
 }
@@ -536,31 +560,39 @@ RecordSet::RecordSet(Store& store, const QString& layout, int lengthFactor) : mL
     while (statement.step()) {
         const bool multibyte = statement.integer(2) == 1;
         const int width = static_cast<int>(statement.integer(1)) * (multibyte ? lengthFactor : 1);
-        mColumns.append({statement.text(0), width, multibyte});
+        mColumns.append({statement.text(0), width, multibyte, mRecordLength});
         mRecordLength += width + (multibyte ? 1 : 0);
     }
     if (mColumns.isEmpty()) throw StoreError(QStringLiteral("no columns for record set ") + layout);
 }
 
+qsizetype RecordSet::columnIndex(const QString& name) const {
+    for (qsizetype i = 0; i < mColumns.size(); ++i)
+        if (mColumns[i].name == name) return i;
+    throw StoreError(QStringLiteral("no column ") + name + QStringLiteral(" in record set ") + mLayout);
+}
+
+QStringView RecordSet::requestValue(QStringView record, qsizetype column) const {
+    return rtrimmed(record.mid(mColumns[column].offset, mColumns[column].width));
+}
+
 QString RecordSet::requestValue(const QString& record, const QString& column) const {
-    int start = 0;
-    for (const Column& each : mColumns) {
-        if (each.name == column) return rtrim(record.mid(start, each.width));
-        start += each.width + (each.multibyte ? 1 : 0);
-    }
-    throw StoreError(QStringLiteral("no column ") + column + QStringLiteral(" in record set ") + mLayout);
+    return requestValue(QStringView(record), columnIndex(column)).toString();
+}
+
+void RecordSet::appendColumn(QString& reply, const Column& column, QStringView value) const {
+    if (value.size() > column.width)
+        throw StoreError(QStringLiteral("value too long for ") + mLayout + QLatin1Char('.') + column.name);
+    reply += value;
+    if (column.multibyte)
+        reply += kTerminator;
+    else
+        reply.resize(reply.size() + column.width - value.size(), QLatin1Char(' '));
 }
 
 QString RecordSet::render(const QHash<QString, QString>& values) const {
     QString record;
-    for (const Column& column : mColumns) {
-        const QString value = values.value(column.name);
-        if (value.size() > column.width)
-            throw StoreError(QStringLiteral("value too long for ") + mLayout + QLatin1Char('.') +
-                             column.name);
-        record +=
-            column.multibyte ? value + kTerminator : value.leftJustified(column.width, QLatin1Char(' '));
-    }
+    renderInto(record, [&](qsizetype i) { return values.value(mColumns[i].name); });
     return record;
 }
 

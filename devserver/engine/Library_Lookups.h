@@ -2,6 +2,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <optional>
 
 // Shared pieces of the dictionary look-ups: the record sets of the set functions, rendered from the
@@ -22,6 +23,7 @@ class RecordSet {
         QString name;
         int width = 0;  // characters, the length factor applied to multibyte columns
         bool multibyte = false;
+        int offset = 0;  // where it begins in a record
     };
 
     // Throws StoreError when the layout has no columns.
@@ -29,13 +31,24 @@ class RecordSet {
 
     // A record at full width: every column at its width, a multibyte one followed by its terminator.
     int recordLength() const { return mRecordLength; }
+    qsizetype columnCount() const { return mColumns.size(); }
+    // The place of a column among the layout's; throws StoreError when the layout has none of the name.
+    qsizetype columnIndex(const QString& name) const;
     // A column of a full-width request record, trailing blanks removed.
     QString requestValue(const QString& record, const QString& column) const;
+    QStringView requestValue(QStringView record, qsizetype column) const;
     // One reply record: a plain column padded to its width, a multibyte text followed by Chr(1). A
     // value that does not fit its column is a fault of the data and throws StoreError.
     QString render(const QHash<QString, QString>& values) const;
+    // The same, appended to reply, with the value of the i-th column of the layout from value(i).
+    template <typename Value>
+    void renderInto(QString& reply, Value&& value) const {
+        for (qsizetype i = 0; i < mColumns.size(); ++i) appendColumn(reply, mColumns[i], value(i));
+    }
 
   private:
+    void appendColumn(QString& reply, const Column& column, QStringView value) const;
+
     QString mLayout;
     QList<Column> mColumns;
     int mRecordLength = 0;

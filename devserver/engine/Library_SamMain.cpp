@@ -1,8 +1,15 @@
 // Library "oqxsammain": object sets, queries fetched in blocks of fixed-width records, and the abort
 // of the open transaction. Record buffers are rendered from the server's own dictionary.
+#include <sqlite3.h>
+
 #include <QRegularExpression>
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <vector>
 
 #include "engine/Functions.h"
 #include "engine/Libraries.h"
@@ -84,11 +91,14 @@ class QueryBuilder {
             mColumns.append(renderedColumn(field));
             selected << name(field);
         }
-        mSql = QStringLiteral("SELECT ") + selected.join(QLatin1Char(',')) + QStringLiteral(" FROM ") +
-               quote(mQuery.tables.first()) + join() + condition() + ordering();
+        mRowsSql = QStringLiteral("SELECT ") + selected.join(QLatin1Char(',')) + QStringLiteral(" FROM ") +
+                   quote(mQuery.tables.first()) + join() + condition();
+        mSql = mRowsSql + ordering();
     }
 
     const QString& sql() const { return mSql; }
+    // The same rows in no particular order, for a pass that looks at each of them once.
+    const QString& rowsSql() const { return mRowsSql; }
     const QVariantList& values() const { return mValues; }
     const QList<RenderedColumn>& columns() const { return mColumns; }
 
@@ -197,18 +207,65 @@ class QueryBuilder {
     Store& mStore;
     const QueryText& mQuery;
     QString mSql;
+    QString mRowsSql;
     QVariantList mValues;
     QList<RenderedColumn> mColumns;
 };
 
+// --- Values ---------------------------------------------------------------------------------
+
+// One value of a row where it lies, in the statement's row or in the kept rows: NULL, a whole number,
+// a text of ASCII characters as its bytes, or any other text as UTF-16.
+struct CellView {
+    enum class Kind : char { Null, Number, Latin1, Utf16 };
+    Kind kind = Kind::Null;
+    qint64 number = 0;
+    QLatin1String latin1;
+    QStringView utf16;
+};
+
+bool isAscii(const char* bytes, qsizetype size) {
+    unsigned char any = 0;
+    for (qsizetype i = 0; i < size; ++i) any |= static_cast<unsigned char>(bytes[i]);
+    return any < 0x80;
+}
+
+// The value of a column of the statement's current row. A text of ASCII characters, the common case,
+// goes as the bytes SQLite holds, converted nowhere; any other text as SQLite's UTF-16 of it, which is
+// what the server has always handed out.
+CellView cellOf(sqlite3_stmt* statement, int column) {
+    CellView cell;
+    switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_NULL:
+            return cell;
+        case SQLITE_INTEGER:
+            cell.kind = CellView::Kind::Number;
+            cell.number = sqlite3_column_int64(statement, column);
+            return cell;
+        default:
+            break;
+    }
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    const int size = sqlite3_column_bytes(statement, column);
+    if (bytes && isAscii(bytes, size)) {
+        cell.kind = CellView::Kind::Latin1;
+        cell.latin1 = QLatin1String(bytes, size);
+        return cell;
+    }
+    const auto* units = static_cast<const char16_t*>(sqlite3_column_text16(statement, column));
+    cell.kind = CellView::Kind::Utf16;
+    cell.utf16 = QStringView(units, sqlite3_column_bytes16(statement, column) / 2);
+    return cell;
+}
+
 // --- Rendering ------------------------------------------------------------------------------
 
 // The characters a value takes in the returned call, where every double quote stands doubled.
-qsizetype returnedLength(const QString& text) {
+qsizetype returnedLength(QStringView text) {
     return text.size() + text.count(QLatin1Char('"'));
 }
-qsizetype returnedLength(QLatin1String digits) {
-    return digits.size();
+qsizetype returnedLength(QLatin1String text) {
+    return text.size() + std::count(text.data(), text.data() + text.size(), '"');
 }
 
 // A whole number in decimal, written into a buffer of the caller's: no text is allocated for it.
@@ -217,10 +274,31 @@ QLatin1String decimal(qint64 value, std::array<char, 24>& buffer) {
     return QLatin1String(buffer.data(), end - buffer.data());
 }
 
+// The most a value of the column may take in the returned call.
+qsizetype limitOf(const RenderedColumn& column, int lengthFactor) {
+    return qsizetype(column.width) * (column.multibyte ? lengthFactor : 1);
+}
+
+bool fits(const CellView& cell, qsizetype limit) {
+    std::array<char, 24> digits;
+    switch (cell.kind) {
+        case CellView::Kind::Null:
+            return true;
+        case CellView::Kind::Number:
+            return decimal(cell.number, digits).size() <= limit;
+        case CellView::Kind::Latin1:
+            // Even a text of nothing but quotes takes at most twice its length.
+            return cell.latin1.size() * 2 <= limit || returnedLength(cell.latin1) <= limit;
+        case CellView::Kind::Utf16:
+            break;
+    }
+    return returnedLength(cell.utf16) <= limit;
+}
+
 // A string column takes exactly its width in the returned call (so the editor's fixed positions hold);
 // a multibyte column its text and the terminator. A value that does not fit is never cut.
 template <typename Text>
-void renderColumn(QString& record, const Text& value, const RenderedColumn& column, int lengthFactor) {
+void renderColumn(QString& record, Text value, const RenderedColumn& column, int lengthFactor) {
     const qsizetype used = returnedLength(value);
     record += value;
     if (column.multibyte) {
@@ -232,76 +310,216 @@ void renderColumn(QString& record, const Text& value, const RenderedColumn& colu
     record.resize(record.size() + column.width - used, QLatin1Char(' '));
 }
 
-}  // namespace
+void renderCell(QString& record, const CellView& cell, const RenderedColumn& column, int lengthFactor) {
+    std::array<char, 24> digits;
+    switch (cell.kind) {
+        case CellView::Kind::Null:
+            return renderColumn(record, QLatin1String(), column, lengthFactor);
+        case CellView::Kind::Number:
+            return renderColumn(record, decimal(cell.number, digits), column, lengthFactor);
+        case CellView::Kind::Latin1:
+            return renderColumn(record, cell.latin1, column, lengthFactor);
+        case CellView::Kind::Utf16:
+            break;
+    }
+    renderColumn(record, cell.utf16, column, lengthFactor);
+}
 
-// One value of a row: a whole number, or a text (null for NULL).
-struct FetchedCell {
-    bool isNumber = false;
-    qint64 number = 0;
-    QString text;
+// --- Kept rows ------------------------------------------------------------------------------
+
+// The rest of a query's rows, kept when its statement cannot stay open: one byte of kind per value,
+// then a number's 8 bytes, or a text's length (4 bytes) and its characters, a byte each for ASCII and
+// two (at an even place) for UTF-16. About what the values take in the database.
+class KeptRows {
+  public:
+    void append(const CellView& cell) {
+        mData.append(char(cell.kind));
+        switch (cell.kind) {
+            case CellView::Kind::Null:
+                return;
+            case CellView::Kind::Number:
+                return put(cell.number);
+            case CellView::Kind::Latin1:
+                put(qint32(cell.latin1.size()));
+                mData.append(cell.latin1.data(), cell.latin1.size());
+                return;
+            case CellView::Kind::Utf16:
+                put(qint32(cell.utf16.size()));
+                if (mData.size() % 2) mData.append('\0');
+                mData.append(reinterpret_cast<const char*>(cell.utf16.utf16()), cell.utf16.size() * 2);
+                return;
+        }
+    }
+    bool atEnd() const { return mPos >= mData.size(); }
+    // The next value; it stays valid while no value is appended.
+    CellView next() {
+        CellView cell;
+        cell.kind = CellView::Kind(mData.at(mPos++));
+        switch (cell.kind) {
+            case CellView::Kind::Null:
+                break;
+            case CellView::Kind::Number:
+                cell.number = take<qint64>();
+                break;
+            case CellView::Kind::Latin1: {
+                const qint32 size = take<qint32>();
+                cell.latin1 = QLatin1String(mData.constData() + mPos, size);
+                mPos += size;
+                break;
+            }
+            case CellView::Kind::Utf16: {
+                const qint32 size = take<qint32>();
+                mPos += mPos % 2;
+                cell.utf16 = QStringView(reinterpret_cast<const char16_t*>(mData.constData() + mPos), size);
+                mPos += qsizetype(size) * 2;
+                break;
+            }
+        }
+        return cell;
+    }
+
+  private:
+    template <typename T>
+    void put(T value) {
+        mData.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    template <typename T>
+    T take() {
+        T value;
+        std::memcpy(&value, mData.constData() + mPos, sizeof value);
+        mPos += sizeof value;
+        return value;
+    }
+
+    QByteArray mData;
+    qsizetype mPos = 0;
 };
 
-struct FetchedRows {
-    QList<RenderedColumn> columns;
-    int lengthFactor = 1;
-    qsizetype width = 0;             // of one record, at most
-    std::vector<FetchedCell> cells;  // row after row
-    qsizetype count() const { return columns.isEmpty() ? 0 : qsizetype(cells.size()) / columns.size(); }
+bool inWalMode(Store& store) {
+    sqlite3_stmt* statement = nullptr;
+    bool wal = false;
+    if (sqlite3_prepare_v2(store.handle(), "PRAGMA journal_mode", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        wal = qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "wal") == 0;
+    sqlite3_finalize(statement);
+    return wal;
+}
+
+}  // namespace
+
+// --- The cursor -----------------------------------------------------------------------------
+
+// A started query. Its statement stays open between fetches, on the cursors' own connection, and each
+// fetch steps it for the records it hands over: the first block waits only for the look at every
+// value's width, and no row waits in memory. The open statement reads the state of the database at its start
+// to its last row while this server and other editors write (the file is in WAL mode). Where it cannot stay
+// open, the rest of its rows is read at once and kept compactly: inside this server's write transaction,
+// whose writes it must see; with a rollback journal, where an open read would hold every store back; and when
+// another query starts, which would otherwise share the older state this one reads.
+class QueryCursor {
+  public:
+    // Throws FetchError for a query the dictionary does not allow or a value too wide for its column
+    // (found at the start, whichever row holds it, before any block goes out), StoreError when the
+    // database fails.
+    // The rows are read through source: the cursors' connection, or this server's own inside its write
+    // transaction.
+    QueryCursor(Store& store, Store& source, const QueryText& query) {
+        QueryBuilder builder(store, query);
+        builder.build();
+        mColumns = builder.columns();
+        mLengthFactor = readServerSettings(store).lengthFactor;
+        for (const RenderedColumn& column : mColumns) {
+            mLimits.push_back(limitOf(column, mLengthFactor));
+            mWidth += mLimits.back() + 1;
+        }
+        mStatement = std::make_unique<Statement>(source, builder.sql());
+        mStatement->bindAll(builder.values());
+        advance();
+        if (!mStatement) return;
+        checkWidths(source, builder);
+        if (&source == &store || !inWalMode(source)) release();
+    }
+
+    // Up to rows records from where the last fetch ended, one after the other, and their number. When
+    // they take more than room characters in the returned call they are handed back, to come again
+    // with the next fetch, and the fetch fails.
+    QString take(qsizetype rows, qsizetype room, qsizetype& count) {
+        if (!mFailure.isEmpty()) throw StoreError(mFailure);
+        QString block;
+        block.reserve(std::min(room, rows * mWidth));
+        std::vector<qsizetype> ends;
+        for (count = 0; count < rows && nextRecord(block); ++count) ends.push_back(block.size());
+        if (returnedLength(block) <= room) return block;
+        for (qsizetype i = count - 1; i >= 0; --i) {
+            const qsizetype start = i > 0 ? ends[size_t(i - 1)] : 0;
+            mHandedBack.push_front(block.mid(start, ends[size_t(i)] - start));
+        }
+        count = 0;
+        throw FetchError{kFetchBufferTooSmall};
+    }
+
+    // Reads the rest of the rows into memory and ends the statement, which lets go of the state it
+    // read. A failure of the database is kept for the next fetch to answer.
+    void release() {
+        if (!mStatement) return;
+        try {
+            while (mStatement) {
+                for (int c = 0; c < mColumns.size(); ++c) mKept.append(cellOf(mStatement->handle(), c));
+                advance();
+            }
+        } catch (const StoreError& e) {
+            mFailure = e.text;
+            finish();
+        }
+    }
+
+  private:
+    // Steps to the next row; at the last the statement ends.
+    void advance() {
+        if (!mStatement->step()) finish();
+    }
+    void finish() { mStatement.reset(); }
+
+    // The whole query read once more beside the open statement, which keeps the state of the database
+    // they both read: a value too wide fails the query before any block goes out.
+    void checkWidths(Store& source, const QueryBuilder& builder) {
+        Statement check(source, builder.rowsSql());
+        check.bindAll(builder.values());
+        while (check.step())
+            for (int c = 0; c < mColumns.size(); ++c)
+                if (!fits(cellOf(check.handle(), c), mLimits[size_t(c)]))
+                    throw FetchError{kFetchValueTooWide};
+    }
+
+    // Appends the next record: one handed back, else the statement's row, else a kept one.
+    bool nextRecord(QString& block) {
+        if (!mHandedBack.empty()) {
+            block += mHandedBack.front();
+            mHandedBack.pop_front();
+            return true;
+        }
+        if (mStatement) {
+            for (int c = 0; c < mColumns.size(); ++c)
+                renderCell(block, cellOf(mStatement->handle(), c), mColumns[c], mLengthFactor);
+            advance();
+            return true;
+        }
+        if (mKept.atEnd()) return false;
+        for (int c = 0; c < mColumns.size(); ++c) renderCell(block, mKept.next(), mColumns[c], mLengthFactor);
+        return true;
+    }
+
+    QList<RenderedColumn> mColumns;
+    std::vector<qsizetype> mLimits;
+    int mLengthFactor = 1;
+    qsizetype mWidth = 0;                   // of one record, at most
+    std::unique_ptr<Statement> mStatement;  // on its next row; none once it has ended
+    KeptRows mKept;
+    std::deque<QString> mHandedBack;
+    QString mFailure;
 };
 
 namespace {
-
-// A value too wide for its column fails the query when it starts, before any block goes out.
-void checkWidth(const FetchedCell& cell, const RenderedColumn& column, int lengthFactor) {
-    std::array<char, 24> digits;
-    const qsizetype used =
-        cell.isNumber ? returnedLength(decimal(cell.number, digits)) : returnedLength(cell.text);
-    if (used > qsizetype(column.width) * (column.multibyte ? lengthFactor : 1))
-        throw FetchError{kFetchValueTooWide};
-}
-
-std::shared_ptr<const FetchedRows> readRows(Store& store, const QueryText& query) {
-    QueryBuilder builder(store, query);
-    builder.build();
-    auto rows = std::make_shared<FetchedRows>();
-    rows->columns = builder.columns();
-    rows->lengthFactor = readServerSettings(store).lengthFactor;
-    for (const RenderedColumn& column : rows->columns)
-        rows->width += column.width * (column.multibyte ? rows->lengthFactor : 1) + 1;
-    Statement select(store, builder.sql());
-    select.bindAll(builder.values());
-    while (select.step()) {
-        for (int i = 0; i < rows->columns.size(); ++i) {
-            FetchedCell cell;
-            cell.isNumber = select.isInteger(i);
-            if (cell.isNumber)
-                cell.number = select.integer(i);
-            else if (!select.isNull(i))
-                cell.text = select.text(i);
-            checkWidth(cell, rows->columns[i], rows->lengthFactor);
-            rows->cells.push_back(std::move(cell));
-        }
-    }
-    return rows;
-}
-
-// The records first .. first + count - 1, one after the other.
-QString renderBlock(const FetchedRows& rows, qsizetype first, qsizetype count) {
-    QString block;
-    block.reserve(rows.width * count);
-    std::array<char, 24> digits;
-    const qsizetype columns = rows.columns.size();
-    for (qsizetype r = first; r < first + count; ++r) {
-        for (qsizetype c = 0; c < columns; ++c) {
-            const FetchedCell& cell = rows.cells[size_t(r * columns + c)];
-            if (cell.isNumber)
-                renderColumn(block, decimal(cell.number, digits), rows.columns[c], rows.lengthFactor);
-            else
-                renderColumn(block, cell.text, rows.columns[c], rows.lengthFactor);
-        }
-    }
-    return block;
-}
 
 // --- Queries --------------------------------------------------------------------------------
 
@@ -327,11 +545,18 @@ DefinedQuery& queryOf(CallContext& call) {
     return *found;
 }
 
-void start(Store& store, DefinedQuery& query) {
+// A query starts on a state of the database of its own: the cursors still open keep the rest of
+// their rows and let go of the older state they read.
+void start(ServerState& server, DefinedQuery& query) {
+    QueryState& state = server.queries;
+    query.cursor.reset();
     if (!query.parse.query) throw FetchError{kFetchSyntaxError};
-    query.rows = readRows(store, *query.parse.query);
-    query.cursor = 0;
-    query.started = true;
+    for (DefinedQuery& open : state.queries)
+        if (open.cursor) open.cursor->release();
+    Store& store = server.store;
+    if (!store.inWriteTransaction() && !state.reader) state.reader = std::make_unique<Store>(store.path());
+    Store& source = store.inWriteTransaction() ? store : *state.reader;
+    query.cursor = std::make_shared<QueryCursor>(store, source, *query.parse.query);
 }
 
 // am_query_fetch(set, query, mode, rows, 0, buffer): mode 1 starts the query afresh, mode 2 goes on.
@@ -342,13 +567,11 @@ void queryFetch(CallContext& call) {
         DefinedQuery& query = queryOf(call);
         const qint32 mode = call.integer(3);
         const qint32 rows = call.integer(4);
-        if (rows < 1 || (mode != 1 && mode != 2) || (mode == 2 && !query.started))
+        if (rows < 1 || (mode != 1 && mode != 2) || (mode == 2 && !query.cursor))
             throw FetchError{kFetchBadRequest};
-        if (mode == 1) start(call.server().store, query);
-        const qsizetype count = std::min<qsizetype>(rows, query.rows->count() - query.cursor);
-        const QString block = renderBlock(*query.rows, query.cursor, count);
-        if (returnedLength(block) > call.text(6).size()) throw FetchError{kFetchBufferTooSmall};
-        query.cursor += count;
+        if (mode == 1) start(call.server(), query);
+        qsizetype count = 0;
+        const QString block = query.cursor->take(rows, call.text(6).size(), count);
         call.setText(6, block);
         call.setReturnValue(count);
     } catch (const FetchError& error) {

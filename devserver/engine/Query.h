@@ -7,6 +7,8 @@
 #include <optional>
 #include <variant>
 
+#include "engine/Store.h"
+
 // The query texts of am_define_full_query, read into their parts. The server never hands a query text
 // to SQL: names are checked against its dictionary and values are bound.
 //
@@ -58,22 +60,22 @@ struct QueryParse {
 QueryParse parseQueryText(const QString& fields, const QString& tables, const QString& where,
                           const QString& order);
 
-// The rows of a started query as read (Library_SamMain.cpp): a fetch renders the records it hands
-// over, no more.
-struct FetchedRows;
+// The rows of a started query (Library_SamMain.cpp): its statement, stepped block by block as the
+// fetches ask for them, or what is left of its rows kept in memory where the statement cannot stay open.
+class QueryCursor;
 
-// A defined query: its texts as read, and after its first fetch its rows and the cursor. The rows are
-// read whole when the query starts, so that no statement holds the database's lock between calls.
+// A defined query: its texts as read, and from its first fetch on its cursor.
 struct DefinedQuery {
     qint32 objectSet = 0;
     QueryParse parse;
-    std::shared_ptr<const FetchedRows> rows;
-    qsizetype cursor = 0;
-    bool started = false;
+    std::shared_ptr<QueryCursor> cursor;
 };
 
-// The object sets and queries of one connection.
+// The object sets and queries of one connection. The cursors read through a connection of their own,
+// so that what they hold open never holds back this connection's writes, nor makes its other reads
+// see an older state of the database.
 struct QueryState {
+    std::unique_ptr<Store> reader;      // opened with the first cursor; it outlives them all
     QHash<qint32, QString> objectSets;  // number -> table
     QHash<qint32, DefinedQuery> queries;
     qint32 nextQueryId = 1;

@@ -193,6 +193,10 @@ Store::Store(const QString& path) : mPath(path) {
         sqlite3_close(mDb);
         throw StoreError(QStringLiteral("cannot open %1: %2").arg(path, e.text));
     }
+    // Readers beside a writer: a query's read that stays open between calls holds no store back. A
+    // file that cannot switch (read-only, or on a file system without shared memory) keeps its
+    // rollback journal and works as before.
+    sqlite3_exec(mDb, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
 }
 
 Store::~Store() {

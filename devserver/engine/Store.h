@@ -120,6 +120,8 @@ class Statement {
     QString text(int column) const;
     qint64 integer(int column) const;
     QVariant value(int column) const;
+    // For readers that take the values as SQLite holds them, without a copy.
+    sqlite3_stmt* handle() const { return mStmt; }
 
   private:
     [[noreturn]] void raise(const QString& what) const;

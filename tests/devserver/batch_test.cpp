@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <limits>
+#include <optional>
+#include <variant>
+
 #include "engine/Batch.h"
 #include "engine/CallText.h"
 #include "engine/ControlLibrary.h"
@@ -289,6 +293,47 @@ TEST(BatchParseTest, UpperCaseKindsNeedAPrefix) {
     ASSERT_EQ(parsed.records->size(), 1);
     EXPECT_EQ(parsed.records->first().key.size(), 8);
     EXPECT_EQ(prefix, kPrefix);
+}
+
+// The pairs of a record text as the reader takes them: names and texts whole (a doubled quote one
+// quote), whole numbers within 64 bits, blanks around every token; anything else refuses the text.
+TEST(BatchParseTest, PairsAreReadWholeOrRefused) {
+    using Value = std::variant<QString, qint64>;
+    struct Case {
+        QString text;
+        std::optional<QList<std::pair<QString, Value>>> pairs;
+    };
+    const QList<Case> cases = {
+        {R"("a", "x", "b", -12)", {{{"a", QString("x")}, {"b", qint64(-12)}}}},
+        {R"(  "a" ,  ""  ,"b",0  )", {{{"a", QString("")}, {"b", qint64(0)}}}},
+        {R"("""q""", "say ""hi""", "e", """")", {{{"\"q\"", QString("say \"hi\"")}, {"e", QString("\"")}}}},
+        {R"("n", 9223372036854775807, "m", -9223372036854775808, "z", -0)",
+         {{{"n", std::numeric_limits<qint64>::max()},
+           {"m", std::numeric_limits<qint64>::min()},
+           {"z", qint64(0)}}}},
+        {R"("n", 9223372036854775808)", std::nullopt},
+        {R"("n", -9223372036854775809)", std::nullopt},
+        {R"("n", 99999999999999999999)", std::nullopt},
+        {R"("n", -)", std::nullopt},
+        {R"("n", +1)", std::nullopt},
+        {R"("n", 1 2)", std::nullopt},
+        {R"("n", "open)", std::nullopt},
+        {R"("n", "x",)", std::nullopt},
+        {R"("n" "x")", std::nullopt},
+        {R"(n, 1)", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const auto parsed = parsePairs(c.text);
+        ASSERT_EQ(parsed.has_value(), c.pairs.has_value());
+        if (!parsed) continue;
+        ASSERT_EQ(parsed->size(), c.pairs->size());
+        for (qsizetype i = 0; i < parsed->size(); ++i) {
+            EXPECT_EQ(parsed->at(i).name, c.pairs->at(i).first);
+            EXPECT_EQ(parsed->at(i).value, c.pairs->at(i).second);
+        }
+    }
 }
 
 }  // namespace

@@ -148,6 +148,17 @@ TEST_F(LookupsTest, TablefieldSetFillsTheFieldsOfEveryTable) {
                           unknown + pad("tcdem001item", 16) + "tcitem        1  1  " + kEnd);
 }
 
+// A request too short to name a table and a column, or blank, is a field the dictionary lacks; a
+// quote in it is part of the name, found nowhere.
+TEST_F(LookupsTest, TablefieldSetAnswersShortBlankAndQuotedRequestsAsUnknown) {
+    const auto request = [](const QString& key) { return pad(key, 67); };
+    QString buffer = request("tc") + request("") + request("tcdem001it'em") + request("tcdem001item");
+    EXPECT_TRUE(gEXT_GetTablefieldSet("tc", "dem", "001", buffer));
+    const QString unknown = QString(2 + 12 + 1 + 2 + 3, ' ') + kEnd;
+    EXPECT_EQ(buffer, pad("tc", 16) + unknown + pad("", 16) + unknown + pad("tcdem001it'em", 16) + unknown +
+                          pad("tcdem001item", 16) + "tcitem        1  1  " + kEnd);
+}
+
 TEST_F(LookupsTest, SlotListsOfIndexViewAndCombinedFields) {
     QString buffer(576, ' ');
     EXPECT_EQ(gEXT_GetIndexFields("tc", "dem", "001", "7.0 ", "b ", "dev ", buffer), 1);

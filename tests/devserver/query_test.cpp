@@ -1,5 +1,9 @@
 // The query engine through the server's call texts, on the demo database.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QFileInfo>
+#include <functional>
 
 #include "engine/CallText.h"
 #include "engine/Engine.h"
@@ -119,6 +123,143 @@ TEST_F(QueryTest, TextsThatDoNotReadAnswerSyntaxErrorsAndValuesNeverBecomeSql) {
     db.exec("UPDATE qxlmd315 SET labl = '" + QString(300, 'w') +
             "' WHERE rowid = (SELECT max(rowid) FROM qxlmd315)");
     EXPECT_EQ(fetch(set, define(set, "qxlmd315.labl", "qxlmd315", "", ""), 1, 1, 200).first, -305);
+}
+
+// A form of six groups whose labels hold a quote, accented letters and a character beyond 16 bits,
+// with the records the fetch hands them back in: the group number in 4 places and the label in 17, a
+// quote taking two of them in the returned call.
+const QString kOwnKey = "'2','tc','7.0 ','b ','dev ','dem','9999m0001'";
+const QStringList kLabels = {"one", "t\"wo", "dréi", "vier \U0001D11E", "fünf\"\"", QString(17, 'x')};
+
+void addGroups(const TestDatabase& db) {
+    for (int grpi = 1; grpi <= kLabels.size(); ++grpi)
+        db.exec(QStringLiteral("INSERT INTO qxlmd315 (cpac, cmod, cfrm, clan, vers, rele, cust, grpi, labl) "
+                               "VALUES ('tc', 'dem', '9999m0001', '2', '7.0', 'b', 'dev', %1, '%2')")
+                    .arg(grpi)
+                    .arg(QString(kLabels[grpi - 1]).replace("'", "''")));
+}
+
+QString groupRecords(int first, int last) {
+    QString records;
+    for (int grpi = first; grpi <= last; ++grpi) {
+        const QString& label = kLabels[grpi - 1];
+        records += QString::number(grpi).leftJustified(4) + label +
+                   QString(17 - label.size() - label.count('"'), ' ');
+    }
+    return records;
+}
+
+// A started query reads the rows of the state it started in, to its last row, while another editor
+// stores and while its own server writes, through a batch or a direct write: none is held back by the
+// open read, and a query started meanwhile reads what they stored.
+TEST_F(QueryTest, AnOpenQueryKeepsItsRowsWhileOtherEditorsAndItsOwnServerWrite) {
+    addGroups(db);
+    const qint32 set = openSet("qxlmd315");
+    const QString ownInsert =
+        "\"cpac\", \"tc\", \"cmod\", \"dem\", \"cfrm\", \"9999m0001\", \"clan\", \"2\", \"vers\", \"7.0\", "
+        "\"rele\", \"b\", \"cust\", \"dev\", \"grpi\", 20";
+    // Each write of this server, and the column by which a query started meanwhile finds its row 20.
+    struct OwnWrite {
+        const char* name;
+        QString call;
+        QString rowColumn;
+    };
+    const QList<OwnWrite> ownWrites = {
+        {"batch",
+         QStringLiteral("execute.hulm.set(\"i%1%2%3%4\",1,0)")
+             .arg(ownInsert.size(), 3, 10, QChar('0'))
+             .arg(0, 3, 10, QChar('0'))
+             .arg(set, 3, 10, QChar('0'))
+             .arg(QString(ownInsert).replace("\"", "\"\"")),
+         "qxlmd315.grpi"},
+        {"direct", "insert.qxlmd302(\"2\",\"tc\",\"dem\",\"9999m0001\",\"7.0\",\"b\",\"dev\",20,1,\"\",\"\")",
+         "qxlmd302.sequ"},
+    };
+    const auto rowOf = [this, set](const QString& column, int row) {
+        const QString table = column.section('.', 0, 0);
+        return fetch(set,
+                     define(set, column, table,
+                            table + "._index1 = {" + kOwnKey + "," + QString::number(row) + "}", ""),
+                     1, 1, 17);
+    };
+    for (const OwnWrite& write : ownWrites) {
+        SCOPED_TRACE(write.name);
+        const qint32 id = define(set, "qxlmd315.grpi, qxlmd315.labl", "qxlmd315",
+                                 "qxlmd315._index1 = {" + kOwnKey + "}", "qxlmd315.grpi");
+        EXPECT_EQ(fetch(set, id, 1, 2, 21), std::make_pair(2, groupRecords(1, 2)));
+        {
+            Store other(db.path());
+            sqlite3_busy_timeout(other.handle(), 0);
+            EXPECT_NO_THROW(
+                other.execScript("BEGIN IMMEDIATE; UPDATE qxlmd315 SET labl = 'changed' WHERE cfrm = "
+                                 "'9999m0001' AND grpi = 3; "
+                                 "COMMIT"));
+        }
+        const CallOutcome own = engine.execute(library::kExtInt, write.call);
+        EXPECT_EQ(own.zarnError, 0);
+        EXPECT_EQ(own.returnValue, "0");
+        // A query started meanwhile reads both stores.
+        EXPECT_EQ(rowOf(write.rowColumn, 20).first, 1);
+        EXPECT_EQ(rowOf("qxlmd315.labl", 3).second.trimmed(), "changed");
+        // The rest comes as it was when the query started; a block that overruns the buffer is handed
+        // back and comes again.
+        EXPECT_EQ(fetch(set, id, 2, 3, 10).first, -306);
+        EXPECT_EQ(fetch(set, id, 2, 3, 21), std::make_pair(3, groupRecords(3, 5)));
+        EXPECT_EQ(fetch(set, id, 2, 3, 21), std::make_pair(1, groupRecords(6, 6)));
+        EXPECT_EQ(fetch(set, id, 2, 3, 21).first, 0);
+        db.exec(
+            "UPDATE qxlmd315 SET labl = 'dréi' WHERE cfrm = '9999m0001' AND grpi = 3; "
+            "DELETE FROM qxlmd315 WHERE cfrm = '9999m0001' AND grpi = 20");
+    }
+}
+
+// A query's open statement holds the state it reads, and with it the write-ahead log, until the query
+// or its set is closed or it starts afresh.
+TEST_F(QueryTest, AnOpenQueryHoldsItsStateUntilItOrItsSetClosesOrItStartsAfresh) {
+    addGroups(db);
+    const QList<std::pair<const char*, std::function<void(qint32, qint32)>>> endings = {
+        {"query closed",
+         [this](qint32 set, qint32 id) { call(QStringLiteral("am_query_close(%1,%2)").arg(set).arg(id)); }},
+        {"set closed",
+         [this](qint32 set, qint32) { call(QStringLiteral("am_close_object_set(%1)").arg(set)); }},
+        {"started afresh", [this](qint32 set, qint32 id) { fetch(set, id, 1, 1, 4); }},
+    };
+    // Frames of the log that a checkpoint could not copy into the database file for a reader's sake.
+    const auto heldFrames = [this] {
+        const QStringList row = db.rows("PRAGMA wal_checkpoint(PASSIVE)").value(0);
+        return row.size() == 3 ? row[1].toInt() - row[2].toInt() : -1;
+    };
+    int grpi = 100;
+    for (const auto& [name, end] : endings) {
+        SCOPED_TRACE(name);
+        const qint32 set = openSet("qxlmd315");
+        const qint32 id = define(set, "qxlmd315.grpi", "qxlmd315", "", "");
+        ASSERT_EQ(fetch(set, id, 1, 1, 4).first, 1);
+        db.exec(QStringLiteral("INSERT INTO qxlmd315 (cpac, cmod, cfrm, clan, vers, rele, cust, grpi) VALUES "
+                               "('tc', 'dem', '9999m0001', '2', '7.0', 'b', 'dev', %1)")
+                    .arg(grpi++));
+        EXPECT_GT(heldFrames(), 0);
+        end(set, id);
+        EXPECT_EQ(heldFrames(), 0);
+    }
+}
+
+// The server's end finalizes the statements of queries left open, so that its connection closes and
+// the write-ahead log is folded back into the database file.
+TEST(QueryCursorTest, QueriesLeftOpenEndWithTheServer) {
+    TestDatabase db;
+    addGroups(db);
+    {
+        Engine server(db.path(), ServerOptions{.testMode = true});
+        const auto call = [&server](const QString& text) {
+            return server.execute(library::kSamMain, text).returnValue;
+        };
+        const QString set = call("am_open_object_set(\"qxlmd315\")");
+        const QString id = call("am_define_full_query(" + set + ",\"qxlmd315.grpi\",\"qxlmd315\",\"\",\"\")");
+        EXPECT_EQ(call("am_query_fetch(" + set + "," + id + ",1,1,0,\"    \")"), "1");
+        EXPECT_TRUE(QFileInfo::exists(db.path() + "-wal"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(db.path() + "-wal"));
 }
 
 TEST_F(QueryTest, ObjectSetsAreServerTablesOnly) {
