@@ -2,10 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 #include <algorithm>
 #include <cstdio>
 
@@ -111,6 +113,15 @@ QStringList upgradeSchema(Store& store, const QString& seedDir) {
                 .arg(store.path())
                 .arg(found)
                 .arg(kSchemaVersion));
+    if (found < kSchemaVersion && !store.readOnlyCause().isEmpty())
+        throw StoreError(
+            QStringLiteral("the database %1 has schema version %2 and needs an upgrade to version %3, "
+                           "which cannot be written: %4")
+                .arg(store.path())
+                .arg(found)
+                .arg(kSchemaVersion)
+                .arg(store.readOnlyCause()),
+            SQLITE_READONLY_DIRECTORY);
     QStringList done;
     for (const SchemaStep& step : kSchemaSteps) {
         if (step.version <= found) continue;
@@ -130,6 +141,10 @@ QStringList upgradeSchema(Store& store, const QString& seedDir) {
 
 void upgradeAndReport(Store& store) {
     reportUpgrade(store.path(), upgradeSchema(store));
+    if (!store.readOnlyCause().isEmpty())
+        std::fprintf(
+            stderr, "calvoro-devserver: serving the database %s read-only, since %s: nothing can be stored\n",
+            qUtf8Printable(store.path()), qUtf8Printable(store.readOnlyCause()));
 }
 
 StoreFailure storeFailureOf(const StoreError& error) {
@@ -178,11 +193,41 @@ void checkDatabase(const QString& path, const QString& seedDir, bool keepsStamps
 Store::Store(const QString& path) : mPath(path) {
     if (!QFileInfo(path).isFile())
         throw StoreError(QStringLiteral("the database file %1 does not exist").arg(path));
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &mDb, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString why = sqliteMessage(mDb);
+    const QString folder = QFileInfo(path).absolutePath();
+    if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+        mReadOnlyCause = QStringLiteral("its folder %1 cannot be written in").arg(folder);
+    const QByteArray name = QFile::encodeName(path);
+    std::optional<StoreError> failure =
+        connect(name, mReadOnlyCause.isEmpty() ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
+    // A database in WAL mode is read through its shared-memory index beside it, which SQLite cannot
+    // make in a folder that cannot be written in. Without a write-ahead log beside it the whole
+    // database is in its file, and that file cannot change while the folder stays so (any write of
+    // a WAL database goes through the log, made in the folder): it is read as immutable then. With
+    // a log beside it, another program may be writing, and reading the file alone would miss what
+    // is in the log.
+    if (failure && !mReadOnlyCause.isEmpty() && (failure->code & 0xff) == SQLITE_CANTOPEN &&
+        !QFileInfo::exists(path + QStringLiteral("-wal")))
+        failure =
+            connect(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?immutable=1",
+                    SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    if (failure) {
+        const QString why = mReadOnlyCause.isEmpty()
+                                ? failure->text
+                                : QStringLiteral("%1 (%2)").arg(failure->text, mReadOnlyCause);
+        throw StoreError(QStringLiteral("cannot open %1: %2").arg(path, why), failure->code);
+    }
+    // Readers beside a writer: a query's read that stays open between calls holds no store back. A
+    // file that cannot switch (read-only, or on a file system without shared memory) keeps its
+    // rollback journal and works as before.
+    if (mReadOnlyCause.isEmpty()) sqlite3_exec(mDb, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+}
+
+std::optional<StoreError> Store::connect(const QByteArray& name, int flags) {
+    if (sqlite3_open_v2(name.constData(), &mDb, flags, nullptr) != SQLITE_OK) {
+        StoreError failure(sqliteMessage(mDb), mDb ? sqlite3_extended_errcode(mDb) : SQLITE_NOMEM);
         sqlite3_close(mDb);
-        throw StoreError(QStringLiteral("cannot open %1: %2").arg(path, why));
+        mDb = nullptr;
+        return failure;
     }
     sqlite3_busy_timeout(mDb, kBusyTimeoutMs);
     try {
@@ -191,12 +236,17 @@ Store::Store(const QString& path) : mPath(path) {
     } catch (const StoreError& e) {
         finalizeIdleStatements();
         sqlite3_close(mDb);
-        throw StoreError(QStringLiteral("cannot open %1: %2").arg(path, e.text));
+        mDb = nullptr;
+        return e;
     }
-    // Readers beside a writer: a query's read that stays open between calls holds no store back. A
-    // file that cannot switch (read-only, or on a file system without shared memory) keeps its
-    // rollback journal and works as before.
-    sqlite3_exec(mDb, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    return std::nullopt;
+}
+
+int Store::errorCode() const {
+    const int code = sqlite3_extended_errcode(mDb);
+    // The connection was opened read-only because of the folder: that is what the user must mend.
+    if (!mReadOnlyCause.isEmpty() && (code & 0xff) == SQLITE_READONLY) return SQLITE_READONLY_DIRECTORY;
+    return code;
 }
 
 Store::~Store() {
@@ -209,7 +259,7 @@ void Store::execScript(const QString& sql) {
     if (sqlite3_exec(mDb, sql.toUtf8().constData(), nullptr, nullptr, &message) == SQLITE_OK) return;
     const QString why = message ? QString::fromUtf8(message) : lastError();
     sqlite3_free(message);
-    throw StoreError(why, sqlite3_extended_errcode(mDb));
+    throw StoreError(why, errorCode());
 }
 
 int Store::exec(const QString& sql, const QVariantList& values) {
@@ -344,8 +394,7 @@ void Store::finalizeIdleStatements() {
 }
 
 void Statement::raise(const QString& what) const {
-    throw StoreError(QStringLiteral("%1: %2").arg(what, mStore.lastError()),
-                     sqlite3_extended_errcode(mStore.handle()));
+    throw StoreError(QStringLiteral("%1: %2").arg(what, mStore.lastError()), mStore.errorCode());
 }
 
 Statement& Statement::bind(int position, const QVariant& value) {

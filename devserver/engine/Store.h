@@ -40,7 +40,9 @@ constexpr int kBusyTimeoutMs = 5000;
 
 class Store {
   public:
-    // Opens an existing database file; throws StoreError when it is missing or not a database.
+    // Opens an existing database file; throws StoreError when it is missing or not a database. A
+    // database whose folder cannot be written in is opened read-only: it serves every read, and every
+    // write fails as a read-only folder.
     explicit Store(const QString& path);
     ~Store();
     Store(const Store&) = delete;
@@ -77,6 +79,8 @@ class Store {
     bool inWriteTransaction() const;
 
     QString lastError() const;
+    // Why the database is open read-only, or empty when it is open for writing.
+    const QString& readOnlyCause() const { return mReadOnlyCause; }
 
   private:
     friend class Statement;
@@ -90,10 +94,17 @@ class Store {
     // Called before a statement that writes runs.
     void beforeWrite();
     void endTransaction(const char* sql);
+    // Opens the connection with the given SQLite name and flags and reads the schema; on failure
+    // closes it again and returns SQLite's message and code.
+    std::optional<StoreError> connect(const QByteArray& name, int flags);
+    // SQLite's extended code of the last failure, told as the folder's when that is why the
+    // database is read-only.
+    int errorCode() const;
 
     enum class Hold { None, CallRead, CallWrite, Write };
     Hold mHold = Hold::None;
     QString mPath;
+    QString mReadOnlyCause;
     sqlite3* mDb = nullptr;
     QHash<QString, sqlite3_stmt*> mIdle;
 };
@@ -138,7 +149,8 @@ constexpr int kSchemaVersion = 1;
 // missing in one transaction of its own and keeps every row. Returns what it did, one line a step
 // (nothing for a database that is up to date). Refuses, with StoreError, a database of a newer version.
 QStringList upgradeSchema(Store& store, const QString& seedDir = QStringLiteral(":/seed"));
-// Upgrades the database of store and writes what that did once to standard error.
+// Upgrades the database of store and writes what that did once to standard error, and that the
+// database is served read-only and why, when it is.
 void upgradeAndReport(Store& store);
 
 // Refuses, with the reason, a database that the server cannot serve: a missing or empty file, a file

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "engine/Store.h"
+#include "support/ImmutableFlag.h"
 
 using devserver::createDatabase;
 using devserver::Statement;
@@ -176,4 +177,46 @@ TEST_F(StoreTest, AnOlderDatabaseIsUpgradedInPlaceKeepingEveryRow) {
     } catch (const StoreError& e) {
         EXPECT_TRUE(e.text.contains("schema version 99")) << e.what();
     }
+}
+
+// A database in a folder the server cannot write in is served read-only, as a whole: with no log
+// beside it, where SQLite cannot make its shared memory either, and with the log and shared memory
+// another program left there, whose rows are read. Every write fails as the folder's, and the server
+// says once why it serves the database read-only.
+TEST_F(StoreTest, ADatabaseInAFolderItCannotWriteInIsServedReadOnly) {
+    writeFile("1.sql", "CREATE TABLE t(x); INSERT INTO t VALUES (1);");
+    createDatabase(dbPath(), seedDir());
+    struct Mend {
+        QString folder;
+        ~Mend() { testsupport::setImmutable(folder, false); }
+    } mend{dir.path()};
+    const auto servedReadOnly = [&](int rows) {
+        Store store(dbPath());
+        EXPECT_TRUE(store.readOnlyCause().contains("cannot be written in"))
+            << store.readOnlyCause().toStdString();
+        EXPECT_EQ(store.selectValue("SELECT count(*) FROM t")->toInt(), rows);
+        try {
+            store.execScript("INSERT INTO t VALUES (3)");
+            ADD_FAILURE() << "a write in a read-only folder was taken";
+        } catch (const StoreError& e) {
+            EXPECT_EQ(devserver::storeFailureOf(e), devserver::StoreFailure::ReadOnlyFolder) << e.what();
+        }
+        testing::internal::CaptureStderr();
+        devserver::upgradeAndReport(store);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("read-only, since its folder"), std::string::npos) << said;
+    };
+
+    ASSERT_FALSE(QFile::exists(dbPath() + "-wal"));
+    if (!testsupport::setImmutable(dir.path(), true))
+        GTEST_SKIP() << "the file system keeps no immutable flag";
+    servedReadOnly(1);
+    EXPECT_FALSE(QFile::exists(dbPath() + "-shm"));
+
+    ASSERT_TRUE(testsupport::setImmutable(dir.path(), false));
+    Store writer(dbPath());
+    writer.execScript("PRAGMA wal_autocheckpoint = 0; INSERT INTO t VALUES (2)");
+    ASSERT_TRUE(QFile::exists(dbPath() + "-wal"));
+    ASSERT_TRUE(testsupport::setImmutable(dir.path(), true));
+    servedReadOnly(2);
 }

@@ -1,32 +1,16 @@
 // A store that the server's database cannot take says what failed, stores nothing and keeps the edits,
 // so that the user can mend the cause and save again; and the form's stamp holds 64 bits end to end.
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <QFile>
 #include <functional>
 
 #include "design_fixture.h"
+#include "engine/ServerErrors.h"
 #include "server/mod_ZarnGlobal_Texts.h"
+#include "support/ImmutableFlag.h"
 
 namespace {
 
-// Sets or clears the immutable flag of a file or folder, which holds even for root: the only way a
-// test run as root meets a folder it cannot write in. False where the file system has no such flag.
-bool setImmutable(const QString& path, bool on) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
-}
+using testsupport::setImmutable;
 
 class StoreFailures : public DesignFixture {
   protected:
@@ -94,12 +78,6 @@ class StoreFailures : public DesignFixture {
         EXPECT_FALSE(gDD_StoreDesignDefinitions());
         EXPECT_EQ(gHULM_AbortTransaction(), 0);
         gDD_UndoFailedStore();
-    }
-
-    // Whether the server's database keeps a write-ahead log, in which a writer blocks no reader and the
-    // log beside the database is made when the server opens it.
-    bool writeAheadLog() {
-        return server->state().store.selectValue("PRAGMA journal_mode")->toString() == QLatin1String("wal");
     }
 
     devserver::Engine* server = nullptr;
@@ -195,17 +173,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Root writes in a read-only folder: the folder is made immutable instead, where the file system can.
+// It is so before the server starts, as a user meets it: the server cannot make the shared-memory
+// index of its WAL database there and serves the database read-only; the load reads it all, and a
+// store names the folder.
 TEST_F(StoreFailures, AFolderItCannotWriteInIsNamed) {
-    edit();
-    const QStringList before = stored();
-    if (writeAheadLog()) GTEST_SKIP() << "the log beside the database was made when the server opened it";
+    goZarnObject.reset();
+    ASSERT_FALSE(QFile::exists(db.path + "-wal")) << "the server closed its database whole";
     if (!setImmutable(db.dir.path(), true)) GTEST_SKIP() << "the file system keeps no immutable flag";
     immutableFolder = true;
+    server = &connectInProcess();
+    EXPECT_FALSE(server->state().store.readOnlyCause().isEmpty());
+    load();
+    ASSERT_FALSE(gbDefinitionsIncomplete) << gsDefinitionsIncompleteReason.toStdString();
+    edit();
+    const std::string edited = snapshot();
+    const QStringList before = stored();
+    ASSERT_FALSE(before.isEmpty());
     dialogs().expectBoxContaining("the server cannot write in the folder of its database file", platform::Ok);
     storeFails();
-    setImmutable(db.dir.path(), false);
-    immutableFolder = false;
+    dialogs().verifyAllShown();
+    const QString box = dialogs().shown.last().prompt;
+    EXPECT_TRUE(box.contains("Nothing was stored, and your changes are still in this window."))
+        << box.toStdString();
     EXPECT_EQ(stored(), before);
+    EXPECT_EQ(snapshot(), edited);
+    EXPECT_FALSE(QFile::exists(db.path + "-shm"));
+    // Mended, and the server started again: the edits store.
+    ASSERT_TRUE(setImmutable(db.dir.path(), false));
+    immutableFolder = false;
+    server = &connectInProcess();
+    reload();
     ASSERT_TRUE(gDD_StoreDesignDefinitions());
     EXPECT_NE(stored(), before);
 }
@@ -219,12 +216,15 @@ TEST_F(StoreFailures, AStampThatMovedIsAnotherEditorsStore) {
     storeFails();
 }
 
-// A look-up that meets a lock says so, and a caption that could not be read is no missing label.
+// A look-up that meets a lock says so, and a caption that could not be read is no missing label. The
+// server's database keeps a write-ahead log, where another program's write transaction keeps no
+// look-up from reading; and no program can take the lock that would (the database's exclusive lock, as
+// a connection in exclusive locking mode takes it) while the server holds the database open, since
+// every connection to a WAL database keeps its shared lock. So the look-up reads through another
+// program's write, and the server's answer of a lock is given by a fault.
 TEST_F(StoreFailures, ALookUpThatMeetsALockSaysSoAndNoLabelIsMissing) {
-    if (writeAheadLog()) GTEST_SKIP() << "with a write-ahead log no lock keeps a look-up from reading";
     gsUserLanguage = "2";
-    devserver::Store locker(db.path);
-    locker.execScript("BEGIN EXCLUSIVE");
+    failAt("get.label", devserver::FaultKind::Error, QString::number(devserver::kErrorStoreLocked));
     dialogs().expectBoxContaining(
         "The server could not carry out get.label: another program held the "
         "server's database locked",
@@ -235,8 +235,15 @@ TEST_F(StoreFailures, ALookUpThatMeetsALockSaysSoAndNoLabelIsMissing) {
     EXPECT_TRUE(messages.isEmpty()) << "no missing label: " << messages.join(", ").toStdString();
     ASSERT_EQ(dialogs().shown.size(), 1);
     EXPECT_LT(dialogs().shown.first().prompt.size(), 320);
+
+    devserver::Store locker(db.path);
+    locker.execScript("BEGIN EXCLUSIVE");
+    locker.execScript("DELETE FROM zzstm001");
+    EXPECT_NE(gZGLOB_GetLabel("qzmnu.MUp"), "qzmnu.MUp")
+        << "another program's write keeps no look-up from reading";
+    EXPECT_EQ(dialogs().shown.size(), 1);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(", ").toStdString();
     locker.execScript("ROLLBACK");
-    EXPECT_NE(gZGLOB_GetLabel("qzmnu.MUp"), "qzmnu.MUp");
 }
 
 // ---- 64-bit stamps ----------------------------------------------------------------------------------
