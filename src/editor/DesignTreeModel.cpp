@@ -1,6 +1,8 @@
 #include "editor/DesignTreeModel.h"
 
+#include <QApplication>
 #include <QItemSelectionModel>
+#include <QStyle>
 #include <QTreeView>
 #include <utility>
 
@@ -297,6 +299,10 @@ void DesignTreeModel::emitRowChanged(DesignNode node, const QList<int>& roles) {
     if (index.isValid()) emit QAbstractItemModel::dataChanged(index, index, roles);
 }
 
+namespace {
+constexpr qsizetype kMeasuredTextsKept = 4096;
+}  // namespace
+
 // --- the delegate --------------------------------------------------------------------------------------
 
 void DesignTreeDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
@@ -305,6 +311,26 @@ void DesignTreeDelegate::initStyleOption(QStyleOptionViewItem* option, const QMo
     option->backgroundBrush = option->palette.brush(QPalette::Active, QPalette::Highlight);
     option->palette.setBrush(QPalette::Text,
                              option->palette.brush(QPalette::Active, QPalette::HighlightedText));
+}
+
+QSize DesignTreeDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    if (style != sizesStyle_ || option.font != sizesFont_ || option.decorationSize != sizesDecoration_) {
+        sizes_.clear();
+        sizesStyle_ = style;
+        sizesFont_ = option.font;
+        sizesDecoration_ = option.decorationSize;
+    }
+    // The image key first, then a separator no key holds, then the text.
+    QString key = index.data(DesignTreeModel::ImageKeyRole).toString();
+    key += QChar(u'\0');
+    key += index.data(Qt::DisplayRole).toString();
+    if (const auto known = sizes_.constFind(key); known != sizes_.constEnd()) return *known;
+    const QSize size = QStyledItemDelegate::sizeHint(option, index);
+    // Bounded: a tree of many texts measures again rather than keeping them all.
+    if (sizes_.size() >= kMeasuredTextsKept) sizes_.clear();
+    sizes_.insert(key, size);
+    return size;
 }
 
 // --- tying a view to the model ----------------------------------------------------------------------------

@@ -137,6 +137,15 @@ class DesignTreeDelegate : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+  private:
+    // A column sized to its contents measures up to a thousand rows at each layout, and a start-up or
+    // a command lays the tree out several times over: a row's size is measured once per text and image.
+    mutable QHash<QString, QSize> sizes_;
+    mutable const QStyle* sizesStyle_ = nullptr;
+    mutable QFont sizesFont_;
+    mutable QSize sizesDecoration_;
 };
 
 // Puts the model into the view and keeps the two in step both ways: expanded nodes, the selected

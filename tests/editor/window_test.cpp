@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QImage>
 #include <QScreen>
 #include <QScrollBar>
@@ -314,6 +315,35 @@ TEST_F(WindowTest, ALongNodeTextScrollsSidewaysInsteadOfBeingCut) {
     EXPECT_GT(view->horizontalScrollBar()->maximum(), 0);
     view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
     EXPECT_GT(view->horizontalScrollBar()->value(), 0);
+}
+
+// Row sizes are measured once per text: a larger font or another text is measured anew.
+TEST_F(WindowTest, TheColumnFollowsANewFontAndANewText) {
+    gaGroups[0].lChildGroup = 2;
+    group(1, 1).lFirstField = 10;
+    field(1, 2);
+    fillTree();
+    window->resize(400, 300);
+    window->show();
+    QTreeView* view = window->tvwGroups();
+    DesignTree& tree = window->tree();
+    const QString longText = QString("a long label ").repeated(20);
+    tree.setText(tree.find("f_1"), longText);
+    QString key = "f_1";
+    window->SetFocusToNode(key);
+    QApplication::processEvents();
+    const int before = view->header()->sectionSize(0);
+    QFont larger = view->font();
+    larger.setPointSize(larger.pointSize() * 2);
+    view->setFont(larger);
+    QApplication::processEvents();
+    EXPECT_GE(view->visualRect(view->currentIndex()).right(),
+              QFontMetrics(larger).horizontalAdvance(longText));
+    EXPECT_GT(view->header()->sectionSize(0), before);
+    tree.setText(tree.find("f_1"), longText + longText);
+    QApplication::processEvents();
+    EXPECT_GE(view->visualRect(view->currentIndex()).right(),
+              QFontMetrics(larger).horizontalAdvance(longText + longText));
 }
 
 TEST_F(WindowTest, TheWindowIsGrabbedAsAnImage) {
