@@ -24,6 +24,15 @@ class AutomationObject {
     virtual QString returnCall() = 0;
     virtual void quit() = 0;
     virtual qint32 execute(const QString& library, const QString& callText) = 0;
+    // A call the client will make next, handed over early so that the server can work on it while the
+    // client reads the answer before; execute() of the same call then takes its answer. Other calls
+    // made meanwhile are answered as always. An object that cannot work ahead ignores it.
+    virtual void sendAhead(const QString& library, const QString& callText) noexcept {
+        (void)library;
+        (void)callText;
+    }
+    // The call sent ahead will not be made after all: its answer is dropped.
+    virtual void dropAhead() noexcept {}
 };
 
 constexpr qint32 kErrorCannotCreateObject = 429;

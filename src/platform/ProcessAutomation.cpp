@@ -21,6 +21,9 @@ namespace platform {
 namespace {
 
 constexpr int kStopGraceMs = 3000;
+// How long a call sent ahead may take to go into the pipe; a server that reads nothing is found out by
+// the next wait for a reply.
+constexpr int kAheadWriteMs = 1000;
 constexpr qsizetype kErrorTailBytes = 4096;
 
 [[noreturn]] void cannotCreate(const QString& className, const QString& description) {
@@ -224,7 +227,8 @@ void ProcessAutomationObject::quit() {
 }
 
 qint32 ProcessAutomationObject::execute(const QString& library, const QString& callText) {
-    wire::Reply reply = request(wire::Request::execute(library, callText));
+    const bool sentAhead = ahead_ && ahead_->library == library && ahead_->callText == callText;
+    wire::Reply reply = sentAhead ? takeAhead() : request(wire::Request::execute(library, callText));
     if (reply.kind != wire::Reply::Executed)
         fail(kErrorMalformedReply, QStringLiteral("The server's reply to a call lacks its result values"));
     zarnError_ = reply.zarnError;
@@ -239,10 +243,62 @@ wire::Reply ProcessAutomationObject::request(const wire::Request& message) {
     if (busy_) fail(kErrorCallUnderWay, QStringLiteral("Another call to the server is under way"));
     busy_ = true;
     const auto idle = qScopeGuard([this] { busy_ = false; });
+    // The replies come in the order of the requests: the one to the call sent ahead is read first.
+    collectAhead();
     if (process_.state() != QProcess::Running || process_.write(wire::encodeRequest(message)) < 0)
         fail(kErrorServerEnded, QStringLiteral("The server process has ended"));
+    return accepted(awaitReply());
+}
 
-    wire::Reply reply = awaitReply();
+void ProcessAutomationObject::sendAhead(const QString& library, const QString& callText) noexcept {
+    if (quit_ || busy_ || ahead_ || process_.state() != QProcess::Running) return;
+    try {
+        if (process_.write(wire::encodeRequest(wire::Request::execute(library, callText))) < 0) return;
+        ahead_ = AheadCall{library, callText, std::nullopt};
+        // Into the pipe now: left in the buffer, it would go only with the next wait for a reply.
+        process_.waitForBytesWritten(kAheadWriteMs);
+    } catch (...) {
+        // Nothing was sent ahead, or it is in the stream and its reply is read as any other.
+    }
+}
+
+void ProcessAutomationObject::dropAhead() noexcept {
+    if (!ahead_ || busy_) return;
+    busy_ = true;
+    const auto idle = qScopeGuard([this] {
+        busy_ = false;
+        ahead_.reset();
+    });
+    try {
+        collectAhead();
+    } catch (...) {
+        // A server that failed meanwhile is reported by the next call.
+    }
+}
+
+wire::Reply ProcessAutomationObject::takeAhead() {
+    if (quit_) fail(kErrorObjectQuit, QStringLiteral("The server session has been quit"));
+    if (busy_) fail(kErrorCallUnderWay, QStringLiteral("Another call to the server is under way"));
+    busy_ = true;
+    const auto idle = qScopeGuard([this] {
+        busy_ = false;
+        ahead_.reset();
+    });
+    collectAhead();
+    return accepted(std::move(*ahead_->reply));
+}
+
+void ProcessAutomationObject::collectAhead() {
+    if (!ahead_ || ahead_->reply) return;
+    try {
+        ahead_->reply = awaitReply();
+    } catch (...) {
+        ahead_.reset();
+        throw;
+    }
+}
+
+wire::Reply ProcessAutomationObject::accepted(wire::Reply reply) const {
     if (reply.kind != wire::Reply::Refused) return reply;
     fail(reply.error != 0 ? reply.error : kErrorRequestRefused,
          reply.description.isEmpty() ? QStringLiteral("The server refused the request") : reply.description);
@@ -274,6 +330,7 @@ wire::Reply ProcessAutomationObject::awaitReply() {
 }
 
 void ProcessAutomationObject::stop() noexcept {
+    ahead_.reset();
     const auto flush = qScopeGuard([this] { takeServerErrors(); });
     if (process_.state() == QProcess::NotRunning) return;
     process_.closeWriteChannel();

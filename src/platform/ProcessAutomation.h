@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 #include "platform/Automation.h"
 #include "platform/AutomationWire.h"
@@ -67,11 +68,16 @@ class ProcessAutomationObject : public AutomationObject {
     // Asks the server to end and stops the process; later members throw kErrorObjectQuit.
     void quit() override;
     qint32 execute(const QString& library, const QString& callText) override;
+    void sendAhead(const QString& library, const QString& callText) noexcept override;
+    void dropAhead() noexcept override;
 
     qint64 processId() const { return process_.processId(); }
 
   private:
     wire::Reply request(const wire::Request& message);
+    wire::Reply takeAhead();
+    void collectAhead();
+    wire::Reply accepted(wire::Reply reply) const;
     wire::Reply awaitReply();
     void stop() noexcept;
     void takeServerErrors() noexcept;
@@ -82,6 +88,13 @@ class ProcessAutomationObject : public AutomationObject {
     QString className_;
     QByteArray inbox_;
     QByteArray errorTail_;  // the end of what the server wrote to its standard error
+    // The call written before it was made, and its reply once a later call had to read past it.
+    struct AheadCall {
+        QString library;
+        QString callText;
+        std::optional<wire::Reply> reply;
+    };
+    std::optional<AheadCall> ahead_;
     bool quit_ = false;
     bool busy_ = false;
     qint32 zarnError_ = 0;

@@ -1,5 +1,7 @@
 #include "server/mod_HULM.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -56,12 +58,16 @@ std::optional<int32_t> defineQuery(int32_t objectSet, const QString& fields, con
 
 // The records fetched, a negative error value (shown in a box, which names the tables read when they
 // are known), or nothing when the call failed.
+QString fetchCallText(int32_t objectSet, int32_t queryId, int32_t mode, int32_t rows, int32_t fifth,
+                      const QString& buffer) {
+    return QStringLiteral("am_query_fetch(") + number(objectSet) + QLatin1Char(',') + number(queryId) +
+           QLatin1Char(',') + number(mode) + QLatin1Char(',') + number(rows) + QLatin1Char(',') +
+           number(fifth) + QLatin1Char(',') + buffer + QLatin1Char(')');
+}
+
 std::optional<int32_t> fetchBlock(int32_t objectSet, int32_t queryId, int32_t mode, int32_t rows,
                                   int32_t fifth, QString& buffer, const QString& tables = QString()) {
-    const QString callText = QStringLiteral("am_query_fetch(") + number(objectSet) + QLatin1Char(',') +
-                             number(queryId) + QLatin1Char(',') + number(mode) + QLatin1Char(',') +
-                             number(rows) + QLatin1Char(',') + number(fifth) + QLatin1Char(',') + buffer +
-                             QLatin1Char(')');
+    const QString callText = fetchCallText(objectSet, queryId, mode, rows, fifth, buffer);
     if (!gZINT_CallServer(kSamMain, callText, 6, 6, gvCallResult)) return std::nullopt;
     buffer = gZINT_GetOutString(6);
     const int32_t fetched = leadingNumber();
@@ -128,16 +134,23 @@ FetchResult gHULM_FetchAll(int32_t recordLength, const QString& fields, const QS
     const int32_t queryId = *defined;
     if (queryId <= 0) return FetchResult{queryId, FetchEnd::NotDefined};
     const int32_t rows = gHULM_RecordsPerBlock(recordLength);
+    const QString blank = blankBuffer(rows, recordLength);
+    const QString nextBlock = fetchCallText(glQueryObjectSet, queryId, kFetchNext, rows, 0, blank);
+    // A full block is followed by a fetch of the next one: that call goes to the server before the
+    // block is read, so that the server fetches while the editor reads. A call sent ahead and not
+    // made (the reading stopped, or a fault) is dropped before the query closes.
+    const auto dropAhead = qScopeGuard([] { gZINT_DropAhead(); });
     int32_t mode = kFetchFirst;
     FetchEnd end = FetchEnd::Complete;
     for (;;) {
-        QString buffer = blankBuffer(rows, recordLength);
+        QString buffer = blank;
         const std::optional<int32_t> fetched =
             fetchBlock(glQueryObjectSet, queryId, mode, rows, 0, buffer, tables);
         if (!fetched || *fetched < 0) {
             end = FetchEnd::Failed;
             break;
         }
+        if (*fetched == rows) gZINT_SendAhead(kSamMain, nextBlock);
         if (*fetched > 0 && !handle(buffer, *fetched)) {
             end = FetchEnd::Stopped;
             break;
@@ -145,6 +158,7 @@ FetchResult gHULM_FetchAll(int32_t recordLength, const QString& fields, const QS
         if (*fetched != rows) break;
         mode = kFetchNext;
     }
+    gZINT_DropAhead();
     gHULM_QueryClose(glQueryObjectSet, queryId);
     return FetchResult{queryId, end};
 }

@@ -299,6 +299,14 @@ qint32 gZINT_CallServerQuietly(const QString& library, const QString& callText, 
     return mZINT_Call(library, callText, 0, 0, result);
 }
 
+void gZINT_SendAhead(const QString& library, const QString& callText) {
+    if (goZarnObject) goZarnObject->sendAhead(library, callText);
+}
+
+void gZINT_DropAhead() {
+    if (goZarnObject) goZarnObject->dropAhead();
+}
+
 qint32 gZINT_GetOutLong(int16_t position) {
     if (mZINT_IsStoredPosition(position) && gabOutIsNumber[position]) return galOutLong[position];
     gGLOB_ShowMessage(2, 3, 16, QString::number(position), QString(), QString());

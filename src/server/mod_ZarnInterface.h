@@ -77,6 +77,10 @@ bool gZINT_CallServer(const QString& library, const QString& callText, int16_t f
 // box for a server error number, which is returned (0: the call succeeded and result holds its return
 // value). A failure of the automation object ends the program as above.
 qint32 gZINT_CallServerQuietly(const QString& library, const QString& callText, QVariant& result);
+// The call that will be made next, handed to the server early (see AutomationObject::sendAhead);
+// gZINT_DropAhead when it will not be made after all.
+void gZINT_SendAhead(const QString& library, const QString& callText);
+void gZINT_DropAhead();
 // The box of a server error number, as gZINT_CallServer shows it.
 void gZINT_ShowServerError(const QString& callText, qint32 zarnError);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "engine/ControlLibrary.h"
@@ -93,6 +94,83 @@ TEST_F(StandInServer, AMissingDatabaseFailsTheFirstMember) {
     const AutomationError e = errorOf([&] { object->setSecondSetting(0); });
     EXPECT_EQ(e.number, kErrorServerEnded);
     EXPECT_TRUE(e.description.contains("exit code")) << e.description.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+const QString kWhere = QStringLiteral("qxlmd315._index1 = {'2','tc','7.0','b','dev','dem','zzahead01'}");
+
+// Fetches a one-row block at a time of five groups, sending each next block ahead when asked to.
+class FetchAhead : public StandInServer {
+  protected:
+    void SetUp() override {
+        StandInServer::SetUp();
+        devserver::Store store(dbPath_);
+        for (int grpi = 1; grpi <= 5; ++grpi)
+            store.exec(
+                "INSERT INTO qxlmd315(cpac, cmod, cfrm, clan, vers, rele, cust, grpi) "
+                "VALUES ('tc', 'dem', 'zzahead01', '2', '7.0', 'b', 'dev', ?)",
+                {grpi});
+    }
+    QString call(ProcessAutomationObject& server, const QString& text) {
+        server.execute(devserver::library::kSamMain, text);
+        EXPECT_EQ(server.zarnError(), 0) << qPrintable(text);
+        return server.returnValue();
+    }
+    // Opens the query and fetches its first block; the calls of the further blocks are next_.
+    QString first(ProcessAutomationObject& server) {
+        const QString set = call(server, "am_open_object_set(\"qxlmd315\")");
+        const QString id = call(server, "am_define_full_query(" + set + ",\"qxlmd315.grpi\",\"qxlmd315\",\"" +
+                                            kWhere + "\",\"qxlmd315.grpi\")");
+        next_ = "am_query_fetch(" + set + "," + id + ",2,1,0,\"    \")";
+        EXPECT_EQ(call(server, "am_query_fetch(" + set + "," + id + ",1,1,0,\"    \")"), "1");
+        return server.returnCall();
+    }
+    QString fetchNext(ProcessAutomationObject& server) {
+        EXPECT_EQ(call(server, next_), "1");
+        return server.returnCall();
+    }
+    QString next_;
+};
+
+TEST_F(FetchAhead, ACallSentAheadIsAnsweredWhenItIsMadeAndOtherCallsKeepTheirAnswers) {
+    QStringList plain;
+    {
+        auto server = connect();
+        plain << first(*server);
+        for (int i = 2; i <= 5; ++i) plain << fetchNext(*server);
+        ASSERT_EQ(QSet<QString>(plain.begin(), plain.end()).size(), 5);
+    }
+    auto server = connect();
+    EXPECT_EQ(first(*server), plain[0]);
+    server->sendAhead(devserver::library::kSamMain, next_);
+    // A call made meanwhile gets its own answer, and the one sent ahead keeps its own.
+    server->execute(devserver::library::kExtInt, kHandshake);
+    EXPECT_EQ(server->returnCall(), "init.dllextint(0,2,\"x100\")");
+    EXPECT_EQ(fetchNext(*server), plain[1]);
+    server->sendAhead(devserver::library::kSamMain, next_);
+    EXPECT_EQ(fetchNext(*server), plain[2]);
+    // Dropped: the server fetched that block, and the next call is answered in step.
+    server->sendAhead(devserver::library::kSamMain, next_);
+    server->dropAhead();
+    EXPECT_EQ(fetchNext(*server), plain[4]);
+    // A session quit with a call sent ahead ends cleanly.
+    server->sendAhead(devserver::library::kSamMain, next_);
+    const qint64 pid = server->processId();
+    server->quit();
+    EXPECT_TRUE(processGone(pid));
+}
+
+TEST_F(FetchAhead, AServerThatDiesOnACallSentAheadFailsThatCall) {
+    auto server = connect();
+    first(*server);
+    server->execute(devserver::library::kControl,
+                    devserver::control::addFault("am_query_fetch", 1, devserver::FaultKind::Crash));
+    server->sendAhead(devserver::library::kSamMain, next_);
+    EXPECT_EQ(errorOf([&] { server->execute(devserver::library::kSamMain, next_); }).number,
+              kErrorServerEnded);
 }
 
 }  // namespace
