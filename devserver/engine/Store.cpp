@@ -433,6 +433,22 @@ Statement& Statement::bind(int position, const QVariant& value) {
     return *this;
 }
 
+Statement& Statement::bindText(int position, QStringView text) {
+    // An empty text is bound as an empty text, never as NULL.
+    static const char16_t kEmpty[] = u"";
+    const void* chars = text.isEmpty() ? static_cast<const void*>(kEmpty) : text.utf16();
+    if (sqlite3_bind_text16(mStmt, position, chars, static_cast<int>(text.size() * 2), SQLITE_STATIC) !=
+        SQLITE_OK)
+        raise(QStringLiteral("bind %1").arg(position));
+    return *this;
+}
+
+Statement& Statement::bindInteger(int position, qint64 value) {
+    if (sqlite3_bind_int64(mStmt, position, value) != SQLITE_OK)
+        raise(QStringLiteral("bind %1").arg(position));
+    return *this;
+}
+
 Statement& Statement::bindAll(const QVariantList& values) {
     for (qsizetype i = 0; i < values.size(); ++i) bind(static_cast<int>(i + 1), values[i]);
     return *this;
