@@ -17,8 +17,16 @@ RecordPairs RecordPairs::continuing(const QString& head, qsizetype capacity) {
 
 RecordPairs& RecordPairs::name(const char* column) {
     if (m_separateFirst || !m_text.isEmpty()) m_text += QLatin1String(", ");
-    gZINT_AppendQuotedTwice(m_text, QLatin1String(column));
-    m_text += QLatin1String(", ");
+    const QLatin1String name(column);
+    // Column names hold no quote: they go in between their doubled quotes as they are.
+    if (name.contains(QLatin1Char('"'))) {
+        gZINT_AppendQuotedTwice(m_text, name);
+        m_text += QLatin1String(", ");
+        return *this;
+    }
+    m_text += QLatin1String("\"\"");
+    m_text += name;
+    m_text += QLatin1String("\"\", ");
     return *this;
 }
 

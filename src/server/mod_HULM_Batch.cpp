@@ -18,19 +18,36 @@ constexpr int32_t kFieldLimit = 999;
 // What the kind, the two lengths and the object set add to a record.
 constexpr int32_t kRecordHead = 10;
 
-int32_t serverLength(const QString& text) {
-    return int32_t(text.size()) - gZINT_CountDoubledQuotes(text);
+// The characters the server receives of a text: each pair of adjacent double quotes, taken from the
+// left without overlap, arrives as one.
+int32_t serverLength(QStringView text) {
+    int32_t pairs = 0;
+    const char16_t* at = text.utf16();
+    const char16_t* end = at + text.size();
+    while (at != end) {
+        if (*at++ != u'"' || at == end || *at != u'"') continue;
+        ++pairs;
+        ++at;  // the search goes on behind the pair
+    }
+    return int32_t(text.size()) - pairs;
 }
 
-QString threeDigits(int32_t value) {
-    return QStringLiteral("%1").arg(value, 3, 10, QLatin1Char('0'));
+// Lengths and object sets of three digits; a number outside them is written whole.
+void appendThreeDigits(QString& out, int32_t value) {
+    if (value < 0 || value > kFieldLimit) {
+        out += QStringLiteral("%1").arg(value, 3, 10, QLatin1Char('0'));
+        return;
+    }
+    const char digits[3] = {char('0' + value / 100 % 10), char('0' + value / 10 % 10),
+                            char('0' + value % 10)};
+    out += QLatin1String(digits, 3);
 }
 
-bool beginsWithPrefix(const QString& text) {
-    return giKeyPrefixLen > 0 && text.left(giKeyPrefixLen) == gsKeyPrefix;
+bool beginsWithPrefix(QStringView text) {
+    return giKeyPrefixLen > 0 && text.startsWith(gsKeyPrefix);
 }
 
-QString afterPrefix(const QString& text) {
+QStringView afterPrefix(QStringView text) {
     return text.mid(giKeyPrefixLen);
 }
 
@@ -43,7 +60,7 @@ void ensureStarted() {
 // Sends the batch first when the record would take its wrapped length past the limit; the batch then
 // goes on without a header. The record's share is what it adds to the batch: its head and its payload,
 // which leaves out the key prefix where the kind carries it. False only when a send was made and failed.
-bool sendWhenFull(const QString& payload) {
+bool sendWhenFull(QStringView payload) {
     const int32_t share = kRecordHead + int32_t(payload.size());
     const int32_t wrapped = int32_t(gsHulmSet.size()) + 2;
     if (wrapped + share <= kHulmBufferLimit) return true;
@@ -65,14 +82,18 @@ bool validObjectSet(int32_t objectSet) {
     return false;
 }
 
-void append(QChar kind, const QString& first, const QString& second, int32_t objectSet,
-            const QString& payload) {
-    const int32_t secondLength = second.isNull() ? 0 : serverLength(second);
-    gsHulmSet += kind + threeDigits(serverLength(first)) + threeDigits(secondLength) +
-                 threeDigits(objectSet) + payload;
+// The batch is one text that grows record by record: room for a whole send is made once.
+void append(char16_t kind, int32_t firstLength, int32_t secondLength, int32_t objectSet,
+            QStringView payload) {
+    if (gsHulmSet.capacity() < kHulmBufferLimit) gsHulmSet.reserve(kHulmBufferLimit);
+    gsHulmSet += QChar(kind);
+    appendThreeDigits(gsHulmSet, firstLength);
+    appendThreeDigits(gsHulmSet, secondLength);
+    appendThreeDigits(gsHulmSet, objectSet);
+    gsHulmSet += payload;
 }
 
-bool fitsLengthFields(const QString& first, const QString& second = {}) {
+bool fitsLengthFields(QStringView first, QStringView second = {}) {
     return serverLength(first) <= kFieldLimit && serverLength(second) <= kFieldLimit;
 }
 
@@ -90,8 +111,8 @@ void gHULM_InitBatch() {
         gsKeyPrefix = gDD_BuildKeyPrefix();
         giKeyPrefixLen = int32_t(gsKeyPrefix.size());
     }
-    gsHulmSet =
-        QStringLiteral("f") + threeDigits(serverLength(gsKeyPrefix)) + QStringLiteral("000000") + gsKeyPrefix;
+    gsHulmSet.clear();
+    append(u'f', serverLength(gsKeyPrefix), 0, 0, gsKeyPrefix);
 }
 
 bool gHULM_AddUpdate(int32_t objectSet, const QString& key, const QString& record) {
@@ -99,15 +120,18 @@ bool gHULM_AddUpdate(int32_t objectSet, const QString& key, const QString& recor
     if (!validObjectSet(objectSet)) return false;
     const bool withPrefix = beginsWithPrefix(record);
     const bool withKey = record.startsWith(key);
-    const QString payload = withKey ? (withPrefix ? afterPrefix(record) : record) : key + record;
+    // A record that does not begin with its key goes behind it: the only case that needs a new text.
+    const QString keyAndRecord = withKey ? QString() : key + record;
+    const QStringView payload =
+        withKey ? (withPrefix ? afterPrefix(record) : QStringView(record)) : QStringView(keyAndRecord);
     const bool sent = sendWhenFull(payload);
     if (record.size() >= kHulmRecordLimit || !fitsLengthFields(key, record)) return refuseTooLarge();
     if (withKey && withPrefix) {
-        append(QLatin1Char('V'), afterPrefix(key), payload, objectSet, payload);
+        append(u'V', serverLength(afterPrefix(key)), serverLength(payload), objectSet, payload);
     } else if (withKey) {
-        append(QLatin1Char('v'), key, record, objectSet, payload);
+        append(u'v', serverLength(key), serverLength(record), objectSet, payload);
     } else {
-        append(QLatin1Char('u'), key, record, objectSet, payload);
+        append(u'u', serverLength(key), serverLength(record), objectSet, payload);
     }
     return sent;
 }
@@ -116,10 +140,10 @@ bool gHULM_AddInsert(int32_t objectSet, const QString& record) {
     ensureStarted();
     if (!validObjectSet(objectSet)) return false;
     const bool withPrefix = beginsWithPrefix(record);
-    const QString payload = withPrefix ? afterPrefix(record) : record;
+    const QStringView payload = withPrefix ? afterPrefix(record) : QStringView(record);
     const bool sent = sendWhenFull(payload);
     if (record.size() >= kHulmRecordLimit || !fitsLengthFields(record)) return refuseTooLarge();
-    append(withPrefix ? QLatin1Char('I') : QLatin1Char('i'), payload, QString(), objectSet, payload);
+    append(withPrefix ? u'I' : u'i', serverLength(payload), 0, objectSet, payload);
     return sent;
 }
 
@@ -127,11 +151,11 @@ bool gHULM_AddDelete(int32_t objectSet, const QString& key) {
     ensureStarted();
     if (!validObjectSet(objectSet)) return false;
     const bool withPrefix = beginsWithPrefix(key);
-    const QString payload = withPrefix ? afterPrefix(key) : key;
+    const QStringView payload = withPrefix ? afterPrefix(key) : QStringView(key);
     const bool sent = sendWhenFull(payload);
     // A key past the three-digit length field would shift every later record of the batch.
     if (!fitsLengthFields(payload)) return refuseTooLarge();
-    append(withPrefix ? QLatin1Char('D') : QLatin1Char('d'), payload, QString(), objectSet, payload);
+    append(withPrefix ? u'D' : u'd', serverLength(payload), 0, objectSet, payload);
     return sent;
 }
 
