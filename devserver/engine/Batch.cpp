@@ -547,20 +547,43 @@ class TableWriter {
         return QStringLiteral("DELETE FROM ") + quoteName(mTable) + where;
     }
 
-    static void bindPair(Statement& statement, int position, const PairView& pair) {
-        if (pair.isNumber)
-            statement.bindInteger(position, pair.number);
-        else
-            statement.bindText(position, trimmedEnd(pair.text));
+    // Binds the values, then the key. A plain ASCII text is bound in the database's own encoding
+    // (UTF-8), which spares SQLite a translation of every text when the statement runs; any other text
+    // is bound as it is held.
+    void bindRecord(Statement& statement, std::span<const PairView> key) {
+        size_t room = 1;
+        for (const PairView* pair : mBound) room += size_t(pair->text.size());
+        for (const PairView& pair : key) room += size_t(pair.text.size());
+        if (mAscii.size() < room) mAscii.resize(room);
+        char* at = mAscii.data();
+        int parameter = 0;
+        const auto bind = [&](const PairView& pair) {
+            ++parameter;
+            if (pair.isNumber) {
+                statement.bindInteger(parameter, pair.number);
+                return;
+            }
+            const QStringView text = trimmedEnd(pair.text);
+            char* const start = at;
+            for (const QChar c : text) {
+                if (c.unicode() >= 0x80) {
+                    at = start;
+                    statement.bindText(parameter, text);
+                    return;
+                }
+                *at++ = char(c.unicode());
+            }
+            statement.bindUtf8(parameter, start, int(at - start));
+        };
+        for (const PairView* pair : mBound) bind(*pair);
+        for (const PairView& pair : key) bind(pair);
     }
 
     // Runs the operation with its values bound; the number of rows it changed.
     int run(BatchOperation operation, std::span<const PairView> key) {
         Statement& statement = statementFor(operation);
         statement.reset();
-        int parameter = 0;
-        for (const PairView* pair : mBound) bindPair(statement, ++parameter, *pair);
-        for (const PairView& pair : key) bindPair(statement, ++parameter, pair);
+        bindRecord(statement, key);
         // The values are bound where they are read: the statement lets go of them when it is done.
         const auto release = qScopeGuard([&statement] { statement.reset(); });
         while (statement.step()) {
@@ -581,6 +604,7 @@ class TableWriter {
     std::vector<int> mKeyIndexes;
     std::vector<int> mValueIndexes;
     std::vector<const PairView*> mBound;
+    std::vector<char> mAscii;  // the record's ASCII texts as they are bound
     // Columns named by the pairs being resolved: those marked with the current generation.
     std::vector<quint32> mSeen;
     quint32 mGeneration = 0;
@@ -688,7 +712,8 @@ void rollbackSend(Store& store) {
 }
 
 qint32 applySend(ServerState& server, const BatchRead& records) {
-    server.store.execScript(QStringLiteral("SAVEPOINT hulm_send"));
+    // Prepared once and kept by the store: a store makes hundreds of sends.
+    server.store.exec(QStringLiteral("SAVEPOINT hulm_send"));
     qint32 answer = kBatchApplied;
     try {
         answer = applyRecords(server, records);
@@ -700,7 +725,7 @@ qint32 applySend(ServerState& server, const BatchRead& records) {
         rollbackSend(server.store);
         return answer;
     }
-    server.store.execScript(QStringLiteral("RELEASE hulm_send"));
+    server.store.exec(QStringLiteral("RELEASE hulm_send"));
     return kBatchApplied;
 }
 

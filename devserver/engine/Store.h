@@ -126,6 +126,8 @@ class Statement {
     // is reset or bound again.
     Statement& bindText(int position, QStringView text);
     Statement& bindInteger(int position, qint64 value);
+    // The same for a text in UTF-8.
+    Statement& bindUtf8(int position, const char* text, int bytes);
     // Steps to the next row: true while there is one, false when the statement is done.
     bool step();
     void reset();

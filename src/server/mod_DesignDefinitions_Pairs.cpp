@@ -1,5 +1,6 @@
 #include "server/mod_DesignDefinitions_Pairs.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -18,15 +19,18 @@ RecordPairs RecordPairs::continuing(const QString& head, qsizetype capacity) {
 RecordPairs& RecordPairs::name(const char* column) {
     if (m_separateFirst || !m_text.isEmpty()) m_text += QLatin1String(", ");
     const QLatin1String name(column);
-    // Column names hold no quote: they go in between their doubled quotes as they are.
-    if (name.contains(QLatin1Char('"'))) {
+    // Column names are short and hold no quote: the name between its doubled quotes goes in at once.
+    std::array<char, 48> quoted{};
+    constexpr QLatin1String kOpen("\"\""), kClose("\"\", ");
+    if (name.contains(QLatin1Char('"')) || name.size() > qsizetype(quoted.size()) - 6) {
         gZINT_AppendQuotedTwice(m_text, name);
         m_text += QLatin1String(", ");
         return *this;
     }
-    m_text += QLatin1String("\"\"");
-    m_text += name;
-    m_text += QLatin1String("\"\", ");
+    char* at = std::copy_n(kOpen.data(), kOpen.size(), quoted.data());
+    at = std::copy_n(name.data(), name.size(), at);
+    at = std::copy_n(kClose.data(), kClose.size(), at);
+    m_text += QLatin1String(quoted.data(), at);
     return *this;
 }
 

@@ -19,20 +19,38 @@ constexpr int32_t kFieldLimit = 999;
 constexpr int32_t kRecordHead = 10;
 
 // The characters the server receives of a text: each pair of adjacent double quotes, taken from the
-// left without overlap, arrives as one.
-int32_t serverLength(QStringView text) {
+// left without overlap, arrives as one. open tells whether the text ends in a quote left unpaired.
+int32_t serverLength(QStringView text, bool* open = nullptr) {
     int32_t pairs = 0;
+    bool unpaired = false;
     const char16_t* at = text.utf16();
     const char16_t* end = at + text.size();
     while (at != end) {
-        if (*at++ != u'"' || at == end || *at != u'"') continue;
+        unpaired = false;
+        if (*at++ != u'"') continue;
+        if (at == end || *at != u'"') {
+            unpaired = true;
+            continue;
+        }
         ++pairs;
         ++at;  // the search goes on behind the pair
     }
+    if (open) *open = unpaired;
     return int32_t(text.size()) - pairs;
 }
 
-// Lengths and object sets of three digits; a number outside them is written whole.
+// The key prefix's length as the server receives it, counted once per batch run.
+int32_t miPrefixServerLength = 0;
+bool mbPrefixEndsOpen = false;
+
+// The length of a text that begins with the key prefix, from the length of what follows the prefix:
+// the pairs of the two parts are those of the whole, unless a quote the prefix leaves unpaired meets
+// one at the start of the rest.
+int32_t lengthBehindPrefix(QStringView rest, int32_t restLength) {
+    if (mbPrefixEndsOpen && rest.startsWith(u'"')) return serverLength(gsKeyPrefix + rest.toString());
+    return miPrefixServerLength + restLength;
+}
+
 void appendThreeDigits(QString& out, int32_t value) {
     if (value < 0 || value > kFieldLimit) {
         out += QStringLiteral("%1").arg(value, 3, 10, QLatin1Char('0'));
@@ -93,8 +111,20 @@ void append(char16_t kind, int32_t firstLength, int32_t secondLength, int32_t ob
     gsHulmSet += payload;
 }
 
-bool fitsLengthFields(QStringView first, QStringView second = {}) {
-    return serverLength(first) <= kFieldLimit && serverLength(second) <= kFieldLimit;
+// A record's or key's length as the server receives it, whole and behind the key prefix (the same
+// where it does not begin with the prefix).
+struct Lengths {
+    int32_t whole;
+    int32_t rest;
+};
+Lengths lengthsOf(QStringView text, bool withPrefix) {
+    if (!withPrefix) {
+        const int32_t length = serverLength(text);
+        return {length, length};
+    }
+    const QStringView rest = afterPrefix(text);
+    const int32_t restLength = serverLength(rest);
+    return {lengthBehindPrefix(rest, restLength), restLength};
 }
 
 bool send(int16_t flag) {
@@ -110,9 +140,10 @@ void gHULM_InitBatch() {
     if (giKeyPrefixLen == 0) {
         gsKeyPrefix = gDD_BuildKeyPrefix();
         giKeyPrefixLen = int32_t(gsKeyPrefix.size());
+        miPrefixServerLength = serverLength(gsKeyPrefix, &mbPrefixEndsOpen);
     }
     gsHulmSet.clear();
-    append(u'f', serverLength(gsKeyPrefix), 0, 0, gsKeyPrefix);
+    append(u'f', miPrefixServerLength, 0, 0, gsKeyPrefix);
 }
 
 bool gHULM_AddUpdate(int32_t objectSet, const QString& key, const QString& record) {
@@ -125,13 +156,20 @@ bool gHULM_AddUpdate(int32_t objectSet, const QString& key, const QString& recor
     const QStringView payload =
         withKey ? (withPrefix ? afterPrefix(record) : QStringView(record)) : QStringView(keyAndRecord);
     const bool sent = sendWhenFull(payload);
-    if (record.size() >= kHulmRecordLimit || !fitsLengthFields(key, record)) return refuseTooLarge();
+    const bool keyWithPrefix = beginsWithPrefix(key);
+    const Lengths keyLengths = lengthsOf(key, keyWithPrefix);
+    const Lengths recordLengths = lengthsOf(record, withPrefix);
+    if (record.size() >= kHulmRecordLimit || keyLengths.whole > kFieldLimit ||
+        recordLengths.whole > kFieldLimit)
+        return refuseTooLarge();
     if (withKey && withPrefix) {
-        append(u'V', serverLength(afterPrefix(key)), serverLength(payload), objectSet, payload);
+        // A key shorter than the prefix leaves nothing behind it.
+        const int32_t keyRest = keyWithPrefix ? keyLengths.rest : serverLength(afterPrefix(key));
+        append(u'V', keyRest, recordLengths.rest, objectSet, payload);
     } else if (withKey) {
-        append(u'v', serverLength(key), serverLength(record), objectSet, payload);
+        append(u'v', keyLengths.whole, recordLengths.whole, objectSet, payload);
     } else {
-        append(u'u', serverLength(key), serverLength(record), objectSet, payload);
+        append(u'u', keyLengths.whole, recordLengths.whole, objectSet, payload);
     }
     return sent;
 }
@@ -142,8 +180,9 @@ bool gHULM_AddInsert(int32_t objectSet, const QString& record) {
     const bool withPrefix = beginsWithPrefix(record);
     const QStringView payload = withPrefix ? afterPrefix(record) : QStringView(record);
     const bool sent = sendWhenFull(payload);
-    if (record.size() >= kHulmRecordLimit || !fitsLengthFields(record)) return refuseTooLarge();
-    append(withPrefix ? u'I' : u'i', serverLength(payload), 0, objectSet, payload);
+    const Lengths lengths = lengthsOf(record, withPrefix);
+    if (record.size() >= kHulmRecordLimit || lengths.whole > kFieldLimit) return refuseTooLarge();
+    append(withPrefix ? u'I' : u'i', lengths.rest, 0, objectSet, payload);
     return sent;
 }
 
@@ -154,8 +193,9 @@ bool gHULM_AddDelete(int32_t objectSet, const QString& key) {
     const QStringView payload = withPrefix ? afterPrefix(key) : QStringView(key);
     const bool sent = sendWhenFull(payload);
     // A key past the three-digit length field would shift every later record of the batch.
-    if (!fitsLengthFields(payload)) return refuseTooLarge();
-    append(withPrefix ? u'D' : u'd', serverLength(payload), 0, objectSet, payload);
+    const int32_t length = serverLength(payload);
+    if (length > kFieldLimit) return refuseTooLarge();
+    append(withPrefix ? u'D' : u'd', length, 0, objectSet, payload);
     return sent;
 }
 
@@ -171,6 +211,8 @@ void gHULM_ResetState() {
     gsHulmSet.clear();
     gsKeyPrefix.clear();
     giKeyPrefixLen = 0;
+    miPrefixServerLength = 0;
+    mbPrefixEndsOpen = false;
     glQueryObjectSet = 0;
     gsLastQuery.clear();
     gvCallResult = QVariant();

@@ -89,18 +89,18 @@ TEST_F(BatchTest, InsertsUpdatesAndDeletesAreCommittedTogether) {
 }
 
 // Texts reach the table as sent but for their trailing blanks: an empty text stays an empty text (no
-// NULL), and a doubled quote is one quote.
+// NULL), a doubled quote is one quote, and a text beyond ASCII keeps its characters.
 TEST_F(BatchTest, TextsAreStoredAsSentButForTrailingBlanks) {
     const qint32 set = openSet();
     ASSERT_EQ(apply(header() + insertGroup(set, 1, "") + insertGroup(set, 2, "pad   ") +
-                        insertGroup(set, 3, "say \"hi\""),
+                        insertGroup(set, 3, "say \"hi\"") + insertGroup(set, 4, "Größe  "),
                     1),
               "0");
     Store store(db.path());
     Statement rows(store, "SELECT quote(labl) FROM qxlmd315 WHERE cfrm = '9999m0001' ORDER BY grpi");
     QStringList stored;
     while (rows.step()) stored << rows.text(0);
-    EXPECT_EQ(stored, QStringList({"''", "'pad'", "'say \"hi\"'"}));
+    EXPECT_EQ(stored, QStringList({"''", "'pad'", "'say \"hi\"'", "'Größe'"}));
 }
 
 // Another editor on the same file writes between calls: a call holds its read lock only while it
