@@ -68,13 +68,22 @@ std::array<QString, 7> formIdentity() {
     return {gsPackage, gsModule, gsFormCode, gsFormLanguage, gsVersion, gsRelease, gsCustomization};
 }
 
+// Compared in place: the prefix is asked for by every record and key of a store.
+bool isFormIdentity(const std::array<QString, 7>& identity) {
+    const std::array<const QString*, 7> now = {&gsPackage, &gsModule,  &gsFormCode,     &gsFormLanguage,
+                                               &gsVersion, &gsRelease, &gsCustomization};
+    for (size_t i = 0; i < now.size(); ++i)
+        if (identity[i] != *now[i]) return false;
+    return true;
+}
+
 }  // namespace
 
 QString gDD_BuildKeyPrefix() {
     // Every record and key of a store begins with it: built again only when the form identity changed.
     static KeyPrefix built;
+    if (!built.text.isNull() && isFormIdentity(built.identity)) return built.text;
     std::array<QString, 7> identity = formIdentity();
-    if (!built.text.isNull() && identity == built.identity) return built.text;
     built.text = RecordPairs()
                      .text("cpac", fixedtext::padded(gsPackage, 2))
                      .text("cmod", fixedtext::padded(gsModule, 3))
