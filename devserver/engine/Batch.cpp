@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStringList>
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -32,24 +34,38 @@ constexpr qint32 kRowRefusedByRule = -kBatchRowRefused;
 
 // --- Reading --------------------------------------------------------------------------------
 
+// One pair as read: views into the batch text, or into a text the reader had to make (a value with a
+// doubled quote, a record joined to its key prefix), which it keeps while the views are in use.
+struct PairView {
+    QStringView name;
+    QStringView text;  // a text value
+    qint64 number = 0;
+    bool isNumber = false;
+};
+
+// The texts a reading made. A QString that is moved keeps its characters where they are, so views into
+// them stay valid while the list grows.
+using HeldTexts = std::vector<QString>;
+
 // The pairs of a record text, read in one pass over the text's characters: names and values are
-// taken whole from the text, never built a character at a time.
+// views of the text, never built a character at a time.
 class PairReader {
   public:
-    explicit PairReader(QStringView text) : mAt(text.data()), mEnd(text.data() + text.size()) {}
+    PairReader(QStringView text, HeldTexts& held)
+        : mAt(text.data()), mEnd(text.data() + text.size()), mHeld(held) {}
 
-    std::optional<QList<BatchPair>> pairs() {
-        QList<BatchPair> result;
+    // Appends the pairs to out; false when the text does not read (what was appended is then void).
+    bool pairs(std::vector<PairView>& out) {
         do {
-            auto name = quoted();
-            if (!name || !comma()) return std::nullopt;
-            auto value = valueToken();
-            if (!value) return std::nullopt;
-            result.append({std::move(*name), std::move(*value)});
+            const auto name = quoted();
+            if (!name || !comma()) return false;
+            PairView pair;
+            pair.name = *name;
+            if (!valueToken(pair)) return false;
+            out.push_back(pair);
         } while (comma());
         skipBlanks();
-        if (mAt != mEnd) return std::nullopt;
-        return result;
+        return mAt == mEnd;
     }
 
   private:
@@ -66,14 +82,14 @@ class PairReader {
         const qsizetype at = QStringView(from, mEnd).indexOf(u'"');
         return at < 0 ? nullptr : from + at;
     }
-    std::optional<QString> quoted() {
+    std::optional<QStringView> quoted() {
         skipBlanks();
         if (mAt == mEnd || *mAt != u'"') return std::nullopt;
         const QChar* start = ++mAt;
         const QChar* quote = nextQuote(start);
         if (!quote) return std::nullopt;
         mAt = quote + 1;
-        if (mAt == mEnd || *mAt != u'"') return QString(start, quote - start);
+        if (mAt == mEnd || *mAt != u'"') return QStringView(start, quote);
         // A doubled quote stands for one: the rare value that holds one is put together in pieces.
         QString value(start, quote - start + 1);
         for (++mAt;;) {
@@ -81,10 +97,12 @@ class PairReader {
             if (!quote) return std::nullopt;
             value.append(mAt, quote - mAt);
             mAt = quote + 1;
-            if (mAt == mEnd || *mAt != u'"') return value;
+            if (mAt == mEnd || *mAt != u'"') break;
             value.append(u'"');
             ++mAt;
         }
+        mHeld.push_back(std::move(value));
+        return QStringView(mHeld.back());
     }
     // A whole number: an optional minus and at least one digit, within 64 bits.
     std::optional<qint64> number() {
@@ -102,21 +120,32 @@ class PairReader {
         if (mAt == digits || overflow || magnitude > limit) return std::nullopt;
         return negative ? qint64(0 - magnitude) : qint64(magnitude);
     }
-    std::optional<std::variant<QString, qint64>> valueToken() {
+    bool valueToken(PairView& pair) {
         skipBlanks();
         if (mAt != mEnd && *mAt == u'"') {
-            auto text = quoted();
-            if (!text) return std::nullopt;
-            return std::move(*text);
+            const auto text = quoted();
+            if (!text) return false;
+            pair.text = *text;
+            return true;
         }
         const auto whole = number();
-        if (!whole) return std::nullopt;
-        return *whole;
+        if (!whole) return false;
+        pair.number = *whole;
+        pair.isNumber = true;
+        return true;
     }
 
     const QChar* mAt;
     const QChar* mEnd;
+    HeldTexts& mHeld;
 };
+
+bool readPairs(QStringView text, HeldTexts& held, std::vector<PairView>& out) {
+    const size_t before = out.size();
+    if (PairReader(text, held).pairs(out)) return true;
+    out.resize(before);
+    return false;
+}
 
 std::optional<int> threeDigits(QStringView text) {
     int value = 0;
@@ -153,14 +182,69 @@ std::optional<int> payloadLength(const RecordHead& head) {
     }
 }
 
-// The full key and record text of one record, the prefix put back where the kind says so.
-std::optional<BatchRecord> recordOf(const RecordHead& head, QStringView payload, const QString& prefix) {
+// One record as read: its pairs are a stretch of the batch's pairs each.
+struct RecordRead {
+    BatchOperation operation = BatchOperation::Insert;
+    qint32 objectSet = 0;
+    size_t keyFrom = 0, keyCount = 0;
+    size_t valuesFrom = 0, valuesCount = 0;
+};
+
+// A batch as read, its records in order.
+struct BatchRead {
+    HeldTexts held;
+    std::vector<PairView> pairs;
+    std::vector<RecordRead> records;
+
+    std::span<const PairView> key(const RecordRead& r) const {
+        return {pairs.data() + r.keyFrom, r.keyCount};
+    }
+    std::span<const PairView> values(const RecordRead& r) const {
+        return {pairs.data() + r.valuesFrom, r.valuesCount};
+    }
+};
+
+// The key prefix of the records being read, and its pairs.
+struct PrefixRead {
+    QStringView text;
+    std::vector<PairView> pairs;
+    bool read = false;  // the pairs are those of text
+};
+
+// The pairs of the prefix followed by those of a payload that goes on behind it. A payload that
+// begins with the comma that joins it to the prefix is read on its own, behind the prefix's pairs
+// read once; any other is read joined to the prefix, as one text.
+bool readBehindPrefix(PrefixRead& prefix, QStringView payload, BatchRead& out) {
+    qsizetype at = 0;
+    while (at < payload.size() && payload[at] == u' ') ++at;
+    if (at < payload.size() && payload[at] == u',') {
+        if (!prefix.read) {
+            prefix.pairs.clear();
+            prefix.read = readPairs(prefix.text, out.held, prefix.pairs);
+        }
+        if (prefix.read) {
+            const size_t before = out.pairs.size();
+            out.pairs.insert(out.pairs.end(), prefix.pairs.begin(), prefix.pairs.end());
+            if (readPairs(payload.mid(at + 1), out.held, out.pairs)) return true;
+            out.pairs.resize(before);
+            return false;
+        }
+    }
+    out.held.push_back(prefix.text.toString().append(payload));
+    return readPairs(out.held.back(), out.held, out.pairs);
+}
+
+// The pairs of a key or record text, the prefix put in front where the kind says so.
+bool readText(PrefixRead& prefix, bool withPrefix, QStringView text, BatchRead& out) {
+    return withPrefix ? readBehindPrefix(prefix, text, out) : readPairs(text, out.held, out.pairs);
+}
+
+// The full key and record text of one record.
+bool readRecord(const RecordHead& head, QStringView payload, PrefixRead& prefix, BatchRead& out) {
     const char kind = head.kind.toLatin1();
     const bool upper = QChar(kind).isUpper();
-    if (upper && prefix.isEmpty()) return std::nullopt;
-    const QString joined = upper ? QString(prefix).append(payload) : QString();
-    const QStringView full = upper ? QStringView(joined) : payload;
-    BatchRecord record;
+    if (upper && prefix.text.isEmpty()) return false;
+    RecordRead record;
     record.objectSet = head.objectSet;
     QStringView keyText;
     QStringView valuesText;
@@ -173,43 +257,113 @@ std::optional<BatchRecord> recordOf(const RecordHead& head, QStringView payload,
             if (valuesText.startsWith(QStringLiteral(", "))) valuesText = valuesText.mid(2);
             break;
         case 'v':
-            if (head.first > head.second) return std::nullopt;
+            if (head.first > head.second) return false;
             record.operation = BatchOperation::Update;
-            keyText = full.left((upper ? prefix.size() : 0) + head.first);
-            valuesText = full;
+            keyText = payload.left(head.first);
+            valuesText = payload;
             break;
         case 'i':
             record.operation = BatchOperation::Insert;
-            valuesText = full;
+            valuesText = payload;
             break;
         default:
             record.operation = BatchOperation::Delete;
-            keyText = full;
+            keyText = payload;
             break;
     }
+    const size_t before = out.pairs.size();
     if (record.operation != BatchOperation::Insert) {
-        auto key = parsePairs(keyText);
-        if (!key) return std::nullopt;
-        record.key = *key;
+        record.keyFrom = out.pairs.size();
+        if (!readText(prefix, upper, keyText, out)) return false;
+        record.keyCount = out.pairs.size() - record.keyFrom;
     }
     if (record.operation != BatchOperation::Delete) {
-        auto values = parsePairs(valuesText);
-        if (!values) return std::nullopt;
-        record.values = *values;
+        record.valuesFrom = out.pairs.size();
+        if (!readText(prefix, upper, valuesText, out)) {
+            out.pairs.resize(before);
+            return false;
+        }
+        record.valuesCount = out.pairs.size() - record.valuesFrom;
     }
-    return record;
+    out.records.push_back(record);
+    return true;
+}
+
+// Reads a whole batch; the error names what did not read. keyPrefix is the prefix of the open
+// transaction, replaced by that of an "f" record.
+QString readBatch(const QString& batch, QString& keyPrefix, BatchRead& out) {
+    PrefixRead prefix;
+    out.held.push_back(keyPrefix);
+    prefix.text = out.held.back();
+    const QStringView text(batch);
+    qsizetype pos = 0;
+    while (pos < batch.size()) {
+        if (batch.size() - pos < kHeaderWidth) return QStringLiteral("record head cut short");
+        const auto first = threeDigits(text.mid(pos + 1, 3));
+        const auto second = threeDigits(text.mid(pos + 4, 3));
+        const auto objectSet = threeDigits(text.mid(pos + 7, 3));
+        if (!first || !second || !objectSet) return QStringLiteral("record head");
+        const RecordHead head{batch[pos], *first, *second, *objectSet};
+        const auto length = payloadLength(head);
+        if (!length) return QStringLiteral("record kind");
+        pos += kHeaderWidth;
+        if (batch.size() - pos < *length) return QStringLiteral("payload cut short");
+        const QStringView payload = text.mid(pos, *length);
+        pos += *length;
+        if (head.kind == QLatin1Char('f')) {
+            prefix.pairs.clear();
+            if (head.second != 0 || head.objectSet != 0 || !readPairs(payload, out.held, prefix.pairs))
+                return QStringLiteral("header");
+            prefix.text = payload;
+            prefix.read = true;
+            keyPrefix = payload.toString();
+            continue;
+        }
+        if (head.objectSet == 0) return QStringLiteral("object set 0");
+        if (!readRecord(head, payload, prefix, out)) return QStringLiteral("record text");
+    }
+    return {};
+}
+
+QList<BatchPair> pairsOf(std::span<const PairView> pairs) {
+    QList<BatchPair> result;
+    result.reserve(qsizetype(pairs.size()));
+    for (const PairView& pair : pairs) {
+        std::variant<QString, qint64> value = pair.number;
+        if (!pair.isNumber) value = pair.text.toString();
+        result.append({pair.name.toString(), std::move(value)});
+    }
+    return result;
 }
 
 // --- Applying -------------------------------------------------------------------------------
 
 // Texts are kept without trailing blanks; the editor sends fixed-width values padded.
+QStringView trimmedEnd(QStringView text) {
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == u' ') --end;
+    return text.left(end);
+}
+
 QVariant bound(const std::variant<QString, qint64>& value) {
-    if (const auto* text = std::get_if<QString>(&value)) {
-        qsizetype end = text->size();
-        while (end > 0 && text->at(end - 1) == QLatin1Char(' ')) --end;
-        return text->left(end);
-    }
+    if (const auto* text = std::get_if<QString>(&value)) return trimmedEnd(*text).toString();
     return std::get<qint64>(value);
+}
+
+// The characters of a whole number written in decimals.
+qsizetype decimalWidth(qint64 value) {
+    quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
+    qsizetype width = value < 0 ? 2 : 1;
+    while (magnitude >= 10) {
+        magnitude /= 10;
+        ++width;
+    }
+    return width;
+}
+
+bool sameValue(const PairView& a, const PairView& b) {
+    if (a.isNumber != b.isNumber) return false;
+    return a.isNumber ? a.number == b.number : trimmedEnd(a.text) == trimmedEnd(b.text);
 }
 
 QString quoteName(const QString& name) {
@@ -225,47 +379,40 @@ class TableWriter {
                           QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?1) ORDER BY cid"));
         columns.bind(1, table);
         while (columns.step()) {
-            mIndex.insert(columns.text(0), int(mColumns.size()));
             const bool inKey = columns.integer(2) > 0;
             mColumns.push_back({columns.text(0),
                                 columns.text(1).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0,
                                 0, inKey});
             if (inKey) ++mKeyColumns;
         }
+        mSeen.assign(mColumns.size(), 0);
         Statement widths(
             store,
             QStringLiteral("SELECT column_name, width, multibyte FROM zz_dict_column WHERE layout = ?1"));
         widths.bind(1, table);
         while (widths.step()) {
             mCatalogued.insert(widths.text(0));
-            const auto it = mIndex.constFind(widths.text(0));
-            if (it != mIndex.constEnd())
-                mColumns[size_t(*it)].width = int(widths.integer(1) * (widths.integer(2) ? lengthFactor : 1));
+            const int at = columnOf(widths.text(0));
+            if (at >= 0)
+                mColumns[size_t(at)].width = int(widths.integer(1) * (widths.integer(2) ? lengthFactor : 1));
         }
     }
 
-    qint32 apply(const BatchRecord& record) {
-        std::vector<int> keyColumns;
-        std::vector<int> valueColumns;
-        if (const qint32 answer = resolve(record.key, keyColumns)) return answer;
-        if (const qint32 answer = resolve(record.values, valueColumns)) return answer;
-        if (record.operation != BatchOperation::Insert && !namesWholeKey(keyColumns)) return kBatchPartialKey;
+    qint32 apply(BatchOperation operation, std::span<const PairView> key, std::span<const PairView> values) {
+        if (const qint32 answer = resolve(key, mKeyIndexes)) return answer;
+        if (const qint32 answer = resolve(values, mValueIndexes)) return answer;
+        if (operation != BatchOperation::Insert && !namesWholeKey()) return kBatchPartialKey;
+        mBound.clear();
+        if (operation != BatchOperation::Delete)
+            for (const PairView& pair : values) mBound.push_back(&pair);
+        else
+            mValueIndexes.clear();
+        if (operation == BatchOperation::Update) leaveOutKeyValues(key);
+        if (operation == BatchOperation::Insert) mKeyIndexes.clear();
         try {
-            switch (record.operation) {
-                case BatchOperation::Insert:
-                    run(record.operation, valueColumns, record.values, {});
-                    return kBatchApplied;
-                case BatchOperation::Update: {
-                    QList<BatchPair> changed = record.values;
-                    leaveOutKeyValues(changed, valueColumns, record.key, keyColumns);
-                    return run(record.operation, valueColumns, changed, record.key, keyColumns) > 0
-                               ? kBatchApplied
-                               : kBatchRowMissing;
-                }
-                case BatchOperation::Delete:
-                    run(record.operation, {}, {}, record.key, keyColumns);
-                    return kBatchApplied;
-            }
+            const int changed =
+                run(operation, operation == BatchOperation::Insert ? std::span<const PairView>() : key);
+            return operation == BatchOperation::Update && changed == 0 ? kBatchRowMissing : kBatchApplied;
         } catch (const StoreError& e) {
             // A second row with one key is the batch's own doing, and a rule of the table (a trigger)
             // refuses the row as such; any other failure is the database's and is answered for what it
@@ -276,7 +423,6 @@ class TableWriter {
             if (storeFailureOf(e) == StoreFailure::Constraint) return kBatchValueRefused;
             throw;
         }
-        return kBatchMalformed;
     }
 
   private:
@@ -288,75 +434,98 @@ class TableWriter {
     };
     using StatementKey = std::tuple<BatchOperation, std::vector<int>, std::vector<int>>;
 
+    // The column of a name, or -1. Records name their columns in the table's order, so the search
+    // begins behind the column found last.
+    int columnOf(QStringView name) {
+        const int count = int(mColumns.size());
+        for (int i = 0; i < count; ++i) {
+            const int at = (mNext + i) % count;
+            if (mColumns[size_t(at)].name != name) continue;
+            mNext = at + 1 == count ? 0 : at + 1;
+            return at;
+        }
+        return -1;
+    }
+
     // Each pair's column, checked by index: a column the table has, named once, holding a value of its
     // kind that fits its width. A column that the server's dictionary lists but the table lacks is the
     // database's fault, not the batch's: it is answered as such.
-    qint32 resolve(const QList<BatchPair>& pairs, std::vector<int>& indexes) const {
+    qint32 resolve(std::span<const PairView> pairs, std::vector<int>& indexes) {
         indexes.clear();
-        std::vector<bool> seen(mColumns.size(), false);
-        for (const BatchPair& pair : pairs) {
-            const auto it = mIndex.constFind(pair.name);
-            if (it == mIndex.constEnd())
-                return mCatalogued.contains(pair.name) ? kBatchTableLacksColumn : kBatchBadColumn;
-            if (seen[size_t(*it)]) return kBatchBadColumn;
-            seen[size_t(*it)] = true;
-            const Column& column = mColumns[size_t(*it)];
-            const bool isNumber = std::holds_alternative<qint64>(pair.value);
-            if (isNumber != column.isNumber) return kBatchBadColumn;
-            const qsizetype written = isNumber ? QString::number(std::get<qint64>(pair.value)).size()
-                                               : bound(pair.value).toString().size();
+        if (++mGeneration == 0) {
+            std::fill(mSeen.begin(), mSeen.end(), 0);
+            mGeneration = 1;
+        }
+        for (const PairView& pair : pairs) {
+            const int at = columnOf(pair.name);
+            if (at < 0)
+                return mCatalogued.contains(pair.name.toString()) ? kBatchTableLacksColumn : kBatchBadColumn;
+            if (mSeen[size_t(at)] == mGeneration) return kBatchBadColumn;
+            mSeen[size_t(at)] = mGeneration;
+            const Column& column = mColumns[size_t(at)];
+            if (pair.isNumber != column.isNumber) return kBatchBadColumn;
+            const qsizetype written =
+                pair.isNumber ? decimalWidth(pair.number) : trimmedEnd(pair.text).size();
             if (column.width > 0 && written > column.width) return kBatchBadColumn;
-            indexes.push_back(*it);
+            indexes.push_back(at);
         }
         return kBatchApplied;
     }
 
     // A record that begins with its key sets each key column to the value it is found by: such a
     // column is left out of the update, so that the row keeps its place in the key's index.
-    static void leaveOutKeyValues(QList<BatchPair>& values, std::vector<int>& valueColumns,
-                                  const QList<BatchPair>& key, const std::vector<int>& keyColumns) {
-        QList<BatchPair> kept;
-        std::vector<int> keptColumns;
-        for (qsizetype i = 0; i < values.size(); ++i) {
-            const auto inKey = std::find(keyColumns.begin(), keyColumns.end(), valueColumns[size_t(i)]);
-            if (inKey != keyColumns.end() &&
-                bound(key[inKey - keyColumns.begin()].value) == bound(values[i].value))
+    void leaveOutKeyValues(std::span<const PairView> key) {
+        size_t kept = 0;
+        for (size_t i = 0; i < mBound.size(); ++i) {
+            const auto inKey = std::find(mKeyIndexes.begin(), mKeyIndexes.end(), mValueIndexes[i]);
+            if (inKey != mKeyIndexes.end() && sameValue(key[size_t(inKey - mKeyIndexes.begin())], *mBound[i]))
                 continue;
-            kept.append(values[i]);
-            keptColumns.push_back(valueColumns[size_t(i)]);
+            mBound[kept] = mBound[i];
+            mValueIndexes[kept] = mValueIndexes[i];
+            ++kept;
         }
-        if (kept.isEmpty()) return;  // nothing but the key: the update still finds its row
-        values = std::move(kept);
-        valueColumns = std::move(keptColumns);
+        if (kept == 0) {
+            // nothing but the key: the update still finds its row
+            mBound.clear();
+            return;
+        }
+        mBound.resize(kept);
+        mValueIndexes.resize(kept);
     }
 
     // An update or a delete changes one row: its key must name every column of the table's primary key.
-    bool namesWholeKey(const std::vector<int>& keyColumns) const {
+    bool namesWholeKey() const {
         if (mKeyColumns == 0) return false;
         int named = 0;
-        for (const int index : keyColumns)
+        for (const int index : mKeyIndexes)
             if (mColumns[size_t(index)].inKey) ++named;
         return named == mKeyColumns;
     }
 
-    Statement& statementFor(BatchOperation operation, const std::vector<int>& values,
-                            const std::vector<int>& key) {
-        std::unique_ptr<Statement>& statement = mStatements[StatementKey{operation, values, key}];
-        if (!statement) statement = std::make_unique<Statement>(mStore, sqlFor(operation, values, key));
-        return *statement;
+    // The statement of the operation on the columns resolved last; the one used before is found
+    // without a search, since a store sends its records table by table.
+    Statement& statementFor(BatchOperation operation) {
+        if (mLast && std::get<0>(mLastKey) == operation && std::get<1>(mLastKey) == mValueIndexes &&
+            std::get<2>(mLastKey) == mKeyIndexes)
+            return *mLast;
+        StatementKey key{operation, mValueIndexes, mKeyIndexes};
+        std::unique_ptr<Statement>& statement = mStatements[key];
+        if (!statement) statement = std::make_unique<Statement>(mStore, sqlFor(operation));
+        mLast = statement.get();
+        mLastKey = std::move(key);
+        return *mLast;
     }
 
-    QString sqlFor(BatchOperation operation, const std::vector<int>& values,
-                   const std::vector<int>& key) const {
+    QString sqlFor(BatchOperation operation) const {
         QStringList names;
         QStringList places;
         int parameter = 0;
-        for (const int index : values) {
+        for (const int index : mValueIndexes) {
             names << quoteName(mColumns[size_t(index)].name);
             places << QStringLiteral("?") + QString::number(++parameter);
         }
         QStringList terms;
-        for (const int index : key)
+        for (const int index : mKeyIndexes)
             terms << quoteName(mColumns[size_t(index)].name) + QStringLiteral(" = ?") +
                          QString::number(++parameter);
         const QString where = QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
@@ -378,14 +547,45 @@ class TableWriter {
         return QStringLiteral("DELETE FROM ") + quoteName(mTable) + where;
     }
 
-    // Runs the operation with its values bound; the number of rows it changed.
-    int run(BatchOperation operation, const std::vector<int>& valueColumns, const QList<BatchPair>& values,
-            const QList<BatchPair>& key, const std::vector<int>& keyColumns = {}) {
-        Statement& statement = statementFor(operation, valueColumns, keyColumns);
-        statement.reset();
+    // Binds the values, then the key. A plain ASCII text is bound in the database's own encoding
+    // (UTF-8), which spares SQLite a translation of every text when the statement runs; any other text
+    // is bound as it is held.
+    void bindRecord(Statement& statement, std::span<const PairView> key) {
+        size_t room = 1;
+        for (const PairView* pair : mBound) room += size_t(pair->text.size());
+        for (const PairView& pair : key) room += size_t(pair.text.size());
+        if (mAscii.size() < room) mAscii.resize(room);
+        char* at = mAscii.data();
         int parameter = 0;
-        for (const BatchPair& pair : values) statement.bind(++parameter, bound(pair.value));
-        for (const BatchPair& pair : key) statement.bind(++parameter, bound(pair.value));
+        const auto bind = [&](const PairView& pair) {
+            ++parameter;
+            if (pair.isNumber) {
+                statement.bindInteger(parameter, pair.number);
+                return;
+            }
+            const QStringView text = trimmedEnd(pair.text);
+            char* const start = at;
+            for (const QChar c : text) {
+                if (c.unicode() >= 0x80) {
+                    at = start;
+                    statement.bindText(parameter, text);
+                    return;
+                }
+                *at++ = char(c.unicode());
+            }
+            statement.bindUtf8(parameter, start, int(at - start));
+        };
+        for (const PairView* pair : mBound) bind(*pair);
+        for (const PairView& pair : key) bind(pair);
+    }
+
+    // Runs the operation with its values bound; the number of rows it changed.
+    int run(BatchOperation operation, std::span<const PairView> key) {
+        Statement& statement = statementFor(operation);
+        statement.reset();
+        bindRecord(statement, key);
+        // The values are bound where they are read: the statement lets go of them when it is done.
+        const auto release = qScopeGuard([&statement] { statement.reset(); });
         while (statement.step()) {
         }
         return sqlite3_changes(mStore.handle());
@@ -394,10 +594,20 @@ class TableWriter {
     Store& mStore;
     QString mTable;
     std::vector<Column> mColumns;
-    QHash<QString, int> mIndex;
+    int mNext = 0;              // where the search for the next column begins
     QSet<QString> mCatalogued;  // the table's columns as the dictionary lists them
     int mKeyColumns = 0;
     std::map<StatementKey, std::unique_ptr<Statement>> mStatements;
+    Statement* mLast = nullptr;
+    StatementKey mLastKey;
+    // The record being applied: its columns, and the values bound in the order of the value columns.
+    std::vector<int> mKeyIndexes;
+    std::vector<int> mValueIndexes;
+    std::vector<const PairView*> mBound;
+    std::vector<char> mAscii;  // the record's ASCII texts as they are bound
+    // Columns named by the pairs being resolved: those marked with the current generation.
+    std::vector<quint32> mSeen;
+    quint32 mGeneration = 0;
 };
 
 }  // namespace
@@ -421,16 +631,24 @@ class BatchWriters {
 
 namespace {
 
-qint32 applyRecords(ServerState& server, const QList<BatchRecord>& records) {
+qint32 applyRecords(ServerState& server, const BatchRead& batch) {
     if (!server.batchWriters) server.batchWriters = std::make_shared<BatchWriters>(server.store);
-    for (const BatchRecord& record : records) {
-        const auto table = server.queries.objectSets.constFind(record.objectSet);
-        if (table == server.queries.objectSets.constEnd()) return kBatchUnknownSet;
-        const qint32 answer = server.batchWriters->writerFor(*table).apply(record);
+    // A store sends its records table by table: the writer of the last object set is kept at hand.
+    qint32 lastSet = 0;
+    TableWriter* writer = nullptr;
+    bool stampTable = false;
+    for (const RecordRead& record : batch.records) {
+        if (!writer || record.objectSet != lastSet) {
+            const auto table = server.queries.objectSets.constFind(record.objectSet);
+            if (table == server.queries.objectSets.constEnd()) return kBatchUnknownSet;
+            writer = &server.batchWriters->writerFor(*table);
+            lastSet = record.objectSet;
+            stampTable = *table == kFormStampTable;
+        }
+        const qint32 answer = writer->apply(record.operation, batch.key(record), batch.values(record));
         if (answer == kBatchApplied) continue;
         if (answer == kRowRefusedByRule) return kBatchRowRefused;
-        const bool staleStamp =
-            *table == kFormStampTable && (answer == kBatchRowMissing || answer == kBatchRowRefused);
+        const bool staleStamp = stampTable && (answer == kBatchRowMissing || answer == kBatchRowRefused);
         return staleStamp ? kBatchFormStoredElsewhere : answer;
     }
     return kBatchApplied;
@@ -439,37 +657,20 @@ qint32 applyRecords(ServerState& server, const QList<BatchRecord>& records) {
 }  // namespace
 
 std::optional<QList<BatchPair>> parsePairs(QStringView text) {
-    return PairReader(text).pairs();
+    HeldTexts held;
+    std::vector<PairView> pairs;
+    if (!readPairs(text, held, pairs)) return std::nullopt;
+    return pairsOf(pairs);
 }
 
 BatchParse parseBatch(const QString& batch, QString& keyPrefix) {
+    BatchRead read;
+    const QString error = readBatch(batch, keyPrefix, read);
+    if (!error.isEmpty()) return {std::nullopt, error};
     QList<BatchRecord> records;
-    qsizetype pos = 0;
-    while (pos < batch.size()) {
-        if (batch.size() - pos < kHeaderWidth) return {std::nullopt, QStringLiteral("record head cut short")};
-        const QStringView text(batch);
-        const auto first = threeDigits(text.mid(pos + 1, 3));
-        const auto second = threeDigits(text.mid(pos + 4, 3));
-        const auto objectSet = threeDigits(text.mid(pos + 7, 3));
-        if (!first || !second || !objectSet) return {std::nullopt, QStringLiteral("record head")};
-        const RecordHead head{batch[pos], *first, *second, *objectSet};
-        const auto length = payloadLength(head);
-        if (!length) return {std::nullopt, QStringLiteral("record kind")};
-        pos += kHeaderWidth;
-        if (batch.size() - pos < *length) return {std::nullopt, QStringLiteral("payload cut short")};
-        const QStringView payload = text.mid(pos, *length);
-        pos += *length;
-        if (head.kind == QLatin1Char('f')) {
-            if (head.second != 0 || head.objectSet != 0 || !parsePairs(payload))
-                return {std::nullopt, QStringLiteral("header")};
-            keyPrefix = payload.toString();
-            continue;
-        }
-        if (head.objectSet == 0) return {std::nullopt, QStringLiteral("object set 0")};
-        auto record = recordOf(head, payload, keyPrefix);
-        if (!record) return {std::nullopt, QStringLiteral("record text")};
-        records.append(*record);
-    }
+    records.reserve(qsizetype(read.records.size()));
+    for (const RecordRead& r : read.records)
+        records.append({r.operation, r.objectSet, pairsOf(read.key(r)), pairsOf(read.values(r))});
     return {std::move(records), {}};
 }
 
@@ -510,8 +711,9 @@ void rollbackSend(Store& store) {
     }
 }
 
-qint32 applySend(ServerState& server, const QList<BatchRecord>& records) {
-    server.store.execScript(QStringLiteral("SAVEPOINT hulm_send"));
+qint32 applySend(ServerState& server, const BatchRead& records) {
+    // Prepared once and kept by the store: a store makes hundreds of sends.
+    server.store.exec(QStringLiteral("SAVEPOINT hulm_send"));
     qint32 answer = kBatchApplied;
     try {
         answer = applyRecords(server, records);
@@ -523,7 +725,7 @@ qint32 applySend(ServerState& server, const QList<BatchRecord>& records) {
         rollbackSend(server.store);
         return answer;
     }
-    server.store.execScript(QStringLiteral("RELEASE hulm_send"));
+    server.store.exec(QStringLiteral("RELEASE hulm_send"));
     return kBatchApplied;
 }
 
@@ -566,11 +768,11 @@ qint32 serverErrorOf(StoreFailure failure) {
 qint32 applyBatch(ServerState& server, const QString& batch, bool commit) {
     Transaction& transaction = server.transaction;
     QString prefix = transaction.keyPrefix;
-    const BatchParse parsed = parseBatch(batch, prefix);
-    if (!parsed.records) return kBatchMalformed;
+    BatchRead read;
+    if (!readBatch(batch, prefix, read).isEmpty()) return kBatchMalformed;
     try {
         transaction.join();
-        const qint32 answer = applySend(server, *parsed.records);
+        const qint32 answer = applySend(server, read);
         if (answer != kBatchApplied) return answer;
         transaction.keyPrefix = prefix;
         if (commit) transaction.commit();

@@ -223,7 +223,8 @@ Store::Store(const QString& path) : mPath(path) {
 }
 
 std::optional<StoreError> Store::connect(const QByteArray& name, int flags) {
-    if (sqlite3_open_v2(name.constData(), &mDb, flags, nullptr) != SQLITE_OK) {
+    // A connection is used by the one thread that opened it: SQLite need not lock it at every call.
+    if (sqlite3_open_v2(name.constData(), &mDb, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         StoreError failure(sqliteMessage(mDb), mDb ? sqlite3_extended_errcode(mDb) : SQLITE_NOMEM);
         sqlite3_close(mDb);
         mDb = nullptr;
@@ -430,6 +431,28 @@ Statement& Statement::bind(int position, const QVariant& value) {
         }
     }
     if (rc != SQLITE_OK) raise(QStringLiteral("bind %1").arg(position));
+    return *this;
+}
+
+Statement& Statement::bindText(int position, QStringView text) {
+    // An empty text is bound as an empty text, never as NULL.
+    static const char16_t kEmpty[] = u"";
+    const void* chars = text.isEmpty() ? static_cast<const void*>(kEmpty) : text.utf16();
+    if (sqlite3_bind_text16(mStmt, position, chars, static_cast<int>(text.size() * 2), SQLITE_STATIC) !=
+        SQLITE_OK)
+        raise(QStringLiteral("bind %1").arg(position));
+    return *this;
+}
+
+Statement& Statement::bindUtf8(int position, const char* text, int bytes) {
+    if (sqlite3_bind_text(mStmt, position, text, bytes, SQLITE_STATIC) != SQLITE_OK)
+        raise(QStringLiteral("bind %1").arg(position));
+    return *this;
+}
+
+Statement& Statement::bindInteger(int position, qint64 value) {
+    if (sqlite3_bind_int64(mStmt, position, value) != SQLITE_OK)
+        raise(QStringLiteral("bind %1").arg(position));
     return *this;
 }
 

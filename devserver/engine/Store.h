@@ -2,6 +2,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVariant>
 #include <optional>
 #include <stdexcept>
@@ -121,6 +122,12 @@ class Statement {
     // blob and a null QVariant as NULL.
     Statement& bind(int position, const QVariant& value);
     Statement& bindAll(const QVariantList& values);
+    // A text or a whole number bound without a copy: the text must stay as it is until the statement
+    // is reset or bound again.
+    Statement& bindText(int position, QStringView text);
+    Statement& bindInteger(int position, qint64 value);
+    // The same for a text in UTF-8.
+    Statement& bindUtf8(int position, const char* text, int bytes);
     // Steps to the next row: true while there is one, false when the statement is done.
     bool step();
     void reset();

@@ -1,5 +1,6 @@
 #include "server/mod_DesignDefinitions_Pairs.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -17,8 +18,19 @@ RecordPairs RecordPairs::continuing(const QString& head, qsizetype capacity) {
 
 RecordPairs& RecordPairs::name(const char* column) {
     if (m_separateFirst || !m_text.isEmpty()) m_text += QLatin1String(", ");
-    gZINT_AppendQuotedTwice(m_text, QLatin1String(column));
-    m_text += QLatin1String(", ");
+    const QLatin1String name(column);
+    // Column names are short and hold no quote: the name between its doubled quotes goes in at once.
+    std::array<char, 48> quoted{};
+    constexpr QLatin1String kOpen("\"\""), kClose("\"\", ");
+    if (name.contains(QLatin1Char('"')) || name.size() > qsizetype(quoted.size()) - 6) {
+        gZINT_AppendQuotedTwice(m_text, name);
+        m_text += QLatin1String(", ");
+        return *this;
+    }
+    char* at = std::copy_n(kOpen.data(), kOpen.size(), quoted.data());
+    at = std::copy_n(name.data(), name.size(), at);
+    at = std::copy_n(kClose.data(), kClose.size(), at);
+    m_text += QLatin1String(quoted.data(), at);
     return *this;
 }
 
@@ -56,13 +68,22 @@ std::array<QString, 7> formIdentity() {
     return {gsPackage, gsModule, gsFormCode, gsFormLanguage, gsVersion, gsRelease, gsCustomization};
 }
 
+// Compared in place: the prefix is asked for by every record and key of a store.
+bool isFormIdentity(const std::array<QString, 7>& identity) {
+    const std::array<const QString*, 7> now = {&gsPackage, &gsModule,  &gsFormCode,     &gsFormLanguage,
+                                               &gsVersion, &gsRelease, &gsCustomization};
+    for (size_t i = 0; i < now.size(); ++i)
+        if (identity[i] != *now[i]) return false;
+    return true;
+}
+
 }  // namespace
 
 QString gDD_BuildKeyPrefix() {
     // Every record and key of a store begins with it: built again only when the form identity changed.
     static KeyPrefix built;
+    if (!built.text.isNull() && isFormIdentity(built.identity)) return built.text;
     std::array<QString, 7> identity = formIdentity();
-    if (!built.text.isNull() && identity == built.identity) return built.text;
     built.text = RecordPairs()
                      .text("cpac", fixedtext::padded(gsPackage, 2))
                      .text("cmod", fixedtext::padded(gsModule, 3))

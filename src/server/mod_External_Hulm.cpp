@@ -154,8 +154,14 @@ bool gEXT_ShowDatabaseFailure(const QString& callText, qint32 zarnError) {
 }
 
 bool gEXT_ExecuteHulmSet(const QString& batch, int16_t flag) {
-    gsLastExtCall = QStringLiteral("execute.hulm.set(") + gZINT_WrapInQuotes(batch) + QLatin1Char(',') +
-                    QString::number(flag) + QStringLiteral(",0)");
+    // The batch goes between quotes as it is: its records are quoted already. One text, made once.
+    const QLatin1String head("execute.hulm.set(\"");
+    const QString tail = QStringLiteral("\",") + QString::number(flag) + QStringLiteral(",0)");
+    gsLastExtCall.clear();
+    gsLastExtCall.reserve(head.size() + batch.size() + tail.size());
+    gsLastExtCall += head;
+    gsLastExtCall += batch;
+    gsLastExtCall += tail;
     QVariant result;
     if (!gZINT_CallServer(QStringLiteral("oqxdllextint"), gsLastExtCall, 0, 0, result)) return false;
     bool isNumber = false;

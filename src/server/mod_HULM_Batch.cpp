@@ -18,19 +18,54 @@ constexpr int32_t kFieldLimit = 999;
 // What the kind, the two lengths and the object set add to a record.
 constexpr int32_t kRecordHead = 10;
 
-int32_t serverLength(const QString& text) {
-    return int32_t(text.size()) - gZINT_CountDoubledQuotes(text);
+// The characters the server receives of a text: each pair of adjacent double quotes, taken from the
+// left without overlap, arrives as one. open tells whether the text ends in a quote left unpaired.
+int32_t serverLength(QStringView text, bool* open = nullptr) {
+    int32_t pairs = 0;
+    bool unpaired = false;
+    const char16_t* at = text.utf16();
+    const char16_t* end = at + text.size();
+    while (at != end) {
+        unpaired = false;
+        if (*at++ != u'"') continue;
+        if (at == end || *at != u'"') {
+            unpaired = true;
+            continue;
+        }
+        ++pairs;
+        ++at;  // the search goes on behind the pair
+    }
+    if (open) *open = unpaired;
+    return int32_t(text.size()) - pairs;
 }
 
-QString threeDigits(int32_t value) {
-    return QStringLiteral("%1").arg(value, 3, 10, QLatin1Char('0'));
+// The key prefix's length as the server receives it, counted once per batch run.
+int32_t miPrefixServerLength = 0;
+bool mbPrefixEndsOpen = false;
+
+// The length of a text that begins with the key prefix, from the length of what follows the prefix:
+// the pairs of the two parts are those of the whole, unless a quote the prefix leaves unpaired meets
+// one at the start of the rest.
+int32_t lengthBehindPrefix(QStringView rest, int32_t restLength) {
+    if (mbPrefixEndsOpen && rest.startsWith(u'"')) return serverLength(gsKeyPrefix + rest.toString());
+    return miPrefixServerLength + restLength;
 }
 
-bool beginsWithPrefix(const QString& text) {
-    return giKeyPrefixLen > 0 && text.left(giKeyPrefixLen) == gsKeyPrefix;
+void appendThreeDigits(QString& out, int32_t value) {
+    if (value < 0 || value > kFieldLimit) {
+        out += QStringLiteral("%1").arg(value, 3, 10, QLatin1Char('0'));
+        return;
+    }
+    const char digits[3] = {char('0' + value / 100 % 10), char('0' + value / 10 % 10),
+                            char('0' + value % 10)};
+    out += QLatin1String(digits, 3);
 }
 
-QString afterPrefix(const QString& text) {
+bool beginsWithPrefix(QStringView text) {
+    return giKeyPrefixLen > 0 && text.startsWith(gsKeyPrefix);
+}
+
+QStringView afterPrefix(QStringView text) {
     return text.mid(giKeyPrefixLen);
 }
 
@@ -43,7 +78,7 @@ void ensureStarted() {
 // Sends the batch first when the record would take its wrapped length past the limit; the batch then
 // goes on without a header. The record's share is what it adds to the batch: its head and its payload,
 // which leaves out the key prefix where the kind carries it. False only when a send was made and failed.
-bool sendWhenFull(const QString& payload) {
+bool sendWhenFull(QStringView payload) {
     const int32_t share = kRecordHead + int32_t(payload.size());
     const int32_t wrapped = int32_t(gsHulmSet.size()) + 2;
     if (wrapped + share <= kHulmBufferLimit) return true;
@@ -65,15 +100,31 @@ bool validObjectSet(int32_t objectSet) {
     return false;
 }
 
-void append(QChar kind, const QString& first, const QString& second, int32_t objectSet,
-            const QString& payload) {
-    const int32_t secondLength = second.isNull() ? 0 : serverLength(second);
-    gsHulmSet += kind + threeDigits(serverLength(first)) + threeDigits(secondLength) +
-                 threeDigits(objectSet) + payload;
+// The batch is one text that grows record by record: room for a whole send is made once.
+void append(char16_t kind, int32_t firstLength, int32_t secondLength, int32_t objectSet,
+            QStringView payload) {
+    if (gsHulmSet.capacity() < kHulmBufferLimit) gsHulmSet.reserve(kHulmBufferLimit);
+    gsHulmSet += QChar(kind);
+    appendThreeDigits(gsHulmSet, firstLength);
+    appendThreeDigits(gsHulmSet, secondLength);
+    appendThreeDigits(gsHulmSet, objectSet);
+    gsHulmSet += payload;
 }
 
-bool fitsLengthFields(const QString& first, const QString& second = {}) {
-    return serverLength(first) <= kFieldLimit && serverLength(second) <= kFieldLimit;
+// A record's or key's length as the server receives it, whole and behind the key prefix (the same
+// where it does not begin with the prefix).
+struct Lengths {
+    int32_t whole;
+    int32_t rest;
+};
+Lengths lengthsOf(QStringView text, bool withPrefix) {
+    if (!withPrefix) {
+        const int32_t length = serverLength(text);
+        return {length, length};
+    }
+    const QStringView rest = afterPrefix(text);
+    const int32_t restLength = serverLength(rest);
+    return {lengthBehindPrefix(rest, restLength), restLength};
 }
 
 bool send(int16_t flag) {
@@ -89,9 +140,10 @@ void gHULM_InitBatch() {
     if (giKeyPrefixLen == 0) {
         gsKeyPrefix = gDD_BuildKeyPrefix();
         giKeyPrefixLen = int32_t(gsKeyPrefix.size());
+        miPrefixServerLength = serverLength(gsKeyPrefix, &mbPrefixEndsOpen);
     }
-    gsHulmSet =
-        QStringLiteral("f") + threeDigits(serverLength(gsKeyPrefix)) + QStringLiteral("000000") + gsKeyPrefix;
+    gsHulmSet.clear();
+    append(u'f', miPrefixServerLength, 0, 0, gsKeyPrefix);
 }
 
 bool gHULM_AddUpdate(int32_t objectSet, const QString& key, const QString& record) {
@@ -99,15 +151,25 @@ bool gHULM_AddUpdate(int32_t objectSet, const QString& key, const QString& recor
     if (!validObjectSet(objectSet)) return false;
     const bool withPrefix = beginsWithPrefix(record);
     const bool withKey = record.startsWith(key);
-    const QString payload = withKey ? (withPrefix ? afterPrefix(record) : record) : key + record;
+    // A record that does not begin with its key goes behind it: the only case that needs a new text.
+    const QString keyAndRecord = withKey ? QString() : key + record;
+    const QStringView payload =
+        withKey ? (withPrefix ? afterPrefix(record) : QStringView(record)) : QStringView(keyAndRecord);
     const bool sent = sendWhenFull(payload);
-    if (record.size() >= kHulmRecordLimit || !fitsLengthFields(key, record)) return refuseTooLarge();
+    const bool keyWithPrefix = beginsWithPrefix(key);
+    const Lengths keyLengths = lengthsOf(key, keyWithPrefix);
+    const Lengths recordLengths = lengthsOf(record, withPrefix);
+    if (record.size() >= kHulmRecordLimit || keyLengths.whole > kFieldLimit ||
+        recordLengths.whole > kFieldLimit)
+        return refuseTooLarge();
     if (withKey && withPrefix) {
-        append(QLatin1Char('V'), afterPrefix(key), payload, objectSet, payload);
+        // A key shorter than the prefix leaves nothing behind it.
+        const int32_t keyRest = keyWithPrefix ? keyLengths.rest : serverLength(afterPrefix(key));
+        append(u'V', keyRest, recordLengths.rest, objectSet, payload);
     } else if (withKey) {
-        append(QLatin1Char('v'), key, record, objectSet, payload);
+        append(u'v', keyLengths.whole, recordLengths.whole, objectSet, payload);
     } else {
-        append(QLatin1Char('u'), key, record, objectSet, payload);
+        append(u'u', keyLengths.whole, recordLengths.whole, objectSet, payload);
     }
     return sent;
 }
@@ -116,10 +178,11 @@ bool gHULM_AddInsert(int32_t objectSet, const QString& record) {
     ensureStarted();
     if (!validObjectSet(objectSet)) return false;
     const bool withPrefix = beginsWithPrefix(record);
-    const QString payload = withPrefix ? afterPrefix(record) : record;
+    const QStringView payload = withPrefix ? afterPrefix(record) : QStringView(record);
     const bool sent = sendWhenFull(payload);
-    if (record.size() >= kHulmRecordLimit || !fitsLengthFields(record)) return refuseTooLarge();
-    append(withPrefix ? QLatin1Char('I') : QLatin1Char('i'), payload, QString(), objectSet, payload);
+    const Lengths lengths = lengthsOf(record, withPrefix);
+    if (record.size() >= kHulmRecordLimit || lengths.whole > kFieldLimit) return refuseTooLarge();
+    append(withPrefix ? u'I' : u'i', lengths.rest, 0, objectSet, payload);
     return sent;
 }
 
@@ -127,11 +190,12 @@ bool gHULM_AddDelete(int32_t objectSet, const QString& key) {
     ensureStarted();
     if (!validObjectSet(objectSet)) return false;
     const bool withPrefix = beginsWithPrefix(key);
-    const QString payload = withPrefix ? afterPrefix(key) : key;
+    const QStringView payload = withPrefix ? afterPrefix(key) : QStringView(key);
     const bool sent = sendWhenFull(payload);
     // A key past the three-digit length field would shift every later record of the batch.
-    if (!fitsLengthFields(payload)) return refuseTooLarge();
-    append(withPrefix ? QLatin1Char('D') : QLatin1Char('d'), payload, QString(), objectSet, payload);
+    const int32_t length = serverLength(payload);
+    if (length > kFieldLimit) return refuseTooLarge();
+    append(withPrefix ? u'D' : u'd', length, 0, objectSet, payload);
     return sent;
 }
 
@@ -147,6 +211,8 @@ void gHULM_ResetState() {
     gsHulmSet.clear();
     gsKeyPrefix.clear();
     giKeyPrefixLen = 0;
+    miPrefixServerLength = 0;
+    mbPrefixEndsOpen = false;
     glQueryObjectSet = 0;
     gsLastQuery.clear();
     gvCallResult = QVariant();

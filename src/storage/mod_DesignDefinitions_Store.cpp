@@ -172,8 +172,14 @@ bool storeField(int index, const FieldSets& sets) {
     return true;
 }
 
+// The percentage last shown by this store. The status bar is told only when the text it shows would
+// change: a store of a large form writes many fields to each percent.
+int giShownPercent = -1;
+
 void showFieldProgress(int index) {
     const int percent = int(std::lround(100.0 * index / giNrOfFields));
+    if (percent == giShownPercent) return;
+    giShownPercent = percent;
     gGLOB_ShowMessage(4, 10, -1, QString::number(percent) + QLatin1Char('%'));
 }
 
@@ -267,6 +273,7 @@ bool gDD_StoreGroups(int32_t groupSet) {
 bool gDD_StoreFields(int32_t set301, int32_t set302, int32_t set308) {
     log(QStringLiteral("----- Storing Field Definitions -----"));
     const FieldSets sets{set301, set302, set308};
+    giShownPercent = -1;
     for (int i = 1; i <= giNrOfFields && i < int(gaFields.size()); ++i) {
         if (!storeField(i, sets)) return false;
         showFieldProgress(i);

@@ -88,6 +88,21 @@ TEST_F(BatchTest, InsertsUpdatesAndDeletesAreCommittedTogether) {
     EXPECT_EQ(apply(header() + deleteGroup(set, 7), 1), "0");  // deleting a missing row is no error
 }
 
+// Texts reach the table as sent but for their trailing blanks: an empty text stays an empty text (no
+// NULL), a doubled quote is one quote, and a text beyond ASCII keeps its characters.
+TEST_F(BatchTest, TextsAreStoredAsSentButForTrailingBlanks) {
+    const qint32 set = openSet();
+    ASSERT_EQ(apply(header() + insertGroup(set, 1, "") + insertGroup(set, 2, "pad   ") +
+                        insertGroup(set, 3, "say \"hi\"") + insertGroup(set, 4, "Größe  "),
+                    1),
+              "0");
+    Store store(db.path());
+    Statement rows(store, "SELECT quote(labl) FROM qxlmd315 WHERE cfrm = '9999m0001' ORDER BY grpi");
+    QStringList stored;
+    while (rows.step()) stored << rows.text(0);
+    EXPECT_EQ(stored, QStringList({"''", "'pad'", "'say \"hi\"'", "'Größe'"}));
+}
+
 // Another editor on the same file writes between calls: a call holds its read lock only while it
 // runs. A batch send keeps the write transaction to its commit, and reads of the calls in between
 // run inside it.
@@ -293,6 +308,40 @@ TEST(BatchParseTest, UpperCaseKindsNeedAPrefix) {
     ASSERT_EQ(parsed.records->size(), 1);
     EXPECT_EQ(parsed.records->first().key.size(), 8);
     EXPECT_EQ(prefix, kPrefix);
+}
+
+// A record of an upper-case kind is read as the prefix and its payload joined into one text, also
+// where the payload goes on with the prefix's last value.
+TEST(BatchParseTest, APayloadIsReadJoinedToThePrefix) {
+    using Value = std::variant<QString, qint64>;
+    struct Case {
+        QString prefix;
+        QString payload;
+        std::optional<QList<std::pair<QString, Value>>> key;
+    };
+    const QList<Case> cases = {
+        {R"("a", 1)", R"(, "b", 2)", {{{"a", qint64(1)}, {"b", qint64(2)}}}},
+        {R"("a", 1 )", R"(  , "b", 2)", {{{"a", qint64(1)}, {"b", qint64(2)}}}},
+        {R"("a", 1)", R"(2, "b", 2)", {{{"a", qint64(12)}, {"b", qint64(2)}}}},
+        {R"("a", "x")", R"("y", "b", 2)", {{{"a", QString("x\"y")}, {"b", qint64(2)}}}},
+        {R"("a", 1)", R"("b", 2)", std::nullopt},
+        {R"("a", 1)", R"(, )", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.prefix + " | " + c.payload).toStdString());
+        QString prefix;
+        const BatchParse parsed = parseBatch(
+            head('f', c.prefix.size(), 0, 0) + c.prefix + head('D', c.payload.size(), 0, 3) + c.payload,
+            prefix);
+        ASSERT_EQ(parsed.records.has_value(), c.key.has_value());
+        if (!parsed.records) continue;
+        const QList<BatchPair>& key = parsed.records->first().key;
+        ASSERT_EQ(key.size(), c.key->size());
+        for (qsizetype i = 0; i < key.size(); ++i) {
+            EXPECT_EQ(key[i].name, c.key->at(i).first);
+            EXPECT_EQ(key[i].value, c.key->at(i).second);
+        }
+    }
 }
 
 // The pairs of a record text as the reader takes them: names and texts whole (a doubled quote one

@@ -1,6 +1,8 @@
 // Loading the demo form from the stand-in server and storing it back in one transaction.
 #include "design_fixture.h"
 
+#include <QRegularExpression>
+
 #include "engine/Faults.h"
 
 namespace {
@@ -187,6 +189,20 @@ TEST_F(LoadStore, AChangeSendsExactlyItsRecordsAndLoadsBackTheSame) {
     load();
     EXPECT_EQ(snapshot(), stored);
     EXPECT_EQ(gaFields[6].iFieldXPos, 44);
+}
+
+// The status bar follows a store of many fields by its percentage: each value is shown once, in
+// order, up to 100%, however many fields share it.
+TEST_F(LoadStore, TheStoreShowsEachPercentOnceUpToAHundred) {
+    load();
+    // Slots without a node are passed over by the store but count for its progress.
+    if (gaFields.size() < 301) gaFields.resize(301);
+    giNrOfFields = 300;
+    messages.clear();
+    ASSERT_TRUE(gDD_StoreDesignDefinitions());
+    QStringList expected;
+    for (int percent = 0; percent <= 100; ++percent) expected << QStringLiteral("4/10 %1%").arg(percent);
+    EXPECT_EQ(messages.filter(QRegularExpression("^4/10 \\d+%$")), expected);
 }
 
 TEST_F(LoadStore, InsertsDeletesAndReusedSlotsRoundTrip) {
