@@ -38,6 +38,11 @@ struct FetchError {
     qint32 answer;
 };
 
+// The function of the connections that queries read through which looks at the width of the values of a
+// row, and the most values one call of it takes (SQLite's functions take at most 127 arguments).
+constexpr char kWidthCheckFunction[] = "calvoro_width_check";
+constexpr qsizetype kColumnsPerCheck = 100;
+
 // --- Object sets ------------------------------------------------------------------------------
 
 bool isServerTable(Store& store, const QString& name) {
@@ -91,14 +96,23 @@ class QueryBuilder {
             mColumns.append(renderedColumn(field));
             selected << name(field);
         }
-        mRowsSql = QStringLiteral("SELECT ") + selected.join(QLatin1Char(',')) + QStringLiteral(" FROM ") +
-                   quote(mQuery.tables.first()) + join() + condition();
-        mSql = mRowsSql + ordering();
+        const QString from = QStringLiteral(" FROM ") + quote(mQuery.tables.first()) + join() + condition();
+        // The look at every value's width rides along in the select list: it is worked out as the
+        // rows go into the sort, which reads every one of them before the first comes out.
+        mCheckPosition = int(mValues.size()) + 1;
+        QStringList checks;
+        for (qsizetype first = 0; first < selected.size(); first += kColumnsPerCheck)
+            checks << QStringLiteral("%1(?%2,%3,%4)")
+                          .arg(QLatin1String(kWidthCheckFunction))
+                          .arg(mCheckPosition)
+                          .arg(first)
+                          .arg(selected.mid(first, kColumnsPerCheck).join(QLatin1Char(',')));
+        mSql = QStringLiteral("SELECT ") + (selected + checks).join(QLatin1Char(',')) + from + ordering();
     }
 
     const QString& sql() const { return mSql; }
-    // The same rows in no particular order, for a pass that looks at each of them once.
-    const QString& rowsSql() const { return mRowsSql; }
+    // Where the statement takes the WidthCheck its select list reports to.
+    int checkPosition() const { return mCheckPosition; }
     const QVariantList& values() const { return mValues; }
     const QList<RenderedColumn>& columns() const { return mColumns; }
 
@@ -196,18 +210,20 @@ class QueryBuilder {
 
     QString ordering() {
         QStringList terms;
+        // Every term behind a unary plus, which no index can give the order of: the rows are always
+        // sorted, never streamed, in the same order.
         for (const ColumnRef& column : mQuery.order) {
             requireColumn(column);
-            terms << name(column);
+            terms << QLatin1Char('+') + name(column);
         }
-        terms << quote(mQuery.tables.first()) + QStringLiteral(".rowid");
+        terms << QLatin1Char('+') + quote(mQuery.tables.first()) + QStringLiteral(".rowid");
         return QStringLiteral(" ORDER BY ") + terms.join(QLatin1Char(','));
     }
 
     Store& mStore;
     const QueryText& mQuery;
     QString mSql;
-    QString mRowsSql;
+    int mCheckPosition = 0;
     QVariantList mValues;
     QList<RenderedColumn> mColumns;
 };
@@ -230,32 +246,57 @@ bool isAscii(const char* bytes, qsizetype size) {
     return any < 0x80;
 }
 
+// Where a value is read from: a column of a statement's current row, or an argument of a function.
+struct ColumnSource {
+    sqlite3_stmt* statement;
+    int column;
+    int type() const { return sqlite3_column_type(statement, column); }
+    qint64 integer() const { return sqlite3_column_int64(statement, column); }
+    const void* text() const { return sqlite3_column_text(statement, column); }
+    int bytes() const { return sqlite3_column_bytes(statement, column); }
+    const void* text16() const { return sqlite3_column_text16(statement, column); }
+    int bytes16() const { return sqlite3_column_bytes16(statement, column); }
+};
+struct ArgumentSource {
+    sqlite3_value* value;
+    int type() const { return sqlite3_value_type(value); }
+    qint64 integer() const { return sqlite3_value_int64(value); }
+    const void* text() const { return sqlite3_value_text(value); }
+    int bytes() const { return sqlite3_value_bytes(value); }
+    const void* text16() const { return sqlite3_value_text16(value); }
+    int bytes16() const { return sqlite3_value_bytes16(value); }
+};
+
 // The value of a column of the statement's current row. A text of ASCII characters, the common case,
 // goes as the bytes SQLite holds, converted nowhere; any other text as SQLite's UTF-16 of it, which is
 // what the server has always handed out.
-CellView cellOf(sqlite3_stmt* statement, int column) {
+template <typename Source>
+CellView cellOf(const Source& source) {
     CellView cell;
-    switch (sqlite3_column_type(statement, column)) {
+    switch (source.type()) {
         case SQLITE_NULL:
             return cell;
         case SQLITE_INTEGER:
             cell.kind = CellView::Kind::Number;
-            cell.number = sqlite3_column_int64(statement, column);
+            cell.number = source.integer();
             return cell;
         default:
             break;
     }
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    const int size = sqlite3_column_bytes(statement, column);
+    const auto* bytes = static_cast<const char*>(source.text());
+    const int size = source.bytes();
     if (bytes && isAscii(bytes, size)) {
         cell.kind = CellView::Kind::Latin1;
         cell.latin1 = QLatin1String(bytes, size);
         return cell;
     }
-    const auto* units = static_cast<const char16_t*>(sqlite3_column_text16(statement, column));
+    const auto* units = static_cast<const char16_t*>(source.text16());
     cell.kind = CellView::Kind::Utf16;
-    cell.utf16 = QStringView(units, sqlite3_column_bytes16(statement, column) / 2);
+    cell.utf16 = QStringView(units, source.bytes16() / 2);
     return cell;
+}
+CellView cellOf(sqlite3_stmt* statement, int column) {
+    return cellOf(ColumnSource{statement, column});
 }
 
 // --- Rendering ------------------------------------------------------------------------------
@@ -293,6 +334,40 @@ bool fits(const CellView& cell, qsizetype limit) {
             break;
     }
     return returnedLength(cell.utf16) <= limit;
+}
+
+bool fits(const ArgumentSource& value, qsizetype limit) {
+    const int type = value.type();
+    if (type != SQLITE_NULL && type != SQLITE_INTEGER) {
+        // A text takes no more characters than its UTF-8 bytes, and each at most twice.
+        value.text();
+        if (qsizetype(value.bytes()) * 2 <= limit) return true;
+    }
+    return fits(cellOf(value), limit);
+}
+
+// --- The look at every value's width --------------------------------------------------------
+
+// What a statement's width check function reports to: the most each column's values may take, and
+// whether any value took more.
+struct WidthCheck {
+    std::vector<qsizetype> limits;
+    bool tooWide = false;
+};
+constexpr char kWidthCheckPointer[] = "calvoro-width-check";
+
+// width_check(check, first, value...): whether each value fits the limit of its column, counted from
+// first; a value that does not marks the check. It answers NULL.
+void widthCheckFunction(sqlite3_context* context, int count, sqlite3_value** arguments) {
+    auto* check = count >= 2
+                      ? static_cast<WidthCheck*>(sqlite3_value_pointer(arguments[0], kWidthCheckPointer))
+                      : nullptr;
+    const qint64 first = count >= 2 ? sqlite3_value_int64(arguments[1]) : -1;
+    if (!check || first < 0 || first + count - 2 > qint64(check->limits.size()))
+        return sqlite3_result_error(context, "width check without its limits", -1);
+    for (int i = 2; i < count && !check->tooWide; ++i)
+        if (!fits(ArgumentSource{arguments[i]}, check->limits[size_t(first + i - 2)])) check->tooWide = true;
+    sqlite3_result_null(context);
 }
 
 // A string column takes exactly its width in the returned call (so the editor's fixed positions hold);
@@ -410,12 +485,13 @@ bool inWalMode(Store& store) {
 // --- The cursor -----------------------------------------------------------------------------
 
 // A started query. Its statement stays open between fetches, on the cursors' own connection, and each
-// fetch steps it for the records it hands over: the first block waits only for the look at every
-// value's width, and no row waits in memory. The open statement reads the state of the database at its start
-// to its last row while this server and other editors write (the file is in WAL mode). Where it cannot stay
-// open, the rest of its rows is read at once and kept compactly: inside this server's write transaction,
-// whose writes it must see; with a rollback journal, where an open read would hold every store back; and when
-// another query starts, which would otherwise share the older state this one reads.
+// fetch steps it for the records it hands over: the first block waits only for the sort, which looks at
+// every value's width on the way, and no row waits in memory beyond SQLite's sort. The open statement reads
+// the state of the database at its start to its last row while this server and other editors write (the file
+// is in WAL mode). Where it cannot stay open, the rest of its rows is read at once and kept compactly: inside
+// this server's write transaction, whose writes it must see; with a rollback journal, where an open read
+// would hold every store back; and when another query starts, which would otherwise share the older state
+// this one reads.
 class QueryCursor {
   public:
     // Throws FetchError for a query the dictionary does not allow or a value too wide for its column
@@ -429,15 +505,24 @@ class QueryCursor {
         mColumns = builder.columns();
         mLengthFactor = readServerSettings(store).lengthFactor;
         for (const RenderedColumn& column : mColumns) {
-            mLimits.push_back(limitOf(column, mLengthFactor));
-            mWidth += mLimits.back() + 1;
+            mCheck.limits.push_back(limitOf(column, mLengthFactor));
+            mWidth += mCheck.limits.back() + 1;
         }
         mStatement = std::make_unique<Statement>(source, builder.sql());
         mStatement->bindAll(builder.values());
+        sqlite3_stmt* handle = mStatement->handle();
+        if (sqlite3_bind_pointer(handle, builder.checkPosition(), &mCheck, kWidthCheckPointer, nullptr) !=
+            SQLITE_OK)
+            throw StoreError(QStringLiteral("bind: %1").arg(source.lastError()));
+        sqlite3_stmt_status(handle, SQLITE_STMTSTATUS_SORT, 1);
         advance();
         if (!mStatement) return;
-        checkWidths(source, builder);
-        if (&source == &store || !inWalMode(source)) release();
+        // Sorted, every row was looked at before the first came out; streamed, only the rows stepped
+        // so far, and the rest are read at once.
+        if (sqlite3_stmt_status(handle, SQLITE_STMTSTATUS_SORT, 0) == 0 || &source == &store ||
+            !inWalMode(source))
+            release();
+        if (mCheck.tooWide) throw FetchError{kFetchValueTooWide};
     }
 
     // Up to rows records from where the last fetch ended, one after the other, and their number. When
@@ -480,17 +565,6 @@ class QueryCursor {
     }
     void finish() { mStatement.reset(); }
 
-    // The whole query read once more beside the open statement, which keeps the state of the database
-    // they both read: a value too wide fails the query before any block goes out.
-    void checkWidths(Store& source, const QueryBuilder& builder) {
-        Statement check(source, builder.rowsSql());
-        check.bindAll(builder.values());
-        while (check.step())
-            for (int c = 0; c < mColumns.size(); ++c)
-                if (!fits(cellOf(check.handle(), c), mLimits[size_t(c)]))
-                    throw FetchError{kFetchValueTooWide};
-    }
-
     // Appends the next record: one handed back, else the statement's row, else a kept one.
     bool nextRecord(QString& block) {
         if (!mHandedBack.empty()) {
@@ -510,7 +584,7 @@ class QueryCursor {
     }
 
     QList<RenderedColumn> mColumns;
-    std::vector<qsizetype> mLimits;
+    WidthCheck mCheck;  // the statement reports to it while it runs
     int mLengthFactor = 1;
     qsizetype mWidth = 0;                   // of one record, at most
     std::unique_ptr<Statement> mStatement;  // on its next row; none once it has ended
@@ -545,6 +619,12 @@ DefinedQuery& queryOf(CallContext& call) {
     return *found;
 }
 
+void addWidthCheck(Store& store) {
+    if (sqlite3_create_function_v2(store.handle(), kWidthCheckFunction, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                   nullptr, widthCheckFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw StoreError(QStringLiteral("cannot add the width check: %1").arg(store.lastError()));
+}
+
 // A query starts on a state of the database of its own: the cursors still open keep the rest of
 // their rows and let go of the older state they read.
 void start(ServerState& server, DefinedQuery& query) {
@@ -554,7 +634,15 @@ void start(ServerState& server, DefinedQuery& query) {
     for (DefinedQuery& open : state.queries)
         if (open.cursor) open.cursor->release();
     Store& store = server.store;
-    if (!store.inWriteTransaction() && !state.reader) state.reader = std::make_unique<Store>(store.path());
+    if (store.inWriteTransaction() && !state.storeChecksWidths) {
+        addWidthCheck(store);
+        state.storeChecksWidths = true;
+    }
+    if (!store.inWriteTransaction() && !state.reader) {
+        auto reader = std::make_unique<Store>(store.path());
+        addWidthCheck(*reader);
+        state.reader = std::move(reader);
+    }
     Store& source = store.inWriteTransaction() ? store : *state.reader;
     query.cursor = std::make_shared<QueryCursor>(store, source, *query.parse.query);
 }
