@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <QVarLengthArray>
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -33,13 +34,34 @@ QStringView rtrimmed(QStringView text) {
     return text;
 }
 
-// Binds a text without a copy of its own; an empty text stays a text, never NULL.
+// Binds a text; an empty text stays a text, never NULL. ASCII, the common case, goes as the bytes the
+// database holds its texts in, so that SQLite converts nothing.
 void bindText(Statement& statement, int position, QStringView text) {
-    static const char16_t kEmpty[] = u"";
-    const void* units = text.isEmpty() ? kEmpty : static_cast<const void*>(text.utf16());
-    if (sqlite3_bind_text16(statement.handle(), position, units, int(text.size() * 2), SQLITE_TRANSIENT) !=
-        SQLITE_OK)
-        throw StoreError(QStringLiteral("bind %1").arg(position));
+    QVarLengthArray<char, 64> bytes(text.size());
+    qsizetype i = 0;
+    for (; i < text.size() && text[i].unicode() < 0x80; ++i) bytes[i] = char(text[i].unicode());
+    const int rc =
+        i == text.size()
+            ? sqlite3_bind_text(statement.handle(), position, text.isEmpty() ? "" : bytes.constData(),
+                                int(text.size()), SQLITE_TRANSIENT)
+            : sqlite3_bind_text16(statement.handle(), position, static_cast<const void*>(text.utf16()),
+                                  int(text.size() * 2), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK) throw StoreError(QStringLiteral("bind %1").arg(position));
+}
+
+// A column of the statement's current row into text, which keeps its room from row to row. ASCII, the
+// common case, is widened from SQLite's own bytes; any other text is SQLite's UTF-16 of it, as always.
+void readText(const Statement& statement, int column, QString& text) {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement.handle(), column));
+    const int size = sqlite3_column_bytes(statement.handle(), column);
+    if (!bytes) {
+        text.resize(0);
+        return;
+    }
+    if (std::all_of(bytes, bytes + size, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        text = QLatin1StringView(bytes, size);
+    else
+        text = statement.text(column);
 }
 
 QString rtrim(const QString& text) {
@@ -272,7 +294,12 @@ void getTablefieldSet(CallContext& call) {
         bindText(statement, 3, name.mid(5, 3));
         bindText(statement, 4, rtrimmed(name.mid(kTableLength)));
         const bool found = statement.step();
-        for (int i = 0; i < 6; ++i) values[size_t(i)] = found ? statement.text(i) : QString();
+        for (int i = 0; i < 6; ++i) {
+            if (found)
+                readText(statement, i, values[size_t(i)]);
+            else
+                values[size_t(i)].resize(0);
+        }
         set.renderInto(reply, [&](qsizetype column) {
             const int from = source[size_t(column)];
             return from == kAskedField ? name
