@@ -38,10 +38,11 @@ struct FetchError {
     qint32 answer;
 };
 
-// The function of the connections that queries read through which looks at the width of the values of a
-// row, and the most values one call of it takes (SQLite's functions take at most 127 arguments).
-constexpr char kWidthCheckFunction[] = "calvoro_width_check";
-constexpr qsizetype kColumnsPerCheck = 100;
+// The function of the connections that queries read through which renders a row's values into the part of
+// its record they make, and the most values one call of it takes (SQLite's functions take at most 127
+// arguments).
+constexpr char kRecordFunction[] = "calvoro_record";
+constexpr qsizetype kColumnsPerPart = 100;
 
 // --- Object sets ------------------------------------------------------------------------------
 
@@ -97,22 +98,22 @@ class QueryBuilder {
             selected << name(field);
         }
         const QString from = QStringLiteral(" FROM ") + quote(mQuery.tables.first()) + join() + condition();
-        // The look at every value's width rides along in the select list: it is worked out as the
-        // rows go into the sort, which reads every one of them before the first comes out.
-        mCheckPosition = int(mValues.size()) + 1;
-        QStringList checks;
-        for (qsizetype first = 0; first < selected.size(); first += kColumnsPerCheck)
-            checks << QStringLiteral("%1(?%2,%3,%4)")
-                          .arg(QLatin1String(kWidthCheckFunction))
-                          .arg(mCheckPosition)
-                          .arg(first)
-                          .arg(selected.mid(first, kColumnsPerCheck).join(QLatin1Char(',')));
-        mSql = QStringLiteral("SELECT ") + (selected + checks).join(QLatin1Char(',')) + from + ordering();
+        // The rows are rendered into their records as they go into the sort, which reads every one of
+        // them before the first comes out: a value too wide for its column is found there.
+        mRendererPosition = int(mValues.size()) + 1;
+        QStringList parts;
+        for (qsizetype first = 0; first < selected.size(); first += kColumnsPerPart)
+            parts << QStringLiteral("%1(?%2,%3,%4)")
+                         .arg(QLatin1String(kRecordFunction))
+                         .arg(mRendererPosition)
+                         .arg(first)
+                         .arg(selected.mid(first, kColumnsPerPart).join(QLatin1Char(',')));
+        mSql = QStringLiteral("SELECT ") + parts.join(QLatin1Char(',')) + from + ordering();
     }
 
     const QString& sql() const { return mSql; }
-    // Where the statement takes the WidthCheck its select list reports to.
-    int checkPosition() const { return mCheckPosition; }
+    // Where the statement takes the RecordRenderer of its select list.
+    int rendererPosition() const { return mRendererPosition; }
     const QVariantList& values() const { return mValues; }
     const QList<RenderedColumn>& columns() const { return mColumns; }
 
@@ -223,7 +224,7 @@ class QueryBuilder {
     Store& mStore;
     const QueryText& mQuery;
     QString mSql;
-    int mCheckPosition = 0;
+    int mRendererPosition = 0;
     QVariantList mValues;
     QList<RenderedColumn> mColumns;
 };
@@ -246,57 +247,32 @@ bool isAscii(const char* bytes, qsizetype size) {
     return any < 0x80;
 }
 
-// Where a value is read from: a column of a statement's current row, or an argument of a function.
-struct ColumnSource {
-    sqlite3_stmt* statement;
-    int column;
-    int type() const { return sqlite3_column_type(statement, column); }
-    qint64 integer() const { return sqlite3_column_int64(statement, column); }
-    const void* text() const { return sqlite3_column_text(statement, column); }
-    int bytes() const { return sqlite3_column_bytes(statement, column); }
-    const void* text16() const { return sqlite3_column_text16(statement, column); }
-    int bytes16() const { return sqlite3_column_bytes16(statement, column); }
-};
-struct ArgumentSource {
-    sqlite3_value* value;
-    int type() const { return sqlite3_value_type(value); }
-    qint64 integer() const { return sqlite3_value_int64(value); }
-    const void* text() const { return sqlite3_value_text(value); }
-    int bytes() const { return sqlite3_value_bytes(value); }
-    const void* text16() const { return sqlite3_value_text16(value); }
-    int bytes16() const { return sqlite3_value_bytes16(value); }
-};
-
-// The value of a column of the statement's current row. A text of ASCII characters, the common case,
-// goes as the bytes SQLite holds, converted nowhere; any other text as SQLite's UTF-16 of it, which is
-// what the server has always handed out.
-template <typename Source>
-CellView cellOf(const Source& source) {
+// A value of a row as the record function gets it. A text of ASCII characters, the common case, goes as
+// the bytes SQLite holds, converted nowhere; any other text as SQLite's UTF-16 of it, which is what the
+// server has always handed out.
+CellView cellOf(sqlite3_value* value) {
     CellView cell;
-    switch (source.type()) {
+    switch (sqlite3_value_type(value)) {
         case SQLITE_NULL:
             return cell;
         case SQLITE_INTEGER:
             cell.kind = CellView::Kind::Number;
-            cell.number = source.integer();
+            cell.number = sqlite3_value_int64(value);
             return cell;
         default:
             break;
     }
-    const auto* bytes = static_cast<const char*>(source.text());
-    const int size = source.bytes();
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    const int size = sqlite3_value_bytes(value);
     if (bytes && isAscii(bytes, size)) {
         cell.kind = CellView::Kind::Latin1;
         cell.latin1 = QLatin1String(bytes, size);
         return cell;
     }
-    const auto* units = static_cast<const char16_t*>(source.text16());
+    const auto* units = static_cast<const char16_t*>(sqlite3_value_text16(value));
     cell.kind = CellView::Kind::Utf16;
-    cell.utf16 = QStringView(units, source.bytes16() / 2);
+    cell.utf16 = QStringView(units, sqlite3_value_bytes16(value) / 2);
     return cell;
-}
-CellView cellOf(sqlite3_stmt* statement, int column) {
-    return cellOf(ColumnSource{statement, column});
 }
 
 // --- Rendering ------------------------------------------------------------------------------
@@ -318,56 +294,6 @@ QLatin1String decimal(qint64 value, std::array<char, 24>& buffer) {
 // The most a value of the column may take in the returned call.
 qsizetype limitOf(const RenderedColumn& column, int lengthFactor) {
     return qsizetype(column.width) * (column.multibyte ? lengthFactor : 1);
-}
-
-bool fits(const CellView& cell, qsizetype limit) {
-    std::array<char, 24> digits;
-    switch (cell.kind) {
-        case CellView::Kind::Null:
-            return true;
-        case CellView::Kind::Number:
-            return decimal(cell.number, digits).size() <= limit;
-        case CellView::Kind::Latin1:
-            // Even a text of nothing but quotes takes at most twice its length.
-            return cell.latin1.size() * 2 <= limit || returnedLength(cell.latin1) <= limit;
-        case CellView::Kind::Utf16:
-            break;
-    }
-    return returnedLength(cell.utf16) <= limit;
-}
-
-bool fits(const ArgumentSource& value, qsizetype limit) {
-    const int type = value.type();
-    if (type != SQLITE_NULL && type != SQLITE_INTEGER) {
-        // A text takes no more characters than its UTF-8 bytes, and each at most twice.
-        value.text();
-        if (qsizetype(value.bytes()) * 2 <= limit) return true;
-    }
-    return fits(cellOf(value), limit);
-}
-
-// --- The look at every value's width --------------------------------------------------------
-
-// What a statement's width check function reports to: the most each column's values may take, and
-// whether any value took more.
-struct WidthCheck {
-    std::vector<qsizetype> limits;
-    bool tooWide = false;
-};
-constexpr char kWidthCheckPointer[] = "calvoro-width-check";
-
-// width_check(check, first, value...): whether each value fits the limit of its column, counted from
-// first; a value that does not marks the check. It answers NULL.
-void widthCheckFunction(sqlite3_context* context, int count, sqlite3_value** arguments) {
-    auto* check = count >= 2
-                      ? static_cast<WidthCheck*>(sqlite3_value_pointer(arguments[0], kWidthCheckPointer))
-                      : nullptr;
-    const qint64 first = count >= 2 ? sqlite3_value_int64(arguments[1]) : -1;
-    if (!check || first < 0 || first + count - 2 > qint64(check->limits.size()))
-        return sqlite3_result_error(context, "width check without its limits", -1);
-    for (int i = 2; i < count && !check->tooWide; ++i)
-        if (!fits(ArgumentSource{arguments[i]}, check->limits[size_t(first + i - 2)])) check->tooWide = true;
-    sqlite3_result_null(context);
 }
 
 // A string column takes exactly its width in the returned call (so the editor's fixed positions hold);
@@ -400,72 +326,90 @@ void renderCell(QString& record, const CellView& cell, const RenderedColumn& col
     renderColumn(record, cell.utf16, column, lengthFactor);
 }
 
+// --- Records rendered in the statement -----------------------------------------------------
+
+// What a statement's record function renders with, and whether a value was too wide for its column.
+struct RecordRenderer {
+    QList<RenderedColumn> columns;
+    int lengthFactor = 1;
+    bool tooWide = false;
+    QString record;  // the room of the part being rendered, kept from row to row
+    QByteArray part;
+};
+constexpr char kRendererPointer[] = "calvoro-record-renderer";
+
+// A part of a record as a statement's row carries it: a tag, then its characters, one byte each where
+// they are all Latin-1, else two.
+constexpr char kLatin1Part = 'L';
+constexpr char kUtf16Part = 'U';
+
+// calvoro_record(renderer, first, value...): the values rendered into the part of the record that the
+// columns from first on make. A value too wide for its column marks the renderer and answers NULL.
+void recordFunction(sqlite3_context* context, int count, sqlite3_value** arguments) {
+    auto* renderer = count >= 2
+                         ? static_cast<RecordRenderer*>(sqlite3_value_pointer(arguments[0], kRendererPointer))
+                         : nullptr;
+    const qint64 first = count >= 2 ? sqlite3_value_int64(arguments[1]) : -1;
+    if (!renderer || first < 0 || first + count - 2 > qint64(renderer->columns.size()))
+        return sqlite3_result_error(context, "a record without its columns", -1);
+    QString& record = renderer->record;
+    record.resize(0);
+    try {
+        for (int i = 2; i < count; ++i)
+            renderCell(record, cellOf(arguments[i]), renderer->columns[first + i - 2],
+                       renderer->lengthFactor);
+    } catch (const FetchError&) {
+        renderer->tooWide = true;
+        return sqlite3_result_null(context);
+    }
+    QByteArray& part = renderer->part;
+    const bool latin1 =
+        std::all_of(record.cbegin(), record.cend(), [](QChar c) { return c.unicode() < 0x100; });
+    part.resize(1 + record.size() * (latin1 ? 1 : 2));
+    part[0] = latin1 ? kLatin1Part : kUtf16Part;
+    if (latin1)
+        std::transform(record.cbegin(), record.cend(), part.begin() + 1,
+                       [](QChar c) { return char(c.unicode()); });
+    else
+        std::memcpy(part.data() + 1, record.constData(), size_t(record.size()) * 2);
+    sqlite3_result_blob(context, part.constData(), int(part.size()), SQLITE_TRANSIENT);
+}
+
+// Appends a part of a record as the statement's row carried it; false for none (a value too wide).
+bool appendPart(QString& block, const char* bytes, qsizetype size) {
+    if (!bytes || size < 1) return false;
+    if (bytes[0] == kLatin1Part) {
+        block += QLatin1String(bytes + 1, size - 1);
+        return true;
+    }
+    const qsizetype at = block.size();
+    block.resize(at + (size - 1) / 2);
+    std::memcpy(block.data() + at, bytes + 1, size_t(block.size() - at) * 2);
+    return true;
+}
+
 // --- Kept rows ------------------------------------------------------------------------------
 
-// The rest of a query's rows, kept when its statement cannot stay open: one byte of kind per value,
-// then a number's 8 bytes, or a text's length (4 bytes) and its characters, a byte each for ASCII and
-// two (at an even place) for UTF-16. About what the values take in the database.
+// The rest of a query's rows, kept when its statement cannot stay open: the parts of each record as the
+// statement's rows carried them, each after its length.
 class KeptRows {
   public:
-    void append(const CellView& cell) {
-        mData.append(char(cell.kind));
-        switch (cell.kind) {
-            case CellView::Kind::Null:
-                return;
-            case CellView::Kind::Number:
-                return put(cell.number);
-            case CellView::Kind::Latin1:
-                put(qint32(cell.latin1.size()));
-                mData.append(cell.latin1.data(), cell.latin1.size());
-                return;
-            case CellView::Kind::Utf16:
-                put(qint32(cell.utf16.size()));
-                if (mData.size() % 2) mData.append('\0');
-                mData.append(reinterpret_cast<const char*>(cell.utf16.utf16()), cell.utf16.size() * 2);
-                return;
-        }
+    void append(const char* bytes, int size) {
+        mData.append(reinterpret_cast<const char*>(&size), sizeof size);
+        mData.append(bytes, size);
     }
     bool atEnd() const { return mPos >= mData.size(); }
-    // The next value; it stays valid while no value is appended.
-    CellView next() {
-        CellView cell;
-        cell.kind = CellView::Kind(mData.at(mPos++));
-        switch (cell.kind) {
-            case CellView::Kind::Null:
-                break;
-            case CellView::Kind::Number:
-                cell.number = take<qint64>();
-                break;
-            case CellView::Kind::Latin1: {
-                const qint32 size = take<qint32>();
-                cell.latin1 = QLatin1String(mData.constData() + mPos, size);
-                mPos += size;
-                break;
-            }
-            case CellView::Kind::Utf16: {
-                const qint32 size = take<qint32>();
-                mPos += mPos % 2;
-                cell.utf16 = QStringView(reinterpret_cast<const char16_t*>(mData.constData() + mPos), size);
-                mPos += qsizetype(size) * 2;
-                break;
-            }
-        }
-        return cell;
+    // The next part; it stays valid while no part is appended.
+    std::pair<const char*, int> next() {
+        int size = 0;
+        std::memcpy(&size, mData.constData() + mPos, sizeof size);
+        mPos += sizeof size;
+        const char* bytes = mData.constData() + mPos;
+        mPos += size;
+        return {bytes, size};
     }
 
   private:
-    template <typename T>
-    void put(T value) {
-        mData.append(reinterpret_cast<const char*>(&value), sizeof value);
-    }
-    template <typename T>
-    T take() {
-        T value;
-        std::memcpy(&value, mData.constData() + mPos, sizeof value);
-        mPos += sizeof value;
-        return value;
-    }
-
     QByteArray mData;
     qsizetype mPos = 0;
 };
@@ -502,27 +446,26 @@ class QueryCursor {
     QueryCursor(Store& store, Store& source, const QueryText& query) {
         QueryBuilder builder(store, query);
         builder.build();
-        mColumns = builder.columns();
-        mLengthFactor = readServerSettings(store).lengthFactor;
-        for (const RenderedColumn& column : mColumns) {
-            mCheck.limits.push_back(limitOf(column, mLengthFactor));
-            mWidth += mCheck.limits.back() + 1;
-        }
+        mRenderer.columns = builder.columns();
+        mRenderer.lengthFactor = readServerSettings(store).lengthFactor;
+        for (const RenderedColumn& column : mRenderer.columns)
+            mWidth += limitOf(column, mRenderer.lengthFactor) + 1;
         mStatement = std::make_unique<Statement>(source, builder.sql());
         mStatement->bindAll(builder.values());
         sqlite3_stmt* handle = mStatement->handle();
-        if (sqlite3_bind_pointer(handle, builder.checkPosition(), &mCheck, kWidthCheckPointer, nullptr) !=
+        mParts = sqlite3_column_count(handle);
+        if (sqlite3_bind_pointer(handle, builder.rendererPosition(), &mRenderer, kRendererPointer, nullptr) !=
             SQLITE_OK)
             throw StoreError(QStringLiteral("bind: %1").arg(source.lastError()));
         sqlite3_stmt_status(handle, SQLITE_STMTSTATUS_SORT, 1);
         advance();
         if (!mStatement) return;
-        // Sorted, every row was looked at before the first came out; streamed, only the rows stepped
-        // so far, and the rest are read at once.
+        // Sorted, every row was rendered before the first came out; streamed, only the rows stepped so
+        // far, and the rest are read at once.
         if (sqlite3_stmt_status(handle, SQLITE_STMTSTATUS_SORT, 0) == 0 || &source == &store ||
             !inWalMode(source))
             release();
-        if (mCheck.tooWide) throw FetchError{kFetchValueTooWide};
+        if (mRenderer.tooWide) throw FetchError{kFetchValueTooWide};
     }
 
     // Up to rows records from where the last fetch ended, one after the other, and their number. When
@@ -549,7 +492,10 @@ class QueryCursor {
         if (!mStatement) return;
         try {
             while (mStatement) {
-                for (int c = 0; c < mColumns.size(); ++c) mKept.append(cellOf(mStatement->handle(), c));
+                sqlite3_stmt* handle = mStatement->handle();
+                for (int c = 0; c < mParts; ++c)
+                    mKept.append(static_cast<const char*>(sqlite3_column_blob(handle, c)),
+                                 sqlite3_column_bytes(handle, c));
                 advance();
             }
         } catch (const StoreError& e) {
@@ -573,19 +519,24 @@ class QueryCursor {
             return true;
         }
         if (mStatement) {
-            for (int c = 0; c < mColumns.size(); ++c)
-                renderCell(block, cellOf(mStatement->handle(), c), mColumns[c], mLengthFactor);
+            sqlite3_stmt* handle = mStatement->handle();
+            for (int c = 0; c < mParts; ++c)
+                if (!appendPart(block, static_cast<const char*>(sqlite3_column_blob(handle, c)),
+                                sqlite3_column_bytes(handle, c)))
+                    throw FetchError{kFetchValueTooWide};
             advance();
             return true;
         }
         if (mKept.atEnd()) return false;
-        for (int c = 0; c < mColumns.size(); ++c) renderCell(block, mKept.next(), mColumns[c], mLengthFactor);
+        for (int c = 0; c < mParts; ++c) {
+            const auto [bytes, size] = mKept.next();
+            if (!appendPart(block, bytes, size)) throw FetchError{kFetchValueTooWide};
+        }
         return true;
     }
 
-    QList<RenderedColumn> mColumns;
-    WidthCheck mCheck;  // the statement reports to it while it runs
-    int mLengthFactor = 1;
+    RecordRenderer mRenderer;               // the statement renders with it while it runs
+    int mParts = 0;                         // of a record, one a column of the statement
     qsizetype mWidth = 0;                   // of one record, at most
     std::unique_ptr<Statement> mStatement;  // on its next row; none once it has ended
     KeptRows mKept;
@@ -619,10 +570,10 @@ DefinedQuery& queryOf(CallContext& call) {
     return *found;
 }
 
-void addWidthCheck(Store& store) {
-    if (sqlite3_create_function_v2(store.handle(), kWidthCheckFunction, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
-                                   nullptr, widthCheckFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw StoreError(QStringLiteral("cannot add the width check: %1").arg(store.lastError()));
+void addRecordFunction(Store& store) {
+    if (sqlite3_create_function_v2(store.handle(), kRecordFunction, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                   nullptr, recordFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw StoreError(QStringLiteral("cannot add the record function: %1").arg(store.lastError()));
 }
 
 // A query starts on a state of the database of its own: the cursors still open keep the rest of
@@ -634,13 +585,13 @@ void start(ServerState& server, DefinedQuery& query) {
     for (DefinedQuery& open : state.queries)
         if (open.cursor) open.cursor->release();
     Store& store = server.store;
-    if (store.inWriteTransaction() && !state.storeChecksWidths) {
-        addWidthCheck(store);
-        state.storeChecksWidths = true;
+    if (store.inWriteTransaction() && !state.storeRendersRecords) {
+        addRecordFunction(store);
+        state.storeRendersRecords = true;
     }
     if (!store.inWriteTransaction() && !state.reader) {
         auto reader = std::make_unique<Store>(store.path());
-        addWidthCheck(*reader);
+        addRecordFunction(*reader);
         state.reader = std::move(reader);
     }
     Store& source = store.inWriteTransaction() ? store : *state.reader;
