@@ -429,8 +429,9 @@ bool inWalMode(Store& store) {
 // --- The cursor -----------------------------------------------------------------------------
 
 // A started query. Its statement stays open between fetches, on the cursors' own connection, and each
-// fetch steps it for the records it hands over: the first block waits only for the sort, which looks at
-// every value's width on the way, and no row waits in memory beyond SQLite's sort. The open statement reads
+// fetch steps it for the records it hands over: the first block waits only for the sort, which renders
+// every row into its record on the way (and so finds a value too wide), and no row waits in memory beyond
+// SQLite's sort. The open statement reads
 // the state of the database at its start to its last row while this server and other editors write (the file
 // is in WAL mode). Where it cannot stay open, the rest of its rows is read at once and kept compactly: inside
 // this server's write transaction, whose writes it must see; with a rollback journal, where an open read
