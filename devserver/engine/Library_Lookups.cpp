@@ -6,8 +6,7 @@
 
 #include <sqlite3.h>
 
-#include <QJsonArray>
-#include <QJsonDocument>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -35,13 +34,34 @@ QStringView rtrimmed(QStringView text) {
     return text;
 }
 
-// Binds a text without a copy of its own; an empty text stays a text, never NULL.
+// Binds a text; an empty text stays a text, never NULL. ASCII, the common case, goes as the bytes the
+// database holds its texts in, so that SQLite converts nothing.
 void bindText(Statement& statement, int position, QStringView text) {
-    static const char16_t kEmpty[] = u"";
-    const void* units = text.isEmpty() ? kEmpty : static_cast<const void*>(text.utf16());
-    if (sqlite3_bind_text16(statement.handle(), position, units, int(text.size() * 2), SQLITE_TRANSIENT) !=
-        SQLITE_OK)
-        throw StoreError(QStringLiteral("bind %1").arg(position));
+    QVarLengthArray<char, 64> bytes(text.size());
+    qsizetype i = 0;
+    for (; i < text.size() && text[i].unicode() < 0x80; ++i) bytes[i] = char(text[i].unicode());
+    const int rc =
+        i == text.size()
+            ? sqlite3_bind_text(statement.handle(), position, text.isEmpty() ? "" : bytes.constData(),
+                                int(text.size()), SQLITE_TRANSIENT)
+            : sqlite3_bind_text16(statement.handle(), position, static_cast<const void*>(text.utf16()),
+                                  int(text.size() * 2), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK) throw StoreError(QStringLiteral("bind %1").arg(position));
+}
+
+// A column of the statement's current row into text, which keeps its room from row to row. ASCII, the
+// common case, is widened from SQLite's own bytes; any other text is SQLite's UTF-16 of it, as always.
+void readText(const Statement& statement, int column, QString& text) {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement.handle(), column));
+    const int size = sqlite3_column_bytes(statement.handle(), column);
+    if (!bytes) {
+        text.resize(0);
+        return;
+    }
+    if (std::all_of(bytes, bytes + size, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        text = QLatin1StringView(bytes, size);
+    else
+        text = statement.text(column);
 }
 
 QString rtrim(const QString& text) {
@@ -113,28 +133,36 @@ bool splitRequest(CallContext& call, const QString& request, int recordLength, Q
     return true;
 }
 
-// The keys of a set's records as one JSON array of arrays of texts: a set is answered by one query
-// that takes its keys as a single bound value, whatever their number.
-QString keyArray(const QList<QStringList>& keys) {
-    QJsonArray array;
-    for (const QStringList& key : keys) array.append(QJsonArray::fromStringList(key));
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
-}
+// The variants of the labels of one language, looked up a label at a time with one prepared statement
+// that the table's key gives in order; a label asked for again is answered from the first look.
+class LabelLookup {
+  public:
+    LabelLookup(Store& store, QStringView language)
+        : mStatement(store,
+                     "SELECT leng, lhgt, \"desc\" FROM qxlmd140 WHERE clan = ?1 AND cpac = ?2 AND clab = ?3 "
+                     "ORDER BY leng, lhgt"),
+          mLanguage(rtrimmed(language).toString()) {}
 
-// The variants of every label of a set (package and code each), by request, in one query.
-QList<QList<LabelVariant>> labelVariantsOfSet(Store& store, const QString& language,
-                                              const QList<QStringList>& labels) {
-    Statement statement(store,
-                        "SELECT r.key, l.leng, l.lhgt, l.\"desc\" FROM json_each(?1) r JOIN qxlmd140 l "
-                        "ON l.clan = ?2 AND l.cpac = json_extract(r.value, '$[0]') "
-                        "AND l.clab = json_extract(r.value, '$[1]') ORDER BY r.key, l.leng, l.lhgt");
-    statement.bindAll({keyArray(labels), rtrim(language)});
-    QList<QList<LabelVariant>> variants(labels.size());
-    while (statement.step())
-        variants[statement.integer(0)].append({static_cast<int>(statement.integer(1)),
-                                               static_cast<int>(statement.integer(2)), statement.text(3)});
-    return variants;
-}
+    const QList<LabelVariant>& variants(QStringView package, QStringView code) {
+        auto key = std::make_pair(package.toString(), code.toString());
+        const auto known = mKnown.constFind(key);
+        if (known != mKnown.constEnd()) return *known;
+        mStatement.reset();
+        bindText(mStatement, 1, mLanguage);
+        bindText(mStatement, 2, package);
+        bindText(mStatement, 3, code);
+        QList<LabelVariant> found;
+        while (mStatement.step())
+            found.append({static_cast<int>(mStatement.integer(0)), static_cast<int>(mStatement.integer(1)),
+                          mStatement.text(2)});
+        return *mKnown.insert(std::move(key), std::move(found));
+    }
+
+  private:
+    Statement mStatement;
+    QString mLanguage;
+    QHash<std::pair<QString, QString>, QList<LabelVariant>> mKnown;
+};
 
 // The package and code of each request record of a label set.
 QList<QStringList> labelKeys(const RecordSet& set, const QStringList& records) {
@@ -145,31 +173,52 @@ QList<QStringList> labelKeys(const RecordSet& set, const QStringList& records) {
     return keys;
 }
 
+// A size of a label as the reply gives it: three digits.
+QString sizeText(int size) {
+    return QString::number(size).rightJustified(3, QLatin1Char('0'));
+}
+
 // get.label.set(language, mode, set): each request record (package, code, wanted length and height)
 // is answered with the label's actual size and description; an unknown label keeps the wanted size
 // and gets an empty description.
 void getLabelSet(CallContext& call) {
     Store& store = call.server().store;
     const RecordSet set(store, QStringLiteral("labelset"), lengthFactor(call));
-    QStringList records;
-    if (!splitRequest(call, call.text(3), set.recordLength(), records)) return;
-    const QList<QStringList> keys = labelKeys(set, records);
-    const QList<QList<LabelVariant>> variants = labelVariantsOfSet(store, keyText(call, 1), keys);
+    const QString& request = call.text(3);
+    const int length = set.recordLength();
+    if (!isWholeRecords(call, request, length)) return;
+    const qsizetype packageColumn = set.columnIndex(QStringLiteral("cpac"));
+    const qsizetype codeColumn = set.columnIndex(QStringLiteral("clab"));
+    const qsizetype lengthColumn = set.columnIndex(QStringLiteral("leng"));
+    const qsizetype heightColumn = set.columnIndex(QStringLiteral("lhgt"));
+    const qsizetype descriptionColumn = set.columnIndex(QStringLiteral("desc"));
+    LabelLookup labels(store, call.text(1));
     QString reply;
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        const QString& record = records.at(i);
-        QHash<QString, QString> values{{"cpac", keys.at(i).at(0)},
-                                       {"clab", keys.at(i).at(1)},
-                                       {"leng", set.requestValue(record, "leng")},
-                                       {"lhgt", set.requestValue(record, "lhgt")},
-                                       {"desc", QString()}};
-        const auto variant = pickLabelVariant(variants.at(i), values["leng"].toInt(), values["lhgt"].toInt());
+    reply.reserve(request.size());
+    for (qsizetype at = 0; at < request.size(); at += length) {
+        const QStringView record = QStringView(request).mid(at, length);
+        const QStringView package = set.requestValue(record, packageColumn);
+        const QStringView code = set.requestValue(record, codeColumn);
+        QStringView lengthText = set.requestValue(record, lengthColumn);
+        QStringView heightText = set.requestValue(record, heightColumn);
+        const auto variant =
+            pickLabelVariant(labels.variants(package, code), lengthText.toInt(), heightText.toInt());
+        QString actualLength;
+        QString actualHeight;
         if (variant) {
-            values["leng"] = QString::number(variant->length).rightJustified(3, QLatin1Char('0'));
-            values["lhgt"] = QString::number(variant->height).rightJustified(3, QLatin1Char('0'));
-            values["desc"] = variant->description;
+            actualLength = sizeText(variant->length);
+            actualHeight = sizeText(variant->height);
+            lengthText = actualLength;
+            heightText = actualHeight;
         }
-        reply += set.render(values);
+        set.renderInto(reply, [&](qsizetype column) -> QStringView {
+            if (column == packageColumn) return package;
+            if (column == codeColumn) return code;
+            if (column == lengthColumn) return lengthText;
+            if (column == heightColumn) return heightText;
+            if (column == descriptionColumn && variant) return variant->description;
+            return {};
+        });
     }
     call.setText(3, reply);
     call.setReturnValue(0);
@@ -198,11 +247,12 @@ void getGroupLabelsSet(CallContext& call) {
     QStringList records;
     if (!splitRequest(call, call.text(3), set.recordLength(), records)) return;
     const QList<QStringList> keys = labelKeys(set, records);
-    const QList<QList<LabelVariant>> variants = labelVariantsOfSet(store, keyText(call, 1), keys);
+    LabelLookup labels(store, call.text(1));
     QString reply;
     for (qsizetype i = 0; i < records.size(); ++i) {
         QHash<QString, QString> values{{"cpac", keys.at(i).at(0)}, {"clab", keys.at(i).at(1)}};
-        if (const auto label = groupLabelOf(variants.at(i), call.integer(2))) {
+        if (const auto label =
+                groupLabelOf(labels.variants(keys.at(i).at(0), keys.at(i).at(1)), call.integer(2))) {
             values["tdsc"] = label->tab;
             values["fdsc"] = label->frame;
         }
@@ -244,7 +294,12 @@ void getTablefieldSet(CallContext& call) {
         bindText(statement, 3, name.mid(5, 3));
         bindText(statement, 4, rtrimmed(name.mid(kTableLength)));
         const bool found = statement.step();
-        for (int i = 0; i < 6; ++i) values[size_t(i)] = found ? statement.text(i) : QString();
+        for (int i = 0; i < 6; ++i) {
+            if (found)
+                readText(statement, i, values[size_t(i)]);
+            else
+                values[size_t(i)].resize(0);
+        }
         set.renderInto(reply, [&](qsizetype column) {
             const int from = source[size_t(column)];
             return from == kAskedField ? name
@@ -598,15 +653,7 @@ QString RecordSet::render(const QHash<QString, QString>& values) const {
 
 QList<LabelVariant> labelVariants(Store& store, const QString& language, const QString& package,
                                   const QString& code) {
-    Statement statement(store,
-                        "SELECT leng, lhgt, \"desc\" FROM qxlmd140 WHERE clan = ? AND cpac = ? AND clab = ? "
-                        "ORDER BY leng, lhgt");
-    statement.bindAll({rtrim(language), rtrim(package), rtrim(code)});
-    QList<LabelVariant> variants;
-    while (statement.step())
-        variants.append({static_cast<int>(statement.integer(0)), static_cast<int>(statement.integer(1)),
-                         statement.text(2)});
-    return variants;
+    return LabelLookup(store, language).variants(rtrimmed(package), rtrimmed(code));
 }
 
 std::optional<LabelVariant> pickLabelVariant(const QList<LabelVariant>& variants, int length, int height) {

@@ -38,6 +38,12 @@ struct FetchError {
     qint32 answer;
 };
 
+// The function of the connections that queries read through which renders a row's values into the part of
+// its record they make, and the most values one call of it takes (SQLite's functions take at most 127
+// arguments).
+constexpr char kRecordFunction[] = "calvoro_record";
+constexpr qsizetype kColumnsPerPart = 100;
+
 // --- Object sets ------------------------------------------------------------------------------
 
 bool isServerTable(Store& store, const QString& name) {
@@ -91,14 +97,23 @@ class QueryBuilder {
             mColumns.append(renderedColumn(field));
             selected << name(field);
         }
-        mRowsSql = QStringLiteral("SELECT ") + selected.join(QLatin1Char(',')) + QStringLiteral(" FROM ") +
-                   quote(mQuery.tables.first()) + join() + condition();
-        mSql = mRowsSql + ordering();
+        const QString from = QStringLiteral(" FROM ") + quote(mQuery.tables.first()) + join() + condition();
+        // The rows are rendered into their records as they go into the sort, which reads every one of
+        // them before the first comes out: a value too wide for its column is found there.
+        mRendererPosition = int(mValues.size()) + 1;
+        QStringList parts;
+        for (qsizetype first = 0; first < selected.size(); first += kColumnsPerPart)
+            parts << QStringLiteral("%1(?%2,%3,%4)")
+                         .arg(QLatin1String(kRecordFunction))
+                         .arg(mRendererPosition)
+                         .arg(first)
+                         .arg(selected.mid(first, kColumnsPerPart).join(QLatin1Char(',')));
+        mSql = QStringLiteral("SELECT ") + parts.join(QLatin1Char(',')) + from + ordering();
     }
 
     const QString& sql() const { return mSql; }
-    // The same rows in no particular order, for a pass that looks at each of them once.
-    const QString& rowsSql() const { return mRowsSql; }
+    // Where the statement takes the RecordRenderer of its select list.
+    int rendererPosition() const { return mRendererPosition; }
     const QVariantList& values() const { return mValues; }
     const QList<RenderedColumn>& columns() const { return mColumns; }
 
@@ -196,18 +211,20 @@ class QueryBuilder {
 
     QString ordering() {
         QStringList terms;
+        // Every term behind a unary plus, which no index can give the order of: the rows are always
+        // sorted, never streamed, in the same order.
         for (const ColumnRef& column : mQuery.order) {
             requireColumn(column);
-            terms << name(column);
+            terms << QLatin1Char('+') + name(column);
         }
-        terms << quote(mQuery.tables.first()) + QStringLiteral(".rowid");
+        terms << QLatin1Char('+') + quote(mQuery.tables.first()) + QStringLiteral(".rowid");
         return QStringLiteral(" ORDER BY ") + terms.join(QLatin1Char(','));
     }
 
     Store& mStore;
     const QueryText& mQuery;
     QString mSql;
-    QString mRowsSql;
+    int mRendererPosition = 0;
     QVariantList mValues;
     QList<RenderedColumn> mColumns;
 };
@@ -230,31 +247,31 @@ bool isAscii(const char* bytes, qsizetype size) {
     return any < 0x80;
 }
 
-// The value of a column of the statement's current row. A text of ASCII characters, the common case,
-// goes as the bytes SQLite holds, converted nowhere; any other text as SQLite's UTF-16 of it, which is
-// what the server has always handed out.
-CellView cellOf(sqlite3_stmt* statement, int column) {
+// A value of a row as the record function gets it. A text of ASCII characters, the common case, goes as
+// the bytes SQLite holds, converted nowhere; any other text as SQLite's UTF-16 of it, which is what the
+// server has always handed out.
+CellView cellOf(sqlite3_value* value) {
     CellView cell;
-    switch (sqlite3_column_type(statement, column)) {
+    switch (sqlite3_value_type(value)) {
         case SQLITE_NULL:
             return cell;
         case SQLITE_INTEGER:
             cell.kind = CellView::Kind::Number;
-            cell.number = sqlite3_column_int64(statement, column);
+            cell.number = sqlite3_value_int64(value);
             return cell;
         default:
             break;
     }
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    const int size = sqlite3_column_bytes(statement, column);
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    const int size = sqlite3_value_bytes(value);
     if (bytes && isAscii(bytes, size)) {
         cell.kind = CellView::Kind::Latin1;
         cell.latin1 = QLatin1String(bytes, size);
         return cell;
     }
-    const auto* units = static_cast<const char16_t*>(sqlite3_column_text16(statement, column));
+    const auto* units = static_cast<const char16_t*>(sqlite3_value_text16(value));
     cell.kind = CellView::Kind::Utf16;
-    cell.utf16 = QStringView(units, sqlite3_column_bytes16(statement, column) / 2);
+    cell.utf16 = QStringView(units, sqlite3_value_bytes16(value) / 2);
     return cell;
 }
 
@@ -277,22 +294,6 @@ QLatin1String decimal(qint64 value, std::array<char, 24>& buffer) {
 // The most a value of the column may take in the returned call.
 qsizetype limitOf(const RenderedColumn& column, int lengthFactor) {
     return qsizetype(column.width) * (column.multibyte ? lengthFactor : 1);
-}
-
-bool fits(const CellView& cell, qsizetype limit) {
-    std::array<char, 24> digits;
-    switch (cell.kind) {
-        case CellView::Kind::Null:
-            return true;
-        case CellView::Kind::Number:
-            return decimal(cell.number, digits).size() <= limit;
-        case CellView::Kind::Latin1:
-            // Even a text of nothing but quotes takes at most twice its length.
-            return cell.latin1.size() * 2 <= limit || returnedLength(cell.latin1) <= limit;
-        case CellView::Kind::Utf16:
-            break;
-    }
-    return returnedLength(cell.utf16) <= limit;
 }
 
 // A string column takes exactly its width in the returned call (so the editor's fixed positions hold);
@@ -325,72 +326,90 @@ void renderCell(QString& record, const CellView& cell, const RenderedColumn& col
     renderColumn(record, cell.utf16, column, lengthFactor);
 }
 
+// --- Records rendered in the statement -----------------------------------------------------
+
+// What a statement's record function renders with, and whether a value was too wide for its column.
+struct RecordRenderer {
+    QList<RenderedColumn> columns;
+    int lengthFactor = 1;
+    bool tooWide = false;
+    QString record;  // the room of the part being rendered, kept from row to row
+    QByteArray part;
+};
+constexpr char kRendererPointer[] = "calvoro-record-renderer";
+
+// A part of a record as a statement's row carries it: a tag, then its characters, one byte each where
+// they are all Latin-1, else two.
+constexpr char kLatin1Part = 'L';
+constexpr char kUtf16Part = 'U';
+
+// calvoro_record(renderer, first, value...): the values rendered into the part of the record that the
+// columns from first on make. A value too wide for its column marks the renderer and answers NULL.
+void recordFunction(sqlite3_context* context, int count, sqlite3_value** arguments) {
+    auto* renderer = count >= 2
+                         ? static_cast<RecordRenderer*>(sqlite3_value_pointer(arguments[0], kRendererPointer))
+                         : nullptr;
+    const qint64 first = count >= 2 ? sqlite3_value_int64(arguments[1]) : -1;
+    if (!renderer || first < 0 || first + count - 2 > qint64(renderer->columns.size()))
+        return sqlite3_result_error(context, "a record without its columns", -1);
+    QString& record = renderer->record;
+    record.resize(0);
+    try {
+        for (int i = 2; i < count; ++i)
+            renderCell(record, cellOf(arguments[i]), renderer->columns[first + i - 2],
+                       renderer->lengthFactor);
+    } catch (const FetchError&) {
+        renderer->tooWide = true;
+        return sqlite3_result_null(context);
+    }
+    QByteArray& part = renderer->part;
+    const bool latin1 =
+        std::all_of(record.cbegin(), record.cend(), [](QChar c) { return c.unicode() < 0x100; });
+    part.resize(1 + record.size() * (latin1 ? 1 : 2));
+    part[0] = latin1 ? kLatin1Part : kUtf16Part;
+    if (latin1)
+        std::transform(record.cbegin(), record.cend(), part.begin() + 1,
+                       [](QChar c) { return char(c.unicode()); });
+    else
+        std::memcpy(part.data() + 1, record.constData(), size_t(record.size()) * 2);
+    sqlite3_result_blob(context, part.constData(), int(part.size()), SQLITE_TRANSIENT);
+}
+
+// Appends a part of a record as the statement's row carried it; false for none (a value too wide).
+bool appendPart(QString& block, const char* bytes, qsizetype size) {
+    if (!bytes || size < 1) return false;
+    if (bytes[0] == kLatin1Part) {
+        block += QLatin1String(bytes + 1, size - 1);
+        return true;
+    }
+    const qsizetype at = block.size();
+    block.resize(at + (size - 1) / 2);
+    std::memcpy(block.data() + at, bytes + 1, size_t(block.size() - at) * 2);
+    return true;
+}
+
 // --- Kept rows ------------------------------------------------------------------------------
 
-// The rest of a query's rows, kept when its statement cannot stay open: one byte of kind per value,
-// then a number's 8 bytes, or a text's length (4 bytes) and its characters, a byte each for ASCII and
-// two (at an even place) for UTF-16. About what the values take in the database.
+// The rest of a query's rows, kept when its statement cannot stay open: the parts of each record as the
+// statement's rows carried them, each after its length.
 class KeptRows {
   public:
-    void append(const CellView& cell) {
-        mData.append(char(cell.kind));
-        switch (cell.kind) {
-            case CellView::Kind::Null:
-                return;
-            case CellView::Kind::Number:
-                return put(cell.number);
-            case CellView::Kind::Latin1:
-                put(qint32(cell.latin1.size()));
-                mData.append(cell.latin1.data(), cell.latin1.size());
-                return;
-            case CellView::Kind::Utf16:
-                put(qint32(cell.utf16.size()));
-                if (mData.size() % 2) mData.append('\0');
-                mData.append(reinterpret_cast<const char*>(cell.utf16.utf16()), cell.utf16.size() * 2);
-                return;
-        }
+    void append(const char* bytes, int size) {
+        mData.append(reinterpret_cast<const char*>(&size), sizeof size);
+        mData.append(bytes, size);
     }
     bool atEnd() const { return mPos >= mData.size(); }
-    // The next value; it stays valid while no value is appended.
-    CellView next() {
-        CellView cell;
-        cell.kind = CellView::Kind(mData.at(mPos++));
-        switch (cell.kind) {
-            case CellView::Kind::Null:
-                break;
-            case CellView::Kind::Number:
-                cell.number = take<qint64>();
-                break;
-            case CellView::Kind::Latin1: {
-                const qint32 size = take<qint32>();
-                cell.latin1 = QLatin1String(mData.constData() + mPos, size);
-                mPos += size;
-                break;
-            }
-            case CellView::Kind::Utf16: {
-                const qint32 size = take<qint32>();
-                mPos += mPos % 2;
-                cell.utf16 = QStringView(reinterpret_cast<const char16_t*>(mData.constData() + mPos), size);
-                mPos += qsizetype(size) * 2;
-                break;
-            }
-        }
-        return cell;
+    // The next part; it stays valid while no part is appended.
+    std::pair<const char*, int> next() {
+        int size = 0;
+        std::memcpy(&size, mData.constData() + mPos, sizeof size);
+        mPos += sizeof size;
+        const char* bytes = mData.constData() + mPos;
+        mPos += size;
+        return {bytes, size};
     }
 
   private:
-    template <typename T>
-    void put(T value) {
-        mData.append(reinterpret_cast<const char*>(&value), sizeof value);
-    }
-    template <typename T>
-    T take() {
-        T value;
-        std::memcpy(&value, mData.constData() + mPos, sizeof value);
-        mPos += sizeof value;
-        return value;
-    }
-
     QByteArray mData;
     qsizetype mPos = 0;
 };
@@ -410,12 +429,14 @@ bool inWalMode(Store& store) {
 // --- The cursor -----------------------------------------------------------------------------
 
 // A started query. Its statement stays open between fetches, on the cursors' own connection, and each
-// fetch steps it for the records it hands over: the first block waits only for the look at every
-// value's width, and no row waits in memory. The open statement reads the state of the database at its start
-// to its last row while this server and other editors write (the file is in WAL mode). Where it cannot stay
-// open, the rest of its rows is read at once and kept compactly: inside this server's write transaction,
-// whose writes it must see; with a rollback journal, where an open read would hold every store back; and when
-// another query starts, which would otherwise share the older state this one reads.
+// fetch steps it for the records it hands over: the first block waits only for the sort, which renders
+// every row into its record on the way (and so finds a value too wide), and no row waits in memory beyond
+// SQLite's sort. The open statement reads
+// the state of the database at its start to its last row while this server and other editors write (the file
+// is in WAL mode). Where it cannot stay open, the rest of its rows is read at once and kept compactly: inside
+// this server's write transaction, whose writes it must see; with a rollback journal, where an open read
+// would hold every store back; and when another query starts, which would otherwise share the older state
+// this one reads.
 class QueryCursor {
   public:
     // Throws FetchError for a query the dictionary does not allow or a value too wide for its column
@@ -426,18 +447,26 @@ class QueryCursor {
     QueryCursor(Store& store, Store& source, const QueryText& query) {
         QueryBuilder builder(store, query);
         builder.build();
-        mColumns = builder.columns();
-        mLengthFactor = readServerSettings(store).lengthFactor;
-        for (const RenderedColumn& column : mColumns) {
-            mLimits.push_back(limitOf(column, mLengthFactor));
-            mWidth += mLimits.back() + 1;
-        }
+        mRenderer.columns = builder.columns();
+        mRenderer.lengthFactor = readServerSettings(store).lengthFactor;
+        for (const RenderedColumn& column : mRenderer.columns)
+            mWidth += limitOf(column, mRenderer.lengthFactor) + 1;
         mStatement = std::make_unique<Statement>(source, builder.sql());
         mStatement->bindAll(builder.values());
+        sqlite3_stmt* handle = mStatement->handle();
+        mParts = sqlite3_column_count(handle);
+        if (sqlite3_bind_pointer(handle, builder.rendererPosition(), &mRenderer, kRendererPointer, nullptr) !=
+            SQLITE_OK)
+            throw StoreError(QStringLiteral("bind: %1").arg(source.lastError()));
+        sqlite3_stmt_status(handle, SQLITE_STMTSTATUS_SORT, 1);
         advance();
         if (!mStatement) return;
-        checkWidths(source, builder);
-        if (&source == &store || !inWalMode(source)) release();
+        // Sorted, every row was rendered before the first came out; streamed, only the rows stepped so
+        // far, and the rest are read at once.
+        if (sqlite3_stmt_status(handle, SQLITE_STMTSTATUS_SORT, 0) == 0 || &source == &store ||
+            !inWalMode(source))
+            release();
+        if (mRenderer.tooWide) throw FetchError{kFetchValueTooWide};
     }
 
     // Up to rows records from where the last fetch ended, one after the other, and their number. When
@@ -464,7 +493,10 @@ class QueryCursor {
         if (!mStatement) return;
         try {
             while (mStatement) {
-                for (int c = 0; c < mColumns.size(); ++c) mKept.append(cellOf(mStatement->handle(), c));
+                sqlite3_stmt* handle = mStatement->handle();
+                for (int c = 0; c < mParts; ++c)
+                    mKept.append(static_cast<const char*>(sqlite3_column_blob(handle, c)),
+                                 sqlite3_column_bytes(handle, c));
                 advance();
             }
         } catch (const StoreError& e) {
@@ -480,17 +512,6 @@ class QueryCursor {
     }
     void finish() { mStatement.reset(); }
 
-    // The whole query read once more beside the open statement, which keeps the state of the database
-    // they both read: a value too wide fails the query before any block goes out.
-    void checkWidths(Store& source, const QueryBuilder& builder) {
-        Statement check(source, builder.rowsSql());
-        check.bindAll(builder.values());
-        while (check.step())
-            for (int c = 0; c < mColumns.size(); ++c)
-                if (!fits(cellOf(check.handle(), c), mLimits[size_t(c)]))
-                    throw FetchError{kFetchValueTooWide};
-    }
-
     // Appends the next record: one handed back, else the statement's row, else a kept one.
     bool nextRecord(QString& block) {
         if (!mHandedBack.empty()) {
@@ -499,19 +520,24 @@ class QueryCursor {
             return true;
         }
         if (mStatement) {
-            for (int c = 0; c < mColumns.size(); ++c)
-                renderCell(block, cellOf(mStatement->handle(), c), mColumns[c], mLengthFactor);
+            sqlite3_stmt* handle = mStatement->handle();
+            for (int c = 0; c < mParts; ++c)
+                if (!appendPart(block, static_cast<const char*>(sqlite3_column_blob(handle, c)),
+                                sqlite3_column_bytes(handle, c)))
+                    throw FetchError{kFetchValueTooWide};
             advance();
             return true;
         }
         if (mKept.atEnd()) return false;
-        for (int c = 0; c < mColumns.size(); ++c) renderCell(block, mKept.next(), mColumns[c], mLengthFactor);
+        for (int c = 0; c < mParts; ++c) {
+            const auto [bytes, size] = mKept.next();
+            if (!appendPart(block, bytes, size)) throw FetchError{kFetchValueTooWide};
+        }
         return true;
     }
 
-    QList<RenderedColumn> mColumns;
-    std::vector<qsizetype> mLimits;
-    int mLengthFactor = 1;
+    RecordRenderer mRenderer;               // the statement renders with it while it runs
+    int mParts = 0;                         // of a record, one a column of the statement
     qsizetype mWidth = 0;                   // of one record, at most
     std::unique_ptr<Statement> mStatement;  // on its next row; none once it has ended
     KeptRows mKept;
@@ -545,6 +571,12 @@ DefinedQuery& queryOf(CallContext& call) {
     return *found;
 }
 
+void addRecordFunction(Store& store) {
+    if (sqlite3_create_function_v2(store.handle(), kRecordFunction, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                   nullptr, recordFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw StoreError(QStringLiteral("cannot add the record function: %1").arg(store.lastError()));
+}
+
 // A query starts on a state of the database of its own: the cursors still open keep the rest of
 // their rows and let go of the older state they read.
 void start(ServerState& server, DefinedQuery& query) {
@@ -554,7 +586,15 @@ void start(ServerState& server, DefinedQuery& query) {
     for (DefinedQuery& open : state.queries)
         if (open.cursor) open.cursor->release();
     Store& store = server.store;
-    if (!store.inWriteTransaction() && !state.reader) state.reader = std::make_unique<Store>(store.path());
+    if (store.inWriteTransaction() && !state.storeRendersRecords) {
+        addRecordFunction(store);
+        state.storeRendersRecords = true;
+    }
+    if (!store.inWriteTransaction() && !state.reader) {
+        auto reader = std::make_unique<Store>(store.path());
+        addRecordFunction(*reader);
+        state.reader = std::move(reader);
+    }
     Store& source = store.inWriteTransaction() ? store : *state.reader;
     query.cursor = std::make_shared<QueryCursor>(store, source, *query.parse.query);
 }

@@ -76,6 +76,7 @@ struct DefinedQuery {
 // see an older state of the database.
 struct QueryState {
     std::unique_ptr<Store> reader;      // opened with the first cursor; it outlives them all
+    bool storeRendersRecords = false;   // the server's own connection has the record function
     QHash<qint32, QString> objectSets;  // number -> table
     QHash<qint32, DefinedQuery> queries;
     qint32 nextQueryId = 1;

@@ -93,6 +93,27 @@ TEST_F(LookupsTest, LabelSetAnswersTheBestSizeOfEachLabel) {
     EXPECT_TRUE(messages.isEmpty());
 }
 
+// A table-field set request record: the table and the field, room for the answer.
+QString tablefieldRequest(const QString& field) {
+    return pad("tcdem001" + field, 16) + QString(51, ' ');
+}
+
+// Texts beyond ASCII, in the request and in the row, come back as stored, beside plain ones and an
+// unknown field.
+TEST_F(LookupsTest, TablefieldSetAnswersEachFieldAsStored) {
+    db.exec(R"(INSERT INTO qxlmd422 (cpac, cmod, flno, vers, rele, cust, fdnm, fdno, pacd, cdom, mand, dept,
+               iniv, rfpa) VALUES
+               ('tc', 'dem', '001', '7.0', 'b', 'dev', 'grüße', 901, 'tc', 'dömäne', 1, 3, 'Grüße "x" 𝄞', 'tc'),
+               ('tc', 'dem', '001', '7.0', 'b', 'dev', 'plain', 902, 'tc', 'tcdom', 2, 0, 'init', ''))");
+    QString buffer = tablefieldRequest("grüße") + tablefieldRequest("plain") + tablefieldRequest("nosuch");
+    EXPECT_TRUE(gEXT_GetTablefieldSet("tc", "dem", "001", buffer));
+    EXPECT_EQ(buffer, pad("tcdem001grüße", 16) + "tc" + pad("dömäne", 12) + "1" + "tc" + "3  " +
+                          "Grüße \"\"x\"\" 𝄞" + kEnd + pad("tcdem001plain", 16) + "tc" + pad("tcdom", 12) +
+                          "2" + "  " + "1  " + "init" + kEnd + pad("tcdem001nosuch", 16) + QString(20, ' ') +
+                          kEnd);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
 TEST_F(LookupsTest, LabelSetAtFactorTwoAndARequestThatIsNoWholeRecord) {
     db.setSetting("length_factor", "2");
     connect();

@@ -213,6 +213,26 @@ TEST_F(QueryTest, AnOpenQueryKeepsItsRowsWhileOtherEditorsAndItsOwnServerWrite) 
     }
 }
 
+// A record of more columns than one SQLite function takes is rendered in parts that make it whole; a
+// value too wide for its column still fails the query at its start.
+TEST_F(QueryTest, ARecordOfManyColumnsComesWhole) {
+    addGroups(db);
+    const qint32 set = openSet("qxlmd315");
+    const QStringList pair(65, "qxlmd315.grpi, qxlmd315.labl");
+    const auto defineWide = [&] {
+        return define(set, pair.join(", "), "qxlmd315", "qxlmd315._index1 = {" + kOwnKey + "}",
+                      "qxlmd315.grpi");
+    };
+    const qint32 id = defineWide();
+    EXPECT_EQ(fetch(set, id, 1, 2, 65 * 21),
+              std::make_pair(2, groupRecords(1, 1).repeated(65) + groupRecords(2, 2).repeated(65)));
+    EXPECT_EQ(fetch(set, id, 2, 9, 65 * 21),
+              std::make_pair(4, groupRecords(3, 3).repeated(65) + groupRecords(4, 4).repeated(65) +
+                                    groupRecords(5, 5).repeated(65) + groupRecords(6, 6).repeated(65)));
+    db.exec("UPDATE qxlmd315 SET labl = '" + QString(18, 'w') + "' WHERE cfrm = '9999m0001' AND grpi = 6");
+    EXPECT_EQ(fetch(set, defineWide(), 1, 2, 65 * 21).first, -305);
+}
+
 // A query's open statement holds the state it reads, and with it the write-ahead log, until the query
 // or its set is closed or it starts afresh.
 TEST_F(QueryTest, AnOpenQueryHoldsItsStateUntilItOrItsSetClosesOrItStartsAfresh) {
