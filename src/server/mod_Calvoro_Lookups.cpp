@@ -68,7 +68,7 @@ int32_t width(const QString& layout, const char* column) {
     return gCALV_lDictFieldLength(layout, QLatin1String(column));
 }
 
-int16_t integerOf(const QString& text) {
+int16_t integerOf(QStringView text) {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     if (!ok || value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max())
@@ -191,13 +191,14 @@ std::optional<QString> fieldLabelRequest(int32_t index, bool singleOcc) {
     return labelRequest(f.sLabelCode, wantedLengthMO(f), f.iLabelHeightMO);
 }
 
-void mCALV_ParseFieldLabels(const QString& reply, const QList<int32_t>& entries, bool singleOcc) {
+void mCALV_ParseFieldLabels(const QString& reply, const QList<int32_t>& entries, bool singleOcc,
+                            TextPool& texts) {
     SetRecord r(kLabelSet);
     const int desc = r.column("desc");
     walkRecords(reply, entries, recordLength(kLabelSet), [&](int32_t index, const QString& record) {
         FieldDefinition& f = gaFields[size_t(index)];
         const int32_t next = r.decode(record);
-        (singleOcc ? f.sLabelDescSO : f.sLabelDescMO) = r.text(desc);
+        (singleOcc ? f.sLabelDescSO : f.sLabelDescMO) = r.text(desc, texts);
         return next;
     });
 }
@@ -250,8 +251,10 @@ void gCALV_FillFieldLabels(int16_t mode, bool bSingleOcc) {
     lookup.needs = [bSingleOcc](int32_t index) { return fieldNeedsLabel(index, bSingleOcc); };
     lookup.request = [bSingleOcc](int32_t index) { return fieldLabelRequest(index, bSingleOcc); };
     lookup.send = [mode](QString& batch) { return gEXT_GetLabelSet(mode, batch); };
-    lookup.walk = [bSingleOcc](const QString& reply, const QList<int32_t>& entries, int32_t) {
-        mCALV_ParseFieldLabels(reply, entries, bSingleOcc);
+    // Fields that show one label share its text.
+    TextPool texts;
+    lookup.walk = [bSingleOcc, &texts](const QString& reply, const QList<int32_t>& entries, int32_t) {
+        mCALV_ParseFieldLabels(reply, entries, bSingleOcc, texts);
     };
     runBatches(lookup);
 }

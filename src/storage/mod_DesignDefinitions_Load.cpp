@@ -7,7 +7,6 @@
 #include <map>
 #include <optional>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
+#include "core/mod_Global_TextPool.h"
 #include "core/mod_Pointers.h"
 #include "core/mod_ZarnInterface_Quoting.h"
 #include "platform/Dialogs.h"
@@ -162,20 +162,9 @@ bool fetchRows(const QString& table, int32_t length, const QString& fields, cons
     return false;
 }
 
-// Texts read by the load that are equal share one copy: a form repeats its formats, domains, expressions
-// and label codes from field to field, and a copy of each for every field would be an allocation kept
-// for the whole session. The pool lives as long as the outermost load that uses it.
+// Texts read by the load that are equal share one copy. The pool lives as long as the outermost load
+// that uses it.
 class SharedTexts {
-    // Looked up by the characters of a column, so that a text already held is found without a copy.
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(QStringView text) const noexcept { return qHash(text); }
-    };
-    struct Equal {
-        using is_transparent = void;
-        bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
-    };
-
   public:
     class Scope {
       public:
@@ -190,19 +179,13 @@ class SharedTexts {
         SharedTexts& m_pool;
     };
     void share(QString& text) {
-        if (text.isEmpty() || m_users == 0) return;
-        text = *m_texts.insert(text).first;
+        if (m_users > 0) m_texts.share(text);
     }
-    // The characters as a text: the copy held when there is one, else a new one that is held from now on.
-    QString shared(QStringView text) {
-        if (m_users == 0) return text.toString();
-        const auto found = m_texts.find(text);
-        if (found != m_texts.end()) return *found;
-        return *m_texts.insert(text.toString()).first;
-    }
+    // The characters as a text: the copy held when there is one.
+    QString shared(QStringView text) { return m_users > 0 ? m_texts.share(text) : text.toString(); }
 
   private:
-    std::unordered_set<QString, Hash, Equal> m_texts;
+    TextPool m_texts;
     int m_users = 0;
 };
 
