@@ -130,8 +130,10 @@ FetchResult gHULM_FetchAll(int32_t recordLength, const QString& fields, const QS
     const int32_t rows = gHULM_RecordsPerBlock(recordLength);
     int32_t mode = kFetchFirst;
     FetchEnd end = FetchEnd::Complete;
+    // Every block is asked for with the same blank buffer: made once, shared by each call.
+    const QString blank = blankBuffer(rows, recordLength);
     for (;;) {
-        QString buffer = blankBuffer(rows, recordLength);
+        QString buffer = blank;
         const std::optional<int32_t> fetched =
             fetchBlock(glQueryObjectSet, queryId, mode, rows, 0, buffer, tables);
         if (!fetched || *fetched < 0) {
