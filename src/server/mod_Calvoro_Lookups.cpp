@@ -100,6 +100,7 @@ class LabelRequests {
     std::optional<QString> operator()(const QString& labelCode, int wantedLength, int wantedHeight) const {
         if (wantedLength < 0 || wantedLength > kMaxWanted || wantedHeight < 0 || wantedHeight > kMaxWanted)
             return std::nullopt;
+        prepare();
         if (labelCode.size() > codeWidth_) return std::nullopt;
         QString request;
         request.reserve(package_.size() + codeWidth_ + 6 + descWidth_ + 1);
@@ -119,9 +120,19 @@ class LabelRequests {
         text += QChar(u'0' + n % 10);
     }
 
-    int32_t codeWidth_ = width(kLabelSet, "clab");
-    int32_t descWidth_ = width(kLabelSet, "desc");
-    QString package_ = fixedtext::fit(gsPackage, width(kLabelSet, "cpac"));
+    // At the first request: a look-up that asks for nothing needs no layout.
+    void prepare() const {
+        if (prepared_) return;
+        codeWidth_ = width(kLabelSet, "clab");
+        descWidth_ = width(kLabelSet, "desc");
+        package_ = fixedtext::fit(gsPackage, width(kLabelSet, "cpac"));
+        prepared_ = true;
+    }
+
+    mutable bool prepared_ = false;
+    mutable int32_t codeWidth_ = 0;
+    mutable int32_t descWidth_ = 0;
+    mutable QString package_;
 };
 
 bool hasCode(const QString& labelCode) {
