@@ -195,6 +195,12 @@ void DesignTree::clear() {
     notify([](DesignTreeObserver& o) { o.afterClear(); });
 }
 
+void DesignTree::reserve(int nodes) {
+    if (nodes <= 0) return;
+    slots_.reserve(size_t(nodes) + 1);  // slot 0 stands for no node
+    byKey_.reserve(nodes);
+}
+
 // --- moving ----------------------------------------------------------------------------------------
 
 TreeError DesignTree::moveTo(DesignNode node, DesignNode newParent, int row) {

@@ -96,6 +96,9 @@ class DesignTree {
     // Removes the node with its whole subtree; selection and drop highlight inside it are cleared.
     TreeError remove(DesignNode node);
     void clear();
+    // Makes room for this many nodes in all, so that a tree built at once (a form's whole design) is
+    // not moved node by node as it grows.
+    void reserve(int nodes);
 
     // --- moving a node with its subtree ---------------------------------------------------------
     // Moves to position `row` among newParent's children (counted without the node itself);

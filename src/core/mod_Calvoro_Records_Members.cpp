@@ -700,17 +700,39 @@ std::pair<qint64, qint64> rangeOf(ReadWidth width) {
 }
 
 // A number column's value: blank reads as 0; no number at all gives nothing.
-std::optional<qint64> numberIn(const QString& value, ReadWidth width) {
-    const QString trimmed = value.trimmed();
+std::optional<qint64> numberIn(QStringView value, ReadWidth width) {
+    const QStringView trimmed = value.trimmed();
     if (trimmed.isEmpty()) return 0;
-    bool ok = false;
-    const qint64 n = trimmed.toLongLong(&ok);
+    const std::optional<qint64> n = gCALV_DecimalNumber(trimmed);
     const auto [low, high] = rangeOf(width);
-    if (!ok || n < low || n > high) return std::nullopt;
+    if (!n || *n < low || *n > high) return std::nullopt;
     return n;
 }
 
 }  // namespace
+
+std::optional<qint64> gCALV_DecimalNumber(QStringView digits) {
+    qsizetype i = 0;
+    const bool negative = !digits.isEmpty() && digits[0] == u'-';
+    if (!digits.isEmpty() && (digits[0] == u'-' || digits[0] == u'+')) ++i;
+    if (i == digits.size()) return std::nullopt;
+    // Counted towards the negative end, whose magnitude is one larger.
+    qint64 n = 0;
+    for (; i < digits.size(); ++i) {
+        const char16_t c = digits[i].unicode();
+        if (c < u'0' || c > u'9') return std::nullopt;
+        const int digit = c - u'0';
+        if (n < (std::numeric_limits<qint64>::min() + digit) / 10) return std::nullopt;
+        n = n * 10 - digit;
+    }
+    if (negative) return n;
+    if (n == std::numeric_limits<qint64>::min()) return std::nullopt;
+    return -n;
+}
+
+bool gCALV_IsTextCodec(ColumnCodec codec) {
+    return codec == Text || codec == OwnDomain || codec == ParallelMenu || codec == DefaultText;
+}
 
 // ---- Rows -----------------------------------------------------------------------------------------------
 
@@ -808,7 +830,7 @@ void gCALV_SetNewRecordDefaults(Record& record) {
 namespace {
 
 bool isTextCodec(ColumnCodec codec) {
-    return codec == Text || codec == OwnDomain || codec == ParallelMenu || codec == DefaultText;
+    return gCALV_IsTextCodec(codec);
 }
 
 QString valueText(const ColumnValue& value) {
@@ -1096,6 +1118,15 @@ bool gCALV_ReadColumn(const RecordMember<Record>& member, const MemberColumn& co
 }
 
 template <class Record>
+bool gCALV_ReadNumberColumn(const RecordMember<Record>& member, const MemberColumn& column, Record& record,
+                            QStringView value) {
+    if (column.codec == YesNo)
+        return gCALV_SetMemberNumber(member, record, numberIn(value, Bits32) == 1 ? 1 : 0);
+    const std::optional<qint64> read = numberIn(value, column.width);
+    return read && takeNumber(member, column, record, *read);
+}
+
+template <class Record>
 bool gCALV_ReadColumnNumber(const RecordMember<Record>& member, const MemberColumn& column, Record& record,
                             qint64 value) {
     if (isTextCodec(column.codec)) return gCALV_ReadColumn(member, column, record, QString::number(value));
@@ -1152,6 +1183,8 @@ void gCALV_KeepStoredCopies(Record& record) {
     template ColumnValue gCALV_WriteColumn<Record>(const DesignColumn<Record>&, const Record&);             \
     template bool gCALV_ReadColumn<Record>(const RecordMember<Record>&, const MemberColumn&, Record&,       \
                                            const QString&);                                                 \
+    template bool gCALV_ReadNumberColumn<Record>(const RecordMember<Record>&, const MemberColumn&, Record&, \
+                                                 QStringView);                                              \
     template bool gCALV_ReadColumnNumber<Record>(const RecordMember<Record>&, const MemberColumn&, Record&, \
                                                  qint64);                                                   \
     template void gCALV_KeepStoredCopies<Record>(Record&);                                                  \

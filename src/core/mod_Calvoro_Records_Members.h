@@ -1,8 +1,10 @@
 #pragma once
 #include <QAnyStringView>
 #include <QString>
+#include <QStringView>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <variant>
 #include <vector>
@@ -246,6 +248,17 @@ ColumnValue gCALV_WriteColumn(const DesignColumn<Record>& column, const Record& 
 template <class Record>
 bool gCALV_ReadColumn(const RecordMember<Record>& member, const MemberColumn& column, Record& record,
                       const QString& value);
+// Whether a column's value reaches its member as a text (else as a number).
+bool gCALV_IsTextCodec(ColumnCodec codec);
+// As gCALV_ReadColumn for a column that is no text column, its value read in place from its characters
+// (doubled quotes and all: a number holds none).
+template <class Record>
+bool gCALV_ReadNumberColumn(const RecordMember<Record>& member, const MemberColumn& column, Record& record,
+                            QStringView value);
+// The whole number that the characters spell in decimal, with an optional sign, as QString::toLongLong
+// reads it after the white space at both ends is removed; nothing for any other character or a number
+// beyond 64 bits.
+std::optional<qint64> gCALV_DecimalNumber(QStringView digits);
 // As gCALV_ReadColumn with the value's decimal digits, without writing them out: what the load makes
 // of a number the record text wrote.
 template <class Record>

@@ -27,15 +27,23 @@ int16_t giNrOfTableFields = 0;
 
 namespace {
 
+void markFreeGroup(GroupDefinition& g) {
+    g.Grpi = -1;
+}
+
+void markFreeField(FieldDefinition& f) {
+    f.lFieldId = -1;
+}
+
 GroupDefinition freeGroupSlot() {
     GroupDefinition g;
-    g.Grpi = -1;
+    markFreeGroup(g);
     return g;
 }
 
 FieldDefinition freeFieldSlot() {
     FieldDefinition f;
-    f.lFieldId = -1;
+    markFreeField(f);
     return f;
 }
 
@@ -53,15 +61,15 @@ T* checkedAt(std::vector<T>& array, qint64 index) {
 
 // Slots are added a few at a time (a load adds 50 whenever a field id passes the end); the storage
 // under them doubles, so that a form of n fields moves its records O(log n) times, not n / 50 times,
-// and moves them rather than copying their texts.
+// and moves them rather than copying their texts. Each slot is made in its place and marked free.
 template <typename T>
-int appendUpTo(std::vector<T>& array, int count, int maxSize, const T& slot) {
+int appendUpTo(std::vector<T>& array, int count, int maxSize, void (*markFree)(T&)) {
     static_assert(std::is_nothrow_move_constructible_v<T>, "a growing array moves its records");
     const int room = maxSize - static_cast<int>(array.size());
     const int added = std::clamp(count, 0, std::max(room, 0));
     const size_t needed = array.size() + static_cast<size_t>(added);
     if (needed > array.capacity()) array.reserve(std::max(needed, array.capacity() * 2));
-    array.insert(array.end(), static_cast<size_t>(added), slot);
+    for (int i = 0; i < added; ++i) markFree(array.emplace_back());
     return added;
 }
 
@@ -103,11 +111,11 @@ void gGLOB_ResetCoreState() {
 }
 
 int gGLOB_AddFreeGroupSlots(int count) {
-    return appendUpTo(gaGroups, count, kMaxGroupSlots, freeGroupSlot());
+    return appendUpTo(gaGroups, count, kMaxGroupSlots, markFreeGroup);
 }
 
 int gGLOB_AddFreeFieldSlots(int count) {
-    return appendUpTo(gaFields, count, kMaxFieldSlots, freeFieldSlot());
+    return appendUpTo(gaFields, count, kMaxFieldSlots, markFreeField);
 }
 
 GroupDefinition* groupAt(qint64 index) {

@@ -160,8 +160,9 @@ DesignNode frm_Calvoro::insertFieldLike(int& f, bool picture) {
     if (!added.ok()) return {};
     field.sNodeKey = key;
     selectAndHighlight(added.node);
-    gGLOB_WriteLog((picture ? QStringLiteral("Picture '") : QStringLiteral("Field '")) + text.trimmed() +
-                   QStringLiteral("' Inserted into Tree"));
+    if (gbLogging)
+        gGLOB_WriteLog((picture ? QStringLiteral("Picture '") : QStringLiteral("Field '")) + text.trimmed() +
+                       QStringLiteral("' Inserted into Tree"));
     return added.node;
 }
 
@@ -192,6 +193,8 @@ void frm_Calvoro::fillTreeNodes() {
         for (GroupDefinition& group : gaGroups) group.sNodeKey.clear();
         for (FieldDefinition& field : gaFields) field.sNodeKey.clear();
     }
+    // Every group but the virtual ones and every field gets a node.
+    tree_.reserve(int(gaGroups.size()) + std::max<int>(giNrOfFields, 0));
     mFillGroups(0);
     const DesignNode root = nodeOfKey(QStringLiteral("g_0"));
     for (int g = 1; g < int(gaGroups.size()); ++g) {

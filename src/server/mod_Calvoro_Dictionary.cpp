@@ -49,7 +49,7 @@ bool gCALV_bIsTableFieldName(const QString& text) {
     return isTableNumber(text.mid(5, 3));
 }
 
-int32_t gCALV_lMBTextLength(const QString& buffer, int32_t start) {
+int32_t gCALV_lMBTextLength(QStringView buffer, int32_t start) {
     if (start < 1) return -1;
     const qsizetype found = start > buffer.size() ? -1 : buffer.indexOf(kTerminator, start - 1);
     return found < 0 ? -start : static_cast<int32_t>(found + 1) - start;

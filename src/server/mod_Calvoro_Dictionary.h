@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 
 // Lookups in the register of record layouts (mod_ZarnGlobal_Layouts.h). A table or column that is not
@@ -30,4 +31,4 @@ bool gCALV_bIsTableFieldName(const QString& text);
 int32_t gCALV_lDictFieldStartInBuf(const QString& table, const QString& column, const QString& buffer);
 // The number of characters from start (1-based) to the next terminator; negative (-start) when there
 // is none. A start before 1 finds none.
-int32_t gCALV_lMBTextLength(const QString& buffer, int32_t start);
+int32_t gCALV_lMBTextLength(QStringView buffer, int32_t start);

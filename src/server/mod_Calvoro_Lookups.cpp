@@ -68,7 +68,7 @@ int32_t width(const QString& layout, const char* column) {
     return gCALV_lDictFieldLength(layout, QLatin1String(column));
 }
 
-int16_t integerOf(const QString& text) {
+int16_t integerOf(QStringView text) {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     if (!ok || value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max())
@@ -93,16 +93,47 @@ std::optional<QString> labelKey(const QString& set, const QString& labelCode) {
     return fixedtext::fit(gsPackage, width(set, "cpac")) + fixedtext::fit(labelCode, codeWidth);
 }
 
-// A label request: the key, the wanted size as three digits each, blanks for the description.
-std::optional<QString> labelRequest(const QString& labelCode, int wantedLength, int wantedHeight) {
-    if (wantedLength < 0 || wantedLength > kMaxWanted || wantedHeight < 0 || wantedHeight > kMaxWanted)
-        return std::nullopt;
-    const std::optional<QString> key = labelKey(kLabelSet, labelCode);
-    if (!key) return std::nullopt;
-    return *key + QStringLiteral("%1").arg(wantedLength, 3, 10, QLatin1Char('0')) +
-           QStringLiteral("%1").arg(wantedHeight, 3, 10, QLatin1Char('0')) +
-           fixedtext::blanks(width(kLabelSet, "desc") + 1);
-}
+// Label requests: the key, the wanted size as three digits each, blanks for the description. The
+// widths and the package's column are looked up once for all the requests of a look-up.
+class LabelRequests {
+  public:
+    std::optional<QString> operator()(const QString& labelCode, int wantedLength, int wantedHeight) const {
+        if (wantedLength < 0 || wantedLength > kMaxWanted || wantedHeight < 0 || wantedHeight > kMaxWanted)
+            return std::nullopt;
+        prepare();
+        if (labelCode.size() > codeWidth_) return std::nullopt;
+        QString request;
+        request.reserve(package_.size() + codeWidth_ + 6 + descWidth_ + 1);
+        request += package_;
+        request += labelCode;
+        request.resize(package_.size() + codeWidth_, u' ');
+        appendThreeDigits(request, wantedLength);
+        appendThreeDigits(request, wantedHeight);
+        request.resize(request.size() + descWidth_ + 1, u' ');
+        return request;
+    }
+
+  private:
+    static void appendThreeDigits(QString& text, int n) {
+        text += QChar(u'0' + n / 100);
+        text += QChar(u'0' + n / 10 % 10);
+        text += QChar(u'0' + n % 10);
+    }
+
+    // At the first request: a look-up that asks for nothing needs no layout.
+    void prepare() const {
+        if (prepared_) return;
+        codeWidth_ = width(kLabelSet, "clab");
+        descWidth_ = width(kLabelSet, "desc");
+        package_ = fixedtext::fit(gsPackage, width(kLabelSet, "cpac"));
+        prepared_ = true;
+    }
+
+    mutable bool prepared_ = false;
+    mutable int32_t codeWidth_ = 0;
+    mutable int32_t descWidth_ = 0;
+    mutable QString package_;
+};
 
 bool hasCode(const QString& labelCode) {
     return !labelCode.trimmed().isEmpty();
@@ -185,19 +216,20 @@ bool fieldNeedsLabel(int32_t index, bool singleOcc) {
     return f.sLabelDescMO.isEmpty() && f.iLabelLengthMO > 0;
 }
 
-std::optional<QString> fieldLabelRequest(int32_t index, bool singleOcc) {
+std::optional<QString> fieldLabelRequest(const LabelRequests& labelRequest, int32_t index, bool singleOcc) {
     const FieldDefinition& f = gaFields[size_t(index)];
     if (singleOcc) return labelRequest(f.sLabelCode, f.iLabelLengthSO, f.iLabelHeightSO);
     return labelRequest(f.sLabelCode, wantedLengthMO(f), f.iLabelHeightMO);
 }
 
-void mCALV_ParseFieldLabels(const QString& reply, const QList<int32_t>& entries, bool singleOcc) {
+void mCALV_ParseFieldLabels(const QString& reply, const QList<int32_t>& entries, bool singleOcc,
+                            TextPool& texts) {
     SetRecord r(kLabelSet);
     const int desc = r.column("desc");
     walkRecords(reply, entries, recordLength(kLabelSet), [&](int32_t index, const QString& record) {
         FieldDefinition& f = gaFields[size_t(index)];
         const int32_t next = r.decode(record);
-        (singleOcc ? f.sLabelDescSO : f.sLabelDescMO) = r.text(desc);
+        (singleOcc ? f.sLabelDescSO : f.sLabelDescMO) = r.text(desc, texts);
         return next;
     });
 }
@@ -218,7 +250,7 @@ void gCALV_FillTableFieldLabels(int16_t mode) {
     lookup.set = kLabelSet;
     lookup.last = lastIndexOf(gaTableFields.size(), giNrOfTableFields);
     lookup.needs = tableFieldNeedsLabel;
-    lookup.request = [](int32_t index) {
+    lookup.request = [labelRequest = LabelRequests()](int32_t index) {
         return labelRequest(gaTableFields[size_t(index)].sLabelCode, 20, 1);
     };
     lookup.send = [mode](QString& batch) { return gEXT_GetLabelSet(mode, batch); };
@@ -248,10 +280,14 @@ void gCALV_FillFieldLabels(int16_t mode, bool bSingleOcc) {
     lookup.set = kLabelSet;
     lookup.last = lastIndexOf(gaFields.size(), giNrOfFields);
     lookup.needs = [bSingleOcc](int32_t index) { return fieldNeedsLabel(index, bSingleOcc); };
-    lookup.request = [bSingleOcc](int32_t index) { return fieldLabelRequest(index, bSingleOcc); };
+    lookup.request = [bSingleOcc, labelRequest = LabelRequests()](int32_t index) {
+        return fieldLabelRequest(labelRequest, index, bSingleOcc);
+    };
     lookup.send = [mode](QString& batch) { return gEXT_GetLabelSet(mode, batch); };
-    lookup.walk = [bSingleOcc](const QString& reply, const QList<int32_t>& entries, int32_t) {
-        mCALV_ParseFieldLabels(reply, entries, bSingleOcc);
+    // Fields that show one label share its text.
+    TextPool texts;
+    lookup.walk = [bSingleOcc, &texts](const QString& reply, const QList<int32_t>& entries, int32_t) {
+        mCALV_ParseFieldLabels(reply, entries, bSingleOcc, texts);
     };
     runBatches(lookup);
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/mod_Global_TextPool.h"
 #include "server/mod_ZarnGlobal_RecordBuffer.h"
 
 namespace lookups {
@@ -39,7 +40,8 @@ void walkRecords(const QString& reply, const QList<int32_t>& entries, int32_t re
                  const std::function<int32_t(int32_t index, const QString& record)>& decode);
 
 // One record of a record set decoded at once on its layout's plan: the columns are read by index, and
-// each column's start comes from the plan, never from a walk over the columns before it.
+// each column's start comes from the plan, never from a walk over the columns before it. The columns
+// are views into the record: it must outlive their reading.
 class SetRecord {
   public:
     explicit SetRecord(const QString& set) : plan_(gZGLOB_DecodePlan(set)) {}
@@ -48,18 +50,32 @@ class SetRecord {
     // Decodes the record that begins at the first character of record; the position behind it.
     int32_t decode(const QString& record) {
         int32_t next = 1;
-        gZGLOB_DecodeRecordAt(plan_, record, next, values_);
+        gZGLOB_DecodeViewsAt(plan_, record, next, values_);
         return next;
     }
+    int32_t decode(QString&&) = delete;  // the columns would outlive their record
     // A column of the record last decoded; Empty reads as the empty text.
     QString text(int column) const {
-        const QString& value = values_.value(column);
-        return value.isNull() ? QStringLiteral("") : value;
+        const ColumnView& value = values_.at(column);
+        return value.empty ? QStringLiteral("") : value.value();
     }
+    // The same, as the copy that the pool holds of equal texts: a set that answers many entries repeats
+    // its texts (a label, a domain) from entry to entry.
+    QString text(int column, TextPool& pool) const {
+        const ColumnView& value = values_.at(column);
+        if (value.empty || value.quoted()) {
+            QString copy = text(column);
+            pool.share(copy);
+            return copy;
+        }
+        return pool.share(value.text);
+    }
+    // A column's characters, for a number read in place.
+    QStringView view(int column) const { return values_.at(column).text; }
 
   private:
     const DecodePlan& plan_;
-    DecodedRecord values_;
+    RecordViews values_;
 };
 
 // R of a set: its record length as the text service gives it.
@@ -67,6 +83,6 @@ int32_t recordLength(const QString& set);
 // W of a column of a layout.
 int32_t width(const QString& layout, const char* column);
 // A whole number read from a decoded column; 0 when it is none or outside the 16-bit range.
-int16_t integerOf(const QString& text);
+int16_t integerOf(QStringView text);
 
 }  // namespace lookups

@@ -72,26 +72,25 @@ std::optional<QString> tableFieldRequest(int32_t index) {
     return fixedtext::fit(key, recordLength(kTableFieldSet));
 }
 
-void mCALV_ParseTableFieldData(const QString& reply, const QList<int32_t>& entries) {
+void mCALV_ParseTableFieldData(const QString& reply, const QList<int32_t>& entries, TextPool& texts) {
     SetRecord r(kTableFieldSet);
     const int pacd = r.column("pacd"), cdom = r.column("cdom"), mand = r.column("mand"),
               pcrf = r.column("pcrf"), nrel = r.column("nrel"), iniv = r.column("iniv");
     walkRecords(reply, entries, recordLength(kTableFieldSet), [&](int32_t index, const QString& record) {
         FieldDefinition& f = gaFields[size_t(index)];
         const int32_t next = r.decode(record);
-        const QString package = r.text(pacd);
         f.bTableFieldChecked = true;
-        if (package.isEmpty()) {
+        if (r.view(pacd).isEmpty()) {
             f.bIsTableField = false;
             return next;
         }
         f.bIsTableField = true;
-        f.sDomainPackage = package;
-        f.sDomainCode = r.text(cdom);
-        f.bTableMandatory = integerOf(r.text(mand)) == 1;
-        f.bTableRef = !r.text(pcrf).isEmpty();
-        f.nTableNrOfElements = integerOf(r.text(nrel));
-        f.sTableDefault = r.text(iniv);
+        f.sDomainPackage = r.text(pacd, texts);
+        f.sDomainCode = r.text(cdom, texts);
+        f.bTableMandatory = integerOf(r.view(mand)) == 1;
+        f.bTableRef = !r.view(pcrf).isEmpty();
+        f.nTableNrOfElements = integerOf(r.view(nrel));
+        f.sTableDefault = r.text(iniv, texts);
         f.nDomainIndex = gCALV_lFindOrAddDomain(f.sDomainPackage + f.sDomainCode);
         return next;
     });
@@ -269,8 +268,10 @@ void gCALV_FillTableFieldData() {
         return gEXT_GetTablefieldSet(gZINT_CutAtNul(gsMainTablePackage), gZINT_CutAtNul(gsMainTableModule),
                                      gZINT_CutAtNul(gsMainTableNumber), batch);
     };
-    lookup.walk = [](const QString& reply, const QList<int32_t>& entries, int32_t) {
-        mCALV_ParseTableFieldData(reply, entries);
+    // Fields of one table column share its texts.
+    TextPool texts;
+    lookup.walk = [&texts](const QString& reply, const QList<int32_t>& entries, int32_t) {
+        mCALV_ParseTableFieldData(reply, entries, texts);
     };
     runBatches(lookup);
 }

@@ -142,6 +142,8 @@ FetchResult gHULM_FetchAll(int32_t recordLength, const QString& fields, const QS
     const auto dropAhead = qScopeGuard([] { gZINT_DropAhead(); });
     int32_t mode = kFetchFirst;
     FetchEnd end = FetchEnd::Complete;
+    // Every block is asked for with the same blank buffer: made once, shared by each call.
+    const QString blank = blankBuffer(rows, recordLength);
     for (;;) {
         QString buffer = blank;
         const std::optional<int32_t> fetched =

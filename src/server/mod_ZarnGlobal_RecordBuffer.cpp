@@ -8,40 +8,59 @@
 namespace {
 
 const QChar kBlank(u' ');
-const QChar kQuote(u'"');
 
-// The characters from a 1-based start, of a given length, cut at the end of the buffer; the blanks
-// at both ends removed, doubled quotes made one again. Never null.
-QString valueOf(const QString& buffer, int32_t start, int32_t length) {
-    if (start < 1 || length <= 0 || start > buffer.size()) return QLatin1String("");
-    QStringView view = QStringView(buffer).mid(start - 1, length);
+// The characters from a 1-based start, of a given length, cut at the end of the buffer, with the
+// blanks at both ends removed.
+QStringView viewOf(QStringView buffer, int32_t start, int32_t length) {
+    if (start < 1 || length <= 0 || start > buffer.size()) return QStringView(u"", 0);
+    QStringView view = buffer.mid(start - 1, length);
     qsizetype first = 0, last = view.size();
     while (first < last && view[first] == kBlank) ++first;
     while (last > first && view[last - 1] == kBlank) --last;
-    view = view.mid(first, last - first);
-    if (view.isEmpty()) return QLatin1String("");
-    QString value = view.toString();
-    return value.contains(kQuote) ? gDD_CollapseDoubledQuotes(value) : value;
+    return view.mid(first, last - first);
 }
 
 // Reads the column that begins at start and moves start behind it.
-QString readColumn(const PlanColumn& column, const QString& buffer, int32_t& start) {
+ColumnView readView(const PlanColumn& column, QStringView buffer, int32_t& start) {
     if (!column.multibyte) {
-        QString value = valueOf(buffer, start, column.length);
+        const QStringView text = viewOf(buffer, start, column.length);
         start += column.length;
-        return value;
+        return {text, false};
     }
-    const int32_t textLength = gCALV_lMBTextLength(buffer, start);
-    if (textLength < 0) {
+    const int32_t length = gCALV_lMBTextLength(buffer, start);
+    if (length < 0) {
         start += column.length + 1;  // where the column would end with a text of its full length
-        return QString();
+        return {QStringView(), true};
     }
-    QString value = valueOf(buffer, start, textLength);
-    start += textLength + 1;
-    return value;
+    const QStringView text = viewOf(buffer, start, length);
+    start += length + 1;
+    return {text, false};
+}
+
+QString readColumn(const PlanColumn& column, const QString& buffer, int32_t& start) {
+    return readView(column, buffer, start).value();
 }
 
 }  // namespace
+
+QString ColumnView::value() const {
+    if (empty) return QString();
+    // Never null: only a multibyte column without terminator is.
+    if (text.isEmpty()) return QLatin1String("");
+    return quoted() ? gDD_CollapseDoubledQuotes(text.toString()) : text.toString();
+}
+
+const ColumnView& RecordViews::at(int column) const {
+    static const ColumnView missing{QStringView(), true};
+    return column >= 0 && column < count_ ? columns_[size_t(column)] : missing;
+}
+
+void gZGLOB_DecodeViewsAt(const DecodePlan& plan, QStringView buffer, int32_t& pos, RecordViews& record) {
+    const int count = int(plan.columns.size());
+    for (int i = 0; i < count; ++i)
+        record.columns_[size_t(i)] = readView(plan.columns[size_t(i)], buffer, pos);
+    record.count_ = count;
+}
 
 const QString& DecodedRecord::value(int column) const {
     static const QString empty;

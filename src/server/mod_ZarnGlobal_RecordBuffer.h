@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringView>
 #include <array>
 #include <cstdint>
 
@@ -47,6 +48,37 @@ class DecodedRecord {
 // other at a running position would; pos ends behind the record.
 void gZGLOB_DecodeRecordAt(const DecodePlan& plan, const QString& buffer, int32_t& pos,
                            DecodedRecord& record);
+
+// --- Without copies: views into the buffer --------------------------------------------------------
+
+// A decoded column as a view into the buffer it was read from, which must outlive it: the column's
+// characters with the blanks at both ends removed, its doubled quotes not yet made one again. A reader
+// that only needs a number or a comparison takes it without a text being made.
+struct ColumnView {
+    QStringView text;
+    bool empty = false;  // a multibyte column without terminator
+    // The value as the decoders above give it.
+    QString value() const;
+    // Whether value() differs from the view's characters (doubled quotes to be made one).
+    bool quoted() const { return text.contains(u'"'); }
+};
+
+// One record decoded column by column into views; its columns addressed by index (position - 1).
+class RecordViews {
+  public:
+    // An index the record does not hold reads as Empty.
+    const ColumnView& at(int column) const;
+    int count() const { return count_; }
+
+  private:
+    friend void gZGLOB_DecodeViewsAt(const DecodePlan&, QStringView, int32_t&, RecordViews&);
+    std::array<ColumnView, kMaxLayoutPosition> columns_{};
+    int count_ = 0;
+};
+
+// As gZGLOB_DecodeRecordAt, into views. The buffer ends where the record's own text ends: a multibyte
+// column looks for its terminator up to the buffer's end.
+void gZGLOB_DecodeViewsAt(const DecodePlan& plan, QStringView buffer, int32_t& pos, RecordViews& record);
 // One column in the record that begins at the first character of buffer; nextPos receives the
 // position behind it.
 QString gZGLOB_ColumnValue(const DecodePlan& plan, int column, const QString& buffer, int32_t& nextPos);

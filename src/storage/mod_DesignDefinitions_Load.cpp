@@ -1,7 +1,7 @@
 // Loading the design of the edited form from the server's design tables into the record arrays.
 #include <QHash>
-#include <QSet>
 #include <QStringList>
+#include <QStringView>
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -17,6 +17,7 @@
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
+#include "core/mod_Global_TextPool.h"
 #include "core/mod_Pointers.h"
 #include "core/mod_ZarnInterface_Quoting.h"
 #include "platform/Dialogs.h"
@@ -71,15 +72,19 @@ QString whereForm(const QString& table) {
 }
 
 // One record decoded column by column from pos on, in layout order; pos ends behind the record. Its
-// values are read by column index.
+// columns are views into the buffer, read by column index; the buffer ends with the record's own text.
 struct Row {
     const DecodePlan* plan;
-    DecodedRecord record;
-    const QString& value(QStringView column) const { return record.value(plan->requireColumn(column)); }
+    RecordViews record;
+    QString value(QStringView column) const { return record.at(plan->requireColumn(column)).value(); }
 };
-Row decodeRecord(const QString& table, const QString& buffer, int32_t& pos) {
-    Row row{&gZGLOB_DecodePlan(table), {}};
-    gZGLOB_DecodeRecordAt(*row.plan, buffer, pos, row.record);
+void decodeRecord(const DecodePlan& plan, QStringView buffer, int32_t& pos, Row& row) {
+    row.plan = &plan;
+    gZGLOB_DecodeViewsAt(plan, buffer, pos, row.record);
+}
+Row decodeRecord(const QString& table, QStringView buffer, int32_t& pos) {
+    Row row;
+    decodeRecord(gZGLOB_DecodePlan(table), buffer, pos, row);
     return row;
 }
 
@@ -157,9 +162,8 @@ bool fetchRows(const QString& table, int32_t length, const QString& fields, cons
     return false;
 }
 
-// Texts read by the load that are equal share one copy: a form repeats its formats, domains, expressions
-// and label codes from field to field, and a copy of each for every field would be an allocation kept
-// for the whole session. The pool lives as long as the outermost load that uses it.
+// Texts read by the load that are equal share one copy. The pool lives as long as the outermost load
+// that uses it.
 class SharedTexts {
   public:
     class Scope {
@@ -175,16 +179,13 @@ class SharedTexts {
         SharedTexts& m_pool;
     };
     void share(QString& text) {
-        if (text.isEmpty() || m_users == 0) return;
-        const auto found = m_texts.constFind(text);
-        if (found != m_texts.constEnd())
-            text = *found;
-        else
-            m_texts.insert(text);
+        if (m_users > 0) m_texts.share(text);
     }
+    // The characters as a text: the copy held when there is one.
+    QString shared(QStringView text) { return m_users > 0 ? m_texts.share(text) : text.toString(); }
 
   private:
-    QSet<QString> m_texts;
+    TextPool m_texts;
     int m_users = 0;
 };
 
@@ -193,45 +194,68 @@ SharedTexts& sharedTexts() {
     return pool;
 }
 
-template <class Record>
-void shareText(const RecordMember<Record>& member, Record& record) {
-    if (const auto* text = std::get_if<QString Record::*>(&member.pointer))
-        sharedTexts().share(record.**text);
+// A text column's value as the record keeps it: the text held for equal ones when there is one.
+QString textOf(const ColumnView& cell) {
+    if (cell.empty || cell.text.isEmpty() || cell.quoted()) {
+        QString text = cell.value();
+        sharedTexts().share(text);
+        return text;
+    }
+    return sharedTexts().shared(cell.text);
 }
 
-// The columns of one table into the record, as its member table says. False, with bad naming the
-// column and its value, when a value does not fit.
+// The columns of one table into the record, as its member table says (at: readColumnIndexes of the
+// table). False, with bad naming the column and its value, when a value does not fit. A number is read
+// in place; only a text column makes a text.
 template <class Record>
-bool readColumns(const Row& row, const QString& table, Record& record, QString& bad) {
+bool readColumns(const Row& row, const std::vector<ReadAt>& at, const QString& table, Record& record,
+                 QString& bad) {
     const auto& members = gCALV_Members<Record>();
-    const std::vector<ReadAt>& indexes = readColumnIndexes<Record>(table);
-    for (size_t m = 0; m < indexes.size(); ++m) {
-        if (indexes[m].index < 0) continue;
+    for (size_t m = 0; m < at.size(); ++m) {
+        if (at[m].index < 0) continue;
         const RecordMember<Record>& member = members[m];
-        const MemberColumn& column = *indexes[m].column;
-        const QString& value = row.record.value(indexes[m].index);
-        if (gCALV_ReadColumn(member, column, record, value)) {
-            shareText(member, record);
-            continue;
-        }
-        bad = table + QLatin1Char('.') + QLatin1String(column.column) + QStringLiteral(" = ") + value;
+        const MemberColumn& column = *at[m].column;
+        const ColumnView& cell = row.record.at(at[m].index);
+        const bool read = gCALV_IsTextCodec(column.codec)
+                              ? gCALV_ReadColumn(member, column, record, textOf(cell))
+                              : gCALV_ReadNumberColumn(member, column, record, cell.text);
+        if (read) continue;
+        bad = table + QLatin1Char('.') + QLatin1String(column.column) + QStringLiteral(" = ") + cell.value();
         return false;
     }
     return true;
 }
 
-// What the tables do not carry stays as the slot held it.
 template <class Record>
-void keepUnread(std::initializer_list<QString> tables, const Record& slot, Record& read) {
-    const auto& members = gCALV_Members<Record>();
+bool readColumns(const Row& row, const QString& table, Record& record, QString& bad) {
+    return readColumns(row, readColumnIndexes<Record>(table), table, record, bad);
+}
+
+// The members that none of the tables carries, in member order.
+template <class Record>
+std::vector<size_t> unreadMembers(std::initializer_list<QString> tables) {
     std::vector<const std::vector<ReadAt>*> readFrom;
     for (const QString& table : tables) readFrom.push_back(&readColumnIndexes<Record>(table));
-    for (size_t m = 0; m < std::size(members); ++m) {
+    std::vector<size_t> unread;
+    for (size_t m = 0; m < gCALV_Members<Record>().size(); ++m) {
         bool isRead = false;
         for (const std::vector<ReadAt>* indexes : readFrom)
             if ((*indexes)[m].index >= 0) isRead = true;
-        if (!isRead) gCALV_CopyMember(members[m], slot, read);
+        if (!isRead) unread.push_back(m);
     }
+    return unread;
+}
+
+// What the tables do not carry stays as the slot held it.
+template <class Record>
+void keepUnread(const std::vector<size_t>& unread, const Record& slot, Record& read) {
+    const auto& members = gCALV_Members<Record>();
+    for (const size_t m : unread) gCALV_CopyMember(members[m], slot, read);
+}
+
+template <class Record>
+void keepUnread(std::initializer_list<QString> tables, const Record& slot, Record& read) {
+    keepUnread(unreadMembers<Record>(tables), slot, read);
 }
 
 void failRow(const QString& what, const QString& bad) {
@@ -294,12 +318,24 @@ int16_t registerDomain(const QString& domain) {
     return gCALV_lFindOrAddDomain(domain);
 }
 
-bool parseFieldRow(const QString& buffer, int32_t& pos) {
-    const Row row301 = decodeRecord(k301, buffer, pos);
-    const Row row308 = decodeRecord(k308, buffer, pos);
+// What reading a block of field rows needs of the two tables, looked up once per block.
+struct FieldRowReader {
+    const DecodePlan& plan301 = gZGLOB_DecodePlan(k301);
+    const DecodePlan& plan308 = gZGLOB_DecodePlan(k308);
+    const std::vector<ReadAt>& at301 = readColumnIndexes<FieldDefinition>(k301);
+    const std::vector<ReadAt>& at308 = readColumnIndexes<FieldDefinition>(k308);
+    const std::vector<size_t> unread = unreadMembers<FieldDefinition>({k301, k308});
+    Row row301;
+    Row row308;
+};
+
+bool parseFieldRow(FieldRowReader& reader, QStringView buffer, int32_t& pos) {
+    decodeRecord(reader.plan301, buffer, pos, reader.row301);
+    decodeRecord(reader.plan308, buffer, pos, reader.row308);
     FieldDefinition read;
     QString bad;
-    if (!readColumns(row301, k301, read, bad) || !readColumns(row308, k308, read, bad)) {
+    if (!readColumns(reader.row301, reader.at301, k301, read, bad) ||
+        !readColumns(reader.row308, reader.at308, k308, read, bad)) {
         failRow(QStringLiteral("A field record"), bad);
         return false;
     }
@@ -312,7 +348,7 @@ bool parseFieldRow(const QString& buffer, int32_t& pos) {
         return false;
     }
     giNrOfFields = std::max(giNrOfFields, id);
-    keepUnread({k301, k308}, *f, read);
+    keepUnread(reader.unread, *f, read);
     read.bInDatabase = true;
     read.bTable302Loaded = false;
     read.bRemove302 = false;
@@ -328,7 +364,7 @@ bool parseFieldRow(const QString& buffer, int32_t& pos) {
 
 // ---- Table-field defaults ----------------------------------------------------------------------------
 
-bool parse302Row(const QString& buffer, int32_t& pos, int32_t& fieldIndex) {
+bool parse302Row(QStringView buffer, int32_t& pos, int32_t& fieldIndex) {
     const Row row = decodeRecord(k302, buffer, pos);
     FieldDefinition probe;
     QString bad;
@@ -768,9 +804,11 @@ bool gDD_LoadFields() {
 }
 
 bool mDD_ParseFieldRows(const QString& buffer, int32_t count, int32_t recordLength) {
+    FieldRowReader reader;
     for (int32_t i = 0; i < count; ++i) {
         int32_t pos = 1;
-        if (!parseFieldRow(buffer.mid(qsizetype(i) * recordLength, recordLength), pos)) return false;
+        if (!parseFieldRow(reader, QStringView(buffer).mid(qsizetype(i) * recordLength, recordLength), pos))
+            return false;
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
+#include "core/mod_Global_TextPool.h"
 #include "platform_qt/Fonts.h"
 #include "server/mod_ZarnGlobal_Texts.h"
 #include "support/FakePlatform.h"
@@ -184,3 +185,22 @@ TEST_F(GlobalsTest, ResetClearsEveryCoreGlobal) {
 }
 
 }  // namespace
+
+// Equal texts come back as one copy, found by their characters; the text itself is never changed, and
+// the null text stays apart from the empty one.
+TEST(TextPool, EqualTextsShareOneCopy) {
+    TextPool pool;
+    const QString buffer = QStringLiteral("Amount  Amount");
+    const QString first = pool.share(QStringView(buffer).left(6));
+    const QString second = pool.share(QStringView(buffer).right(6));
+    EXPECT_EQ(first, QStringLiteral("Amount"));
+    EXPECT_EQ(second.constData(), first.constData());
+    QString made = QStringLiteral("Amo") + QStringLiteral("unt");
+    pool.share(made);
+    EXPECT_EQ(made.constData(), first.constData());
+    EXPECT_NE(pool.share(u"Amount ").constData(), first.constData());
+    EXPECT_TRUE(pool.share(QStringView()).isNull());
+    const QString empty = pool.share(QStringView(buffer).left(0));
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_FALSE(empty.isNull());
+}

@@ -701,6 +701,73 @@ TEST(MemberTables, ANumberReadsBackAsItsDigitsDo) {
     walk(SpecificCommandDefinition{});
 }
 
+// The load reads a number column in place from the characters the server sent, without making a text
+// of them: every member of every number column must take what the text would give it, and the digits
+// must read as QString::toLongLong reads them.
+TEST(MemberTables, ANumberReadInPlaceReadsAsItsTextDoes) {
+    const QString texts[] = {QString(),
+                             "",
+                             "   ",
+                             "7",
+                             " 42 ",
+                             "\t12\n",
+                             "+5",
+                             "-5",
+                             "-0",
+                             "007",
+                             "+",
+                             "-",
+                             "--1",
+                             "1 2",
+                             "12a",
+                             "0x10",
+                             "1.0",
+                             "1e3",
+                             "\"\"",
+                             "3\"\"",
+                             QString::fromUtf16(u"\u0661"),
+                             QString::fromUtf16(u"\uFF11"),
+                             QString::fromUtf16(u"\u00A01\u00A0"),
+                             "32767",
+                             "32768",
+                             "-32769",
+                             "4294967297",
+                             "9223372036854775807",
+                             "-9223372036854775808",
+                             "9223372036854775808",
+                             "-9223372036854775809",
+                             "99999999999999999999"};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const QString trimmed = text.trimmed();
+        bool ok = false;
+        const qint64 n = trimmed.toLongLong(&ok);
+        const std::optional<qint64> inPlace = gCALV_DecimalNumber(trimmed);
+        EXPECT_EQ(inPlace.has_value(), ok);
+        if (ok && inPlace) {
+            EXPECT_EQ(*inPlace, n);
+        }
+    }
+    const auto walk = [&](auto prototype) {
+        using Record = decltype(prototype);
+        for (const RecordMember<Record>& m : gCALV_Members<Record>())
+            for (const MemberColumn& column : m.columns) {
+                if (!column.stored() || gCALV_IsTextCodec(column.codec)) continue;
+                for (const QString& text : texts) {
+                    SCOPED_TRACE(std::string(m.name) + " in " + column.table + " = " + text.toStdString());
+                    Record byText = prototype;
+                    Record inPlace = prototype;
+                    EXPECT_EQ(gCALV_ReadNumberColumn(m, column, inPlace, text),
+                              gCALV_ReadColumn(m, column, byText, text));
+                    EXPECT_EQ(gCALV_MemberText(m, inPlace), gCALV_MemberText(m, byText));
+                }
+            }
+    };
+    walk(GroupDefinition{});
+    walk(FieldDefinition{});
+    walk(SpecificCommandDefinition{});
+}
+
 TEST(MemberTables, StoredCopiesFollowTheirMembers) {
     FieldDefinition f;
     f.lParentField = 30;
