@@ -134,6 +134,7 @@ FetchResult gHULM_FetchAll(int32_t recordLength, const QString& fields, const QS
     const int32_t queryId = *defined;
     if (queryId <= 0) return FetchResult{queryId, FetchEnd::NotDefined};
     const int32_t rows = gHULM_RecordsPerBlock(recordLength);
+    // Every block is asked for with the same blank buffer: made once, shared by each call.
     const QString blank = blankBuffer(rows, recordLength);
     const QString nextBlock = fetchCallText(glQueryObjectSet, queryId, kFetchNext, rows, 0, blank);
     // A full block is followed by a fetch of the next one: that call goes to the server before the
@@ -142,8 +143,6 @@ FetchResult gHULM_FetchAll(int32_t recordLength, const QString& fields, const QS
     const auto dropAhead = qScopeGuard([] { gZINT_DropAhead(); });
     int32_t mode = kFetchFirst;
     FetchEnd end = FetchEnd::Complete;
-    // Every block is asked for with the same blank buffer: made once, shared by each call.
-    const QString blank = blankBuffer(rows, recordLength);
     for (;;) {
         QString buffer = blank;
         const std::optional<int32_t> fetched =
