@@ -37,7 +37,7 @@ class CallParser {
             fail(QStringLiteral("text after the closing \")\""));
             return failure();
         }
-        return CallParseResult{std::move(call), {}, mPos};
+        return CallParseResult{std::move(call), {}, mPos, mCanonical};
     }
 
   private:
@@ -57,7 +57,9 @@ class CallParser {
     }
 
     void skipBlanks() {
+        const qsizetype from = mPos;
         while (peek() == QLatin1Char(' ')) ++mPos;
+        if (mPos != from) mCanonical = false;
     }
 
     bool parseName(QString& name) {
@@ -93,17 +95,29 @@ class CallParser {
         return fail("an argument expected: a text in double quotes or a number");
     }
 
+    // The literal's end is found first, so that its value is made at its size in one piece: a
+    // store's batch is one text of thousands of doubled quotes.
     bool parseText(CallValue& value) {
-        ++mPos;  // the opening quote
-        QString text;
+        const qsizetype start = ++mPos;  // behind the opening quote
+        qsizetype pairs = 0;
         for (;;) {
             const qsizetype quote = mText.indexOf(QLatin1Char('"'), mPos);
             if (quote < 0) return fail("a text argument without its closing double quote");
-            text += QStringView(mText).mid(mPos, quote - mPos);
             mPos = quote + 1;
             if (peek() != QLatin1Char('"')) break;
-            text += QLatin1Char('"');
+            ++pairs;
             ++mPos;
+        }
+        const QStringView literal = QStringView(mText).mid(start, mPos - 1 - start);
+        if (pairs == 0) {
+            value = CallValue::text(literal.toString());
+            return true;
+        }
+        QString text(literal.size() - pairs, Qt::Uninitialized);
+        QChar* out = text.data();
+        for (qsizetype i = 0; i < literal.size(); ++i) {
+            *out++ = literal[i];
+            if (literal[i] == QLatin1Char('"')) ++i;  // the second quote of a pair
         }
         value = CallValue::text(text);
         return true;
@@ -121,12 +135,15 @@ class CallParser {
             mPos = end;
         }
         value = *CallValue::decimal(mText.mid(start, mPos - start));
+        // The shortest form only leaves characters out.
+        if (value.value().size() != mPos - start) mCanonical = false;
         return true;
     }
 
     const QString& mText;
     qsizetype mPos = 0;
     QString mError;
+    bool mCanonical = true;
 };
 
 // The number in its shortest decimal form: no leading zeros, no trailing zeros of the fraction, no

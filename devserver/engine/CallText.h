@@ -52,6 +52,9 @@ struct CallParseResult {
     std::optional<Call> call;
     QString error;           // why the text is not a call, when call is empty
     qsizetype position = 0;  // where in the text the parse gave up
+    // The text is the call's canonical text already (no blanks, every number in its shortest form):
+    // a call whose arguments stay as they came can hand the text back as it is.
+    bool canonical = false;
 };
 
 CallParseResult parseCallText(const QString& text);

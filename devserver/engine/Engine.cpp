@@ -59,7 +59,7 @@ CallOutcome Engine::execute(const QString& library, const QString& callText) {
     const CallParseResult parsed = parseCallText(callText);
     if (library == library::kControl) return executeControl(callText, parsed);
     const CallOutcome outcome =
-        parsed.call ? executeWithFaults(library, callText, *parsed.call) : failed(kErrorCallSyntax, callText);
+        parsed.call ? executeWithFaults(library, callText, parsed) : failed(kErrorCallSyntax, callText);
     mState.journal.append(
         JournalEntry::execute(library, callText, outcome.zarnError, outcome.returnValue, outcome.returnCall));
     return outcome;
@@ -70,19 +70,21 @@ CallOutcome Engine::execute(const QString& library, const QString& callText) {
 CallOutcome Engine::executeControl(const QString& callText, const CallParseResult& parsed) {
     if (!mState.options.testMode) return failed(kErrorControlRefused, callText);
     if (!parsed.call) return failed(kErrorCallSyntax, callText);
-    return dispatch(library::kControl, callText, *parsed.call);
+    return dispatch(library::kControl, callText, parsed);
 }
 
-CallOutcome Engine::executeWithFaults(const QString& library, const QString& callText, const Call& call) {
+CallOutcome Engine::executeWithFaults(const QString& library, const QString& callText,
+                                      const CallParseResult& parsed) {
+    const Call& call = *parsed.call;
     const std::optional<Fault> fault = mState.faults.take(call.name);
-    if (!fault) return dispatch(library, callText, call);
+    if (!fault) return dispatch(library, callText, parsed);
     switch (fault->kind) {
         case FaultKind::Error:
             return failed(fault->value.toInt(), callText);
         case FaultKind::ReturnValue:
             return CallOutcome{0, fault->value, formatCallText(call)};
         case FaultKind::ReturnCall: {
-            CallOutcome outcome = dispatch(library, callText, call);
+            CallOutcome outcome = dispatch(library, callText, parsed);
             outcome.returnCall = fault->value;
             return outcome;
         }
@@ -93,12 +95,13 @@ CallOutcome Engine::executeWithFaults(const QString& library, const QString& cal
         case FaultKind::Delay:
             // The control library let in only a whole number of milliseconds within its bound.
             if (const auto ms = CallValue::decimal(fault->value)) QThread::msleep(ms->toInt32().value_or(0));
-            return dispatch(library, callText, call);
+            return dispatch(library, callText, parsed);
     }
-    return dispatch(library, callText, call);
+    return dispatch(library, callText, parsed);
 }
 
-CallOutcome Engine::dispatch(const QString& library, const QString& callText, const Call& call) {
+CallOutcome Engine::dispatch(const QString& library, const QString& callText, const CallParseResult& parsed) {
+    const Call& call = *parsed.call;
     const FunctionSpec* spec = mRegistry.find(library, call.name);
     if (!spec)
         return failed(mRegistry.hasLibrary(library) ? kErrorUnknownFunction : kErrorUnknownLibrary, callText);
@@ -117,6 +120,10 @@ CallOutcome Engine::dispatch(const QString& library, const QString& callText, co
         return failed(kErrorInternal, callText);
     }
     if (context.zarnError() != 0) return failed(context.zarnError(), callText);
+    // A call whose arguments came back as they went in returns its own text, when that is canonical
+    // already: a store's batch is not written out again.
+    if (parsed.canonical && arguments == call.arguments)
+        return CallOutcome{0, context.returnValue(), callText};
     return CallOutcome{0, context.returnValue(), formatCallText(call.name, arguments)};
 }
 

@@ -44,8 +44,9 @@ class Engine {
 
   private:
     CallOutcome executeControl(const QString& callText, const CallParseResult& parsed);
-    CallOutcome executeWithFaults(const QString& library, const QString& callText, const Call& call);
-    CallOutcome dispatch(const QString& library, const QString& callText, const Call& call);
+    CallOutcome executeWithFaults(const QString& library, const QString& callText,
+                                  const CallParseResult& parsed);
+    CallOutcome dispatch(const QString& library, const QString& callText, const CallParseResult& parsed);
     Response handleExecute(const wire::Request& request);
     Response handleSet(const wire::Request& request);
 

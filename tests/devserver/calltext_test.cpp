@@ -58,6 +58,8 @@ TEST(CallText, ParsesGoodCallsAndReturnsThemCanonically) {
         EXPECT_EQ(parsed.call->arguments, c.arguments);
         const QString canonical = formatCallText(*parsed.call);
         EXPECT_EQ(canonical, c.canonical);
+        // Only a text that is its canonical text already may be handed back as it came.
+        EXPECT_EQ(parsed.canonical, c.text == c.canonical);
         // The canonical text is a call of its own that reads back the same.
         const auto again = parseCallText(canonical);
         ASSERT_TRUE(again.call.has_value());
