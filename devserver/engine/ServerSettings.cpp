@@ -1,5 +1,7 @@
 #include "engine/ServerSettings.h"
 
+#include <sqlite3.h>
+
 #include <cstdio>
 #include <optional>
 
@@ -10,9 +12,9 @@ namespace devserver {
 namespace {
 
 std::optional<QString> settingValue(Store& store, const QString& name) {
-    const auto value = store.selectValue(
-        QStringLiteral("SELECT value FROM %1 WHERE name = ?1").arg(QLatin1String(ServerSettings::kTable)),
-        {name});
+    static const QString sql =
+        QStringLiteral("SELECT value FROM %1 WHERE name = ?1").arg(QLatin1String(ServerSettings::kTable));
+    const auto value = store.selectValue(sql, {name});
     if (!value || value->isNull()) return std::nullopt;
     return value->toString();
 }
@@ -29,7 +31,11 @@ qint32 lengthFactorOf(const QString& text) {
 
 ServerSettings readServerSettings(Store& store) {
     ServerSettings settings;
-    if (!store.hasTable(QLatin1String(ServerSettings::kTable))) return settings;
+    // Most calls read the settings, so the table is looked up in the schema SQLite holds in memory
+    // rather than by a scan of sqlite_master.
+    if (sqlite3_table_column_metadata(store.handle(), "main", ServerSettings::kTable, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return settings;
     if (const auto version = settingValue(store, QLatin1String(ServerSettings::kInterfaceVersionName)))
         settings.interfaceVersion = *version;
     if (const auto factor = settingValue(store, QLatin1String(ServerSettings::kLengthFactorName)))
