@@ -295,20 +295,26 @@ TEST_F(WindowTest, PlacementIsClampedToTheScreen) {
     EXPECT_GE(window->geometry().x(), screen.x());
 }
 
+// A shown window whose one field, selected, has a text longer than the window is wide.
+QString showLongFieldText(frm_Calvoro& window) {
+    window.resize(400, 300);
+    window.show();
+    DesignTree& tree = window.tree();
+    const QString longText = QString("a long label ").repeated(20);
+    tree.setText(tree.find("f_1"), longText);
+    QString key = "f_1";
+    window.SetFocusToNode(key);
+    QApplication::processEvents();
+    return longText;
+}
+
 TEST_F(WindowTest, ALongNodeTextScrollsSidewaysInsteadOfBeingCut) {
     gaGroups[0].lChildGroup = 2;
     group(1, 1).lFirstField = 10;
     field(1, 2);
     fillTree();
-    window->resize(400, 300);
-    window->show();
+    const QString longText = showLongFieldText(*window);
     QTreeView* view = window->tvwGroups();
-    DesignTree& tree = window->tree();
-    const QString longText = QString("a long label ").repeated(20);
-    tree.setText(tree.find("f_1"), longText);
-    QString key = "f_1";
-    window->SetFocusToNode(key);
-    QApplication::processEvents();
     const QModelIndex index = view->currentIndex();
     ASSERT_TRUE(index.isValid());
     EXPECT_GE(view->visualRect(index).right(), view->fontMetrics().horizontalAdvance(longText));
@@ -323,15 +329,8 @@ TEST_F(WindowTest, TheColumnFollowsANewFontAndANewText) {
     group(1, 1).lFirstField = 10;
     field(1, 2);
     fillTree();
-    window->resize(400, 300);
-    window->show();
+    const QString longText = showLongFieldText(*window);
     QTreeView* view = window->tvwGroups();
-    DesignTree& tree = window->tree();
-    const QString longText = QString("a long label ").repeated(20);
-    tree.setText(tree.find("f_1"), longText);
-    QString key = "f_1";
-    window->SetFocusToNode(key);
-    QApplication::processEvents();
     const int before = view->header()->sectionSize(0);
     QFont larger = view->font();
     larger.setPointSize(larger.pointSize() * 2);
@@ -340,7 +339,7 @@ TEST_F(WindowTest, TheColumnFollowsANewFontAndANewText) {
     EXPECT_GE(view->visualRect(view->currentIndex()).right(),
               QFontMetrics(larger).horizontalAdvance(longText));
     EXPECT_GT(view->header()->sectionSize(0), before);
-    tree.setText(tree.find("f_1"), longText + longText);
+    window->tree().setText(window->tree().find("f_1"), longText + longText);
     QApplication::processEvents();
     EXPECT_GE(view->visualRect(view->currentIndex()).right(),
               QFontMetrics(larger).horizontalAdvance(longText + longText));
