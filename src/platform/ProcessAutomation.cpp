@@ -239,8 +239,7 @@ qint32 ProcessAutomationObject::execute(const QString& library, const QString& c
 }
 
 wire::Reply ProcessAutomationObject::request(const wire::Request& message) {
-    if (quit_) fail(kErrorObjectQuit, QStringLiteral("The server session has been quit"));
-    if (busy_) fail(kErrorCallUnderWay, QStringLiteral("Another call to the server is under way"));
+    mayCall();
     busy_ = true;
     const auto idle = qScopeGuard([this] { busy_ = false; });
     // The replies come in the order of the requests: the one to the call sent ahead is read first.
@@ -277,8 +276,7 @@ void ProcessAutomationObject::dropAhead() noexcept {
 }
 
 wire::Reply ProcessAutomationObject::takeAhead() {
-    if (quit_) fail(kErrorObjectQuit, QStringLiteral("The server session has been quit"));
-    if (busy_) fail(kErrorCallUnderWay, QStringLiteral("Another call to the server is under way"));
+    mayCall();
     busy_ = true;
     const auto idle = qScopeGuard([this] {
         busy_ = false;
@@ -296,6 +294,11 @@ void ProcessAutomationObject::collectAhead() {
         ahead_.reset();
         throw;
     }
+}
+
+void ProcessAutomationObject::mayCall() const {
+    if (quit_) fail(kErrorObjectQuit, QStringLiteral("The server session has been quit"));
+    if (busy_) fail(kErrorCallUnderWay, QStringLiteral("Another call to the server is under way"));
 }
 
 wire::Reply ProcessAutomationObject::accepted(wire::Reply reply) const {

@@ -77,6 +77,8 @@ class ProcessAutomationObject : public AutomationObject {
     wire::Reply request(const wire::Request& message);
     wire::Reply takeAhead();
     void collectAhead();
+    // Throws when the session was quit or another call is under way.
+    void mayCall() const;
     wire::Reply accepted(wire::Reply reply) const;
     wire::Reply awaitReply();
     void stop() noexcept;
