@@ -4,7 +4,6 @@
 // frames on standard output (platform/AutomationWire.h); diagnostics go to standard error.
 #include <unistd.h>
 
-#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <csignal>
@@ -127,14 +126,30 @@ int run(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     // Only a server that may show session windows needs a display, and one to show them on. It
-    // answers on a plain application object; the first session window makes it a widget application.
+    // answers on a plain application object; the first session window loads the windows' module
+    // and makes it a widget application.
     const bool windows = !options->createDemo && !options->headless && platform::displayAvailable();
     if (windows) platform::ensurePrivateRuntimeFolder();
     std::unique_ptr<QCoreApplication> app = std::make_unique<QCoreApplication>(argc, argv);
-    devserver::bindWindowApplication([&app, &argc, argv] {
-        app.reset();
-        app = std::make_unique<QApplication>(argc, argv);
-    });
+    devserver::bindSessionWindows(
+        [&app, &argc, argv, tried = false,
+         service = static_cast<devserver::windows::WindowService*>(nullptr)]() mutable {
+            if (tried) return service;
+            tried = true;
+            QString error;
+            service = devserver::loadWindowModule(error);
+            if (!service) {
+                fail(devserver::kExitOk,
+                     QStringLiteral("no session window can be shown (%1): sessions answer as cancelled. "
+                                    "Build the target calvoro-devserver-windows, which belongs beside "
+                                    "calvoro-devserver, or start the server with --headless")
+                         .arg(error));
+                return service;
+            }
+            app.reset();
+            app.reset(service->makeApplication(argc, argv));
+            return service;
+        });
 
     if (options->createDemo) return createDemo(options->file);
     if (platform::pathKind(options->file) == platform::PathKind::Missing)

@@ -13,7 +13,6 @@
 #include "engine/ServerState.h"
 #include "engine/SessionWindows.h"
 #include "engine/Store.h"
-#include "engine/WindowApplication.h"
 #include "platform/SafeFile.h"
 
 namespace devserver {
@@ -116,11 +115,9 @@ QString renderColumn(const LayoutColumn& column, const QString& value) {
 
 // --- Sessions ------------------------------------------------------------------------------
 
-// A window waits on a person: the call lets other editors write meanwhile, and the server becomes a
-// widget application if it is none yet.
+// A window waits on a person: the call lets other editors write meanwhile.
 void beforeWindow(ServerState& server) {
     server.store.yieldLock();
-    ensureWindowApplication();
 }
 
 std::optional<SessionAnswer> nextAnswer(ServerState& server, const SessionRequest& request) {

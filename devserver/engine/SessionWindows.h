@@ -1,5 +1,5 @@
 #pragma once
-#include <QDialog>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -7,14 +7,11 @@
 
 #include "engine/Library_Actions.h"
 #include "engine/Sessions.h"
+#include "windows/WindowService.h"
 
-class QLineEdit;
-class QListWidget;
-class QPlainTextEdit;
-class QTableWidget;
-
-// The small windows through which a person answers the server's sessions when it does not run
-// headless. Each answers as a scripted answer would; closing a window cancels.
+// The server's side of the windows through which a person answers its sessions when it does not run
+// headless: what each window shows, read from the database, and the answer made of what the person
+// chose. Without the windows (their module could not be loaded) every one answers as cancelled.
 namespace devserver {
 
 struct ServerState;
@@ -31,53 +28,10 @@ std::optional<SessionAnswer> editText(const QString& session, const QString& tex
 std::optional<SessionAnswer> chooseIcon(ServerState& server, const QString& group, const QStringList& icons,
                                         const QString& current);
 
-// Picks a row of a table, opened at the start record's row, with a filter over every column.
-class TablePickerDialog : public QDialog {
-  public:
-    TablePickerDialog(const SessionRows& rows, const QString& title, QWidget* parent = nullptr);
-    // Shows only the rows that hold text somewhere (case ignored); an empty text shows all.
-    void setFilter(const QString& text);
-    // The index into the session's rows of the current row; -1 when none is shown.
-    qsizetype currentRow() const;
-    QTableWidget* table() const { return mTable; }
-
-  private:
-    QLineEdit* mFilter;
-    QTableWidget* mTable;
-};
-
-// The rows of a table as a read-only grid (tools sessions, and the form view of the runtime start).
-class RowGridDialog : public QDialog {
-  public:
-    RowGridDialog(const QStringList& headers, const QList<QStringList>& rows, const QString& title,
-                  QWidget* parent = nullptr);
-    QTableWidget* table() const { return mTable; }
-
-  private:
-    QTableWidget* mTable;
-};
-
-class IconChooserDialog : public QDialog {
-  public:
-    IconChooserDialog(ServerState& server, const QString& group, const QStringList& icons,
-                      const QString& current, QWidget* parent = nullptr);
-    QString chosenIcon() const;
-    QListWidget* list() const { return mList; }
-
-  private:
-    QListWidget* mList;
-};
-
-class DocumentDialog : public QDialog {
-  public:
-    DocumentDialog(const QString& text, bool readOnly, QWidget* parent = nullptr);
-    QString text() const;
-    QPlainTextEdit* editor() const { return mEditor; }
-
-  private:
-    QPlainTextEdit* mEditor;
-};
-
+// A session's rows as its windows list them, under its table's column names.
+windows::Grid sessionGrid(const SessionRows& rows, const QString& title);
+// The icons of a group with their pictures.
+QList<windows::Icon> iconsWithPictures(ServerState& server, const QString& group, const QStringList& icons);
 // The rows of the runtime view: the stored form's fields under their groups, for a session code
 // (package, module and the form's code without its last character).
 QList<QStringList> formViewRows(ServerState& server, const QString& sessionCode);

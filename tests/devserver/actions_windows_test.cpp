@@ -12,8 +12,10 @@
 #include "engine/Libraries.h"
 #include "engine/SessionWindows.h"
 #include "support/TestDatabase.h"
+#include "windows/SessionDialogs.h"
 
 using namespace devserver;
+using namespace devserver::windows;
 
 namespace {
 
@@ -44,7 +46,7 @@ QString cell(QTableWidget* table, int row, int column) {
 TEST_F(SessionWindowsTest, TablePickerOpensAtTheStartRecordAndFilters) {
     const auto rows = loadSessionRows(state(), "qxlmd140", kLabelStart);
     ASSERT_TRUE(rows);
-    TablePickerDialog picker(*rows, "qxlmd1140m000");
+    TablePickerDialog picker(sessionGrid(*rows, "qxlmd1140m000"), rows->startRow);
     ASSERT_EQ(picker.currentRow(), rows->startRow);
     EXPECT_EQ(cell(picker.table(), static_cast<int>(picker.currentRow()), 2), "tcdem.grp.amounts");
     EXPECT_EQ(cell(picker.table(), static_cast<int>(picker.currentRow()), 4), "20");
@@ -61,20 +63,22 @@ TEST_F(SessionWindowsTest, GridFormViewIconChooserAndDocumentShowTheirData) {
     ASSERT_TRUE(forms);
     const QList<QStringList> selected = selectedRows(*forms, "2tcdem1100m0001");
     ASSERT_FALSE(selected.isEmpty());
-    RowGridDialog grid({"clan", "cpac", "cmod", "cfrm"}, selected, "qxlmd3110s000");
+    RowGridDialog grid({"qxlmd3110s000", {"clan", "cpac", "cmod", "cfrm"}, selected});
     EXPECT_EQ(cell(grid.table(), 0, 3), "1100m0001");
 
     const QList<QStringList> fields = formViewRows(state(), "tcdem1100m000");
     EXPECT_EQ(fields.size(),
               state().store.selectValue("SELECT count(*) FROM qxlmd301 WHERE cfrm = '1100m0001'")->toInt());
 
-    IconChooserDialog chooser(state(), "form_tc", {"demo.item", "demo.logo", "demo.warn"}, "demo.warn");
+    IconChooserDialog chooser("form_tc",
+                              iconsWithPictures(state(), "form_tc", {"demo.item", "demo.logo", "demo.warn"}),
+                              "demo.warn");
     EXPECT_EQ(chooser.chosenIcon(), "demo.warn");
     EXPECT_FALSE(chooser.list()->item(1)->icon().isNull());
 
-    DocumentDialog reader("Some text", true);
+    DocumentDialog reader("Documentation", "Some text", true);
     EXPECT_TRUE(reader.editor()->isReadOnly());
-    DocumentDialog writer("Some text", false);
+    DocumentDialog writer("Edit documentation", "Some text", false);
     writer.editor()->setPlainText("Other text");
     EXPECT_EQ(writer.text(), "Other text");
 }

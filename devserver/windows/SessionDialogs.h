@@ -1,0 +1,65 @@
+#pragma once
+#include <QDialog>
+#include <QString>
+
+#include "windows/WindowService.h"
+
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QTableWidget;
+
+// The small windows through which a person answers the server's sessions when it does not run
+// headless. Each answers as a scripted answer would; closing a window cancels.
+namespace devserver::windows {
+
+// The windows of this build, for the module's entry and for programs that link them.
+WindowService& linkedWindows();
+
+// Picks a row of a table, opened at a start row, with a filter over every column.
+class TablePickerDialog : public QDialog {
+  public:
+    TablePickerDialog(const Grid& grid, qsizetype startRow, QWidget* parent = nullptr);
+    // Shows only the rows that hold text somewhere (case ignored); an empty text shows all.
+    void setFilter(const QString& text);
+    // The index into the grid's rows of the current row; -1 when none is shown.
+    qsizetype currentRow() const;
+    QTableWidget* table() const { return mTable; }
+
+  private:
+    QLineEdit* mFilter;
+    QTableWidget* mTable;
+};
+
+// The rows of a table as a read-only grid (tools sessions, and the form view of the runtime start).
+class RowGridDialog : public QDialog {
+  public:
+    explicit RowGridDialog(const Grid& grid, QWidget* parent = nullptr);
+    QTableWidget* table() const { return mTable; }
+
+  private:
+    QTableWidget* mTable;
+};
+
+class IconChooserDialog : public QDialog {
+  public:
+    IconChooserDialog(const QString& title, const QList<Icon>& icons, const QString& current,
+                      QWidget* parent = nullptr);
+    QString chosenIcon() const;
+    QListWidget* list() const { return mList; }
+
+  private:
+    QListWidget* mList;
+};
+
+class DocumentDialog : public QDialog {
+  public:
+    DocumentDialog(const QString& title, const QString& text, bool readOnly, QWidget* parent = nullptr);
+    QString text() const;
+    QPlainTextEdit* editor() const { return mEditor; }
+
+  private:
+    QPlainTextEdit* mEditor;
+};
+
+}  // namespace devserver::windows
