@@ -28,9 +28,9 @@ QString ServerProcessClient::programPath() {
     return QDir(dir).filePath(QStringLiteral("calvoro-devserver"));
 }
 
-bool ServerProcessClient::start(const QStringList& arguments) {
+bool ServerProcessClient::start(const QStringList& arguments, const QString& program) {
     mBuffer.clear();
-    mProcess.start(programPath(), arguments);
+    mProcess.start(program, arguments);
     return mProcess.waitForStarted(kWaitMs);
 }
 

@@ -19,7 +19,8 @@ class ServerProcessClient {
     // calvoro-devserver in $CALVORO_BIN_DIR when set, else beside the running program.
     static QString programPath();
 
-    bool start(const QStringList& arguments);
+    // Starts programPath(), or another copy of the server's executable.
+    bool start(const QStringList& arguments, const QString& program = programPath());
     // The reply as it came (an unchanged returned call stays none), or nullopt when the server
     // ended, closed its output without one or sent a malformed frame.
     std::optional<wire::Reply> request(const wire::Request& request);

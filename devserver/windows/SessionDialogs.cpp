@@ -63,7 +63,9 @@ void sizeToColumns(QDialog* dialog, QTableWidget* table) {
 
 class QtWindows : public WindowService {
   public:
-    QCoreApplication* makeApplication(int& argc, char** argv) override { return new QApplication(argc, argv); }
+    QCoreApplication* makeApplication(int& argc, char** argv) override {
+        return new QApplication(argc, argv);
+    }
 
     std::optional<qsizetype> pickRow(const Grid& grid, qsizetype startRow) override {
         TablePickerDialog picker(grid, startRow);
@@ -97,7 +99,8 @@ WindowService& linkedWindows() {
     return windows;
 }
 
-TablePickerDialog::TablePickerDialog(const Grid& grid, qsizetype startRow, QWidget* parent) : QDialog(parent) {
+TablePickerDialog::TablePickerDialog(const Grid& grid, qsizetype startRow, QWidget* parent)
+    : QDialog(parent) {
     setWindowTitle(grid.title);
     auto* layout = new QVBoxLayout(this);
     mFilter = new QLineEdit(this);

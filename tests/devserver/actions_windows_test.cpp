@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
@@ -11,6 +14,7 @@
 #include "engine/Engine.h"
 #include "engine/Libraries.h"
 #include "engine/SessionWindows.h"
+#include "engine/WindowApplication.h"
 #include "support/TestDatabase.h"
 #include "windows/SessionDialogs.h"
 
@@ -153,4 +157,76 @@ TEST_F(SessionWindowsTest, SessionWindowsOpenShowingTheirColumnsUnderATitleThatS
         engine().execute(library::kExtInt, c.call);
         EXPECT_TRUE(seen);
     }
+}
+
+// The server executable shows its windows through the module beside it: loaded from the program's
+// own folder as the executable loads it, the module's windows show what the engine hands them and
+// the engine answers with what the person chose there.
+TEST_F(SessionWindowsTest, TheModuleBesideTheProgramShowsTheSessionsAndTheirAnswersComeBack) {
+    QString error;
+    WindowService* module = loadWindowModule(error);
+    ASSERT_TRUE(module) << error.toStdString();
+    ASSERT_NE(module, &linkedWindows()) << "the module's windows, not the ones this program links";
+    bindSessionWindows([module] { return module; });
+    const auto linked = qScopeGuard([] { bindSessionWindows([] { return &linkedWindows(); }); });
+    engine(false);
+
+    struct Case {
+        const char* what;
+        QString call;
+        std::function<void(QDialog&)> person;
+        QString returnValue;
+        QString returned;  // in the returned call
+    };
+    const QString record = "\"" + QString(22, ' ') + "\"";
+    const QString labels = "start.zarn.session(\"qxlmd1140m000\",\"qxlmd140\",\"" + kLabelStart +
+                           "\",0,\"clab ,leng ,lhgt\"," + record + ",\"\")";
+    const QString document =
+        R"(write.tech.doc("2","tc","dem","1100m0001","7.0 ","b ","dev ","tcdem001.qty"))";
+    const QList<Case> cases = {
+        {"a label picked where the picker opens", labels, [](QDialog& d) { d.accept(); }, "0",
+         "\"tcdem.grp.amounts 20 1\""},
+        {"the picker closed", labels, [](QDialog& d) { d.close(); }, "-1", ""},
+        {"an icon chosen from the pictures shown", R"(select.icon("form_tc","demo.logo       "))",
+         [](QDialog& d) {
+             auto* list = d.findChild<QListWidget*>();
+             ASSERT_TRUE(list);
+             ASSERT_EQ(list->count(), 3);
+             EXPECT_EQ(list->currentItem()->text(), "demo.logo");
+             EXPECT_FALSE(list->item(2)->icon().isNull());
+             list->setCurrentRow(2);
+             d.accept();
+         },
+         "0", "\"demo.warn       \""},
+        {"a documentation text saved", document,
+         [](QDialog& d) {
+             auto* editor = d.findChild<QPlainTextEdit*>();
+             ASSERT_TRUE(editor);
+             editor->setPlainText("Quantity in units.");
+             d.accept();
+         },
+         "0", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!window) return;
+            seen = true;
+            c.person(*window);
+            if (window->isVisible()) window->close();  // never left waiting
+        });
+        const CallOutcome outcome = engine().execute(library::kExtInt, c.call);
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(outcome.zarnError, 0);
+        EXPECT_EQ(outcome.returnValue, c.returnValue);
+        if (!c.returned.isEmpty()) {
+            EXPECT_TRUE(outcome.returnCall.contains(c.returned)) << outcome.returnCall.toStdString();
+        }
+    }
+    EXPECT_EQ(state()
+                  .store.selectValue("SELECT txta FROM qxlmd150 WHERE rkey = 'dem1100m0001tcdem001.qty'")
+                  ->toString(),
+              "Quantity in units.");
 }

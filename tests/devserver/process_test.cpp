@@ -189,3 +189,63 @@ TEST_F(ProcessTest, AnOlderDatabaseIsUpgradedAtTheStartAndTheServerSaysSo) {
     EXPECT_EQ(db.rows("SELECT count(*) FROM qxlmd301").first().first().toInt(), rows);
     EXPECT_EQ(db.rows("PRAGMA user_version"), QList<QStringList>{{QString::number(kSchemaVersion)}});
 }
+
+// A server with a display but without its windows' module beside it (a copy of the executable in a
+// folder of its own): every window a call would show answers as cancelled, the calls go on, and the
+// server says once why and what to do.
+TEST_F(ProcessTest, WithoutItsWindowsModuleTheServerAnswersSessionsAsCancelledAndSaysWhyOnce) {
+    struct Case {
+        const char* what;
+        std::optional<QByteArray> module;
+        const char* reason;
+    };
+    const QList<Case> cases = {
+        {"missing", std::nullopt, "is missing"},
+        {"not a module", QByteArray("not a shared object\n"), "cannot be loaded"},
+    };
+    const QString labels = "start.zarn.session(\"qxlmd1140m000\",\"qxlmd140\",\"2tc" +
+                           QString("tcdem.grp.amounts").leftJustified(17) + "+1+20\",0,\"clab\",\"" +
+                           QString(22, ' ') + "\",\"\")";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const QString program = folder.filePath("calvoro-devserver");
+        ASSERT_TRUE(QFile::copy(ServerProcessClient::programPath(), program));
+        if (c.module) {
+            QFile module(folder.filePath("calvoro-devserver-windows.so"));
+            ASSERT_TRUE(module.open(QIODevice::WriteOnly));
+            module.write(*c.module);
+        }
+        ServerProcessClient alone;
+        // A display it never needs to reach: the module is looked for before any window exists.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("QT_QPA_PLATFORM");
+        environment.remove("WAYLAND_DISPLAY");
+        environment.insert("DISPLAY", ":9999");
+        alone.process().setProcessEnvironment(environment);
+        ASSERT_TRUE(alone.start({"--db", db.path()}, program));
+
+        const auto picked = alone.execute(library::kExtInt, labels);
+        ASSERT_TRUE(picked);
+        EXPECT_EQ(picked->zarnError, 0);
+        EXPECT_EQ(picked->returnValue, "-1");
+        const auto icon = alone.execute(library::kExtInt, R"(select.icon("form_tc","demo.logo       "))");
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(icon->returnValue, "1") << "nothing chosen";
+        const auto document =
+            alone.execute(library::kExtInt,
+                          R"(write.tech.doc("2","tc","dem","1100m0001","7.0 ","b ","dev ","tcdem001.qty"))");
+        ASSERT_TRUE(document);
+        EXPECT_EQ(document->returnValue, "0");
+        EXPECT_EQ(alone.request(wire::Request::quit()), wire::Reply::accepted());
+        ASSERT_TRUE(alone.waitForEnd());
+        EXPECT_EQ(alone.process().exitCode(), kExitOk);
+
+        const QString said = QString::fromUtf8(alone.process().readAllStandardError());
+        EXPECT_EQ(said.count("no session window can be shown"), 1) << said.toStdString();
+        EXPECT_TRUE(said.contains(folder.filePath("calvoro-devserver-windows.so"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(c.reason)) << said.toStdString();
+        EXPECT_TRUE(said.contains("--headless")) << said.toStdString();
+    }
+    EXPECT_TRUE(db.rows("SELECT 1 FROM qxlmd150 WHERE rkey = 'dem1100m0001tcdem001.qty'").isEmpty());
+}
