@@ -1,5 +1,7 @@
 // The module of the session windows that the server executable loads from its own folder; its one
 // entry is all it shows of itself.
+#include <type_traits>
+
 #include "windows/SessionDialogs.h"
 
 extern "C" __attribute__((visibility("default"))) devserver::windows::WindowService* calvoroDevserverWindows(
