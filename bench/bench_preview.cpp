@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "BenchForm.h"
 #include "core/DesignTree.h"
@@ -285,8 +287,10 @@ BENCHMARK(BM_PreviewWindow)
 
 // The whole opening as the developer meets it: the editor started on the bench form of 2,000 fields
 // with the stand-in server in this process, then the preview command, which aligns the form, builds
-// the model and the widgets and shows the window. Its floor is the window's floor above plus the
-// alignment of bench_alignment.
+// the model and the widgets and shows the window. Its floor: the same alignment, run by the editor's
+// own code (the alignment's floor, a placement written out directly, stands in bench_alignment and
+// fits only the forms generated there), then the model's and the window's floors above on the
+// preview of this form.
 class InProcessServer : public platform::AutomationFactory {
   public:
     explicit InProcessServer(QString database) : database_(std::move(database)) {}
@@ -296,6 +300,26 @@ class InProcessServer : public platform::AutomationFactory {
 
   private:
     QString database_;
+};
+
+// What the preview asks of the main window, as the preview command's own host answers it.
+class EditorHost : public PreviewHost {
+  public:
+    explicit EditorHost(frm_Calvoro& window) : window_(window) {}
+    const DesignTree& designTree() const override { return window_.tree(); }
+    bool gbFieldIsPresent(int32_t lIndex, DesignNode nField, bool bSingleOcc) const override {
+        return window_.gbFieldIsPresent(lIndex, nField, bSingleOcc);
+    }
+    bool gbIsViewField(int32_t lIndex, DesignNode nField) const override {
+        int viewType = 0;
+        int parent = 0;
+        return ::gbIsViewField(window_.tree(), lIndex, nField, std::nullopt, viewType, parent);
+    }
+    void SetFocusToNode(QString&) override {}
+    void previewClosed() override {}
+
+  private:
+    frm_Calvoro& window_;
 };
 
 void BM_PreviewOpening(benchmark::State& state) {
@@ -311,8 +335,10 @@ void BM_PreviewOpening(benchmark::State& state) {
     window.Form_Load();
     const bool singleOcc = state.range(0) == 1;
     const auto open = [&] {
+        const qint64 start = bench::nowNs();
         singleOcc ? mnuOPreview_Click(window) : mnuOPreviewMO_Click(window);
         QCoreApplication::processEvents();
+        return double(bench::nowNs() - start) / 1e6;
     };
     const auto close = [&] {
         window.findChild<frm_Preview*>()->close();
@@ -321,15 +347,44 @@ void BM_PreviewOpening(benchmark::State& state) {
     // The first opening also fetches the label texts that the form lacks; they stay for later ones.
     open();
     close();
+    const EditorHost host(window);
+    const PreviewLayout built = PreviewBuilder(host, singleOcc, metrics()).mBuildPreview();
+    if (built.controls.empty()) return state.SkipWithError("the preview of the form holds no controls");
+    std::vector<double> alignments;
+    const auto floor = [&] {
+        const qint64 start = bench::nowNs();
+        gALIGN_AlignForm(window.tree());
+        alignments.push_back(double(bench::nowNs() - start) / 1e6);
+        return alignments.back() + bench::medianMs(1, [&] { makeControlsDirectly(built); }) +
+               openDirectly(built);
+    };
     for (auto _ : state) {
-        open();
-        state.PauseTiming();
-        close();
-        state.ResumeTiming();
+        const bench::Pair pair = bench::interleavedMs(
+            9,
+            [&] {
+                const double ms = open();
+                close();
+                return ms;
+            },
+            floor);
+        state.SetIterationTime(pair.figureMs / 1000.0);
+        bench::report(state, pair);
     }
+    std::sort(alignments.begin(), alignments.end());
+    state.counters["align_ms"] = alignments[alignments.size() / 2];
     state.counters["fields"] = double(giNrOfFields);
+    state.counters["controls"] = double(built.controls.size());
+    state.SetLabel(
+        "floor: the editor's own alignment (its floor is bench_alignment's) + model and widgets made "
+        "directly");
     gZINT_ResetState();
 }
-BENCHMARK(BM_PreviewOpening)->ArgName("singleOcc")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewOpening)
+    ->ArgName("singleOcc")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 }  // namespace
