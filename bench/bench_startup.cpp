@@ -50,9 +50,9 @@ namespace {
 bench::FormDatabase& database(int fields) {
     static std::map<int, std::unique_ptr<bench::FormDatabase>> databases;
     auto& db = databases[fields];
-    // Groups of 20 fields, but for the large form, whose 300 groups keep their alignment ids within
-    // their column.
-    const int perGroup = fields > 6000 ? fields / 300 : 20;
+    // Groups of 20 fields, and of 50 in the large form, as the yardstick's forms have them (its 601
+    // groups keep their alignment ids within the column's four places).
+    const int perGroup = fields > 6000 ? 50 : 20;
     if (!db) db = std::make_unique<bench::FormDatabase>(bench::FormSize{fields / perGroup, perGroup});
     return *db;
 }
