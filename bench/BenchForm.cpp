@@ -502,13 +502,6 @@ double leastEchoMs(const QList<Exchange>& exchanges, int runs) {
     return times.empty() ? -1 : *std::min_element(times.begin(), times.end());
 }
 
-double medianEchoMs(const QList<Exchange>& exchanges, int runs) {
-    std::vector<double> times = echoRuns(exchanges, runs);
-    if (times.empty()) return -1;
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 double medianMs(int runs, const std::function<void()>& work) {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {

@@ -176,11 +176,9 @@ double echoFrames(const QList<Exchange>& exchanges, qint64* bytesMoved = nullptr
 // The same round trips echoed `runs` times through one child, in turn: each run's milliseconds, or
 // none when the child failed.
 std::vector<double> echoRuns(const QList<Exchange>& exchanges, int runs, qint64* bytesMoved = nullptr);
-// The least of a few echoes of the same round trips (a floor is a lower bound; a pipe's time flips
-// between two modes from one run to the next).
+// The least of a few echoes of the same round trips through one child (a floor is a lower bound; a
+// pipe's time flips between two modes from one run to the next); -1 when the child failed.
 double leastEchoMs(const QList<Exchange>& exchanges, int runs);
-// Their median, as the yardstick's echo floor reports it; -1 when the child failed.
-double medianEchoMs(const QList<Exchange>& exchanges, int runs);
 
 // The median of a few runs of work, in milliseconds.
 double medianMs(int runs, const std::function<void()>& work);

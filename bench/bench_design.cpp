@@ -27,14 +27,14 @@
 // form's field, layout and default rows written back with one prepared UPDATE a table in one
 // transaction, plus (through the process) round trips as large as the work's echoed through a pipe.
 // Figure and floor take turns, round by round; a round's floor is the faster floor run beside its
-// figure, and the ratio is the median of the rounds' ratios. The counters give the floor, its parts,
-// the ratio and the calls.
+// figure, each the least of its runs, and the ratio is the median of the rounds' ratios. The counters give
+// the floor, its parts, the ratio and the calls.
 namespace {
 
 using bench::Exchange;
 
-// A round: the figure's median of five runs; a floor run as the yardstick's: the direct read's median
-// of twenty runs or the direct write's of ten, and the echo's median of thirty.
+// A round: the figure's median of five runs; a floor run as the yardstick's: the least of twenty runs
+// of the direct read or of ten of the direct write, and the least of thirty echoes.
 constexpr int kRounds = 5;
 constexpr int kFigureRuns = 5;
 constexpr int kLoadFloorRuns = 20;
@@ -177,25 +177,31 @@ Captured capture(Server kind, const std::function<void()>& work) {
 
 // --- The figures ------------------------------------------------------------------------------
 
-// A floor run: the direct work's median over a few runs and (through the process) the median of
-// the echoes of the work's round trips, as the yardstick times its floors. A round's floor is the
-// faster of the runs just before and just after its figure, as the yardstick takes the fastest
-// floor run of its round.
+// A floor run: the least of a few runs of the direct work and (through the process) the least of the
+// echoes of the work's round trips, as the yardstick takes its floors (a floor is a lower bound). A
+// round's floor is the faster of the runs just before and just after its figure, as the yardstick
+// takes the fastest floor run of its round.
 struct Floor {
     std::vector<double> direct;
     std::vector<double> echo;
     double last = -1;
     double run(Server kind, int directRuns, const std::function<double()>& work,
                const QList<Exchange>& frames) {
-        std::vector<double> times;
-        for (int i = 0; i < directRuns; ++i) times.push_back(work());
-        std::sort(times.begin(), times.end());
-        direct.push_back(times.front() < 0 ? -1 : times[times.size() / 2]);
-        echo.push_back(kind == Server::Process ? bench::medianEchoMs(frames, kEchoRuns) : 0);
+        double least = -1;
+        for (int i = 0; i < directRuns; ++i) {
+            const double ms = work();
+            if (ms < 0) {
+                least = -1;
+                break;
+            }
+            least = least < 0 ? ms : std::min(least, ms);
+        }
+        direct.push_back(least);
+        echo.push_back(kind == Server::Process ? bench::leastEchoMs(frames, kEchoRuns) : 0);
         const double now = direct.back() < 0 || echo.back() < 0 ? -1 : direct.back() + echo.back();
-        const double least = last < 0 || now < 0 ? now : std::min(last, now);
+        const double fastest = last < 0 || now < 0 ? now : std::min(last, now);
         last = now;
-        return least;
+        return fastest;
     }
 };
 
