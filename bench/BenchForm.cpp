@@ -383,8 +383,9 @@ QList<Exchange> FrameRecording::between(qint64 fromNs, qint64 toNs) const {
 std::unique_ptr<platform::AutomationObject> startServerProcess(const QString& database,
                                                                const FrameRecording* recording) {
     const QString bin = QCoreApplication::applicationDirPath();
-    const QStringList server{bin + QStringLiteral("/calvoro-devserver"), QStringLiteral("--db"), database,
-                             QStringLiteral("--headless")};
+    // The editor's own command line for it: no --headless, so that the server makes its application
+    // as it does for a user.
+    const QStringList server{bin + QStringLiteral("/calvoro-devserver"), QStringLiteral("--db"), database};
     const platform::LaunchSpec launch =
         recording ? platform::LaunchSpec{bin + QStringLiteral("/calvoro-bench-relay"),
                                          QStringList{recording->path()} + server}

@@ -26,15 +26,16 @@
 // yardstick makes its own: the same rows read with prepared statements, or every column of the
 // form's field, layout and default rows written back with one prepared UPDATE a table in one
 // transaction, plus (through the process) round trips as large as the work's echoed through a pipe.
-// Figure and floor take turns, round by round; a round's floor is the faster floor run beside its
-// figure, each the least of its runs, and the ratio is the median of the rounds' ratios. The counters give
+// Figure and floor take turns, round by round: a round's figure is the median of a session of loads
+// and stores with a server started for it, its floor the faster floor run beside it, each part the
+// least of its runs, and the ratio is the median of the rounds' ratios. The counters give
 // the floor, its parts, the ratio and the calls.
 namespace {
 
 using bench::Exchange;
 
-// A round: the figure's median of five runs; a floor run as the yardstick's: the least of twenty runs
-// of the direct read or of ten of the direct write, and the least of thirty echoes.
+// A round: the figure's median of five runs in a session of its own; a floor run as the yardstick's: the
+// least of twenty runs of the direct read or of ten of the direct write, and the least of thirty echoes.
 constexpr int kRounds = 5;
 constexpr int kFigureRuns = 5;
 constexpr int kLoadFloorRuns = 20;
@@ -227,6 +228,29 @@ void report(benchmark::State& state, Server kind, const bench::Pair& pair, const
     state.counters["unbound_hooks"] = unboundHookCalls;
 }
 
+// One round of a figure as the yardstick runs it: the server started afresh (outside the clock; its
+// first calls are as cold as a user's), then a few runs of a load, every field changed and a store;
+// the median of the part timed. ok turns false when a load or a store failed.
+enum class Part { Load, Store };
+
+double session(Server kind, Part timed, bool& ok) {
+    connect(startServer(kind));
+    std::vector<double> times;
+    for (int run = 0; run < kFigureRuns; ++run) {
+        const qint64 loadFrom = bench::nowNs();
+        const bool loaded = load();
+        const qint64 loadTo = bench::nowNs();
+        changeEveryField();
+        const qint64 storeFrom = bench::nowNs();
+        const bool stored = gDD_StoreDesignDefinitions();
+        const qint64 storeTo = bench::nowNs();
+        ok = ok && loaded && stored;
+        times.push_back(double(timed == Part::Load ? loadTo - loadFrom : storeTo - storeFrom) / 1e6);
+    }
+    goZarnObject.reset();
+    return median(times);
+}
+
 void BM_LoadForm(benchmark::State& state) {
     const Server kind = Server(state.range(0));
     prepareEditor();
@@ -239,15 +263,14 @@ void BM_LoadForm(benchmark::State& state) {
     bench::DirectReader reader(store, bench::designLoadQueries());
     if (reader.read() <= 0) return state.SkipWithError("the floor read no rows of the form");
     const auto readMs = [&] { return bench::medianMs(1, [&] { reader.read(); }); };
-    connect(startServer(kind));
     Floor floor;
     floor.run(kind, kLoadFloorRuns, readMs, captured.frames);
     bool loaded = true;
     for (auto _ : state) {
         const bench::Pair pair = bench::interleavedMs(
-            kRounds, [&] { return bench::medianMs(kFigureRuns, [&] { loaded = load() && loaded; }); },
+            kRounds, [&] { return session(kind, Part::Load, loaded); },
             [&] { return floor.run(kind, kLoadFloorRuns, readMs, captured.frames); });
-        if (!loaded) return state.SkipWithError("the form did not load");
+        if (!loaded) return state.SkipWithError("the form did not load and store");
         if (unboundHookCalls > 0) return state.SkipWithError("the load called a hook that nothing bound");
         report(state, kind, pair, floor, captured);
     }
@@ -287,25 +310,15 @@ void BM_StoreEveryFieldChanged(benchmark::State& state) {
     // Every row the store wrote: a field row, its layout row and its default row each.
     if (writer.rows() != 3 * kFields) return state.SkipWithError("the floor did not find the form's rows");
     if (writer.write() < 0) return state.SkipWithError("the floor's write failed");
-    connect(startServer(kind));
     Floor floor;
     const auto writeMs = [&] { return writer.write(); };
     floor.run(kind, kStoreFloorRuns, writeMs, captured.frames);
     bool stored = true;
     for (auto _ : state) {
         const bench::Pair pair = bench::interleavedMs(
-            kRounds,
-            [&] {
-                std::vector<double> times;
-                for (int run = 0; run < kFigureRuns; ++run) {
-                    changeEveryField();
-                    times.push_back(
-                        bench::medianMs(1, [&] { stored = gDD_StoreDesignDefinitions() && stored; }));
-                }
-                return median(times);
-            },
+            kRounds, [&] { return session(kind, Part::Store, stored); },
             [&] { return floor.run(kind, kStoreFloorRuns, writeMs, captured.frames); });
-        if (!stored) return state.SkipWithError("the store failed");
+        if (!stored) return state.SkipWithError("the form did not load and store");
         if (unboundHookCalls > 0) return state.SkipWithError("the store called a hook that nothing bound");
         if (pair.floorMs <= 0) return state.SkipWithError("the floor's write or echo failed");
         report(state, kind, pair, floor, captured);

@@ -487,7 +487,7 @@ void BM_ServerMemoryOverCalls(benchmark::State& state) {
     for (auto _ : state) {
         const platform::LaunchSpec launch{
             QCoreApplication::applicationDirPath() + QStringLiteral("/calvoro-devserver"),
-            {QStringLiteral("--db"), path, QStringLiteral("--headless")}};
+            {QStringLiteral("--db"), path}};
         platform::ProcessAutomationObject server(launch, QStringLiteral("Zarn.Application"));
         // A call with a long text in and out, and one that reads the dictionary.
         const QString longText = QString(3000, QLatin1Char('x'));
