@@ -12,7 +12,6 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
-#include <optional>
 
 #include "BenchForm.h"
 #include "core/DesignTree.h"
@@ -302,26 +301,6 @@ class InProcessServer : public platform::AutomationFactory {
     QString database_;
 };
 
-// What the preview asks of the main window, as the preview command's own host answers it.
-class EditorHost : public PreviewHost {
-  public:
-    explicit EditorHost(frm_Calvoro& window) : window_(window) {}
-    const DesignTree& designTree() const override { return window_.tree(); }
-    bool gbFieldIsPresent(int32_t lIndex, DesignNode nField, bool bSingleOcc) const override {
-        return window_.gbFieldIsPresent(lIndex, nField, bSingleOcc);
-    }
-    bool gbIsViewField(int32_t lIndex, DesignNode nField) const override {
-        int viewType = 0;
-        int parent = 0;
-        return ::gbIsViewField(window_.tree(), lIndex, nField, std::nullopt, viewType, parent);
-    }
-    void SetFocusToNode(QString&) override {}
-    void previewClosed() override {}
-
-  private:
-    frm_Calvoro& window_;
-};
-
 void BM_PreviewOpening(benchmark::State& state) {
     static bench::FormDatabase database(bench::FormSize{});
     QTemporaryDir config;
@@ -345,10 +324,10 @@ void BM_PreviewOpening(benchmark::State& state) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     };
     // The first opening also fetches the label texts that the form lacks; they stay for later ones.
+    // Its model is the one the floor makes directly.
     open();
+    const PreviewLayout built = window.findChild<frm_Preview*>()->layout();
     close();
-    const EditorHost host(window);
-    const PreviewLayout built = PreviewBuilder(host, singleOcc, metrics()).mBuildPreview();
     if (built.controls.empty()) return state.SkipWithError("the preview of the form holds no controls");
     std::vector<double> alignments;
     const auto floor = [&] {
