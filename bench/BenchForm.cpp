@@ -198,38 +198,163 @@ DirectReader::~DirectReader() {
     for (sqlite3_stmt* statement : statements_) sqlite3_finalize(statement);
 }
 
+namespace {
+
+using DirectValue = std::variant<std::monostate, qint64, double, std::string>;
+using DirectRow = std::vector<DirectValue>;
+
+DirectValue columnValue(sqlite3_stmt* statement, int c) {
+    switch (sqlite3_column_type(statement, c)) {
+        case SQLITE_INTEGER:
+            return qint64(sqlite3_column_int64(statement, c));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(statement, c);
+        case SQLITE_NULL:
+            return std::monostate{};
+        default:
+            return std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, c)),
+                               size_t(sqlite3_column_bytes(statement, c)));
+    }
+}
+
+// Steps a statement to its end, every row kept; false when a step failed.
+bool readRows(sqlite3_stmt* statement, std::vector<DirectRow>& rows) {
+    const int columns = sqlite3_column_count(statement);
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        DirectRow row;
+        row.reserve(size_t(columns));
+        for (int c = 0; c < columns; ++c) row.push_back(columnValue(statement, c));
+        rows.push_back(std::move(row));
+    }
+    return rc == SQLITE_DONE;
+}
+
+}  // namespace
+
 qint64 DirectReader::read() {
     if (!ok_) return -1;
-    using Value = std::variant<std::monostate, qint64, double, std::string>;
-    qint64 values = 0;
-    std::vector<Value> row;
+    std::vector<DirectRow> rows;
     for (sqlite3_stmt* statement : statements_) {
         sqlite3_reset(statement);
-        const int columns = sqlite3_column_count(statement);
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            row.clear();
-            for (int c = 0; c < columns; ++c) {
-                switch (sqlite3_column_type(statement, c)) {
-                    case SQLITE_INTEGER:
-                        row.emplace_back(qint64(sqlite3_column_int64(statement, c)));
-                        break;
-                    case SQLITE_FLOAT:
-                        row.emplace_back(sqlite3_column_double(statement, c));
-                        break;
-                    case SQLITE_NULL:
-                        row.emplace_back(std::monostate{});
-                        break;
-                    default:
-                        row.emplace_back(
-                            std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, c)),
-                                        size_t(sqlite3_column_bytes(statement, c))));
-                }
-            }
-            values += qint64(row.size());
-            benchmark::DoNotOptimize(row.data());
-        }
+        if (!readRows(statement, rows)) return -1;
     }
+    qint64 values = 0;
+    for (const DirectRow& row : rows) values += qint64(row.size());
+    benchmark::DoNotOptimize(rows.data());
     return values;
+}
+
+namespace {
+
+// The bench form's key, as its rows hold it.
+const char* const kKeyColumns[] = {"clan", "cpac", "vers", "rele", "cust", "cmod", "cfrm"};
+const char* const kKeyValues[] = {"2", "tc", "7.0", "b", "dev", "dem", "1900m0001"};
+
+void bindKey(sqlite3_stmt* statement) {
+    for (int i = 0; i < 7; ++i) sqlite3_bind_text(statement, i + 1, kKeyValues[i], -1, SQLITE_STATIC);
+}
+
+std::string keyWhere(const std::string& table) {
+    std::string where;
+    for (int i = 0; i < 7; ++i)
+        where += std::string(i ? " AND " : " WHERE ") + table + "." + kKeyColumns[i] + "=?" +
+                 std::to_string(i + 1);
+    return where;
+}
+
+bool bindValue(sqlite3_stmt* statement, int i, const DirectValue& value) {
+    if (const auto* n = std::get_if<qint64>(&value)) return sqlite3_bind_int64(statement, i, *n) == SQLITE_OK;
+    if (const auto* d = std::get_if<double>(&value))
+        return sqlite3_bind_double(statement, i, *d) == SQLITE_OK;
+    if (const auto* t = std::get_if<std::string>(&value))
+        return sqlite3_bind_text(statement, i, t->data(), int(t->size()), SQLITE_STATIC) == SQLITE_OK;
+    return sqlite3_bind_null(statement, i) == SQLITE_OK;
+}
+
+}  // namespace
+
+struct DirectWriter::Table {
+    std::string name;
+    std::vector<std::string> columns;  // every column but the key and the sequence number
+    std::vector<DirectRow> rows;       // those columns, then the sequence number
+};
+
+DirectWriter::DirectWriter(const QString& databasePath) {
+    if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return;
+    sqlite3_busy_timeout(db_, devserver::kBusyTimeoutMs);
+    for (const char* name : {"qxlmd301", "qxlmd302", "qxlmd308"}) {
+        Table& table = tables_.emplace_back();
+        table.name = name;
+        sqlite3_stmt* columns = nullptr;
+        const std::string info = "SELECT name FROM pragma_table_info('" + table.name + "') ORDER BY cid";
+        if (sqlite3_prepare_v2(db_, info.c_str(), -1, &columns, nullptr) == SQLITE_OK)
+            while (sqlite3_step(columns) == SQLITE_ROW) {
+                const std::string column = reinterpret_cast<const char*>(sqlite3_column_text(columns, 0));
+                if (column != "sequ" && std::find(std::begin(kKeyColumns), std::end(kKeyColumns), column) ==
+                                            std::end(kKeyColumns))
+                    table.columns.push_back(column);
+            }
+        sqlite3_finalize(columns);
+        std::string select = "SELECT ";
+        for (const std::string& column : table.columns) select += table.name + ".\"" + column + "\",";
+        select += "sequ FROM " + table.name + keyWhere(table.name) + " ORDER BY sequ";
+        sqlite3_stmt* rows = nullptr;
+        if (sqlite3_prepare_v2(db_, select.c_str(), -1, &rows, nullptr) == SQLITE_OK) {
+            bindKey(rows);
+            if (!readRows(rows, table.rows)) table.rows.clear();
+        }
+        sqlite3_finalize(rows);
+    }
+}
+
+DirectWriter::~DirectWriter() {
+    sqlite3_close(db_);
+}
+
+qint64 DirectWriter::rows() const {
+    qint64 n = 0;
+    for (const Table& table : tables_) n += qint64(table.rows.size());
+    return n;
+}
+
+double DirectWriter::write() {
+    if (tables_.empty() || rows() == 0) return -1;
+    // A changed position in every field, as the store's change makes it: outside the clock.
+    const std::vector<std::string>& fieldColumns = tables_[0].columns;
+    const size_t xpos =
+        size_t(std::find(fieldColumns.begin(), fieldColumns.end(), "xpos") - fieldColumns.begin());
+    for (DirectRow& row : tables_[0].rows)
+        if (xpos < row.size())
+            if (auto* x = std::get_if<qint64>(&row[xpos])) *x = (*x + 1) % 80;
+    const qint64 start = nowNs();
+    std::vector<sqlite3_stmt*> updates;
+    bool ok = true;
+    for (const Table& table : tables_) {
+        std::string sql = "UPDATE " + table.name + " SET ";
+        for (size_t i = 0; i < table.columns.size(); ++i)
+            sql += (i ? ",\"" : "\"") + table.columns[i] + "\"=?" + std::to_string(i + 9);
+        sql += keyWhere(table.name) + " AND " + table.name + ".sequ=?8";
+        sqlite3_stmt* update = nullptr;
+        ok = sqlite3_prepare_v2(db_, sql.c_str(), int(sql.size()), &update, nullptr) == SQLITE_OK && ok;
+        updates.push_back(update);
+    }
+    ok = ok && sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (size_t t = 0; ok && t < tables_.size(); ++t)
+        for (const DirectRow& row : tables_[t].rows) {
+            sqlite3_stmt* update = updates[t];
+            bindKey(update);
+            ok = bindValue(update, 8, row.back());
+            for (size_t c = 0; ok && c + 1 < row.size(); ++c) ok = bindValue(update, int(c + 9), row[c]);
+            ok = ok && sqlite3_step(update) == SQLITE_DONE && sqlite3_changes(db_) == 1;
+            sqlite3_reset(update);
+            if (!ok) break;
+        }
+    ok = sqlite3_exec(db_, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+    for (sqlite3_stmt* update : updates) sqlite3_finalize(update);
+    const double ms = double(nowNs() - start) / 1e6;
+    return ok ? ms : -1;
 }
 
 qint64 nowNs() {
@@ -258,8 +383,9 @@ QList<Exchange> FrameRecording::between(qint64 fromNs, qint64 toNs) const {
 std::unique_ptr<platform::AutomationObject> startServerProcess(const QString& database,
                                                                const FrameRecording* recording) {
     const QString bin = QCoreApplication::applicationDirPath();
-    const QStringList server{bin + QStringLiteral("/calvoro-devserver"), QStringLiteral("--db"), database,
-                             QStringLiteral("--headless")};
+    // The editor's own command line for it: no --headless, so that the server makes its application
+    // as it does for a user.
+    const QStringList server{bin + QStringLiteral("/calvoro-devserver"), QStringLiteral("--db"), database};
     const platform::LaunchSpec launch =
         recording ? platform::LaunchSpec{bin + QStringLiteral("/calvoro-bench-relay"),
                                          QStringList{recording->path()} + server}
@@ -318,18 +444,18 @@ qint64 receiveEcho(int fd, std::vector<char>& buffer) {
 
 }  // namespace
 
-double echoFrames(const QList<Exchange>& exchanges, qint64* bytesMoved) {
+std::vector<double> echoRuns(const QList<Exchange>& exchanges, int runs, qint64* bytesMoved) {
     qint64 longest = 8;
     for (const Exchange& e : exchanges) longest = std::max({longest, e.request, e.reply});
     // Made before the child: the child only reads, writes and ends.
     std::vector<char> buffer(size_t(longest) + 8, 'x');
     int toChild[2];
     int fromChild[2];
-    if (::pipe(toChild) != 0) return -1;
+    if (::pipe(toChild) != 0) return {};
     if (::pipe(fromChild) != 0) {
         ::close(toChild[0]);
         ::close(toChild[1]);
-        return -1;
+        return {};
     }
     const pid_t child = ::fork();
     if (child == 0) {
@@ -345,33 +471,36 @@ double echoFrames(const QList<Exchange>& exchanges, qint64* bytesMoved) {
     ::close(toChild[0]);
     ::close(fromChild[1]);
     bool ok = child > 0;
-    qint64 moved = 0;
-    const qint64 start = nowNs();
-    for (const Exchange& e : exchanges) {
-        if (!ok) break;
-        const qint64 back = sendEcho(toChild[1], buffer, quint32(e.request), quint32(e.reply))
-                                ? receiveEcho(fromChild[0], buffer)
-                                : -1;
-        ok = back >= 0;
-        moved += std::max<qint64>(e.request, 8) + back;
+    std::vector<double> times;
+    for (int run = 0; ok && run < runs; ++run) {
+        qint64 moved = 0;
+        const qint64 start = nowNs();
+        for (const Exchange& e : exchanges) {
+            const qint64 back = sendEcho(toChild[1], buffer, quint32(e.request), quint32(e.reply))
+                                    ? receiveEcho(fromChild[0], buffer)
+                                    : -1;
+            ok = back >= 0;
+            if (!ok) break;
+            moved += std::max<qint64>(e.request, 8) + back;
+        }
+        times.push_back(double(nowNs() - start) / 1e6);
+        if (bytesMoved) *bytesMoved = moved;
     }
-    const double ms = double(nowNs() - start) / 1e6;
-    if (bytesMoved) *bytesMoved = moved;
     ::close(toChild[1]);
     ::close(fromChild[0]);
     int status = 0;
     if (child > 0) ::waitpid(child, &status, 0);
-    return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+    return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? times : std::vector<double>{};
+}
+
+double echoFrames(const QList<Exchange>& exchanges, qint64* bytesMoved) {
+    const std::vector<double> times = echoRuns(exchanges, 1, bytesMoved);
+    return times.empty() ? -1 : times.front();
 }
 
 double leastEchoMs(const QList<Exchange>& exchanges, int runs) {
-    double least = -1;
-    for (int i = 0; i < runs; ++i) {
-        const double ms = echoFrames(exchanges);
-        if (ms < 0) return -1;
-        least = least < 0 ? ms : std::min(least, ms);
-    }
-    return least;
+    const std::vector<double> times = echoRuns(exchanges, runs);
+    return times.empty() ? -1 : *std::min_element(times.begin(), times.end());
 }
 
 double medianMs(int runs, const std::function<void()>& work) {

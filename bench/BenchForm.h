@@ -15,6 +15,7 @@
 #include "platform/Automation.h"
 #include "platform/Dialogs.h"
 
+struct sqlite3;
 struct sqlite3_stmt;
 namespace devserver {
 class Store;
@@ -96,20 +97,43 @@ class FrameRecording {
 // table-field defaults and commands) directly, every column of the layouts the load reads; the table
 // layouts must be known (gZGLOB_InitTableLayouts).
 QStringList designLoadQueries();
-// Runs them on a store's connection straight through SQLite's own calls, prepared once, each value
-// copied out as its type (numbers as numbers, texts as texts): the least a read of these rows costs.
+// Runs them on a store's connection straight through SQLite's own calls, prepared once, each row
+// kept with every value copied out as its type (numbers as numbers, texts as texts), as the load
+// keeps its rows: the least a read of these rows costs.
 class DirectReader {
   public:
     DirectReader(devserver::Store& store, const QStringList& queries);
     ~DirectReader();
     DirectReader(const DirectReader&) = delete;
     DirectReader& operator=(const DirectReader&) = delete;
-    // The number of values read, or -1 when a query could not be prepared.
+    // The number of values read, or -1 when a query could not be prepared or stepped.
     qint64 read();
 
   private:
     std::vector<sqlite3_stmt*> statements_;
     bool ok_ = true;
+};
+
+// The bench form's field rows (tables qxlmd301, qxlmd302 and qxlmd308) written back straight through
+// SQLite on a connection of its own: per table one UPDATE of every column but the key, prepared and
+// bound with SQLite's own calls, every row in one transaction, each field's position moved on by one
+// as the store's change moves it. The rows are read when it is made, outside any clock.
+class DirectWriter {
+  public:
+    explicit DirectWriter(const QString& databasePath);
+    ~DirectWriter();
+    DirectWriter(const DirectWriter&) = delete;
+    DirectWriter& operator=(const DirectWriter&) = delete;
+    // The rows read, over the three tables (0 when the database could not be read).
+    qint64 rows() const;
+    // One write of every row: the milliseconds of the preparing, the updates and the commit, or -1
+    // when a statement failed or a row was not found.
+    double write();
+
+  private:
+    struct Table;
+    sqlite3* db_ = nullptr;
+    std::vector<Table> tables_;
 };
 
 // calvoro-devserver on the database, started as the editor starts it (outside test mode); with a
@@ -149,8 +173,11 @@ class RecordingObject : public platform::AutomationObject {
 // made and the buffers filled before the clock starts; the milliseconds are those of the round trips
 // alone, or -1 when the child failed. bytesMoved, when given, receives the bytes moved both ways.
 double echoFrames(const QList<Exchange>& exchanges, qint64* bytesMoved = nullptr);
-// The least of a few echoes of the same round trips (a floor is a lower bound; a pipe's time flips
-// between two modes from one run to the next).
+// The same round trips echoed `runs` times through one child, in turn: each run's milliseconds, or
+// none when the child failed.
+std::vector<double> echoRuns(const QList<Exchange>& exchanges, int runs, qint64* bytesMoved = nullptr);
+// The least of a few echoes of the same round trips through one child (a floor is a lower bound; a
+// pipe's time flips between two modes from one run to the next); -1 when the child failed.
 double leastEchoMs(const QList<Exchange>& exchanges, int runs);
 
 // The median of a few runs of work, in milliseconds.

@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QHash>
+#include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "server/mod_ZarnGlobal_Layouts.h"
 #include "server/mod_ZarnInterface.h"
 #include "storage/mod_DesignDefinitions.h"
+#include "storage/mod_DesignDefinitions_Check.h"
 
 // A subtree of 20 groups holding n fields copied from a form of 2,000 fields and pasted back into
 // it: the copy (links rebuilt from the tree, the text written), the parse of the text, and the
@@ -175,87 +177,281 @@ void BM_CopySubtree(benchmark::State& state) {
     }
 }
 
-// The value of one property line put into its record member, as the paste converts it.
+// The members a text carries but for the ids, as the paste checks them: indexed like the member table.
 template <class Record>
-void putValue(const ClipRow<Record>& row, Record& record, const QString& value) {
-    std::visit(
+const std::vector<bool>& carriedMembers(const std::vector<ClipRow<Record>>& rows) {
+    static const std::vector<bool> carried = [&] {
+        const auto members = gCALV_Members<Record>();
+        std::vector<bool> v(members.size(), false);
+        for (size_t m = 0; m < members.size(); ++m)
+            for (const ClipRow<Record>& row : rows)
+                if (row.id == ClipId::None && row.member == members[m].pointer) v[m] = true;
+        return v;
+    }();
+    return carried;
+}
+
+// The value of one property line put into its record member, as the paste converts it, checked
+// as it is read: a Boolean spelled True or False, a whole number as the copy spells it (a blank or a
+// minus, then digits without a leading zero) within its member's range, a text whose markup
+// characters are all written as entities, its blanks at the end dropped as the load drops them.
+template <class Record>
+bool putValue(const ClipRow<Record>& row, Record& record, QStringView value, qint64& entityExcess) {
+    return std::visit(
         [&](auto member) {
             using T = std::remove_reference_t<decltype(record.*member)>;
-            if constexpr (std::is_same_v<T, bool>)
-                record.*member = value == QLatin1String("True");
-            else if constexpr (std::is_same_v<T, QString>)
-                record.*member = value;
-            else
-                record.*member = static_cast<T>(mCLIP_ReadNumber(value).value_or(0));
+            if constexpr (std::is_same_v<T, bool>) {
+                if (value != u"True" && value != u"False") return false;
+                record.*member = value == u"True";
+            } else if constexpr (std::is_same_v<T, QString>) {
+                bool escaped = false;
+                for (qsizetype i = 0; i < value.size(); ++i) {
+                    const QChar c = value[i];
+                    if (c == u'\'' || c == u'"' || c == u'>' || c == u'<') return false;
+                    if (c == u'&') {
+                        const QStringView rest = value.mid(i);
+                        qsizetype length = 0;
+                        for (const QStringView entity : {u"&amp;", u"&lt;", u"&gt;", u"&apos;", u"&quot;"})
+                            if (rest.startsWith(entity)) length = entity.size();
+                        if (length == 0) return false;
+                        entityExcess += length - 1;
+                        escaped = true;
+                    }
+                }
+                QString text = value.toString();
+                if (escaped) mCLIP_UnescapeXml(text);
+                qsizetype end = text.size();
+                while (end > 0 && text[end - 1] == u' ') --end;
+                text.truncate(end);
+                record.*member = std::move(text);
+            } else {
+                if (value.size() < 2 || value.size() > 19 || (value[0] != u' ' && value[0] != u'-') ||
+                    (value[1] == u'0' && value.size() > 2))
+                    return false;
+                int64_t n = 0;
+                for (qsizetype i = 1; i < value.size(); ++i) {
+                    if (value[i] < u'0' || value[i] > u'9') return false;
+                    n = n * 10 + (value[i].unicode() - u'0');
+                }
+                if (value[0] == u'-') n = -n;
+                if (!std::in_range<T>(n) || (row.id != ClipId::None && n < 0) || (value[0] == u'-' && n == 0))
+                    return false;
+                record.*member = static_cast<T>(n);
+            }
+            return true;
         },
         row.member);
 }
 
-template <class Record>
-QHash<QStringView, const ClipRow<Record>*> rowsByTag(const std::vector<ClipRow<Record>>& rows) {
-    QHash<QStringView, const ClipRow<Record>*> byTag;
-    for (const ClipRow<Record>& row : rows) byTag.insert(row.tag, &row);
-    return byTag;
-}
-
-// One pass over the text from tag to tag: every property value unescaped and converted into a
-// group or field record, and the form key of the header.
+// One pass over the text from tag to tag: every line laid out as the copy writes it (a line break,
+// one tab a depth), every property of its record in the copy's order and closed right after its
+// value, every value read, checked and converted into a group or field record, and the form key and
+// check value of the header; then the check value against the definition's length, the records'
+// values by the store's own check, and the links against the nesting. `ok` is false at the first
+// thing that is not as a copy writes it.
 struct DirectParse {
     QString formKey;
     std::vector<GroupDefinition> groups;
     std::vector<FieldDefinition> fields;
+    bool ok = false;
 
-    void read(const QString& text) {
-        static const auto groupRows = rowsByTag(gCLIP_GroupRows());
-        static const auto fieldRows = rowsByTag(gCLIP_FieldRows());
+    // An element of the text: a group or field record and the elements directly inside it.
+    struct Element {
+        bool group = false;
+        int record = 0;
+        std::vector<int> children;
+    };
+    std::vector<Element> elements;
+
+    bool fail() { return ok = false; }
+
+    bool read(const QString& text) {
         groups.clear();
         fields.clear();
+        elements.clear();
         formKey.clear();
-        enum { None, Header, Group, Field } in = None;
+        ok = true;
         const QStringView all(text);
-        qsizetype pos = 0;
-        while (true) {
-            const qsizetype lt = text.indexOf(QLatin1Char('<'), pos);
-            if (lt < 0) break;
-            const qsizetype gt = text.indexOf(QLatin1Char('>'), lt + 1);
-            const QStringView name = all.mid(lt + 1, gt - lt - 1);
-            pos = gt + 1;
-            if (name.startsWith(QLatin1Char('/'))) {
-                const QStringView closed = name.mid(1);
-                if (closed == u"header" || closed == u"groupprops" || closed == u"fieldprops") in = None;
-                continue;
-            }
-            if (name == u"header") {
-                in = Header;
-                continue;
-            }
-            if (name == u"groupprops") {
-                groups.emplace_back();
-                in = Group;
-                continue;
-            }
-            if (name == u"fieldprops") {
-                fields.emplace_back();
-                in = Field;
-                continue;
-            }
-            if (in == None) continue;
-            const qsizetype end = text.indexOf(QLatin1Char('<'), pos);
-            QString value = text.mid(pos, end - pos);
-            if (value.contains(QLatin1Char('&'))) mCLIP_UnescapeXml(value);
-            pos = end;
-            if (in == Header) {
-                if (name == u"key306") formKey = value;
-            } else if (in == Group) {
-                if (const auto* row = groupRows.value(name)) putValue(*row, groups.back(), value);
-            } else if (const auto* row = fieldRows.value(name)) {
-                putValue(*row, fields.back(), value);
-            }
+        if (text.size() > kClipMaxTextLength || !text.startsWith(kClipProlog + kClipCrLf)) return fail();
+        // No character a text cannot hold: an unpaired surrogate, or the stand-in for bytes that were
+        // no UTF-8.
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            const QChar c = all[i];
+            if (c.isHighSurrogate() && i + 1 < all.size() && all[i + 1].isLowSurrogate())
+                ++i;
+            else if (c.isSurrogate() || c == QChar::ReplacementCharacter)
+                return fail();
         }
+        enum { Outside, Header, Group, Field } in = Outside;
+        const auto& groupRows = gCLIP_GroupRows();
+        const auto& fieldRows = gCLIP_FieldRows();
+        size_t row = 0;
+        int depth = 0;
+        std::vector<int> open;  // the group and field elements the current tag stands in
+        qint64 checkValue = -1, entityExcess = 0;
+        qsizetype definitionFrom = -1, definitionTo = -1;
+        qsizetype pos = kClipProlog.size();
+        const auto gapIs = [&](qsizetype to, int tabs) {
+            if (to - pos != 2 + tabs || all[pos] != u'\r' || all[pos + 1] != u'\n') return false;
+            for (qsizetype i = pos + 2; i < to; ++i)
+                if (all[i] != u'\t') return false;
+            return true;
+        };
+        while (pos < all.size()) {
+            const qsizetype lt = text.indexOf(QLatin1Char('<'), pos);
+            if (lt < 0) return fail();
+            const qsizetype gt = text.indexOf(QLatin1Char('>'), lt + 1);
+            if (gt < 0) return fail();
+            const QStringView name = all.mid(lt + 1, gt - lt - 1);
+            if (name.startsWith(u'/')) {
+                // The end of a structural element, a line of its own one depth out.
+                const QStringView closed = name.mid(1);
+                if (!gapIs(lt, --depth) || depth < 0) return fail();
+                if (closed == u"group" || closed == u"field") open.pop_back();
+                if (closed == u"definition") definitionTo = lt;
+                in = Outside;
+                pos = gt + 1;
+                if (closed == u"body") break;
+                continue;
+            }
+            if (!gapIs(lt, depth)) return fail();
+            pos = gt + 1;
+            if (in == Outside) {
+                const bool group = name == u"group";
+                if (group || name == u"field") {
+                    const int index = int(elements.size());
+                    if (!open.empty()) elements[size_t(open.back())].children.push_back(index);
+                    elements.push_back({group, int(group ? groups.size() : fields.size()), {}});
+                    open.push_back(index);
+                } else if (name == u"groupprops") {
+                    groups.emplace_back();
+                    in = Group;
+                    row = 0;
+                } else if (name == u"fieldprops") {
+                    fields.emplace_back();
+                    in = Field;
+                    row = 0;
+                } else if (name == u"header") {
+                    in = Header;
+                } else if (name == u"definition") {
+                    definitionFrom = pos;
+                } else if (name != u"body") {
+                    return fail();
+                }
+                ++depth;
+                continue;
+            }
+            // A property line: its value, then its own closing tag.
+            const qsizetype end = text.indexOf(QLatin1Char('<'), pos);
+            const qsizetype closeEnd = end + name.size() + 3;
+            if (end < 0 || closeEnd > all.size() || all.mid(end, 2) != u"</" ||
+                all.mid(end + 2, name.size()) != name || all[closeEnd - 1] != u'>')
+                return fail();
+            const QStringView value = all.mid(pos, end - pos);
+            pos = end + name.size() + 3;
+            if (in == Header) {
+                if (name == u"key306") {
+                    formKey = value.toString();
+                    mCLIP_UnescapeXml(formKey);
+                } else if (name == u"cvr_id") {
+                    checkValue = mCLIP_ReadNumber(value).value_or(-1);
+                }
+                continue;
+            }
+            const auto take = [&](const auto& rows, auto& record) {
+                while (row < rows.size() && rows[row].optional && rows[row].tag != name) ++row;
+                if (row == rows.size() || rows[row].tag != name) return false;
+                return putValue(rows[row++], record, value, entityExcess);
+            };
+            if (!(in == Group ? take(groupRows, groups.back()) : take(fieldRows, fields.back())))
+                return fail();
+        }
+        if (pos != all.size() || depth != 0 || elements.empty() || definitionTo < definitionFrom)
+            return fail();
+        // The check value: the definition's length with every entity counted as one character.
+        if (checkValue != (definitionTo - definitionFrom - entityExcess) * kClipCheckMultiplier)
+            return fail();
+        ValueFault fault;
+        const RecordMember<GroupDefinition>* firstGroup = gCALV_Members<GroupDefinition>().data();
+        const RecordMember<FieldDefinition>* firstField = gCALV_Members<FieldDefinition>().data();
+        for (const GroupDefinition& g : groups)
+            if (!gDD_CheckValues<GroupDefinition>(g, fault, [&](const RecordMember<GroupDefinition>& m) {
+                    return carriedMembers(groupRows)[size_t(&m - firstGroup)];
+                }))
+                return fail();
+        for (FieldDefinition f : fields) {
+            f.bIsTableField = false;
+            if (!gDD_CheckValues<FieldDefinition>(f, fault, [&](const RecordMember<FieldDefinition>& m) {
+                    return carriedMembers(fieldRows)[size_t(&m - firstField)];
+                }))
+                return fail();
+        }
+        return linksMatch() || fail();
+    }
+
+    // The links say what the nesting says: group numbers 1 to n once each, the copied group linked to
+    // nothing outside, order numbers unique, and every element's first child, next sibling and parent.
+    bool linksMatch() {
+        const Element& top = elements.front();
+        std::vector<bool> seen(groups.size() + 1, false);
+        for (const GroupDefinition& g : groups) {
+            if (g.Grpi < 1 || size_t(g.Grpi) > groups.size() || seen[size_t(g.Grpi)]) return false;
+            seen[size_t(g.Grpi)] = true;
+        }
+        if (top.group) {
+            const GroupDefinition& g = groups[size_t(top.record)];
+            if (g.lParentGroup || g.lPreviousGroup || g.lNextGroup || g.bVirtualGroup) return false;
+        } else {
+            for (const FieldDefinition& f : fields)
+                if (f.Grpi != fields[size_t(top.record)].Grpi) return false;
+        }
+        QSet<int> omods;
+        for (const FieldDefinition& f : fields) {
+            if (f.nOmod <= 0 || omods.contains(f.nOmod)) return false;
+            omods.insert(f.nOmod);
+        }
+        for (const Element& e : elements) {
+            std::vector<const GroupDefinition*> subGroups;
+            std::vector<const FieldDefinition*> subFields;
+            for (const int c : e.children) {
+                const Element& child = elements[size_t(c)];
+                if (child.group)
+                    subGroups.push_back(&groups[size_t(child.record)]);
+                else
+                    subFields.push_back(&fields[size_t(child.record)]);
+            }
+            const int firstField = subFields.empty() ? 0 : subFields.front()->nOmod;
+            int parentOmod = 0;
+            int16_t grpi = 0;
+            if (e.group) {
+                const GroupDefinition& g = groups[size_t(e.record)];
+                if (g.bVirtualGroup && !subGroups.empty()) return false;
+                if (g.lChildGroup != (subGroups.empty() ? 0 : subGroups.front()->Grpi) ||
+                    g.lFirstField != firstField)
+                    return false;
+                for (size_t k = 0; k < subGroups.size(); ++k)
+                    if (subGroups[k]->lParentGroup != g.Grpi ||
+                        subGroups[k]->lPreviousGroup != (k == 0 ? 0 : subGroups[k - 1]->Grpi) ||
+                        subGroups[k]->lNextGroup != (k + 1 == subGroups.size() ? 0 : subGroups[k + 1]->Grpi))
+                        return false;
+                grpi = g.Grpi;
+            } else {
+                const FieldDefinition& f = fields[size_t(e.record)];
+                if (f.lChildField != firstField) return false;
+                parentOmod = f.nOmod;
+                grpi = f.Grpi;
+            }
+            for (size_t k = 0; k < subFields.size(); ++k)
+                if (subFields[k]->Grpi != grpi || subFields[k]->lParentField != parentOmod ||
+                    subFields[k]->lNextField != (k + 1 == subFields.size() ? 0 : subFields[k + 1]->nOmod))
+                    return false;
+        }
+        return true;
     }
 };
 
-// Floor: the same text read into the same records directly, without the shape and value checks.
+// Floor: the same text read into the same records directly, in one pass with the same checks of its
+// layout, characters, check value, values and links.
 void BM_ParseSubtree(benchmark::State& state) {
     setup();
     Form form(int(state.range(0)));
@@ -263,14 +459,23 @@ void BM_ParseSubtree(benchmark::State& state) {
     const QString text = platform::clipboard().text();
     DirectParse parse;
     QString why;
+    if (!parse.read(text) || parse.fields.size() != size_t(state.range(0) / kSubGroups * kSubGroups))
+        return state.SkipWithError("the floor did not read the copy");
+    // The floor checks what the paste checks: it refuses what the paste refuses.
+    const QString changed[] = {
+        QString(text).replace(QStringLiteral("\r\n\t\t\t<groupprops>"),
+                              QStringLiteral("\r\n\t\t<groupprops>")),
+        QString(text).replace(QStringLiteral("> 1</"), QStringLiteral("> 01</")),
+        QString(text).replace(QStringLiteral("Field &amp; label"), QStringLiteral("Field &amp label")),
+        QString(text).replace(QStringLiteral("</definition>"), QStringLiteral(" </definition>"))};
+    for (const QString& other : changed)
+        if (other == text || mCLIP_ParseClipboardText(other, why) || parse.read(other))
+            return state.SkipWithError("the floor does not refuse what the paste refuses");
     bool parsed = true;
     for (auto _ : state)
         bench::report(state, bench::interleaved(
                                  9, [&] { parsed = mCLIP_ParseClipboardText(text, why) && parsed; },
-                                 [&] {
-                                     parse.read(text);
-                                     benchmark::DoNotOptimize(parse.fields.size());
-                                 }));
+                                 [&] { parsed = parse.read(text) && parsed; }));
     if (!parsed) return state.SkipWithError(why.toUtf8().constData());
     state.counters["fields"] = double(parse.fields.size());
 }
@@ -294,8 +499,8 @@ bool sameRecords(const std::vector<GroupDefinition>& groups, const std::vector<F
     return true;
 }
 
-void pasteDirectly(DirectParse& parse) {
-    parse.read(platform::clipboard().text());
+bool pasteDirectly(DirectParse& parse) {
+    if (!parse.read(platform::clipboard().text())) return false;
     gPTR_RebuildPointers();
     const int32_t groupBase = mCLIP_HighestIndex(QStringLiteral("group"));
     const int32_t omodBase = mCLIP_HighestIndex(QStringLiteral("nOmod"));
@@ -303,10 +508,24 @@ void pasteDirectly(DirectParse& parse) {
     const auto fieldId = [&](int32_t v) { return int16_t(v == 0 ? 0 : v + omodBase); };
     const int32_t groups = int32_t(parse.groups.size());
     const int32_t fields = int32_t(parse.fields.size());
-    if (int32_t(gaGroups.size()) - 1 < groupBase + groups)
-        gGLOB_AddFreeGroupSlots(groupBase + groups + 1 - int32_t(gaGroups.size()));
+    // The form has room: the shifted ids fit their members, the records find free slots.
+    int32_t highestField = 0;
+    int32_t highestGroupLink = 0;
+    for (const GroupDefinition& g : parse.groups)
+        highestField = std::max<int32_t>(highestField, g.lFirstField);
+    for (const FieldDefinition& f : parse.fields) {
+        highestGroupLink = std::max<int32_t>(highestGroupLink, f.Grpi);
+        highestField = std::max({highestField, int32_t(f.nOmod), int32_t(f.lParentField),
+                                 int32_t(f.lChildField), int32_t(f.lNextField)});
+    }
     const int32_t freeNow = int32_t(std::count_if(gaFields.begin() + 1, gaFields.end(),
                                                   [](const FieldDefinition& f) { return f.lFieldId == -1; }));
+    if (groupBase + groups + 1 > kMaxGroupSlots || groupBase + highestGroupLink + 1 > INT16_MAX ||
+        omodBase + highestField > INT16_MAX ||
+        freeNow + std::max<int32_t>(0, kMaxFieldSlots - int32_t(gaFields.size())) < fields)
+        return false;
+    if (int32_t(gaGroups.size()) - 1 < groupBase + groups)
+        gGLOB_AddFreeGroupSlots(groupBase + groups + 1 - int32_t(gaGroups.size()));
     if (freeNow < fields + kFieldSpareSlots) gGLOB_AddFreeFieldSlots(fields + kFieldSpareSlots - freeNow);
     for (const GroupDefinition& from : parse.groups) {
         const int32_t index = from.Grpi + groupBase;
@@ -348,18 +567,29 @@ void pasteDirectly(DirectParse& parse) {
         f.lNextField = fieldId(from.lNextField);
         f.sNodeKey.clear();
         gaFieldOrder.push_back(FieldOrderEntry{f.nOmod, i, 0});
-        if (!f.sDomainCode.isEmpty()) gCALV_iRefreshDomainIndex(i, f.sDomainPackage + f.sDomainCode);
+        // Its name names a table column: the look-up below says whether it is a table field.
+        f.bIsTableField = f.bTableFieldChecked = false;
+        f.nDomainIndex = 0;
+        if (!f.sDomainPackage.isEmpty()) gCALV_iRefreshDomainIndex(i, f.sDomainPackage + f.sDomainCode);
         pasted.push_back(i);
     }
-    gCALV_FillDomains();
+    gCALV_FillTableFieldData();
+    for (size_t k = 0; k < pasted.size(); ++k)
+        if (parse.fields[k].bIsTableField && !gaFields[size_t(pasted[k])].bIsTableField) return false;
+    gCALV_FillDomainsQuietly();
+    for (const int32_t f : pasted)
+        if (!gaFields[size_t(f)].sDomainPackage.isEmpty() &&
+            gCALV_bIsUnknownDomain(gaFields[size_t(f)].nDomainIndex))
+            return false;
     for (const int32_t f : pasted) gDD_SyncFieldWithDomain(f);
     gCALV_FillEnumSets();
     gCALV_FillGroupLabels();
+    return true;
 }
 
-// Floor: the same text read directly, the same records made in the same slots with the same values
-// and ids (the form's own, so no code is cleared), and the same look-ups of domains, enum sets and
-// group labels; no checks of the text or of the form's room.
+// Floor: the same text read and checked directly, the form's room checked, the same records made in
+// the same slots with the same values and ids (the form's own, so no code is cleared), and the same
+// look-ups of table fields, domains, enum sets and group labels.
 void BM_PasteSubtree(benchmark::State& state) {
     setup();
     Form form(int(state.range(0)));
@@ -371,8 +601,7 @@ void BM_PasteSubtree(benchmark::State& state) {
     const std::vector<GroupDefinition> groups = gaGroups;
     const std::vector<FieldDefinition> fields = gaFields;
     form.restore();
-    pasteDirectly(parse);
-    if (!sameRecords(groups, fields))
+    if (!pasteDirectly(parse) || !sameRecords(groups, fields))
         return state.SkipWithError("the floor made other records than the paste");
     bool pasted = true;
     for (auto _ : state)
@@ -386,11 +615,11 @@ void BM_PasteSubtree(benchmark::State& state) {
                                  [&] {
                                      form.restore();
                                      return bench::medianMs(1, [&] {
-                                         pasteDirectly(parse);
+                                         pasted = pasteDirectly(parse) && pasted;
                                          benchmark::DoNotOptimize(gaFieldOrder.size());
                                      });
                                  }));
-    if (!pasted) return state.SkipWithError("the paste was refused");
+    if (!pasted) return state.SkipWithError("the paste or its floor refused the copy");
 }
 
 BENCHMARK(BM_CopySubtree)->Arg(125)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,10 +1,9 @@
 #include <benchmark/benchmark.h>
 
-#include <QHash>
+#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -14,7 +13,6 @@
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
 #include "editor/frm_Calvoro.h"
-#include "engine/Batch.h"
 #include "engine/InProcessAutomation.h"
 #include "engine/Store.h"
 #include "platform/Hooks.h"
@@ -24,22 +22,25 @@
 #include "storage/mod_DesignDefinitions.h"
 
 // The load of a form of 2,000 fields in 100 groups and a store that changes every field, in
-// this process and through the server process. Each figure stands beside its floor: the same rows
-// read or written directly with prepared statements in one transaction, plus (through the process)
-// round trips as large as the work's echoed through a pipe. Figure and floor take turns, round by
-// round; a round's floor is the least of a few runs of each part (a floor is a lower bound), and the
-// ratio is the median of the rounds' ratios. The counters give the floor, its parts, the ratio and
-// the calls.
+// this process and through the server process. Each figure stands beside its floor, made as the
+// yardstick makes its own: the same rows read with prepared statements, or every column of the
+// form's field, layout and default rows written back with one prepared UPDATE a table in one
+// transaction, plus (through the process) round trips as large as the work's echoed through a pipe.
+// Figure and floor take turns, round by round: a round's figure is the median of a session of loads
+// and stores with a server started for it, its floor the faster floor run beside it, each part the
+// least of its runs, and the ratio is the median of the rounds' ratios. The counters give
+// the floor, its parts, the ratio and the calls.
 namespace {
 
 using bench::Exchange;
 
-// A round: the figure's median of three runs, the floor's parts each the least of ten runs (more
-// of the echo, which is short and whose time flips between two modes).
+// A round: the figure's median of five runs in a session of its own; a floor run as the yardstick's: the
+// least of twenty runs of the direct read or of ten of the direct write, and the least of thirty echoes.
 constexpr int kRounds = 5;
-constexpr int kFigureRuns = 3;
-constexpr int kFloorRuns = 10;
-constexpr int kEchoRuns = 15;
+constexpr int kFigureRuns = 5;
+constexpr int kLoadFloorRuns = 20;
+constexpr int kStoreFloorRuns = 10;
+constexpr int kEchoRuns = 30;
 
 // A hook that nothing bound is a fault of the run: the benchmark says so instead of timing it.
 int unboundHookCalls = 0;
@@ -175,114 +176,33 @@ Captured capture(Server kind, const std::function<void()>& work) {
     return captured;
 }
 
-// --- The floor of the store: its records written directly ---------------------------------------
-
-struct Write {
-    QString table;
-    devserver::BatchRecord record;
-};
-
-// The records of every batch the store sent, on the tables of their object sets.
-std::vector<Write> writesOf(const QList<bench::Call>& calls) {
-    QHash<qint32, QString> tables;
-    std::vector<Write> writes;
-    QString prefix;
-    for (const bench::Call& c : calls) {
-        if (c.callText.startsWith("am_open_object_set(")) {
-            tables.insert(c.returnValue.toInt(), c.callText.section('"', 1, 1));
-            continue;
-        }
-        if (!c.callText.startsWith("execute.hulm.set(\"")) continue;
-        // The batch between the quotes, each doubled quote received as one.
-        const QString batch = c.callText.mid(18, c.callText.lastIndexOf('"') - 18).replace("\"\"", "\"");
-        const devserver::BatchParse parsed = devserver::parseBatch(batch, prefix);
-        for (const devserver::BatchRecord& record : parsed.records.value_or(QList<devserver::BatchRecord>{}))
-            writes.push_back({tables.value(record.objectSet), record});
-    }
-    return writes;
-}
-
-QVariant boundValue(const std::variant<QString, qint64>& value) {
-    if (const auto* text = std::get_if<QString>(&value)) {
-        QString trimmed = *text;
-        while (trimmed.endsWith(' ')) trimmed.chop(1);
-        return trimmed;
-    }
-    return std::get<qint64>(value);
-}
-
-// Each record as a statement and its values, prepared before the timing starts.
-struct PreparedWrites {
-    std::vector<std::unique_ptr<devserver::Statement>> statements;
-    std::vector<std::pair<devserver::Statement*, QVariantList>> rows;
-};
-
-PreparedWrites prepareWrites(devserver::Store& store, const std::vector<Write>& writes) {
-    PreparedWrites prepared;
-    std::map<QString, devserver::Statement*> bySql;
-    for (const Write& w : writes) {
-        QStringList names;
-        QVariantList values;
-        QString sql;
-        const auto& r = w.record;
-        if (r.operation == devserver::BatchOperation::Insert) {
-            QStringList places;
-            for (const auto& p : r.values) {
-                names << '"' + p.name + '"';
-                places << "?";
-                values << boundValue(p.value);
-            }
-            sql = "INSERT INTO " + w.table + " (" + names.join(',') + ") VALUES (" + places.join(',') + ")";
-        } else {
-            QStringList sets, where;
-            // A key column keeps its value: the row is found by it.
-            QHash<QString, QVariant> keyValues;
-            for (const auto& p : r.key) keyValues.insert(p.name, boundValue(p.value));
-            for (const auto& p : r.values) {
-                if (keyValues.value(p.name) == boundValue(p.value)) continue;
-                sets << '"' + p.name + "\" = ?";
-                values << boundValue(p.value);
-            }
-            for (const auto& p : r.key) {
-                where << '"' + p.name + "\" = ?";
-                values << boundValue(p.value);
-            }
-            sql = (r.operation == devserver::BatchOperation::Update
-                       ? "UPDATE " + w.table + " SET " + sets.join(',')
-                       : "DELETE FROM " + w.table) +
-                  " WHERE " + where.join(" AND ");
-        }
-        devserver::Statement*& statement = bySql[sql];
-        if (!statement) {
-            prepared.statements.push_back(std::make_unique<devserver::Statement>(store, sql));
-            statement = prepared.statements.back().get();
-        }
-        prepared.rows.emplace_back(statement, values);
-    }
-    return prepared;
-}
-
-void writeRows(devserver::Store& store, PreparedWrites& prepared) {
-    store.execScript("BEGIN IMMEDIATE");
-    for (auto& [statement, values] : prepared.rows) {
-        statement->reset();
-        statement->bindAll(values);
-        while (statement->step()) {
-        }
-    }
-    store.execScript("COMMIT");
-}
-
 // --- The figures ------------------------------------------------------------------------------
 
-// A round's floor: the direct work and (through the process) the echo, each the least of a few runs.
+// A floor run: the least of a few runs of the direct work and (through the process) the least of the
+// echoes of the work's round trips, as the yardstick takes its floors (a floor is a lower bound). A
+// round's floor is the faster of the runs just before and just after its figure, as the yardstick
+// takes the fastest floor run of its round.
 struct Floor {
     std::vector<double> direct;
     std::vector<double> echo;
-    double round(Server kind, const std::function<void()>& work, const QList<Exchange>& frames) {
-        direct.push_back(bench::leastMs(kFloorRuns, work));
+    double last = -1;
+    double run(Server kind, int directRuns, const std::function<double()>& work,
+               const QList<Exchange>& frames) {
+        double least = -1;
+        for (int i = 0; i < directRuns; ++i) {
+            const double ms = work();
+            if (ms < 0) {
+                least = -1;
+                break;
+            }
+            least = least < 0 ? ms : std::min(least, ms);
+        }
+        direct.push_back(least);
         echo.push_back(kind == Server::Process ? bench::leastEchoMs(frames, kEchoRuns) : 0);
-        return echo.back() < 0 ? -1 : direct.back() + echo.back();
+        const double now = direct.back() < 0 || echo.back() < 0 ? -1 : direct.back() + echo.back();
+        const double fastest = last < 0 || now < 0 ? now : std::min(last, now);
+        last = now;
+        return fastest;
     }
 };
 
@@ -308,6 +228,29 @@ void report(benchmark::State& state, Server kind, const bench::Pair& pair, const
     state.counters["unbound_hooks"] = unboundHookCalls;
 }
 
+// One round of a figure as the yardstick runs it: the server started afresh (outside the clock; its
+// first calls are as cold as a user's), then a few runs of a load, every field changed and a store;
+// the median of the part timed. ok turns false when a load or a store failed.
+enum class Part { Load, Store };
+
+double session(Server kind, Part timed, bool& ok) {
+    connect(startServer(kind));
+    std::vector<double> times;
+    for (int run = 0; run < kFigureRuns; ++run) {
+        const qint64 loadFrom = bench::nowNs();
+        const bool loaded = load();
+        const qint64 loadTo = bench::nowNs();
+        changeEveryField();
+        const qint64 storeFrom = bench::nowNs();
+        const bool stored = gDD_StoreDesignDefinitions();
+        const qint64 storeTo = bench::nowNs();
+        ok = ok && loaded && stored;
+        times.push_back(double(timed == Part::Load ? loadTo - loadFrom : storeTo - storeFrom) / 1e6);
+    }
+    goZarnObject.reset();
+    return median(times);
+}
+
 void BM_LoadForm(benchmark::State& state) {
     const Server kind = Server(state.range(0));
     prepareEditor();
@@ -319,17 +262,15 @@ void BM_LoadForm(benchmark::State& state) {
     devserver::Store store(databasePath());
     bench::DirectReader reader(store, bench::designLoadQueries());
     if (reader.read() <= 0) return state.SkipWithError("the floor read no rows of the form");
-    connect(startServer(kind));
+    const auto readMs = [&] { return bench::medianMs(1, [&] { reader.read(); }); };
     Floor floor;
+    floor.run(kind, kLoadFloorRuns, readMs, captured.frames);
     bool loaded = true;
     for (auto _ : state) {
         const bench::Pair pair = bench::interleavedMs(
-            kRounds, [&] { return bench::medianMs(kFigureRuns, [&] { loaded = load() && loaded; }); },
-            [&] {
-                return floor.round(
-                    kind, [&] { reader.read(); }, captured.frames);
-            });
-        if (!loaded) return state.SkipWithError("the form did not load");
+            kRounds, [&] { return session(kind, Part::Load, loaded); },
+            [&] { return floor.run(kind, kLoadFloorRuns, readMs, captured.frames); });
+        if (!loaded) return state.SkipWithError("the form did not load and store");
         if (unboundHookCalls > 0) return state.SkipWithError("the load called a hook that nothing bound");
         report(state, kind, pair, floor, captured);
     }
@@ -358,30 +299,28 @@ void BM_StoreEveryFieldChanged(benchmark::State& state) {
     const Captured captured = capture(kind, [] { gDD_StoreDesignDefinitions(); });
     if (kind == Server::Process && captured.frames.isEmpty())
         return state.SkipWithError("the relay kept no round trips");
-    const std::vector<Write> writes = writesOf(captured.calls);
-    devserver::Store store(databasePath());
-    PreparedWrites prepared = prepareWrites(store, writes);
-    connect(startServer(kind));
+    // The floor writes a copy of the database as the store left it, on a connection of its own.
+    QTemporaryDir floorDir;
+    const QString floorPath = floorDir.filePath(QStringLiteral("floor.db"));
+    for (const QString& suffix : {QString(), QStringLiteral("-wal")})
+        if (QFile::exists(databasePath() + suffix) &&
+            !QFile::copy(databasePath() + suffix, floorPath + suffix))
+            return state.SkipWithError("the database could not be copied for the floor");
+    bench::DirectWriter writer(floorPath);
+    // Every row the store wrote: a field row, its layout row and its default row each.
+    if (writer.rows() != 3 * kFields) return state.SkipWithError("the floor did not find the form's rows");
+    if (writer.write() < 0) return state.SkipWithError("the floor's write failed");
     Floor floor;
+    const auto writeMs = [&] { return writer.write(); };
+    floor.run(kind, kStoreFloorRuns, writeMs, captured.frames);
     bool stored = true;
     for (auto _ : state) {
         const bench::Pair pair = bench::interleavedMs(
-            kRounds,
-            [&] {
-                std::vector<double> times;
-                for (int run = 0; run < kFigureRuns; ++run) {
-                    changeEveryField();
-                    times.push_back(
-                        bench::medianMs(1, [&] { stored = gDD_StoreDesignDefinitions() && stored; }));
-                }
-                return median(times);
-            },
-            [&] {
-                return floor.round(
-                    kind, [&] { writeRows(store, prepared); }, captured.frames);
-            });
-        if (!stored) return state.SkipWithError("the store failed");
+            kRounds, [&] { return session(kind, Part::Store, stored); },
+            [&] { return floor.run(kind, kStoreFloorRuns, writeMs, captured.frames); });
+        if (!stored) return state.SkipWithError("the form did not load and store");
         if (unboundHookCalls > 0) return state.SkipWithError("the store called a hook that nothing bound");
+        if (pair.floorMs <= 0) return state.SkipWithError("the floor's write or echo failed");
         report(state, kind, pair, floor, captured);
     }
     goZarnObject.reset();

@@ -1,7 +1,9 @@
 #include <benchmark/benchmark.h>
 
+#include <QPushButton>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <memory>
 
 #include "BenchForm.h"
@@ -18,15 +20,18 @@
 #include "platform/Dialogs.h"
 #include "platform/Services.h"
 #include "server/mod_Calvoro_Lookups.h"
+#include "server/mod_External.h"
 #include "server/mod_HULM.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"
 #include "server/mod_ZarnGlobal_Layouts.h"
+#include "server/mod_ZarnGlobal_RecordBuffer.h"
 #include "server/mod_ZarnInterface.h"
 
 // A main table of 1,000 fields through the stand-in server (in this process): the table-field picker
 // lists it, and a form of two views is generated from it. The aim is each under 300 ms. Each takes
-// turns with its floor: the listing's floor is the same query fetched without making entries or nodes;
-// the generation's floor is the same number of field records and nodes made directly.
+// turns with its floor: the listing's floor is the same query fetched and its entries, nodes and
+// look-ups made directly; the generation's floor is the same number of field records and nodes made
+// directly.
 namespace {
 
 constexpr int kFields = 1000;
@@ -112,20 +117,66 @@ Bench& bench() {
     return *b;
 }
 
-// Floor: the picker's query fetched in the same batches, nothing made of the rows.
-int32_t fetchTableFieldsDirectly() {
-    const QString fields = QStringLiteral(
-        "qxlmd422.fdno, qxlmd422.fdnm, qxlmd422.acti, qxlmd422.dept, qxlmd422.clab, qxlmd422.pacd, "
-        "qxlmd422.cdom, qxlmd422.rfpa, qxlmd422.rfmo, qxlmd422.rffn, qxlmd422.rffd, qxlmd422.mand, "
-        "qxlmd422.iniv, qxlmd422.comb");
-    int32_t rows = 0;
-    gHULM_FetchAll(96, fields, QStringLiteral("qxlmd422"),
+// Floor: a window of the same controls (a tree view, three buttons), the table's version asked as the
+// picker asks it, the picker's query fetched in the same batches, each row's columns read at their
+// places and made into an entry of the list with its domain and label code and a node of a tree, then
+// the same look-up of the entries' labels. The picker's own work is about this: the ratio stands near 1.
+int32_t listDirectly() {
+    static const char* const columns[] = {"fdno", "fdnm", "acti", "dept", "clab", "pacd", "cdom",
+                                          "rfpa", "rfmo", "rffn", "rffd", "mand", "iniv", "comb"};
+    const DecodePlan& plan = gZGLOB_DecodePlan(QStringLiteral("qxlmd422fields"));
+    int places[std::size(columns)];
+    for (size_t c = 0; c < std::size(columns); ++c)
+        places[c] = plan.requireColumn(std::string_view(columns[c]));
+    QStringList fields;
+    for (const char* column : columns) fields << QStringLiteral("qxlmd422.") + QLatin1String(column);
+    QWidget window;
+    new QTreeView(&window);
+    DesignTree tree;
+    for (const char* caption : {"Add", "Close", "Help"})
+        new QPushButton(QString::fromLatin1(caption), &window);
+    QString version = QStringLiteral("    "), release = QStringLiteral("  "),
+            customization = QStringLiteral("    ");
+    gEXT_GetTableVrc(QStringLiteral("tc"), QStringLiteral("dem"), QStringLiteral("010"), 0, version, release,
+                     customization);
+    gaTableFields.assign(1, TableFieldDefinition{});
+    const QString table = QStringLiteral("tcdem010");
+    int32_t index = 1;
+    gHULM_FetchAll(96, fields.join(QStringLiteral(", ")), QStringLiteral("qxlmd422"),
                    QStringLiteral("qxlmd422._index2 = {'tc','dem','010','7.0 ','b ','dev '}"),
-                   QStringLiteral("qxlmd422.fdno"), [&](const QString&, int32_t count) {
-                       rows += count;
+                   QStringLiteral("qxlmd422.fdno"), [&](const QString& records, int32_t count) {
+                       int32_t pos = 1;
+                       for (int32_t r = 0; r < count; ++r, ++index) {
+                           QString v[std::size(columns)];
+                           for (size_t c = 0; c < std::size(columns); ++c)
+                               v[c] = gZGLOB_ColumnValueAt(plan, places[c], records, pos);
+                           if (size_t(index) >= gaTableFields.size())
+                               gaTableFields.resize(size_t(index) + 100);
+                           TableFieldDefinition& t = gaTableFields[size_t(index)];
+                           t.iElement = 1;
+                           t.sTableName = table;
+                           t.sFieldName = v[1];
+                           t.sLabelCode = v[4].trimmed().isEmpty() ? table + QLatin1Char('.') + v[1] : v[4];
+                           t.sDomainPackage = v[5];
+                           t.sDomainCode = v[6];
+                           t.sRefPackage = v[7];
+                           t.sRefModule = v[8];
+                           t.sRefTableNumber = v[9];
+                           t.sRefField = v[10];
+                           t.bMandatory = v[11].trimmed() == QLatin1String("1");
+                           t.sInitialValue = v[12];
+                           t.bCombined = v[13].trimmed() == QLatin1String("1");
+                           t.nDomainIndex = gCALV_lFindOrAddDomain(v[5] + v[6]);
+                           t.sNodeKey = QStringLiteral("t_") + QString::number(index);
+                           tree.add({}, TreeRelation::Last, t.sNodeKey,
+                                    table + QLatin1Char('.') + v[1] + QStringLiteral(" - "),
+                                    QStringLiteral("tablefield"));
+                       }
                        return true;
                    });
-    return rows;
+    giNrOfTableFields = int16_t(index - 1);
+    gCALV_FillTableFieldLabels(-1);
+    return tree.count();
 }
 
 void BM_PickerListsAMainTableOf1000Fields(benchmark::State& state) {
@@ -139,7 +190,7 @@ void BM_PickerListsAMainTableOf1000Fields(benchmark::State& state) {
                                      gCVR_LoadTableFields(*b.window);
                                      listed = listed && giNrOfTableFields == kFields;
                                  },
-                                 [&] { listed = listed && fetchTableFieldsDirectly() == kFields; }));
+                                 [&] { listed = listed && listDirectly() == kFields; }));
     if (!listed) return state.SkipWithError("the table was not listed");
 }
 BENCHMARK(BM_PickerListsAMainTableOf1000Fields)->Unit(benchmark::kMillisecond)->Iterations(1);

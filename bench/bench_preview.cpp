@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
 
 #include "BenchForm.h"
@@ -285,8 +286,10 @@ BENCHMARK(BM_PreviewWindow)
 
 // The whole opening as the developer meets it: the editor started on the bench form of 2,000 fields
 // with the stand-in server in this process, then the preview command, which aligns the form, builds
-// the model and the widgets and shows the window. Its floor is the window's floor above plus the
-// alignment of bench_alignment.
+// the model and the widgets and shows the window. Its floor: the same alignment, run by the editor's
+// own code (the alignment's floor, a placement written out directly, stands in bench_alignment and
+// fits only the forms generated there), then the model's and the window's floors above on the
+// preview of this form.
 class InProcessServer : public platform::AutomationFactory {
   public:
     explicit InProcessServer(QString database) : database_(std::move(database)) {}
@@ -311,25 +314,56 @@ void BM_PreviewOpening(benchmark::State& state) {
     window.Form_Load();
     const bool singleOcc = state.range(0) == 1;
     const auto open = [&] {
+        const qint64 start = bench::nowNs();
         singleOcc ? mnuOPreview_Click(window) : mnuOPreviewMO_Click(window);
         QCoreApplication::processEvents();
+        return double(bench::nowNs() - start) / 1e6;
     };
     const auto close = [&] {
         window.findChild<frm_Preview*>()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     };
     // The first opening also fetches the label texts that the form lacks; they stay for later ones.
+    // Its model is the one the floor makes directly.
     open();
+    const PreviewLayout built = window.findChild<frm_Preview*>()->layout();
     close();
+    if (built.controls.empty()) return state.SkipWithError("the preview of the form holds no controls");
+    std::vector<double> alignments;
+    const auto floor = [&] {
+        const qint64 start = bench::nowNs();
+        gALIGN_AlignForm(window.tree());
+        alignments.push_back(double(bench::nowNs() - start) / 1e6);
+        return alignments.back() + bench::medianMs(1, [&] { makeControlsDirectly(built); }) +
+               openDirectly(built);
+    };
     for (auto _ : state) {
-        open();
-        state.PauseTiming();
-        close();
-        state.ResumeTiming();
+        const bench::Pair pair = bench::interleavedMs(
+            9,
+            [&] {
+                const double ms = open();
+                close();
+                return ms;
+            },
+            floor);
+        state.SetIterationTime(pair.figureMs / 1000.0);
+        bench::report(state, pair);
     }
+    std::sort(alignments.begin(), alignments.end());
+    state.counters["align_ms"] = alignments[alignments.size() / 2];
     state.counters["fields"] = double(giNrOfFields);
+    state.counters["controls"] = double(built.controls.size());
+    state.SetLabel(
+        "floor: the editor's own alignment (its floor is bench_alignment's) + model and widgets made "
+        "directly");
     gZINT_ResetState();
 }
-BENCHMARK(BM_PreviewOpening)->ArgName("singleOcc")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewOpening)
+    ->ArgName("singleOcc")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 }  // namespace

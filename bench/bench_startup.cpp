@@ -50,9 +50,9 @@ namespace {
 bench::FormDatabase& database(int fields) {
     static std::map<int, std::unique_ptr<bench::FormDatabase>> databases;
     auto& db = databases[fields];
-    // Groups of 20 fields, but for the large form, whose 300 groups keep their alignment ids within
-    // their column.
-    const int perGroup = fields > 6000 ? fields / 300 : 20;
+    // Groups of 20 fields, and of 50 in the large form, as the yardstick's forms have them (its 601
+    // groups keep their alignment ids within the column's four places).
+    const int perGroup = fields > 6000 ? 50 : 20;
     if (!db) db = std::make_unique<bench::FormDatabase>(bench::FormSize{fields / perGroup, perGroup});
     return *db;
 }
@@ -487,7 +487,7 @@ void BM_ServerMemoryOverCalls(benchmark::State& state) {
     for (auto _ : state) {
         const platform::LaunchSpec launch{
             QCoreApplication::applicationDirPath() + QStringLiteral("/calvoro-devserver"),
-            {QStringLiteral("--db"), path, QStringLiteral("--headless")}};
+            {QStringLiteral("--db"), path}};
         platform::ProcessAutomationObject server(launch, QStringLiteral("Zarn.Application"));
         // A call with a long text in and out, and one that reads the dictionary.
         const QString longText = QString(3000, QLatin1Char('x'));
