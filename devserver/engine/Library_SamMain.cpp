@@ -366,8 +366,14 @@ class ByteRecord {
                 return true;
             case SQLITE_INTEGER: {
                 char* at = mData + mUsed;
-                const qsizetype used = std::to_chars(at, at + kSlack, sqlite3_value_int64(value)).ptr - at;
-                end(used, limit, column);
+                const qint64 number = sqlite3_value_int64(value);
+                // One digit, the most common number of a record (flags, kinds), without the conversion.
+                if (number >= 0 && number <= 9) {
+                    *at = char('0' + number);
+                    end(1, limit, column);
+                } else {
+                    end(std::to_chars(at, at + kSlack, number).ptr - at, limit, column);
+                }
                 return true;
             }
             default:
@@ -419,9 +425,8 @@ class ByteRecord {
             mData[mUsed++] = char(1);
             return;
         }
-        const qsizetype pad = column.width - used;
-        std::memset(mData + mUsed, ' ', size_t(pad));
-        mUsed += pad;
+        // Most blanks are a few; a call of memset for each would cost more than they do.
+        for (const qsizetype to = mUsed + column.width - used; mUsed < to;) mData[mUsed++] = ' ';
     }
 
     char* mData = nullptr;
