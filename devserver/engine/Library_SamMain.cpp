@@ -333,8 +333,9 @@ struct RecordRenderer {
     QList<RenderedColumn> columns;
     int lengthFactor = 1;
     bool tooWide = false;
-    QString record;  // the room of the part being rendered, kept from row to row
-    QByteArray part;
+    QString record;              // the room of a part rendered as UTF-16, kept from row to row
+    QByteArray part;             // the room of the part handed to SQLite, kept from row to row
+    qsizetype partCapacity = 0;  // the most a part of Latin-1 bytes can take, with its tag
 };
 constexpr char kRendererPointer[] = "calvoro-record-renderer";
 
@@ -342,6 +343,95 @@ constexpr char kRendererPointer[] = "calvoro-record-renderer";
 // they are all Latin-1, else two.
 constexpr char kLatin1Part = 'L';
 constexpr char kUtf16Part = 'U';
+
+// The part rendered as Latin-1 bytes, the common case: written straight into the renderer's room, one
+// byte a character. Answers false, leaving the part unfinished, when a value holds a character beyond
+// Latin-1, which the UTF-16 rendering takes instead; throws FetchError for a value too wide. The room
+// holds every column at its most and the digits of a number beyond that, so that a value is checked
+// once it is written and nothing is written twice.
+class ByteRecord {
+  public:
+    static constexpr qsizetype kSlack = 24;  // the most characters of a whole number, and then some
+
+    ByteRecord(QByteArray& room, qsizetype capacity) {
+        if (room.size() < capacity + kSlack) room.resize(capacity + kSlack);
+        mData = room.data();
+        mData[mUsed++] = kLatin1Part;
+    }
+    bool render(sqlite3_value* value, const RenderedColumn& column, int lengthFactor) {
+        const qsizetype limit = limitOf(column, lengthFactor);
+        switch (sqlite3_value_type(value)) {
+            case SQLITE_NULL:
+                end(0, limit, column);
+                return true;
+            case SQLITE_INTEGER: {
+                char* at = mData + mUsed;
+                const qint64 number = sqlite3_value_int64(value);
+                // One digit, the most common number of a record (flags, kinds), without the conversion.
+                if (number >= 0 && number <= 9) {
+                    *at = char('0' + number);
+                    end(1, limit, column);
+                } else {
+                    end(std::to_chars(at, at + kSlack, number).ptr - at, limit, column);
+                }
+                return true;
+            }
+            default:
+                break;
+        }
+        const auto* bytes = reinterpret_cast<const unsigned char*>(sqlite3_value_text(value));
+        const qsizetype size = sqlite3_value_bytes(value);
+        // ASCII, the common case: copied while its quotes are counted; a text too long to fit is
+        // too wide only when it is ASCII, since its UTF-8 takes more bytes than it has characters.
+        if (bytes && size <= limit) {
+            char* at = mData + mUsed;
+            unsigned char any = 0;
+            qsizetype quotes = 0;
+            for (qsizetype i = 0; i < size; ++i) {
+                any |= bytes[i];
+                quotes += bytes[i] == '"';
+                at[i] = char(bytes[i]);
+            }
+            if (any < 0x80) {
+                end(size, size + quotes, limit, column);
+                return true;
+            }
+        } else if (bytes && isAscii(reinterpret_cast<const char*>(bytes), size)) {
+            throw FetchError{kFetchValueTooWide};
+        }
+        const QStringView text(static_cast<const char16_t*>(sqlite3_value_text16(value)),
+                               sqlite3_value_bytes16(value) / 2);
+        if (!std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; })) return false;
+        const qsizetype used = returnedLength(text);
+        if (used > limit) throw FetchError{kFetchValueTooWide};
+        char* at = mData + mUsed;
+        for (qsizetype i = 0; i < text.size(); ++i) at[i] = char(text[i].unicode());
+        end(text.size(), used, limit, column);
+        return true;
+    }
+    const char* data() const { return mData; }
+    qsizetype size() const { return mUsed; }
+
+  private:
+    void end(qsizetype written, qsizetype limit, const RenderedColumn& column) {
+        end(written, written, limit, column);
+    }
+    // The value was written in written bytes and takes used characters in the returned call: the same
+    // limits as renderColumn, then the terminator or the blanks up to the column's width.
+    void end(qsizetype written, qsizetype used, qsizetype limit, const RenderedColumn& column) {
+        if (used > limit) throw FetchError{kFetchValueTooWide};
+        mUsed += written;
+        if (column.multibyte) {
+            mData[mUsed++] = char(1);
+            return;
+        }
+        // Most blanks are a few; a call of memset for each would cost more than they do.
+        for (const qsizetype to = mUsed + column.width - used; mUsed < to;) mData[mUsed++] = ' ';
+    }
+
+    char* mData = nullptr;
+    qsizetype mUsed = 0;
+};
 
 // calvoro_record(renderer, first, value...): the values rendered into the part of the record that the
 // columns from first on make. A value too wide for its column marks the renderer and answers NULL.
@@ -352,26 +442,28 @@ void recordFunction(sqlite3_context* context, int count, sqlite3_value** argumen
     const qint64 first = count >= 2 ? sqlite3_value_int64(arguments[1]) : -1;
     if (!renderer || first < 0 || first + count - 2 > qint64(renderer->columns.size()))
         return sqlite3_result_error(context, "a record without its columns", -1);
-    QString& record = renderer->record;
-    record.resize(0);
+    const RenderedColumn* columns = renderer->columns.constData() + first;
+    const auto column = [&](int i) -> const RenderedColumn& { return columns[i - 2]; };
     try {
-        for (int i = 2; i < count; ++i)
-            renderCell(record, cellOf(arguments[i]), renderer->columns[first + i - 2],
-                       renderer->lengthFactor);
+        ByteRecord bytes(renderer->part, renderer->partCapacity);
+        int i = 2;
+        while (i < count && bytes.render(arguments[i], column(i), renderer->lengthFactor)) ++i;
+        if (i == count)
+            return sqlite3_result_blob(context, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
+        // A character beyond Latin-1: the whole part goes as UTF-16.
+        QString& record = renderer->record;
+        record.resize(0);
+        for (i = 2; i < count; ++i)
+            renderCell(record, cellOf(arguments[i]), column(i), renderer->lengthFactor);
     } catch (const FetchError&) {
         renderer->tooWide = true;
         return sqlite3_result_null(context);
     }
+    const QString& record = renderer->record;
     QByteArray& part = renderer->part;
-    const bool latin1 =
-        std::all_of(record.cbegin(), record.cend(), [](QChar c) { return c.unicode() < 0x100; });
-    part.resize(1 + record.size() * (latin1 ? 1 : 2));
-    part[0] = latin1 ? kLatin1Part : kUtf16Part;
-    if (latin1)
-        std::transform(record.cbegin(), record.cend(), part.begin() + 1,
-                       [](QChar c) { return char(c.unicode()); });
-    else
-        std::memcpy(part.data() + 1, record.constData(), size_t(record.size()) * 2);
+    part.resize(1 + record.size() * 2);
+    part[0] = kUtf16Part;
+    std::memcpy(part.data() + 1, record.constData(), size_t(record.size()) * 2);
     sqlite3_result_blob(context, part.constData(), int(part.size()), SQLITE_TRANSIENT);
 }
 
@@ -451,6 +543,7 @@ class QueryCursor {
         mRenderer.lengthFactor = readServerSettings(store).lengthFactor;
         for (const RenderedColumn& column : mRenderer.columns)
             mWidth += limitOf(column, mRenderer.lengthFactor) + 1;
+        mRenderer.partCapacity = 1 + mWidth;
         mStatement = std::make_unique<Statement>(source, builder.sql());
         mStatement->bindAll(builder.values());
         sqlite3_stmt* handle = mStatement->handle();

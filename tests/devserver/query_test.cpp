@@ -233,6 +233,56 @@ TEST_F(QueryTest, ARecordOfManyColumnsComesWhole) {
     EXPECT_EQ(fetch(set, defineWide(), 1, 2, 65 * 21).first, -305);
 }
 
+// Each value takes its column's width whatever its characters: a text column (cpac, 2) padded with
+// blanks, a number (sequ, 5) likewise, a multibyte text (defa, 65 times the length factor) followed by
+// Chr(1); a quote takes two places. A character beyond Latin-1 anywhere in the record, even after
+// Latin-1 ones, comes through as it is; a value that does not fit fails the fetch.
+TEST_F(QueryTest, ValuesTakeTheirColumnsWidthsWhateverTheirCharacters) {
+    struct Case {
+        const char* name;
+        const char* factor;
+        QString cpac;
+        qint64 sequ;
+        QString defa;
+        QString record;  // empty: the value is too wide
+    };
+    const QString e65(65, QChar(0xE9));
+    const QList<Case> cases = {
+        {"ASCII with a quote", "1", "tc", 7, "a\"b", "tc7    a\"b\x01"},
+        {"Latin-1 and a negative number", "1", "\u00E9", -1234, "\u00FC", "\u00E9 -1234\u00FC\x01"},
+        {"Latin-1 filling a multibyte column", "1", "tc", 1, e65, "tc1    " + e65 + "\x01"},
+        {"Latin-1 one too many", "1", "tc", 1, e65 + "e", ""},
+        {"ASCII filling it at factor 2", "2", "ab", 99999, QString(130, 'a'),
+         "ab99999" + QString(130, 'a') + "\x01"},
+        {"ASCII one too many at factor 2", "2", "ab", 1, QString(131, 'a'), ""},
+        {"a quote past the width", "1", "tc", 1, QString(64, 'a') + "\"", ""},
+        {"a text column too wide", "1", "abc", 1, "", ""},
+        {"a number too wide", "1", "tc", 123456, "", ""},
+        {"beyond Latin-1 after Latin-1", "1", "\u00E9", 2, "\u20AC", "\u00E9 2    \u20AC\x01"},
+        {"beyond 16 bits", "1", "tc", 3, "\U0001D11E\"", "tc3    \U0001D11E\"\x01"},
+    };
+    const qint32 set = openSet("qxlmd302");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.setSetting("length_factor", c.factor);
+        db.exec("DELETE FROM qxlmd302 WHERE clan = '9'");
+        db.exec(QStringLiteral("INSERT INTO qxlmd302 (cpac, cmod, cfrm, clan, vers, rele, cust, sequ, defa) "
+                               "VALUES ('%1', 'dem', '9999m0001', '9', '7.0', 'b', 'dev', %2, '%3')")
+                    .arg(c.cpac)
+                    .arg(c.sequ)
+                    .arg(c.defa));
+        const qint32 id = define(set, "qxlmd302.cpac, qxlmd302.sequ, qxlmd302.defa", "qxlmd302",
+                                 "qxlmd302._index1 = {'9'}", "");
+        const auto [fetched, buffer] = fetch(set, id, 1, 1, 2 + 5 + 2 * 65 + 1);
+        if (c.record.isEmpty()) {
+            EXPECT_EQ(fetched, -305);
+        } else {
+            EXPECT_EQ(fetched, 1);
+            EXPECT_EQ(buffer, c.record);
+        }
+    }
+}
+
 // A query's open statement holds the state it reads, and with it the write-ahead log, until the query
 // or its set is closed or it starts afresh.
 TEST_F(QueryTest, AnOpenQueryHoldsItsStateUntilItOrItsSetClosesOrItStartsAfresh) {
