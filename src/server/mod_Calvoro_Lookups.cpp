@@ -85,7 +85,10 @@ void runBatches(const BatchLookup& lookup) {
     const auto dropAhead = qScopeGuard([&ahead] {
         if (ahead) gEXT_DropAhead();
     });
+    // The batch after the one called is collected before the call, so that it goes ahead as soon as
+    // the call has succeeded.
     std::optional<BatchCollector::Batch> batch = batches.next();
+    std::optional<BatchCollector::Batch> following = batches.next();
     while (batch) {
         // Logged where a walk over the entries one by one meets them: after the batch before is read.
         for (const int32_t i : std::as_const(batch->skipped))
@@ -99,13 +102,14 @@ void runBatches(const BatchLookup& lookup) {
             if (lookup.failed) lookup.failed(sent);
             return;
         }
-        std::optional<BatchCollector::Batch> next = batches.next();
-        if (next && !next->entries.isEmpty() && lookup.callText) {
-            gEXT_SendAhead(lookup.callText(next->text));
+        if (following && !following->entries.isEmpty() && lookup.callText) {
+            gEXT_SendAhead(lookup.callText(following->text));
             ahead = true;
         }
         lookup.walk(batch->text, batch->entries, batch->first);
-        batch = std::move(next);
+        batch = std::move(following);
+        // While the server answers the batch sent ahead.
+        following = batches.next();
     }
 }
 

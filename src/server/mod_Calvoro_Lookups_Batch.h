@@ -35,9 +35,10 @@ struct BatchLookup {
 };
 
 // Collects the entries that need the look-up into batches and sends each. A record joins the batch
-// as long as the batch stays within the buffer limit; a record longer than the limit goes alone. With
-// callText, the next batch is collected and sent ahead before the reply of a batch is walked: whether
-// an entry needs the look-up, and its request, never depend on the walk of an earlier batch.
+// as long as the batch stays within the buffer limit; a record longer than the limit goes alone. Each
+// batch is collected before the batch before it is called, and with callText it is sent ahead as soon
+// as that call has succeeded, before its reply is walked: whether an entry needs the look-up, and its
+// request, never depend on the walk of an earlier batch.
 void runBatches(const BatchLookup& lookup);
 
 // Walks records that follow each other without gaps: each is read from its start for recordLength

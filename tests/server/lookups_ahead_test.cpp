@@ -67,8 +67,14 @@ struct Outcome {
 };
 
 void PrintTo(const Outcome& o, std::ostream* out) {
-    const QStringList parts{"calls:", o.calls.join('\n'), "shown:",  o.shown.join('\n'),
-                            "log:",   o.log.join('\n'),   "filled:", o.filled.join('\n'),
+    const QStringList parts{"calls:",
+                            o.calls.join('\n'),
+                            "shown:",
+                            o.shown.join('\n'),
+                            "log:",
+                            o.log.join('\n'),
+                            "filled:",
+                            o.filled.join('\n'),
                             "exits: " + QString::number(o.exits.size())};
     *out << parts.join('\n').toStdString();
 }
@@ -124,7 +130,8 @@ class AheadTest : public LookupsTest {
         gsMainTableModule = "dem";
         gsMainTableNumber = QString("001");
         const QStringList names = {"tcdem001.item", "tcdem001.stat", "tcdem001.grp", "tcdem001.none"};
-        const QStringList labels = {"tcdem001.item", "tcdem001.stat", "tcdem001.nolabel", "tcdem.grp.amounts"};
+        const QStringList labels = {"tcdem001.item", "tcdem001.stat", "tcdem001.nolabel",
+                                    "tcdem.grp.amounts"};
         gaFields.assign(131, FieldDefinition{});
         giNrOfFields = 130;
         for (int i = 1; i <= 130; ++i) {
@@ -138,9 +145,9 @@ class AheadTest : public LookupsTest {
             f.iLabelHeightMO = int16_t(1 + i % 2);
             f.iFieldLength = 12;
         }
-        gaFields[50].sLabelCode = QString(60, 'x');                   // too long: logged and skipped
+        gaFields[50].sLabelCode = QString(60, 'x');                  // too long: logged and skipped
         gaFields[70].sFieldName = "tcdem001.this.name.is.too.long";  // the same for the table data
-        gaFields[90].sLabelDescSO = "Known";                          // not asked
+        gaFields[90].sLabelDescSO = "Known";                         // not asked
         gaGroups.assign(61, GroupDefinition{});
         gDesignTree().clear();
         for (int g = 1; g <= 60; ++g) {
@@ -193,7 +200,8 @@ class AheadTest : public LookupsTest {
         for (int t = 1; t <= giNrOfTableFields; ++t) {
             const TableFieldDefinition& field = gaTableFields[size_t(t)];
             out << QStringList{"table field", field.sLabelDescSO, QString::number(field.iLabelLengthSO),
-                               QString::number(field.iLabelHeightSO), picker.text(picker.find(field.sNodeKey))}
+                               QString::number(field.iLabelHeightSO),
+                               picker.text(picker.find(field.sNodeKey))}
                        .join('|');
         }
         for (int d = 1; d <= giNrOfDomains; ++d) {
@@ -209,7 +217,8 @@ class AheadTest : public LookupsTest {
                              QString::number(domain.nYesValue)};
             for (size_t c = 0; c < domain.asConstantName.size(); ++c)
                 if (!domain.asConstantName[c].isEmpty())
-                    line << QString::number(c) + "=" + domain.asConstantName[c] + "/" + domain.asConstantDesc[c];
+                    line << QString::number(c) + "=" + domain.asConstantName[c] + "/" +
+                                domain.asConstantDesc[c];
             out << line.join('|');
         }
         return out;
@@ -280,8 +289,8 @@ class AheadTest : public LookupsTest {
 };
 
 const QList<std::function<void()>> kFillEverything = {
-    [] { gCALV_FillTableFieldData(); },    [] { gCALV_FillDomains(); },
-    [] { gCALV_FillEnumSets(true); },      [] { gCALV_FillFieldLabels(1, true); },
+    [] { gCALV_FillTableFieldData(); },      [] { gCALV_FillDomains(); },
+    [] { gCALV_FillEnumSets(true); },        [] { gCALV_FillFieldLabels(1, true); },
     [] { gCALV_FillFieldLabels(1, false); }, [] { gCALV_FillGroupLabels(); },
     [] { gCALV_FillTableFieldLabels(-1); },
 };
@@ -344,11 +353,12 @@ TEST_F(AheadTest, AFailingSetStopsItsRunWithTheSameBoxAndLogAndTheNextRunAsksThe
 
 TEST_F(AheadTest, ARunEndedWhileABatchIsAheadDropsItAndTheNextRunIsAnsweredInStep) {
     // The box of the unknown domain, in the first batch of the domains, ends the program.
-    gGLOB_SetMessageHandler([this](int kind, int code, int, const QString& a1, const QString&, const QString&) {
-        shown << QString("%1/%2 %3").arg(kind).arg(code).arg(a1);
-        if (code == 11) throw platform::ProgramExit{99};
-        return 1;
-    });
+    gGLOB_SetMessageHandler(
+        [this](int kind, int code, int, const QString& a1, const QString&, const QString&) {
+            shown << QString("%1/%2 %3").arg(kind).arg(code).arg(a1);
+            if (code == 11) throw platform::ProgramExit{99};
+            return 1;
+        });
     const QList<std::function<void()>> runs = {[] { gCALV_FillDomains(); }, [] { gCALV_FillDomains(); },
                                                [] { gCALV_FillEnumSets(true); }};
     const Outcome inProcess = outcomeOf(runs);
