@@ -85,10 +85,18 @@ void runBatches(const BatchLookup& lookup) {
     const auto dropAhead = qScopeGuard([&ahead] {
         if (ahead) gEXT_DropAhead();
     });
-    // The batch after the one called is collected before the call, so that it goes ahead as soon as
-    // the call has succeeded.
+    // The batch after the one called, and its call text, are made before the call, so that it goes
+    // ahead as soon as the call has succeeded.
     std::optional<BatchCollector::Batch> batch = batches.next();
-    std::optional<BatchCollector::Batch> following = batches.next();
+    std::optional<BatchCollector::Batch> following;
+    QString followingCall;
+    const auto collectFollowing = [&] {
+        following = batches.next();
+        followingCall = following && !following->entries.isEmpty() && lookup.callText
+                            ? lookup.callText(following->text)
+                            : QString();
+    };
+    collectFollowing();
     while (batch) {
         // Logged where a walk over the entries one by one meets them: after the batch before is read.
         for (const int32_t i : std::as_const(batch->skipped))
@@ -102,14 +110,14 @@ void runBatches(const BatchLookup& lookup) {
             if (lookup.failed) lookup.failed(sent);
             return;
         }
-        if (following && !following->entries.isEmpty() && lookup.callText) {
-            gEXT_SendAhead(lookup.callText(following->text));
+        if (!followingCall.isEmpty()) {
+            gEXT_SendAhead(followingCall);
             ahead = true;
         }
         lookup.walk(batch->text, batch->entries, batch->first);
         batch = std::move(following);
         // While the server answers the batch sent ahead.
-        following = batches.next();
+        collectFollowing();
     }
 }
 
