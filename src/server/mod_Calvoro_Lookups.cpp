@@ -1,6 +1,7 @@
 // The batch scheme and the label look-ups of mod_Calvoro.
 #include "server/mod_Calvoro_Lookups.h"
 
+#include <QScopeGuard>
 #include <limits>
 
 #include "core/FixedText.h"
@@ -17,37 +18,107 @@
 
 namespace lookups {
 
-void runBatches(const BatchLookup& lookup) {
-    QString batch;
-    QList<int32_t> entries;
-    int32_t batchFirst = lookup.first;
-    int32_t nextFirst = lookup.first;
-    // Sends what is collected; false when the set call failed.
-    const auto sendBatch = [&]() {
-        if (entries.isEmpty()) return true;
-        const QString sent = batch;
-        const bool ok = lookup.send(batch);
-        if (ok) lookup.walk(batch, entries, batchFirst);
-        if (!ok && lookup.failed) lookup.failed(sent);
-        batch.clear();
-        entries.clear();
-        batchFirst = nextFirst;
-        return ok;
+namespace {
+
+// The batches of a look-up, collected one after the other in the order of the entries.
+class BatchCollector {
+  public:
+    // One batch: its request records, the entries they stand for, where its range began (right after
+    // the last entry of the batch before), and the entries skipped since the batch before.
+    struct Batch {
+        QString text;
+        QList<int32_t> entries;
+        int32_t first = 0;
+        QList<int32_t> skipped;
     };
-    for (int32_t i = lookup.first; i <= lookup.last; ++i) {
-        if (!lookup.needs(i)) continue;
-        const std::optional<QString> record = lookup.request(i);
-        if (!record) {
+
+    explicit BatchCollector(const BatchLookup& lookup)
+        : lookup_(lookup), next_(lookup.first), rangeFirst_(lookup.first) {}
+
+    // The next batch, up to the entry whose record no longer fits (that record begins the batch after);
+    // nullopt when no entry is left. A batch may hold only skipped entries: the last one.
+    std::optional<Batch> next() {
+        Batch batch;
+        batch.first = rangeFirst_;
+        if (pending_) {
+            batch.text = std::move(*pending_);
+            batch.entries.append(pendingIndex_);
+            pending_.reset();
+        }
+        for (; next_ <= lookup_.last; ++next_) {
+            const int32_t i = next_;
+            if (!lookup_.needs(i)) continue;
+            std::optional<QString> record = lookup_.request(i);
+            if (!record) {
+                batch.skipped.append(i);
+                continue;
+            }
+            if (!batch.entries.isEmpty() && batch.text.size() + record->size() > kHulmBufferLimit) {
+                pending_ = std::move(record);
+                pendingIndex_ = i;
+                ++next_;
+                break;
+            }
+            batch.text += *record;
+            batch.entries.append(i);
+        }
+        if (batch.entries.isEmpty() && batch.skipped.isEmpty()) return std::nullopt;
+        if (!batch.entries.isEmpty()) rangeFirst_ = batch.entries.last() + 1;
+        return batch;
+    }
+
+  private:
+    const BatchLookup& lookup_;
+    int32_t next_;
+    int32_t rangeFirst_;
+    std::optional<QString> pending_;
+    int32_t pendingIndex_ = 0;
+};
+
+}  // namespace
+
+void runBatches(const BatchLookup& lookup) {
+    BatchCollector batches(lookup);
+    // A batch sent ahead and not asked for (a walk that ended the run) is dropped before anything else
+    // is called.
+    bool ahead = false;
+    const auto dropAhead = qScopeGuard([&ahead] {
+        if (ahead) gEXT_DropAhead();
+    });
+    // The batch after the one called, and its call text, are made before the call, so that it goes
+    // ahead as soon as the call has succeeded.
+    std::optional<BatchCollector::Batch> batch = batches.next();
+    std::optional<BatchCollector::Batch> following;
+    QString followingCall;
+    const auto collectFollowing = [&] {
+        following = batches.next();
+        followingCall = following && !following->entries.isEmpty() && lookup.callText
+                            ? lookup.callText(following->text)
+                            : QString();
+    };
+    collectFollowing();
+    while (batch) {
+        // Logged where a walk over the entries one by one meets them: after the batch before is read.
+        for (const int32_t i : std::as_const(batch->skipped))
             gGLOB_WriteLog(QStringLiteral("Look-up entry skipped, too long for set ") + lookup.set +
                            QStringLiteral(": ") + QString::number(i));
-            continue;
+        if (batch->entries.isEmpty()) return;
+        const QString sent = batch->text;
+        const bool ok = lookup.send(batch->text);
+        ahead = false;  // the call took the answer of a batch sent ahead
+        if (!ok) {
+            if (lookup.failed) lookup.failed(sent);
+            return;
         }
-        if (!entries.isEmpty() && batch.size() + record->size() > kHulmBufferLimit && !sendBatch()) return;
-        batch += *record;
-        entries.append(i);
-        nextFirst = i + 1;
+        if (!followingCall.isEmpty()) {
+            gEXT_SendAhead(followingCall);
+            ahead = true;
+        }
+        lookup.walk(batch->text, batch->entries, batch->first);
+        batch = std::move(following);
+        // While the server answers the batch sent ahead.
+        collectFollowing();
     }
-    sendBatch();
 }
 
 void walkRecords(const QString& reply, const QList<int32_t>& entries, int32_t recordLength,
@@ -254,6 +325,7 @@ void gCALV_FillTableFieldLabels(int16_t mode) {
         return labelRequest(gaTableFields[size_t(index)].sLabelCode, 20, 1);
     };
     lookup.send = [mode](QString& batch) { return gEXT_GetLabelSet(mode, batch); };
+    lookup.callText = [mode](const QString& batch) { return gEXT_LabelSetCall(mode, batch); };
     lookup.walk = [](const QString& reply, const QList<int32_t>& entries, int32_t) {
         mCALV_ParseTableFieldLabels(reply, entries);
     };
@@ -271,6 +343,7 @@ void gCALV_FillGroupLabels() {
         return *key + fixedtext::blanks(2 * width(kGroupLabelSet, "tdsc") + 2);
     };
     lookup.send = gEXT_GetGroupLabelsSet;
+    lookup.callText = gEXT_GroupLabelsSetCall;
     lookup.walk = mCALV_ParseGroupLabels;
     runBatches(lookup);
 }
@@ -284,6 +357,7 @@ void gCALV_FillFieldLabels(int16_t mode, bool bSingleOcc) {
         return fieldLabelRequest(labelRequest, index, bSingleOcc);
     };
     lookup.send = [mode](QString& batch) { return gEXT_GetLabelSet(mode, batch); };
+    lookup.callText = [mode](const QString& batch) { return gEXT_LabelSetCall(mode, batch); };
     // Fields that show one label share its text.
     TextPool texts;
     lookup.walk = [bSingleOcc, &texts](const QString& reply, const QList<int32_t>& entries, int32_t) {

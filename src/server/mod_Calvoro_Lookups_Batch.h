@@ -23,6 +23,10 @@ struct BatchLookup {
     std::function<std::optional<QString>(int32_t index)> request;
     // The set function: the batch goes in, the reply comes back in its place. False: the call failed.
     std::function<bool(QString& batch)> send;
+    // The call text that send makes of a batch, given only for a set function that reads and changes
+    // nothing on the server: each batch after the first is then handed to the server ahead, to be answered
+    // while the editor walks the reply before it, and send takes that answer.
+    std::function<QString(const QString& batch)> callText;
     // Reads the reply: entries are the indexes whose records the batch holds, in order; firstIndex is
     // where the batch's range began (right after the previous batch's last entry).
     std::function<void(const QString& reply, const QList<int32_t>& entries, int32_t firstIndex)> walk;
@@ -31,7 +35,10 @@ struct BatchLookup {
 };
 
 // Collects the entries that need the look-up into batches and sends each. A record joins the batch
-// as long as the batch stays within the buffer limit; a record longer than the limit goes alone.
+// as long as the batch stays within the buffer limit; a record longer than the limit goes alone. Each
+// batch is collected before the batch before it is called, and with callText it is sent ahead as soon
+// as that call has succeeded, before its reply is walked: whether an entry needs the look-up, and its
+// request, never depend on the walk of an earlier batch.
 void runBatches(const BatchLookup& lookup);
 
 // Walks records that follow each other without gaps: each is read from its start for recordLength

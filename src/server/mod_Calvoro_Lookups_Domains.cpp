@@ -264,9 +264,12 @@ void gCALV_FillTableFieldData() {
     lookup.last = lastIndexOf(gaFields.size(), giNrOfFields);
     lookup.needs = fieldNeedsTableData;
     lookup.request = tableFieldRequest;
-    lookup.send = [](QString& batch) {
-        return gEXT_GetTablefieldSet(gZINT_CutAtNul(gsMainTablePackage), gZINT_CutAtNul(gsMainTableModule),
-                                     gZINT_CutAtNul(gsMainTableNumber), batch);
+    const QString package = gZINT_CutAtNul(gsMainTablePackage);
+    const QString module = gZINT_CutAtNul(gsMainTableModule);
+    const QString number = gZINT_CutAtNul(gsMainTableNumber);
+    lookup.send = [&](QString& batch) { return gEXT_GetTablefieldSet(package, module, number, batch); };
+    lookup.callText = [&](const QString& batch) {
+        return gEXT_TablefieldSetCall(package, module, number, batch);
     };
     // Fields of one table column share its texts.
     TextPool texts;
@@ -283,6 +286,7 @@ void gCALV_FillDomains() {
     lookup.needs = domainNeedsData;
     lookup.request = domainRequest;
     lookup.send = gEXT_GetDomains;
+    lookup.callText = gEXT_DomainsCall;
     lookup.walk = [](const QString& reply, const QList<int32_t>& entries, int32_t) {
         mCALV_ParseDomains(reply, entries);
     };
@@ -337,6 +341,7 @@ void gCALV_FillEnumSets(bool bEndOnFailure) {
     lookup.needs = domainNeedsConstants;
     lookup.request = enumRequest;
     lookup.send = gEXT_GetEnumSet;
+    lookup.callText = gEXT_EnumSetCall;
     lookup.walk = [](const QString& reply, const QList<int32_t>& entries, int32_t) {
         mCALV_ParseEnumSets(reply, entries);
     };

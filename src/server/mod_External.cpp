@@ -148,23 +148,43 @@ qint32 gEXT_InitDllExtInt(qint32& factor, QString& version) {
     return ext::value32();
 }
 
+QString gEXT_LabelSetCall(int16_t mode, const QString& buffer) {
+    return ext::callText(QStringLiteral("get.label.set"),
+                         {ext::text(gsFormKeyLanguage), ext::number(mode), ext::text(buffer)});
+}
+
+QString gEXT_GroupLabelsSetCall(const QString& buffer) {
+    return QStringLiteral("get.group.labels.set(") + ext::text(gsFormKeyLanguage) + QStringLiteral(", 40,") +
+           ext::text(buffer) + QLatin1Char(')');
+}
+
+QString gEXT_TablefieldSetCall(const QString& package, const QString& module, const QString& tableNumber,
+                               const QString& buffer) {
+    return ext::callText(QStringLiteral("get.tablefield.set"),
+                         {ext::text(package), ext::text(module), ext::text(tableNumber), ext::text(buffer)});
+}
+
+void gEXT_SendAhead(const QString& callText) {
+    gZINT_SendAhead(ext::kLibExtInt, callText);
+}
+
+void gEXT_DropAhead() {
+    gZINT_DropAhead();
+}
+
 bool gEXT_GetLabelSet(int16_t mode, QString& buffer) {
-    gsLastExtCall = ext::callText(QStringLiteral("get.label.set"),
-                                  {ext::text(gsFormKeyLanguage), ext::number(mode), ext::text(buffer)});
+    gsLastExtCall = gEXT_LabelSetCall(mode, buffer);
     return runSet(3, buffer, true);
 }
 
 bool gEXT_GetGroupLabelsSet(QString& buffer) {
-    gsLastExtCall = QStringLiteral("get.group.labels.set(") + ext::text(gsFormKeyLanguage) +
-                    QStringLiteral(", 40,") + ext::text(buffer) + QLatin1Char(')');
+    gsLastExtCall = gEXT_GroupLabelsSetCall(buffer);
     return runSet(3, buffer, false);
 }
 
 bool gEXT_GetTablefieldSet(const QString& package, const QString& module, const QString& tableNumber,
                            QString& buffer) {
-    gsLastExtCall =
-        ext::callText(QStringLiteral("get.tablefield.set"),
-                      {ext::text(package), ext::text(module), ext::text(tableNumber), ext::text(buffer)});
+    gsLastExtCall = gEXT_TablefieldSetCall(package, module, tableNumber, buffer);
     return runSet(4, buffer, false);
 }
 

@@ -63,6 +63,17 @@ bool gEXT_GetLabelSet(int16_t mode, QString& buffer);
 bool gEXT_GetGroupLabelsSet(QString& buffer);
 bool gEXT_GetTablefieldSet(const QString& package, const QString& module, const QString& tableNumber,
                            QString& buffer);
+// Their call texts, as the wrappers send them.
+QString gEXT_LabelSetCall(int16_t mode, const QString& buffer);
+QString gEXT_GroupLabelsSetCall(const QString& buffer);
+QString gEXT_TablefieldSetCall(const QString& package, const QString& module, const QString& tableNumber,
+                               const QString& buffer);
+
+// A set call that a wrapper will make next, handed to the server early so that it answers while the
+// editor reads the set before: the wrapper's call with the same text takes that answer. Only for set
+// functions that change nothing on the server. gEXT_DropAhead when the call will not be made after all.
+void gEXT_SendAhead(const QString& callText);
+void gEXT_DropAhead();
 
 // --- Table, field and domain information -------------------------------------------------------
 

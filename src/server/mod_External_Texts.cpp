@@ -88,18 +88,27 @@ bool gEXT_GetQuestionVrc(const QString& package, const QString& questionCode, in
 
 namespace {
 
-bool exchangeSet(const QString& function, QString& buffer) {
-    if (!call(function, {text(buffer)}, 1, 1)) return false;
+bool exchangeSet(const QString& setCall, QString& buffer) {
+    gsLastTextsCall = setCall;
+    if (!gZINT_CallServer(kLibrary, gsLastTextsCall, 1, 1, gvTextsCallResult)) return false;
     buffer = gZINT_GetOutString(1);
     return returnedZero();
 }
 
 }  // namespace
 
+QString gEXT_DomainsCall(const QString& buffer) {
+    return callText(QStringLiteral("get.domains"), {text(buffer)});
+}
+
+QString gEXT_EnumSetCall(const QString& buffer) {
+    return callText(QStringLiteral("get.enum.set"), {text(buffer)});
+}
+
 bool gEXT_GetDomains(QString& buffer) {
-    return exchangeSet(QStringLiteral("get.domains"), buffer);
+    return exchangeSet(gEXT_DomainsCall(buffer), buffer);
 }
 
 bool gEXT_GetEnumSet(QString& buffer) {
-    return exchangeSet(QStringLiteral("get.enum.set"), buffer);
+    return exchangeSet(gEXT_EnumSetCall(buffer), buffer);
 }

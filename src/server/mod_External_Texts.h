@@ -26,3 +26,6 @@ bool gEXT_GetQuestionVrc(const QString& package, const QString& questionCode, in
 // the server answered 0; after a failed call the buffer still holds the request.
 bool gEXT_GetDomains(QString& buffer);
 bool gEXT_GetEnumSet(QString& buffer);
+// Their call texts, as the wrappers send them.
+QString gEXT_DomainsCall(const QString& buffer);
+QString gEXT_EnumSetCall(const QString& buffer);
