@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
@@ -199,8 +201,14 @@ void frm_Calvoro::nodeClickedInView(DesignNode node) {
     });
 }
 
+// The format is named, not guessed: a name without a suffix had the MIME database loaded and every
+// image format plugin asked about the file's contents, at start-up, before the window shows anything.
 QIcon frm_Calvoro::imageOf(const QString& imageKey) {
-    return imageKey.isEmpty() ? QIcon() : QIcon(QStringLiteral(":/tree/") + imageKey);
+    if (imageKey.isEmpty()) return QIcon();
+    QImageReader reader(QStringLiteral(":/tree/") + imageKey, "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
+    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
 }
 
 // The close box runs the exit; when the exit ends the program the window goes with it, otherwise
