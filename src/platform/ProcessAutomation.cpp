@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/AutomationWire.h"
 #include "platform/Services.h"
@@ -307,7 +308,7 @@ wire::Reply ProcessAutomationObject::request(const wire::Request& message) {
     if (process_.state() != QProcess::Running || toServer_ < 0)
         fail(kErrorServerEnded, QStringLiteral("The server process has ended"));
     outbox_ += wire::encodeRequest(message);
-    return accepted(awaitReply());
+    return accepted(awaitReply(false));
 }
 
 void ProcessAutomationObject::sendAhead(const QString& library, const QString& callText) noexcept {
@@ -352,7 +353,7 @@ wire::Reply ProcessAutomationObject::takeAhead() {
 void ProcessAutomationObject::collectAhead() {
     if (!ahead_ || ahead_->reply) return;
     try {
-        ahead_->reply = awaitReply();
+        ahead_->reply = awaitReply(true);
     } catch (...) {
         ahead_.reset();
         throw;
@@ -370,12 +371,14 @@ wire::Reply ProcessAutomationObject::accepted(wire::Reply reply) const {
          reply.description.isEmpty() ? QStringLiteral("The server refused the request") : reply.description);
 }
 
-wire::Reply ProcessAutomationObject::awaitReply() {
+wire::Reply ProcessAutomationObject::awaitReply(bool mayBeIn) {
     ReplyWait wait;
+    // The reply to a request written just now is not in yet: the first look is the wait for it.
+    bool look = mayBeIn;
     while (true) {
         // A server that no longer reads may still have answered: its output tells.
         flushOutbox();
-        const bool open = readOutput();
+        const bool open = !std::exchange(look, true) || readOutput();
         std::optional<wire::Reply> frame;
         try {
             frame = wire::takeReply(inbox_);

@@ -81,7 +81,8 @@ class ProcessAutomationObject : public AutomationObject {
     // Throws when the session was quit or another call is under way.
     void mayCall() const;
     wire::Reply accepted(wire::Reply reply) const;
-    wire::Reply awaitReply();
+    // mayBeIn: the request went out a while ago (sent ahead), so its reply may be there already.
+    wire::Reply awaitReply(bool mayBeIn);
     // Puts what of the requests the pipe takes now into it; false once the server no longer reads.
     bool flushOutbox() noexcept;
     // Reads what the server has written; false once its output has ended.
