@@ -488,13 +488,13 @@ bool loadedOrderNumber(qint64 omod) {
 }
 
 // Reads one column of each of the form's rows of a table, that table alone.
-bool readColumnAlone(const QString& table, const QString& column,
-                     const std::function<bool(const QString&)>& take) {
+template <class Take>
+bool readColumnAlone(const QString& table, const QString& column, Take take) {
     const int32_t length = gCALV_lDictFieldLength(table, column);
     return fetchRows(table, length, table + QLatin1Char('.') + column, table, whereForm(table), QString(),
                      [&](const QString& buffer, int32_t count) {
                          for (int32_t i = 0; i < count; ++i)
-                             if (!take(buffer.mid(qsizetype(i) * length, length))) return false;
+                             if (!take(QStringView(buffer).mid(qsizetype(i) * length, length))) return false;
                          return true;
                      });
 }
@@ -505,11 +505,11 @@ bool readColumnAlone(const QString& table, const QString& column,
 bool bothRowsOfEveryField() {
     QList<int> alone;
     int rows301 = 0;
-    const bool read301 = readColumnAlone(k301, QStringLiteral("sequ"), [&](const QString& value) {
+    const bool read301 = readColumnAlone(k301, QStringLiteral("sequ"), [&](QStringView value) {
         bool ok = false;
         const int id = value.trimmed().toInt(&ok);
         if (!ok) {
-            failRow(QStringLiteral("A field record"), k301 + QStringLiteral(".sequ = ") + value);
+            failRow(QStringLiteral("A field record"), k301 + QStringLiteral(".sequ = ") + value.toString());
             return false;
         }
         ++rows301;
@@ -524,7 +524,7 @@ bool bothRowsOfEveryField() {
         return false;
     }
     int rows308 = 0;
-    if (!readColumnAlone(k308, QStringLiteral("grpi"), [&](const QString&) { return ++rows308, true; }))
+    if (!readColumnAlone(k308, QStringLiteral("grpi"), [&](QStringView) { return ++rows308, true; }))
         return false;
     const int without301 = rows308 - rows301;
     if (without301 == 1)
