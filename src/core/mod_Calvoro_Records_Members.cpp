@@ -701,7 +701,11 @@ std::pair<qint64, qint64> rangeOf(ReadWidth width) {
 
 // A number column's value: blank reads as 0; no number at all gives nothing.
 std::optional<qint64> numberIn(QStringView value, ReadWidth width) {
-    const QStringView trimmed = value.trimmed();
+    // A column's characters come without blanks at their ends already; only a value that begins or
+    // ends with some other white space is trimmed here.
+    const auto plain = [](QChar c) { return c.unicode() > u' ' && c.unicode() < 0x7f; };
+    const QStringView trimmed =
+        !value.isEmpty() && plain(value.front()) && plain(value.back()) ? value : value.trimmed();
     if (trimmed.isEmpty()) return 0;
     const std::optional<qint64> n = gCALV_DecimalNumber(trimmed);
     const auto [low, high] = rangeOf(width);
@@ -716,6 +720,16 @@ std::optional<qint64> gCALV_DecimalNumber(QStringView digits) {
     const bool negative = !digits.isEmpty() && digits[0] == u'-';
     if (!digits.isEmpty() && (digits[0] == u'-' || digits[0] == u'+')) ++i;
     if (i == digits.size()) return std::nullopt;
+    // Up to 18 digits stay inside the range: read without a check at every digit.
+    if (digits.size() - i <= 18) {
+        qint64 n = 0;
+        for (; i < digits.size(); ++i) {
+            const char16_t c = digits[i].unicode();
+            if (c < u'0' || c > u'9') return std::nullopt;
+            n = n * 10 + (c - u'0');
+        }
+        return negative ? -n : n;
+    }
     // Counted towards the negative end, whose magnitude is one larger.
     qint64 n = 0;
     for (; i < digits.size(); ++i) {

@@ -10,7 +10,13 @@
 #include "core/mod_Pointers.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <type_traits>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 std::vector<GroupDefinition> gaGroups;
 std::vector<FieldDefinition> gaFields;
@@ -59,6 +65,32 @@ T* checkedAt(std::vector<T>& array, qint64 index) {
     return &array[static_cast<size_t>(index)];
 }
 
+// The slots of a large form are made one after another in memory the array has not used before. Its
+// pages are made ready a run at a time, ahead of the slots, in one request each, rather than one fault
+// for every page as the slots reach it; the run ahead costs at most its own size of memory.
+// [from, to) is where the new slots go; end is the end of the array's room.
+void prepareSlotMemory(const void* base, const void* from, const void* to, const void* end) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    constexpr uintptr_t kRun = 256 * 1024;
+    static const void* readyBase = nullptr;
+    static uintptr_t readyTo = 0;
+    static const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const auto need = reinterpret_cast<uintptr_t>(to);
+    if (base == readyBase && need <= readyTo) return;
+    auto start = reinterpret_cast<uintptr_t>(from);
+    if (base == readyBase) start = std::max(start, readyTo);
+    const uintptr_t first = start & ~(page - 1);
+    const uintptr_t last =
+        std::min((need + kRun) & ~(page - 1), reinterpret_cast<uintptr_t>(end) & ~(page - 1));
+    readyBase = base;
+    readyTo = last;
+    // Only advice: where the system cannot, the pages come one fault at a time as before.
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+    (void)base, (void)from, (void)to, (void)end;
+#endif
+}
+
 // Slots are added a few at a time (a load adds 50 whenever a field id passes the end); the storage
 // under them doubles, so that a form of n fields moves its records O(log n) times, not n / 50 times,
 // and moves them rather than copying their texts. Each slot is made in its place and marked free.
@@ -69,6 +101,9 @@ int appendUpTo(std::vector<T>& array, int count, int maxSize, void (*markFree)(T
     const int added = std::clamp(count, 0, std::max(room, 0));
     const size_t needed = array.size() + static_cast<size_t>(added);
     if (needed > array.capacity()) array.reserve(std::max(needed, array.capacity() * 2));
+    if (added > 0)
+        prepareSlotMemory(array.data(), array.data() + array.size(), array.data() + needed,
+                          array.data() + array.capacity());
     for (int i = 0; i < added; ++i) markFree(array.emplace_back());
     return added;
 }

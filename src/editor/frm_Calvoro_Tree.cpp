@@ -278,19 +278,26 @@ void frm_Calvoro::mFillFields(int lCurFieldIndex) {
 }
 
 void frm_Calvoro::fillFieldsFrom(int f, bool followChain) {
+    // The fields of a chain stand in one group: its node is looked up once for all of them.
+    int anchorGroup = 0;
+    DesignNode groupNode;
     while (fieldInUse(f) && gaFields[size_t(f)].sNodeKey.isEmpty()) {
         FieldDefinition& field = gaFields[size_t(f)];
-        QString anchor;
+        DesignNode anchorNode;
         const int owner = field.Grpi - 1;
         if (field.lParentField != 0) {
             const int parent = fieldIndexOfOmod(field.lParentField);
-            anchor = parent > 0 ? gaFields[size_t(parent)].sNodeKey : QString();
-        } else if (gGLOB_IsGroupIndex(owner) && gaGroups[size_t(owner)].bVirtualGroup && field.Grpi > 1) {
-            anchor = groupKey(gaGroups[size_t(owner)].lParentGroup - 1);
+            if (parent > 0) anchorNode = nodeOfKey(gaFields[size_t(parent)].sNodeKey);
         } else {
-            anchor = groupKey(owner);
+            const bool beside =
+                gGLOB_IsGroupIndex(owner) && gaGroups[size_t(owner)].bVirtualGroup && field.Grpi > 1;
+            const int g = beside ? gaGroups[size_t(owner)].lParentGroup - 1 : owner;
+            if (g != anchorGroup || !tree_.contains(groupNode)) {
+                groupNode = nodeOfKey(groupKey(g));
+                anchorGroup = g;
+            }
+            anchorNode = groupNode;
         }
-        const DesignNode anchorNode = nodeOfKey(anchor);
         if (!anchorNode) return;
         tree_.setSelected(anchorNode);
         int index = f;

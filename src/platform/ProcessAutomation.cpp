@@ -9,22 +9,54 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/AutomationWire.h"
 #include "platform/Services.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
 
 constexpr int kStopGraceMs = 3000;
-// How long a call sent ahead may take to go into the pipe; a server that reads nothing is found out by
-// the next wait for a reply.
-constexpr int kAheadWriteMs = 1000;
 constexpr qsizetype kErrorTailBytes = 4096;
+constexpr qsizetype kReadChunk = 64 * 1024;
+
+void closeFd(int& fd) noexcept {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+// A pipe whose ends close on exec and lie above the standard channels, so that the child's copies of
+// its ends onto 0, 1 and 2 never overwrite another of them.
+bool makePipe(int (&ends)[2]) {
+    if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+    for (int& fd : ends) {
+        if (fd > STDERR_FILENO) continue;
+        const int above = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        ::close(fd);
+        fd = above;
+    }
+    if (ends[0] >= 0 && ends[1] >= 0) return true;
+    closeFd(ends[0]);
+    closeFd(ends[1]);
+    return false;
+}
+
+// The editor's end of a pipe: it never blocks, so that a wait can show itself and keep the windows painted.
+void setNonBlocking(int fd) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
 
 [[noreturn]] void cannotCreate(const QString& className, const QString& description) {
     throw AutomationError{kErrorCannotCreateObject, className, description};
@@ -193,16 +225,45 @@ LaunchSpec resolveAutomationClass(const QString& className) {
 
 ProcessAutomationObject::ProcessAutomationObject(const LaunchSpec& launch, const QString& className)
     : className_(className) {
+    // A write to a server that has ended fails as such instead of ending the editor.
+    std::signal(SIGPIPE, SIG_IGN);
+    int input[2] = {-1, -1};
+    int output[2] = {-1, -1};
+    int errors[2] = {-1, -1};
+    if (!makePipe(input) || !makePipe(output) || !makePipe(errors)) {
+        for (int* fd : {&input[0], &input[1], &output[0], &output[1], &errors[0], &errors[1]}) closeFd(*fd);
+        cannotCreate(className, QStringLiteral("The server program \"%1\" could not be started: %2")
+                                    .arg(launch.program, QString::fromLocal8Bit(std::strerror(errno))));
+    }
     process_.setProgram(launch.program);
     process_.setArguments(launch.arguments);
+    // The process object starts the server and tells how it ended; the channels are the pipes above.
+    process_.setInputChannelMode(QProcess::ForwardedInputChannel);
+    process_.setProcessChannelMode(QProcess::ForwardedChannels);
+    process_.setChildProcessModifier([in = input[0], out = output[1], err = errors[1]] {
+        ::dup2(in, STDIN_FILENO);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+    });
+    process_.start();
+    closeFd(input[0]);
+    closeFd(output[1]);
+    closeFd(errors[1]);
+    toServer_ = input[1];
+    fromServer_ = output[0];
+    errorsOf_ = errors[0];
+    for (const int fd : {toServer_, fromServer_, errorsOf_}) setNonBlocking(fd);
     // The server's diagnostics belong on the editor's stderr, and must not fill a pipe nobody reads;
     // the last of them says why a server that ended did so.
-    process_.setProcessChannelMode(QProcess::SeparateChannels);
-    QObject::connect(&process_, &QProcess::readyReadStandardError, [this] { takeServerErrors(); });
-    process_.start();
-    if (!process_.waitForStarted(-1))
+    if (QCoreApplication::instance()) {
+        errorsReady_ = std::make_unique<QSocketNotifier>(errorsOf_, QSocketNotifier::Read);
+        QObject::connect(errorsReady_.get(), &QSocketNotifier::activated, [this] { takeServerErrors(); });
+    }
+    if (!process_.waitForStarted(-1)) {
+        closePipes();
         cannotCreate(className, QStringLiteral("The server program \"%1\" could not be started: %2")
                                     .arg(launch.program, process_.errorString()));
+    }
 }
 
 ProcessAutomationObject::~ProcessAutomationObject() {
@@ -244,18 +305,21 @@ wire::Reply ProcessAutomationObject::request(const wire::Request& message) {
     const auto idle = qScopeGuard([this] { busy_ = false; });
     // The replies come in the order of the requests: the one to the call sent ahead is read first.
     collectAhead();
-    if (process_.state() != QProcess::Running || process_.write(wire::encodeRequest(message)) < 0)
+    if (process_.state() != QProcess::Running || toServer_ < 0)
         fail(kErrorServerEnded, QStringLiteral("The server process has ended"));
-    return accepted(awaitReply());
+    outbox_ += wire::encodeRequest(message);
+    return accepted(awaitReply(false));
 }
 
 void ProcessAutomationObject::sendAhead(const QString& library, const QString& callText) noexcept {
-    if (quit_ || busy_ || ahead_ || process_.state() != QProcess::Running) return;
+    if (quit_ || busy_ || ahead_ || process_.state() != QProcess::Running || toServer_ < 0) return;
     try {
-        if (process_.write(wire::encodeRequest(wire::Request::execute(library, callText))) < 0) return;
-        ahead_ = AheadCall{library, callText, std::nullopt};
-        // Into the pipe now: left in the buffer, it would go only with the next wait for a reply.
-        process_.waitForBytesWritten(kAheadWriteMs);
+        AheadCall call{library, callText, std::nullopt};
+        outbox_ += wire::encodeRequest(wire::Request::execute(library, callText));
+        ahead_ = std::move(call);
+        // Into the pipe now, so that the server works on it meanwhile; what the pipe does not take
+        // goes with the next wait for a reply.
+        flushOutbox();
     } catch (...) {
         // Nothing was sent ahead, or it is in the stream and its reply is read as any other.
     }
@@ -289,7 +353,7 @@ wire::Reply ProcessAutomationObject::takeAhead() {
 void ProcessAutomationObject::collectAhead() {
     if (!ahead_ || ahead_->reply) return;
     try {
-        ahead_->reply = awaitReply();
+        ahead_->reply = awaitReply(true);
     } catch (...) {
         ahead_.reset();
         throw;
@@ -307,10 +371,14 @@ wire::Reply ProcessAutomationObject::accepted(wire::Reply reply) const {
          reply.description.isEmpty() ? QStringLiteral("The server refused the request") : reply.description);
 }
 
-wire::Reply ProcessAutomationObject::awaitReply() {
+wire::Reply ProcessAutomationObject::awaitReply(bool mayBeIn) {
     ReplyWait wait;
+    // The reply to a request written just now is not in yet: the first look is the wait for it.
+    bool look = mayBeIn;
     while (true) {
-        inbox_ += process_.readAllStandardOutput();
+        // A server that no longer reads may still have answered: its output tells.
+        flushOutbox();
+        const bool open = !std::exchange(look, true) || readOutput();
         std::optional<wire::Reply> frame;
         try {
             frame = wire::takeReply(inbox_);
@@ -325,33 +393,105 @@ wire::Reply ProcessAutomationObject::awaitReply() {
             wait.finish();
             return std::move(*frame);
         }
-        if (process_.state() == QProcess::NotRunning) fail(kErrorServerEnded, endedDescription());
-        // Also writes what of the request the pipe has not taken yet.
-        process_.waitForReadyRead(wait.nextReadMs());
+        if (!open) fail(kErrorServerEnded, endedDescription());
+        // Waits for the reply, for room in the pipe for the rest of the request, and takes the server's
+        // diagnostics meanwhile, so that a server blocked on them cannot block the call.
+        pollfd fds[3] = {{fromServer_, POLLIN, 0},
+                         {errorsOf_, POLLIN, 0},
+                         {outbox_.isEmpty() ? -1 : toServer_, POLLOUT, 0}};
+        if (::poll(fds, 3, wait.nextReadMs()) > 0 && fds[1].revents != 0) takeServerErrors();
         wait.between();
     }
 }
 
+bool ProcessAutomationObject::flushOutbox() noexcept {
+    qsizetype sent = 0;
+    bool reading = toServer_ >= 0;
+    while (reading && sent < outbox_.size()) {
+        const ssize_t n = ::write(toServer_, outbox_.constData() + sent, size_t(outbox_.size() - sent));
+        if (n > 0) {
+            sent += n;
+        } else if (n < 0 && errno == EAGAIN) {
+            break;
+        } else if (n == 0 || errno != EINTR) {
+            reading = false;
+        }
+    }
+    if (!reading) {
+        // The server's input has ended: nothing more reaches it, and the next call says so.
+        closeFd(toServer_);
+        outbox_.clear();
+        return false;
+    }
+    outbox_.remove(0, sent);
+    return true;
+}
+
+bool ProcessAutomationObject::readOutput() {
+    while (fromServer_ >= 0) {
+        // Straight into the inbox, as much as has come.
+        const qsizetype had = inbox_.size();
+        const qsizetype room = std::max(inbox_.capacity() - had, kReadChunk);
+        inbox_.resize(had + room);
+        const ssize_t n = ::read(fromServer_, inbox_.data() + had, size_t(room));
+        inbox_.resize(had + std::max<ssize_t>(n, 0));
+        if (n > 0) {
+            if (n < room) return true;
+        } else if (n == 0) {
+            closeFd(fromServer_);
+        } else if (errno != EINTR) {
+            return true;  // nothing more for now
+        }
+    }
+    return false;
+}
+
+void ProcessAutomationObject::closePipes() noexcept {
+    errorsReady_.reset();
+    closeFd(toServer_);
+    closeFd(fromServer_);
+    closeFd(errorsOf_);
+    outbox_.clear();
+}
+
 void ProcessAutomationObject::stop() noexcept {
     ahead_.reset();
-    const auto flush = qScopeGuard([this] { takeServerErrors(); });
+    const auto flush = qScopeGuard([this] {
+        takeServerErrors();
+        closePipes();
+    });
     if (process_.state() == QProcess::NotRunning) return;
-    process_.closeWriteChannel();
+    // Its input ends: the server ends.
+    closeFd(toServer_);
     if (process_.waitForFinished(kStopGraceMs)) return;
     process_.kill();
     process_.waitForFinished(kStopGraceMs);
 }
 
 void ProcessAutomationObject::takeServerErrors() noexcept {
-    const QByteArray bytes = process_.readAllStandardError();
-    if (bytes.isEmpty()) return;
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fflush(stderr);
-    errorTail_ = (errorTail_ + bytes).right(kErrorTailBytes);
+    char chunk[4096];
+    bool wrote = false;
+    while (errorsOf_ >= 0) {
+        const ssize_t n = ::read(errorsOf_, chunk, sizeof chunk);
+        if (n > 0) {
+            std::fwrite(chunk, 1, size_t(n), stderr);
+            errorTail_ = (errorTail_ + QByteArray(chunk, n)).right(kErrorTailBytes);
+            wrote = true;
+        } else if (n == 0) {
+            // The server and all it started have let go of the channel: nothing more can come.
+            if (errorsReady_) errorsReady_->setEnabled(false);
+            closeFd(errorsOf_);
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+    if (wrote) std::fflush(stderr);
 }
 
 // Why the server ended, in its own words when it left any.
 QString ProcessAutomationObject::endedDescription() {
+    // Its output has ended: the process is ending, and how it ended tells why. One that stays is stopped.
+    if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(kStopGraceMs)) stop();
     takeServerErrors();
     QString description =
         process_.exitStatus() == QProcess::CrashExit

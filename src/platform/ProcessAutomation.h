@@ -14,6 +14,7 @@
 // $XDG_DATA_HOME/calvoro, by default ~/.local/share/calvoro). Class names compare without regard
 // to case. The class name only selects an entry: it never becomes part of a program or an argument.
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -43,7 +44,7 @@ struct LaunchSpec {
 LaunchSpec resolveAutomationClass(const QString& className);
 
 // Talks to one server process. Every member sends one request and waits for its reply with a
-// blocking read of the server's output. A reply that takes longer than kLongWaitMs turns the wait
+// read of the server's output. A reply that takes longer than kLongWaitMs turns the wait
 // into a long one: from then on the windows repaint and timers run, the mouse pointer is the
 // hourglass (where the program has a dialogs service), and the user's input (keys, clicks, the wheel,
 // shortcuts, drops, closing a window) is dropped until the reply is in, so that nothing typed
@@ -80,7 +81,13 @@ class ProcessAutomationObject : public AutomationObject {
     // Throws when the session was quit or another call is under way.
     void mayCall() const;
     wire::Reply accepted(wire::Reply reply) const;
-    wire::Reply awaitReply();
+    // mayBeIn: the request went out a while ago (sent ahead), so its reply may be there already.
+    wire::Reply awaitReply(bool mayBeIn);
+    // Puts what of the requests the pipe takes now into it; false once the server no longer reads.
+    bool flushOutbox() noexcept;
+    // Reads what the server has written; false once its output has ended.
+    bool readOutput();
+    void closePipes() noexcept;
     void stop() noexcept;
     void takeServerErrors() noexcept;
     QString endedDescription();
@@ -88,6 +95,13 @@ class ProcessAutomationObject : public AutomationObject {
 
     QProcess process_;
     QString className_;
+    // The server's standard input, output and error, read and written directly: a call is one write
+    // of its request and, mostly, one read of its reply. -1 once closed.
+    int toServer_ = -1;
+    int fromServer_ = -1;
+    int errorsOf_ = -1;
+    std::unique_ptr<QSocketNotifier> errorsReady_;
+    QByteArray outbox_;  // what of the requests the pipe has not taken yet
     QByteArray inbox_;
     QByteArray errorTail_;  // the end of what the server wrote to its standard error
     // The call written before it was made, and its reply once a later call had to read past it.

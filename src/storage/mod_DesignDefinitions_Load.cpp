@@ -113,6 +113,30 @@ const std::vector<ReadAt>& readColumnIndexes(const QString& table) {
     return byTable.emplace(table, std::move(indexes)).first->second;
 }
 
+// The columns that a table gives a record type, in member order: only those read, each with its member
+// and whether it is a text, so that reading a row walks them alone.
+template <class Record>
+struct ColumnRead {
+    int index;
+    const RecordMember<Record>* member;
+    const MemberColumn* column;
+    bool text;
+};
+
+template <class Record>
+const std::vector<ColumnRead<Record>>& columnReads(const QString& table) {
+    static std::map<QString, std::vector<ColumnRead<Record>>> byTable;
+    const auto found = byTable.find(table);
+    if (found != byTable.end()) return found->second;
+    const std::vector<ReadAt>& at = readColumnIndexes<Record>(table);
+    const auto& members = gCALV_Members<Record>();
+    std::vector<ColumnRead<Record>> reads;
+    for (size_t m = 0; m < at.size(); ++m)
+        if (at[m].index >= 0)
+            reads.push_back({at[m].index, &members[m], at[m].column, gCALV_IsTextCodec(at[m].column->codec)});
+    return byTable.emplace(table, std::move(reads)).first->second;
+}
+
 // ---- Failures ----------------------------------------------------------------------------------------
 // A design that did not load whole must never be stored: stored, it would overwrite the server's design
 // with what little was read (links lost, records deleted). The first failure stops the load and is
@@ -204,23 +228,19 @@ QString textOf(const ColumnView& cell) {
     return sharedTexts().shared(cell.text);
 }
 
-// The columns of one table into the record, as its member table says (at: readColumnIndexes of the
+// The columns of one table into the record, as its member table says (reads: columnReads of the
 // table). False, with bad naming the column and its value, when a value does not fit. A number is read
 // in place; only a text column makes a text.
 template <class Record>
-bool readColumns(const Row& row, const std::vector<ReadAt>& at, const QString& table, Record& record,
-                 QString& bad) {
-    const auto& members = gCALV_Members<Record>();
-    for (size_t m = 0; m < at.size(); ++m) {
-        if (at[m].index < 0) continue;
-        const RecordMember<Record>& member = members[m];
-        const MemberColumn& column = *at[m].column;
-        const ColumnView& cell = row.record.at(at[m].index);
-        const bool read = gCALV_IsTextCodec(column.codec)
-                              ? gCALV_ReadColumn(member, column, record, textOf(cell))
-                              : gCALV_ReadNumberColumn(member, column, record, cell.text);
+bool readColumns(const Row& row, const std::vector<ColumnRead<Record>>& reads, const QString& table,
+                 Record& record, QString& bad) {
+    for (const ColumnRead<Record>& at : reads) {
+        const ColumnView& cell = row.record.at(at.index);
+        const bool read = at.text ? gCALV_ReadColumn(*at.member, *at.column, record, textOf(cell))
+                                  : gCALV_ReadNumberColumn(*at.member, *at.column, record, cell.text);
         if (read) continue;
-        bad = table + QLatin1Char('.') + QLatin1String(column.column) + QStringLiteral(" = ") + cell.value();
+        bad = table + QLatin1Char('.') + QLatin1String(at.column->column) + QStringLiteral(" = ") +
+              cell.value();
         return false;
     }
     return true;
@@ -228,7 +248,7 @@ bool readColumns(const Row& row, const std::vector<ReadAt>& at, const QString& t
 
 template <class Record>
 bool readColumns(const Row& row, const QString& table, Record& record, QString& bad) {
-    return readColumns(row, readColumnIndexes<Record>(table), table, record, bad);
+    return readColumns(row, columnReads<Record>(table), table, record, bad);
 }
 
 // The members that none of the tables carries, in member order.
@@ -322,8 +342,8 @@ int16_t registerDomain(const QString& domain) {
 struct FieldRowReader {
     const DecodePlan& plan301 = gZGLOB_DecodePlan(k301);
     const DecodePlan& plan308 = gZGLOB_DecodePlan(k308);
-    const std::vector<ReadAt>& at301 = readColumnIndexes<FieldDefinition>(k301);
-    const std::vector<ReadAt>& at308 = readColumnIndexes<FieldDefinition>(k308);
+    const std::vector<ColumnRead<FieldDefinition>>& at301 = columnReads<FieldDefinition>(k301);
+    const std::vector<ColumnRead<FieldDefinition>>& at308 = columnReads<FieldDefinition>(k308);
     const std::vector<size_t> unread = unreadMembers<FieldDefinition>({k301, k308});
     Row row301;
     Row row308;
@@ -468,13 +488,13 @@ bool loadedOrderNumber(qint64 omod) {
 }
 
 // Reads one column of each of the form's rows of a table, that table alone.
-bool readColumnAlone(const QString& table, const QString& column,
-                     const std::function<bool(const QString&)>& take) {
+template <class Take>
+bool readColumnAlone(const QString& table, const QString& column, Take take) {
     const int32_t length = gCALV_lDictFieldLength(table, column);
     return fetchRows(table, length, table + QLatin1Char('.') + column, table, whereForm(table), QString(),
                      [&](const QString& buffer, int32_t count) {
                          for (int32_t i = 0; i < count; ++i)
-                             if (!take(buffer.mid(qsizetype(i) * length, length))) return false;
+                             if (!take(QStringView(buffer).mid(qsizetype(i) * length, length))) return false;
                          return true;
                      });
 }
@@ -485,11 +505,11 @@ bool readColumnAlone(const QString& table, const QString& column,
 bool bothRowsOfEveryField() {
     QList<int> alone;
     int rows301 = 0;
-    const bool read301 = readColumnAlone(k301, QStringLiteral("sequ"), [&](const QString& value) {
+    const bool read301 = readColumnAlone(k301, QStringLiteral("sequ"), [&](QStringView value) {
         bool ok = false;
         const int id = value.trimmed().toInt(&ok);
         if (!ok) {
-            failRow(QStringLiteral("A field record"), k301 + QStringLiteral(".sequ = ") + value);
+            failRow(QStringLiteral("A field record"), k301 + QStringLiteral(".sequ = ") + value.toString());
             return false;
         }
         ++rows301;
@@ -504,7 +524,7 @@ bool bothRowsOfEveryField() {
         return false;
     }
     int rows308 = 0;
-    if (!readColumnAlone(k308, QStringLiteral("grpi"), [&](const QString&) { return ++rows308, true; }))
+    if (!readColumnAlone(k308, QStringLiteral("grpi"), [&](QStringView) { return ++rows308, true; }))
         return false;
     const int without301 = rows308 - rows301;
     if (without301 == 1)

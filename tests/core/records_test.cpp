@@ -736,7 +736,10 @@ TEST(MemberTables, ANumberReadInPlaceReadsAsItsTextDoes) {
                              "-9223372036854775808",
                              "9223372036854775808",
                              "-9223372036854775809",
-                             "99999999999999999999"};
+                             "99999999999999999999",
+                             "999999999999999999",
+                             "-999999999999999999",
+                             "+1234567890123456789"};
     for (const QString& text : texts) {
         SCOPED_TRACE(text.toStdString());
         const QString trimmed = text.trimmed();

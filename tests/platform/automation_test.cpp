@@ -71,6 +71,14 @@ bool answer(const wire::Request& request, qint32 (&settings)[3], bool& ignoreEof
         sendFrame(executeReply(call, 0, QStringLiteral("%1,%2").arg(settings[1]).arg(settings[2])));
     } else if (call == "error()") {
         sendFrame(executeReply(call, 3218, ""));
+    } else if (call == "chatty()") {
+        // More diagnostics than a pipe holds, before the answer.
+        const QByteArray blanks(70000, ' ');
+        (void)!::write(STDERR_FILENO, blanks.constData(), size_t(blanks.size()));
+        (void)!::write(STDERR_FILENO, "\n", 1);
+        sendFrame(executeReply(call, 0, request.library));
+    } else if (call.startsWith("big(")) {
+        sendFrame(executeReply(call, 0, call));
     } else if (call == "changed()") {
         sendFrame(wire::Reply::executed(0, 0, "", QStringLiteral("changed(\"out\")")));
     } else {
@@ -268,6 +276,18 @@ TEST_F(Automation, BadRepliesAreAutomationErrors) {
     errorOf([&] { server->execute("oqxsammain", "garbage()"); });
     EXPECT_TRUE(processGone(server->processId()) || server->processId() == 0);
     EXPECT_EQ(errorOf([&] { server->execute("oqxsammain", "x()"); }).number, kErrorServerEnded);
+}
+
+TEST_F(Automation, LongDiagnosticsAndRepliesLargerThanAPipeDoNotStallACall) {
+    auto server = startFake();
+    EXPECT_EQ(server->execute("oqxsammain", "chatty()"), 8);
+    EXPECT_EQ(server->returnValue(), "oqxsammain");
+    // Sent ahead and then made: the request and its reply each fill the pipe many times over.
+    const QString call = "big(" + QString(300000, u'z') + ")";
+    server->sendAhead("oqxsammain", call);
+    EXPECT_EQ(server->execute("oqxsammain", call), call.size());
+    EXPECT_EQ(server->returnValue(), call);
+    EXPECT_EQ(server->execute("oqxsammain", "after()"), 7);
 }
 
 TEST_F(Automation, QuitEndsTheServerAndTheSession) {
