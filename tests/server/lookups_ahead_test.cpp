@@ -10,6 +10,7 @@
 #include "lookups_fixture.h"
 #include "platform/ProcessAutomation.h"
 #include "platform/ProgramExit.h"
+#include "support/ForwardingAutomation.h"
 #include "support/PlatformTesting.h"
 #include "zint_testing.h"
 
@@ -28,31 +29,24 @@ bool isSetCall(const QString& call) {
 
 // Passes every member on to the server process and writes down the calls, the calls handed ahead and
 // the drops, in order.
-class AheadRecorder : public platform::AutomationObject {
+class AheadRecorder : public fake::ForwardingAutomation<> {
   public:
     AheadRecorder(std::unique_ptr<platform::AutomationObject> server, QStringList& trace)
-        : server_(std::move(server)), trace_(trace) {}
-    void setFirstSetting(qint32 value) override { server_->setFirstSetting(value); }
-    void setSecondSetting(qint32 value) override { server_->setSecondSetting(value); }
-    qint32 zarnError() override { return server_->zarnError(); }
-    QString returnValue() override { return server_->returnValue(); }
-    QString returnCall() override { return server_->returnCall(); }
-    void quit() override { server_->quit(); }
+        : ForwardingAutomation(std::move(server)), trace_(trace) {}
     qint32 execute(const QString& library, const QString& callText) override {
         trace_ << "call " + callText;
-        return server_->execute(library, callText);
+        return server().execute(library, callText);
     }
     void sendAhead(const QString& library, const QString& callText) noexcept override {
         trace_ << "ahead " + callText;
-        server_->sendAhead(library, callText);
+        server().sendAhead(library, callText);
     }
     void dropAhead() noexcept override {
         trace_ << "drop";
-        server_->dropAhead();
+        server().dropAhead();
     }
 
   private:
-    std::unique_ptr<platform::AutomationObject> server_;
     QStringList& trace_;
 };
 

@@ -8,6 +8,7 @@
 #include "engine/Libraries.h"
 #include "engine/ServerErrors.h"
 #include "server/mod_External_Hulm.h"
+#include "support/ForwardingAutomation.h"
 
 namespace {
 
@@ -16,24 +17,17 @@ using devserver::ServerOptions;
 
 // The server's automation object, with a hand in between: before the call of a given number (1 for the
 // first) another editor does its work, as it would from its own process at that moment.
-class Interleaved : public platform::AutomationObject {
+class Interleaved : public fake::ForwardingAutomation<InProcessAutomation> {
   public:
     Interleaved(std::unique_ptr<InProcessAutomation> server, int before, std::function<void()> other)
-        : server_(std::move(server)), before_(before), other_(std::move(other)) {}
-    void setFirstSetting(qint32 value) override { server_->setFirstSetting(value); }
-    void setSecondSetting(qint32 value) override { server_->setSecondSetting(value); }
-    qint32 zarnError() override { return server_->zarnError(); }
-    QString returnValue() override { return server_->returnValue(); }
-    QString returnCall() override { return server_->returnCall(); }
-    void quit() override { server_->quit(); }
+        : ForwardingAutomation(std::move(server)), before_(before), other_(std::move(other)) {}
     qint32 execute(const QString& library, const QString& callText) override {
         if (++calls_ == before_) other_();
-        return server_->execute(library, callText);
+        return server().execute(library, callText);
     }
     int calls() const { return calls_; }
 
   private:
-    std::unique_ptr<InProcessAutomation> server_;
     int before_;
     std::function<void()> other_;
     int calls_ = 0;
