@@ -9,6 +9,7 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <vector>
 
 #include "engine/Functions.h"
@@ -49,9 +50,50 @@ void bindText(Statement& statement, int position, QStringView text) {
     if (rc != SQLITE_OK) throw StoreError(QStringLiteral("bind %1").arg(position));
 }
 
+// The keys of a look-up run once for each record of a set: each position keeps its bytes here from
+// one run to the next, so that SQLite binds them without a copy of its own. Bindings made here stay
+// until the statement ends or they are bound again; reset() leaves them.
+template <int Positions>
+class KeyBinder {
+  public:
+    explicit KeyBinder(Statement& statement) : mStatement(statement) {}
+
+    // Readies the statement for its next run.
+    void reset() { sqlite3_reset(mStatement.handle()); }
+
+    // position is 1-based, at most Positions.
+    void bind(int position, QStringView text) {
+        QVarLengthArray<char, 64>& bytes = mBytes[size_t(position - 1)];
+        bytes.resize(text.size() + 1);
+        qsizetype i = 0;
+        for (; i < text.size() && text[i].unicode() < 0x80; ++i) bytes[i] = char(text[i].unicode());
+        if (i < text.size()) {
+            bindText(mStatement, position, text);
+            return;
+        }
+        bytes[text.size()] = '\0';
+        if (sqlite3_bind_text(mStatement.handle(), position, bytes.constData(), int(text.size()),
+                              SQLITE_STATIC) != SQLITE_OK)
+            throw StoreError(QStringLiteral("bind %1").arg(position));
+    }
+
+  private:
+    Statement& mStatement;
+    std::array<QVarLengthArray<char, 64>, size_t(Positions)> mBytes;
+};
+
 // A column of the statement's current row into text, which keeps its room from row to row. ASCII, the
 // common case, is widened from SQLite's own bytes; any other text is SQLite's UTF-16 of it, as always.
+// A whole number is written as SQLite would give it as text, without SQLite converting it in place.
 void readText(const Statement& statement, int column, QString& text) {
+    if (sqlite3_column_type(statement.handle(), column) == SQLITE_INTEGER) {
+        std::array<char, 24> digits;
+        const auto end =
+            std::to_chars(digits.data(), digits.data() + digits.size(),
+                          static_cast<long long>(sqlite3_column_int64(statement.handle(), column)));
+        text = QLatin1StringView(digits.data(), end.ptr);
+        return;
+    }
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement.handle(), column));
     const int size = sqlite3_column_bytes(statement.handle(), column);
     if (!bytes) {
@@ -141,27 +183,37 @@ class LabelLookup {
         : mStatement(store,
                      "SELECT leng, lhgt, \"desc\" FROM qxlmd140 WHERE clan = ?1 AND cpac = ?2 AND clab = ?3 "
                      "ORDER BY leng, lhgt"),
-          mLanguage(rtrimmed(language).toString()) {}
+          mLanguage(rtrimmed(language).toString()),
+          mKeys(mStatement) {
+        mKeys.bind(1, mLanguage);
+    }
 
     const QList<LabelVariant>& variants(QStringView package, QStringView code) {
-        auto key = std::make_pair(package.toString(), code.toString());
-        const auto known = mKnown.constFind(key);
+        // The package's length first, so that no two packages and codes make the same key.
+        mKey.resize(0);
+        mKey += QChar(char16_t(package.size()));
+        mKey += package;
+        mKey += code;
+        const auto known = mKnown.constFind(mKey);
         if (known != mKnown.constEnd()) return *known;
-        mStatement.reset();
-        bindText(mStatement, 1, mLanguage);
-        bindText(mStatement, 2, package);
-        bindText(mStatement, 3, code);
+        mKeys.reset();
+        mKeys.bind(2, package);
+        mKeys.bind(3, code);
         QList<LabelVariant> found;
-        while (mStatement.step())
-            found.append({static_cast<int>(mStatement.integer(0)), static_cast<int>(mStatement.integer(1)),
-                          mStatement.text(2)});
-        return *mKnown.insert(std::move(key), std::move(found));
+        while (mStatement.step()) {
+            found.append(
+                {static_cast<int>(mStatement.integer(0)), static_cast<int>(mStatement.integer(1)), {}});
+            readText(mStatement, 2, found.last().description);
+        }
+        return *mKnown.insert(mKey, std::move(found));
     }
 
   private:
     Statement mStatement;
     QString mLanguage;
-    QHash<std::pair<QString, QString>, QList<LabelVariant>> mKnown;
+    KeyBinder<3> mKeys;
+    QString mKey;
+    QHash<QString, QList<LabelVariant>> mKnown;
 };
 
 // The package and code of each request record of a label set.
@@ -176,6 +228,16 @@ QList<QStringList> labelKeys(const RecordSet& set, const QStringList& records) {
 // A size of a label as the reply gives it: three digits.
 QString sizeText(int size) {
     return QString::number(size).rightJustified(3, QLatin1Char('0'));
+}
+
+// The same into text, which keeps its room from record to record.
+void writeSizeText(int size, QString& text) {
+    if (size < 0 || size > 999) {
+        text = sizeText(size);
+        return;
+    }
+    const char digits[3] = {char('0' + size / 100), char('0' + size / 10 % 10), char('0' + size % 10)};
+    text = QLatin1StringView(digits, 3);
 }
 
 // get.label.set(language, mode, set): each request record (package, code, wanted length and height)
@@ -193,6 +255,8 @@ void getLabelSet(CallContext& call) {
     const qsizetype heightColumn = set.columnIndex(QStringLiteral("lhgt"));
     const qsizetype descriptionColumn = set.columnIndex(QStringLiteral("desc"));
     LabelLookup labels(store, call.text(1));
+    QString actualLength;
+    QString actualHeight;
     QString reply;
     reply.reserve(request.size());
     for (qsizetype at = 0; at < request.size(); at += length) {
@@ -203,11 +267,9 @@ void getLabelSet(CallContext& call) {
         QStringView heightText = set.requestValue(record, heightColumn);
         const auto variant =
             pickLabelVariant(labels.variants(package, code), lengthText.toInt(), heightText.toInt());
-        QString actualLength;
-        QString actualHeight;
         if (variant) {
-            actualLength = sizeText(variant->length);
-            actualHeight = sizeText(variant->height);
+            writeSizeText(variant->length, actualLength);
+            writeSizeText(variant->height, actualHeight);
             lengthText = actualLength;
             heightText = actualHeight;
         }
@@ -284,15 +346,16 @@ void getTablefieldSet(CallContext& call) {
                         "cmod = ?2 AND flno = ?3 AND fdnm = ?4");
     constexpr int kTableLength = 8;
     std::array<QString, 6> values;
+    KeyBinder<4> keys(statement);
     QString reply;
     reply.reserve(request.size());
     for (qsizetype at = 0; at < request.size(); at += length) {
         const QStringView name = set.requestValue(QStringView(request).mid(at, length), field);
-        statement.reset();
-        bindText(statement, 1, name.left(2));
-        bindText(statement, 2, name.mid(2, 3));
-        bindText(statement, 3, name.mid(5, 3));
-        bindText(statement, 4, rtrimmed(name.mid(kTableLength)));
+        keys.reset();
+        keys.bind(1, name.left(2));
+        keys.bind(2, name.mid(2, 3));
+        keys.bind(3, name.mid(5, 3));
+        keys.bind(4, rtrimmed(name.mid(kTableLength)));
         const bool found = statement.step();
         for (int i = 0; i < 6; ++i) {
             if (found)
