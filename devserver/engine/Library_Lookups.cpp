@@ -230,7 +230,18 @@ QString sizeText(int size) {
     return QString::number(size).rightJustified(3, QLatin1Char('0'));
 }
 
-// The same into text, which keeps its room from record to record.
+// A wanted size of a request: plain digits read directly, any other text as toInt() reads it.
+int sizeOf(QStringView text) {
+    if (text.isEmpty() || text.size() > 9) return text.toInt();
+    int size = 0;
+    for (const QChar c : text) {
+        if (c.unicode() < u'0' || c.unicode() > u'9') return text.toInt();
+        size = size * 10 + (c.unicode() - u'0');
+    }
+    return size;
+}
+
+// A size as sizeText() gives it, into text, which keeps its room from record to record.
 void writeSizeText(int size, QString& text) {
     if (size < 0 || size > 999) {
         text = sizeText(size);
@@ -266,7 +277,7 @@ void getLabelSet(CallContext& call) {
         QStringView lengthText = set.requestValue(record, lengthColumn);
         QStringView heightText = set.requestValue(record, heightColumn);
         const auto variant =
-            pickLabelVariant(labels.variants(package, code), lengthText.toInt(), heightText.toInt());
+            pickLabelVariant(labels.variants(package, code), sizeOf(lengthText), sizeOf(heightText));
         if (variant) {
             writeSizeText(variant->length, actualLength);
             writeSizeText(variant->height, actualHeight);
