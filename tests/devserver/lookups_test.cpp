@@ -93,6 +93,27 @@ TEST_F(LookupsTest, LabelSetAnswersTheBestSizeOfEachLabel) {
     EXPECT_TRUE(messages.isEmpty());
 }
 
+// Labels whose package and code run together alike stay apart, a label asked again is answered alike,
+// and texts beyond ASCII in the code and the description come back as stored.
+TEST_F(LookupsTest, LabelSetKeepsLabelsApartAndTextsBeyondAscii) {
+    db.exec(R"(INSERT INTO qxlmd140 (clan, cpac, clab, lhgt, leng, vers, rele, cust, "desc") VALUES
+               ('2', 't', 'cx.a', 1, 10, '7.0', 'b', 'dev', 'Eins'),
+               ('2', 'tc', 'x.a', 1, 10, '7.0', 'b', 'dev', 'Zwei'),
+               ('2', 'tc', 'grüße', 1, 10, '7.0', 'b', 'dev', 'Grüße 𝄞'))");
+    const auto record = [](const QString& package, const QString& code, const QString& rest) {
+        return pad(package, 2) + pad(code, 17) + rest;
+    };
+    const QString wanted = "010001" + QString(71, ' ');
+    QString buffer = record("t", "cx.a", wanted) + record("tc", "x.a", wanted) +
+                     record("tc", "grüße", wanted) + record("t", "cx.a", wanted);
+    EXPECT_TRUE(gEXT_GetLabelSet(-1, buffer));
+    EXPECT_EQ(buffer, record("t", "cx.a", QString("010001Eins") + kEnd) +
+                          record("tc", "x.a", QString("010001Zwei") + kEnd) +
+                          record("tc", "grüße", QString("010001Grüße 𝄞") + kEnd) +
+                          record("t", "cx.a", QString("010001Eins") + kEnd));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
 // A table-field set request record: the table and the field, room for the answer.
 QString tablefieldRequest(const QString& field) {
     return pad("tcdem001" + field, 16) + QString(51, ' ');
