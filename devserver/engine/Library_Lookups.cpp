@@ -689,7 +689,8 @@ RecordSet::RecordSet(Store& store, const QString& layout, int lengthFactor) : mL
     while (statement.step()) {
         const bool multibyte = statement.integer(2) == 1;
         const int width = static_cast<int>(statement.integer(1)) * (multibyte ? lengthFactor : 1);
-        mColumns.append({statement.text(0), width, multibyte, mRecordLength});
+        mColumns.append({{}, width, multibyte, mRecordLength});
+        readText(statement, 0, mColumns.last().name);
         mRecordLength += width + (multibyte ? 1 : 0);
     }
     if (mColumns.isEmpty()) throw StoreError(QStringLiteral("no columns for record set ") + layout);
