@@ -17,6 +17,7 @@
 #include "engine/Store.h"
 #include "engine/WindowApplication.h"
 #include "platform/Display.h"
+#include "platform/HugePages.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/SafeFile.h"
 
@@ -177,6 +178,8 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A large query's sort is made in bulk, into fresh memory.
+    platform::holdHeapOnHugePages();
     std::set_terminate(terminated);
     try {
         return run(argc, argv);

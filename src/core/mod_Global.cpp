@@ -8,6 +8,7 @@
 #include "core/mod_Global_State.h"
 #include "core/mod_Help.h"
 #include "core/mod_Pointers.h"
+#include "platform/HugePages.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -67,7 +68,8 @@ T* checkedAt(std::vector<T>& array, qint64 index) {
 
 // The slots of a large form are made one after another in memory the array has not used before. Its
 // pages are made ready a run at a time, ahead of the slots, in one request each, rather than one fault
-// for every page as the slots reach it; the run ahead costs at most its own size of memory.
+// for every page as the slots reach it; the run ahead costs at most its own size of memory. The room is
+// advised for huge pages once, which costs at most one partly used huge page at its end.
 // [from, to) is where the new slots go; end is the end of the array's room.
 void prepareSlotMemory(const void* base, const void* from, const void* to, const void* end) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
@@ -82,6 +84,7 @@ void prepareSlotMemory(const void* base, const void* from, const void* to, const
     const uintptr_t first = start & ~(page - 1);
     const uintptr_t last =
         std::min((need + kRun) & ~(page - 1), reinterpret_cast<uintptr_t>(end) & ~(page - 1));
+    if (base != readyBase) platform::adviseHugePages(base, end);
     readyBase = base;
     readyTo = last;
     // Only advice: where the system cannot, the pages come one fault at a time as before.

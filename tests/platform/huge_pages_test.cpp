@@ -1,0 +1,88 @@
+// Room advised for huge pages: the whole 2 MiB pages inside it, and nothing around it.
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <cstdint>
+
+#include "platform/HugePages.h"
+
+namespace {
+
+constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+
+bool hugePagesOnRequest() {
+    QFile setting(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
+    if (!setting.open(QIODevice::ReadOnly)) return false;
+    const QByteArray line = setting.readAll();
+    return line.contains("[madvise]") || line.contains("[always]");
+}
+
+struct Mapping {
+    uintptr_t begin = 0;
+    uintptr_t end = 0;
+    bool advised = false;  // VmFlags holds "hg"
+};
+
+// This process's mappings that lie in [from, to), with whether each was advised.
+QList<Mapping> mappingsIn(uintptr_t from, uintptr_t to) {
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly)) return {};
+    QList<Mapping> found;
+    bool inside = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const qsizetype dash = line.indexOf('-');
+        const qsizetype blank = line.indexOf(' ');
+        if (dash > 0 && blank > dash && !line.startsWith("VmFlags")) {
+            bool ok1 = false, ok2 = false;
+            const uintptr_t begin = line.left(dash).toULongLong(&ok1, 16);
+            const uintptr_t end = line.mid(dash + 1, blank - dash - 1).toULongLong(&ok2, 16);
+            if (ok1 && ok2) {
+                inside = begin >= from && end <= to;
+                if (inside) found.append({begin, end, false});
+                continue;
+            }
+        }
+        if (inside && line.startsWith("VmFlags:")) found.last().advised = line.split(' ').contains("hg");
+    }
+    return found;
+}
+
+TEST(HugePages, TheWholeHugePagesInsideTheRoomAreAdvisedAndNothingAroundThem) {
+    if (!hugePagesOnRequest()) GTEST_SKIP() << "this system gives no huge pages on request";
+    constexpr size_t kSize = 5 * kHuge;
+    void* mapped = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    const auto base = reinterpret_cast<uintptr_t>(mapped);
+    // A room that starts and ends inside huge pages: only the whole ones between are advised.
+    const uintptr_t roomBegin = ((base + kHuge - 1) & ~(kHuge - 1)) + 4096;
+    const uintptr_t roomEnd = roomBegin + 3 * kHuge - 8192;
+    const uintptr_t first = (roomBegin + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t last = roomEnd & ~(kHuge - 1);
+    ASSERT_GT(last, first);
+
+    // A room too small to hold a whole huge page is left as it is.
+    platform::adviseHugePages(reinterpret_cast<void*>(roomBegin), reinterpret_cast<void*>(roomBegin + kHuge));
+    for (const Mapping& m : mappingsIn(base, base + kSize)) EXPECT_FALSE(m.advised);
+
+    platform::adviseHugePages(reinterpret_cast<void*>(roomBegin), reinterpret_cast<void*>(roomEnd));
+    uintptr_t advisedBytes = 0;
+    for (const Mapping& m : mappingsIn(base, base + kSize)) {
+        if (!m.advised) continue;
+        EXPECT_GE(m.begin, first);
+        EXPECT_LE(m.end, last);
+        advisedBytes += m.end - m.begin;
+    }
+    EXPECT_EQ(advisedBytes, last - first);
+    // The memory is as usable as before.
+    auto* bytes = reinterpret_cast<unsigned char*>(roomBegin);
+    bytes[0] = 1;
+    bytes[roomEnd - roomBegin - 1] = 2;
+    EXPECT_EQ(bytes[0] + bytes[roomEnd - roomBegin - 1], 3);
+    ::munmap(mapped, kSize);
+}
+
+}  // namespace
