@@ -64,12 +64,13 @@ bool fieldNeedsTableData(int32_t index) {
     return f.lFieldId > 0 && !f.bTableFieldChecked;
 }
 
-// The table name and the column name of the field without the point between them.
-std::optional<QString> tableFieldRequest(int32_t index) {
+// The table name and the column name of the field without the point between them, as a record of the
+// set's length; nothing for a name wider than the set's column.
+std::optional<QString> tableFieldRequest(int32_t index, int32_t nameWidth, int32_t length) {
     const QString& name = gaFields[size_t(index)].sFieldName;
     const QString key = name.left(kTableNameLength) + name.mid(kTableNameLength + 1);
-    if (key.size() > width(kTableFieldSet, "fldn")) return std::nullopt;
-    return fixedtext::fit(key, recordLength(kTableFieldSet));
+    if (key.size() > nameWidth) return std::nullopt;
+    return fixedtext::fit(key, length);
 }
 
 void mCALV_ParseTableFieldData(const QString& reply, const QList<int32_t>& entries, TextPool& texts) {
@@ -263,7 +264,9 @@ void gCALV_FillTableFieldData() {
     lookup.set = kTableFieldSet;
     lookup.last = lastIndexOf(gaFields.size(), giNrOfFields);
     lookup.needs = fieldNeedsTableData;
-    lookup.request = tableFieldRequest;
+    // The set's layout is the same for every field: read once, not for each of thousands.
+    lookup.request = [nameWidth = width(kTableFieldSet, "fldn"), length = recordLength(kTableFieldSet)](
+                         int32_t i) { return tableFieldRequest(i, nameWidth, length); };
     const QString package = gZINT_CutAtNul(gsMainTablePackage);
     const QString module = gZINT_CutAtNul(gsMainTableModule);
     const QString number = gZINT_CutAtNul(gsMainTableNumber);

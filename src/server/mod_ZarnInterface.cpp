@@ -38,10 +38,15 @@ int mZINT_Box(const QString& prompt, int style, const QString& title = kTitle) {
     return platform::dialogs().messageBox(prompt, style, title);
 }
 
-QString mZINT_TrimLeadingBlanks(const QString& text) {
+QStringView mZINT_TrimLeadingBlanks(QStringView text) {
     qsizetype i = 0;
     while (i < text.size() && text.at(i) == QLatin1Char(' ')) ++i;
-    return text.mid(i);
+    return text.sliced(i);
+}
+
+// The text from position n on; nothing when n is at or past its end.
+QStringView mZINT_From(QStringView text, qsizetype n) {
+    return n >= text.size() ? QStringView() : text.sliced(n);
 }
 
 bool mZINT_IsDigit(QChar c) {
@@ -73,7 +78,7 @@ bool mZINT_RoundsUp(const QString& fraction, qint64 whole) {
 
 // The end of a quoted argument whose opening quote is gone: the first single double quote that is
 // followed by "," or ")". A doubled double quote belongs to the value.
-std::optional<qsizetype> mZINT_QuotedEnd(const QString& s) {
+std::optional<qsizetype> mZINT_QuotedEnd(QStringView s) {
     for (qsizetype i = 0; i + 1 < s.size(); ++i) {
         if (s.at(i) != QLatin1Char('"')) continue;
         const QChar next = s.at(i + 1);
@@ -86,7 +91,7 @@ std::optional<qsizetype> mZINT_QuotedEnd(const QString& s) {
     return std::nullopt;
 }
 
-std::optional<qsizetype> mZINT_BareEnd(const QString& s) {
+std::optional<qsizetype> mZINT_BareEnd(QStringView s) {
     qsizetype end = s.indexOf(QLatin1Char(','));
     if (end < 0) end = s.indexOf(QLatin1Char(')'));
     return end < 0 ? std::nullopt : std::optional<qsizetype>(end);
@@ -192,12 +197,13 @@ void mZINT_ParseOutArguments(const QString& returnCall, int16_t first, int16_t l
     if (first < 1) first = 1;
     mZINT_ClearOutTables(first, last);
     const qsizetype open = returnCall.indexOf(QLatin1Char('('));
-    QString rest = returnCall.mid(open + 1);
+    // Read in place: a fetch's returned call carries its whole block of records.
+    QStringView rest = mZINT_From(returnCall, open + 1);
 
     for (int i = 1; i <= last; ++i) {
         const bool stored = i >= first;
         if (rest.startsWith(QLatin1Char('"'))) {
-            rest.remove(0, 1);
+            rest = rest.sliced(1);
             const std::optional<qsizetype> end = mZINT_QuotedEnd(rest);
             if (!end) {
                 mZINT_ReportMissingEnd(5);
@@ -206,19 +212,20 @@ void mZINT_ParseOutArguments(const QString& returnCall, int16_t first, int16_t l
                 rest = mZINT_TrimLeadingBlanks(rest);
                 continue;
             }
-            if (stored) gasOutString[i] = rest.left(*end);
-            rest = mZINT_TrimLeadingBlanks(rest.mid(*end + 2));
+            if (stored) gasOutString[i] = rest.left(*end).toString();
+            rest = mZINT_TrimLeadingBlanks(mZINT_From(rest, *end + 2));
             continue;
         }
         const std::optional<qsizetype> end = mZINT_BareEnd(rest);
         if (!end) mZINT_ReportMissingEnd(6);
         if (stored) {
-            galOutLong[i] = end ? mZINT_lLeadingWhole(rest.left(*end + 1), std::numeric_limits<qint32>::min(),
-                                                      std::numeric_limits<qint32>::max())
-                                : 0;
+            galOutLong[i] =
+                end ? mZINT_lLeadingWhole(rest.left(*end + 1).toString(), std::numeric_limits<qint32>::min(),
+                                          std::numeric_limits<qint32>::max())
+                    : 0;
             gabOutIsNumber[i] = true;
         }
-        if (end) rest = mZINT_TrimLeadingBlanks(rest.mid(*end + 1));
+        if (end) rest = mZINT_TrimLeadingBlanks(mZINT_From(rest, *end + 1));
     }
 }
 
