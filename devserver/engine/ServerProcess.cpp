@@ -1,5 +1,6 @@
 #include "engine/ServerProcess.h"
 
+#include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -50,6 +51,14 @@ ssize_t readMore(int fd, QByteArray& buffer) {
     }
 }
 
+// Looks for the client's next frame a few times before the read sleeps until it comes.
+void awaitInput(int fd) {
+    for (int look = wire::quickLooks(); look > 0; --look) {
+        pollfd input{fd, POLLIN, 0};
+        if (::poll(&input, 1, 0) != 0) return;
+    }
+}
+
 }  // namespace
 
 int reserveStandardOutputForFrames() {
@@ -72,6 +81,7 @@ int serveFrames(Engine& engine, int inFd, int outFd) {
             return kExitBadFrame;
         }
         if (!request) {
+            awaitInput(inFd);
             const ssize_t n = readMore(inFd, buffer);
             if (n > 0) continue;
             if (!buffer.isEmpty()) std::fprintf(stderr, "calvoro-devserver: input ended inside a frame\n");

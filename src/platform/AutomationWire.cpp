@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QThread>
 #include <algorithm>
 #include <stdexcept>
 
@@ -227,6 +228,13 @@ std::optional<Reply> takeReply(QByteArray& buffer) {
 
 qsizetype pendingFrameSize(const QByteArray& buffer) {
     return frameSize(buffer);
+}
+
+int quickLooks() {
+    // A look is one system call that finds nothing, about a microsecond.
+    constexpr int kLooks = 200;
+    static const int looks = QThread::idealThreadCount() > 1 ? kLooks : 0;
+    return looks;
 }
 
 }  // namespace wire

@@ -375,6 +375,7 @@ wire::Reply ProcessAutomationObject::awaitReply(bool mayBeIn) {
     ReplyWait wait;
     // The reply to a request written just now is not in yet: the first look is the wait for it.
     bool look = mayBeIn;
+    int quickLooks = wire::quickLooks();
     while (true) {
         // A server that no longer reads may still have answered: its output tells.
         flushOutbox();
@@ -394,6 +395,10 @@ wire::Reply ProcessAutomationObject::awaitReply(bool mayBeIn) {
             return std::move(*frame);
         }
         if (!open) fail(kErrorServerEnded, endedDescription());
+        if (quickLooks > 0 && outbox_.isEmpty()) {
+            --quickLooks;
+            continue;
+        }
         // Waits for the reply, for room in the pipe for the rest of the request, and takes the server's
         // diagnostics meanwhile, so that a server blocked on them cannot block the call.
         pollfd fds[3] = {{fromServer_, POLLIN, 0},
