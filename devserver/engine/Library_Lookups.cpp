@@ -175,16 +175,59 @@ bool splitRequest(CallContext& call, const QString& request, int recordLength, Q
     return true;
 }
 
+}  // namespace
+
+// A table field as get.tablefield.set reads it (pacd, cdom, mand, rfpa, nrel, iniv); nothing for one
+// the dictionary does not have.
+using TableFieldRow = std::optional<std::array<QString, 6>>;
+
+// What the set look-ups have read, kept from call to call: a large form asks for the same table fields
+// and labels many times over. It holds while the database is as it was read: another connection's
+// commit moves SQLite's data version, a change through the server's own connection its count of
+// changes. Inside the server's write transaction, which spans calls, nothing is kept, since its
+// rollback would take back what was read there without moving either.
+struct LookupMemo {
+    qint64 dataVersion = -1;
+    qint64 changes = -1;
+    QHash<QString, TableFieldRow> tableFields;                   // by the field as the request names it
+    QHash<QString, QHash<QString, QList<LabelVariant>>> labels;  // by language, then by label key
+};
+
+namespace {
+
+// The server's memo, emptied first when the database is no longer as it was read; none inside the
+// server's write transaction.
+LookupMemo* validMemo(ServerState& server) {
+    if (server.store.inWriteTransaction()) {
+        server.lookupMemo.reset();
+        return nullptr;
+    }
+    sqlite3* db = server.store.handle();
+    Statement version(server.store, QStringLiteral("PRAGMA data_version"));
+    const qint64 dataVersion = version.step() ? version.integer(0) : -1;
+    const qint64 changes = sqlite3_total_changes64(db);
+    LookupMemo* memo = server.lookupMemo.get();
+    if (!memo || memo->dataVersion != dataVersion || memo->changes != changes) {
+        server.lookupMemo = std::make_shared<LookupMemo>();
+        memo = server.lookupMemo.get();
+        memo->dataVersion = dataVersion;
+        memo->changes = changes;
+    }
+    return memo;
+}
+
 // The variants of the labels of one language, looked up a label at a time with one prepared statement
 // that the table's key gives in order; a label asked for again is answered from the first look.
 class LabelLookup {
   public:
-    LabelLookup(Store& store, QStringView language)
+    // Keeps what it reads in known when given (the server's memo for the language), else for itself.
+    LabelLookup(Store& store, QStringView language, LookupMemo* memo = nullptr)
         : mStatement(store,
                      "SELECT leng, lhgt, \"desc\" FROM qxlmd140 WHERE clan = ?1 AND cpac = ?2 AND clab = ?3 "
                      "ORDER BY leng, lhgt"),
           mLanguage(rtrimmed(language).toString()),
-          mKeys(mStatement) {
+          mKeys(mStatement),
+          mKnown(memo ? memo->labels[mLanguage] : mOwnKnown) {
         mKeys.bind(1, mLanguage);
     }
 
@@ -213,7 +256,8 @@ class LabelLookup {
     QString mLanguage;
     KeyBinder<3> mKeys;
     QString mKey;
-    QHash<QString, QList<LabelVariant>> mKnown;
+    QHash<QString, QList<LabelVariant>> mOwnKnown;
+    QHash<QString, QList<LabelVariant>>& mKnown;
 };
 
 // The package and code of each request record of a label set.
@@ -265,7 +309,7 @@ void getLabelSet(CallContext& call) {
     const qsizetype lengthColumn = set.columnIndex(QStringLiteral("leng"));
     const qsizetype heightColumn = set.columnIndex(QStringLiteral("lhgt"));
     const qsizetype descriptionColumn = set.columnIndex(QStringLiteral("desc"));
-    LabelLookup labels(store, call.text(1));
+    LabelLookup labels(store, call.text(1), validMemo(call.server()));
     QString actualLength;
     QString actualHeight;
     QString reply;
@@ -320,7 +364,7 @@ void getGroupLabelsSet(CallContext& call) {
     QStringList records;
     if (!splitRequest(call, call.text(3), set.recordLength(), records)) return;
     const QList<QStringList> keys = labelKeys(set, records);
-    LabelLookup labels(store, call.text(1));
+    LabelLookup labels(store, call.text(1), validMemo(call.server()));
     QString reply;
     for (qsizetype i = 0; i < records.size(); ++i) {
         QHash<QString, QString> values{{"cpac", keys.at(i).at(0)}, {"clab", keys.at(i).at(1)}};
@@ -356,29 +400,41 @@ void getTablefieldSet(CallContext& call) {
                         "SELECT pacd, cdom, mand, rfpa, max(dept, 1), iniv FROM qxlmd422 WHERE cpac = ?1 AND "
                         "cmod = ?2 AND flno = ?3 AND fdnm = ?4");
     constexpr int kTableLength = 8;
-    std::array<QString, 6> values;
     KeyBinder<4> keys(statement);
-    QString reply;
-    reply.reserve(request.size());
-    for (qsizetype at = 0; at < request.size(); at += length) {
-        const QStringView name = set.requestValue(QStringView(request).mid(at, length), field);
+    LookupMemo* memo = validMemo(call.server());
+    TableFieldRow read;
+    QString key;
+    // The field's row as the dictionary has it, read once while the memo holds.
+    const auto rowOf = [&](QStringView name) -> const TableFieldRow& {
+        if (memo) {
+            key.resize(0);
+            key += name;
+            const auto known = memo->tableFields.constFind(key);
+            if (known != memo->tableFields.constEnd()) return *known;
+        }
         keys.reset();
         keys.bind(1, name.left(2));
         keys.bind(2, name.mid(2, 3));
         keys.bind(3, name.mid(5, 3));
         keys.bind(4, rtrimmed(name.mid(kTableLength)));
-        const bool found = statement.step();
-        for (int i = 0; i < 6; ++i) {
-            if (found)
-                readText(statement, i, values[size_t(i)]);
-            else
-                values[size_t(i)].resize(0);
+        if (statement.step()) {
+            read.emplace();
+            for (int i = 0; i < 6; ++i) readText(statement, i, (*read)[size_t(i)]);
+        } else {
+            read.reset();
         }
+        return memo ? *memo->tableFields.insert(key, read) : read;
+    };
+    QString reply;
+    reply.reserve(request.size());
+    for (qsizetype at = 0; at < request.size(); at += length) {
+        const QStringView name = set.requestValue(QStringView(request).mid(at, length), field);
+        const TableFieldRow& row = rowOf(name);
         set.renderInto(reply, [&](qsizetype column) {
             const int from = source[size_t(column)];
-            return from == kAskedField ? name
-                   : from == kNoSource ? QStringView()
-                                       : QStringView(values[size_t(from)]);
+            return from == kAskedField         ? name
+                   : from == kNoSource || !row ? QStringView()
+                                               : QStringView((*row)[size_t(from)]);
         });
     }
     call.setText(4, reply);

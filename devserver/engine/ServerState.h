@@ -13,6 +13,7 @@
 namespace devserver {
 
 class Store;
+struct LookupMemo;
 
 struct ServerOptions {
     bool testMode = false;  // the control library answers only in a test run, and calls are journaled
@@ -48,6 +49,8 @@ struct ServerState {
     // only ones remove.file.from.server will delete.
     QString pictureDir;
     QSet<QString> servedPictures;
+    // What the set look-ups have read, while the database stays as it was read; made on first use.
+    std::shared_ptr<LookupMemo> lookupMemo;
 };
 
 }  // namespace devserver

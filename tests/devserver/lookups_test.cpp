@@ -135,6 +135,42 @@ TEST_F(LookupsTest, TablefieldSetAnswersEachFieldAsStored) {
     EXPECT_TRUE(messages.isEmpty());
 }
 
+// What the sets read is kept from call to call only while the database is as it was read: a change by
+// another connection, and a label the server itself inserts, are answered at the next call.
+TEST_F(LookupsTest, SetsAnswerWhatIsStoredNowAfterAnyChangeOfTheDatabase) {
+    db.exec(R"(INSERT INTO qxlmd422 (cpac, cmod, flno, vers, rele, cust, fdnm, fdno, pacd, cdom, mand, dept,
+               iniv, rfpa) VALUES ('tc', 'dem', '001', '7.0', 'b', 'dev', 'plain', 902, 'tc', 'tcdom', 2, 0,
+               'init', ''))");
+    const auto ask = [](QString labels, QString fields) {
+        EXPECT_TRUE(gEXT_GetLabelSet(-1, labels));
+        EXPECT_TRUE(gEXT_GetTablefieldSet("tc", "dem", "001", fields));
+        return labels + fields;
+    };
+    const QString labels = labelRequest("tcdem001.item", 20, 1) + labelRequest("tcdem001.fresh", 10, 1);
+    const QString fields = tablefieldRequest("plain") + tablefieldRequest("plain");
+    const auto answer = [](const QString& item, const QString& fresh, const QString& initial) {
+        const QString field =
+            pad("tcdem001plain", 16) + "tc" + pad("tcdom", 12) + "2" + "  " + "1  " + initial + kEnd;
+        return labelReply("tcdem001.item", "020", "001", item) +
+               labelReply("tcdem001.fresh", "010", "001", fresh) + field + field;
+    };
+    EXPECT_EQ(ask(labels, fields), answer("Item Code", "", "init"));
+    EXPECT_EQ(ask(labels, fields), answer("Item Code", "", "init"));
+
+    db.exec(R"(UPDATE qxlmd140 SET "desc" = 'Item No.' WHERE clan = '2' AND cpac = 'tc' AND
+               clab = 'tcdem001.item' AND leng = 20 AND lhgt = 1)");
+    db.exec("UPDATE qxlmd422 SET iniv = 'later' WHERE fdnm = 'plain'");
+    EXPECT_EQ(ask(labels, fields), answer("Item No.", "", "later"));
+
+    ASSERT_EQ(goZarnObject->execute(
+                  devserver::library::kExtInt,
+                  R"(insert.qxlmd140("2","tc","tcdem001.fresh",10,1,"7.0","b","dev","Fresh","FRESH"))"),
+              0);
+    ASSERT_EQ(goZarnObject->zarnError(), 0);
+    EXPECT_EQ(ask(labels, fields), answer("Item No.", "Fresh", "later"));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
 TEST_F(LookupsTest, LabelSetAtFactorTwoAndARequestThatIsNoWholeRecord) {
     db.setSetting("length_factor", "2");
     connect();
