@@ -189,8 +189,9 @@ using TableFieldRow = std::optional<std::array<QString, 6>>;
 struct LookupMemo {
     qint64 dataVersion = -1;
     qint64 changes = -1;
-    QHash<QString, TableFieldRow> tableFields;                   // by the field as the request names it
-    QHash<QString, QHash<QString, QList<LabelVariant>>> labels;  // by language, then by label key
+    QHash<QString, TableFieldRow> tableFields;                    // by the field as the request names it
+    QHash<QString, QHash<QString, QList<LabelVariant>>> labels;   // by language, then by label key
+    QHash<QString, std::shared_ptr<const RecordSet>> recordSets;  // by layout, at the length factor
 };
 
 namespace {
@@ -214,6 +215,14 @@ LookupMemo* validMemo(ServerState& server) {
         memo->changes = changes;
     }
     return memo;
+}
+
+// The record set of a layout at the server's length factor; read once while the memo holds.
+std::shared_ptr<const RecordSet> recordSetOf(CallContext& call, LookupMemo* memo, const QString& layout) {
+    if (!memo) return std::make_shared<const RecordSet>(call.server().store, layout, lengthFactor(call));
+    std::shared_ptr<const RecordSet>& known = memo->recordSets[layout];
+    if (!known) known = std::make_shared<const RecordSet>(call.server().store, layout, lengthFactor(call));
+    return known;
 }
 
 // The variants of the labels of one language, looked up a label at a time with one prepared statement
@@ -300,7 +309,9 @@ void writeSizeText(int size, QString& text) {
 // and gets an empty description.
 void getLabelSet(CallContext& call) {
     Store& store = call.server().store;
-    const RecordSet set(store, QStringLiteral("labelset"), lengthFactor(call));
+    LookupMemo* memo = validMemo(call.server());
+    const std::shared_ptr<const RecordSet> kept = recordSetOf(call, memo, QStringLiteral("labelset"));
+    const RecordSet& set = *kept;
     const QString& request = call.text(3);
     const int length = set.recordLength();
     if (!isWholeRecords(call, request, length)) return;
@@ -309,7 +320,7 @@ void getLabelSet(CallContext& call) {
     const qsizetype lengthColumn = set.columnIndex(QStringLiteral("leng"));
     const qsizetype heightColumn = set.columnIndex(QStringLiteral("lhgt"));
     const qsizetype descriptionColumn = set.columnIndex(QStringLiteral("desc"));
-    LabelLookup labels(store, call.text(1), validMemo(call.server()));
+    LabelLookup labels(store, call.text(1), memo);
     QString actualLength;
     QString actualHeight;
     QString reply;
@@ -360,11 +371,13 @@ std::optional<GroupLabel> groupLabelOf(const QList<LabelVariant>& variants, int 
 // get.group.labels.set(language, tab width, set): tab and frame description per request record.
 void getGroupLabelsSet(CallContext& call) {
     Store& store = call.server().store;
-    const RecordSet set(store, QStringLiteral("grouplabelset"), lengthFactor(call));
+    LookupMemo* memo = validMemo(call.server());
+    const std::shared_ptr<const RecordSet> kept = recordSetOf(call, memo, QStringLiteral("grouplabelset"));
+    const RecordSet& set = *kept;
     QStringList records;
     if (!splitRequest(call, call.text(3), set.recordLength(), records)) return;
     const QList<QStringList> keys = labelKeys(set, records);
-    LabelLookup labels(store, call.text(1), validMemo(call.server()));
+    LabelLookup labels(store, call.text(1), memo);
     QString reply;
     for (qsizetype i = 0; i < records.size(); ++i) {
         QHash<QString, QString> values{{"cpac", keys.at(i).at(0)}, {"clab", keys.at(i).at(1)}};
@@ -385,7 +398,9 @@ void getGroupLabelsSet(CallContext& call) {
 // form holds fields of the tables its main table refers to as well.
 void getTablefieldSet(CallContext& call) {
     Store& store = call.server().store;
-    const RecordSet set(store, QStringLiteral("tabelveldset"), lengthFactor(call));
+    LookupMemo* memo = validMemo(call.server());
+    const std::shared_ptr<const RecordSet> kept = recordSetOf(call, memo, QStringLiteral("tabelveldset"));
+    const RecordSet& set = *kept;
     const QString& request = call.text(4);
     const int length = set.recordLength();
     if (!isWholeRecords(call, request, length)) return;
@@ -401,7 +416,6 @@ void getTablefieldSet(CallContext& call) {
                         "cmod = ?2 AND flno = ?3 AND fdnm = ?4");
     constexpr int kTableLength = 8;
     KeyBinder<4> keys(statement);
-    LookupMemo* memo = validMemo(call.server());
     TableFieldRow read;
     QString key;
     // The field's row as the dictionary has it, read once while the memo holds.
