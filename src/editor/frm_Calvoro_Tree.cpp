@@ -147,7 +147,9 @@ DesignNode frm_Calvoro::insertFieldLike(int& f, bool picture) {
         else
             image = field.bTableRef ? QStringLiteral("reffield") : QStringLiteral("tablefield");
     }
-    const QString text = msFieldProps(f, QString());
+    QString text = msFieldProps(f, QString());
+    // The node keeps its text for its life: at its length, not in the room its building grew.
+    text.squeeze();
     field.nTableFieldIndex = 0;
     const DesignNode selected = tree_.selected();
     TreeAddResult added;
