@@ -13,6 +13,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Display.h"
 #include "platform/ExitCodes.h"
+#include "platform/HugePages.h"
 #include "platform/ProcessAutomation.h"
 #include "platform/ProgramExit.h"
 #include "platform/RuntimeFolder.h"
@@ -138,6 +139,7 @@ int runEditor() {
     try {
         frm_Calvoro window;
         window.Form_Load();
+        platform::releaseHeapStep();
         if (platform::headless()) {
             // Nobody can use the window: the start-up has ended every unattended run before this.
             quitServer();
@@ -206,6 +208,8 @@ QString describe(const std::exception_ptr& fault) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The start-up fills the form's records, their texts and the tree, tens of megabytes at once.
+    platform::holdHeapOnHugePages();
     std::set_terminate(terminated);
     try {
         return run(argc, argv);

@@ -57,11 +57,13 @@ constexpr bool kOwnAllocator = false;
 #endif
 
 #if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE)
-// The step the heap grows by: more than the largest query's sort takes, and only address room until
-// it is used.
+// The step the heap grows by: more than a 30,000-field start-up or the largest query's sort takes, and
+// only address room until it is used.
 constexpr int kHeapStep = 64 << 20;
 // Where glibc's adaptive threshold stops: blocks larger than it get a mapping of their own.
 constexpr int kLargestHeapBlock = 32 << 20;
+// glibc's own room kept free at the heap's end.
+constexpr int kDefaultTopPad = 128 << 10;
 bool gHeld = false;
 #endif
 
@@ -85,6 +87,12 @@ void holdHeapOnHugePages() noexcept {
         advise(at, breakAfter);
     std::free(probe);
     gHeld = true;
+#endif
+}
+
+void releaseHeapStep() noexcept {
+#if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (gHeld) ::mallopt(M_TOP_PAD, kDefaultTopPad);
 #endif
 }
 

@@ -9,8 +9,12 @@ namespace platform {
 
 // Grows the heap once by a large step and advises that step for huge pages, so that what the process
 // allocates in bulk lands on them. Call first thing in main. The heap then keeps up to that step free
-// at its end, as room, rather than giving it back.
+// at its end, as room, rather than giving it back, until releaseHeapStep().
 void holdHeapOnHugePages() noexcept;
+
+// Lets the heap give back what is freed at its end again, as it does by default; what is left of the
+// step stays advised.
+void releaseHeapStep() noexcept;
 
 // Advises the whole huge pages inside [begin, end), the room of a large array that is filled in bulk.
 void adviseHugePages(const void* begin, const void* end) noexcept;
