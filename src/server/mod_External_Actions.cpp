@@ -1,12 +1,13 @@
 #include "server/mod_External.h"
 
-#include <QHash>
 #include <QStringList>
 #include <QVariant>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <optional>
+#include <tuple>
 
 #include "core/FixedText.h"
 #include "core/mod_DesignDefinitions_Quotes.h"
@@ -22,8 +23,9 @@ const QString kExtInt = QStringLiteral("oqxdllextint");
 const QString kLabels = QStringLiteral("oqxdlllabels");
 
 std::function<void(bool)> gMainWindowEnabler;
-// zarn.format's answers of the current server session, by call text.
-QHash<QString, int32_t> gFormatAnswers;
+// zarn.format's answers of the current server session, by the call's arguments: data type, display
+// format, most display length and most input length.
+std::map<std::tuple<int32_t, QString, int32_t, int32_t>, int32_t> gFormatAnswers;
 quint64 gFormatSession = 0;
 std::function<void(bool)> gPropertyWindowEnabler;
 
@@ -209,16 +211,18 @@ int32_t gEXT_FormatValue(int32_t dataType, const QString& displayFormat, int32_t
         gFormatAnswers.clear();
         gFormatSession = gZINT_SessionNumber();
     }
+    // Looked up by the arguments themselves: the call text is made only for a call that is made.
+    auto key = std::make_tuple(dataType, displayFormat, maxDisplayLength, maxInputLength);
+    if (const auto known = gFormatAnswers.find(key); known != gFormatAnswers.end()) return known->second;
     const QString call =
         callText(QStringLiteral("zarn.format"),
                  {number(dataType), text(displayFormat), number(maxDisplayLength), number(maxInputLength)});
-    if (const auto known = gFormatAnswers.constFind(call); known != gFormatAnswers.constEnd()) return *known;
     QVariant result;
     if (!callServer(kExtInt, call, result)) return 0;
     const int32_t length =
         wholeNumber(result, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())
             .value_or(0);
-    gFormatAnswers.insert(call, length);
+    gFormatAnswers.emplace(std::move(key), length);
     return length;
 }
 
