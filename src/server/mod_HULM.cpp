@@ -65,9 +65,11 @@ QString fetchCallText(int32_t objectSet, int32_t queryId, int32_t mode, int32_t 
            number(fifth) + QLatin1Char(',') + buffer + QLatin1Char(')');
 }
 
+// Fetches with the call text made of the arguments, or with made, that same text made before.
 std::optional<int32_t> fetchBlock(int32_t objectSet, int32_t queryId, int32_t mode, int32_t rows,
-                                  int32_t fifth, QString& buffer, const QString& tables = QString()) {
-    const QString callText = fetchCallText(objectSet, queryId, mode, rows, fifth, buffer);
+                                  int32_t fifth, QString& buffer, const QString& tables = QString(),
+                                  const QString* made = nullptr) {
+    const QString callText = made ? *made : fetchCallText(objectSet, queryId, mode, rows, fifth, buffer);
     if (!gZINT_CallServer(kSamMain, callText, 6, 6, gvCallResult)) return std::nullopt;
     buffer = gZINT_GetOutString(6);
     const int32_t fetched = leadingNumber();
@@ -145,8 +147,9 @@ FetchResult gHULM_FetchAll(int32_t recordLength, const QString& fields, const QS
     FetchEnd end = FetchEnd::Complete;
     for (;;) {
         QString buffer = blank;
-        const std::optional<int32_t> fetched =
-            fetchBlock(glQueryObjectSet, queryId, mode, rows, 0, buffer, tables);
+        // A next block's call is the one made once above (and sent ahead), not made again.
+        const std::optional<int32_t> fetched = fetchBlock(glQueryObjectSet, queryId, mode, rows, 0, buffer,
+                                                          tables, mode == kFetchNext ? &nextBlock : nullptr);
         if (!fetched || *fetched < 0) {
             end = FetchEnd::Failed;
             break;
