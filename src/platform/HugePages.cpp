@@ -74,7 +74,7 @@ void holdHeapOnHugePages() noexcept {
     if (kOwnAllocator || gHeld || !hugePagesOnRequest()) return;
     const auto breakBefore = reinterpret_cast<uintptr_t>(::sbrk(0));
     // Setting either value ends glibc's adaptive threshold; the one set is where that threshold ends
-    // up once a large block has been freed, so that the large blocks of a sort come from the heap too.
+    // up once a large block has been freed, so that large blocks come from the heap and its huge pages.
     ::mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
     ::mallopt(M_TOP_PAD, kHeapStep);
     // A block that the free room at the heap's end cannot hold makes the heap grow, by the step. It
