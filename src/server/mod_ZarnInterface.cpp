@@ -79,8 +79,9 @@ bool mZINT_RoundsUp(const QString& fraction, qint64 whole) {
 // The end of a quoted argument whose opening quote is gone: the first single double quote that is
 // followed by "," or ")". A doubled double quote belongs to the value.
 std::optional<qsizetype> mZINT_QuotedEnd(QStringView s) {
-    for (qsizetype i = 0; i + 1 < s.size(); ++i) {
-        if (s.at(i) != QLatin1Char('"')) continue;
+    // From quote to quote: a fetched block is thousands of characters and has few of them, if any.
+    for (qsizetype i = s.indexOf(QLatin1Char('"')); i >= 0 && i + 1 < s.size();
+         i = s.indexOf(QLatin1Char('"'), i + 1)) {
         const QChar next = s.at(i + 1);
         if (next == QLatin1Char('"')) {
             ++i;
