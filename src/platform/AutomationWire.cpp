@@ -231,8 +231,9 @@ qsizetype pendingFrameSize(const QByteArray& buffer) {
 }
 
 int quickLooks() {
-    // A look is one system call that finds nothing, about a microsecond.
-    constexpr int kLooks = 200;
+    // A look is one system call that finds nothing, well under a microsecond: the looks last some
+    // hundred microseconds, longer than the other side takes for most frames of a load.
+    constexpr int kLooks = 1000;
     static const int looks = QThread::idealThreadCount() > 1 ? kLooks : 0;
     return looks;
 }
