@@ -4,6 +4,7 @@
 #include <QStringEncoder>
 #include <QThread>
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace wire {
@@ -135,10 +136,16 @@ std::optional<Message> take(QByteArray& buffer, Decode decode) {
     Reader reader(buffer.constData() + kLengthBytes, size - kLengthBytes);
     Message message = decode(reader);
     reader.end();
-    if (buffer.size() == size)
+    // What follows moves to the front of the buffer, which keeps its room: a buffer whose front had
+    // been taken off would count that room as its own at the end, where it is not, and a reader that
+    // fills the buffer up to its room would then grow it at every read.
+    const qsizetype rest = buffer.size() - size;
+    if (rest == 0) {
         buffer.clear();
-    else
-        buffer.remove(0, size);
+    } else {
+        std::memmove(buffer.data(), buffer.constData() + size, size_t(rest));
+        buffer.resize(rest);
+    }
     return message;
 }
 

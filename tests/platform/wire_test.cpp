@@ -50,6 +50,25 @@ TEST(AutomationWire, FramesRoundTripAcrossSplitReads) {
     EXPECT_TRUE(buffer.isEmpty());
 }
 
+// A reader fills its buffer up to the room the buffer says it has: once a frame is taken off the
+// front, what is left must start the buffer again, or the room at its end is less than it says and
+// every read makes the buffer grow.
+TEST(AutomationWire, AFrameTakenOffTheFrontLeavesTheRestAtTheStartOfItsRoom) {
+    const QByteArray second =
+        wire::encodeReply(wire::Reply::executed(1, 0, QString(4000, u'b'), std::nullopt));
+    QByteArray buffer;
+    buffer.reserve(1 << 16);
+    buffer += wire::encodeReply(wire::Reply::executed(1, 0, QString(8000, u'a'), std::nullopt));
+    buffer += second.left(100);
+    ASSERT_TRUE(wire::takeReply(buffer).has_value());
+    EXPECT_EQ(buffer, second.left(100));
+    const char* const start = buffer.constData();
+    const qsizetype room = buffer.capacity();
+    buffer.resize(room);
+    EXPECT_EQ(buffer.constData(), start);
+    EXPECT_EQ(buffer.capacity(), room);
+}
+
 // The layout is the contract with the server: pinned byte for byte.
 TEST(AutomationWire, TheBytesOfEachKind) {
     EXPECT_EQ(wire::encodeRequest(wire::Request::execute("ab", "f()")),
