@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
@@ -463,10 +464,19 @@ void frm_Calvoro::Form_Load() {
     services.fillGroupLabels();
     gbTreeRedraw = false;
     tree_.setVisible(false);
-    mFillTree();
-    gbTreeRedraw = true;
-    tree_.setVisible(true);
-    mRefreshNodeTexts(true, true);
+    {
+        // The refresh makes every field node's text from the links that the fill leaves: the fill
+        // makes none of its own, and the view takes the tree once, with its texts.
+        const DesignTreeModel::BulkChange bulk(*model_);
+        {
+            const auto textsNow = qScopeGuard([this] { textsLater_ = false; });
+            textsLater_ = true;
+            mFillTree();
+        }
+        gbTreeRedraw = true;
+        tree_.setVisible(true);
+        mRefreshNodeTexts(true, true);
+    }
     mRefreshNodeTexts(false, false);
     const QString domain = qEnvironmentVariable("USERDOMAIN");
     item(cmd::mnuHStyle)->setVisible(!domain.isEmpty() && styleGuideDomains().contains(domain));

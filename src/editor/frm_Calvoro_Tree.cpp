@@ -147,7 +147,7 @@ DesignNode frm_Calvoro::insertFieldLike(int& f, bool picture) {
         else
             image = field.bTableRef ? QStringLiteral("reffield") : QStringLiteral("tablefield");
     }
-    QString text = msFieldProps(f, QString());
+    QString text = textsLater_ ? QString() : msFieldProps(f, QString());
     // The node keeps its text for its life: at its length, not in the room its building grew.
     text.squeeze();
     field.nTableFieldIndex = 0;
