@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <atomic>
+#include <type_traits>
 
 namespace {
 
@@ -366,8 +367,11 @@ template <class T>
 bool DesignTree::setPart(DesignNode node, T Node::*member, const T& value, int part) {
     const quint32 slot = slotOf(node);
     if (!slot) return false;
-    if (slots_[slot].*member == value) return true;
-    slots_[slot].*member = value;
+    T& stored = slots_[slot].*member;
+    if (stored == value) return true;
+    stored = value;
+    // A node keeps its texts for its life: at their length, not in the room their building grew.
+    if constexpr (std::is_same_v<T, QString>) stored.squeeze();
     notify([&](DesignTreeObserver& o) { o.nodeChanged(node, part); });
     return true;
 }

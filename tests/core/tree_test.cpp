@@ -328,6 +328,18 @@ TEST_F(TreeFixture, ObserversAreToldEveryChangeOnce) {
         << rec.log.join(" ").toStdString();
 }
 
+// Thousands of nodes keep their texts for the tree's life: a text built by appending is not kept
+// in the room its building grew.
+TEST_F(TreeFixture, ATextSetOnANodeIsKeptAtItsLength) {
+    QString built;
+    for (int i = 0; i < 20; ++i) built += QStringLiteral("part ");
+    ASSERT_GT(built.capacity(), built.size());
+    ASSERT_TRUE(tree.setText(f4, built));
+    const QString kept = tree.text(f4);
+    EXPECT_EQ(kept, built);
+    EXPECT_EQ(kept.capacity(), kept.size());
+}
+
 TEST(Tree, ObserverHearsOfTheTreesEnd) {
     Recorder* rec = nullptr;
     {
