@@ -9,6 +9,11 @@ namespace {
 
 constexpr quint64 slotMask = 0xFFFFFFFFu;
 
+// A node keeps its texts for its life: at their length, not in the room their building grew.
+void keepAtLength(QString& text) {
+    if (text.capacity() > text.size()) text.squeeze();
+}
+
 // Every node of every tree gets its own serial, so that neither a handle kept past its node's removal
 // nor a handle of another tree (the picker's) can reach a node that merely took the same place.
 quint32 nextSerial() {
@@ -141,6 +146,7 @@ TreeAddResult DesignTree::add(DesignNode relative, TreeRelation relation, const 
     Node& n = slots_[slot];
     n.key = key;
     n.text = text;
+    keepAtLength(n.text);
     n.image = image;
     n.expanded = false;
     insertAt(parentSlot, row, slot);
@@ -370,8 +376,7 @@ bool DesignTree::setPart(DesignNode node, T Node::*member, const T& value, int p
     T& stored = slots_[slot].*member;
     if (stored == value) return true;
     stored = value;
-    // A node keeps its texts for its life: at their length, not in the room their building grew.
-    if constexpr (std::is_same_v<T, QString>) stored.squeeze();
+    if constexpr (std::is_same_v<T, QString>) keepAtLength(stored);
     notify([&](DesignTreeObserver& o) { o.nodeChanged(node, part); });
     return true;
 }

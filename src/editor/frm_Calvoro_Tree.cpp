@@ -147,9 +147,7 @@ DesignNode frm_Calvoro::insertFieldLike(int& f, bool picture) {
         else
             image = field.bTableRef ? QStringLiteral("reffield") : QStringLiteral("tablefield");
     }
-    QString text = textsLater_ ? QString() : msFieldProps(f, QString());
-    // The node keeps its text for its life: at its length, not in the room its building grew.
-    text.squeeze();
+    const QString text = textsLater_ ? QString() : msFieldProps(f, QString());
     field.nTableFieldIndex = 0;
     const DesignNode selected = tree_.selected();
     TreeAddResult added;

@@ -338,6 +338,9 @@ TEST_F(TreeFixture, ATextSetOnANodeIsKeptAtItsLength) {
     const QString kept = tree.text(f4);
     EXPECT_EQ(kept, built);
     EXPECT_EQ(kept.capacity(), kept.size());
+    const QString added = tree.text(tree.add(f4, TreeRelation::Next, "f_9", built).node);
+    EXPECT_EQ(added, built);
+    EXPECT_EQ(added.capacity(), added.size());
 }
 
 TEST(Tree, ObserverHearsOfTheTreesEnd) {
