@@ -129,6 +129,11 @@ CREATE TABLE qxlmd308 (
     PRIMARY KEY (clan, cpac, vers, rele, cust, cmod, cfrm, sequ)
 ) STRICT;
 
+-- The field query finds every field's qxlmd308 row by its full key. Within one form the keys differ
+-- only in sequ, so a search of the primary key compares seven equal texts at every step; led by
+-- sequ, most steps end at the first column.
+CREATE UNIQUE INDEX qxlmd308_sequ ON qxlmd308 (sequ, clan, cpac, vers, rele, cust, cmod, cfrm);
+
 -- Input reference expression and default value of a field: at most one row per field.
 CREATE TABLE qxlmd302 (
     cpac TEXT NOT NULL,

@@ -160,6 +160,23 @@ TEST_F(Seed, LoadsInNameOrderWithIntactReferences) {
     EXPECT_EQ(db().value(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
 }
 
+// The field query joins a form's qxlmd301 rows to their qxlmd308 rows on the full key. SQLite
+// chooses between two unique keys by the order it meets them, with no statistics to go by: a
+// change of version or of the schema may turn it back to the primary key, where every search
+// compares the form's seven equal key texts first.
+TEST_F(Seed, TheFieldJoinFindsItsLayoutRowsBySequ) {
+    QStringList on;
+    for (const char* column : {"clan", "cpac", "vers", "rele", "cust", "cmod", "cfrm", "sequ"})
+        on << QStringLiteral("b.%1 = a.%1").arg(QLatin1String(column));
+    const QString join =
+        QStringLiteral("EXPLAIN QUERY PLAN SELECT a.xpos, b.grpi FROM qxlmd301 a JOIN qxlmd308 b ON ") +
+        on.join(QStringLiteral(" AND ")) + QStringLiteral(" WHERE ") + demoKey("a.");
+    QStringList steps;
+    for (const Row& row : db().rows(join, kDemoForm)) steps << row.last().toString();
+    EXPECT_TRUE(steps.filter(QStringLiteral("SEARCH b USING INDEX qxlmd308_sequ (sequ=?")).size() == 1)
+        << steps.join(QStringLiteral("; ")).toStdString();
+}
+
 TEST_F(Seed, ServerSettingsAnnounceAnAcceptedInterface) {
     const QString sql = QStringLiteral("SELECT value FROM zz_server_settings WHERE name = ?1");
     EXPECT_TRUE(
