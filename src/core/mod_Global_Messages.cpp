@@ -24,6 +24,14 @@ QHash<QString, QString>& messageCache() {
     return cache;
 }
 
+// Status texts by number, looked up once per run: the load shows one after every block it reads,
+// and each look-up reads the settings' text cache. A text the server does not know (empty, or its
+// own code) is asked for again, since it may be known by then.
+QHash<int, QString>& statusCache() {
+    static QHash<int, QString> cache;
+    return cache;
+}
+
 struct Question {
     int number;
     const char* code;
@@ -136,9 +144,14 @@ QString warningOrErrorText(int kind, int number) {
 }
 
 QString statusText(int number) {
+    const auto cached = statusCache().constFind(number);
+    if (cached != statusCache().constEnd()) return *cached;
     const QString value = lookUp(kStatusTexts, number);
-    return value.isEmpty() ? QString()
-                           : gGLOB_MessageTexts()(MessageText::Status, QStringLiteral("qx") + value);
+    if (value.isEmpty()) return {};
+    const QString code = QStringLiteral("qx") + value;
+    const QString text = gGLOB_MessageTexts()(MessageText::Status, code);
+    if (!text.isEmpty() && text != code) statusCache().insert(number, text);
+    return text;
 }
 
 }  // namespace
@@ -154,6 +167,7 @@ void gGLOB_SetMessageHandler(MessageHandler h) {
 
 void gGLOB_ResetMessageCache() {
     messageCache().clear();
+    statusCache().clear();
 }
 
 QString mGLOB_MessageCode(int kind, int number) {

@@ -116,6 +116,19 @@ TEST_F(MessageServiceTest, AStatusTextGoesToTheStatusBarUnlogged) {
     EXPECT_EQ(cached("qxqvms0405"), "Loading the form... %s");  // status texts live in the text cache
 }
 
+// The load shows a status after every block it reads: the text is looked up once a run, also when
+// the settings' text cache loses it, and one that could not be fetched is asked for again.
+TEST_F(MessageServiceTest, AStatusTextIsLookedUpOnceARunOnceItIsKnown) {
+    control(devserver::control::addFault("get.message", 1, devserver::FaultKind::Error, "77"));
+    dialogs().expectBoxContaining("error 77", Ok);
+    gGLOB_ShowMessage(4, 5, -1, "30%");
+    gGLOB_ShowMessage(4, 5, -1, "30%");
+    ASSERT_TRUE(platform_.machine->deleteValue(gZGLOB_TextCacheKey(), "qxqvms0405"));
+    gGLOB_ShowMessage(4, 5, -1, "30%");
+    EXPECT_EQ(serverCalls().filter("qxqvms0405").size(), 2) << "failed once, then fetched once";
+    EXPECT_EQ(dialogs().statusTexts.mid(1), QStringList(2, "Loading the form... 30%"));
+}
+
 TEST_F(MessageServiceTest, AFailedFetchShowsAnEmptyTextAndKeepsItForTheRun) {
     control(devserver::control::addFault("get.message", 1, devserver::FaultKind::Error, "77"));
     dialogs().expectBoxContaining("error 77", Ok);  // the server error, reported with its own message
