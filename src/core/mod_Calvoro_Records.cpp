@@ -221,9 +221,13 @@ QString gCALV_sFieldKey(int32_t fieldIndex) {
 int32_t gCALV_lIndexOfKey(const QString& key) {
     const QStringView digits = QStringView(key).mid(2);
     if (key.size() < 3 || digits.size() > 9) return -1;
-    for (const QChar c : digits)
+    // Nine digits at most stay inside the range; read directly, as the tree's walks ask for every node.
+    int32_t index = 0;
+    for (const QChar c : digits) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9')) return -1;
-    return digits.toInt();
+        index = index * 10 + (c.unicode() - u'0');
+    }
+    return index;
 }
 
 // ---- Look-ups ----------------------------------------------------------------------------------------

@@ -308,7 +308,10 @@ class frm_Calvoro : public QMainWindow {
     void deleteGroupNodes(const QString& key, std::vector<int32_t>& released);
     void fillTreeNodes();
     void fillBelowGroup(int g);
-    QString fieldTexts(int f, const QString& key);
+    // A field's text for its node, found already (none for a text without the parts that depend on
+    // the tree).
+    QString fieldProps(int f, DesignNode node);
+    QString fieldTexts(int f, DesignNode node);
     QString groupAllTexts(int g);
     void markViews();
     static bool isOneViewForm();

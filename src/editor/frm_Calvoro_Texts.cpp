@@ -330,16 +330,20 @@ QString frm_Calvoro::msDefaultFieldName(int lFldi) const {
 }
 
 QString frm_Calvoro::msFieldProps(int nFldi, const QString& oKey) {
+    return fieldProps(nFldi, oKey.isEmpty() ? DesignNode() : tree_.find(oKey));
+}
+
+QString frm_Calvoro::fieldProps(int nFldi, DesignNode node) {
     if (!gGLOB_IsFieldIndex(nFldi)) return {};
     const FieldDefinition& field = gaFields[size_t(nFldi)];
     // In the label view a field without domain shows its label parts only, without a name.
     const bool bare = giShowProp == 2 && !hasDomain(field) && !isPicture(field);
     QString text = bare ? QString() : msDefaultFieldName(nFldi);
     if (isPicture(gaFields[size_t(nFldi)])) text += sep() + gaFields[size_t(nFldi)].sIconName;
-    return text + fieldTexts(nFldi, oKey);
+    return text + fieldTexts(nFldi, node);
 }
 
-QString frm_Calvoro::fieldTexts(int f, const QString& k) {
+QString frm_Calvoro::fieldTexts(int f, DesignNode node) {
     FieldDefinition& field = gaFields[size_t(f)];
     const FieldTextArgs args{.window = *this,
                              .tree = tree_,
@@ -348,7 +352,7 @@ QString frm_Calvoro::fieldTexts(int f, const QString& k) {
                              .f = f,
                              .field = field,
                              .dom = domainOf(field),
-                             .node = k.isEmpty() ? DesignNode() : tree_.find(k),
+                             .node = node,
                              .picture = isPicture(field),
                              .domain = hasDomain(field),
                              .display = isDisplayField(field)};
@@ -433,7 +437,8 @@ void frm_Calvoro::mRefreshNodeTexts(bool fields, bool retext) {
     for (int f = 1; f <= giNrOfFields && f < int(gaFields.size()); ++f) {
         const FieldDefinition& field = gaFields[size_t(f)];
         if (field.lFieldId == -1 || field.sNodeKey.isEmpty()) continue;
-        tree_.setText(tree_.find(field.sNodeKey), msFieldProps(f, field.sNodeKey));
+        const DesignNode node = tree_.find(field.sNodeKey);
+        tree_.setText(node, fieldProps(f, node));
     }
 }
 
