@@ -290,12 +290,12 @@ bool Store::inTransaction() const {
 
 void Store::beginCall() {
     if (inTransaction()) return;
-    execScript(QStringLiteral("BEGIN"));
+    control(Begin);
     mHold = Hold::CallRead;
 }
 
 void Store::endCall() {
-    if (mHold == Hold::CallRead || mHold == Hold::CallWrite) endTransaction("COMMIT");
+    if (mHold == Hold::CallRead || mHold == Hold::CallWrite) endTransaction(Commit);
 }
 
 void Store::yieldLock() {
@@ -304,17 +304,17 @@ void Store::yieldLock() {
 
 void Store::beforeWrite() {
     if (mHold != Hold::CallRead) return;
-    endTransaction("COMMIT");
-    execScript(QStringLiteral("BEGIN IMMEDIATE"));
+    endTransaction(Commit);
+    control(BeginImmediate);
     mHold = Hold::CallWrite;
 }
 
-void Store::endTransaction(const char* sql) {
+void Store::endTransaction(Control end) {
     mHold = Hold::None;
     // SQLite ends a transaction by itself on some failures; there is nothing left to end then.
     if (!inTransaction()) return;
     try {
-        execScript(QLatin1String(sql));
+        control(end);
     } catch (const StoreError&) {
         if (inTransaction()) sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
@@ -327,17 +327,17 @@ void Store::beginWrite() {
         mHold = Hold::Write;
         return;
     }
-    if (mHold == Hold::CallRead) endTransaction("COMMIT");
-    execScript(QStringLiteral("BEGIN IMMEDIATE"));
+    if (mHold == Hold::CallRead) endTransaction(Commit);
+    control(BeginImmediate);
     mHold = Hold::Write;
 }
 
 void Store::commitWrite() {
-    if (inWriteTransaction()) endTransaction("COMMIT");
+    if (inWriteTransaction()) endTransaction(Commit);
 }
 
 void Store::rollbackWrite() {
-    if (inWriteTransaction()) endTransaction("ROLLBACK");
+    if (inWriteTransaction()) endTransaction(Rollback);
 }
 
 bool Store::inWriteTransaction() const {
@@ -392,6 +392,26 @@ void Store::keepStatement(const QString& sql, sqlite3_stmt* statement) {
 void Store::finalizeIdleStatements() {
     for (sqlite3_stmt* statement : std::as_const(mIdle)) sqlite3_finalize(statement);
     mIdle.clear();
+    for (sqlite3_stmt*& statement : mControl) {
+        sqlite3_finalize(statement);
+        statement = nullptr;
+    }
+}
+
+void Store::control(Control which) {
+    static constexpr const char* kSql[kControls] = {"BEGIN", "BEGIN IMMEDIATE", "COMMIT", "ROLLBACK"};
+    sqlite3_stmt*& statement = mControl[which];
+    if (!statement &&
+        sqlite3_prepare_v3(mDb, kSql[which], -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK)
+        throw StoreError(lastError(), errorCode());
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(statement);
+        return;
+    }
+    StoreError failure(lastError(), errorCode());
+    sqlite3_reset(statement);
+    throw failure;
 }
 
 void Statement::raise(const QString& what) const {

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <QVariant>
+#include <array>
 #include <optional>
 #include <stdexcept>
 
@@ -92,9 +93,13 @@ class Store {
     sqlite3_stmt* takeStatement(const QString& sql);
     void keepStatement(const QString& sql, sqlite3_stmt* statement);
     void finalizeIdleStatements();
+    // Begins or ends a transaction. Every call of the server does so at least twice: its statements
+    // are prepared once and kept, instead of being read anew each time.
+    enum Control { Begin, BeginImmediate, Commit, Rollback, kControls };
+    void control(Control which);
     // Called before a statement that writes runs.
     void beforeWrite();
-    void endTransaction(const char* sql);
+    void endTransaction(Control end);
     // Opens the connection with the given SQLite name and flags and reads the schema; on failure
     // closes it again and returns SQLite's message and code.
     std::optional<StoreError> connect(const QByteArray& name, int flags);
@@ -108,6 +113,7 @@ class Store {
     QString mReadOnlyCause;
     sqlite3* mDb = nullptr;
     QHash<QString, sqlite3_stmt*> mIdle;
+    std::array<sqlite3_stmt*, kControls> mControl{};
 };
 
 // One prepared statement. Values are bound by position (1-based) and read by column (0-based).
