@@ -566,10 +566,15 @@ struct Link {
     bool required = false;
 };
 
-bool linksLeadToRows(const QString& row, std::initializer_list<Link> links) {
+// The row is named (its table, key column and key) only when a link fails: the check runs for every
+// field of the form.
+bool linksLeadToRows(const QString& table, const char* key, qint64 number,
+                     std::initializer_list<Link> links) {
     for (const Link& link : links) {
         if (link.value == 0 && !link.required) continue;
         if (link.toGroup ? loadedGroup(link.value) : loadedOrderNumber(link.value)) continue;
+        const QString row =
+            table + QLatin1Char(' ') + QLatin1String(key) + QLatin1Char(' ') + QString::number(number);
         failRows(row + QLatin1Char(' ') + QLatin1String(link.column) +
                  QStringLiteral(" = %1 names no ").arg(link.value) +
                  (link.toGroup ? QStringLiteral("group") : QStringLiteral("order number")));
@@ -581,20 +586,22 @@ bool linksLeadToRows(const QString& row, std::initializer_list<Link> links) {
 bool everyLinkLeadsToARow() {
     for (const GroupDefinition& g : gaGroups) {
         if (!g.bInDatabase || g.Grpi < 1) continue;
-        if (!linksLeadToRows(k315 + QStringLiteral(" grpi %1").arg(g.Grpi), {{"pare", g.lParentGroup, true},
-                                                                             {"prev", g.lPreviousGroup, true},
-                                                                             {"next", g.lNextGroup, true},
-                                                                             {"chld", g.lChildGroup, true},
-                                                                             {"fld1", g.lFirstField, false}}))
+        if (!linksLeadToRows(k315, "grpi", g.Grpi,
+                             {{"pare", g.lParentGroup, true},
+                              {"prev", g.lPreviousGroup, true},
+                              {"next", g.lNextGroup, true},
+                              {"chld", g.lChildGroup, true},
+                              {"fld1", g.lFirstField, false}}))
             return false;
     }
     for (int i = 1; i <= giNrOfFields; ++i) {
         const FieldDefinition* f = fieldAt(i);
         if (!f || f->lFieldId == -1) continue;
-        if (!linksLeadToRows(k308 + QStringLiteral(" sequ %1").arg(i), {{"grpi", f->Grpi, true, true},
-                                                                        {"pare", f->lParentField, false},
-                                                                        {"next", f->lNextField, false},
-                                                                        {"chld", f->lChildField, false}}))
+        if (!linksLeadToRows(k308, "sequ", i,
+                             {{"grpi", f->Grpi, true, true},
+                              {"pare", f->lParentField, false},
+                              {"next", f->lNextField, false},
+                              {"chld", f->lChildField, false}}))
             return false;
     }
     return true;
