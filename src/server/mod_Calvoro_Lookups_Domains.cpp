@@ -67,10 +67,18 @@ bool fieldNeedsTableData(int32_t index) {
 // The table name and the column name of the field without the point between them, as a record of the
 // set's length; nothing for a name wider than the set's column.
 std::optional<QString> tableFieldRequest(int32_t index, int32_t nameWidth, int32_t length) {
-    const QString& name = gaFields[size_t(index)].sFieldName;
-    const QString key = name.left(kTableNameLength) + name.mid(kTableNameLength + 1);
-    if (key.size() > nameWidth) return std::nullopt;
-    return fixedtext::fit(key, length);
+    const QStringView name = gaFields[size_t(index)].sFieldName;
+    const QStringView table = name.left(kTableNameLength);
+    const QStringView column =
+        name.size() > kTableNameLength ? name.mid(kTableNameLength + 1) : QStringView();
+    if (table.size() + column.size() > nameWidth) return std::nullopt;
+    if (length <= 0) return QString();
+    // Made in one piece, as the record of the set's length: a load asks for every field of the form.
+    QString record;
+    record.reserve(std::max<qsizetype>(length, table.size() + column.size()));
+    record.append(table).append(column);
+    record.resize(length, QLatin1Char(' '));
+    return record;
 }
 
 void mCALV_ParseTableFieldData(const QString& reply, const QList<int32_t>& entries, TextPool& texts) {
