@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <utility>
 
 // Fixed-width texts: record fields, identity texts and buffer columns hold exactly their width.
 // Widths count UTF-16 units, as the server's texts did on the original platform.
@@ -10,6 +11,13 @@ inline QString fit(const QString& s, qsizetype width) {
     if (width <= 0) return {};
     if (s.size() >= width) return s.left(width);
     return s + QString(width - s.size(), QLatin1Char(' '));
+}
+
+// The same for a text the caller gives up: cut or padded in its own room, without a copy.
+inline QString fit(QString&& s, qsizetype width) {
+    if (width <= 0) return {};
+    s.resize(width, QLatin1Char(' '));
+    return std::move(s);
 }
 
 // Padded with blanks to width; a longer text stays whole.

@@ -72,13 +72,11 @@ std::optional<QString> tableFieldRequest(int32_t index, int32_t nameWidth, int32
     const QStringView column =
         name.size() > kTableNameLength ? name.mid(kTableNameLength + 1) : QStringView();
     if (table.size() + column.size() > nameWidth) return std::nullopt;
-    if (length <= 0) return QString();
-    // Made in one piece, as the record of the set's length: a load asks for every field of the form.
+    // Made in one piece, in the room of the set's record: a load asks for every field of the form.
     QString record;
-    record.reserve(std::max<qsizetype>(length, table.size() + column.size()));
+    record.reserve(length);
     record.append(table).append(column);
-    record.resize(length, QLatin1Char(' '));
-    return record;
+    return fixedtext::fit(std::move(record), length);
 }
 
 void mCALV_ParseTableFieldData(const QString& reply, const QList<int32_t>& entries, TextPool& texts) {

@@ -56,6 +56,24 @@ const QStringList kGroupSteps = {"menu:mnuEInsertGroup",  "menu:mnuEInsertField"
 const QStringList kFieldSteps = {"menu:mnuEInsertField", "menu:mnuOGenerateForm", "tool:mnuEInsertField",
                                  "menu:mnuOOneTableField"};
 
+// A fixed-width text is cut or padded to its width, the same whether the caller keeps the text or
+// gives it up to be cut or padded in its own room; a text kept elsewhere stays as it was.
+TEST(FixedText, ATextIsCutOrPaddedToItsWidthWhetherKeptOrGivenUp) {
+    const struct {
+        const char* text;
+        qsizetype width;
+        const char* fitted;
+    } cases[] = {{"abc", 5, "abc  "}, {"abcdef", 3, "abc"}, {"abc", 3, "abc"}, {"", 2, "  "}, {"abc", 0, ""}};
+    for (const auto& c : cases) {
+        const QString kept = QString::fromLatin1(c.text);
+        QString shared = kept;
+        EXPECT_EQ(fixedtext::fit(kept, c.width), QLatin1String(c.fitted)) << c.text << " " << c.width;
+        EXPECT_EQ(fixedtext::fit(std::move(shared), c.width), QLatin1String(c.fitted))
+            << c.text << " " << c.width;
+        EXPECT_EQ(kept, QLatin1String(c.text));
+    }
+}
+
 TEST_F(RecordsTest, NodeKeysNameTheirKindAndIndex) {
     struct Case {
         const char* key;
