@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/FixedText.h"
 #include "engine/Functions.h"
 #include "engine/Libraries.h"
 #include "engine/Query.h"
@@ -204,9 +205,7 @@ class QueryBuilder {
     // Stored texts carry no trailing blanks; the editor sends fixed-width values padded.
     static QVariant bound(const QueryValue& value) {
         if (const auto* number = std::get_if<qint64>(&value)) return *number;
-        QString text = std::get<QString>(value);
-        while (text.endsWith(QLatin1Char(' '))) text.chop(1);
-        return text;
+        return fixedtext::trimRight(std::get<QString>(value));
     }
 
     QString ordering() {
@@ -229,66 +228,11 @@ class QueryBuilder {
     QList<RenderedColumn> mColumns;
 };
 
-// --- Values ---------------------------------------------------------------------------------
-
-// One value of a row where it lies, in the statement's row or in the kept rows: NULL, a whole number,
-// a text of ASCII characters as its bytes, or any other text as UTF-16.
-struct CellView {
-    enum class Kind : char { Null, Number, Latin1, Utf16 };
-    Kind kind = Kind::Null;
-    qint64 number = 0;
-    QLatin1String latin1;
-    QStringView utf16;
-};
-
-bool isAscii(const char* bytes, qsizetype size) {
-    unsigned char any = 0;
-    for (qsizetype i = 0; i < size; ++i) any |= static_cast<unsigned char>(bytes[i]);
-    return any < 0x80;
-}
-
-// A value of a row as the record function gets it. A text of ASCII characters, the common case, goes as
-// the bytes SQLite holds, converted nowhere; any other text as SQLite's UTF-16 of it, which is what the
-// server has always handed out.
-CellView cellOf(sqlite3_value* value) {
-    CellView cell;
-    switch (sqlite3_value_type(value)) {
-        case SQLITE_NULL:
-            return cell;
-        case SQLITE_INTEGER:
-            cell.kind = CellView::Kind::Number;
-            cell.number = sqlite3_value_int64(value);
-            return cell;
-        default:
-            break;
-    }
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
-    const int size = sqlite3_value_bytes(value);
-    if (bytes && isAscii(bytes, size)) {
-        cell.kind = CellView::Kind::Latin1;
-        cell.latin1 = QLatin1String(bytes, size);
-        return cell;
-    }
-    const auto* units = static_cast<const char16_t*>(sqlite3_value_text16(value));
-    cell.kind = CellView::Kind::Utf16;
-    cell.utf16 = QStringView(units, sqlite3_value_bytes16(value) / 2);
-    return cell;
-}
-
 // --- Rendering ------------------------------------------------------------------------------
 
 // The characters a value takes in the returned call, where every double quote stands doubled.
 qsizetype returnedLength(QStringView text) {
     return text.size() + text.count(QLatin1Char('"'));
-}
-qsizetype returnedLength(QLatin1String text) {
-    return text.size() + std::count(text.data(), text.data() + text.size(), '"');
-}
-
-// A whole number in decimal, written into a buffer of the caller's: no text is allocated for it.
-QLatin1String decimal(qint64 value, std::array<char, 24>& buffer) {
-    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
-    return QLatin1String(buffer.data(), end - buffer.data());
 }
 
 // The most a value of the column may take in the returned call.
@@ -296,34 +240,128 @@ qsizetype limitOf(const RenderedColumn& column, int lengthFactor) {
     return qsizetype(column.width) * (column.multibyte ? lengthFactor : 1);
 }
 
-// A string column takes exactly its width in the returned call (so the editor's fixed positions hold);
-// a multibyte column its text and the terminator. A value that does not fit is never cut.
-template <typename Text>
-void renderColumn(QString& record, Text value, const RenderedColumn& column, int lengthFactor) {
-    const qsizetype used = returnedLength(value);
-    record += value;
-    if (column.multibyte) {
-        if (used > qsizetype(column.width) * lengthFactor) throw FetchError{kFetchValueTooWide};
-        record += QChar(1);
-        return;
-    }
-    if (used > column.width) throw FetchError{kFetchValueTooWide};
-    record.resize(record.size() + column.width - used, QLatin1Char(' '));
+bool isAscii(const unsigned char* bytes, qsizetype size) {
+    unsigned char any = 0;
+    for (qsizetype i = 0; i < size; ++i) any |= bytes[i];
+    return any < 0x80;
 }
 
-void renderCell(QString& record, const CellView& cell, const RenderedColumn& column, int lengthFactor) {
-    std::array<char, 24> digits;
-    switch (cell.kind) {
-        case CellView::Kind::Null:
-            return renderColumn(record, QLatin1String(), column, lengthFactor);
-        case CellView::Kind::Number:
-            return renderColumn(record, decimal(cell.number, digits), column, lengthFactor);
-        case CellView::Kind::Latin1:
-            return renderColumn(record, cell.latin1, column, lengthFactor);
-        case CellView::Kind::Utf16:
-            break;
+// A part of a record, rendered one Char a character into room that the caller keeps from row to row:
+// char for a part whose characters are all Latin-1, the common case, char16_t for any part. Both are
+// rendered here alike: a string column takes exactly its width in the returned call (so that the
+// editor's fixed positions hold), a multibyte column its text and the terminator Chr(1), and a value
+// that does not fit is never cut but fails the query (FetchError). The room holds every column at its
+// most and the digits of a number beyond that, so that a value is checked once it is written and
+// nothing is written twice.
+template <typename Char>
+class RecordPart {
+  public:
+    static constexpr qsizetype kSlack = 24;  // the most characters of a whole number, and then some
+
+    explicit RecordPart(Char* room) : mData(room) {}
+
+    // Renders the next value. False, and the part unfinished, when Char cannot hold one of its
+    // characters.
+    bool render(sqlite3_value* value, const RenderedColumn& column, int lengthFactor) {
+        const qsizetype limit = limitOf(column, lengthFactor);
+        Char* const at = mData + mUsed;
+        switch (sqlite3_value_type(value)) {
+            case SQLITE_NULL:
+                end(0, 0, limit, column);
+                return true;
+            case SQLITE_INTEGER: {
+                const qsizetype digits = writeNumber(sqlite3_value_int64(value), at);
+                end(digits, digits, limit, column);
+                return true;
+            }
+            default:
+                break;
+        }
+        // ASCII, the common case: taken from the bytes SQLite holds, converted nowhere. A text too long
+        // to fit is too wide only when it is ASCII, since its UTF-8 takes more bytes than it has
+        // characters.
+        const auto* bytes = reinterpret_cast<const unsigned char*>(sqlite3_value_text(value));
+        const qsizetype size = sqlite3_value_bytes(value);
+        if (bytes && size <= limit) {
+            if (const Copied copied = copy(bytes, size, at); copied.any < 0x80) {
+                end(size, size + copied.quotes, limit, column);
+                return true;
+            }
+        } else if (bytes && isAscii(bytes, size)) {
+            throw FetchError{kFetchValueTooWide};
+        }
+        // Any other text as SQLite's UTF-16 of it, which is what the server has always handed out.
+        const auto* units = static_cast<const char16_t*>(sqlite3_value_text16(value));
+        const qsizetype length = sqlite3_value_bytes16(value) / 2;
+        if (length > limit) throw FetchError{kFetchValueTooWide};
+        const Copied copied = copy(units, length, at);
+        if (sizeof(Char) == 1 && copied.any >= 0x100) return false;
+        end(length, length + copied.quotes, limit, column);
+        return true;
     }
-    renderColumn(record, cell.utf16, column, lengthFactor);
+
+    qsizetype size() const { return mUsed; }
+
+  private:
+    // What a copy met: every unit's bits together, and the double quotes.
+    struct Copied {
+        unsigned any = 0;
+        qsizetype quotes = 0;
+    };
+    // One pass over the value: copied, and looked at on the way.
+    template <typename Unit>
+    static Copied copy(const Unit* from, qsizetype count, Char* to) {
+        Unit any = 0;
+        qsizetype quotes = 0;
+        for (qsizetype i = 0; i < count; ++i) {
+            any |= from[i];
+            quotes += from[i] == Unit('"');
+            to[i] = Char(from[i]);
+        }
+        return {any, quotes};
+    }
+
+    // Writes a whole number in decimal and answers its characters.
+    static qsizetype writeNumber(qint64 number, Char* at) {
+        // One digit, the most common number of a record (flags, kinds), without the conversion.
+        if (number >= 0 && number <= 9) {
+            *at = Char('0' + number);
+            return 1;
+        }
+        if constexpr (sizeof(Char) == 1) {
+            return std::to_chars(at, at + kSlack, number).ptr - at;
+        } else {
+            std::array<char, kSlack> digits;
+            char* const last = std::to_chars(digits.data(), digits.data() + kSlack, number).ptr;
+            std::copy(digits.data(), last, at);
+            return last - digits.data();
+        }
+    }
+
+    // The value was written in written characters and takes used ones in the returned call: checked
+    // against the column's limit, then followed by the terminator or the blanks up to its width.
+    void end(qsizetype written, qsizetype used, qsizetype limit, const RenderedColumn& column) {
+        if (used > limit) throw FetchError{kFetchValueTooWide};
+        mUsed += written;
+        if (column.multibyte) {
+            mData[mUsed++] = Char(1);
+            return;
+        }
+        // Most blanks are a few; a call of memset for each would cost more than they do.
+        for (const qsizetype to = mUsed + column.width - used; mUsed < to;) mData[mUsed++] = Char(' ');
+    }
+
+    Char* mData = nullptr;
+    qsizetype mUsed = 0;
+};
+
+// Renders the values into their columns; false when Char cannot hold a character of one of them.
+template <typename Char>
+bool renderValues(RecordPart<Char>& part, sqlite3_value** values, int count, const RenderedColumn* columns,
+                  int lengthFactor) {
+    for (int i = 0; i < count; ++i)
+        if (!part.render(values[i], columns[i], lengthFactor)) return false;
+    return true;
 }
 
 // --- Records rendered in the statement -----------------------------------------------------
@@ -333,7 +371,7 @@ struct RecordRenderer {
     QList<RenderedColumn> columns;
     int lengthFactor = 1;
     bool tooWide = false;
-    QString record;              // the room of a part rendered as UTF-16, kept from row to row
+    std::vector<char16_t> wide;  // the room of a part rendered as UTF-16, kept from row to row
     QByteArray part;             // the room of the part handed to SQLite, kept from row to row
     qsizetype partCapacity = 0;  // the most a part of Latin-1 bytes can take, with its tag
 };
@@ -343,95 +381,6 @@ constexpr char kRendererPointer[] = "calvoro-record-renderer";
 // they are all Latin-1, else two.
 constexpr char kLatin1Part = 'L';
 constexpr char kUtf16Part = 'U';
-
-// The part rendered as Latin-1 bytes, the common case: written straight into the renderer's room, one
-// byte a character. Answers false, leaving the part unfinished, when a value holds a character beyond
-// Latin-1, which the UTF-16 rendering takes instead; throws FetchError for a value too wide. The room
-// holds every column at its most and the digits of a number beyond that, so that a value is checked
-// once it is written and nothing is written twice.
-class ByteRecord {
-  public:
-    static constexpr qsizetype kSlack = 24;  // the most characters of a whole number, and then some
-
-    ByteRecord(QByteArray& room, qsizetype capacity) {
-        if (room.size() < capacity + kSlack) room.resize(capacity + kSlack);
-        mData = room.data();
-        mData[mUsed++] = kLatin1Part;
-    }
-    bool render(sqlite3_value* value, const RenderedColumn& column, int lengthFactor) {
-        const qsizetype limit = limitOf(column, lengthFactor);
-        switch (sqlite3_value_type(value)) {
-            case SQLITE_NULL:
-                end(0, limit, column);
-                return true;
-            case SQLITE_INTEGER: {
-                char* at = mData + mUsed;
-                const qint64 number = sqlite3_value_int64(value);
-                // One digit, the most common number of a record (flags, kinds), without the conversion.
-                if (number >= 0 && number <= 9) {
-                    *at = char('0' + number);
-                    end(1, limit, column);
-                } else {
-                    end(std::to_chars(at, at + kSlack, number).ptr - at, limit, column);
-                }
-                return true;
-            }
-            default:
-                break;
-        }
-        const auto* bytes = reinterpret_cast<const unsigned char*>(sqlite3_value_text(value));
-        const qsizetype size = sqlite3_value_bytes(value);
-        // ASCII, the common case: copied while its quotes are counted; a text too long to fit is
-        // too wide only when it is ASCII, since its UTF-8 takes more bytes than it has characters.
-        if (bytes && size <= limit) {
-            char* at = mData + mUsed;
-            unsigned char any = 0;
-            qsizetype quotes = 0;
-            for (qsizetype i = 0; i < size; ++i) {
-                any |= bytes[i];
-                quotes += bytes[i] == '"';
-                at[i] = char(bytes[i]);
-            }
-            if (any < 0x80) {
-                end(size, size + quotes, limit, column);
-                return true;
-            }
-        } else if (bytes && isAscii(reinterpret_cast<const char*>(bytes), size)) {
-            throw FetchError{kFetchValueTooWide};
-        }
-        const QStringView text(static_cast<const char16_t*>(sqlite3_value_text16(value)),
-                               sqlite3_value_bytes16(value) / 2);
-        if (!std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; })) return false;
-        const qsizetype used = returnedLength(text);
-        if (used > limit) throw FetchError{kFetchValueTooWide};
-        char* at = mData + mUsed;
-        for (qsizetype i = 0; i < text.size(); ++i) at[i] = char(text[i].unicode());
-        end(text.size(), used, limit, column);
-        return true;
-    }
-    const char* data() const { return mData; }
-    qsizetype size() const { return mUsed; }
-
-  private:
-    void end(qsizetype written, qsizetype limit, const RenderedColumn& column) {
-        end(written, written, limit, column);
-    }
-    // The value was written in written bytes and takes used characters in the returned call: the same
-    // limits as renderColumn, then the terminator or the blanks up to the column's width.
-    void end(qsizetype written, qsizetype used, qsizetype limit, const RenderedColumn& column) {
-        if (used > limit) throw FetchError{kFetchValueTooWide};
-        mUsed += written;
-        if (column.multibyte) {
-            mData[mUsed++] = char(1);
-            return;
-        }
-        // Most blanks are a few; a call of memset for each would cost more than they do.
-        for (const qsizetype to = mUsed + column.width - used; mUsed < to;) mData[mUsed++] = ' ';
-    }
-
-    char* mData = nullptr;
-    qsizetype mUsed = 0;
-};
 
 // calvoro_record(renderer, first, value...): the values rendered into the part of the record that the
 // columns from first on make. A value too wide for its column marks the renderer and answers NULL.
@@ -443,28 +392,29 @@ void recordFunction(sqlite3_context* context, int count, sqlite3_value** argumen
     if (!renderer || first < 0 || first + count - 2 > qint64(renderer->columns.size()))
         return sqlite3_result_error(context, "a record without its columns", -1);
     const RenderedColumn* columns = renderer->columns.constData() + first;
-    const auto column = [&](int i) -> const RenderedColumn& { return columns[i - 2]; };
+    sqlite3_value** values = arguments + 2;
+    const int columnCount = count - 2;
+    const qsizetype room = renderer->partCapacity + RecordPart<char>::kSlack;
+    QByteArray& part = renderer->part;
     try {
-        ByteRecord bytes(renderer->part, renderer->partCapacity);
-        int i = 2;
-        while (i < count && bytes.render(arguments[i], column(i), renderer->lengthFactor)) ++i;
-        if (i == count)
-            return sqlite3_result_blob(context, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
+        if (part.size() < room) part.resize(room);
+        part[0] = kLatin1Part;
+        RecordPart<char> bytes(part.data() + 1);
+        if (renderValues(bytes, values, columnCount, columns, renderer->lengthFactor))
+            return sqlite3_result_blob(context, part.constData(), int(1 + bytes.size()), SQLITE_TRANSIENT);
         // A character beyond Latin-1: the whole part goes as UTF-16.
-        QString& record = renderer->record;
-        record.resize(0);
-        for (i = 2; i < count; ++i)
-            renderCell(record, cellOf(arguments[i]), column(i), renderer->lengthFactor);
+        std::vector<char16_t>& wide = renderer->wide;
+        if (qsizetype(wide.size()) < room) wide.resize(size_t(room));
+        RecordPart<char16_t> units(wide.data());
+        renderValues(units, values, columnCount, columns, renderer->lengthFactor);
+        part.resize(std::max(part.size(), 1 + units.size() * 2));
+        part[0] = kUtf16Part;
+        std::memcpy(part.data() + 1, wide.data(), size_t(units.size()) * 2);
+        sqlite3_result_blob(context, part.constData(), int(1 + units.size() * 2), SQLITE_TRANSIENT);
     } catch (const FetchError&) {
         renderer->tooWide = true;
-        return sqlite3_result_null(context);
+        sqlite3_result_null(context);
     }
-    const QString& record = renderer->record;
-    QByteArray& part = renderer->part;
-    part.resize(1 + record.size() * 2);
-    part[0] = kUtf16Part;
-    std::memcpy(part.data() + 1, record.constData(), size_t(record.size()) * 2);
-    sqlite3_result_blob(context, part.constData(), int(part.size()), SQLITE_TRANSIENT);
 }
 
 // Appends a part of a record as the statement's row carried it; false for none (a value too wide).

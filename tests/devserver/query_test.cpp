@@ -283,6 +283,62 @@ TEST_F(QueryTest, ValuesTakeTheirColumnsWidthsWhateverTheirCharacters) {
     }
 }
 
+// A record whose characters are all Latin-1 is rendered a byte a character, any other as UTF-16. Each
+// case renders its values (cpac 2, sequ 5, defa 65 times the factor) twice: once beside an ASCII inpc,
+// once beside an inpc beyond Latin-1 that turns the whole record to UTF-16. Both take the same
+// widths, blanks, terminators and doubled quotes, and refuse the same values.
+TEST_F(QueryTest, ARecordIsLaidOutAlikeWhetherItGoesAsLatin1OrAsUtf16) {
+    struct Case {
+        const char* name;
+        const char* factor;
+        QString cpac;
+        qint64 sequ;
+        QString defa;
+        QString values;  // rendered; empty: a value is too wide
+    };
+    const QString e65(65, QChar(0xE9));
+    const QList<Case> cases = {
+        {"blanks after short values", "1", "t", 7, "", "t 7    \x01"},
+        {"a quote takes two places of a text column", "1", "\"", 12345, "a\"b", "\"12345a\"b\x01"},
+        {"Latin-1 and a negative number", "1", "\u00E9", -1234, "\u00FC", "\u00E9 -1234\u00FC\x01"},
+        {"Latin-1 filling a multibyte column", "1", "tc", 1, e65, "tc1    " + e65 + "\x01"},
+        {"ASCII filling it at factor 2", "2", "ab", 99999, QString(130, 'a'),
+         "ab99999" + QString(130, 'a') + "\x01"},
+        {"beyond 16 bits takes two places", "1", "\U0001D11E", 3, "\U0001D11E",
+         "\U0001D11E3    \U0001D11E\x01"},
+        {"a text column too wide", "1", "abc", 1, "", ""},
+        {"a quote past a text column", "1", "a\"", 1, "", ""},
+        {"a number too wide", "1", "tc", -12345, "", ""},
+        {"Latin-1 one too many", "1", "tc", 1, e65 + "e", ""},
+        {"ASCII one too many at factor 2", "2", "ab", 1, QString(131, 'a'), ""},
+        {"a quote past a multibyte column", "1", "tc", 1, QString(64, 'a') + "\"", ""},
+        {"beyond Latin-1 one too many", "1", "tc", 1, QString(65, QChar(0x20AC)) + "e", ""},
+    };
+    const qint32 set = openSet("qxlmd302");
+    for (const Case& c : cases) {
+        for (const QString& inpc : {QStringLiteral("1"), QStringLiteral("\u20AC")}) {
+            SCOPED_TRACE(QStringLiteral("%1, beside %2").arg(QLatin1String(c.name), inpc).toStdString());
+            db.setSetting("length_factor", c.factor);
+            db.exec("DELETE FROM qxlmd302 WHERE clan = '9'");
+            db.exec(QStringLiteral(
+                        "INSERT INTO qxlmd302 (cpac, cmod, cfrm, clan, vers, rele, cust, sequ, defa, inpc) "
+                        "VALUES ('%1', 'dem', '9999m0001', '9', '7.0', 'b', 'dev', %2, '%3', '%4')")
+                        .arg(c.cpac)
+                        .arg(c.sequ)
+                        .arg(c.defa, inpc));
+            const qint32 id = define(set, "qxlmd302.cpac, qxlmd302.sequ, qxlmd302.defa, qxlmd302.inpc",
+                                     "qxlmd302", "qxlmd302._index1 = {'9'}", "");
+            const auto [fetched, buffer] = fetch(set, id, 1, 1, 2 + 5 + 2 * (2 * 65 + 1));
+            if (c.values.isEmpty()) {
+                EXPECT_EQ(fetched, -305);
+            } else {
+                EXPECT_EQ(fetched, 1);
+                EXPECT_EQ(buffer, c.values + inpc + "\x01");
+            }
+        }
+    }
+}
+
 // A query's open statement holds the state it reads, and with it the write-ahead log, until the query
 // or its set is closed or it starts afresh.
 TEST_F(QueryTest, AnOpenQueryHoldsItsStateUntilItOrItsSetClosesOrItStartsAfresh) {
