@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/FixedText.h"
 #include "engine/Functions.h"
 #include "engine/Libraries.h"
 #include "engine/ServerErrors.h"
@@ -339,14 +340,10 @@ QList<BatchPair> pairsOf(std::span<const PairView> pairs) {
 // --- Applying -------------------------------------------------------------------------------
 
 // Texts are kept without trailing blanks; the editor sends fixed-width values padded.
-QStringView trimmedEnd(QStringView text) {
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1] == u' ') --end;
-    return text.left(end);
-}
+using fixedtext::trimRight;
 
 QVariant bound(const std::variant<QString, qint64>& value) {
-    if (const auto* text = std::get_if<QString>(&value)) return trimmedEnd(*text).toString();
+    if (const auto* text = std::get_if<QString>(&value)) return trimRight(*text);
     return std::get<qint64>(value);
 }
 
@@ -363,7 +360,7 @@ qsizetype decimalWidth(qint64 value) {
 
 bool sameValue(const PairView& a, const PairView& b) {
     if (a.isNumber != b.isNumber) return false;
-    return a.isNumber ? a.number == b.number : trimmedEnd(a.text) == trimmedEnd(b.text);
+    return a.isNumber ? a.number == b.number : trimRight(a.text) == trimRight(b.text);
 }
 
 QString quoteName(const QString& name) {
@@ -464,8 +461,7 @@ class TableWriter {
             mSeen[size_t(at)] = mGeneration;
             const Column& column = mColumns[size_t(at)];
             if (pair.isNumber != column.isNumber) return kBatchBadColumn;
-            const qsizetype written =
-                pair.isNumber ? decimalWidth(pair.number) : trimmedEnd(pair.text).size();
+            const qsizetype written = pair.isNumber ? decimalWidth(pair.number) : trimRight(pair.text).size();
             if (column.width > 0 && written > column.width) return kBatchBadColumn;
             indexes.push_back(at);
         }
@@ -547,33 +543,15 @@ class TableWriter {
         return QStringLiteral("DELETE FROM ") + quoteName(mTable) + where;
     }
 
-    // Binds the values, then the key. A plain ASCII text is bound in the database's own encoding
-    // (UTF-8), which spares SQLite a translation of every text when the statement runs; any other text
-    // is bound as it is held.
+    // Binds the values, then the key.
     void bindRecord(Statement& statement, std::span<const PairView> key) {
-        size_t room = 1;
-        for (const PairView* pair : mBound) room += size_t(pair->text.size());
-        for (const PairView& pair : key) room += size_t(pair.text.size());
-        if (mAscii.size() < room) mAscii.resize(room);
-        char* at = mAscii.data();
         int parameter = 0;
         const auto bind = [&](const PairView& pair) {
             ++parameter;
-            if (pair.isNumber) {
+            if (pair.isNumber)
                 statement.bindInteger(parameter, pair.number);
-                return;
-            }
-            const QStringView text = trimmedEnd(pair.text);
-            char* const start = at;
-            for (const QChar c : text) {
-                if (c.unicode() >= 0x80) {
-                    at = start;
-                    statement.bindText(parameter, text);
-                    return;
-                }
-                *at++ = char(c.unicode());
-            }
-            statement.bindUtf8(parameter, start, int(at - start));
+            else
+                statement.bindText(parameter, trimRight(pair.text));
         };
         for (const PairView* pair : mBound) bind(*pair);
         for (const PairView& pair : key) bind(pair);
@@ -604,7 +582,6 @@ class TableWriter {
     std::vector<int> mKeyIndexes;
     std::vector<int> mValueIndexes;
     std::vector<const PairView*> mBound;
-    std::vector<char> mAscii;  // the record's ASCII texts as they are bound
     // Columns named by the pairs being resolved: those marked with the current generation.
     std::vector<quint32> mSeen;
     quint32 mGeneration = 0;

@@ -6,12 +6,11 @@
 
 #include <sqlite3.h>
 
-#include <QVarLengthArray>
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <vector>
 
+#include "core/FixedText.h"
 #include "engine/Functions.h"
 #include "engine/Libraries.h"
 #include "engine/ServerSettings.h"
@@ -22,6 +21,8 @@ namespace devserver {
 
 namespace {
 
+using fixedtext::trimRight;
+
 constexpr QChar kTerminator(1);
 constexpr int kSlotWidth = 18;  // one "table.field" of a slot list
 constexpr qint64 kFound = 0;
@@ -30,88 +31,8 @@ constexpr int kAskedField = -1;  // a reply column that repeats the request's fi
 constexpr int kNoSource = -2;    // a reply column left blank
 
 // Stored texts carry no trailing blanks; the editor sends fixed-width values padded.
-QStringView rtrimmed(QStringView text) {
-    while (text.endsWith(QLatin1Char(' '))) text.chop(1);
-    return text;
-}
-
-// Binds a text; an empty text stays a text, never NULL. ASCII, the common case, goes as the bytes the
-// database holds its texts in, so that SQLite converts nothing.
-void bindText(Statement& statement, int position, QStringView text) {
-    QVarLengthArray<char, 64> bytes(text.size());
-    qsizetype i = 0;
-    for (; i < text.size() && text[i].unicode() < 0x80; ++i) bytes[i] = char(text[i].unicode());
-    const int rc =
-        i == text.size()
-            ? sqlite3_bind_text(statement.handle(), position, text.isEmpty() ? "" : bytes.constData(),
-                                int(text.size()), SQLITE_TRANSIENT)
-            : sqlite3_bind_text16(statement.handle(), position, static_cast<const void*>(text.utf16()),
-                                  int(text.size() * 2), SQLITE_TRANSIENT);
-    if (rc != SQLITE_OK) throw StoreError(QStringLiteral("bind %1").arg(position));
-}
-
-// The keys of a look-up run once for each record of a set: each position keeps its bytes here from
-// one run to the next, so that SQLite binds them without a copy of its own. Bindings made here stay
-// until the statement ends or they are bound again; reset() leaves them.
-template <int Positions>
-class KeyBinder {
-  public:
-    explicit KeyBinder(Statement& statement) : mStatement(statement) {}
-
-    // Readies the statement for its next run.
-    void reset() { sqlite3_reset(mStatement.handle()); }
-
-    // position is 1-based, at most Positions.
-    void bind(int position, QStringView text) {
-        QVarLengthArray<char, 64>& bytes = mBytes[size_t(position - 1)];
-        bytes.resize(text.size() + 1);
-        qsizetype i = 0;
-        for (; i < text.size() && text[i].unicode() < 0x80; ++i) bytes[i] = char(text[i].unicode());
-        if (i < text.size()) {
-            bindText(mStatement, position, text);
-            return;
-        }
-        bytes[text.size()] = '\0';
-        if (sqlite3_bind_text(mStatement.handle(), position, bytes.constData(), int(text.size()),
-                              SQLITE_STATIC) != SQLITE_OK)
-            throw StoreError(QStringLiteral("bind %1").arg(position));
-    }
-
-  private:
-    Statement& mStatement;
-    std::array<QVarLengthArray<char, 64>, size_t(Positions)> mBytes;
-};
-
-// A column of the statement's current row into text, which keeps its room from row to row. ASCII, the
-// common case, is widened from SQLite's own bytes; any other text is SQLite's UTF-16 of it, as always.
-// A whole number is written as SQLite would give it as text, without SQLite converting it in place.
-void readText(const Statement& statement, int column, QString& text) {
-    if (sqlite3_column_type(statement.handle(), column) == SQLITE_INTEGER) {
-        std::array<char, 24> digits;
-        const auto end =
-            std::to_chars(digits.data(), digits.data() + digits.size(),
-                          static_cast<long long>(sqlite3_column_int64(statement.handle(), column)));
-        text = QLatin1StringView(digits.data(), end.ptr);
-        return;
-    }
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement.handle(), column));
-    const int size = sqlite3_column_bytes(statement.handle(), column);
-    if (!bytes) {
-        text.resize(0);
-        return;
-    }
-    if (std::all_of(bytes, bytes + size, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        text = QLatin1StringView(bytes, size);
-    else
-        text = statement.text(column);
-}
-
-QString rtrim(const QString& text) {
-    return text.left(rtrimmed(text).size());
-}
-
 QString keyText(const CallContext& call, int position) {
-    return rtrim(call.text(position));
+    return trimRight(call.text(position));
 }
 
 // A by-reference text: the value padded to the placeholder the editor sent, so that fixed-width
@@ -234,10 +155,9 @@ class LabelLookup {
         : mStatement(store,
                      "SELECT leng, lhgt, \"desc\" FROM qxlmd140 WHERE clan = ?1 AND cpac = ?2 AND clab = ?3 "
                      "ORDER BY leng, lhgt"),
-          mLanguage(rtrimmed(language).toString()),
-          mKeys(mStatement),
+          mLanguage(trimRight(language).toString()),
           mKnown(memo ? memo->labels[mLanguage] : mOwnKnown) {
-        mKeys.bind(1, mLanguage);
+        mStatement.bindText(1, mLanguage);
     }
 
     const QList<LabelVariant>& variants(QStringView package, QStringView code) {
@@ -248,14 +168,14 @@ class LabelLookup {
         mKey += code;
         const auto known = mKnown.constFind(mKey);
         if (known != mKnown.constEnd()) return *known;
-        mKeys.reset();
-        mKeys.bind(2, package);
-        mKeys.bind(3, code);
+        mStatement.rewind();
+        mStatement.bindText(2, package);
+        mStatement.bindText(3, code);
         QList<LabelVariant> found;
         while (mStatement.step()) {
             found.append(
                 {static_cast<int>(mStatement.integer(0)), static_cast<int>(mStatement.integer(1)), {}});
-            readText(mStatement, 2, found.last().description);
+            mStatement.readText(2, found.last().description);
         }
         return *mKnown.insert(mKey, std::move(found));
     }
@@ -263,7 +183,6 @@ class LabelLookup {
   private:
     Statement mStatement;
     QString mLanguage;
-    KeyBinder<3> mKeys;
     QString mKey;
     QHash<QString, QList<LabelVariant>> mOwnKnown;
     QHash<QString, QList<LabelVariant>>& mKnown;
@@ -415,7 +334,6 @@ void getTablefieldSet(CallContext& call) {
                         "SELECT pacd, cdom, mand, rfpa, max(dept, 1), iniv FROM qxlmd422 WHERE cpac = ?1 AND "
                         "cmod = ?2 AND flno = ?3 AND fdnm = ?4");
     constexpr int kTableLength = 8;
-    KeyBinder<4> keys(statement);
     TableFieldRow read;
     QString key;
     // The field's row as the dictionary has it, read once while the memo holds.
@@ -426,14 +344,14 @@ void getTablefieldSet(CallContext& call) {
             const auto known = memo->tableFields.constFind(key);
             if (known != memo->tableFields.constEnd()) return *known;
         }
-        keys.reset();
-        keys.bind(1, name.left(2));
-        keys.bind(2, name.mid(2, 3));
-        keys.bind(3, name.mid(5, 3));
-        keys.bind(4, rtrimmed(name.mid(kTableLength)));
+        statement.rewind();
+        statement.bindText(1, name.left(2));
+        statement.bindText(2, name.mid(2, 3));
+        statement.bindText(3, name.mid(5, 3));
+        statement.bindText(4, trimRight(name.mid(kTableLength)));
         if (statement.step()) {
             read.emplace();
-            for (int i = 0; i < 6; ++i) readText(statement, i, (*read)[size_t(i)]);
+            for (int i = 0; i < 6; ++i) statement.readText(i, (*read)[size_t(i)]);
         } else {
             read.reset();
         }
@@ -760,7 +678,7 @@ RecordSet::RecordSet(Store& store, const QString& layout, int lengthFactor) : mL
         const bool multibyte = statement.integer(2) == 1;
         const int width = static_cast<int>(statement.integer(1)) * (multibyte ? lengthFactor : 1);
         mColumns.append({{}, width, multibyte, mRecordLength});
-        readText(statement, 0, mColumns.last().name);
+        statement.readText(0, mColumns.last().name);
         mRecordLength += width + (multibyte ? 1 : 0);
     }
     if (mColumns.isEmpty()) throw StoreError(QStringLiteral("no columns for record set ") + layout);
@@ -773,7 +691,7 @@ qsizetype RecordSet::columnIndex(const QString& name) const {
 }
 
 QStringView RecordSet::requestValue(QStringView record, qsizetype column) const {
-    return rtrimmed(record.mid(mColumns[column].offset, mColumns[column].width));
+    return trimRight(record.mid(mColumns[column].offset, mColumns[column].width));
 }
 
 QString RecordSet::requestValue(const QString& record, const QString& column) const {
@@ -798,7 +716,7 @@ QString RecordSet::render(const QHash<QString, QString>& values) const {
 
 QList<LabelVariant> labelVariants(Store& store, const QString& language, const QString& package,
                                   const QString& code) {
-    return LabelLookup(store, language).variants(rtrimmed(package), rtrimmed(code));
+    return LabelLookup(store, language).variants(trimRight(package), trimRight(code));
 }
 
 std::optional<LabelVariant> pickLabelVariant(const QList<LabelVariant>& variants, int length, int height) {

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QVariant>
 
+#include "core/FixedText.h"
 #include "engine/Functions.h"
 #include "engine/Libraries.h"
 #include "engine/ServerSettings.h"
@@ -29,12 +30,6 @@ QString fitted(const QString& text, qsizetype width) {
 
 QString numberColumn(qint64 value, qsizetype width) {
     return QString::number(value).rightJustified(width, QLatin1Char(' '), true);
-}
-
-QString trimmedRight(const QString& text) {
-    qsizetype n = text.size();
-    while (n > 0 && text.at(n - 1) == QLatin1Char(' ')) --n;
-    return text.left(n);
 }
 
 // One column of a record buffer as the server's own dictionary describes it.
@@ -97,7 +92,7 @@ void getLabel(CallContext& call) {
     Statement select(call.server().store,
                      QStringLiteral("SELECT \"desc\", leng, lhgt FROM qxlmd140 "
                                     "WHERE clan = ? AND cpac = ? AND clab = ? AND leng = ? AND lhgt = ?"));
-    select.bindAll({call.text(1).trimmed(), call.text(2).trimmed(), trimmedRight(call.text(3)),
+    select.bindAll({call.text(1).trimmed(), call.text(2).trimmed(), fixedtext::trimRight(call.text(3)),
                     call.integer(5), call.integer(6)});
     if (!select.step()) {
         call.setReturnValue(1);

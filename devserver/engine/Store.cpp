@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 #include "platform/SafeFile.h"
@@ -455,18 +456,24 @@ Statement& Statement::bind(int position, const QVariant& value) {
 }
 
 Statement& Statement::bindText(int position, QStringView text) {
-    // An empty text is bound as an empty text, never as NULL.
-    static const char16_t kEmpty[] = u"";
-    const void* chars = text.isEmpty() ? static_cast<const void*>(kEmpty) : text.utf16();
-    if (sqlite3_bind_text16(mStmt, position, chars, static_cast<int>(text.size() * 2), SQLITE_STATIC) !=
-        SQLITE_OK)
+    if (position < 1 || position > sqlite3_bind_parameter_count(mStmt))
         raise(QStringLiteral("bind %1").arg(position));
-    return *this;
-}
-
-Statement& Statement::bindUtf8(int position, const char* text, int bytes) {
-    if (sqlite3_bind_text(mStmt, position, text, bytes, SQLITE_STATIC) != SQLITE_OK)
-        raise(QStringLiteral("bind %1").arg(position));
+    // The rooms are made at once for every position: a room that moved would leave SQLite reading
+    // where a text no longer is.
+    if (mTextBytes.empty()) mTextBytes.resize(size_t(sqlite3_bind_parameter_count(mStmt)));
+    std::string& bytes = mTextBytes[size_t(position - 1)];
+    bytes.resize(size_t(text.size()));
+    qsizetype i = 0;
+    for (; i < text.size() && text[i].unicode() < 0x80; ++i) bytes[size_t(i)] = char(text[i].unicode());
+    // std::string ends in a NUL of its own, so that an empty text is bound as a text.
+    int rc = SQLITE_OK;
+    if (i == text.size()) {
+        rc = sqlite3_bind_text(mStmt, position, bytes.c_str(), static_cast<int>(text.size()), SQLITE_STATIC);
+    } else {
+        rc = sqlite3_bind_text16(mStmt, position, text.utf16(), static_cast<int>(text.size() * 2),
+                                 SQLITE_STATIC);
+    }
+    if (rc != SQLITE_OK) raise(QStringLiteral("bind %1").arg(position));
     return *this;
 }
 
@@ -493,6 +500,10 @@ void Statement::reset() {
     sqlite3_clear_bindings(mStmt);
 }
 
+void Statement::rewind() {
+    sqlite3_reset(mStmt);
+}
+
 int Statement::columnCount() const {
     return sqlite3_column_count(mStmt);
 }
@@ -509,6 +520,26 @@ QString Statement::text(int column) const {
     const auto* chars = static_cast<const char16_t*>(sqlite3_column_text16(mStmt, column));
     const int bytes = sqlite3_column_bytes16(mStmt, column);
     return chars ? QString::fromUtf16(chars, bytes / 2) : QString();
+}
+
+void Statement::readText(int column, QString& into) const {
+    if (sqlite3_column_type(mStmt, column) == SQLITE_INTEGER) {
+        std::array<char, 24> digits;
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(),
+                                       static_cast<long long>(sqlite3_column_int64(mStmt, column)));
+        into = QLatin1StringView(digits.data(), end.ptr);
+        return;
+    }
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(mStmt, column));
+    const int size = sqlite3_column_bytes(mStmt, column);
+    if (!bytes) {
+        into.resize(0);
+        return;
+    }
+    if (std::all_of(bytes, bytes + size, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        into = QLatin1StringView(bytes, size);
+    else
+        into = text(column);
 }
 
 qint64 Statement::integer(int column) const {

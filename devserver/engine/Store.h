@@ -7,6 +7,8 @@
 #include <array>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -128,20 +130,28 @@ class Statement {
     // blob and a null QVariant as NULL.
     Statement& bind(int position, const QVariant& value);
     Statement& bindAll(const QVariantList& values);
-    // A text or a whole number bound without a copy: the text must stay as it is until the statement
-    // is reset or bound again.
+    // A text bound without a copy of SQLite's, never as NULL. ASCII, the common case, goes as its bytes,
+    // which the statement keeps for its position until it is bound again: the database holds its
+    // texts in UTF-8, so SQLite converts nothing when the statement runs. Any other text goes as its
+    // UTF-16, which must stay as it is until the statement is reset or bound again.
     Statement& bindText(int position, QStringView text);
     Statement& bindInteger(int position, qint64 value);
-    // The same for a text in UTF-8.
-    Statement& bindUtf8(int position, const char* text, int bytes);
     // Steps to the next row: true while there is one, false when the statement is done.
     bool step();
+    // Readies the statement to run again, with no value bound.
     void reset();
+    // Readies it to run again with the values bound as they are, for a statement run once for each of
+    // many keys that share their first values.
+    void rewind();
 
     int columnCount() const;
     bool isNull(int column) const;
     bool isInteger(int column) const;
     QString text(int column) const;
+    // The same into into, which keeps its room from row to row: ASCII, the common case, is widened
+    // from the bytes SQLite holds; any other text is SQLite's UTF-16 of it; a whole number is written
+    // in decimal as SQLite would give it, without SQLite converting it in place; NULL is empty.
+    void readText(int column, QString& into) const;
     qint64 integer(int column) const;
     QVariant value(int column) const;
     // For readers that take the values as SQLite holds them, without a copy.
@@ -152,6 +162,9 @@ class Statement {
     Store& mStore;
     QString mSql;
     sqlite3_stmt* mStmt = nullptr;
+    // The bytes of the ASCII texts bound, one room a position, made on the first such binding; each
+    // keeps its capacity from one binding to the next.
+    std::vector<std::string> mTextBytes;
 };
 
 // The version of the server's schema, kept in the database as PRAGMA user_version: 0 before the

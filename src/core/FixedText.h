@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringView>
 #include <utility>
 
 // Fixed-width texts: record fields, identity texts and buffer columns hold exactly their width.
@@ -42,11 +43,15 @@ inline QString columns(const QString& s, qsizetype firstColumn, qsizetype length
     return s.mid(firstColumn - 1, length);
 }
 
-// Trailing blanks removed.
-inline QString trimRight(const QString& s) {
+// Trailing blanks removed: a fixed-width value as it is stored and looked up. Only blanks of code 32
+// go; other white space is part of the value.
+inline QStringView trimRight(QStringView s) {
     qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1) == QLatin1Char(' ')) --n;
-    return s.left(n);
+    while (n > 0 && s[n - 1] == u' ') --n;
+    return s.first(n);
+}
+inline QString trimRight(const QString& s) {
+    return s.left(trimRight(QStringView(s)).size());
 }
 
 }  // namespace fixedtext

@@ -113,6 +113,49 @@ TEST_F(StoreTest, ValuesAreBoundNeverPastedIntoSql) {
     EXPECT_THROW(Statement(store, "SELECT nothing FROM nowhere"), StoreError);
 }
 
+// A text is bound as it is whatever its characters, an empty one as a text, each position keeping its
+// own while others are bound after it and while the statement is rewound; reset lets them go. Read
+// back into one text that keeps its room, every text comes whole, and a number or NULL as SQLite's
+// text of it.
+TEST_F(StoreTest, TextsAreBoundAndReadAsTheyAre) {
+    writeFile("1.sql", "CREATE TABLE t(k, a, b);");
+    createDatabase(dbPath(), seedDir());
+    Store store(dbPath());
+    const QStringList texts = {"a longer plain text", "", "Größe", "\U0001D11E\"x", "short"};
+    Statement insert(store, "INSERT INTO t VALUES (?1, ?2, ?3)");
+    insert.bindText(1, u"kept");
+    for (const QString& text : texts) {
+        insert.rewind();
+        insert.bindText(3, text).bindText(2, text);
+        EXPECT_FALSE(insert.step());
+    }
+    insert.reset();
+    EXPECT_FALSE(insert.step());
+
+    Statement select(store, "SELECT k, a, b, typeof(a) FROM t ORDER BY rowid");
+    QString read;
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        ASSERT_TRUE(select.step());
+        select.readText(0, read);
+        EXPECT_EQ(read, "kept");
+        select.readText(1, read);
+        EXPECT_EQ(read, text);
+        select.readText(2, read);
+        EXPECT_EQ(read, text);
+        EXPECT_EQ(select.text(3), "text");
+    }
+    ASSERT_TRUE(select.step());
+    EXPECT_TRUE(select.isNull(0) && select.isNull(1) && select.isNull(2));
+
+    Statement values(store, "SELECT -9007199254740993, 42, 2.5, NULL");
+    ASSERT_TRUE(values.step());
+    for (const auto& [column, text] : {std::pair{0, "-9007199254740993"}, {1, "42"}, {2, "2.5"}, {3, ""}}) {
+        values.readText(column, read);
+        EXPECT_EQ(read, QLatin1String(text)) << column;
+    }
+}
+
 namespace {
 
 // Every table of the database with its rows, each row's columns as one text.
