@@ -148,9 +148,9 @@ class Statement {
     bool isNull(int column) const;
     bool isInteger(int column) const;
     QString text(int column) const;
-    // The same into into, which keeps its room from row to row: ASCII, the common case, is widened
-    // from the bytes SQLite holds; any other text is SQLite's UTF-16 of it; a whole number is written
-    // in decimal as SQLite would give it, without SQLite converting it in place; NULL is empty.
+    // A column's text read into a text that keeps its room from row to row. ASCII, the common case, is
+    // widened from the bytes SQLite holds; any other text is SQLite's UTF-16 of it; a whole number is
+    // written in decimal as SQLite would give it, without SQLite converting it in place; NULL is empty.
     void readText(int column, QString& into) const;
     qint64 integer(int column) const;
     QVariant value(int column) const;

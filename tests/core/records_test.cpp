@@ -74,6 +74,27 @@ TEST(FixedText, ATextIsCutOrPaddedToItsWidthWhetherKeptOrGivenUp) {
     }
 }
 
+// Only trailing blanks of code 32 go, from a text or a view alike: leading blanks and other white
+// space are part of the value, and a text of blanks is empty.
+TEST(FixedText, TrailingBlanksAloneAreTrimmed) {
+    const struct {
+        const char16_t* text;
+        const char16_t* trimmed;
+    } cases[] = {{u"abc  ", u"abc"},
+                 {u"  abc", u"  abc"},
+                 {u"a b ", u"a b"},
+                 {u"abc\t ", u"abc\t"},
+                 {u"\u00E9\u00A0 ", u"\u00E9\u00A0"},
+                 {u"   ", u""},
+                 {u"", u""}};
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_EQ(fixedtext::trimRight(text), QString::fromUtf16(c.trimmed)) << text.toStdString();
+        EXPECT_EQ(fixedtext::trimRight(QStringView(text)), QString::fromUtf16(c.trimmed))
+            << text.toStdString();
+    }
+}
+
 TEST_F(RecordsTest, NodeKeysNameTheirKindAndIndex) {
     struct Case {
         const char* key;

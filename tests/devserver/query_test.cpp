@@ -17,6 +17,17 @@ namespace {
 
 const QString kDemoKey = "'2','tc','7.0 ','b ','dev ','dem','1100m0001'";
 
+// One row of qxlmd302 with the record its values are fetched in (cpac 2, sequ 5, defa 65 times the
+// length factor).
+struct RenderCase {
+    const char* name;
+    const char* factor;
+    QString cpac;
+    qint64 sequ;
+    QString defa;
+    QString record;  // empty: a value is too wide
+};
+
 class QueryTest : public ::testing::Test {
   protected:
     CallOutcome call(const QString& text) { return engine.execute(library::kSamMain, text); }
@@ -44,6 +55,27 @@ class QueryTest : public ::testing::Test {
         return {out.returnValue.toInt(), hasBuffer ? parsed.call->arguments[5].value() : QString()};
     }
     qint64 count(const QString& sql) { return engine.state().store.selectValue(sql)->toLongLong(); }
+    // Fetches the case's row alone, with inpc after its values where one is given.
+    void expectRecord(qint32 set, const RenderCase& c, const QString& inpc = {}) {
+        db.setSetting("length_factor", c.factor);
+        db.exec("DELETE FROM qxlmd302 WHERE clan = '9'");
+        db.exec(QStringLiteral(
+                    "INSERT INTO qxlmd302 (cpac, cmod, cfrm, clan, vers, rele, cust, sequ, defa, inpc) "
+                    "VALUES ('%1', 'dem', '9999m0001', '9', '7.0', 'b', 'dev', %2, '%3', '%4')")
+                    .arg(c.cpac)
+                    .arg(c.sequ)
+                    .arg(c.defa, inpc.isEmpty() ? QStringLiteral("1") : inpc));
+        const QString fields = QStringLiteral("qxlmd302.cpac, qxlmd302.sequ, qxlmd302.defa") +
+                               (inpc.isEmpty() ? QString() : QStringLiteral(", qxlmd302.inpc"));
+        const qint32 id = define(set, fields, "qxlmd302", "qxlmd302._index1 = {'9'}", "");
+        const auto [fetched, buffer] = fetch(set, id, 1, 1, 2 + 5 + 2 * (2 * 65 + 1));
+        if (c.record.isEmpty()) {
+            EXPECT_EQ(fetched, -305);
+        } else {
+            EXPECT_EQ(fetched, 1);
+            EXPECT_EQ(buffer, c.record + (inpc.isEmpty() ? QString() : inpc + "\x01"));
+        }
+    }
 
     TestDatabase db;
     Engine engine{db.path(), ServerOptions{.testMode = true}};
@@ -238,16 +270,8 @@ TEST_F(QueryTest, ARecordOfManyColumnsComesWhole) {
 // Chr(1); a quote takes two places. A character beyond Latin-1 anywhere in the record, even after
 // Latin-1 ones, comes through as it is; a value that does not fit fails the fetch.
 TEST_F(QueryTest, ValuesTakeTheirColumnsWidthsWhateverTheirCharacters) {
-    struct Case {
-        const char* name;
-        const char* factor;
-        QString cpac;
-        qint64 sequ;
-        QString defa;
-        QString record;  // empty: the value is too wide
-    };
     const QString e65(65, QChar(0xE9));
-    const QList<Case> cases = {
+    const QList<RenderCase> cases = {
         {"ASCII with a quote", "1", "tc", 7, "a\"b", "tc7    a\"b\x01"},
         {"Latin-1 and a negative number", "1", "\u00E9", -1234, "\u00FC", "\u00E9 -1234\u00FC\x01"},
         {"Latin-1 filling a multibyte column", "1", "tc", 1, e65, "tc1    " + e65 + "\x01"},
@@ -262,42 +286,19 @@ TEST_F(QueryTest, ValuesTakeTheirColumnsWidthsWhateverTheirCharacters) {
         {"beyond 16 bits", "1", "tc", 3, "\U0001D11E\"", "tc3    \U0001D11E\"\x01"},
     };
     const qint32 set = openSet("qxlmd302");
-    for (const Case& c : cases) {
+    for (const RenderCase& c : cases) {
         SCOPED_TRACE(c.name);
-        db.setSetting("length_factor", c.factor);
-        db.exec("DELETE FROM qxlmd302 WHERE clan = '9'");
-        db.exec(QStringLiteral("INSERT INTO qxlmd302 (cpac, cmod, cfrm, clan, vers, rele, cust, sequ, defa) "
-                               "VALUES ('%1', 'dem', '9999m0001', '9', '7.0', 'b', 'dev', %2, '%3')")
-                    .arg(c.cpac)
-                    .arg(c.sequ)
-                    .arg(c.defa));
-        const qint32 id = define(set, "qxlmd302.cpac, qxlmd302.sequ, qxlmd302.defa", "qxlmd302",
-                                 "qxlmd302._index1 = {'9'}", "");
-        const auto [fetched, buffer] = fetch(set, id, 1, 1, 2 + 5 + 2 * 65 + 1);
-        if (c.record.isEmpty()) {
-            EXPECT_EQ(fetched, -305);
-        } else {
-            EXPECT_EQ(fetched, 1);
-            EXPECT_EQ(buffer, c.record);
-        }
+        expectRecord(set, c);
     }
 }
 
 // A record whose characters are all Latin-1 is rendered a byte a character, any other as UTF-16. Each
-// case renders its values (cpac 2, sequ 5, defa 65 times the factor) twice: once beside an ASCII inpc,
-// once beside an inpc beyond Latin-1 that turns the whole record to UTF-16. Both take the same
-// widths, blanks, terminators and doubled quotes, and refuse the same values.
+// case is fetched twice: beside an ASCII inpc, and beside an inpc beyond Latin-1 that turns the whole
+// record to UTF-16. Both take the same widths, blanks, terminators and doubled quotes, and refuse the
+// same values.
 TEST_F(QueryTest, ARecordIsLaidOutAlikeWhetherItGoesAsLatin1OrAsUtf16) {
-    struct Case {
-        const char* name;
-        const char* factor;
-        QString cpac;
-        qint64 sequ;
-        QString defa;
-        QString values;  // rendered; empty: a value is too wide
-    };
     const QString e65(65, QChar(0xE9));
-    const QList<Case> cases = {
+    const QList<RenderCase> cases = {
         {"blanks after short values", "1", "t", 7, "", "t 7    \x01"},
         {"a quote takes two places of a text column", "1", "\"", 12345, "a\"b", "\"12345a\"b\x01"},
         {"Latin-1 and a negative number", "1", "\u00E9", -1234, "\u00FC", "\u00E9 -1234\u00FC\x01"},
@@ -315,26 +316,10 @@ TEST_F(QueryTest, ARecordIsLaidOutAlikeWhetherItGoesAsLatin1OrAsUtf16) {
         {"beyond Latin-1 one too many", "1", "tc", 1, QString(65, QChar(0x20AC)) + "e", ""},
     };
     const qint32 set = openSet("qxlmd302");
-    for (const Case& c : cases) {
+    for (const RenderCase& c : cases) {
         for (const QString& inpc : {QStringLiteral("1"), QStringLiteral("\u20AC")}) {
             SCOPED_TRACE(QStringLiteral("%1, beside %2").arg(QLatin1String(c.name), inpc).toStdString());
-            db.setSetting("length_factor", c.factor);
-            db.exec("DELETE FROM qxlmd302 WHERE clan = '9'");
-            db.exec(QStringLiteral(
-                        "INSERT INTO qxlmd302 (cpac, cmod, cfrm, clan, vers, rele, cust, sequ, defa, inpc) "
-                        "VALUES ('%1', 'dem', '9999m0001', '9', '7.0', 'b', 'dev', %2, '%3', '%4')")
-                        .arg(c.cpac)
-                        .arg(c.sequ)
-                        .arg(c.defa, inpc));
-            const qint32 id = define(set, "qxlmd302.cpac, qxlmd302.sequ, qxlmd302.defa, qxlmd302.inpc",
-                                     "qxlmd302", "qxlmd302._index1 = {'9'}", "");
-            const auto [fetched, buffer] = fetch(set, id, 1, 1, 2 + 5 + 2 * (2 * 65 + 1));
-            if (c.values.isEmpty()) {
-                EXPECT_EQ(fetched, -305);
-            } else {
-                EXPECT_EQ(fetched, 1);
-                EXPECT_EQ(buffer, c.values + inpc + "\x01");
-            }
+            expectRecord(set, c, inpc);
         }
     }
 }
