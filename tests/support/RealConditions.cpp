@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 namespace testsupport {
@@ -56,7 +57,8 @@ AsNobody runAsNobody(const std::function<QString()>& work) {
     if (QString why = cannotBecomeNobody(); !why.isEmpty()) return {why, {}};
     int answer[2];
     if (::pipe2(answer, O_CLOEXEC) != 0)
-        return {QStringLiteral("no pipe to the child: %1").arg(QString::fromLocal8Bit(std::strerror(errno))), {}};
+        return {QStringLiteral("no pipe to the child: %1").arg(QString::fromLocal8Bit(std::strerror(errno))),
+                {}};
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child < 0) {
@@ -68,7 +70,8 @@ AsNobody runAsNobody(const std::function<QString()>& work) {
         ::close(answer[0]);
         QString said;
         if (!dropToNobody()) {
-            said = QStringLiteral("cannot drop to nobody: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            said =
+                QStringLiteral("cannot drop to nobody: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         } else {
             try {
                 said = work();
@@ -97,10 +100,33 @@ AsNobody runAsNobody(const std::function<QString()>& work) {
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     if (WIFSIGNALED(status))
-        return {{}, QStringLiteral("the child ended by signal %1 (%2)").arg(WTERMSIG(status)).arg(
-                        QString::fromUtf8(heard))};
+        return {{},
+                QStringLiteral("the child ended by signal %1 (%2)")
+                    .arg(WTERMSIG(status))
+                    .arg(QString::fromUtf8(heard))};
     if (!heard.startsWith('=')) return {{}, QStringLiteral("the child ended without an answer")};
     return {{}, QString::fromUtf8(heard.mid(1))};
+}
+
+QString runAndBeKilled(const std::function<void()>& work) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) return QStringLiteral("cannot fork: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    if (child == 0) {
+        try {
+            work();
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(2);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return {};
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1 ? QStringLiteral("the child's work threw")
+                                                         : QStringLiteral("the child was not killed");
 }
 
 void startAsNobody(QProcess& process) {

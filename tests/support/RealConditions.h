@@ -37,6 +37,11 @@ struct AsNobody {
 // with _exit, so that nothing of the parent's state is torn down twice.
 AsNobody runAsNobody(const std::function<QString()>& work);
 
+// Runs work in a forked child and kills the child with SIGKILL once work is done, as a process is
+// killed: nothing of its own ending runs (no destructor, no close of a file or database). Returns
+// what went wrong, or empty when the child did its work and was killed.
+QString runAndBeKilled(const std::function<void()>& work);
+
 // Makes process start its program as nobody (its groups, group and user dropped before exec).
 void startAsNobody(QProcess& process);
 
