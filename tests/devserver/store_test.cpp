@@ -15,7 +15,10 @@
 #include "engine/CallText.h"
 #include "engine/Engine.h"
 #include "engine/Libraries.h"
+#include "engine/ServerProcess.h"
+#include "engine/ServerProcessClient.h"
 #include "engine/Store.h"
+#include "platform/AutomationWire.h"
 #include "support/ImmutableFlag.h"
 #include "support/RealConditions.h"
 
@@ -321,6 +324,18 @@ TEST_F(StoreTest, AFileItRefusesIsLeftByteForByte) {
 
 namespace {
 
+// The call of an editor's save that stores one group of a test form, in the object set set.
+QString storeGroupCall(int set, int grpi) {
+    const QString key =
+        "\"cpac\", \"tc\", \"cmod\", \"dem\", \"cfrm\", \"9999m0001\", \"clan\", \"2\", "
+        "\"vers\", \"7.0 \", \"rele\", \"b \", \"cust\", \"dev \"";
+    const QString group = QStringLiteral(", \"grpi\", %1, \"labl\", \"stored\"").arg(grpi);
+    const auto number = [](qsizetype n) { return QStringLiteral("%1").arg(n, 3, 10, QChar('0')); };
+    const QString batch =
+        "f" + number(key.size()) + "000000" + key + "I" + number(group.size()) + "000" + number(set) + group;
+    return "execute.hulm.set(" + devserver::quoteText(batch) + ",1,0)";
+}
+
 // The server as the editor meets it at the start and afterwards, driven by its own calls: the groups
 // of a test form read by a query, a group stored by a batch.
 class Server {
@@ -349,16 +364,7 @@ class Server {
     }
     // Stores a group of a test form as an editor's save does; the batch's answer.
     int storeGroup(int grpi) {
-        const QString key =
-            "\"cpac\", \"tc\", \"cmod\", \"dem\", \"cfrm\", \"9999m0001\", \"clan\", \"2\", "
-            "\"vers\", \"7.0 \", \"rele\", \"b \", \"cust\", \"dev \"";
-        const QString group = QStringLiteral(", \"grpi\", %1, \"labl\", \"stored\"").arg(grpi);
-        const auto number = [](qsizetype n) { return QStringLiteral("%1").arg(n, 3, 10, QChar('0')); };
-        const QString batch = "f" + number(key.size()) + "000000" + key + "I" + number(group.size()) + "000" +
-                              number(mSet) + group;
-        const int answer =
-            call(devserver::library::kExtInt, "execute.hulm.set(" + devserver::quoteText(batch) + ",1,0)")
-                .toInt();
+        const int answer = call(devserver::library::kExtInt, storeGroupCall(mSet, grpi)).toInt();
         if (answer != devserver::kBatchApplied) call(devserver::library::kSamMain, "am_abort_transaction()");
         return answer;
     }
@@ -486,4 +492,52 @@ TEST(FullDisk, ADatabaseThatCannotBeOpenedIsRefusedSayingTheDiskIsFull) {
     disk.makeRoom();
     EXPECT_EQ(Store(path).selectValue("SELECT count(*) FROM qxlmd140")->toInt(), 0)
         << "the log's save is read";
+}
+
+// The server process itself, run by an ordinary user on a database in a folder that user cannot
+// write in: it starts and says it serves the database read-only, a save is refused as the folder's,
+// and once the folder is made writable while it runs, the next save stores.
+TEST(ReadOnlyDatabase, TheServerRunByAnOrdinaryUserStoresOnceTheFolderIsMadeWritable) {
+    if (const QString why = testsupport::cannotBecomeNobody(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString program = devserver::ServerProcessClient::programPath();
+    if (const QString why = testsupport::nobodyCannotRun(program); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    QTemporaryDir temporary;
+    const QString folder = temporary.filePath("data");
+    const QString path = folder + "/demo.db";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    createDatabase(path);
+    ASSERT_TRUE(testsupport::giveToNobody(folder));
+    ::chmod(QFile::encodeName(temporary.path()).constData(), 0755);
+    ::chmod(QFile::encodeName(folder).constData(), 0555);
+    const QByteArray before = bytesOf(path);
+
+    devserver::ServerProcessClient server;
+    testsupport::startAsNobody(server.process());
+    ASSERT_TRUE(server.start({"--db", path, "--headless"}));
+    const auto set = server.execute(devserver::library::kSamMain, "am_open_object_set(\"qxlmd315\")");
+    ASSERT_TRUE(set) << server.process().readAllStandardError().toStdString();
+    const auto refused =
+        server.execute(devserver::library::kExtInt, storeGroupCall(set->returnValue.toInt(), 90));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->returnValue, QString::number(devserver::kBatchReadOnlyFolder));
+    server.execute(devserver::library::kSamMain, "am_abort_transaction()");
+    EXPECT_EQ(bytesOf(path), before);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"demo.db"});
+
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    const auto stored =
+        server.execute(devserver::library::kExtInt, storeGroupCall(set->returnValue.toInt(), 91));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->returnValue, "0");
+    EXPECT_EQ(server.request(wire::Request::quit()), wire::Reply::accepted());
+    ASSERT_TRUE(server.waitForEnd());
+    EXPECT_EQ(server.process().exitCode(), devserver::kExitOk);
+    const QByteArray said = server.process().readAllStandardError();
+    EXPECT_TRUE(said.contains("read-only, since its folder")) << said.toStdString();
+    EXPECT_EQ(Store(path)
+                  .selectValue("SELECT group_concat(grpi) FROM qxlmd315 WHERE cfrm = '9999m0001'")
+                  ->toString(),
+              "91");
 }

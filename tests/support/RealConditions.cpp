@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <cerrno>
 #include <csignal>
@@ -127,6 +129,18 @@ QString runAndBeKilled(const std::function<void()>& work) {
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return {};
     return WIFEXITED(status) && WEXITSTATUS(status) == 1 ? QStringLiteral("the child's work threw")
                                                          : QStringLiteral("the child was not killed");
+}
+
+QString nobodyCannotRun(const QString& program) {
+    QString path = QFileInfo(program).absoluteFilePath();
+    for (;;) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
+            return QStringLiteral("the user nobody cannot run %1: %2 is not open to others")
+                .arg(program, path);
+        if (path == QStringLiteral("/")) return {};
+        path = QFileInfo(path).absolutePath();
+    }
 }
 
 void startAsNobody(QProcess& process) {

@@ -42,6 +42,10 @@ AsNobody runAsNobody(const std::function<QString()>& work);
 // what went wrong, or empty when the child did its work and was killed.
 QString runAndBeKilled(const std::function<void()>& work);
 
+// Why nobody cannot run program (a folder on its way, or the file itself, lacks the others' execute
+// bit), or empty when it can.
+QString nobodyCannotRun(const QString& program);
+
 // Makes process start its program as nobody (its groups, group and user dropped before exec).
 void startAsNobody(QProcess& process);
 
