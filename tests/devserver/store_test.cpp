@@ -72,6 +72,8 @@ TEST_F(StoreTest, FailedSeedLeavesNoFile) {
     }
     EXPECT_FALSE(QFile::exists(dbPath()));
     EXPECT_FALSE(QFile::exists(dbPath() + "-journal"));
+    // Nor the file it was built in, nor its log, shared memory or journal.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{});
 }
 
 TEST_F(StoreTest, RefusesToOverwriteAndNeedsSeedFiles) {
