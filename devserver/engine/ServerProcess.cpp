@@ -12,6 +12,7 @@
 
 #include "engine/Engine.h"
 #include "platform/AutomationWire.h"
+#include "platform/PipeWait.h"
 
 namespace devserver {
 
@@ -51,9 +52,9 @@ ssize_t readMore(int fd, QByteArray& buffer) {
     }
 }
 
-// Looks for the client's next frame a few times before the read sleeps until it comes.
+// Looks for the client's next frame for a short while before the read sleeps until it comes.
 void awaitInput(int fd) {
-    for (int look = wire::quickLooks(); look > 0; --look) {
+    for (platform::QuickLooks looks; looks.again();) {
         pollfd input{fd, POLLIN, 0};
         if (::poll(&input, 1, 0) != 0) return;
     }
