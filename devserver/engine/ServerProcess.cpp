@@ -12,6 +12,7 @@
 
 #include "engine/Engine.h"
 #include "platform/AutomationWire.h"
+#include "platform/HugePages.h"
 #include "platform/PipeWait.h"
 
 namespace devserver {
@@ -71,6 +72,7 @@ int reserveStandardOutputForFrames() {
 
 int serveFrames(Engine& engine, int inFd, int outFd) {
     QByteArray buffer;
+    bool heapStepReleased = false;
     for (;;) {
         std::optional<wire::Request> request;
         try {
@@ -95,6 +97,9 @@ int serveFrames(Engine& engine, int inFd, int outFd) {
             return kExitDropped;
         }
         if (!writeAll(outFd, wire::encodeReply(response.reply))) return kExitBrokenPipe;
+        // The heap's step was held for the bulk of a large load; once that is done, the server holds
+        // only what it uses.
+        if (!heapStepReleased) heapStepReleased = platform::releaseHeapStepAfterBulkWork();
         if (response.ending == Ending::Quit) return kExitOk;
     }
 }
