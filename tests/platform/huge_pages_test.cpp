@@ -3,7 +3,6 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -13,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "forked_child.h"
 #include "platform/HugePages.h"
 
 namespace {
@@ -101,10 +101,7 @@ long residentKiB() {
 // child of its own, whose heap nothing else has held.
 TEST(HugePages, TheStepIsLetGoOfAfterTheFirstBulkWork) {
     if (!hugePagesOnRequest()) GTEST_SKIP() << "this system gives no huge pages on request";
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    const QByteArray said = forked::answerOf([] {
         QByteArray said;
         const auto work = [](size_t bytes) {
             void* block = std::malloc(bytes);
@@ -125,21 +122,13 @@ TEST(HugePages, TheStepIsLetGoOfAfterTheFirstBulkWork) {
         said += QByteArray::number(mallinfo2().arena < (16u << 20));
         said += QByteArray::number(before - after > (16 << 10));
         said += QByteArray::number(platform::releaseHeapStepAfterBulkWork());
-        const bool written = ::write(ends[1], said.constData(), size_t(said.size())) == said.size();
-        std::_Exit(written ? 0 : 1);
-    }
-    ::close(ends[1]);
-    char said[16] = {};
-    const ssize_t n = ::read(ends[0], said, sizeof said - 1);
-    ::close(ends[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    if (said[0] == '0')
+        return said;
+    });
+    if (said.startsWith('0'))
         GTEST_SKIP() << "the heap's step is not taken here: another allocator runs (the sanitizers)";
     // held, not after the first call, nor after small work; after the bulk work: let go, the room
     // shrunk, the memory given back; and let go from then on.
-    EXPECT_EQ(QByteArray(said, int(std::max<ssize_t>(n, 0))), "1001111");
+    EXPECT_EQ(said, "1001111");
 }
 
 }  // namespace

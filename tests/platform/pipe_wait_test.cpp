@@ -2,7 +2,6 @@
 // one CPU at once, and not where the setting turns the looks off.
 #include <gtest/gtest.h>
 #include <sched.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -12,34 +11,13 @@
 #include <functional>
 #include <optional>
 
+#include "forked_child.h"
 #include "platform/PipeWait.h"
 
 namespace {
 
 using platform::cgroupCpuLimit;
 using platform::mayUseSeveralCpus;
-
-// Runs body in a forked child and gives back what it answered (its text, or "<ended N>").
-QByteArray inChild(const std::function<QByteArray()>& body) {
-    int ends[2];
-    if (::pipe(ends) != 0) return "<no pipe>";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(ends[0]);
-        const QByteArray answer = body();
-        const bool written = ::write(ends[1], answer.constData(), size_t(answer.size())) == answer.size();
-        std::_Exit(written ? 0 : 1);
-    }
-    ::close(ends[1]);
-    QByteArray answer;
-    char chunk[256];
-    for (ssize_t n; (n = ::read(ends[0], chunk, sizeof chunk)) > 0;) answer.append(chunk, n);
-    ::close(ends[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "<ended " + QByteArray::number(status) + ">";
-    return answer;
-}
 
 QByteArray yesNo(bool b) {
     return b ? "yes" : "no";
@@ -82,9 +60,9 @@ TEST(PipeWait, AProcessBoundToOneCpuDoesNotLook) {
             return QByteArray::number(platform::affinityCpus()) + " " + yesNo(platform::quickLooksWanted());
         };
     };
-    EXPECT_EQ(inChild(bound(1)), "1 no");
+    EXPECT_EQ(forked::answerOf(bound(1)), "1 no");
     if (!platform::processCpuLimit() || *platform::processCpuLimit() > 1.0) {
-        EXPECT_EQ(inChild(bound(2)), "2 yes");
+        EXPECT_EQ(forked::answerOf(bound(2)), "2 yes");
     }
 }
 
@@ -103,7 +81,7 @@ TEST(PipeWait, AProcessInACgroupWithLessThanOneCpuDoesNotLook) {
     const QByteArray answer = [&]() -> QByteArray {
         if (!write("cpu.cfs_period_us", "100000") || !write("cpu.cfs_quota_us", "50000"))
             return "<quota not set>";
-        return inChild([&] {
+        return forked::answerOf([&] {
             if (!write("cgroup.procs", QByteArray::number(::getpid()))) return QByteArray("<not moved>");
             const auto limit = platform::processCpuLimit();
             return (limit ? QByteArray::number(*limit) : QByteArray("none")) + " " +
@@ -118,7 +96,7 @@ TEST(PipeWait, AProcessInACgroupWithLessThanOneCpuDoesNotLook) {
 // leaves them on.
 TEST(PipeWait, TheSettingTurnsTheLooksOff) {
     // First, in a child of a process that has told nothing yet: told once.
-    const QByteArray told = inChild([] {
+    const QByteArray told = forked::answerOf([] {
         testing::internal::CaptureStderr();
         const bool looks =
             platform::quickLooksSetting("sometimes") && platform::quickLooksSetting("sometimes");

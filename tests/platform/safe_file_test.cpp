@@ -1,11 +1,9 @@
 // The one way the programs write and read their files: regular files only, never through a link,
 // replaced whole; and settings files that are something else are refused once, by name.
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -17,6 +15,7 @@
 #include <functional>
 #include <thread>
 
+#include "forked_child.h"
 #include "platform/IniSettings.h"
 #include "platform/SafeFile.h"
 #include "support/FakePlatform.h"
@@ -295,31 +294,6 @@ TEST(SafeFile, ACreatedFileAppearsWholeOrNotAtAll) {
     EXPECT_EQ(QDir(dir.filePath("sub")).entryList(QDir::Files | QDir::Hidden), QStringList{"made.db"});
 }
 
-// Runs body in a forked child as the unprivileged user nobody and gives back its answer, or why
-// there is none.
-constexpr uid_t kNobody = 65534;
-QByteArray asNobody(const std::function<QByteArray()>& body) {
-    int ends[2];
-    if (::pipe(ends) != 0) return "<no pipe>";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(ends[0]);
-        const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
-        const QByteArray answer = dropped ? body() : QByteArray("<cannot become nobody>");
-        const bool written = ::write(ends[1], answer.constData(), size_t(answer.size())) == answer.size();
-        std::_Exit(written ? 0 : 1);
-    }
-    ::close(ends[1]);
-    QByteArray answer;
-    char chunk[512];
-    for (ssize_t n; (n = ::read(ends[0], chunk, sizeof chunk)) > 0;) answer.append(chunk, n);
-    ::close(ends[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? answer
-                                                         : "<child ended " + QByteArray::number(status) + ">";
-}
-
 // What each way of reading and writing says of a path, one line each (the writes only where asked).
 QByteArray everyWayAt(const QString& path, bool writes) {
     int error = 0;
@@ -373,8 +347,9 @@ TEST(SafeFile, APathThatCannotBeLookedAtIsAFailureToldNotMissing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const bool missing = c.error == 0;
-        const QByteArray said = c.asNobody ? asNobody([&] { return everyWayAt(c.path, !missing); })
-                                           : everyWayAt(c.path, !missing);
+        const QByteArray said = c.asNobody
+                                    ? forked::answerOf([&] { return everyWayAt(c.path, !missing); }, true)
+                                    : everyWayAt(c.path, !missing);
         const QList<QByteArray> lines = said.split('\n');
         ASSERT_GE(lines.size(), missing ? 2 : 6) << said.data();
         if (missing) {
@@ -423,7 +398,7 @@ TEST(SafeFile, TheNextWriteRemovesTheNewFilesACrashLeft) {
         {"user.ini.theirs.new",
          [](const QString& p) {
              writeFile(p, "nobody's");
-             ::chown(QFile::encodeName(p).constData(), kNobody, kNobody);
+             ::chown(QFile::encodeName(p).constData(), forked::kNobody, forked::kNobody);
          },
          false},
         {"user.ini.folder.new", [](const QString& p) { QDir().mkdir(p); }, false},
