@@ -5,7 +5,7 @@
 #include <string_view>
 
 // How either end of the pipe between the editor and the stand-in server waits for the other's next
-// frame. Most frames of a load follow their request within some ten microseconds; a wait that
+// frame. Most frames of a load follow their request within a hundred microseconds or so; a wait that
 // sleeps is woken by the other side's write, which on a virtual machine costs tens of microseconds
 // on both sides. So a wait first looks again, without blocking, for a short time, and sleeps only
 // when the frame has not come by then. The looks pay only while the other side runs on another CPU

@@ -92,6 +92,12 @@ FileOutcome folderFailure(const QString& verb, const QString& folder, FolderLink
     return outcome;
 }
 
+// Brings a folder's entries to the disk after a rename in it. A file system that cannot sync a folder
+// says so with EINVAL; there the rename stands as the system keeps it, and that is no failure.
+bool syncFolder(int folder) {
+    return ::fsync(folder) == 0 || errno == EINVAL || errno == EOPNOTSUPP;
+}
+
 // A kind a file of ours may replace or take the place of.
 bool fitForFile(PathKind kind) {
     return kind == PathKind::Missing || kind == PathKind::Regular;
@@ -146,7 +152,7 @@ int openFolder(const QString& folder, FolderLink link) {
     return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow);
 }
 
-// A new file's name beside name: name.<base 36>.new.
+// A new file's name beside name: name.<base 36 of 32 bits>.new (what removeLeftNewFiles looks for).
 QByteArray newNameBeside(const QByteArray& name) {
     return name + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".new";
 }
@@ -336,7 +342,7 @@ FileOutcome writeFileWhole(const QString& path, const QByteArray& bytes, WriteOp
         return cannotWrite(error);
     }
     // The rename is an entry of the folder: without this a power cut may still undo it.
-    if (::fsync(folder.get()) != 0) return cannotWrite(errno);
+    if (!syncFolder(folder.get())) return cannotWrite(errno);
     return {};
 }
 
@@ -377,7 +383,7 @@ FileOutcome renameRegularFile(const QString& from, const QString& to, FolderLink
     if (::renameat(sourceFolder.get(), fromPlace.name.constData(), folder.get(), toPlace.name.constData()) !=
         0)
         return cannotWrite(errno);
-    if (::fsync(folder.get()) != 0) return cannotWrite(errno);
+    if (!syncFolder(folder.get())) return cannotWrite(errno);
     return {};
 }
 

@@ -34,7 +34,8 @@ inline QByteArray answerOf(const std::function<QByteArray()>& body, bool asNobod
     ::close(ends[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "<child ended " + QByteArray::number(status) + ">";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "<child ended " + QByteArray::number(status) + ">";
     return answer;
 }
 
