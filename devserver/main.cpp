@@ -179,7 +179,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A large query's sort is made in bulk, into fresh memory.
+    // A large query's sort is made in bulk, into fresh memory; serveFrames lets go of the step after it.
     platform::holdHeapOnHugePages();
     std::set_terminate(terminated);
     try {
