@@ -241,29 +241,13 @@ std::optional<int64_t> mCLIP_ReadNumber(QStringView text) {
 
 namespace {
 
-// A column's width as the check before a store takes it: from the layout registered at start-up
-// where it holds the column, otherwise as declared (multibyte columns times the length factor).
-qsizetype layoutWidth(const char* table, const char* column, qsizetype declared) {
-    try {
-        const DecodePlan& plan = gZGLOB_DecodePlan(QLatin1String(table));
-        const int index = plan.columnIndex(std::string_view(column));
-        return index < 0 ? declared : plan.at(index).length;
-    } catch (const LayoutLookupError&) {
-        return declared;
-    }
-}
-
-qsizetype multiplied(qsizetype length, bool multibyte) {
-    return multibyte ? length * std::max<int>(giLengthFactor, 1) : length;
-}
-
 // A column of the catalogue by its layout and name: its width, declared as the layouts declare it.
 ClipLimit catalogueColumn(const char* table, const char* column) {
     for (const TableLayout& layout : gZGLOB_LayoutCatalogue()) {
         if (layout.name != QLatin1String(table)) continue;
         for (const LayoutColumn& c : layout.columns)
             if (c.name == QLatin1String(column))
-                return {layoutWidth(table, column, multiplied(c.length, c.dataType == kDataTypeMultibyte)),
+                return {gZGLOB_ColumnWidth(table, column, c.length, c.dataType == kDataTypeMultibyte),
                         QLatin1String(table) + QLatin1Char('.') + QLatin1String(column)};
     }
     return {};
@@ -291,7 +275,7 @@ ClipLimit mCLIP_RowLimit(const ClipRow<Record>& row) {
         ClipLimit widest;
         for (const MemberColumn& c : member.columns) {
             if (!c.stored()) continue;
-            const qsizetype width = layoutWidth(c.table, c.column, multiplied(c.length, c.multibyte));
+            const qsizetype width = gZGLOB_ColumnWidth(c.table, c.column, c.length, c.multibyte);
             if (width > widest.characters)
                 widest = {width, QLatin1String(c.table) + QLatin1Char('.') + QLatin1String(c.column)};
         }
