@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "forked_child.h"
 #include "platform/HugePages.h"
+#include "support/RealConditions.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ long residentKiB() {
 // child of its own, whose heap nothing else has held.
 TEST(HugePages, TheStepIsLetGoOfAfterTheFirstBulkWork) {
     if (!hugePagesOnRequest()) GTEST_SKIP() << "this system gives no huge pages on request";
-    const QByteArray said = forked::answerOf([] {
+    const QByteArray said = testsupport::answerInChild([] {
         QByteArray said;
         const auto work = [](size_t bytes) {
             void* block = std::malloc(bytes);

@@ -11,8 +11,8 @@
 #include <functional>
 #include <optional>
 
-#include "forked_child.h"
 #include "platform/PipeWait.h"
+#include "support/RealConditions.h"
 
 namespace {
 
@@ -60,9 +60,9 @@ TEST(PipeWait, AProcessBoundToOneCpuDoesNotLook) {
             return QByteArray::number(platform::affinityCpus()) + " " + yesNo(platform::quickLooksWanted());
         };
     };
-    EXPECT_EQ(forked::answerOf(bound(1)), "1 no");
+    EXPECT_EQ(testsupport::answerInChild(bound(1)), "1 no");
     if (!platform::processCpuLimit() || *platform::processCpuLimit() > 1.0) {
-        EXPECT_EQ(forked::answerOf(bound(2)), "2 yes");
+        EXPECT_EQ(testsupport::answerInChild(bound(2)), "2 yes");
     }
 }
 
@@ -81,7 +81,7 @@ TEST(PipeWait, AProcessInACgroupWithLessThanOneCpuDoesNotLook) {
     const QByteArray answer = [&]() -> QByteArray {
         if (!write("cpu.cfs_period_us", "100000") || !write("cpu.cfs_quota_us", "50000"))
             return "<quota not set>";
-        return forked::answerOf([&] {
+        return testsupport::answerInChild([&] {
             if (!write("cgroup.procs", QByteArray::number(::getpid()))) return QByteArray("<not moved>");
             const auto limit = platform::processCpuLimit();
             return (limit ? QByteArray::number(*limit) : QByteArray("none")) + " " +
@@ -96,7 +96,7 @@ TEST(PipeWait, AProcessInACgroupWithLessThanOneCpuDoesNotLook) {
 // leaves them on.
 TEST(PipeWait, TheSettingTurnsTheLooksOff) {
     // First, in a child of a process that has told nothing yet: told once.
-    const QByteArray told = forked::answerOf([] {
+    const QByteArray told = testsupport::answerInChild([] {
         testing::internal::CaptureStderr();
         const bool looks =
             platform::quickLooksSetting("sometimes") && platform::quickLooksSetting("sometimes");

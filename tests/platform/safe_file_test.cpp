@@ -15,10 +15,10 @@
 #include <functional>
 #include <thread>
 
-#include "forked_child.h"
 #include "platform/IniSettings.h"
 #include "platform/SafeFile.h"
 #include "support/FakePlatform.h"
+#include "support/RealConditions.h"
 
 namespace {
 
@@ -347,9 +347,9 @@ TEST(SafeFile, APathThatCannotBeLookedAtIsAFailureToldNotMissing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const bool missing = c.error == 0;
-        const QByteArray said = c.asNobody
-                                    ? forked::answerOf([&] { return everyWayAt(c.path, !missing); }, true)
-                                    : everyWayAt(c.path, !missing);
+        const QByteArray said =
+            c.asNobody ? testsupport::answerInChild([&] { return everyWayAt(c.path, !missing); }, true)
+                       : everyWayAt(c.path, !missing);
         const QList<QByteArray> lines = said.split('\n');
         ASSERT_GE(lines.size(), missing ? 2 : 6) << said.data();
         if (missing) {
@@ -398,7 +398,7 @@ TEST(SafeFile, TheNextWriteRemovesTheNewFilesACrashLeft) {
         {"user.ini.theirs.new",
          [](const QString& p) {
              writeFile(p, "nobody's");
-             ::chown(QFile::encodeName(p).constData(), forked::kNobody, forked::kNobody);
+             ::chown(QFile::encodeName(p).constData(), testsupport::kNobodyUid, testsupport::kNobodyUid);
          },
          false},
         {"user.ini.folder.new", [](const QString& p) { QDir().mkdir(p); }, false},
@@ -454,8 +454,10 @@ TEST(SafeFile, ALinkPlantedDuringAWriteIsReplacedNeverWrittenThrough) {
             }
         }
     });
-    int written = 0, refused = 0, other = 0;
-    for (int i = 0; i < 200; ++i) {
+    // At least 200 writes, and on until one found a regular file to replace: on a busy machine the
+    // planter may win many turns in a row. The bound keeps a broken write from looping for ever.
+    int written = 0, refused = 0, other = 0, tries = 0;
+    for (; tries < 200 || (written == 0 && tries < 100000); ++tries) {
         const FileOutcome outcome = platform::writeFileWhole(at, "mine");
         if (outcome.ok)
             ++written;
@@ -468,7 +470,7 @@ TEST(SafeFile, ALinkPlantedDuringAWriteIsReplacedNeverWrittenThrough) {
     planter.join();
     EXPECT_EQ(other, 0);
     EXPECT_GT(written, 0);
-    EXPECT_EQ(written + refused, 200);
+    EXPECT_EQ(written + refused, tries);
     EXPECT_EQ(contentsOf(victim), "keep");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(".new"),
               QStringList{});

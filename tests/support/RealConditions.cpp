@@ -55,36 +55,34 @@ bool giveToNobody(const QString& path) {
     return true;
 }
 
-AsNobody runAsNobody(const std::function<QString()>& work) {
-    if (QString why = cannotBecomeNobody(); !why.isEmpty()) return {why, {}};
+QByteArray answerInChild(const std::function<QByteArray()>& body, bool asNobody) {
+    if (asNobody && !cannotBecomeNobody().isEmpty()) return "<" + cannotBecomeNobody().toUtf8() + ">";
     int answer[2];
     if (::pipe2(answer, O_CLOEXEC) != 0)
-        return {QStringLiteral("no pipe to the child: %1").arg(QString::fromLocal8Bit(std::strerror(errno))),
-                {}};
+        return "<no pipe to the child: " + QByteArray(std::strerror(errno)) + ">";
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child < 0) {
         ::close(answer[0]);
         ::close(answer[1]);
-        return {QStringLiteral("cannot fork: %1").arg(QString::fromLocal8Bit(std::strerror(errno))), {}};
+        return "<cannot fork: " + QByteArray(std::strerror(errno)) + ">";
     }
     if (child == 0) {
         ::close(answer[0]);
-        QString said;
-        if (!dropToNobody()) {
-            said =
-                QStringLiteral("cannot drop to nobody: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        QByteArray said;
+        if (asNobody && !dropToNobody()) {
+            said = "<cannot drop to nobody: " + QByteArray(std::strerror(errno)) + ">";
         } else {
             try {
-                said = work();
+                said = body();
             } catch (const std::exception& e) {
-                said = QStringLiteral("threw: %1").arg(QString::fromLocal8Bit(e.what()));
+                said = "<threw: " + QByteArray(e.what()) + ">";
             } catch (...) {
-                said = QStringLiteral("threw something that is not an exception");
+                said = "<threw something that is not an exception>";
             }
         }
         // A first byte tells the parent that the child came this far at all.
-        const bool told = writeAll(answer[1], "=" + said.toUtf8());
+        const bool told = writeAll(answer[1], "=" + said);
         std::fflush(nullptr);
         ::_exit(told ? 0 : 1);
     }
@@ -102,12 +100,14 @@ AsNobody runAsNobody(const std::function<QString()>& work) {
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     if (WIFSIGNALED(status))
-        return {{},
-                QStringLiteral("the child ended by signal %1 (%2)")
-                    .arg(WTERMSIG(status))
-                    .arg(QString::fromUtf8(heard))};
-    if (!heard.startsWith('=')) return {{}, QStringLiteral("the child ended without an answer")};
-    return {{}, QString::fromUtf8(heard.mid(1))};
+        return "<the child ended by signal " + QByteArray::number(WTERMSIG(status)) + " (" + heard + ")>";
+    if (!heard.startsWith('=')) return "<the child ended without an answer>";
+    return heard.mid(1);
+}
+
+AsNobody runAsNobody(const std::function<QString()>& work) {
+    if (QString why = cannotBecomeNobody(); !why.isEmpty()) return {why, {}};
+    return {{}, QString::fromUtf8(answerInChild([&] { return work().toUtf8(); }, true))};
 }
 
 QString runAndBeKilled(const std::function<void()>& work) {

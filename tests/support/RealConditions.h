@@ -1,6 +1,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
@@ -23,6 +24,13 @@ QString cannotBecomeNobody();
 // Gives path, and everything below it when it is a folder, to nobody, leaving the modes as they are.
 // False, with errno set, when a chown fails.
 bool giveToNobody(const QString& path);
+
+// Runs body in a forked child, where it may change what the test process must keep (its user, its
+// CPUs, its cgroup, its heap's settings), and hands back what body answered, or "<...>" saying why
+// there is no answer (the child could not drop to nobody, threw, or ended by a signal). asNobody: the
+// child drops to nobody first. The child ends with _exit, so nothing of the parent's state is torn
+// down twice, and assertions made in the child do not reach the parent: body says what it found.
+QByteArray answerInChild(const std::function<QByteArray()>& body, bool asNobody = false);
 
 // What work did as nobody: skipped names why it could not run, failure what went wrong (what work
 // returned, or how the child ended); both empty when work passed.
