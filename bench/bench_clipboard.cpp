@@ -1,9 +1,17 @@
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QFile>
 #include <QHash>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <variant>
 
@@ -17,6 +25,7 @@
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
 #include "core/mod_Pointers.h"
+#include "editor/frm_Calvoro.h"
 #include "engine/InProcessAutomation.h"
 #include "engine/Store.h"
 #include "platform/Services.h"
@@ -627,3 +636,178 @@ BENCHMARK(BM_ParseSubtree)->Arg(125)->Arg(250)->Arg(500)->Unit(benchmark::kMilli
 BENCHMARK(BM_PasteSubtree)->Arg(125)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
+
+// ---- The memory of a paste --------------------------------------------------------------------------
+// A paste made as the user makes it: the bench form open in the main window, a text on the system
+// clipboard, the form's root selected, Ctrl+V. Each runs in a process of its own; what the paste adds
+// to the memory is its peak resident size over the size just before the key, beside the text's own
+// size (two bytes a character in memory).
+namespace paste_memory {
+
+// The server in this process, as the window asks for it.
+class InProcessServers : public platform::AutomationFactory {
+  public:
+    explicit InProcessServers(QString database) : database_(std::move(database)) {}
+    std::unique_ptr<platform::AutomationObject> create(const QString&) override {
+        return std::make_unique<devserver::InProcessAutomation>(database_, devserver::ServerOptions{});
+    }
+
+  private:
+    QString database_;
+};
+
+QString elementValue(const QString& text, const QString& tag, qsizetype from = 0) {
+    const QString open = "<" + tag + ">";
+    const qsizetype at = text.indexOf(open, from) + open.size();
+    return text.mid(at, text.indexOf("</" + tag + ">", at) - at);
+}
+
+QString withValue(QString text, const QString& tag, const QString& value) {
+    const QString open = "<" + tag + ">";
+    const qsizetype at = text.indexOf(open);
+    if (at < 0) return text;
+    const qsizetype from = at + open.size();
+    return text.replace(from, text.indexOf("</" + tag + ">", from) - from, value);
+}
+
+QString stamped(QString text) {
+    const qsizetype open = text.indexOf("<cvr_id>") + 8;
+    return text.replace(open, text.indexOf("</cvr_id>") - open,
+                        mCLIP_NumberText(*mCLIP_ExpectedCheckValue(text)));
+}
+
+// The copy of a group of the bench form, every field standing alone in its chain: its group
+// properties, and its first field as a copy writes it.
+struct GroupCopy {
+    QString head;   // up to and including the group's properties
+    QString field;  // one <field> element with its line break
+    QString tail;   // from </group> on
+};
+
+GroupCopy split(const QString& copy) {
+    const qsizetype first = copy.indexOf("\t\t\t<field>\r\n");
+    const qsizetype end = copy.indexOf("\t\t\t</field>\r\n", first) + 13;
+    const qsizetype tail = copy.lastIndexOf("\t\t</group>");
+    return {copy.left(first), copy.mid(first, end - first), copy.mid(tail)};
+}
+
+// One group holding count fields, each a copy of the first field of the group's copy.
+QString manyFields(const GroupCopy& copy, int count) {
+    QString text = withValue(copy.head, "lfirstfield", mCLIP_NumberText(1));
+    text.reserve(qsizetype(copy.field.size() + 16) * count + copy.head.size() + copy.tail.size());
+    for (int i = 1; i <= count; ++i) {
+        QString field = withValue(copy.field, "nomod", mCLIP_NumberText(i));
+        field = withValue(field, "lnextfield", mCLIP_NumberText(i < count ? i + 1 : 0));
+        text += field;
+    }
+    return stamped(text + copy.tail);
+}
+
+// The group with its one field whose label description is made `length` characters long.
+QString oneHugeValue(const GroupCopy& copy, qsizetype length) {
+    const QString field = withValue(withValue(copy.field, "lnextfield", mCLIP_NumberText(0)), "slabeldescso",
+                                    QString(length, QLatin1Char('x')));
+    return stamped(withValue(copy.head, "lfirstfield", elementValue(copy.field, "nomod")) + field +
+                   copy.tail);
+}
+
+double statusKiB(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toDouble();
+    return -1;
+}
+
+// argument: "value,<characters>" or "fields,<count>". Prints the text's length, the resident size
+// before the key, the peak during the paste and whether the form gained nodes.
+void pasteProbe(const QString& argument) {
+    static QTemporaryDir config;
+    bench::installSilentPlatform(config.path());
+    gGLOB_SetMessageHandler([](int, int, int, const QString&, const QString&, const QString&) { return 1; });
+    const bench::FormDatabase database(bench::FormSize{5, 20});
+    platform::install(std::make_unique<InProcessServers>(database.path()));
+    gGLOB_ResetCoreState();
+    gZINT_ResetState();
+    gCVR_ResetWindowState();
+    frm_Calvoro window;
+    gZINT_SetCommandLine(bench::kFormLine);
+    window.Form_Load();
+    QApplication::processEvents();
+    DesignNode group;
+    for (const DesignNode n : window.tree().nodesInDisplayOrder())
+        if (!group && window.tree().key(n).startsWith("g_") && window.tree().key(n) != "g_0" &&
+            window.tree().childCount(n) > 0)
+            group = n;
+    gCLIP_CopyStructure(window.tree().key(group), true);
+    const GroupCopy copy = split(platform::clipboard().text());
+    const QString kind = argument.section(',', 0, 0);
+    const qsizetype amount = argument.section(',', 1).toLongLong();
+    platform::clipboard().setText(kind == "value" ? oneHugeValue(copy, amount)
+                                                  : manyFields(copy, int(amount)));
+    const qsizetype characters = platform::clipboard().text().size();
+    window.tree().setSelected(window.tree().find("g_0"));
+    QApplication::processEvents();
+    const int nodes = window.tree().count();
+    // The peak is counted from here: writing 5 to clear_refs sets it to the present size.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+    clear.close();
+    const double before = statusKiB("VmRSS:");
+    QTest::keyClick(window.tvwGroups(), Qt::Key_V, Qt::ControlModifier);
+    QApplication::processEvents();
+    const double peak = statusKiB("VmHWM:");
+    std::printf("chars %lld\nbefore_kib %.0f\npaste_peak_kib %.0f\npasted %d\n", (long long)characters,
+                before, peak, window.tree().count() > nodes ? 1 : 0);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+[[maybe_unused]] const bool probeAdded = [] {
+    bench::addProbe(QStringLiteral("paste"), pasteProbe);
+    return true;
+}();
+
+// The paste of a text of this kind and size in a child process: the text's own size in memory, what
+// the paste added at its peak, and the ratio of the two; pasted says whether the form took it.
+void BM_PastePeakMemory(benchmark::State& state, const char* kind) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CALVORO_BENCH_PROBE"),
+               QStringLiteral("paste:%1,%2").arg(kind).arg(state.range(0)));
+    child.setProcessEnvironment(env);
+    QHash<QString, double> figures;
+    for (auto _ : state) {
+        child.start(QCoreApplication::applicationFilePath(), {});
+        if (!child.waitForFinished(600000) || child.exitCode() != 0)
+            return state.SkipWithError("the paste probe did not finish");
+        for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() == 2) figures[QString::fromLatin1(parts[0])] = parts[1].toDouble();
+        }
+    }
+    const double textMib = figures["chars"] * 2 / 1024 / 1024;
+    const double addedMib = (figures["paste_peak_kib"] - figures["before_kib"]) / 1024;
+    state.counters["text_mib"] = textMib;
+    state.counters["before_mib"] = figures["before_kib"] / 1024;
+    state.counters["peak_mib"] = figures["paste_peak_kib"] / 1024;
+    state.counters["added_mib"] = addedMib;
+    state.counters["x_text"] = addedMib / textMib;
+    state.counters["pasted"] = figures["pasted"];
+}
+BENCHMARK_CAPTURE(BM_PastePeakMemory, one_value, "value")
+    ->ArgName("chars")
+    ->Arg(8000000)
+    ->Arg(40000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PastePeakMemory, many_fields, "fields")
+    ->ArgName("fields")
+    ->Arg(3000)
+    ->Arg(15000)
+    ->Arg(30000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace paste_memory

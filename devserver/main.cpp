@@ -31,7 +31,8 @@ const char kUsage[] =
     "input and output, and keeps the design and dictionary tables in the SQLite database FILE.\n"
     "\n"
     "  --db FILE       the database file\n"
-    "  --create-demo   create FILE from the demo seed and exit (an existing file is never overwritten)\n"
+    "  --create-demo   create FILE from the demo seed and exit (an existing file is never overwritten;\n"
+    "                  what a deleted database left beside FILE, FILE-wal, -shm or -journal, is removed)\n"
     "  --headless      show no window: sessions answer from their script, or as cancelled\n"
     "  --test          allow the control library that tests use\n"
     "  --no-stamps     keep no form stamps, as an application server without them (get.form.stamp is\n"
@@ -178,7 +179,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A large query's sort is made in bulk, into fresh memory.
+    // A large query's sort is made in bulk, into fresh memory; serveFrames lets go of the step after it.
     platform::holdHeapOnHugePages();
     std::set_terminate(terminated);
     try {

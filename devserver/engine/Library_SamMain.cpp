@@ -615,9 +615,12 @@ DefinedQuery& queryOf(CallContext& call) {
 }
 
 void addRecordFunction(Store& store) {
-    if (sqlite3_create_function_v2(store.handle(), kRecordFunction, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
-                                   nullptr, recordFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw StoreError(QStringLiteral("cannot add the record function: %1").arg(store.lastError()));
+    store.onEveryConnection([](sqlite3* db) {
+        if (sqlite3_create_function_v2(db, kRecordFunction, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                       recordFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw StoreError(QStringLiteral("cannot add the record function: %1")
+                                 .arg(QString::fromUtf8(sqlite3_errmsg(db))));
+    });
 }
 
 // A query starts on a state of the database of its own: the cursors still open keep the rest of

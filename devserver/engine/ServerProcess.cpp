@@ -12,6 +12,8 @@
 
 #include "engine/Engine.h"
 #include "platform/AutomationWire.h"
+#include "platform/HugePages.h"
+#include "platform/PipeWait.h"
 
 namespace devserver {
 
@@ -51,9 +53,9 @@ ssize_t readMore(int fd, QByteArray& buffer) {
     }
 }
 
-// Looks for the client's next frame a few times before the read sleeps until it comes.
+// Looks for the client's next frame for a short while before the read sleeps until it comes.
 void awaitInput(int fd) {
-    for (int look = wire::quickLooks(); look > 0; --look) {
+    for (platform::QuickLooks looks; looks.again();) {
         pollfd input{fd, POLLIN, 0};
         if (::poll(&input, 1, 0) != 0) return;
     }
@@ -70,6 +72,7 @@ int reserveStandardOutputForFrames() {
 
 int serveFrames(Engine& engine, int inFd, int outFd) {
     QByteArray buffer;
+    bool heapStepReleased = false;
     for (;;) {
         std::optional<wire::Request> request;
         try {
@@ -94,6 +97,9 @@ int serveFrames(Engine& engine, int inFd, int outFd) {
             return kExitDropped;
         }
         if (!writeAll(outFd, wire::encodeReply(response.reply))) return kExitBrokenPipe;
+        // The heap's step was held for the bulk of a large load; once that is done, the server holds
+        // only what it uses.
+        if (!heapStepReleased) heapStepReleased = platform::releaseHeapStepAfterBulkWork();
         if (response.ending == Ending::Quit) return kExitOk;
     }
 }

@@ -2,15 +2,19 @@
 
 #include <sqlite3.h>
 
+#include <sys/statvfs.h>
 #include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/SafeFile.h"
 
@@ -36,6 +40,7 @@ QString readSeedFile(const QString& path) {
 
 void runSeed(const QString& path, const QString& seedDir, const QStringList& names) {
     Store store(path);
+    store.execScript(QStringLiteral("PRAGMA journal_mode=WAL"));
     store.execScript(QStringLiteral("BEGIN IMMEDIATE"));
     for (const QString& name : names) {
         try {
@@ -48,14 +53,14 @@ void runSeed(const QString& path, const QString& seedDir, const QStringList& nam
     store.execScript(QStringLiteral("COMMIT"));
 }
 
-// The statement of the seed's schema that creates one table, as the seed writes it.
-QString seedCreateTable(const QString& seedDir, const QString& table) {
-    const QRegularExpression create(QStringLiteral("CREATE\\s+TABLE\\s+%1\\s*\\([^;]*;").arg(table));
-    for (const QString& name : seedFiles(seedDir)) {
-        const QRegularExpressionMatch match = create.match(readSeedFile(QDir(seedDir).filePath(name)));
+// The statement of the seed's schema that creates one table or index, as the seed writes it.
+QString seedCreate(const QString& seedDir, const QString& kind, const QString& name) {
+    const QRegularExpression create(QStringLiteral("CREATE\\s+%1\\s+%2\\b[^;]*;").arg(kind, name));
+    for (const QString& file : seedFiles(seedDir)) {
+        const QRegularExpressionMatch match = create.match(readSeedFile(QDir(seedDir).filePath(file)));
         if (match.hasMatch()) return match.captured(0);
     }
-    throw StoreError(QStringLiteral("the seed in %1 does not create the table %2").arg(seedDir, table));
+    throw StoreError(QStringLiteral("the seed in %1 does not create %2").arg(seedDir, name));
 }
 
 // The stand-in's own table of form stamps (kFormStampTable of the batch engine).
@@ -70,11 +75,25 @@ struct SchemaStep {
 // Version 1: the stamps of the stored forms, which guard a form against a second editor's store.
 QString addFormStamps(Store& store, const QString& seedDir) {
     if (store.hasTable(kStampTable)) return {};
-    store.execScript(seedCreateTable(seedDir, kStampTable));
+    store.execScript(seedCreate(seedDir, QStringLiteral("TABLE"), kStampTable));
     return QStringLiteral("added the table of form stamps (%1)").arg(kStampTable);
 }
 
-constexpr SchemaStep kSchemaSteps[] = {{1, addFormStamps}};
+// Version 2: the index that lets the field query find each field's layout row by sequ first.
+const QString kSequIndex = QStringLiteral("qxlmd308_sequ");
+
+QString addSequIndex(Store& store, const QString& seedDir) {
+    if (store.selectValue(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1"),
+                          {kSequIndex}))
+        return {};
+    store.execScript(seedCreate(seedDir, QStringLiteral("UNIQUE\\s+INDEX"), kSequIndex));
+    return QStringLiteral("added the index %1 of the field join").arg(kSequIndex);
+}
+
+// The tables that a step adds, which a database of an earlier version lacks.
+const QStringList kTablesOfSteps = {kStampTable};
+
+constexpr SchemaStep kSchemaSteps[] = {{1, addFormStamps}, {2, addSequIndex}};
 static_assert(kSchemaSteps[std::size(kSchemaSteps) - 1].version == kSchemaVersion);
 
 int schemaVersion(Store& store) {
@@ -85,6 +104,27 @@ void reportUpgrade(const QString& path, const QStringList& done) {
     if (done.isEmpty()) return;
     std::fprintf(stderr, "calvoro-devserver: upgraded the database %s to schema version %d: %s\n",
                  qUtf8Printable(path), kSchemaVersion, qUtf8Printable(done.join(QStringLiteral("; "))));
+}
+
+// Whether a write-ahead log beside the database holds anything: a log shorter than its header holds
+// no page (an opening that failed on a full disk may leave one empty).
+bool logHoldsPages(const QString& path) {
+    constexpr qint64 kLogHeader = 32;
+    return QFileInfo(path + QStringLiteral("-wal")).size() >= kLogHeader;
+}
+
+// The name under which SQLite reads a file as it stands: no lock is taken and nothing is made or
+// read beside it.
+QByteArray asItStands(const QString& path) {
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?immutable=1";
+}
+
+// Whether the file says it is a database in WAL mode (its format bytes for reading and writing).
+bool inWalMode(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray header = file.read(20);
+    return header.size() == 20 && header[18] == 2 && header[19] == 2;
 }
 
 // Every SQLite database file begins with these 16 bytes.
@@ -103,17 +143,69 @@ QStringList seedTables(const QString& seedDir) {
     return tables;
 }
 
-}  // namespace
-
-QStringList upgradeSchema(Store& store, const QString& seedDir) {
-    const int found = schemaVersion(store);
+// Refuses a schema version that no server of this kind can serve: a newer one, or a negative one,
+// which none makes.
+void refuseVersion(const QString& path, qint64 found) {
     if (found > kSchemaVersion)
         throw StoreError(
             QStringLiteral("the database %1 has schema version %2, which a newer server made; this server "
                            "knows versions up to %3")
-                .arg(store.path())
+                .arg(path)
                 .arg(found)
                 .arg(kSchemaVersion));
+    if (found < 0)
+        throw StoreError(QStringLiteral("the database %1 has schema version %2, which no server of this kind "
+                                        "makes: it belongs to another program")
+                             .arg(path)
+                             .arg(found));
+}
+
+// What a database holds, read without changing anything: no lock, no log, no shared memory made.
+struct Inspection {
+    qint64 version = 0;
+    QStringList tables;
+};
+
+Inspection inspect(const QString& path) {
+    // Whole in its file when no log lies beside it, so read as it stands; with a log beside it the log
+    // and its shared memory are there already, and a read-only connection reads them.
+    const bool whole = !logHoldsPages(path);
+    sqlite3* db = nullptr;
+    const QByteArray name = whole ? asItStands(path) : QFile::encodeName(path);
+    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (whole ? SQLITE_OPEN_URI : 0);
+    const auto fail = [&](int rc) {
+        const StoreError failure(
+            QStringLiteral("cannot read the database %1: %2").arg(path, sqliteMessage(db)),
+            db ? sqlite3_extended_errcode(db) : rc);
+        sqlite3_close(db);
+        throw failure;
+    };
+    if (const int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr); rc != SQLITE_OK) fail(rc);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    Inspection found;
+    sqlite3_stmt* statement = nullptr;
+    for (const char* sql : {"PRAGMA user_version", "SELECT name FROM sqlite_master WHERE type = 'table'"}) {
+        if (const int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr); rc != SQLITE_OK) fail(rc);
+        int rc = SQLITE_OK;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            if (sql[0] == 'P')
+                found.version = sqlite3_column_int64(statement, 0);
+            else
+                found.tables << QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        }
+        sqlite3_finalize(statement);
+        if (rc != SQLITE_DONE) fail(rc);
+    }
+    sqlite3_close(db);
+    return found;
+}
+
+}  // namespace
+
+QStringList upgradeSchema(Store& store, const QString& seedDir) {
+    const int found = schemaVersion(store);
+    refuseVersion(store.path(), found);
     if (found < kSchemaVersion && !store.readOnlyCause().isEmpty())
         throw StoreError(
             QStringLiteral("the database %1 has schema version %2 and needs an upgrade to version %3, "
@@ -123,6 +215,11 @@ QStringList upgradeSchema(Store& store, const QString& seedDir) {
                 .arg(kSchemaVersion)
                 .arg(store.readOnlyCause()),
             SQLITE_READONLY_DIRECTORY);
+    // Readers beside a writer: a query's read that stays open between calls holds no store back. A
+    // file that cannot switch (read-only, or on a file system without shared memory) keeps its
+    // rollback journal and works as before.
+    if (store.readOnlyCause().isEmpty())
+        sqlite3_exec(store.handle(), "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     QStringList done;
     for (const SchemaStep& step : kSchemaSteps) {
         if (step.version <= found) continue;
@@ -144,7 +241,9 @@ void upgradeAndReport(Store& store) {
     reportUpgrade(store.path(), upgradeSchema(store));
     if (!store.readOnlyCause().isEmpty())
         std::fprintf(
-            stderr, "calvoro-devserver: serving the database %s read-only, since %s: nothing can be stored\n",
+            stderr,
+            "calvoro-devserver: serving the database %s read-only, since %s: a save is refused until "
+            "that is mended\n",
             qUtf8Printable(store.path()), qUtf8Printable(store.readOnlyCause()));
 }
 
@@ -184,70 +283,176 @@ void checkDatabase(const QString& path, const QString& seedDir, bool keepsStamps
     if (file.read(kSqliteHeader.size()) != kSqliteHeader)
         throw StoreError(QStringLiteral("the file %1 is not an SQLite database").arg(path));
     file.close();
+    // Known to be the server's own, and of a version it can bring up to date, before anything in it
+    // changes: another program's file, or a newer server's, is left as it was.
+    const Inspection found = inspect(path);
+    refuseVersion(path, found.version);
+    const QStringList tables = seedTables(seedDir);
+    for (const QString& table : tables)
+        if (!found.tables.contains(table) && !kTablesOfSteps.contains(table))
+            throw StoreError(QStringLiteral("the database %1 lacks the table %2, so it is not a database of "
+                                            "this server; nothing in it was changed")
+                                 .arg(path, table));
     Store store(path);
     reportUpgrade(path, upgradeSchema(store, seedDir));
-    for (const QString& table : seedTables(seedDir))
+    for (const QString& table : tables)
         if (!store.hasTable(table) && (keepsStamps || table != kStampTable))
             throw StoreError(QStringLiteral("the database %1 lacks the table %2").arg(path, table));
 }
 
-Store::Store(const QString& path) : mPath(path) {
-    if (!QFileInfo(path).isFile())
-        throw StoreError(QStringLiteral("the database file %1 does not exist").arg(path));
-    const QString folder = QFileInfo(path).absolutePath();
-    if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
-        mReadOnlyCause = QStringLiteral("its folder %1 cannot be written in").arg(folder);
-    const QByteArray name = QFile::encodeName(path);
-    std::optional<StoreError> failure =
-        connect(name, mReadOnlyCause.isEmpty() ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
-    // A database in WAL mode is read through its shared-memory index beside it, which SQLite cannot
-    // make in a folder that cannot be written in. Without a write-ahead log beside it the whole
-    // database is in its file, and that file cannot change while the folder stays so (any write of
-    // a WAL database goes through the log, made in the folder): it is read as immutable then. With
-    // a log beside it, another program may be writing, and reading the file alone would miss what
-    // is in the log.
-    if (failure && !mReadOnlyCause.isEmpty() && (failure->code & 0xff) == SQLITE_CANTOPEN &&
-        !QFileInfo::exists(path + QStringLiteral("-wal")))
-        failure =
-            connect(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?immutable=1",
-                    SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
-    if (failure) {
-        const QString why = mReadOnlyCause.isEmpty()
-                                ? failure->text
-                                : QStringLiteral("%1 (%2)").arg(failure->text, mReadOnlyCause);
-        throw StoreError(QStringLiteral("cannot open %1: %2").arg(path, why), failure->code);
-    }
-    // Readers beside a writer: a query's read that stays open between calls holds no store back. A
-    // file that cannot switch (read-only, or on a file system without shared memory) keeps its
-    // rollback journal and works as before.
-    if (mReadOnlyCause.isEmpty()) sqlite3_exec(mDb, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+namespace {
+
+// The room SQLite needs beside a database to read it in WAL mode: its shared-memory index.
+constexpr qint64 kRoomToOpen = 64 * 1024;
+
+// Why a disk is full, in words, or empty when it has room.
+QString fullDisk(const QString& folder) {
+    struct statvfs disk {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &disk) != 0) return {};
+    if (qint64(disk.f_bavail) * qint64(disk.f_frsize) >= kRoomToOpen) return {};
+    return QStringLiteral("the disk that holds its folder %1 is full").arg(folder);
 }
 
-std::optional<StoreError> Store::connect(const QByteArray& name, int flags) {
+// Opens a connection and reads the schema, which is what finds a file that is no database (opening
+// is lazy in SQLite); on failure closes it again and returns SQLite's message and code.
+std::optional<StoreError> connect(const QByteArray& name, int flags, sqlite3*& db) {
     // A connection is used by the one thread that opened it: SQLite need not lock it at every call.
-    if (sqlite3_open_v2(name.constData(), &mDb, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        StoreError failure(sqliteMessage(mDb), mDb ? sqlite3_extended_errcode(mDb) : SQLITE_NOMEM);
-        sqlite3_close(mDb);
-        mDb = nullptr;
-        return failure;
+    int rc = sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     }
-    sqlite3_busy_timeout(mDb, kBusyTimeoutMs);
+    if (rc == SQLITE_OK) return std::nullopt;
+    StoreError failure(sqliteMessage(db), db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM);
+    sqlite3_close(db);
+    db = nullptr;
+    return failure;
+}
+
+// The failures of an opening that mean SQLite could not make or write what it keeps beside the file
+// (its shared memory, its log), not that the file is no database or is locked by another program.
+bool failedBesideTheFile(int code) {
+    switch (code & 0xff) {
+        case SQLITE_READONLY:
+        case SQLITE_CANTOPEN:
+        case SQLITE_IOERR:
+        case SQLITE_FULL:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+struct Store::Connection {
+    sqlite3* db = nullptr;
+    QString readOnlyCause;
+    int readOnlyCode = 0;
+    bool asItStands = false;
+};
+
+Store::Connection Store::open(const QString& path, Access access) {
+    Connection opened;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (::access(QFile::encodeName(folder).constData(), W_OK) != 0) {
+        opened.readOnlyCause = QStringLiteral("its folder %1 cannot be written in").arg(folder);
+        opened.readOnlyCode = SQLITE_READONLY_DIRECTORY;
+    } else if (::access(QFile::encodeName(path).constData(), W_OK) != 0) {
+        opened.readOnlyCause = QStringLiteral("the file %1 cannot be written").arg(path);
+        opened.readOnlyCode = SQLITE_READONLY;
+    }
+    // Without a log that holds pages beside it the whole database is in its file, and that file
+    // cannot change while it stays read-only, or its folder, or the disk full (a write of a WAL
+    // database goes through the log): it is read as it stands then. SQLite would otherwise make its
+    // shared memory beside it where it can, with the read-only file's mode, which would keep every
+    // later connection of the run read-only after the file is made writable. With a log beside it
+    // another program may be writing, and the file alone would miss what is in the log.
+    const bool whole = inWalMode(path) && !logHoldsPages(path);
+    const auto readAsItStands = [&] {
+        if (connect(asItStands(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, opened.db)) return false;
+        opened.asItStands = true;
+        return true;
+    };
+    std::optional<StoreError> failure;
+    if (!(whole && !opened.readOnlyCause.isEmpty() && readAsItStands())) {
+        const bool forWriting = access == Access::Write && opened.readOnlyCause.isEmpty();
+        failure = connect(QFile::encodeName(path), forWriting ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY,
+                          opened.db);
+    }
+    if (failure && opened.readOnlyCause.isEmpty()) {
+        opened.readOnlyCause = fullDisk(folder);
+        if (!opened.readOnlyCause.isEmpty()) opened.readOnlyCode = SQLITE_FULL;
+        if (!opened.readOnlyCause.isEmpty() && whole && failedBesideTheFile(failure->code) &&
+            readAsItStands())
+            failure.reset();
+    }
+    if (failure) {
+        const QString why = opened.readOnlyCause.isEmpty()
+                                ? failure->text
+                                : QStringLiteral("%1 (%2)").arg(failure->text, opened.readOnlyCause);
+        throw StoreError(QStringLiteral("cannot open %1: %2").arg(path, why),
+                         opened.readOnlyCode == SQLITE_FULL ? SQLITE_FULL : failure->code);
+    }
+    // SQLite opens a file it cannot write read-only, and says so only here.
+    if (opened.readOnlyCause.isEmpty() && access == Access::Write &&
+        sqlite3_db_readonly(opened.db, "main") == 1) {
+        opened.readOnlyCause = QStringLiteral("the file %1 cannot be written").arg(path);
+        opened.readOnlyCode = SQLITE_READONLY;
+    }
+    return opened;
+}
+
+Store::Store(const QString& path, Access access) : mPath(path), mAccess(access) {
+    if (!QFileInfo(path).isFile())
+        throw StoreError(QStringLiteral("the database file %1 does not exist").arg(path));
+    Connection opened = open(path, access);
+    adopt(opened);
+}
+
+void Store::adopt(Connection& connection) {
+    mDb = connection.db;
+    mReadOnlyCause = connection.readOnlyCause;
+    mReadOnlyCode = connection.readOnlyCode;
+    mReadsFileAsItStands = connection.asItStands;
+    for (const auto& setup : mSetups) setup(mDb);
+}
+
+void Store::onEveryConnection(std::function<void(sqlite3*)> setup) {
+    setup(mDb);
+    mSetups.push_back(std::move(setup));
+}
+
+bool Store::reopen() {
+    if (inTransaction()) return false;
+    // A statement outside the idle ones belongs to someone who still steps or reads it.
+    qsizetype statements = 0;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(mDb, nullptr); s; s = sqlite3_next_stmt(mDb, s)) ++statements;
+    qsizetype idle = mIdle.size();
+    for (sqlite3_stmt* control : mControl) idle += control ? 1 : 0;
+    if (statements > idle) return false;
+    Connection opened;
     try {
-        // Opening is lazy in SQLite: reading the schema is what finds a file that is no database.
-        selectValue(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-    } catch (const StoreError& e) {
-        finalizeIdleStatements();
-        sqlite3_close(mDb);
-        mDb = nullptr;
-        return e;
+        opened = open(mPath, mAccess);
+    } catch (const StoreError&) {
+        return false;  // the connection there is still the best to be had
     }
-    return std::nullopt;
+    finalizeIdleStatements();
+    sqlite3_close(mDb);
+    mHold = Hold::None;
+    adopt(opened);
+    return true;
+}
+
+void Store::reopenWhenWritten() {
+    if (mReadsFileAsItStands && logHoldsPages(mPath)) reopen();
 }
 
 int Store::errorCode() const {
     const int code = sqlite3_extended_errcode(mDb);
-    // The connection was opened read-only because of the folder: that is what the user must mend.
-    if (!mReadOnlyCause.isEmpty() && (code & 0xff) == SQLITE_READONLY) return SQLITE_READONLY_DIRECTORY;
+    // The connection was opened read-only because of the folder or the disk: that is what the user
+    // must mend.
+    if (!mReadOnlyCause.isEmpty() && (code & 0xff) == SQLITE_READONLY) return mReadOnlyCode;
     return code;
 }
 
@@ -291,6 +496,7 @@ bool Store::inTransaction() const {
 
 void Store::beginCall() {
     if (inTransaction()) return;
+    reopenWhenWritten();
     control(Begin);
     mHold = Hold::CallRead;
 }
@@ -329,6 +535,15 @@ void Store::beginWrite() {
         return;
     }
     if (mHold == Hold::CallRead) endTransaction(Commit);
+    // A connection opened read-only stays so while it lives, whatever was mended since: the write
+    // is tried on a connection opened now. SQLite would begin the write on the read-only one and fail
+    // only at its first change, with what the write had prepared by then kept on that connection.
+    if (!mReadOnlyCause.isEmpty()) {
+        if (mAccess == Access::Write) reopen();
+        if (!mReadOnlyCause.isEmpty())
+            throw StoreError(QStringLiteral("cannot write the database %1: %2").arg(mPath, mReadOnlyCause),
+                             mReadOnlyCode == 0 ? SQLITE_READONLY : mReadOnlyCode);
+    }
     control(BeginImmediate);
     mHold = Hold::Write;
 }
@@ -375,6 +590,7 @@ Statement::~Statement() {
 }
 
 sqlite3_stmt* Store::takeStatement(const QString& sql) {
+    if (mReadsFileAsItStands) reopenWhenWritten();
     const auto idle = mIdle.find(sql);
     if (idle == mIdle.end()) return nullptr;
     sqlite3_stmt* statement = *idle;
@@ -563,20 +779,66 @@ QVariant Statement::value(int column) const {
     }
 }
 
+namespace {
+
+// What SQLite keeps beside a database and reads into it at the next open as the database's own.
+const QStringList kBesideTheDatabase = {QStringLiteral("-wal"), QStringLiteral("-shm"),
+                                        QStringLiteral("-journal")};
+
+// Removes what a database that stood at path left beside it, where nothing stands at path itself:
+// regular files only, unlinked by name, never through a link. Returns what it removed.
+QStringList removeLeftovers(const QString& path) {
+    if (platform::pathKind(path) != platform::PathKind::Missing) return {};
+    QStringList removed;
+    for (const QString& suffix : kBesideTheDatabase) {
+        const QString leftover = path + suffix;
+        const platform::PathKind kind = platform::pathKind(leftover);
+        if (kind == platform::PathKind::Missing) continue;
+        if (kind != platform::PathKind::Regular)
+            throw StoreError(QStringLiteral("%1 %2, beside the place of the new database, which would read "
+                                            "it as its own: remove it, or make the database elsewhere")
+                                 .arg(leftover, platform::pathKindRefusal(kind)));
+        if (::unlink(QFile::encodeName(leftover).constData()) != 0 && errno != ENOENT)
+            throw StoreError(QStringLiteral("%1, left by an earlier database, cannot be removed (%2); a new "
+                                            "database there would take it for its own. Remove it, then "
+                                            "make the database again")
+                                 .arg(leftover, QString::fromLocal8Bit(std::strerror(errno))));
+        removed << leftover;
+    }
+    return removed;
+}
+
+void removeBuildingLeftovers(const QString& building) {
+    for (const QString& suffix : kBesideTheDatabase)
+        if (platform::pathKind(building + suffix) == platform::PathKind::Regular)
+            QFile::remove(building + suffix);
+}
+
+}  // namespace
+
 void createDatabase(const QString& path, const QString& seedDir) {
     const QStringList names = seedFiles(seedDir);
     if (names.isEmpty()) throw StoreError(QStringLiteral("no seed SQL files in %1").arg(seedDir));
+    // A log or journal left where no database stands any more (a server killed, the database file
+    // deleted to start again) belongs to no database: left there, SQLite would read it into the new
+    // one at its first open.
+    const QStringList removed = removeLeftovers(path);
+    if (!removed.isEmpty())
+        std::fprintf(stderr, "calvoro-devserver: removed what an earlier database at that place left: %s\n",
+                     qUtf8Printable(removed.join(QStringLiteral(", "))));
     // Built in a file of its own beside the target and taken into place whole only when nothing
     // stands there: a crash or a failed seed leaves no half-made database, and an existing file or
     // a link planted at the place is never written through or replaced.
     const platform::FileOutcome made = platform::createFileNew(path, [&](const QString& building) {
+        removeBuildingLeftovers(building);
+        QString why;
         try {
             runSeed(building, seedDir, names);
         } catch (const StoreError& e) {
-            QFile::remove(building + QStringLiteral("-journal"));
-            return e.text;
+            why = e.text;
         }
-        return QString();
+        removeBuildingLeftovers(building);
+        return why;
     });
     if (!made) throw StoreError(QStringLiteral("%1 %2").arg(path, made.reason));
 }

@@ -5,6 +5,7 @@
 #include <QStringView>
 #include <QVariant>
 #include <array>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -44,16 +45,33 @@ constexpr int kBusyTimeoutMs = 5000;
 
 class Store {
   public:
-    // Opens an existing database file; throws StoreError when it is missing or not a database. A
-    // database whose folder cannot be written in is opened read-only: it serves every read, and every
-    // write fails as a read-only folder.
-    explicit Store(const QString& path);
+    // What a connection is for: the server's own, which writes, or a reader beside it that never
+    // writes (the query cursors'), opened read-only and never opened again for writing.
+    enum class Access { Write, Read };
+
+    // Opens an existing database file; throws StoreError when it is missing, not a database, or
+    // cannot be opened, naming why in words (a folder that cannot be written in, a full disk). It
+    // changes nothing in the file: the switch to the write-ahead log is upgradeSchema's.
+    //
+    // Where the database can be read but not written it is opened read-only, and readOnlyCause says
+    // why: the file cannot be written, its folder cannot be written in, or the disk is full. A
+    // database in WAL mode is read through a shared-memory index beside it that a read-only folder or
+    // a full disk does not let SQLite make; whether it can be read without one is decided from the
+    // files: with no log (-wal) beside it the whole database is in its file, and that file is read as
+    // it stands. A write on a read-only connection of Access::Write opens the database again first,
+    // so that a file or folder made writable, or a disk given room, during the run takes the write.
+    explicit Store(const QString& path, Access access = Access::Write);
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
     const QString& path() const { return mPath; }
+    // The connection, which changes when the database is opened again: keep nothing of it beyond a
+    // call, and set it up through onEveryConnection.
     sqlite3* handle() const { return mDb; }
+    // Runs setup on the connection now and on every connection opened in its place later (SQL
+    // functions, settings of the connection).
+    void onEveryConnection(std::function<void(sqlite3*)> setup);
 
     // Runs fixed SQL (one or more statements) that carries no outside value.
     void execScript(const QString& sql);
@@ -102,18 +120,30 @@ class Store {
     // Called before a statement that writes runs.
     void beforeWrite();
     void endTransaction(Control end);
-    // Opens the connection with the given SQLite name and flags and reads the schema; on failure
-    // closes it again and returns SQLite's message and code.
-    std::optional<StoreError> connect(const QByteArray& name, int flags);
-    // SQLite's extended code of the last failure, told as the folder's when that is why the
-    // database is read-only.
+    // Opens the database again in place of the connection, when nothing of it is in use (no
+    // transaction, no statement but the idle ones); true when it did.
+    bool reopen();
+    // A connection just opened, with why it cannot write (Store.cpp).
+    struct Connection;
+    static Connection open(const QString& path, Access access);
+    // Takes over a connection just opened, and sets it up.
+    void adopt(Connection& connection);
+    // A connection that reads the file as it stands is stale once a log lies beside it: something
+    // writes the database again. Opens it afresh then.
+    void reopenWhenWritten();
+    // SQLite's extended code of the last failure, told as its cause when the database is read-only
+    // (the folder's, the disk's).
     int errorCode() const;
 
     enum class Hold { None, CallRead, CallWrite, Write };
     Hold mHold = Hold::None;
     QString mPath;
+    Access mAccess;
     QString mReadOnlyCause;
+    int mReadOnlyCode = 0;  // what a write on the read-only connection fails as
+    bool mReadsFileAsItStands = false;
     sqlite3* mDb = nullptr;
+    std::vector<std::function<void(sqlite3*)>> mSetups;
     QHash<QString, sqlite3_stmt*> mIdle;
     std::array<sqlite3_stmt*, kControls> mControl{};
 };
@@ -168,27 +198,35 @@ class Statement {
 };
 
 // The version of the server's schema, kept in the database as PRAGMA user_version: 0 before the
-// server kept form stamps, 1 with the table of form stamps.
-constexpr int kSchemaVersion = 1;
+// server kept form stamps, 1 with the table of form stamps, 2 with the index that leads the field
+// join by sequ.
+constexpr int kSchemaVersion = 2;
 
-// Brings a database of an older schema version up to kSchemaVersion in place: each step adds what is
-// missing in one transaction of its own and keeps every row. Returns what it did, one line a step
-// (nothing for a database that is up to date). Refuses, with StoreError, a database of a newer version.
+// Brings a database of an older schema version up to kSchemaVersion in place, and into WAL mode:
+// each step adds what is missing in one transaction of its own and keeps every row. Returns what it
+// did, one line a step (nothing for a database that is up to date). Refuses, with StoreError and
+// before it changes anything, a database of a newer version or of a negative one.
 QStringList upgradeSchema(Store& store, const QString& seedDir = QStringLiteral(":/seed"));
 // Upgrades the database of store and writes what that did once to standard error, and that the
 // database is served read-only and why, when it is.
 void upgradeAndReport(Store& store);
 
 // Refuses, with the reason, a database that the server cannot serve: a missing or empty file, a file
-// that is not an SQLite database, one of a newer schema version, or one that lacks a table that the
-// seed of seedDir creates (but the table of stamps for a server that keeps none). A database of an
-// older schema version is upgraded in place first, and what that did is written once to standard
-// error. Throws StoreError.
+// that is not an SQLite database, one of a newer or a negative schema version, or one that lacks a
+// table that the seed of seedDir creates (but the table of stamps for a server that keeps none). What
+// it refuses it leaves as it was, to the byte, with nothing made beside it: it is read without being
+// opened for writing until it is known to be the server's own and of a version it can upgrade. A
+// database of an older schema version is then upgraded in place, and what that did is written once
+// to standard error. Throws StoreError.
 void checkDatabase(const QString& path, const QString& seedDir = QStringLiteral(":/seed"),
                    bool keepsStamps = true);
 
 // Creates a new database at path from the *.sql files of seedDir, run in file-name order inside one
-// transaction. Refuses an existing path; on any failure nothing is left at path. Throws StoreError.
+// transaction. Refuses an existing path; on any failure nothing is left at path. A log and shared
+// memory (-wal, -shm) or a journal (-journal) that an earlier database left at path, with no file at
+// path itself, would be read into the new database as its own: such regular files are removed first,
+// and what was removed is written to standard error; a link or a folder in their place is refused.
+// Throws StoreError.
 void createDatabase(const QString& path, const QString& seedDir = QStringLiteral(":/seed"));
 
 }  // namespace devserver

@@ -131,7 +131,8 @@ CREATE TABLE qxlmd308 (
 
 -- The field query finds every field's qxlmd308 row by its full key. Within one form the keys differ
 -- only in sequ, so a search of the primary key compares seven equal texts at every step; led by
--- sequ, most steps end at the first column.
+-- sequ, most steps end at the first column. A database made before it gains it when the server
+-- upgrades it to schema version 2 (Store.cpp), where this statement is read again.
 CREATE UNIQUE INDEX qxlmd308_sequ ON qxlmd308 (sequ, clan, cpac, vers, rele, cust, cmod, cfrm);
 
 -- Input reference expression and default value of a field: at most one row per field.

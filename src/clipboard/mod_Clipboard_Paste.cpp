@@ -196,13 +196,32 @@ bool readRows(const Properties& props, const std::vector<ClipRow<Record>>& rows,
     return true;
 }
 
+// The limit of each line of a record, found by its tag.
+template <class Record>
+class RowLimits {
+  public:
+    explicit RowLimits(const std::vector<ClipRow<Record>>& rows) {
+        for (const ClipRow<Record>& row : rows) limits_.insert(QStringView(row.tag), mCLIP_RowLimit(row));
+    }
+    // nullptr for a tag that is no line of the record (the layout check names it).
+    const ClipLimit* find(QStringView tag) const {
+        const auto it = limits_.constFind(tag);
+        return it == limits_.constEnd() ? nullptr : &*it;
+    }
+
+  private:
+    // The rows live as long as the program: their tags can be viewed.
+    QHash<QStringView, ClipLimit> limits_;
+};
+
 // Reads the text into staged elements and checks its shape: the text is laid out line by line as
 // the copy writes it, the elements nest as the copy writes them, and every link says what the
 // nesting says. The tags are read one after the other as the reading goes, and the first thing that
 // is not as the copy writes it ends the reading: a text that is no copy costs little.
 class StructureReader {
   public:
-    explicit StructureReader(const QString& text) : text_(text), all_(text) {}
+    explicit StructureReader(const QString& text)
+        : text_(text), all_(text), groupLimits_(gCLIP_GroupRows()), fieldLimits_(gCLIP_FieldRows()) {}
 
     bool read() { return start() && readBody() && checkLinks(); }
 
@@ -302,6 +321,53 @@ class StructureReader {
         if (!current_) return fail(QStringLiteral("</%1> is missing where it belongs").arg(closeName));
         to = current_->begin;
         return take();
+    }
+
+    // What stands between the opening tag block[k] and the tag after it.
+    QStringView rawValue(const std::vector<Token>& block, size_t k) const {
+        const qsizetype from = block[k].end;
+        const qsizetype to = k + 1 < block.size() ? block[k + 1].begin : from;
+        return all_.mid(from, to - from);
+    }
+
+    // No value is longer than a copy writes it. A longer one is refused as it is met, before any
+    // value of the element is read into its record: no copy holds it, and reading it would cost its
+    // size again at every step. The element is named by its name line when that one fits.
+    template <class Record>
+    bool withinLimits(const RowLimits<Record>& limits, const std::vector<Token>& block, QStringView nameTag,
+                      const QString& kind) {
+        for (size_t k = 0; k + 1 < block.size(); ++k) {
+            if (block[k].closing) continue;
+            const ClipLimit* limit = limits.find(block[k].name);
+            if (!limit) continue;
+            const QStringView raw = rawValue(block, k);
+            // An entity is read as one character: a value within the limit as written is within it.
+            if (raw.size() <= limit->characters) continue;
+            const qsizetype length = mCLIP_UnescapedLength(raw);
+            if (length <= limit->characters) continue;
+            QString node = QStringLiteral("a ") + kind;
+            for (size_t n = 0; n + 1 < block.size(); ++n) {
+                if (block[n].closing || block[n].name != nameTag || n == k) continue;
+                const ClipLimit* nameLimit = limits.find(nameTag);
+                QString name = rawValue(block, n).toString();
+                if (nameLimit && name.size() <= nameLimit->characters) {
+                    mCLIP_UnescapeXml(name);
+                    node = QStringLiteral("the %1 \"%2\"").arg(kind, name.trimmed());
+                }
+                break;
+            }
+            const QString beyond =
+                limit->where.isEmpty()
+                    ? QStringLiteral("any value a copy writes there (%1 characters)").arg(limit->characters)
+                    : QStringLiteral("the %1 characters of %2").arg(limit->characters).arg(limit->where);
+            return fail(QStringLiteral("line %1: %2 holds <%3> of %L4 characters, which is longer than %5")
+                            .arg(lineOf(all_, block[k].begin))
+                            .arg(node)
+                            .arg(block[k].name)
+                            .arg(length)
+                            .arg(beyond));
+        }
+        return true;
     }
 
     // Each property element is closed by its own name, right after its value.
@@ -409,6 +475,14 @@ class StructureReader {
         std::vector<Token> block;
         qsizetype from = 0, to = 0;
         if (!readProperties(u"header", 2, block, from, to)) return false;
+        for (size_t k = 0; k + 1 < block.size(); ++k)
+            if (!block[k].closing && block[k].name == u"key306" &&
+                mCLIP_UnescapedLength(rawValue(block, k)) > mCLIP_FormKeyLimit())
+                return fail(QStringLiteral("line %1: <key306> holds %L2 characters, which is longer than any "
+                                           "form key (%3 characters)")
+                                .arg(lineOf(all_, block[k].begin))
+                                .arg(mCLIP_UnescapedLength(rawValue(block, k)))
+                                .arg(mCLIP_FormKeyLimit()));
         const Properties header(text_, block);
         formKey = header.value(u"key306", error).value_or(QString());
         const std::optional<QString> stamp = header.value(u"cvr_id", error);
@@ -441,6 +515,9 @@ class StructureReader {
         std::vector<Token> block;
         qsizetype from = 0, to = 0;
         if (!readProperties(propsName, rows, block, from, to)) return false;
+        if (!(staged.group ? withinLimits(groupLimits_, block, u"slabelcode", QStringLiteral("group"))
+                           : withinLimits(fieldLimits_, block, u"sfieldname", QStringLiteral("field"))))
+            return false;
         const Properties props(text_, block);
         if (staged.group ? !readRows(props, gCLIP_GroupRows(), staged.g, error)
                          : !readRows(props, gCLIP_FieldRows(), staged.f, error))
@@ -568,6 +645,8 @@ class StructureReader {
 
     const QString& text_;
     const QStringView all_;
+    const RowLimits<GroupDefinition> groupLimits_;
+    const RowLimits<FieldDefinition> fieldLimits_;
     std::optional<Token> current_;  // none at the end of the text
     qsizetype previousEnd_ = 0;     // where the tag taken last ends
     int groups_ = 0;

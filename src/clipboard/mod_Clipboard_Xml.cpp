@@ -10,6 +10,7 @@
 #include "clipboard/mod_Clipboard.h"
 #include "core/mod_Calvoro_Records_Members.h"
 #include "core/mod_Global_State.h"
+#include "server/mod_ZarnGlobal_Layouts.h"
 
 QString msXmlText;
 int miIndentLevel = 0;
@@ -236,6 +237,71 @@ std::optional<int64_t> mCLIP_ReadNumber(QStringView text) {
     return negative ? -value : value;
 }
 
+// ---- Limits ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// A column of the catalogue by its layout and name: its width, declared as the layouts declare it.
+ClipLimit catalogueColumn(const char* table, const char* column) {
+    for (const TableLayout& layout : gZGLOB_LayoutCatalogue()) {
+        if (layout.name != QLatin1String(table)) continue;
+        for (const LayoutColumn& c : layout.columns)
+            if (c.name == QLatin1String(column))
+                return {gZGLOB_ColumnWidth(table, column, c.length, c.dataType == kDataTypeMultibyte),
+                        QLatin1String(table) + QLatin1Char('.') + QLatin1String(column)};
+    }
+    return {};
+}
+
+// The texts a copy carries that the design tables do not keep: the editor fetches them, and they are
+// never longer than the column they come from.
+ClipLimit fetchedTextLimit(const QString& tag) {
+    if (tag == QLatin1String("slabeldescso") || tag == QLatin1String("slabeldescmo"))
+        return catalogueColumn("labelset", "desc");
+    if (tag == QLatin1String("stabledefault")) return catalogueColumn("tabelveldset", "iniv");
+    return {};
+}
+
+}  // namespace
+
+template <class Record>
+ClipLimit mCLIP_RowLimit(const ClipRow<Record>& row) {
+    constexpr qsizetype kBooleanWord = 5;    // "False"
+    constexpr qsizetype kNumberPlaces = 20;  // a sign or blank and the 19 digits of 64 bits
+    if (std::holds_alternative<bool Record::*>(row.member)) return {kBooleanWord, {}};
+    if (!std::holds_alternative<QString Record::*>(row.member)) return {kNumberPlaces, {}};
+    for (const RecordMember<Record>& member : gCALV_Members<Record>()) {
+        if (member.pointer != row.member) continue;
+        ClipLimit widest;
+        for (const MemberColumn& c : member.columns) {
+            if (!c.stored()) continue;
+            const qsizetype width = gZGLOB_ColumnWidth(c.table, c.column, c.length, c.multibyte);
+            if (width > widest.characters)
+                widest = {width, QLatin1String(c.table) + QLatin1Char('.') + QLatin1String(c.column)};
+        }
+        if (widest.characters > 0) return widest;
+    }
+    return fetchedTextLimit(row.tag);
+}
+
+template ClipLimit mCLIP_RowLimit<GroupDefinition>(const ClipRow<GroupDefinition>&);
+template ClipLimit mCLIP_RowLimit<FieldDefinition>(const ClipRow<FieldDefinition>&);
+
+qsizetype mCLIP_FormKeyLimit() {
+    // The blank-padded package, version, release, customization and module, then the form code.
+    constexpr qsizetype kFixedPart = 2 + 4 + 2 + 4 + 3;
+    return kFixedPart + catalogueColumn("qxlmd300", "cfrm").characters;
+}
+
+qsizetype mCLIP_UnescapedLength(QStringView escaped) {
+    // The unescape turns each entity into one character, and no entity can overlap another or be
+    // made by the unescape.
+    qsizetype length = escaped.size();
+    if (escaped.contains(QLatin1Char('&')))
+        for (const Entity& e : kEntities) length -= escaped.count(e.escaped) * (e.escaped.size() - 1);
+    return length;
+}
+
 // ---- Check value ---------------------------------------------------------------------------------------
 
 std::optional<int64_t> mCLIP_ExpectedCheckValue(const QString& text) {
@@ -245,12 +311,7 @@ std::optional<int64_t> mCLIP_ExpectedCheckValue(const QString& text) {
     if (o < 0 || c < o + open.size()) return std::nullopt;
     const QStringView content = QStringView(text).mid(o + open.size(), c - o - open.size());
     if (content.isEmpty()) return std::nullopt;
-    // The unescaped length, counted without making the unescaped copy: the unescape turns each
-    // entity into one character, and no entity can overlap another or be made by the unescape.
-    qsizetype length = content.size();
-    if (content.contains(QLatin1Char('&')))
-        for (const Entity& e : kEntities) length -= content.count(e.escaped) * (e.escaped.size() - 1);
-    return int64_t(length) * kClipCheckMultiplier;
+    return int64_t(mCLIP_UnescapedLength(content)) * kClipCheckMultiplier;
 }
 
 bool mCLIP_CheckValueMatches(const QString& text) {

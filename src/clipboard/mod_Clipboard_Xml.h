@@ -95,6 +95,22 @@ std::optional<QString> mCLIP_GetElementText(const QString& text, QStringView tag
 // A whole number with optional surrounding blanks and sign, read in 64 bits; nullopt otherwise.
 std::optional<int64_t> mCLIP_ReadNumber(QStringView text);
 
+// ---- Limits ---------------------------------------------------------------------------------------------
+
+// The longest value a copy writes on a row's line, in characters once its entities are read: a
+// Boolean's word, a whole number's sign and digits, a text's column where the server keeps it or
+// where the editor fetches it from (where names that column). No value of a copy is longer.
+struct ClipLimit {
+    qsizetype characters = 0;
+    QString where;  // "qxlmd301.fldn"; empty for a Boolean or a number
+};
+template <class Record>
+ClipLimit mCLIP_RowLimit(const ClipRow<Record>& row);
+// The longest form key a copy writes: package, version, release, customization, module and form code.
+qsizetype mCLIP_FormKeyLimit();
+// The length of an escaped value once read, counted without reading it: each entity is one character.
+qsizetype mCLIP_UnescapedLength(QStringView escaped);
+
 // ---- Check value ---------------------------------------------------------------------------------------
 
 // The check value a text must carry: the length of its unescaped definition content times the

@@ -1,7 +1,9 @@
 #include "core/mod_Global_Log.h"
 
+#include <QDir>
 #include <QLocale>
 #include <QTime>
+#include <utility>
 
 #include "core/mod_Global_State.h"
 #include "platform/SafeFile.h"
@@ -10,6 +12,7 @@
 namespace {
 
 qint64 gPreviousTick = 0;
+bool gFolderLinkTold = false;
 
 QString logPath(const QString& name) {
     return gsBaseDir + QStringLiteral("/log/") + name;
@@ -18,7 +21,19 @@ QString logPath(const QString& name) {
 // The older generation takes the place of the next; a missing source leaves the target as it was.
 // Moved, not copied: a link standing at a generation's place is replaced, never written through.
 void moveOver(const QString& from, const QString& to) {
-    platform::renameRegularFile(logPath(from), logPath(to));
+    platform::renameRegularFile(logPath(from), logPath(to), platform::FolderLink::Refused);
+}
+
+// The log folder is the base folder's own, like every file below it: a link there would carry the
+// log to wherever it leads. It is refused, and the user hears of it once.
+void tellFolderLink(const platform::FileOutcome& outcome) {
+    if (!outcome.refusedFolder || std::exchange(gFolderLinkTold, true)) return;
+    const QString folder = QDir::toNativeSeparators(QDir::cleanPath(gsBaseDir + QStringLiteral("/log")));
+    platform::dialogs().messageBox(
+        QStringLiteral("The log folder %1 is a symbolic link, so the log is not written. Remove the link "
+                       "and make a folder in its place for the log to be kept.")
+            .arg(folder),
+        platform::BoxStyle::OkOnly | platform::BoxStyle::Exclamation, QStringLiteral("Calvoro"));
 }
 
 QString intervalText(qint64 ms) {
@@ -48,15 +63,19 @@ bool gGLOB_WriteLog(const QString& text) {
     const QByteArray bytes = line.toUtf8();
     // The run's first line starts the file anew; the others are added at its end, which costs only
     // the line (a log replaced whole at every line would cost its whole length each time). Neither
-    // goes through a link (one standing at the file's place at the start is replaced), and neither
-    // makes a missing log folder.
+    // goes through a link (one standing at the file's place at the start is replaced, a log folder
+    // that is one is refused), and neither makes a missing log folder.
     if (firstOfRun) {
-        platform::writeFileWhole(path, bytes, {.makeFolder = false, .replaceLink = true});
+        tellFolderLink(platform::writeFileWhole(
+            path, bytes, {.makeFolder = false, .replaceLink = true, .folderNotLink = true}));
         return true;
     }
-    return platform::appendToFile(path, bytes).ok;
+    const platform::FileOutcome added = platform::appendToFile(path, bytes, platform::FolderLink::Refused);
+    tellFolderLink(added);
+    return added.ok;
 }
 
 void gGLOB_ResetLog() {
     gPreviousTick = 0;
+    gFolderLinkTold = false;
 }

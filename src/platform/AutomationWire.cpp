@@ -2,7 +2,6 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <QThread>
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -235,14 +234,6 @@ std::optional<Reply> takeReply(QByteArray& buffer) {
 
 qsizetype pendingFrameSize(const QByteArray& buffer) {
     return frameSize(buffer);
-}
-
-int quickLooks() {
-    // A look is one system call that finds nothing, well under a microsecond: the looks last some
-    // hundred microseconds, longer than the other side takes for most frames of a load.
-    constexpr int kLooks = 1000;
-    static const int looks = QThread::idealThreadCount() > 1 ? kLooks : 0;
-    return looks;
 }
 
 }  // namespace wire

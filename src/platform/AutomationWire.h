@@ -103,11 +103,4 @@ std::optional<Reply> takeReply(QByteArray& buffer);
 // in, so that a reader can make room for it at once; 0 before that. Throws for a frame too long.
 qsizetype pendingFrameSize(const QByteArray& buffer);
 
-// How many times a side that waits for the next frame looks again, without blocking, before it
-// sleeps until the frame comes. Most frames of a load follow their request within some hundred
-// microseconds; a wait that sleeps is woken by the other side's write, which on a virtual machine
-// costs tens of microseconds on both sides, more than the looks. On a single processor the looks
-// would only hold back the other side: there are none.
-int quickLooks();
-
 }  // namespace wire

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #if defined(__linux__)
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -65,6 +66,23 @@ constexpr int kLargestHeapBlock = 32 << 20;
 // glibc's own room kept free at the heap's end.
 constexpr int kDefaultTopPad = 128 << 10;
 bool gHeld = false;
+// What the program holds in memory when it first asks whether its bulk work is done, in KiB; and the
+// growth of it that tells bulk work.
+long gResidentBeforeKiB = -1;
+constexpr long kBulkGrowthKiB = 2 << 10;
+
+// The program's memory in use now (its resident pages), in KiB; -1 when it cannot be told. Read from
+// a file kept open, a fraction of a microsecond. (The peak that getrusage gives would not do: a
+// program started by another inherits that one's peak at the start.)
+long residentKiB() {
+    static const int statm = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    char text[128];
+    const ssize_t n = statm < 0 ? -1 : ::pread(statm, text, sizeof text - 1, 0);
+    if (n <= 0) return -1;
+    text[n] = 0;
+    const char* resident = std::strchr(text, ' ');
+    return resident ? std::atol(resident + 1) * (::sysconf(_SC_PAGESIZE) / 1024) : -1;
+}
 #endif
 
 }  // namespace
@@ -93,7 +111,23 @@ void holdHeapOnHugePages() noexcept {
 void releaseHeapStep() noexcept {
 #if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE)
     if (gHeld) ::mallopt(M_TOP_PAD, kDefaultTopPad);
+    gHeld = false;
 #endif
+}
+
+bool releaseHeapStepAfterBulkWork() noexcept {
+#if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (!gHeld) return true;
+    const long resident = residentKiB();
+    if (resident < 0) return false;
+    if (gResidentBeforeKiB < 0) gResidentBeforeKiB = resident;
+    if (resident - gResidentBeforeKiB < kBulkGrowthKiB) return false;
+    releaseHeapStep();
+    // The pad alone would keep what the bulk work freed at the heap's end, and the free blocks inside it
+    // stay the process's until they are used again.
+    ::malloc_trim(0);
+#endif
+    return true;
 }
 
 void adviseHugePages(const void* begin, const void* end) noexcept {

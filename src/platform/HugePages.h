@@ -16,6 +16,13 @@ void holdHeapOnHugePages() noexcept;
 // step stays advised.
 void releaseHeapStep() noexcept;
 
+// For a program whose bulk work comes at a time it does not know beforehand (the server, at the first
+// fetch of a large query): call after each piece of work. The first call finds how much memory the
+// program holds; the first after which it holds a few megabytes more lets go of the step, as
+// releaseHeapStep() does, and gives what the heap holds free back to the system. Until then a call
+// costs one read of a small system file. Answers whether the step is let go (or was never taken).
+bool releaseHeapStepAfterBulkWork() noexcept;
+
 // Advises the whole huge pages inside [begin, end), the room of a large array that is filled in bulk.
 void adviseHugePages(const void* begin, const void* end) noexcept;
 

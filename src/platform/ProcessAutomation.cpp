@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "platform/AutomationWire.h"
+#include "platform/PipeWait.h"
 #include "platform/Services.h"
 
 #include <fcntl.h>
@@ -375,7 +376,7 @@ wire::Reply ProcessAutomationObject::awaitReply(bool mayBeIn) {
     ReplyWait wait;
     // The reply to a request written just now is not in yet: the first look is the wait for it.
     bool look = mayBeIn;
-    int quickLooks = wire::quickLooks();
+    QuickLooks quickLooks;
     while (true) {
         // A server that no longer reads may still have answered: its output tells.
         flushOutbox();
@@ -395,10 +396,7 @@ wire::Reply ProcessAutomationObject::awaitReply(bool mayBeIn) {
             return std::move(*frame);
         }
         if (!open) fail(kErrorServerEnded, endedDescription());
-        if (quickLooks > 0 && outbox_.isEmpty()) {
-            --quickLooks;
-            continue;
-        }
+        if (outbox_.isEmpty() && quickLooks.again()) continue;
         // Waits for the reply, for room in the pipe for the rest of the request, and takes the server's
         // diagnostics meanwhile, so that a server blocked on them cannot block the call.
         pollfd fds[3] = {{fromServer_, POLLIN, 0},

@@ -1,6 +1,8 @@
 #include "platform/SafeFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -50,6 +53,49 @@ PathKind kindOf(mode_t mode) {
 
 FileOutcome refusedKind(PathKind kind) {
     return FileOutcome::refused(pathKindRefusal(kind));
+}
+
+// What lstat finds at a path: its kind, or Missing, or Unreachable with the error.
+struct Look {
+    PathKind kind = PathKind::Missing;
+    int error = 0;
+    struct stat info {};
+};
+
+// At a path, or at a name in an open folder.
+Look lookAt(const QByteArray& encoded, int folder = AT_FDCWD) {
+    Look look;
+    if (::fstatat(folder, encoded.constData(), &look.info, AT_SYMLINK_NOFOLLOW) == 0) {
+        look.kind = kindOf(look.info.st_mode);
+        return look;
+    }
+    look.error = errno;
+    look.kind = look.error == ENOENT || look.error == ENOTDIR ? PathKind::Missing : PathKind::Unreachable;
+    return look;
+}
+
+Look lookAt(const QString& path) {
+    return lookAt(QFile::encodeName(path));
+}
+
+// Why a folder could not be opened: a link where a real folder is asked for (which the open that
+// does not follow it tells as "not a folder"), or the system's reason, a loop of links on the way
+// among them.
+FileOutcome folderFailure(const QString& verb, const QString& folder, FolderLink link, int error) {
+    struct stat info {};
+    if ((error != ELOOP && error != ENOTDIR) || link != FolderLink::Refused ||
+        ::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return FileOutcome::failed(verb, systemError(error));
+    FileOutcome outcome =
+        FileOutcome::failed(verb, QStringLiteral("its folder %1 is a symbolic link").arg(folder));
+    outcome.refusedFolder = true;
+    return outcome;
+}
+
+// Brings a folder's entries to the disk after a rename in it. A file system that cannot sync a folder
+// says so with EINVAL; there the rename stands as the system keeps it, and that is no failure.
+bool syncFolder(int folder) {
+    return ::fsync(folder) == 0 || errno == EINVAL || errno == EOPNOTSUPP;
 }
 
 // A kind a file of ours may replace or take the place of.
@@ -100,16 +146,64 @@ Place placeOf(const QString& path) {
     return {info.absolutePath(), QFile::encodeName(info.fileName())};
 }
 
-// A new file beside the target, which nobody else can have opened: made here with O_EXCL.
+// The folder of a place, opened to work in by name; a link there is refused when asked.
+int openFolder(const QString& folder, FolderLink link) {
+    const int noFollow = link == FolderLink::Refused ? O_NOFOLLOW : 0;
+    return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow);
+}
+
+// A new file's name beside name: name.<base 36 of 32 bits>.new (what removeLeftNewFiles looks for).
+QByteArray newNameBeside(const QByteArray& name) {
+    return name + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".new";
+}
+
+// A new file beside the target, which nobody else can have opened: made here with O_EXCL. It is
+// locked while it is written, so that another program's clean-up of what a crash left knows it
+// for one under way.
 int openNewBeside(int folder, const QByteArray& name, QByteArray& made) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        made = name + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".new";
+        made = newNameBeside(name);
         const int fd =
             ::openat(folder, made.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
     return -1;
+}
+
+// Removes the new files beside name that a crash left: only files named as a write of name names
+// them, regular, the user's own, that no writer holds (a writer holds its file's lock until the file
+// is in place, and a file made an instant ago may not be locked yet). Removed by the entry that was
+// looked at: whatever takes its place meanwhile, a link or another file, stays.
+void removeLeftNewFiles(int folder, const QByteArray& name) {
+    static const QRegularExpression left(QStringLiteral("^\\.[0-9a-z]{1,7}\\.new$"));
+    const int listed = ::dup(folder);
+    if (listed < 0) return;
+    DIR* entries = ::fdopendir(listed);
+    if (!entries) {
+        ::close(listed);
+        return;
+    }
+    ::rewinddir(entries);
+    const time_t now = ::time(nullptr);
+    while (const dirent* entry = ::readdir(entries)) {
+        const QByteArray candidate(entry->d_name);
+        if (!candidate.startsWith(name) || !left.match(QLatin1String(candidate.mid(name.size()))).hasMatch())
+            continue;
+        Descriptor fd(
+            ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        struct stat info {};
+        if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_uid != ::geteuid() || info.st_mtime + 2 > now ||
+            ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        struct stat still {};
+        if (::fstatat(folder, entry->d_name, &still, AT_SYMLINK_NOFOLLOW) == 0 &&
+            still.st_dev == info.st_dev && still.st_ino == info.st_ino)
+            ::unlinkat(folder, entry->d_name, 0);
+    }
+    ::closedir(entries);
 }
 
 // Renames made to name where nothing stands at name. File systems without the rename that refuses
@@ -124,10 +218,10 @@ bool moveIntoFreePlace(int folder, const QByteArray& made, const QByteArray& nam
 
 }  // namespace
 
-PathKind pathKind(const QString& path) {
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return PathKind::Missing;
-    return kindOf(info.st_mode);
+PathKind pathKind(const QString& path, int* error) {
+    const Look look = lookAt(path);
+    if (error) *error = look.error;
+    return look.kind;
 }
 
 QString pathKindRefusal(PathKind kind) {
@@ -144,6 +238,8 @@ QString pathKindRefusal(PathKind kind) {
             return QStringLiteral("is a socket");
         case PathKind::Unknown:
             return QStringLiteral("is not a regular file");
+        case PathKind::Unreachable:
+            return QStringLiteral("cannot be looked at");
         case PathKind::Missing:
         case PathKind::Regular:
             break;
@@ -153,10 +249,14 @@ QString pathKindRefusal(PathKind kind) {
 
 std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, FileOutcome& outcome) {
     outcome = {};
-    const PathKind kind = pathKind(path);
-    if (kind == PathKind::Missing) return std::nullopt;
-    if (kind != PathKind::Regular) {
-        outcome = refusedKind(kind);
+    const Look look = lookAt(path);
+    if (look.kind == PathKind::Missing) return std::nullopt;
+    if (look.kind == PathKind::Unreachable) {
+        outcome = cannotRead(look.error);
+        return std::nullopt;
+    }
+    if (look.kind != PathKind::Regular) {
+        outcome = refusedKind(look.kind);
         return std::nullopt;
     }
     // Opened without following a link and without waiting on a pipe, in case either took the
@@ -203,30 +303,31 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, 
 }
 
 FileOutcome writeFileWhole(const QString& path, const QByteArray& bytes, WriteOptions options) {
-    const QByteArray encoded = QFile::encodeName(path);
-    struct stat old {};
-    bool exists = ::lstat(encoded.constData(), &old) == 0;
-    if (exists && S_ISLNK(old.st_mode) && options.replaceLink) exists = false;
-    if (exists && !S_ISREG(old.st_mode)) return refusedKind(kindOf(old.st_mode));
-    // A file its owner made read-only is not replaced behind its back, though its folder would allow it.
-    if (exists && ::access(encoded.constData(), W_OK) != 0) return cannotWrite(errno);
-
+    // A path that cannot be looked at is told for what it is, before any folder is made for it.
+    if (const Look first = lookAt(path); first.kind == PathKind::Unreachable) return cannotWrite(first.error);
     const Place place = placeOf(path);
     if (options.makeFolder && !QDir().mkpath(place.folder))
         return FileOutcome::failed(QStringLiteral("written"),
                                    QStringLiteral("its folder %1 cannot be made").arg(place.folder));
-    const int noFollow = options.folderNotLink ? O_NOFOLLOW : 0;
-    Descriptor folder(
-        ::open(QFile::encodeName(place.folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow));
-    if (folder.get() < 0)
-        return errno == ELOOP
-                   ? FileOutcome::failed(QStringLiteral("written"),
-                                         QStringLiteral("its folder %1 is a symbolic link").arg(place.folder))
-                   : cannotWrite(errno);
+    const FolderLink folderLink = options.folderNotLink ? FolderLink::Refused : FolderLink::Followed;
+    Descriptor folder(openFolder(place.folder, folderLink));
+    if (folder.get() < 0) return folderFailure(QStringLiteral("written"), place.folder, folderLink, errno);
 
+    const Look look = lookAt(place.name, folder.get());
+    if (look.kind == PathKind::Unreachable) return cannotWrite(look.error);
+    const struct stat& old = look.info;
+    bool exists = look.kind != PathKind::Missing;
+    if (exists && S_ISLNK(old.st_mode) && options.replaceLink) exists = false;
+    if (exists && !S_ISREG(old.st_mode)) return refusedKind(kindOf(old.st_mode));
+    // A file its owner made read-only is not replaced behind its back, though its folder would allow it.
+    if (exists && ::faccessat(folder.get(), place.name.constData(), W_OK, 0) != 0) return cannotWrite(errno);
+
+    removeLeftNewFiles(folder.get(), place.name);
     QByteArray made;
     Descriptor file(openNewBeside(folder.get(), place.name, made));
     if (file.get() < 0) return cannotWrite(errno);
+    // Its lock stays until the file is in its place, after the close below.
+    const Descriptor locked(::dup(file.get()));
     // The first failure decides; the new file goes whatever failed.
     int error = 0;
     writeAll(file.get(), bytes, error);
@@ -240,14 +341,20 @@ FileOutcome writeFileWhole(const QString& path, const QByteArray& bytes, WriteOp
         ::unlinkat(folder.get(), made.constData(), 0);
         return cannotWrite(error);
     }
+    // The rename is an entry of the folder: without this a power cut may still undo it.
+    if (!syncFolder(folder.get())) return cannotWrite(errno);
     return {};
 }
 
-FileOutcome appendToFile(const QString& path, const QByteArray& bytes) {
-    const PathKind kind = pathKind(path);
-    if (!fitForFile(kind)) return refusedKind(kind);
-    Descriptor fd(::open(QFile::encodeName(path).constData(),
-                         O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+FileOutcome appendToFile(const QString& path, const QByteArray& bytes, FolderLink folderLink) {
+    const Place place = placeOf(path);
+    Descriptor folder(openFolder(place.folder, folderLink));
+    if (folder.get() < 0) return folderFailure(QStringLiteral("written"), place.folder, folderLink, errno);
+    const Look look = lookAt(place.name, folder.get());
+    if (look.kind == PathKind::Unreachable) return cannotWrite(look.error);
+    if (!fitForFile(look.kind)) return refusedKind(look.kind);
+    Descriptor fd(::openat(folder.get(), place.name.constData(),
+                           O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
     if (fd.get() < 0) return errno == ELOOP ? refusedKind(PathKind::Link) : cannotWrite(errno);
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return refusedKind(kindOf(info.st_mode));
@@ -257,21 +364,34 @@ FileOutcome appendToFile(const QString& path, const QByteArray& bytes) {
     return {};
 }
 
-FileOutcome renameRegularFile(const QString& from, const QString& to) {
-    const PathKind source = pathKind(from);
-    if (source == PathKind::Missing) return cannotWrite(ENOENT);
-    if (source != PathKind::Regular) return refusedKind(source);
-    const PathKind target = pathKind(to);
-    if (!fitForFile(target) && target != PathKind::Link) return refusedKind(target);
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+FileOutcome renameRegularFile(const QString& from, const QString& to, FolderLink folderLink) {
+    const Place fromPlace = placeOf(from);
+    const Place toPlace = placeOf(to);
+    Descriptor folder(openFolder(toPlace.folder, folderLink));
+    if (folder.get() < 0) return folderFailure(QStringLiteral("written"), toPlace.folder, folderLink, errno);
+    Descriptor sourceFolder(fromPlace.folder == toPlace.folder ? ::dup(folder.get())
+                                                               : openFolder(fromPlace.folder, folderLink));
+    if (sourceFolder.get() < 0)
+        return folderFailure(QStringLiteral("written"), fromPlace.folder, folderLink, errno);
+    const Look moved = lookAt(fromPlace.name, sourceFolder.get());
+    if (moved.kind == PathKind::Missing) return cannotWrite(ENOENT);
+    if (moved.kind == PathKind::Unreachable) return cannotWrite(moved.error);
+    if (moved.kind != PathKind::Regular) return refusedKind(moved.kind);
+    const Look replaced = lookAt(toPlace.name, folder.get());
+    if (replaced.kind == PathKind::Unreachable) return cannotWrite(replaced.error);
+    if (!fitForFile(replaced.kind) && replaced.kind != PathKind::Link) return refusedKind(replaced.kind);
+    if (::renameat(sourceFolder.get(), fromPlace.name.constData(), folder.get(), toPlace.name.constData()) !=
+        0)
         return cannotWrite(errno);
+    if (!syncFolder(folder.get())) return cannotWrite(errno);
     return {};
 }
 
 FileOutcome createFileNew(const QString& path, const std::function<QString(const QString&)>& make) {
-    const PathKind kind = pathKind(path);
-    if (kind != PathKind::Missing) {
-        if (kind != PathKind::Regular) return refusedKind(kind);
+    const Look look = lookAt(path);
+    if (look.kind == PathKind::Unreachable) return cannotMake(systemError(look.error));
+    if (look.kind != PathKind::Missing) {
+        if (look.kind != PathKind::Regular) return refusedKind(look.kind);
         return alreadyThere();
     }
     const Place place = placeOf(path);
@@ -309,8 +429,9 @@ FileOutcome createFileNew(const QString& path, const std::function<QString(const
 bool isReadableRegularFile(const QString& path) {
     if (path.isEmpty()) return false;
     const QByteArray encoded = QFile::encodeName(path);
+    // Not followed: a link to a file is no file of ours, whatever it leads to.
     struct stat info {};
-    return ::stat(encoded.constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+    return ::lstat(encoded.constData(), &info) == 0 && S_ISREG(info.st_mode) &&
            ::access(encoded.constData(), R_OK) == 0;
 }
 

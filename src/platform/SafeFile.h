@@ -5,7 +5,18 @@
 // so a link planted there cannot carry a write to another program's file, and a pipe or a device
 // cannot hang a read or feed it without end. Every read has a size limit. A write replaces the file
 // whole: the new text goes to a new file beside it, reaches the disk, and is renamed over the old
-// one, so that a crash leaves the old file or the new one, never half of either.
+// one, and the folder reaches the disk after the rename, so that a crash or a power cut leaves the
+// old file or the new one, never half of either. What a crash leaves beside a file (the new file
+// that was never renamed) is removed by the next write of that file.
+//
+// The look at what stands at a path comes before the file is opened or renamed, and something may
+// take the path's place between the two. A link planted there meanwhile is still never written
+// through: reads and appends open the path without following a link and refuse it then; a write
+// replaces it, since a rename replaces the link itself and never what it leads to; a rename of a
+// log generation (renameRegularFile) may move such a link to the next generation's name, which is
+// renamed in its turn and never written. A folder on the way to the path is followed when it is a
+// link, unless the caller asks for a real folder (folderNotLink, FolderLink::Refused), which then
+// holds at the open too.
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -13,12 +24,19 @@
 
 namespace platform {
 
-// What stands at a path, without following a link there.
-enum class PathKind { Missing, Regular, Link, Folder, Pipe, Device, Socket, Unknown };
-PathKind pathKind(const QString& path);
+// What stands at a path, without following a link there. Only "no such file" and "not a folder" on
+// the way read as Missing; a path that cannot be looked at (a folder on the way that may not be
+// searched, a loop of links on the way, a name too long) is Unreachable, and error, when given, is
+// the system's error number that says why.
+enum class PathKind { Missing, Regular, Link, Folder, Pipe, Device, Socket, Unknown, Unreachable };
+PathKind pathKind(const QString& path, int* error = nullptr);
 // "is a symbolic link", "is a folder", ...: what makes a kind unfit for a file of ours; empty for
-// Missing and Regular.
+// Missing and Regular. The reads and writes below tell an unreachable path by its system error.
 QString pathKindRefusal(PathKind kind);
+
+// Whether the folder that holds a file may be a symbolic link (a file of a folder of the program's
+// own, such as the log under the base folder, asks for a real folder).
+enum class FolderLink { Followed, Refused };
 
 // The outcome of a read or write: ok, or why not. reason follows the file's path in a sentence ("is
 // a symbolic link", "cannot be written: No space left on device"); cause stands alone after a colon
@@ -29,6 +47,7 @@ struct FileOutcome {
     bool tooLarge = false;     // a read found more than its limit
     QString reason;
     QString cause;
+    bool refusedFolder = false;  // the folder asked to be a real one is a symbolic link
 
     static FileOutcome failed(const QString& verb, const QString& why) {
         return {false, false, false, QStringLiteral("cannot be %1: %2").arg(verb, why), why};
@@ -41,7 +60,7 @@ struct FileOutcome {
 
 // Reads a regular file whole, up to maxBytes. Missing gives nullopt with an ok outcome; a link, a
 // pipe, a device or a folder is refused before it is opened for reading (a pipe is never waited
-// on), and so is a file larger than maxBytes.
+// on), and so is a file larger than maxBytes. A path that cannot be reached fails with its reason.
 std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, FileOutcome& outcome);
 
 // Replaces path whole with bytes. Refuses a folder, a pipe, a device or a socket at the path, and a
@@ -60,18 +79,21 @@ FileOutcome writeFileWhole(const QString& path, const QByteArray& bytes, WriteOp
 // Adds bytes at the end of a regular file (made when missing), never through a link. Lines of a log
 // are added this way: a log that is replaced whole on every line would cost its whole length each
 // time. A crash may leave the last line cut short, never an earlier one lost.
-FileOutcome appendToFile(const QString& path, const QByteArray& bytes);
+FileOutcome appendToFile(const QString& path, const QByteArray& bytes,
+                         FolderLink folderLink = FolderLink::Followed);
 
 // Moves from over to within one folder (a log's rotation): only a regular file is moved; a link at
-// to is replaced itself, never written through.
-FileOutcome renameRegularFile(const QString& from, const QString& to);
+// to is replaced itself, never written through. The folder reaches the disk after the move.
+FileOutcome renameRegularFile(const QString& from, const QString& to,
+                              FolderLink folderLink = FolderLink::Followed);
 
 // Creates path new from a file that is written beside it by make(temporaryPath) (which returns an
 // empty text or why it failed): the finished file takes its place only when nothing stands there,
 // so an existing file or a link there is never replaced. Whatever make left beside it is removed.
 FileOutcome createFileNew(const QString& path, const std::function<QString(const QString&)>& make);
 
-// Whether path is a regular file that can be opened for reading; a pipe is never waited on.
+// Whether path is a regular file that can be opened for reading, not a link to one; a pipe is never
+// waited on.
 bool isReadableRegularFile(const QString& path);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_State.h"
 
+#include <algorithm>
 #include <vector>
 
 QHash<QString, int16_t> gcolTableIndex;
@@ -263,6 +264,17 @@ int16_t mZGLOB_LayoutIndex(const QString& table) {
 
 const DecodePlan& gZGLOB_DecodePlan(const QString& table) {
     return gaPlans.at(size_t(mZGLOB_LayoutIndex(table)));
+}
+
+int gZGLOB_ColumnWidth(const char* table, const char* column, int length, bool multibyte) {
+    const int declared = multibyte ? length * std::max<int>(giLengthFactor, 1) : length;
+    try {
+        const DecodePlan& plan = gZGLOB_DecodePlan(QLatin1String(table));
+        const int index = plan.columnIndex(std::string_view(column));
+        return index < 0 ? declared : plan.at(index).length;
+    } catch (const LayoutLookupError&) {
+        return declared;
+    }
 }
 
 const PlanColumn& mZGLOB_PlanColumn(const QString& table, const QString& column) {

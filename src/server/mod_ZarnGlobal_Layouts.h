@@ -81,6 +81,11 @@ struct DecodePlan {
 // The plan of a registered layout; raises LayoutLookupError for a name that is not registered.
 const DecodePlan& gZGLOB_DecodePlan(const QString& table);
 
+// A column's width as the registered layout holds it, with the length factor the server told; where
+// no layout is registered yet (a design made before the start-up registered them) or the layout does
+// not carry the column, the width declared for it: length, times the length factor when multibyte.
+int gZGLOB_ColumnWidth(const char* table, const char* column, int length, bool multibyte);
+
 // A table or column that is not registered. Names always come from the program itself, so this is a
 // fault of the caller, raised to it as the keyed store's not-found error was.
 class LayoutLookupError : public std::out_of_range {

@@ -15,20 +15,6 @@
 
 namespace {
 
-// The column's width in the record layout registered at start-up, with the length factor the server
-// told; where the layout does not carry the column, or no layout is registered yet (a design made
-// before the start-up registered them), the width its member row declares.
-int widthOf(const char* table, const MemberColumn& column) {
-    const int declared = column.length * (column.multibyte ? std::max<int>(giLengthFactor, 1) : 1);
-    try {
-        const DecodePlan& plan = gZGLOB_DecodePlan(QLatin1String(table));
-        const int index = plan.columnIndex(std::string_view(column.column));
-        return index < 0 ? declared : plan.at(index).length;
-    } catch (const LayoutLookupError&) {
-        return declared;
-    }
-}
-
 // Codecs whose read gives back the value that was written: for them the load must find the member
 // as it is. The others write what the member does not decide (a table field's domain, the parallel
 // menus, a default the field does not use), or read an old spelling of a value as its present one
@@ -110,7 +96,8 @@ std::vector<CheckedColumn<Record>> checkedColumns(const MemberFilter<Record>& fi
                 if (c->read) checked.reads.emplace_back(m, c);
             }
             if (!checked.checked) continue;
-            checked.width = widthOf(table, *checked.checked->column(QLatin1String(table)));
+            const MemberColumn& declared = *checked.checked->column(QLatin1String(table));
+            checked.width = gZGLOB_ColumnWidth(table, declared.column, declared.length, declared.multibyte);
             plan.push_back(std::move(checked));
         }
     }

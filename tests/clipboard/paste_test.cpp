@@ -1,6 +1,7 @@
 // The paste: new records with shifted ids, labels and documentation flags by the source form, and
 // every text that is not as the copy writes it refused with one message and nothing changed.
 #include <QRegularExpression>
+#include <algorithm>
 #include <functional>
 
 #include "clipboard/clipboard_fixture.h"
@@ -400,6 +401,93 @@ TEST_F(PasteTest, OldSpellingsAreTakenAsTheLoadReadsThem) {
         EXPECT_EQ(f.nZoomField, 1);
     }
     EXPECT_EQ(pasted, 1);
+}
+
+// No value of a copy is longer than its column, or than the word or number its line holds: a longer
+// one is refused as the text is read, with its line and its field, whatever the check value says.
+// Entities count one character each, so a value at its limit passes however it is escaped.
+TEST_F(PasteTest, ValuesLongerThanACopyWritesThemAreRefusedWithTheirLineAndField) {
+    const QString text = exampleText();
+    // The line of the element's first occurrence in the text.
+    const auto lineOfTag = [&](const QString& tag) {
+        return text.left(text.indexOf("<" + tag + ">")).count('\n') + 1;
+    };
+    const auto with = [&](const QString& tag, const QString& value) {
+        const QString open = "<" + tag + ">";
+        const qsizetype from = text.indexOf(open) + open.size();
+        return cliptest::restamped(
+            QString(text).replace(from, text.indexOf("</" + tag + ">", from) - from, value));
+    };
+    const auto refusal = [&](const QString& tag, const QString& node, qsizetype length,
+                             const QString& beyond) {
+        return QStringLiteral("line %1: %2 holds <%3> of %L4 characters, which is longer than %5")
+            .arg(lineOfTag(tag))
+            .arg(node, tag)
+            .arg(length)
+            .arg(beyond);
+    };
+    const QString field = "the field \"ababc040.cstnr\"";
+    struct Case {
+        const char* name;
+        QString text;
+        QString message;
+    };
+    const Case cases[] = {
+        {"label description", with("slabeldescso", QString(71, 'x')),
+         refusal("slabeldescso", field, 71, "the 70 characters of labelset.desc")},
+        {"multi-occurrence label description", with("slabeldescmo", QString(69, 'x') + "&amp;&lt;"),
+         refusal("slabeldescmo", field, 71, "the 70 characters of labelset.desc")},
+        {"blanks after the column", with("slabeldescso", "Customer" + QString(63, ' ')),
+         refusal("slabeldescso", field, 71, "the 70 characters of labelset.desc")},
+        {"table default", with("stabledefault", QString(31, '9')),
+         refusal("stabledefault", field, 31, "the 30 characters of tabelveldset.iniv")},
+        {"stored text", with("smessage", QString(13, 'm')),
+         refusal("smessage", field, 13, "the 12 characters of qxlmd301.cmes")},
+        {"the name itself", with("sfieldname", QString(18, 'n')),
+         refusal("sfieldname", "a field", 18, "the 17 characters of qxlmd301.fldn")},
+        {"number", with("ielement", QString(21, '1')),
+         refusal("ielement", field, 21, "any value a copy writes there (20 characters)")},
+        {"Boolean", with("bdefault", "Falsehood"),
+         refusal("bdefault", field, 9, "any value a copy writes there (5 characters)")},
+        {"group label", with("slabelcode", QString(18, 'g')),
+         refusal("slabelcode", "a group", 18, "the 17 characters of qxlmd315.labl")},
+        {"form key", with("key306", "ab7.2 a     abc1000f0001" + QString(10, 'k')),
+         QStringLiteral("line %1: <key306> holds 34 characters, which is longer than any form key (24 "
+                        "characters)")
+             .arg(lineOfTag("key306"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectRefused(c.text, c.message);
+    }
+
+    // At its limit a value is taken, escaped or not.
+    for (const QString& label : {QString(70, 'x'), QString(66, 'x') + "&amp;&lt;&gt;&quot;"}) {
+        buildTargetForm();
+        setClipboardText(with("slabeldescso", label));
+        ASSERT_TRUE(gCLIP_PasteStructure(target)) << label.toStdString();
+        QString read = label;
+        mCLIP_UnescapeXml(read);
+        EXPECT_TRUE(std::any_of(gaFields.begin(), gaFields.end(), [&](const FieldDefinition& f) {
+            return f.lFieldId > 0 && f.sLabelDescSO == read;
+        }));
+    }
+}
+
+// Every text line of a copy has the column that bounds it: a text member added to the records
+// without a stored or fetched column would be read at any length.
+TEST_F(PasteTest, EveryTextLineHasAColumnThatBoundsIt) {
+    const auto check = [](const auto& rows) {
+        for (const auto& row : rows) {
+            const ClipLimit limit = mCLIP_RowLimit(row);
+            EXPECT_GT(limit.characters, 0) << row.tag.toStdString();
+            const bool text = row.member.index() == 4;
+            EXPECT_EQ(!limit.where.isEmpty(), text) << row.tag.toStdString();
+        }
+    };
+    check(gCLIP_GroupRows());
+    check(gCLIP_FieldRows());
+    EXPECT_EQ(mCLIP_FormKeyLimit(), 24);
 }
 
 // Values and links that a save or the next load could not take: each text is refused with one box

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 #include <QTreeView>
 #include <memory>
@@ -18,6 +20,8 @@
 #include "editor/DesignTreeModel.h"
 #include "editor/demo_fixture.h"
 #include "editor/frm_Calvoro.h"
+#include "platform_qt/QtShell.h"
+#include "server/mod_ZarnGlobal_Layouts.h"
 #include "server/mod_ZarnInterface.h"
 #include "support/DesignTreeDump.h"
 
@@ -270,6 +274,48 @@ TEST_F(PasteRoundTrip, RefusedPastesSayWhyAndChangeNothing) {
         EXPECT_FALSE(gbModified);
         EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
     }
+}
+
+// A label description longer than the column it is fetched from comes from no copy: made by hand,
+// with its check value worked out again, it is refused as it is read, with its line and its field,
+// when Ctrl+V pastes it from the system clipboard; one at the column's width is pasted.
+TEST_F(PasteRoundTrip, ALabelLongerThanItsColumnIsRefusedFromTheSystemClipboard) {
+    platform::install(std::make_unique<platform::QtClipboard>());
+    QClipboard* system = QGuiApplication::clipboard();
+    open();
+    click(window->tree().find("f_17"));
+    press(Qt::Key_C);
+    const QString copy = system->text();
+    ASSERT_TRUE(mCLIP_CheckValueMatches(copy)) << "Ctrl+C put the field on the system clipboard";
+    const qsizetype from = copy.indexOf("<slabeldescso>") + 14;
+    const qsizetype to = copy.indexOf("</slabeldescso>");
+    const qsizetype line = copy.left(from).count('\n') + 1;
+    const auto withLabel = [&](qsizetype length) {
+        return stamped(QString(copy).replace(from, to - from, QString(length, 'x')));
+    };
+    const qsizetype width = mZGLOB_PlanColumn("labelset", "desc").length;
+    click(window->tree().find("g_0"));
+    const QStringList before = formState(window->tree());
+    for (const qsizetype length : {width + 1, qsizetype(8000000)}) {
+        SCOPED_TRACE(length);
+        system->setText(withLabel(length));
+        dialogs().expectBoxContaining(
+            QStringLiteral("line %1: the field \"tcdem001.time\" holds <slabeldescso> of %L2 characters, "
+                           "which is longer than the %3 characters of labelset.desc")
+                .arg(line)
+                .arg(length)
+                .arg(width),
+            platform::Ok);
+        press(Qt::Key_V);
+        dialogs().verifyAllShown();
+        EXPECT_EQ(formState(window->tree()), before);
+        EXPECT_FALSE(gbModified);
+    }
+    const int count = window->tree().count();
+    system->setText(withLabel(width));
+    press(Qt::Key_V);
+    ASSERT_EQ(window->tree().count(), count + 1) << messages.join(' ').toStdString();
+    EXPECT_EQ(gaFields[size_t(mlFirstPastedIndex)].sLabelDescSO, QString(width, 'x'));
 }
 
 // A table field's domain is its table's, as every load reads it: pasted with an empty domain code,

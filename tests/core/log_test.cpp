@@ -9,6 +9,7 @@
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_State.h"
 #include "platform/Services.h"
+#include "support/FakePlatform.h"
 
 namespace {
 
@@ -104,6 +105,51 @@ TEST_F(LogTest, ALinkAtALogFileIsReplacedOrRefusedNeverWrittenThrough) {
     EXPECT_EQ(QFileInfo(victim).size(), 4);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "keep");
+}
+
+// A log folder that is a symbolic link is refused, never followed: no line and no rotation reaches
+// where it leads, the user hears of it once with the folder named, and the run goes on.
+class LogFolderTest : public PlatformTest {
+  protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        gGLOB_ResetLog();
+        gsBaseDir = base.path();
+        platform::setTickSource([] { return qint64(1000); });
+    }
+    void TearDown() override {
+        platform::setTickSource({});
+        gGLOB_ResetLog();
+        PlatformTest::TearDown();
+    }
+    QTemporaryDir base;
+    QTemporaryDir elsewhere;
+};
+
+TEST_F(LogFolderTest, ALogFolderThatIsALinkIsRefusedOnceByName) {
+    QFile earlier(elsewhere.filePath("OmbrelEd.txt"));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("another program's");
+    earlier.close();
+    ASSERT_TRUE(QFile::link(elsewhere.path(), base.filePath("log")));
+
+    dialogs().expectBoxContaining(
+        "The log folder " + QDir::toNativeSeparators(base.filePath("log")) + " is a symbolic link",
+        platform::Ok);
+    gbLogging = true;
+    gbNewLog = true;
+    gGLOB_WriteLog("first");
+    gbNewLog = false;
+    EXPECT_FALSE(gGLOB_WriteLog("second"));
+    EXPECT_FALSE(gGLOB_WriteLog("third"));
+    dialogs().verifyAllShown();
+    EXPECT_EQ(dialogs().shown.size(), 1);
+
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"OmbrelEd.txt"});
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), "another program's");
+    EXPECT_TRUE(QFileInfo(base.filePath("log")).isSymLink());
 }
 
 }  // namespace

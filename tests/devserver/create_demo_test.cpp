@@ -5,10 +5,54 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
 
 #include "engine/Store.h"
+#include "support/RealConditions.h"
 
 namespace {
+
+QStringList listing(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+// Every row of every table and index, in the order of its key, each as one text.
+QStringList everything(const QString& path) {
+    devserver::Store store(path);
+    QStringList all;
+    QStringList tables;
+    devserver::Statement names(store,
+                               "SELECT type || ' ' || name || ' ' || ifnull(sql, '') FROM sqlite_master "
+                               "ORDER BY name");
+    while (names.step()) all << names.text(0);
+    devserver::Statement list(store, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    while (list.step()) tables << list.text(0);
+    for (const QString& table : tables) {
+        devserver::Statement rows(store, QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
+        while (rows.step()) {
+            QStringList row{table};
+            for (int column = 0; column < rows.columnCount(); ++column) row << rows.value(column).toString();
+            all << row.join(QLatin1Char('|'));
+        }
+    }
+    all << devserver::Store(path).selectValue("PRAGMA integrity_check")->toString();
+    return all;
+}
+
+// Runs sql on the database at path in a child that is then killed, as a server is killed: in WAL
+// mode its log and shared memory stay beside the file, holding what it wrote; with a rollback journal
+// and a transaction left open, the journal does, holding the pages as they were before.
+void writeAndBeKilled(const QString& path, const QString& journalMode, const QString& sql) {
+    ASSERT_EQ(testsupport::runAndBeKilled([&] {
+                  // Open when the kill comes: a connection closed would fold its log in and remove it.
+                  auto* store = new devserver::Store(path);
+                  store->execScript("PRAGMA journal_mode=" + journalMode +
+                                    "; PRAGMA wal_autocheckpoint = 0; PRAGMA cache_size = 1; " + sql);
+              }),
+              QString());
+    ASSERT_GT(QFileInfo(path + (journalMode == "WAL" ? "-wal" : "-journal")).size(), 0);
+}
 
 // A link at the database's place, whether it leads to a file or nowhere, is refused: nothing is made
 // where it leads, the link stays, and nothing is left beside it.
@@ -51,6 +95,97 @@ TEST(CreateDemo, ALinkAtThePlaceIsRefusedAndNothingIsMadeWhereItLeads) {
     EXPECT_TRUE(devserver::Store(dir.filePath("data/demo.db")).hasTable("t"));
     EXPECT_EQ(QDir(dir.filePath("data")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList{"demo.db"});
+}
+
+// A new database never takes in what an earlier one at its place left beside it: the log and shared
+// memory of a killed server (its save), of another database of another page size, or a journal. The
+// new one holds the seed and nothing else, and what was removed is said.
+TEST(CreateDemo, WhatAnEarlierDatabaseLeftAtThePlaceIsRemovedNotReadIn) {
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath("fresh.db");
+    devserver::createDatabase(fresh);
+    const QStringList seed = everything(fresh);
+    ASSERT_GT(seed.size(), 100);
+
+    struct Case {
+        const char* what;
+        std::function<void(const QString& place)> leave;
+    };
+    const QList<Case> cases = {
+        {"a killed server's save",
+         [](const QString& place) {
+             devserver::createDatabase(place);
+             writeAndBeKilled(place, "WAL",
+                              "DELETE FROM qxlmd140; INSERT INTO zzstm001 VALUES "
+                              "('tc','dem','f','2','7.0','b','dev',5)");
+         }},
+        {"another database of another page size",
+         [&dir](const QString& place) {
+             const QString other = dir.filePath("other.db");
+             QFile::remove(other);
+             QFile empty(other);
+             ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+             empty.close();
+             devserver::Store(other).execScript("PRAGMA page_size = 1024; CREATE TABLE qxlmd301(x)");
+             writeAndBeKilled(other, "WAL", "INSERT INTO qxlmd301 VALUES (1)");
+             ASSERT_TRUE(QFile::rename(other + "-wal", place + "-wal"));
+             ASSERT_TRUE(QFile::rename(other + "-shm", place + "-shm"));
+         }},
+        {"the journal of a server killed in a save, in rollback mode", [](const QString& place) {
+             devserver::createDatabase(place);
+             writeAndBeKilled(place, "DELETE",
+                              "UPDATE qxlmd301 SET labl = 'saved'; BEGIN; DELETE FROM qxlmd301");
+         }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString place = dir.filePath("demo.db");
+        c.leave(place);
+        if (testing::Test::HasFatalFailure()) return;
+        QFile::remove(place);  // to start again from the seed
+        ASSERT_FALSE(listing(dir.path()).filter("demo.db-").isEmpty());
+
+        testing::internal::CaptureStderr();
+        devserver::createDatabase(place);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("removed what an earlier database at that place left"), std::string::npos)
+            << said;
+        EXPECT_NE(said.find("demo.db-"), std::string::npos) << said;
+        const QStringList made = everything(place);
+        const auto differ = std::mismatch(made.begin(), made.end(), seed.begin(), seed.end());
+        EXPECT_TRUE(differ.first == made.end() && differ.second == seed.end())
+            << "the new database differs from the seed first at: "
+            << (differ.first == made.end() ? QString("its end") : differ.first->left(200)).toStdString();
+        EXPECT_EQ(listing(dir.path()).filter("demo.db"), QStringList{"demo.db"});
+        QFile::remove(place);
+    }
+}
+
+// A log at the place that is a link or a folder is not removed, nor followed: the database is not made,
+// and the refusal names it.
+TEST(CreateDemo, ALinkOrFolderWhereALogWouldBeIsRefused) {
+    QTemporaryDir dir;
+    const QString place = dir.filePath("demo.db");
+    const QString target = dir.filePath("kept");
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a log");
+    file.close();
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "link" : "folder");
+        ASSERT_TRUE(link ? QFile::link(target, place + "-wal") : QDir().mkdir(place + "-shm"));
+        try {
+            devserver::createDatabase(place);
+            ADD_FAILURE() << "made beside a planted log";
+        } catch (const devserver::StoreError& e) {
+            EXPECT_TRUE(e.text.contains(link ? "demo.db-wal is a symbolic link" : "demo.db-shm is a folder"))
+                << e.what();
+        }
+        EXPECT_FALSE(QFileInfo::exists(place));
+        QFile::remove(place + "-wal");
+        QDir().rmdir(place + "-shm");
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "not a log");
 }
 
 }  // namespace

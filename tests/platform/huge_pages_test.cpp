@@ -1,14 +1,19 @@
 // Room advised for huge pages: the whole 2 MiB pages inside it, and nothing around it.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/HugePages.h"
+#include "support/RealConditions.h"
 
 namespace {
 
@@ -83,6 +88,47 @@ TEST(HugePages, TheWholeHugePagesInsideTheRoomAreAdvisedAndNothingAroundThem) {
     bytes[roomEnd - roomBegin - 1] = 2;
     EXPECT_EQ(bytes[0] + bytes[roomEnd - roomBegin - 1], 3);
     ::munmap(mapped, kSize);
+}
+
+long residentKiB() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return -1;
+    return statm.readAll().split(' ').value(1).toLong() * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// A program that holds the step keeps it through small work, and lets go of it after its first bulk
+// work: the heap's address room shrinks back and what the work freed leaves the process's memory. In a
+// child of its own, whose heap nothing else has held.
+TEST(HugePages, TheStepIsLetGoOfAfterTheFirstBulkWork) {
+    if (!hugePagesOnRequest()) GTEST_SKIP() << "this system gives no huge pages on request";
+    const QByteArray said = testsupport::answerInChild([] {
+        QByteArray said;
+        const auto work = [](size_t bytes) {
+            void* block = std::malloc(bytes);
+            std::memset(block, 1, bytes);
+            // Kept from being optimised away with its block.
+            asm volatile("" : : "r"(block) : "memory");
+            std::free(block);
+        };
+        platform::holdHeapOnHugePages();
+        said += QByteArray::number(mallinfo2().arena >= (64u << 20));
+        said += QByteArray::number(platform::releaseHeapStepAfterBulkWork());
+        work(256 << 10);
+        said += QByteArray::number(platform::releaseHeapStepAfterBulkWork());
+        work(24 << 20);
+        const long before = residentKiB();
+        said += QByteArray::number(platform::releaseHeapStepAfterBulkWork());
+        const long after = residentKiB();
+        said += QByteArray::number(mallinfo2().arena < (16u << 20));
+        said += QByteArray::number(before - after > (16 << 10));
+        said += QByteArray::number(platform::releaseHeapStepAfterBulkWork());
+        return said;
+    });
+    if (said.startsWith('0'))
+        GTEST_SKIP() << "the heap's step is not taken here: another allocator runs (the sanitizers)";
+    // held, not after the first call, nor after small work; after the bulk work: let go, the room
+    // shrunk, the memory given back; and let go from then on.
+    EXPECT_EQ(said, "1001111");
 }
 
 }  // namespace

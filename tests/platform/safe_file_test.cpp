@@ -1,18 +1,24 @@
 // The one way the programs write and read their files: regular files only, never through a link,
 // replaced whole; and settings files that are something else are refused once, by name.
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
+#include <cstring>
 #include <functional>
+#include <thread>
 
 #include "platform/IniSettings.h"
 #include "platform/SafeFile.h"
 #include "support/FakePlatform.h"
+#include "support/RealConditions.h"
 
 namespace {
 
@@ -286,6 +292,202 @@ TEST(SafeFile, ACreatedFileAppearsWholeOrNotAtAll) {
                 }).ok);
     EXPECT_EQ(contentsOf(at), "whole");
     EXPECT_EQ(QDir(dir.filePath("sub")).entryList(QDir::Files | QDir::Hidden), QStringList{"made.db"});
+}
+
+// What each way of reading and writing says of a path, one line each (the writes only where asked).
+QByteArray everyWayAt(const QString& path, bool writes) {
+    int error = 0;
+    const platform::PathKind kind = platform::pathKind(path, &error);
+    QByteArray said = "kind " + QByteArray::number(int(kind)) + " error " + QByteArray::number(error) + "\n";
+    FileOutcome read;
+    platform::readRegularFile(path, 100, read);
+    const auto line = [&](const char* way, const FileOutcome& outcome) {
+        said += QByteArray(way) + (outcome.ok ? " ok" : " " + outcome.reason.toUtf8()) + "\n";
+    };
+    line("read", read);
+    if (!writes) return said;
+    line("write", platform::writeFileWhole(path, "new", {.makeFolder = false}));
+    line("append", platform::appendToFile(path, "new"));
+    line("create", platform::createFileNew(path, [](const QString&) { return QString(); }));
+    line("rename", platform::renameRegularFile(path, path + "2"));
+    return said;
+}
+
+// Only "no such file" and "not a folder" on the way mean missing. A folder that may not be searched
+// (as the user it binds), a loop of links on the way and a name too long fail every way of reading
+// and writing with the system's reason, made for real; nothing is made anywhere.
+TEST(SafeFile, APathThatCannotBeLookedAtIsAFailureToldNotMissing) {
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString locked = dir.filePath("locked");
+    ASSERT_TRUE(QDir().mkdir(locked));
+    writeFile(locked + "/file", "keep");
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0700), 0);
+    ASSERT_TRUE(QFile::link(dir.filePath("loop2"), dir.filePath("loop1")));
+    ASSERT_TRUE(QFile::link(dir.filePath("loop1"), dir.filePath("loop2")));
+    writeFile(dir.filePath("plain"), "plain");
+    const auto everything = [&] {
+        return QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
+    };
+    const QStringList before = everything();
+
+    const struct {
+        const char* what;
+        QString path;
+        bool asNobody;
+        int error;  // 0: missing
+    } cases[] = {
+        {"a folder that may not be searched", locked + "/file", true, EACCES},
+        {"a loop of links", dir.filePath("loop1/file"), false, ELOOP},
+        {"a name too long", dir.filePath(QString(300, 'n')), false, ENAMETOOLONG},
+        {"no such file", dir.filePath("absent"), false, 0},
+        {"a file on the way", dir.filePath("plain/file"), false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool missing = c.error == 0;
+        const QByteArray said =
+            c.asNobody ? testsupport::answerInChild([&] { return everyWayAt(c.path, !missing); }, true)
+                       : everyWayAt(c.path, !missing);
+        const QList<QByteArray> lines = said.split('\n');
+        ASSERT_GE(lines.size(), missing ? 2 : 6) << said.data();
+        if (missing) {
+            EXPECT_TRUE(
+                lines[0].startsWith("kind " + QByteArray::number(int(platform::PathKind::Missing)) + " "))
+                << lines[0].data();
+            EXPECT_EQ(lines[1], "read ok") << "missing reads as nothing";
+            continue;
+        }
+        EXPECT_EQ(lines[0], "kind " + QByteArray::number(int(platform::PathKind::Unreachable)) + " error " +
+                                QByteArray::number(c.error));
+        for (int i = 1; i <= 5; ++i) {
+            EXPECT_TRUE(lines[i].contains(std::strerror(c.error))) << lines[i].data();
+            EXPECT_FALSE(lines[i].contains("symbolic link") && c.error != ELOOP) << lines[i].data();
+        }
+    }
+    EXPECT_EQ(everything(), before);
+    EXPECT_EQ(contentsOf(locked + "/file"), "keep");
+    EXPECT_EQ(QDir(locked).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"file"});
+}
+
+void setAge(const QString& path, int seconds) {
+    const timeval ago[2] = {{::time(nullptr) - seconds, 0}, {::time(nullptr) - seconds, 0}};
+    ::lutimes(QFile::encodeName(path).constData(), ago);
+}
+
+// What a crash left beside a file (its new file, never renamed into place) goes at the next write of
+// that file: only a regular file of the user's, named as a write of that file names it, that no
+// writer holds; a link of that name is removed never, nor written through.
+TEST(SafeFile, TheNextWriteRemovesTheNewFilesACrashLeft) {
+    QTemporaryDir dir;
+    const QString at = dir.filePath("user.ini");
+    writeFile(at, "old");
+    const QString victim = dir.filePath("victim");
+    writeFile(victim, "keep");
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> make;
+        bool removed;
+    } cases[] = {
+        {"user.ini.k3x9q1.new", [](const QString& p) { writeFile(p, "half"); }, true},
+        {"user.ini.0.new", [](const QString& p) { writeFile(p, ""); }, true},
+        {"user.ini.linked.new", [&](const QString& p) { QFile::link(victim, p); }, false},
+        {"user.ini.fresh.new", [](const QString& p) { writeFile(p, "under way"); }, false},
+        {"user.ini.theirs.new",
+         [](const QString& p) {
+             writeFile(p, "nobody's");
+             ::chown(QFile::encodeName(p).constData(), testsupport::kNobodyUid, testsupport::kNobodyUid);
+         },
+         false},
+        {"user.ini.folder.new", [](const QString& p) { QDir().mkdir(p); }, false},
+        {"user.ini.NotOurs.new", [](const QString& p) { writeFile(p, "other"); }, false},
+        {"user.ini.toolongname.new", [](const QString& p) { writeFile(p, "other"); }, false},
+        {"user.ini.k3x9q1.new.bak", [](const QString& p) { writeFile(p, "other"); }, false},
+        {"machine.ini.k3x9q1.new", [](const QString& p) { writeFile(p, "other"); }, false},
+    };
+    for (const auto& c : cases) {
+        c.make(dir.filePath(c.name));
+        if (QByteArray(c.name) != "user.ini.fresh.new") setAge(dir.filePath(c.name), 60);
+    }
+    // A write of another program still under way holds its file's lock.
+    const QString held = dir.filePath("user.ini.held.new");
+    writeFile(held, "under way");
+    setAge(held, 60);
+    const int holder = ::open(QFile::encodeName(held).constData(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    ASSERT_TRUE(platform::writeFileWhole(at, "new").ok);
+    for (const auto& c : cases) {
+        const QFileInfo left(dir.filePath(c.name));
+        EXPECT_EQ(left.exists() || left.isSymLink(), !c.removed) << c.name;
+    }
+    EXPECT_TRUE(QFileInfo::exists(held));
+    ::close(holder);
+    EXPECT_EQ(contentsOf(at), "new");
+    EXPECT_EQ(contentsOf(victim), "keep");
+}
+
+// A link planted at the path after the write's look at it (here by a thread that plants one again
+// and again) is replaced by the rename itself: what it leads to is never written.
+TEST(SafeFile, ALinkPlantedDuringAWriteIsReplacedNeverWrittenThrough) {
+    QTemporaryDir dir;
+    const QString at = dir.filePath("cvr1.xml");
+    const QString victim = dir.filePath("victim");
+    writeFile(victim, "keep");
+    std::atomic<bool> done = false;
+    // By turns a link and a regular file, so that the write's look finds either.
+    std::thread planter([&] {
+        const QByteArray link = QFile::encodeName(dir.filePath("planted"));
+        const QByteArray file = QFile::encodeName(dir.filePath("plain"));
+        const QByteArray target = QFile::encodeName(at);
+        const QByteArray leadsTo = QFile::encodeName(victim);
+        for (bool plantLink = true; !done; plantLink = !plantLink) {
+            if (plantLink) {
+                ::symlink(leadsTo.constData(), link.constData());
+                ::rename(link.constData(), target.constData());
+            } else {
+                ::close(::open(file.constData(), O_WRONLY | O_CREAT, 0600));
+                ::rename(file.constData(), target.constData());
+            }
+        }
+    });
+    // At least 200 writes, and on until one found a regular file to replace: on a busy machine the
+    // planter may win many turns in a row. The bound keeps a broken write from looping for ever.
+    int written = 0, refused = 0, other = 0, tries = 0;
+    for (; tries < 200 || (written == 0 && tries < 100000); ++tries) {
+        const FileOutcome outcome = platform::writeFileWhole(at, "mine");
+        if (outcome.ok)
+            ++written;
+        else if (outcome.reason == "is a symbolic link")
+            ++refused;
+        else
+            ++other;
+    }
+    done = true;
+    planter.join();
+    EXPECT_EQ(other, 0);
+    EXPECT_GT(written, 0);
+    EXPECT_EQ(written + refused, tries);
+    EXPECT_EQ(contentsOf(victim), "keep");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(".new"),
+              QStringList{});
+}
+
+// The check for a file that can be opened takes a regular file only, never a link to one.
+TEST(SafeFile, AReadableRegularFileIsNoLinkToOne) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("help.html");
+    writeFile(file, "help");
+    ASSERT_TRUE(QFile::link(file, dir.filePath("linked.html")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
+    EXPECT_TRUE(platform::isReadableRegularFile(file));
+    EXPECT_FALSE(platform::isReadableRegularFile(dir.filePath("linked.html")));
+    EXPECT_FALSE(platform::isReadableRegularFile(dir.filePath("pipe")));
+    EXPECT_FALSE(platform::isReadableRegularFile(dir.filePath("absent")));
+    EXPECT_FALSE(platform::isReadableRegularFile(dir.path()));
 }
 
 }  // namespace

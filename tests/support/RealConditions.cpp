@@ -1,0 +1,200 @@
+#include "support/RealConditions.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace testsupport {
+
+namespace {
+
+const QString kFiller = QStringLiteral(".filler");
+
+// Drops supplementary groups, group and user, in that order: once the user is nobody the others can
+// no longer be changed.
+bool dropToNobody() {
+    return ::setgroups(0, nullptr) == 0 && ::setgid(kNobodyGid) == 0 && ::setuid(kNobodyUid) == 0;
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+QString cannotBecomeNobody() {
+    if (::geteuid() != 0)
+        return QStringLiteral("the tests do not run as root, so they cannot drop to the user nobody");
+    return {};
+}
+
+bool giveToNobody(const QString& path) {
+    if (::lchown(QFile::encodeName(path).constData(), kNobodyUid, kNobodyGid) != 0) return false;
+    QDirIterator below(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                       QDirIterator::Subdirectories);
+    while (below.hasNext())
+        if (::lchown(QFile::encodeName(below.next()).constData(), kNobodyUid, kNobodyGid) != 0) return false;
+    return true;
+}
+
+QByteArray answerInChild(const std::function<QByteArray()>& body, bool asNobody) {
+    if (asNobody && !cannotBecomeNobody().isEmpty()) return "<" + cannotBecomeNobody().toUtf8() + ">";
+    int answer[2];
+    if (::pipe2(answer, O_CLOEXEC) != 0)
+        return "<no pipe to the child: " + QByteArray(std::strerror(errno)) + ">";
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(answer[0]);
+        ::close(answer[1]);
+        return "<cannot fork: " + QByteArray(std::strerror(errno)) + ">";
+    }
+    if (child == 0) {
+        ::close(answer[0]);
+        QByteArray said;
+        if (asNobody && !dropToNobody()) {
+            said = "<cannot drop to nobody: " + QByteArray(std::strerror(errno)) + ">";
+        } else {
+            try {
+                said = body();
+            } catch (const std::exception& e) {
+                said = "<threw: " + QByteArray(e.what()) + ">";
+            } catch (...) {
+                said = "<threw something that is not an exception>";
+            }
+        }
+        // A first byte tells the parent that the child came this far at all.
+        const bool told = writeAll(answer[1], "=" + said);
+        std::fflush(nullptr);
+        ::_exit(told ? 0 : 1);
+    }
+    ::close(answer[1]);
+    QByteArray heard;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(answer[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        heard.append(buffer, n);
+    }
+    ::close(answer[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status))
+        return "<the child ended by signal " + QByteArray::number(WTERMSIG(status)) + " (" + heard + ")>";
+    if (!heard.startsWith('=')) return "<the child ended without an answer>";
+    return heard.mid(1);
+}
+
+AsNobody runAsNobody(const std::function<QString()>& work) {
+    if (QString why = cannotBecomeNobody(); !why.isEmpty()) return {why, {}};
+    return {{}, QString::fromUtf8(answerInChild([&] { return work().toUtf8(); }, true))};
+}
+
+QString runAndBeKilled(const std::function<void()>& work) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) return QStringLiteral("cannot fork: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    if (child == 0) {
+        try {
+            work();
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(2);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return {};
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1 ? QStringLiteral("the child's work threw")
+                                                         : QStringLiteral("the child was not killed");
+}
+
+QString nobodyCannotRun(const QString& program) {
+    QString path = QFileInfo(program).absoluteFilePath();
+    for (;;) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
+            return QStringLiteral("the user nobody cannot run %1: %2 is not open to others")
+                .arg(program, path);
+        if (path == QStringLiteral("/")) return {};
+        path = QFileInfo(path).absolutePath();
+    }
+}
+
+void startAsNobody(QProcess& process) {
+    process.setChildProcessModifier([] {
+        if (!dropToNobody()) ::_exit(127);
+    });
+}
+
+SmallFileSystem::SmallFileSystem(qint64 bytes) : mFolder(std::make_unique<QTemporaryDir>()) {
+    if (!mFolder->isValid()) {
+        mSkipped = QStringLiteral("no temporary folder to mount on");
+        return;
+    }
+    mPath = mFolder->path();
+    const QByteArray options = QByteArrayLiteral("mode=0777,size=") + QByteArray::number(bytes);
+    if (::mount("calvoro-test", QFile::encodeName(mPath).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                options.constData()) != 0) {
+        mSkipped = QStringLiteral("cannot mount a small tmpfs here (%1)")
+                       .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    mMounted = true;
+}
+
+SmallFileSystem::~SmallFileSystem() {
+    if (mMounted) ::umount2(QFile::encodeName(mPath).constData(), MNT_DETACH);
+}
+
+QString SmallFileSystem::filePath(const QString& name) const {
+    return mPath + QLatin1Char('/') + name;
+}
+
+bool SmallFileSystem::fill() {
+    const int fd = ::open(QFile::encodeName(filePath(kFiller)).constData(),
+                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return errno == ENOSPC;
+    // Large blocks first, then single bytes, so that not one byte is left over.
+    const QByteArray block(1 << 16, 'x');
+    for (qsizetype size : {block.size(), qsizetype(4096), qsizetype(1)}) {
+        for (;;) {
+            const ssize_t n = ::write(fd, block.constData(), size_t(size));
+            if (n == ssize_t(size)) continue;
+            if (n >= 0 || errno == ENOSPC) break;
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return false;
+        }
+    }
+    ::close(fd);
+    return true;
+}
+
+void SmallFileSystem::makeRoom() {
+    QFile::remove(filePath(kFiller));
+}
+
+}  // namespace testsupport

@@ -1,0 +1,85 @@
+#pragma once
+#include <sys/types.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+class QProcess;
+
+// The conditions a user meets, produced for real: an unprivileged user, for whom mode bits bind (the
+// tests run as root, whom they do not), and a small file system that fills up. Each tells why it
+// cannot be had on this machine instead of pretending; the test then skips with that reason.
+namespace testsupport {
+
+// The unprivileged user the tests drop to.
+constexpr uid_t kNobodyUid = 65534;
+constexpr gid_t kNobodyGid = 65534;
+
+// Why this process cannot drop to nobody (it is not root), or empty when it can.
+QString cannotBecomeNobody();
+
+// Gives path, and everything below it when it is a folder, to nobody, leaving the modes as they are.
+// False, with errno set, when a chown fails.
+bool giveToNobody(const QString& path);
+
+// Runs body in a forked child, where it may change what the test process must keep (its user, its
+// CPUs, its cgroup, its heap's settings), and hands back what body answered, or "<...>" saying why
+// there is no answer (the child could not drop to nobody, threw, or ended by a signal). asNobody: the
+// child drops to nobody first. The child ends with _exit, so nothing of the parent's state is torn
+// down twice, and assertions made in the child do not reach the parent: body says what it found.
+QByteArray answerInChild(const std::function<QByteArray()>& body, bool asNobody = false);
+
+// What work did as nobody: skipped names why it could not run, failure what went wrong (what work
+// returned, or how the child ended); both empty when work passed.
+struct AsNobody {
+    QString skipped;
+    QString failure;
+};
+
+// Runs work in a forked child that has dropped to nobody (groups, group and user), and hands back
+// what work returns: empty when it passed, else what failed. Assertions of the test framework made
+// in the child do not reach the parent: work says what failed in its return value. The child ends
+// with _exit, so that nothing of the parent's state is torn down twice.
+AsNobody runAsNobody(const std::function<QString()>& work);
+
+// Runs work in a forked child and kills the child with SIGKILL once work is done, as a process is
+// killed: nothing of its own ending runs (no destructor, no close of a file or database). Returns
+// what went wrong, or empty when the child did its work and was killed.
+QString runAndBeKilled(const std::function<void()>& work);
+
+// Why nobody cannot run program (a folder on its way, or the file itself, lacks the others' execute
+// bit), or empty when it can.
+QString nobodyCannotRun(const QString& program);
+
+// Makes process start its program as nobody (its groups, group and user dropped before exec).
+void startAsNobody(QProcess& process);
+
+// A tmpfs of a given size mounted on a folder of its own, unmounted again at the end. skipped says
+// why it could not be mounted (not root, or mounting is not allowed here).
+class SmallFileSystem {
+  public:
+    explicit SmallFileSystem(qint64 bytes);
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    const QString& skipped() const { return mSkipped; }
+    const QString& path() const { return mPath; }
+    QString filePath(const QString& name) const;
+    // Fills what is left with a file of its own until the file system refuses a byte more. False
+    // when the write fails for another reason than a full disk.
+    bool fill();
+    // Removes the filling file again.
+    void makeRoom();
+
+  private:
+    std::unique_ptr<QTemporaryDir> mFolder;
+    QString mPath;
+    QString mSkipped;
+    bool mMounted = false;
+};
+
+}  // namespace testsupport
