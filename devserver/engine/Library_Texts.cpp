@@ -20,14 +20,6 @@ constexpr QChar kTerminator(0x01);
 constexpr qsizetype kUnknownCodeWidth = 15;
 const QString kUnknownMark = QStringLiteral("??????????");
 
-QString padded(const QString& text, qsizetype width) {
-    return text.size() >= width ? text : text + QString(width - text.size(), QLatin1Char(' '));
-}
-
-QString fitted(const QString& text, qsizetype width) {
-    return padded(text, width).left(width);
-}
-
 QString numberColumn(qint64 value, qsizetype width) {
     return QString::number(value).rightJustified(width, QLatin1Char(' '), true);
 }
@@ -67,7 +59,7 @@ BufferColumn column(const QList<BufferColumn>& columns, const QString& name) {
 
 // A column's text as it stands in a record: fixed-width, or the text and its terminator.
 QString render(const BufferColumn& c, const QString& value) {
-    return c.multibyte ? value.left(c.width) + kTerminator : fitted(value, c.width);
+    return c.multibyte ? value.left(c.width) + kTerminator : fixedtext::fit(value, c.width);
 }
 
 // get.message(code, language, text): a full code is the package followed by the message code.
@@ -79,11 +71,11 @@ void getMessage(CallContext& call) {
         QStringLiteral("SELECT mess FROM qxlmd450 WHERE clan = ? AND cpac = ? AND cmes = ?"),
         {language, code.left(2), code.mid(2)});
     if (!text) {
-        call.setText(3, padded(fitted(code, kUnknownCodeWidth) + kUnknownMark, room));
+        call.setText(3, fixedtext::padded(fixedtext::fit(code, kUnknownCodeWidth) + kUnknownMark, room));
         call.setReturnValue(1);
         return;
     }
-    call.setText(3, padded(text->toString(), room));
+    call.setText(3, fixedtext::padded(text->toString(), room));
     call.setReturnValue(0);
 }
 
@@ -98,7 +90,7 @@ void getLabel(CallContext& call) {
         call.setReturnValue(1);
         return;
     }
-    call.setText(4, padded(select.text(0), call.text(4).size()));
+    call.setText(4, fixedtext::padded(select.text(0), call.text(4).size()));
     call.setNumber(5, select.integer(1));
     call.setNumber(6, select.integer(2));
     call.setReturnValue(0);
@@ -113,10 +105,10 @@ void getQuestionVrc(CallContext& call) {
         call.setReturnValue(1);
         return;
     }
-    call.setText(5, fitted(select.text(0), 4));
-    call.setText(6, fitted(select.text(1), 2));
-    call.setText(7, fitted(select.text(2), 4));
-    call.setText(8, padded(select.text(3), call.text(8).size()));
+    call.setText(5, fixedtext::fit(select.text(0), 4));
+    call.setText(6, fixedtext::fit(select.text(1), 2));
+    call.setText(7, fixedtext::fit(select.text(2), 4));
+    call.setText(8, fixedtext::padded(select.text(3), call.text(8).size()));
     call.setReturnValue(0);
 }
 
@@ -243,7 +235,7 @@ qsizetype entriesAsked(const QString& request, qsizetype headerEnd, qsizetype en
 }
 
 QString enumReply(Store& store, const EnumLayout& layout, const DomainName& d, qsizetype asked) {
-    QString reply = fitted(d.package, layout.cpac.width) + fitted(d.code, layout.cdom.width) +
+    QString reply = fixedtext::fit(d.package, layout.cpac.width) + fixedtext::fit(d.code, layout.cdom.width) +
                     numberColumn(yesValueOf(store, d), layout.yesv.width);
     const QList<EnumConstant> constants = constantsOf(store, d);
     for (qsizetype i = 0; i < asked; ++i) {
@@ -254,7 +246,7 @@ QString enumReply(Store& store, const EnumLayout& layout, const DomainName& d, q
             continue;
         }
         const EnumConstant& c = constants.at(i);
-        reply += numberColumn(c.value, layout.cnst.width) + fitted(c.name, layout.ctnm.width) +
+        reply += numberColumn(c.value, layout.cnst.width) + fixedtext::fit(c.name, layout.ctnm.width) +
                  render(layout.edes, c.description);
     }
     return reply;
