@@ -303,8 +303,12 @@ wire::Reply ProcessAutomationObject::request(const wire::Request& message) {
     mayCall();
     busy_ = true;
     const auto idle = qScopeGuard([this] { busy_ = false; });
-    // The replies come in the order of the requests: the one to the call sent ahead is read first.
+    // The replies come in the order of the requests: the one to the call sent ahead is read first. It
+    // was answered before this call, so it cannot stand for the same call made after it (a read sent
+    // ahead would tell what this call may have written over): it is let go, and that call, when it is
+    // made, goes to the server again.
     collectAhead();
+    ahead_.reset();
     if (process_.state() != QProcess::Running || toServer_ < 0)
         fail(kErrorServerEnded, QStringLiteral("The server process has ended"));
     outbox_ += wire::encodeRequest(message);

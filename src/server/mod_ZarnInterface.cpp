@@ -27,6 +27,7 @@ constexpr qint32 kErrorObjectNotSet = 91;
 
 int16_t giOutFirst = 0;  // first position the last parse stored
 quint64 giSessionNumber = 0;
+quint64 giCallCount = 0;
 std::function<void()> gUnloadHook;
 
 // Error numbers in boxes carry a leading blank when they are not negative.
@@ -267,6 +268,7 @@ qint32 mZINT_Call(const QString& library, const QString& callText, int16_t first
                   QVariant& result) {
     // A call text can hold a whole buffer: its log line is built only when the log is written.
     if (gbLogging) gGLOB_WriteLog(QStringLiteral("Executing: ") + callText);
+    ++giCallCount;
     std::optional<AutomationError> failure;
     QString returnCall;
     QString returnValue;
@@ -313,6 +315,10 @@ void gZINT_SendAhead(const QString& library, const QString& callText) {
 
 void gZINT_DropAhead() {
     if (goZarnObject) goZarnObject->dropAhead();
+}
+
+quint64 gZINT_CallCount() {
+    return giCallCount;
 }
 
 qint32 gZINT_GetOutLong(int16_t position) {

@@ -81,6 +81,9 @@ qint32 gZINT_CallServerQuietly(const QString& library, const QString& callText, 
 // gZINT_DropAhead when it will not be made after all.
 void gZINT_SendAhead(const QString& library, const QString& callText);
 void gZINT_DropAhead();
+// How many calls this run has made to the server: a caller that must know whether code it ran called
+// the server compares two readings.
+quint64 gZINT_CallCount();
 // The box of a server error number, as gZINT_CallServer shows it.
 void gZINT_ShowServerError(const QString& callText, qint32 zarnError);
 

@@ -170,7 +170,9 @@ void failLoad(const QString& reason, bool alreadyShown) {
 // Runs one query of the load; false, with the load failed, when it did not read every row.
 bool fetchRows(const QString& table, int32_t length, const QString& fields, const QString& tables,
                const QString& where, const QString& order, const FetchBlockHandler& handle) {
-    const FetchResult result = gHULM_FetchAll(length, fields, tables, where, order, handle);
+    // The rows are only parsed: the next block is fetched while one is read.
+    const FetchResult result =
+        gHULM_FetchAll(length, fields, tables, where, order, handle, BlockReader::ReadsOnly);
     switch (result.end) {
         case FetchEnd::Complete:
             return true;
