@@ -1,5 +1,4 @@
 #include "server/mod_External.h"
-#include "server/mod_External_Hulm_Failures.h"
 
 #include <QStringList>
 #include <QVariant>
@@ -132,18 +131,9 @@ std::optional<DatabaseFailure> gEXT_DatabaseFailureOfError(qint32 zarnError) {
     return kErrorFailures[at];
 }
 
-namespace {
-bool gbDatabaseFailureShown = false;
-}  // namespace
-
-bool gEXT_TakeDatabaseFailure() {
-    return std::exchange(gbDatabaseFailureShown, false);
-}
-
 bool gEXT_ShowDatabaseFailure(const QString& callText, qint32 zarnError) {
     const std::optional<DatabaseFailure> failure = gEXT_DatabaseFailureOfError(zarnError);
     if (!failure) return false;
-    gbDatabaseFailureShown = true;
     const FailureText text = textOf(*failure);
     platform::dialogs().messageBox(QStringLiteral("The server could not carry out ") + callName(callText) +
                                        QStringLiteral(": ") + QLatin1String(text.cause) +

@@ -293,10 +293,14 @@ qint32 mZINT_Call(const QString& library, const QString& callText, int16_t first
 
 bool gZINT_CallServer(const QString& library, const QString& callText, int16_t firstOut, int16_t lastOut,
                       QVariant& result) {
+    return gZINT_CallServerOrError(library, callText, firstOut, lastOut, result) == 0;
+}
+
+qint32 gZINT_CallServerOrError(const QString& library, const QString& callText, int16_t firstOut,
+                               int16_t lastOut, QVariant& result) {
     const qint32 zarnError = mZINT_Call(library, callText, firstOut, lastOut, result);
-    if (zarnError == 0) return true;
-    gZINT_ShowServerError(callText, zarnError);
-    return false;
+    if (zarnError != 0) gZINT_ShowServerError(callText, zarnError);
+    return zarnError;
 }
 
 void gZINT_ShowServerError(const QString& callText, qint32 zarnError) {

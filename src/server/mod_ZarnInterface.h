@@ -72,6 +72,10 @@ bool gZINT_Connect();
 // ends the program (platform::ProgramExit with kExitAutomationFailure).
 bool gZINT_CallServer(const QString& library, const QString& callText, int16_t firstOut, int16_t lastOut,
                       QVariant& result);
+// The same call, answering the server's error number (0: the call succeeded), for a caller whose next
+// step depends on what failed; the box has been shown as above.
+qint32 gZINT_CallServerOrError(const QString& library, const QString& callText, int16_t firstOut,
+                               int16_t lastOut, QVariant& result);
 
 // The same call for a question whose failure is an answer (does the server have this function?): no
 // box for a server error number, which is returned (0: the call succeeded and result holds its return
