@@ -34,11 +34,23 @@ constexpr DatabaseFailure kErrorFailures[] = {
 };
 
 struct FailureText {
-    const char* cause;
+    QString cause;
     const char* remedy;
 };
 
-FailureText textOf(DatabaseFailure failure) {
+// What the database lacks, as the server named it: "table.column" or "table".
+QString lackedThing(const QString& missing) {
+    const qsizetype dot = missing.indexOf(QLatin1Char('.'));
+    if (dot < 0) return QStringLiteral("the table ") + missing;
+    return QStringLiteral("the column ") + missing.mid(dot + 1) + QStringLiteral(" of the table ") +
+           missing.left(dot);
+}
+
+FailureText textOf(DatabaseFailure failure, const QString& missing = {}) {
+    if (failure == DatabaseFailure::MissingTableOrColumn && !missing.isEmpty())
+        return {QStringLiteral("the server's database lacks ") + lackedThing(missing) +
+                    QStringLiteral(", which the server uses"),
+                "Bring the database up to date with the server"};
     switch (failure) {
         case DatabaseFailure::ReadOnlyFile:
             return {"the server's database file is read-only", "Make the file writable"};
@@ -75,10 +87,10 @@ QString formName() {
 
 // A failed store says what failed, that nothing was stored and that the edits are kept, so that the
 // user mends the cause and saves again instead of throwing the edits away.
-void showStoreFailure(DatabaseFailure failure) {
-    const FailureText text = textOf(failure);
+void showStoreFailure(DatabaseFailure failure, const QString& missing) {
+    const FailureText text = textOf(failure, missing);
     platform::dialogs().messageBox(QStringLiteral("Form ") + formName() + QStringLiteral(" was not saved: ") +
-                                       QLatin1String(text.cause) +
+                                       text.cause +
                                        QStringLiteral(".\r\nNothing was stored, and your changes are still "
                                                       "in this window. ") +
                                        QLatin1String(text.remedy) + QStringLiteral(", then save again."),
@@ -131,12 +143,12 @@ std::optional<DatabaseFailure> gEXT_DatabaseFailureOfError(qint32 zarnError) {
     return kErrorFailures[at];
 }
 
-bool gEXT_ShowDatabaseFailure(const QString& callText, qint32 zarnError) {
+bool gEXT_ShowDatabaseFailure(const QString& callText, qint32 zarnError, const QString& said) {
     const std::optional<DatabaseFailure> failure = gEXT_DatabaseFailureOfError(zarnError);
     if (!failure) return false;
-    const FailureText text = textOf(*failure);
+    const FailureText text = textOf(*failure, said.trimmed());
     platform::dialogs().messageBox(QStringLiteral("The server could not carry out ") + callName(callText) +
-                                       QStringLiteral(": ") + QLatin1String(text.cause) +
+                                       QStringLiteral(": ") + text.cause +
                                        QStringLiteral(" (error %1).\r\n").arg(zarnError) +
                                        QLatin1String(text.remedy) + QStringLiteral(", then try again."),
                                    platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, kTitle);
@@ -156,7 +168,14 @@ bool gEXT_ExecuteHulmSet(const QString& batch, int16_t flag) {
     if (!gZINT_CallServer(QStringLiteral("oqxdllextint"), gsLastExtCall, 0, 0, result)) return false;
     bool isNumber = false;
     const QString answer = result.toString();
-    const int value = answer.trimmed().toShort(&isNumber);
+    // A database that lacks a table or column answers its number followed by what it lacks; every other
+    // answer is a number alone.
+    const QStringList words = answer.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const int value = words.size() == 1 || words.size() == 2 ? words.first().toShort(&isNumber) : 0;
+    const QString named = words.size() == 2 ? words.last() : QString();
+    if (!named.isEmpty() &&
+        gEXT_DatabaseFailureOfAnswer(value) != std::optional(DatabaseFailure::MissingTableOrColumn))
+        isNumber = false;
     if (isNumber && value == 0) return true;
     if (isNumber && value == kHulmFormStoredElsewhere) {
         platform::dialogs().messageBox(
@@ -168,7 +187,7 @@ bool gEXT_ExecuteHulmSet(const QString& batch, int16_t flag) {
         return false;
     }
     if (const auto failure = isNumber ? gEXT_DatabaseFailureOfAnswer(value) : std::nullopt) {
-        showStoreFailure(*failure);
+        showStoreFailure(*failure, named);
         return false;
     }
     platform::dialogs().messageBox(QStringLiteral("HUlm error occurred : ") + answer,

@@ -34,8 +34,10 @@ std::optional<DatabaseFailure> gEXT_DatabaseFailureOfAnswer(int answer);
 std::optional<DatabaseFailure> gEXT_DatabaseFailureOfError(qint32 zarnError);
 
 // When zarnError says that the server's database failed under the call: shows a box that names the
-// call (not its whole text) and the cause, and gives True. False for any other error number.
-bool gEXT_ShowDatabaseFailure(const QString& callText, qint32 zarnError);
+// call (not its whole text) and the cause, and gives True. False for any other error number. said is
+// what the server returned with the error: for a missing table or column, its name ("table.column" or
+// "table").
+bool gEXT_ShowDatabaseFailure(const QString& callText, qint32 zarnError, const QString& said = {});
 
 // The highest stamp the editor takes from the server: a store moves it on by one, which must not
 // overflow.

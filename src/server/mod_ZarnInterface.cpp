@@ -263,9 +263,11 @@ bool gZINT_Connect() {
 
 namespace {
 
-// One call without its error box: the server's error number, 0 when it reported none.
+// One call without its error box: the server's error number, 0 when it reported none. A failed call
+// leaves result as it was; what the server said with its failure (what its database lacks, for one)
+// goes to failedValue.
 qint32 mZINT_Call(const QString& library, const QString& callText, int16_t firstOut, int16_t lastOut,
-                  QVariant& result) {
+                  QVariant& result, QString* failedValue = nullptr) {
     // A call text can hold a whole buffer: its log line is built only when the log is written.
     if (gbLogging) gGLOB_WriteLog(QStringLiteral("Executing: ") + callText);
     ++giCallCount;
@@ -283,7 +285,10 @@ qint32 mZINT_Call(const QString& library, const QString& callText, int16_t first
                        QStringLiteral("\tReturnValue = ") + returnValue);
     if (failure) mZINT_EndAfterAutomationFailure(*failure);
 
-    if (zarnError != 0) return zarnError;
+    if (zarnError != 0) {
+        if (failedValue) *failedValue = returnValue;
+        return zarnError;
+    }
     result = returnValue.isEmpty() ? QVariant(0) : QVariant(returnValue);
     if (firstOut > 0) mZINT_ParseOutArguments(returnCall, firstOut, lastOut);
     return 0;
@@ -298,14 +303,15 @@ bool gZINT_CallServer(const QString& library, const QString& callText, int16_t f
 
 qint32 gZINT_CallServerOrError(const QString& library, const QString& callText, int16_t firstOut,
                                int16_t lastOut, QVariant& result) {
-    const qint32 zarnError = mZINT_Call(library, callText, firstOut, lastOut, result);
-    if (zarnError != 0) gZINT_ShowServerError(callText, zarnError);
+    QString said;
+    const qint32 zarnError = mZINT_Call(library, callText, firstOut, lastOut, result, &said);
+    if (zarnError != 0) gZINT_ShowServerError(callText, zarnError, said);
     return zarnError;
 }
 
-void gZINT_ShowServerError(const QString& callText, qint32 zarnError) {
+void gZINT_ShowServerError(const QString& callText, qint32 zarnError, const QString& said) {
     // A database that failed under the call is told for its cause, with the call's name only.
-    if (!gEXT_ShowDatabaseFailure(callText, zarnError))
+    if (!gEXT_ShowDatabaseFailure(callText, zarnError, said))
         gGLOB_ShowMessage(3, 3, 16, callText, mZINT_ErrorNumberText(zarnError), QString());
 }
 

@@ -89,7 +89,8 @@ void gZINT_DropAhead();
 // the server compares two readings.
 quint64 gZINT_CallCount();
 // The box of a server error number, as gZINT_CallServer shows it.
-void gZINT_ShowServerError(const QString& callText, qint32 zarnError);
+// said: the return value the server gave with its error (a database's failure names what it lacks).
+void gZINT_ShowServerError(const QString& callText, qint32 zarnError, const QString& said = {});
 
 // Parses the by-reference arguments of a returned call text for positions first..last.
 void mZINT_ParseOutArguments(const QString& returnCall, int16_t first, int16_t last);

@@ -155,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
               "another program held the server's database locked for longer than the server waits"},
         // A design table that lacks a column which the server's dictionary lists.
         Cause{"MissingColumn", [](StoreFailures& t) { t.elsewhere("ALTER TABLE qxlmd301 DROP COLUMN xpos"); },
-              nullptr, "the server's database lacks a table or column that the server uses"},
+              nullptr,
+              "the server's database lacks the column xpos of the table qxlmd301, which the server uses"},
         // A check of a column refuses the value: the stamp's, which the store moves on from 99.
         Cause{"ValueRefused",
               [](StoreFailures& t) {
@@ -285,7 +286,8 @@ TEST_F(LoadOfADamagedTable, ATableLackingAColumnIsToldInAFewWords) {
     connectInProcess();
     db.exec("ALTER TABLE qxlmd301 DROP COLUMN xpos");
     dialogs().expectBoxContaining(
-        "The server could not carry out am_query_fetch: the server's database lacks a table or column",
+        "The server could not carry out am_query_fetch: the server's database lacks the column xpos of the "
+        "table qxlmd301",
         platform::Ok);
     load();
     dialogs().verifyAllShown();
