@@ -180,9 +180,11 @@ bool gEXT_ExecuteHulmSet(const QString& batch, int16_t flag) {
     if (isNumber && value == kHulmFormStoredElsewhere) {
         platform::dialogs().messageBox(
             QStringLiteral("Another editor has stored form ") + formName() +
-                QStringLiteral(" since it was opened here. Nothing was stored, so that the other editor's "
-                               "changes are not overwritten.\r\nOpen the form again to go on from what "
-                               "is stored now."),
+                QStringLiteral(
+                    " since it was opened here. Nothing was stored, so that the other editor's "
+                    "changes are not overwritten.\r\nTo go on from what is stored now, end the "
+                    "editor (File > Exit, and No to saving the changes) and start it again from the "
+                    "server: it opens the form as stored."),
             platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, kTitle);
         return false;
     }
@@ -190,7 +192,13 @@ bool gEXT_ExecuteHulmSet(const QString& batch, int16_t flag) {
         showStoreFailure(*failure, named);
         return false;
     }
-    platform::dialogs().messageBox(QStringLiteral("HUlm error occurred : ") + answer,
+    // The answer, and in words the one a user can meet; the others are faults of the batch itself.
+    const QString cause = isNumber && value == kHulmRowRefused
+                              ? QStringLiteral(
+                                    "\r\nA rule of a table of the server's database refused a row "
+                                    "(the server's messages name the rule); nothing was stored.")
+                              : QString();
+    platform::dialogs().messageBox(QStringLiteral("HUlm error occurred : ") + answer + cause,
                                    platform::BoxStyle::OkOnly, kTitle);
     return false;
 }

@@ -17,6 +17,8 @@ bool gEXT_ExecuteHulmSet(const QString& batch, int16_t flag);
 // stored the form since this one loaded it, and the batch stored nothing. gEXT_ExecuteHulmSet says so
 // in its box.
 constexpr int kHulmFormStoredElsewhere = 8;
+// The answer of a batch with a row that a rule of its table (a trigger, a key met twice) refused.
+constexpr int kHulmRowRefused = 5;
 
 // Answers of a batch that the server's database could not take (nothing of it was stored), and the
 // server error numbers of a call under which the database failed: each names its cause, so that the

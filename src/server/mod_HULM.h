@@ -83,6 +83,8 @@ int32_t gHULM_RecordsPerBlock(int32_t recordLength);
 
 // A record of this many characters or more is refused.
 constexpr int32_t kHulmRecordLimit = 1000;
+// The object sets a record can carry (in three digits); 0 is what a failed open returns.
+constexpr int32_t kHulmLargestObjectSet = 999;
 
 extern QString gsHulmSet;
 extern QString gsKeyPrefix;

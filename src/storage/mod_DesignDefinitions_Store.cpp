@@ -42,8 +42,11 @@ class ObjectSets {
     int32_t open(const char* table) {
         const int32_t set = gHULM_OpenObjectSet(QLatin1String(table));
         m_sets << set;
+        // A set the server answered without an error yet is no set refuses the records without a box.
+        if (set < 1 || set > kHulmLargestObjectSet) m_allValid = false;
         return set;
     }
+    bool allValid() const { return m_allValid; }
     void closeAll() {
         for (int32_t set : m_sets) gHULM_CloseObjectSet(set);
         m_sets.clear();
@@ -51,6 +54,7 @@ class ObjectSets {
 
   private:
     QList<int32_t> m_sets;
+    bool m_allValid = true;
 };
 
 // ---- Groups ---------------------------------------------------------------------------------------
@@ -290,7 +294,7 @@ bool gDD_StoreSpecificCommands(int32_t set316) {
     return true;
 }
 
-bool gDD_StoreDesignDefinitions() {
+StoreResult gDD_StoreDesignDefinitions() {
     clearStoredMarks();
     if (gbDefinitionsIncomplete) {
         log(QStringLiteral("Design Definitions Not Stored: the load was not complete"));
@@ -298,13 +302,13 @@ bool gDD_StoreDesignDefinitions() {
                                            gsDefinitionsIncompleteReason +
                                            QStringLiteral("); it is read-only and is not saved."),
                                        platform::BoxStyle::Critical, QStringLiteral("Calvoro"));
-        return false;
+        return StoreResult::refusedAndTold();
     }
     // A value the server would refuse fails the whole batch with a code that names nothing; one the
     // load would not read back breaks the form for good. Either is named here, before anything is sent.
     if (!gDD_CheckDesignValues(true, QStringLiteral("The form is not saved"))) {
         log(QStringLiteral("Design Definitions Not Stored: a value does not fit its column"));
-        return false;
+        return StoreResult::refusedAndTold();
     }
     gGLOB_ShowMessage(4, 10, -1);
     ObjectSets sets;
@@ -322,9 +326,15 @@ bool gDD_StoreDesignDefinitions() {
     if (stepsDone) stepsDone = gDD_StoreSpecificCommands(sets.open("qxlmd316"));
     if (stepsDone && !gCALV_DocuDeletesDue().isEmpty())
         stepsDone = deleteDocumentation(sets.open("qxlmd150"));
+    // Every step that fails has shown its box (the server's error, the batch's refusal, a record too
+    // large), but for a record of an object set that the server did not give.
+    const auto notStored = [&sets] {
+        return sets.allValid() ? StoreResult::refusedAndTold() : StoreResult(false);
+    };
     if (!stepsDone) {
+        const StoreResult result = notStored();
         sets.closeAll();
-        return false;
+        return result;
     }
     const bool committed = gHULM_CommitBatch() == 0;
     if (committed) {
@@ -339,9 +349,10 @@ bool gDD_StoreDesignDefinitions() {
     } else {
         log(QStringLiteral("Design Definitions Not Stored. Transaction Aborted"));
     }
+    const StoreResult result = committed ? StoreResult(true) : notStored();
     sets.closeAll();
     gGLOB_ShowMessage(4, 1, -1);
-    return committed;
+    return result;
 }
 
 void gDD_UndoFailedStore() {
