@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/FormStamp.h"
 #include "engine/Functions.h"
 #include "engine/Libraries.h"
 #include "engine/ServerErrors.h"
@@ -633,6 +634,13 @@ class BatchWriters {
 
 namespace {
 
+// A stamp past the limit would no longer be read by the editor: every later load of the form would fail.
+bool passesStampLimit(std::span<const PairView> values) {
+    return std::any_of(values.begin(), values.end(), [](const PairView& pair) {
+        return pair.isNumber && pair.name == QLatin1String("stmp") && pair.number > kMaxFormStamp;
+    });
+}
+
 qint32 applyRecords(ServerState& server, const BatchRead& batch) {
     if (!server.batchWriters) server.batchWriters = std::make_shared<BatchWriters>(server.store);
     // A store sends its records table by table: the writer of the last object set is kept at hand.
@@ -647,6 +655,7 @@ qint32 applyRecords(ServerState& server, const BatchRead& batch) {
             lastSet = record.objectSet;
             stampTable = *table == kFormStampTable;
         }
+        if (stampTable && passesStampLimit(batch.values(record))) return kBatchStampAtLimit;
         const qint32 answer = writer->apply(record.operation, batch.key(record), batch.values(record));
         if (answer == kBatchApplied) continue;
         if (answer == kRowRefusedByRule) return kBatchRowRefused;

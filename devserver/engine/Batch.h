@@ -61,6 +61,7 @@ enum BatchAnswer : qint32 {
     kBatchTableLacksColumn = 13,  // the table lacks a column the dictionary lists, or the table is missing
     kBatchValueRefused = 14,      // a check of the table refused a value (CHECK, NOT NULL)
     kBatchStoreFailed = 15,       // any other failure of the database
+    kBatchStampAtLimit = 16,      // the form's stamp would pass kMaxFormStamp (core/FormStamp.h)
 };
 
 // The answer of a batch that the database failed, and the server error number of any other call.

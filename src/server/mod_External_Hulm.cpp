@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 #include "core/FixedText.h"
@@ -123,8 +124,15 @@ void rememberCapability(bool kept) {
 
 FormStampAnswer stampOfReturnValue() {
     bool ok = false;
-    const qint64 stamp = gvExtCallResult.toString().trimmed().toLongLong(&ok);
-    if (!ok || stamp < 0 || stamp > kMaxFormStamp) return {};
+    const QString answer = gvExtCallResult.toString().trimmed();
+    const qint64 stamp = answer.toLongLong(&ok);
+    if (ok && stamp > kMaxFormStamp) return {FormStampKind::AboveLimit, stamp};
+    // A number past what 64 bits hold is above the limit too; only its digits can tell.
+    const bool digits = !answer.isEmpty() && std::all_of(answer.begin(), answer.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+    if (!ok && digits) return {FormStampKind::AboveLimit, std::numeric_limits<int64_t>::max()};
+    if (!ok || stamp < 0) return {};
     return {FormStampKind::Stamp, stamp};
 }
 
@@ -188,6 +196,10 @@ bool gEXT_ExecuteHulmSet(const QString& batch, int16_t flag) {
             platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, kTitle);
         return false;
     }
+    if (isNumber && value == kHulmFormStampAtLimit) {
+        gEXT_ShowStampAtLimit();
+        return false;
+    }
     if (const auto failure = isNumber ? gEXT_DatabaseFailureOfAnswer(value) : std::nullopt) {
         showStoreFailure(*failure, named);
         return false;
@@ -201,6 +213,19 @@ bool gEXT_ExecuteHulmSet(const QString& batch, int16_t flag) {
     platform::dialogs().messageBox(QStringLiteral("HUlm error occurred : ") + answer + cause,
                                    platform::BoxStyle::OkOnly, kTitle);
     return false;
+}
+
+void gEXT_ShowStampAtLimit() {
+    platform::dialogs().messageBox(
+        QStringLiteral("Form ") + formName() +
+            QStringLiteral(
+                " was not saved: its stamp on the server has reached %1, the highest a form can "
+                "have, and every save moves it on by one. Nothing was stored, and your changes are "
+                "still in this window.\r\nWhoever keeps the server's database can set the form's "
+                "stamp in table zzstm001 back to 1; the editor, started again from the server, then "
+                "saves the form.")
+                .arg(kMaxFormStamp),
+        platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, kTitle);
 }
 
 FormStampAnswer gEXT_GetFormStamp() {

@@ -87,8 +87,8 @@ struct StoreResult {
 
 // Writes every new, changed and deleted group, field, table-field default and form command in one
 // transaction and commits it. Not stored when nothing was committed: the caller aborts the transaction
-// and then calls gDD_UndoFailedStore. A design that did not load whole is never written: the store
-// says so in a box and returns at once.
+// and then calls gDD_UndoFailedStore. A design that did not load whole is never written, nor one whose
+// stamp is at kMaxFormStamp: the store says so in a box and returns at once.
 StoreResult gDD_StoreDesignDefinitions();
 bool gDD_StoreGroups(int32_t groupSet);
 bool gDD_StoreFields(int32_t set301, int32_t set302, int32_t set308);

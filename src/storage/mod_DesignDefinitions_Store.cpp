@@ -310,12 +310,17 @@ StoreResult gDD_StoreDesignDefinitions() {
         log(QStringLiteral("Design Definitions Not Stored: a value does not fit its column"));
         return StoreResult::refusedAndTold();
     }
+    // A server without stamps gets the store it got before stamps existed: no stamp table, no record.
+    const bool stamped = gEXT_ServerKeepsFormStamps();
+    if (stamped && glFormStamp >= kMaxFormStamp) {
+        log(QStringLiteral("Design Definitions Not Stored: the form's stamp is at its limit"));
+        gEXT_ShowStampAtLimit();
+        return StoreResult::refusedAndTold();
+    }
     gGLOB_ShowMessage(4, 10, -1);
     ObjectSets sets;
     const int32_t groupSet = sets.open("qxlmd315");
     gHULM_InitBatch();
-    // A server without stamps gets the store it got before stamps existed: no stamp table, no record.
-    const bool stamped = gEXT_ServerKeepsFormStamps();
     bool stepsDone = (!stamped || stampForm(sets.open("zzstm001"))) && gDD_StoreGroups(groupSet);
     if (stepsDone) {
         const int32_t s301 = sets.open("qxlmd301");
