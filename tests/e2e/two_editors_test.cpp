@@ -22,11 +22,7 @@ class TwoEditorsTest : public DemoWindowTest {
   public:
     void SetUp() override {
         DemoWindowTest::SetUp();
-        startForEditing();
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        window->tvwGroups()->setFocus();
-        QApplication::processEvents();
+        startForEditing(kDemoLine, true);
         other.useDatabase(db.path());
     }
     DesignNode nodeWithText(const QString& text) const {
