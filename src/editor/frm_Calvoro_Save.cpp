@@ -253,6 +253,8 @@ bool mbPrepareToLeaveCVR(frm_Calvoro& window) {
 void mSaveCVR(frm_Calvoro& window) {
     SaveCommandState& state = gCVR_SaveState();
     SaveServices& services = gCVR_SaveServices();
+    // A server lost from here on is told with what became of this save.
+    const StoreUnderWay saving(StoreStep::Sending);
     state.mbSaveCancelled = false;
     gbPreviewRunning = false;
     if (!state.mbChainedCommand && !alignAndUpdate(window)) return;

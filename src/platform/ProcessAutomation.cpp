@@ -502,10 +502,16 @@ QString ProcessAutomationObject::endedDescription() {
     // Its output has ended: the process is ending, and how it ended tells why. One that stays is stopped.
     if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(kStopGraceMs)) stop();
     takeServerErrors();
-    QString description =
-        process_.exitStatus() == QProcess::CrashExit
-            ? QStringLiteral("The server process has crashed")
-            : QStringLiteral("The server process has ended (exit code %1)").arg(process_.exitCode());
+    // On a crash the process object's exit code is the number of the signal that ended it.
+    const int code = process_.exitCode();
+    const char* signalName = process_.exitStatus() == QProcess::CrashExit ? ::sigabbrev_np(code) : nullptr;
+    QString description = process_.exitStatus() != QProcess::CrashExit
+                              ? QStringLiteral("The server process has ended (exit code %1)").arg(code)
+                          : signalName
+                              ? QStringLiteral("The server process was ended by signal %1 (SIG%2)")
+                                    .arg(code)
+                                    .arg(QLatin1String(signalName))
+                              : QStringLiteral("The server process was ended by signal %1").arg(code);
     const QList<QByteArray> lines = errorTail_.trimmed().split('\n');
     QString reason = QString::fromUtf8(lines.last()).trimmed();
     reason.remove(QRegularExpression(QStringLiteral("^calvoro-devserver: ")));

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_Messages.h"
@@ -28,6 +29,7 @@ constexpr qint32 kErrorObjectNotSet = 91;
 int16_t giOutFirst = 0;  // first position the last parse stored
 quint64 giSessionNumber = 0;
 quint64 giCallCount = 0;
+StoreStep geStoreStep = StoreStep::None;
 std::function<void()> gUnloadHook;
 
 // Error numbers in boxes carry a leading blank when they are not negative.
@@ -128,11 +130,46 @@ void mZINT_Attempt(std::optional<AutomationError>& failure, Member&& member) {
     }
 }
 
+// What became of a store that was under way when the server was lost.
+QString mZINT_StoreFate() {
+    switch (geStoreStep) {
+        case StoreStep::None:
+            break;
+        case StoreStep::Sending:
+            return QStringLiteral(
+                "A save was under way and had not been committed: nothing of it was stored.\r\n");
+        case StoreStep::Committing:
+            return QStringLiteral(
+                "A save was being committed: the form may or may not have been stored. To see which, start "
+                "the editor again from the server and look at the form.\r\n");
+    }
+    return {};
+}
+
+// The box of a server that is gone: how it ended, in the transport's words, and what became of a store.
+QString mZINT_ServerLostText(const AutomationError& e) {
+    QString how = e.description;
+    if (how.endsWith(QLatin1Char('.'))) how.chop(1);
+    const QString lost =
+        e.number == platform::kErrorMalformedReply
+            ? how + QStringLiteral(", which the editor cannot read past: the server was stopped.")
+            : how + QStringLiteral(".");
+    return QStringLiteral("The connection to the server is lost. ") + lost + QStringLiteral("\r\n") +
+           mZINT_StoreFate() +
+           QStringLiteral(
+               "The editor cannot go on without its server and ends now: changes not saved are lost. "
+               "Start the editor again from the server.");
+}
+
 // A broken automation object leaves nothing sensible to do: the program ends without running any
-// further handler. The object is let go first, so that no quit is tried on it on the way out.
+// further handler. The object is let go first, so that no quit is tried on it on the way out. A server
+// that ended or was stopped is told as such, with what became of a store under way.
 [[noreturn]] void mZINT_EndAfterAutomationFailure(const AutomationError& e) {
-    mZINT_Box(QStringLiteral("Ole Automation Error: ") + mZINT_ErrorNumberText(e.number),
-              platform::BoxStyle::OkCancel | platform::BoxStyle::Critical);
+    if (e.number == platform::kErrorServerEnded || e.number == platform::kErrorMalformedReply)
+        mZINT_Box(mZINT_ServerLostText(e), platform::BoxStyle::OkOnly | platform::BoxStyle::Critical);
+    else
+        mZINT_Box(QStringLiteral("Ole Automation Error: ") + mZINT_ErrorNumberText(e.number),
+                  platform::BoxStyle::OkCancel | platform::BoxStyle::Critical);
     goZarnObject.reset();
     throw platform::ProgramExit{kExitAutomationFailure};
 }
@@ -329,6 +366,12 @@ void gZINT_DropAhead() {
 
 quint64 gZINT_CallCount() {
     return giCallCount;
+}
+
+StoreUnderWay::StoreUnderWay(StoreStep step) : before_(std::exchange(geStoreStep, step)) {}
+
+StoreUnderWay::~StoreUnderWay() {
+    geStoreStep = before_;
 }
 
 qint32 gZINT_GetOutLong(int16_t position) {

@@ -81,6 +81,22 @@ qint32 gZINT_CallServerOrError(const QString& library, const QString& callText, 
 // box for a server error number, which is returned (0: the call succeeded and result holds its return
 // value). A failure of the automation object ends the program as above.
 qint32 gZINT_CallServerQuietly(const QString& library, const QString& callText, QVariant& result);
+// What a store was doing while its calls are made, for the box that tells that the server ended under
+// one of them: a store whose commit had not gone out stored nothing (the server's transaction ends with
+// its process); one whose commit was under way may or may not have been stored.
+enum class StoreStep { None, Sending, Committing };
+// Marks the calls made while it lives as that step of a store.
+class StoreUnderWay {
+  public:
+    explicit StoreUnderWay(StoreStep step);
+    ~StoreUnderWay();
+    StoreUnderWay(const StoreUnderWay&) = delete;
+    StoreUnderWay& operator=(const StoreUnderWay&) = delete;
+
+  private:
+    StoreStep before_;
+};
+
 // The call that will be made next, handed to the server early (see AutomationObject::sendAhead);
 // gZINT_DropAhead when it will not be made after all.
 void gZINT_SendAhead(const QString& library, const QString& callText);

@@ -16,6 +16,7 @@
 #include "server/mod_External_Actions.h"
 #include "server/mod_External_Hulm.h"
 #include "server/mod_HULM.h"
+#include "server/mod_ZarnInterface.h"
 #include "storage/mod_DesignDefinitions.h"
 #include "storage/mod_DesignDefinitions_Check.h"
 #include "storage/mod_DesignDefinitions_Columns.h"
@@ -318,6 +319,8 @@ StoreResult gDD_StoreDesignDefinitions() {
         return StoreResult::refusedAndTold();
     }
     gGLOB_ShowMessage(4, 10, -1);
+    // A server lost from here on is told with what became of this store.
+    const StoreUnderWay storing(StoreStep::Sending);
     ObjectSets sets;
     const int32_t groupSet = sets.open("qxlmd315");
     gHULM_InitBatch();
@@ -341,7 +344,10 @@ StoreResult gDD_StoreDesignDefinitions() {
         sets.closeAll();
         return result;
     }
-    const bool committed = gHULM_CommitBatch() == 0;
+    const bool committed = [] {
+        const StoreUnderWay committing(StoreStep::Committing);
+        return gHULM_CommitBatch() == 0;
+    }();
     if (committed) {
         settleGroups();
         settleFields();
