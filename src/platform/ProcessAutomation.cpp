@@ -497,26 +497,30 @@ void ProcessAutomationObject::takeServerErrors() noexcept {
     if (wrote) std::fflush(stderr);
 }
 
-// Why the server ended, in its own words when it left any.
+// Why the server ended: its exit status or the signal that ended it, and its own words when it left any.
 QString ProcessAutomationObject::endedDescription() {
     // Its output has ended: the process is ending, and how it ended tells why. One that stays is stopped.
     if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(kStopGraceMs)) stop();
     takeServerErrors();
     // On a crash the process object's exit code is the number of the signal that ended it.
     const int code = process_.exitCode();
-    const char* signalName = process_.exitStatus() == QProcess::CrashExit ? ::sigabbrev_np(code) : nullptr;
-    QString description = process_.exitStatus() != QProcess::CrashExit
-                              ? QStringLiteral("The server process has ended (exit code %1)").arg(code)
-                          : signalName
-                              ? QStringLiteral("The server process was ended by signal %1 (SIG%2)")
-                                    .arg(code)
-                                    .arg(QLatin1String(signalName))
-                              : QStringLiteral("The server process was ended by signal %1").arg(code);
+    if (process_.exitStatus() == QProcess::CrashExit) {
+        const char* name = ::sigabbrev_np(code);
+        QString description = QStringLiteral("The server process was ended by signal %1").arg(code);
+        if (name) description += QStringLiteral(" (SIG%1)").arg(QLatin1String(name));
+        // Only a server that aborted itself can have said why; what one killed from outside wrote last
+        // was about something else.
+        return code == SIGABRT ? description + lastServerWords() : description;
+    }
+    return QStringLiteral("The server process has ended (exit code %1)").arg(code) + lastServerWords();
+}
+
+// The server's last line on its standard error, as ": line", or nothing.
+QString ProcessAutomationObject::lastServerWords() const {
     const QList<QByteArray> lines = errorTail_.trimmed().split('\n');
     QString reason = QString::fromUtf8(lines.last()).trimmed();
     reason.remove(QRegularExpression(QStringLiteral("^calvoro-devserver: ")));
-    if (!reason.isEmpty()) description += QStringLiteral(": ") + reason;
-    return description;
+    return reason.isEmpty() ? QString() : QStringLiteral(": ") + reason;
 }
 
 void ProcessAutomationObject::fail(qint32 number, const QString& description) const {

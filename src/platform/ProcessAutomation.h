@@ -91,6 +91,7 @@ class ProcessAutomationObject : public AutomationObject {
     void stop() noexcept;
     void takeServerErrors() noexcept;
     QString endedDescription();
+    QString lastServerWords() const;
     [[noreturn]] void fail(qint32 number, const QString& description) const;
 
     QProcess process_;
