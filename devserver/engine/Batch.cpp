@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QStringList>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "core/FixedText.h"
+#include "core/FormStamp.h"
 #include "engine/Functions.h"
 #include "engine/Libraries.h"
 #include "engine/ServerErrors.h"
@@ -455,8 +457,9 @@ class TableWriter {
         }
         for (const PairView& pair : pairs) {
             const int at = columnOf(pair.name);
-            if (at < 0)
-                return mCatalogued.contains(pair.name.toString()) ? kBatchTableLacksColumn : kBatchBadColumn;
+            if (at < 0 && mCatalogued.contains(pair.name.toString()))
+                throw StoreError(QStringLiteral("table %1 has no column named %2").arg(mTable, pair.name));
+            if (at < 0) return kBatchBadColumn;
             if (mSeen[size_t(at)] == mGeneration) return kBatchBadColumn;
             mSeen[size_t(at)] = mGeneration;
             const Column& column = mColumns[size_t(at)];
@@ -608,6 +611,13 @@ class BatchWriters {
 
 namespace {
 
+// A stamp past the limit would no longer be read by the editor: every later load of the form would fail.
+bool passesStampLimit(std::span<const PairView> values) {
+    return std::any_of(values.begin(), values.end(), [](const PairView& pair) {
+        return pair.isNumber && pair.name == QLatin1String("stmp") && pair.number > kMaxFormStamp;
+    });
+}
+
 qint32 applyRecords(ServerState& server, const BatchRead& batch) {
     if (!server.batchWriters) server.batchWriters = std::make_shared<BatchWriters>(server.store);
     // A store sends its records table by table: the writer of the last object set is kept at hand.
@@ -622,6 +632,7 @@ qint32 applyRecords(ServerState& server, const BatchRead& batch) {
             lastSet = record.objectSet;
             stampTable = *table == kFormStampTable;
         }
+        if (stampTable && passesStampLimit(batch.values(record))) return kBatchStampAtLimit;
         const qint32 answer = writer->apply(record.operation, batch.key(record), batch.values(record));
         if (answer == kBatchApplied) continue;
         if (answer == kRowRefusedByRule) return kBatchRowRefused;
@@ -742,7 +753,35 @@ qint32 serverErrorOf(StoreFailure failure) {
     return numbersOf(failure).serverError;
 }
 
-qint32 applyBatch(ServerState& server, const QString& batch, bool commit) {
+QString missingNameOf(Store& store, const StoreError& error) {
+    if (storeFailureOf(error) != StoreFailure::MissingTableOrColumn) return {};
+    // SQLite's words: "no such table: [schema.]t", "no such column: [t.]c", "table t has no column named c".
+    static const QRegularExpression said(QStringLiteral(
+        R"(no such table: (?:\w+\.)?(\w+)|no such column: (?:(\w+)\.)?(\w+)|table (\w+) has no column named (\w+))"));
+    const QRegularExpressionMatch match = said.match(error.text);
+    if (!match.hasMatch()) return {};
+    if (match.hasCaptured(1)) return match.captured(1);
+    if (match.hasCaptured(5)) return match.captured(4) + QLatin1Char('.') + match.captured(5);
+    const QString column = match.captured(3);
+    QString table = match.captured(2);
+    if (table.isEmpty()) {
+        try {
+            Statement lacking(
+                store, QStringLiteral(
+                           "SELECT l.base_table FROM zz_dict_layout l JOIN zz_dict_column d ON d.layout = "
+                           "l.layout WHERE l.kind = 'table' AND d.column_name = ?1 AND NOT EXISTS (SELECT 1 "
+                           "FROM pragma_table_info(l.base_table) t WHERE t.name = d.column_name) AND EXISTS "
+                           "(SELECT 1 FROM pragma_table_info(l.base_table)) ORDER BY l.base_table LIMIT 1"));
+            lacking.bind(1, column);
+            if (lacking.step()) table = lacking.text(0);
+        } catch (const StoreError&) {
+            // the column is named alone
+        }
+    }
+    return table.isEmpty() ? column : table + QLatin1Char('.') + column;
+}
+
+qint32 applyBatch(ServerState& server, const QString& batch, bool commit, QString* missing) {
     Transaction& transaction = server.transaction;
     QString prefix = transaction.keyPrefix;
     BatchRead read;
@@ -755,6 +794,7 @@ qint32 applyBatch(ServerState& server, const QString& batch, bool commit) {
         if (commit) transaction.commit();
     } catch (const StoreError& e) {
         std::fprintf(stderr, "calvoro-devserver: a batch was not applied: %s\n", qUtf8Printable(e.text));
+        if (missing) *missing = missingNameOf(server.store, e);
         return batchAnswerOf(storeFailureOf(e));
     }
     return kBatchApplied;
@@ -770,7 +810,12 @@ void executeHulmSet(CallContext& call) {
         call.setReturnValue(kBatchBadFlag);
         return;
     }
-    call.setReturnValue(applyBatch(call.server(), call.text(1), flag == 1));
+    QString missing;
+    const qint32 answer = applyBatch(call.server(), call.text(1), flag == 1, &missing);
+    if (answer == kBatchTableLacksColumn && !missing.isEmpty())
+        call.setReturnValue(QString::number(answer) + QLatin1Char(' ') + missing);
+    else
+        call.setReturnValue(answer);
 }
 
 // get.form.stamp(cpac, cmod, cfrm, clan, vers, rele, cust): the stamp of the form as stored now, 0 for

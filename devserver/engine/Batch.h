@@ -61,11 +61,19 @@ enum BatchAnswer : qint32 {
     kBatchTableLacksColumn = 13,  // the table lacks a column the dictionary lists, or the table is missing
     kBatchValueRefused = 14,      // a check of the table refused a value (CHECK, NOT NULL)
     kBatchStoreFailed = 15,       // any other failure of the database
+    kBatchStampAtLimit = 16,      // the form's stamp would pass kMaxFormStamp (core/FormStamp.h)
 };
 
 // The answer of a batch that the database failed, and the server error number of any other call.
 qint32 batchAnswerOf(StoreFailure failure);
 qint32 serverErrorOf(StoreFailure failure);
+
+// What a database lacking a table or column lacks, for the editor's box: "table.column", or "table"
+// when the table itself is missing; empty when the failure names neither. SQLite names a missing
+// column without its table: the table is the one whose dictionary rows list the column while the table
+// lacks it. The answer of such a batch, and the return value of such a failed call, carry it: a batch
+// answers kBatchTableLacksColumn followed by a blank and the name.
+QString missingNameOf(Store& store, const StoreError& error);
 
 // One row per stored form: its stamp, which every store of the form moves on by one. An editor learns
 // the stamp with the form (get.form.stamp) and puts a record of this table first in the batch that
@@ -102,6 +110,7 @@ class Transaction {
 
 // Applies a batch inside the open transaction (and commits it when commit is set). A batch that fails
 // leaves none of its own records behind; what earlier sends wrote stays open for an abort.
-qint32 applyBatch(ServerState& server, const QString& batch, bool commit);
+// missing, when given, names what a database lacking a table or column lacks (see missingNameOf).
+qint32 applyBatch(ServerState& server, const QString& batch, bool commit, QString* missing = nullptr);
 
 }  // namespace devserver

@@ -3,6 +3,7 @@
 #include <QThread>
 #include <cstdio>
 
+#include "engine/Batch.h"
 #include "engine/Libraries.h"
 #include "engine/ServerErrors.h"
 
@@ -114,7 +115,11 @@ CallOutcome Engine::dispatch(const QString& library, const QString& callText, co
     } catch (const StoreError& e) {
         reportHandlerFailure(callText, e.what());
         // The server's own checks of what it reads carry no SQLite code: their cause is in its report.
-        return failed(e.code == 0 ? kErrorStoreFailed : serverErrorOf(storeFailureOf(e)), callText);
+        // A table or column the database lacks is named in the failed call's return value.
+        if (e.code == 0) return failed(kErrorStoreFailed, callText);
+        CallOutcome outcome = failed(serverErrorOf(storeFailureOf(e)), callText);
+        outcome.returnValue = missingNameOf(*mStore, e);
+        return outcome;
     } catch (const std::exception& e) {
         reportHandlerFailure(callText, e.what());
         return failed(kErrorInternal, callText);

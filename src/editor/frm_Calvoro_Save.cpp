@@ -172,7 +172,8 @@ void storeAndDump() {
         dumpForm();
         return;
     }
-    if (services.store()) {
+    const StoreResult stored = services.store();
+    if (stored) {
         dumpForm();
         // The data is stored even when the dump failed.
         gbModified = false;
@@ -181,7 +182,8 @@ void storeAndDump() {
     }
     gGLOB_WriteLog(QStringLiteral("Store of the design definitions failed"));
     if (services.abortTransaction() == 0) revertExistenceFlags();
-    gGLOB_ShowMessage(kError, kErrorStoreFailed, kOkWarning);
+    // A box that named the cause has said that nothing was stored; one more would only repeat it.
+    if (!stored.told) gGLOB_ShowMessage(kError, kErrorStoreFailed, kOkWarning);
 }
 
 // The exit's question about unsaved changes; false when the editor stays open.
@@ -251,6 +253,8 @@ bool mbPrepareToLeaveCVR(frm_Calvoro& window) {
 void mSaveCVR(frm_Calvoro& window) {
     SaveCommandState& state = gCVR_SaveState();
     SaveServices& services = gCVR_SaveServices();
+    // A server lost from here on is told with what became of this save.
+    const StoreUnderWay saving(StoreStep::Sending);
     state.mbSaveCancelled = false;
     gbPreviewRunning = false;
     if (!state.mbChainedCommand && !alignAndUpdate(window)) return;

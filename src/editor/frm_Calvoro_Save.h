@@ -16,6 +16,7 @@
 #include "core/DesignTree.h"
 #include "editor/mod_StructureChecks.h"
 #include "platform/Hooks.h"
+#include "storage/mod_DesignDefinitions.h"
 
 class frm_Calvoro;
 class frm_ModelessErrors;
@@ -32,8 +33,8 @@ struct SaveServices {
     Hook<bool(const DesignTree& tree, DesignNode root, const MessageListAccess& list)> checkStructure{
         "SaveServices::checkStructure"};
     Hook<bool()> checkFieldPositions{"SaveServices::checkFieldPositions"};
-    // Every new, changed and deleted record in one committed transaction; false otherwise.
-    Hook<bool()> store{"SaveServices::store"};
+    // Every new, changed and deleted record in one committed transaction; not stored otherwise.
+    Hook<StoreResult()> store{"SaveServices::store"};
     Hook<int32_t()> abortTransaction{"SaveServices::abortTransaction"};
     Hook<bool()> dumpForm{"SaveServices::dumpForm"};
     Hook<void(const QString& path, const QString& name)> removeFileFromServer{

@@ -25,8 +25,11 @@ class AutomationObject {
     virtual void quit() = 0;
     virtual qint32 execute(const QString& library, const QString& callText) = 0;
     // A call the client will make next, handed over early so that the server can work on it while the
-    // client reads the answer before; execute() of the same call then takes its answer. Other calls
-    // made meanwhile are answered as always. An object that cannot work ahead ignores it.
+    // client reads the answer before; execute() of the same call then takes its answer, as long as no
+    // other call was made in between. Any other call drops that answer, which was given before it (a
+    // read sent ahead never answers after a write), and the call, when it is made, goes to the server
+    // again: only a call that the server may carry out twice, or one with nothing made before it, is
+    // sent ahead. An object that cannot work ahead ignores it.
     virtual void sendAhead(const QString& library, const QString& callText) noexcept {
         (void)library;
         (void)callText;

@@ -304,8 +304,12 @@ wire::Reply ProcessAutomationObject::request(const wire::Request& message) {
     mayCall();
     busy_ = true;
     const auto idle = qScopeGuard([this] { busy_ = false; });
-    // The replies come in the order of the requests: the one to the call sent ahead is read first.
+    // The replies come in the order of the requests: the one to the call sent ahead is read first. It
+    // was answered before this call, so it cannot stand for the same call made after it (a read sent
+    // ahead would tell what this call may have written over): it is let go, and that call, when it is
+    // made, goes to the server again.
     collectAhead();
+    ahead_.reset();
     if (process_.state() != QProcess::Running || toServer_ < 0)
         fail(kErrorServerEnded, QStringLiteral("The server process has ended"));
     outbox_ += wire::encodeRequest(message);
@@ -491,20 +495,30 @@ void ProcessAutomationObject::takeServerErrors() noexcept {
     if (wrote) std::fflush(stderr);
 }
 
-// Why the server ended, in its own words when it left any.
+// Why the server ended: its exit status or the signal that ended it, and its own words when it left any.
 QString ProcessAutomationObject::endedDescription() {
     // Its output has ended: the process is ending, and how it ended tells why. One that stays is stopped.
     if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(kStopGraceMs)) stop();
     takeServerErrors();
-    QString description =
-        process_.exitStatus() == QProcess::CrashExit
-            ? QStringLiteral("The server process has crashed")
-            : QStringLiteral("The server process has ended (exit code %1)").arg(process_.exitCode());
+    // On a crash the process object's exit code is the number of the signal that ended it.
+    const int code = process_.exitCode();
+    if (process_.exitStatus() == QProcess::CrashExit) {
+        const char* name = ::sigabbrev_np(code);
+        QString description = QStringLiteral("The server process was ended by signal %1").arg(code);
+        if (name) description += QStringLiteral(" (SIG%1)").arg(QLatin1String(name));
+        // Only a server that aborted itself can have said why; what one killed from outside wrote last
+        // was about something else.
+        return code == SIGABRT ? description + lastServerWords() : description;
+    }
+    return QStringLiteral("The server process has ended (exit code %1)").arg(code) + lastServerWords();
+}
+
+// The server's last line on its standard error, as ": line", or nothing.
+QString ProcessAutomationObject::lastServerWords() const {
     const QList<QByteArray> lines = errorTail_.trimmed().split('\n');
     QString reason = QString::fromUtf8(lines.last()).trimmed();
     reason.remove(QRegularExpression(QStringLiteral("^calvoro-devserver: ")));
-    if (!reason.isEmpty()) description += QStringLiteral(": ") + reason;
-    return description;
+    return reason.isEmpty() ? QString() : QStringLiteral(": ") + reason;
 }
 
 void ProcessAutomationObject::fail(qint32 number, const QString& description) const {

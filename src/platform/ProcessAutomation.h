@@ -91,6 +91,7 @@ class ProcessAutomationObject : public AutomationObject {
     void stop() noexcept;
     void takeServerErrors() noexcept;
     QString endedDescription();
+    QString lastServerWords() const;
     [[noreturn]] void fail(qint32 number, const QString& description) const;
 
     QProcess process_;
@@ -104,7 +105,8 @@ class ProcessAutomationObject : public AutomationObject {
     QByteArray outbox_;  // what of the requests the pipe has not taken yet
     QByteArray inbox_;
     QByteArray errorTail_;  // the end of what the server wrote to its standard error
-    // The call written before it was made, and its reply once a later call had to read past it.
+    // The call written before it was made, and its reply once it was read ahead of its call. Any other
+    // call made first drops it: a reply is kept only while nothing came between.
     struct AheadCall {
         QString library;
         QString callText;

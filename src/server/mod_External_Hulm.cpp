@@ -1,10 +1,10 @@
 #include "server/mod_External.h"
-#include "server/mod_External_Hulm_Failures.h"
 
 #include <QStringList>
 #include <QVariant>
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 #include "core/FixedText.h"
@@ -35,11 +35,23 @@ constexpr DatabaseFailure kErrorFailures[] = {
 };
 
 struct FailureText {
-    const char* cause;
+    QString cause;
     const char* remedy;
 };
 
-FailureText textOf(DatabaseFailure failure) {
+// What the database lacks, as the server named it: "table.column" or "table".
+QString lackedThing(const QString& missing) {
+    const qsizetype dot = missing.indexOf(QLatin1Char('.'));
+    if (dot < 0) return QStringLiteral("the table ") + missing;
+    return QStringLiteral("the column ") + missing.mid(dot + 1) + QStringLiteral(" of the table ") +
+           missing.left(dot);
+}
+
+FailureText textOf(DatabaseFailure failure, const QString& missing = {}) {
+    if (failure == DatabaseFailure::MissingTableOrColumn && !missing.isEmpty())
+        return {QStringLiteral("the server's database lacks ") + lackedThing(missing) +
+                    QStringLiteral(", which the server uses"),
+                "Bring the database up to date with the server"};
     switch (failure) {
         case DatabaseFailure::ReadOnlyFile:
             return {"the server's database file is read-only", "Make the file writable"};
@@ -76,10 +88,10 @@ QString formName() {
 
 // A failed store says what failed, that nothing was stored and that the edits are kept, so that the
 // user mends the cause and saves again instead of throwing the edits away.
-void showStoreFailure(DatabaseFailure failure) {
-    const FailureText text = textOf(failure);
+void showStoreFailure(DatabaseFailure failure, const QString& missing) {
+    const FailureText text = textOf(failure, missing);
     platform::dialogs().messageBox(QStringLiteral("Form ") + formName() + QStringLiteral(" was not saved: ") +
-                                       QLatin1String(text.cause) +
+                                       text.cause +
                                        QStringLiteral(".\r\nNothing was stored, and your changes are still "
                                                       "in this window. ") +
                                        QLatin1String(text.remedy) + QStringLiteral(", then save again."),
@@ -112,8 +124,15 @@ void rememberCapability(bool kept) {
 
 FormStampAnswer stampOfReturnValue() {
     bool ok = false;
-    const qint64 stamp = gvExtCallResult.toString().trimmed().toLongLong(&ok);
-    if (!ok || stamp < 0 || stamp > kMaxFormStamp) return {};
+    const QString answer = gvExtCallResult.toString().trimmed();
+    const qint64 stamp = answer.toLongLong(&ok);
+    if (ok && stamp > kMaxFormStamp) return {FormStampKind::AboveLimit, stamp};
+    // A number past what 64 bits hold is above the limit too; only its digits can tell.
+    const bool digits = !answer.isEmpty() && std::all_of(answer.begin(), answer.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+    if (!ok && digits) return {FormStampKind::AboveLimit, std::numeric_limits<int64_t>::max()};
+    if (!ok || stamp < 0) return {};
     return {FormStampKind::Stamp, stamp};
 }
 
@@ -132,21 +151,12 @@ std::optional<DatabaseFailure> gEXT_DatabaseFailureOfError(qint32 zarnError) {
     return kErrorFailures[at];
 }
 
-namespace {
-bool gbDatabaseFailureShown = false;
-}  // namespace
-
-bool gEXT_TakeDatabaseFailure() {
-    return std::exchange(gbDatabaseFailureShown, false);
-}
-
-bool gEXT_ShowDatabaseFailure(const QString& callText, qint32 zarnError) {
+bool gEXT_ShowDatabaseFailure(const QString& callText, qint32 zarnError, const QString& said) {
     const std::optional<DatabaseFailure> failure = gEXT_DatabaseFailureOfError(zarnError);
     if (!failure) return false;
-    gbDatabaseFailureShown = true;
-    const FailureText text = textOf(*failure);
+    const FailureText text = textOf(*failure, said.trimmed());
     platform::dialogs().messageBox(QStringLiteral("The server could not carry out ") + callName(callText) +
-                                       QStringLiteral(": ") + QLatin1String(text.cause) +
+                                       QStringLiteral(": ") + text.cause +
                                        QStringLiteral(" (error %1).\r\n").arg(zarnError) +
                                        QLatin1String(text.remedy) + QStringLiteral(", then try again."),
                                    platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, kTitle);
@@ -166,24 +176,56 @@ bool gEXT_ExecuteHulmSet(const QString& batch, int16_t flag) {
     if (!gZINT_CallServer(QStringLiteral("oqxdllextint"), gsLastExtCall, 0, 0, result)) return false;
     bool isNumber = false;
     const QString answer = result.toString();
-    const int value = answer.trimmed().toShort(&isNumber);
+    // A database that lacks a table or column answers its number followed by what it lacks; every other
+    // answer is a number alone.
+    const QStringList words = answer.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const int value = words.size() == 1 || words.size() == 2 ? words.first().toShort(&isNumber) : 0;
+    const QString named = words.size() == 2 ? words.last() : QString();
+    if (!named.isEmpty() &&
+        gEXT_DatabaseFailureOfAnswer(value) != std::optional(DatabaseFailure::MissingTableOrColumn))
+        isNumber = false;
     if (isNumber && value == 0) return true;
     if (isNumber && value == kHulmFormStoredElsewhere) {
         platform::dialogs().messageBox(
             QStringLiteral("Another editor has stored form ") + formName() +
-                QStringLiteral(" since it was opened here. Nothing was stored, so that the other editor's "
-                               "changes are not overwritten.\r\nOpen the form again to go on from what "
-                               "is stored now."),
+                QStringLiteral(
+                    " since it was opened here. Nothing was stored, so that the other editor's "
+                    "changes are not overwritten.\r\nTo go on from what is stored now, end the "
+                    "editor (File > Exit, and No to saving the changes) and start it again from the "
+                    "server: it opens the form as stored."),
             platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, kTitle);
         return false;
     }
-    if (const auto failure = isNumber ? gEXT_DatabaseFailureOfAnswer(value) : std::nullopt) {
-        showStoreFailure(*failure);
+    if (isNumber && value == kHulmFormStampAtLimit) {
+        gEXT_ShowStampAtLimit();
         return false;
     }
-    platform::dialogs().messageBox(QStringLiteral("HUlm error occurred : ") + answer,
+    if (const auto failure = isNumber ? gEXT_DatabaseFailureOfAnswer(value) : std::nullopt) {
+        showStoreFailure(*failure, named);
+        return false;
+    }
+    // The answer, and in words the one a user can meet; the others are faults of the batch itself.
+    const QString cause = isNumber && value == kHulmRowRefused
+                              ? QStringLiteral(
+                                    "\r\nA rule of a table of the server's database refused a row "
+                                    "(the server's messages name the rule); nothing was stored.")
+                              : QString();
+    platform::dialogs().messageBox(QStringLiteral("HUlm error occurred : ") + answer + cause,
                                    platform::BoxStyle::OkOnly, kTitle);
     return false;
+}
+
+void gEXT_ShowStampAtLimit() {
+    platform::dialogs().messageBox(
+        QStringLiteral("Form ") + formName() +
+            QStringLiteral(
+                " was not saved: its stamp on the server has reached %1, the highest a form can "
+                "have, and every save moves it on by one. Nothing was stored, and your changes are "
+                "still in this window.\r\nWhoever keeps the server's database can set the form's "
+                "stamp in table zzstm001 back to 1; the editor, started again from the server, then "
+                "saves the form.")
+                .arg(kMaxFormStamp),
+        platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, kTitle);
 }
 
 FormStampAnswer gEXT_GetFormStamp() {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/FormStamp.h"
+
 // Flags of execute.hulm.set.
 constexpr int16_t kHulmIntermediate = 0;
 constexpr int16_t kHulmCommit = 1;
@@ -17,6 +19,10 @@ bool gEXT_ExecuteHulmSet(const QString& batch, int16_t flag);
 // stored the form since this one loaded it, and the batch stored nothing. gEXT_ExecuteHulmSet says so
 // in its box.
 constexpr int kHulmFormStoredElsewhere = 8;
+// The answer of a batch with a row that a rule of its table (a trigger, a key met twice) refused.
+constexpr int kHulmRowRefused = 5;
+// The answer of a batch that would move the form's stamp past kMaxFormStamp: it stored nothing.
+constexpr int kHulmFormStampAtLimit = 16;
 
 // Answers of a batch that the server's database could not take (nothing of it was stored), and the
 // server error numbers of a call under which the database failed: each names its cause, so that the
@@ -34,23 +40,25 @@ std::optional<DatabaseFailure> gEXT_DatabaseFailureOfAnswer(int answer);
 std::optional<DatabaseFailure> gEXT_DatabaseFailureOfError(qint32 zarnError);
 
 // When zarnError says that the server's database failed under the call: shows a box that names the
-// call (not its whole text) and the cause, and gives True. False for any other error number.
-bool gEXT_ShowDatabaseFailure(const QString& callText, qint32 zarnError);
-
-// The highest stamp the editor takes from the server: a store moves it on by one, which must not
-// overflow.
-constexpr int64_t kMaxFormStamp = (int64_t(1) << 62);
+// call (not its whole text) and the cause, and gives True. False for any other error number. said is
+// what the server returned with the error: for a missing table or column, its name ("table.column" or
+// "table").
+bool gEXT_ShowDatabaseFailure(const QString& callText, qint32 zarnError, const QString& said = {});
 
 // How the server answered for the form's stamp.
 enum class FormStampKind {
-    Stamp,    // the stamp the server holds for the form now; 0 for a form no store has stamped yet
-    NotKept,  // the server keeps no stamps (it has no get.form.stamp): no store is guarded
-    Failed,   // the call failed (its box has been shown) or the answer is no stamp
+    Stamp,       // the stamp the server holds for the form now; 0 for a form no store has stamped yet
+    NotKept,     // the server keeps no stamps (it has no get.form.stamp): no store is guarded
+    AboveLimit,  // a stamp above kMaxFormStamp (in stamp), which no store can have made
+    Failed,      // the call failed (its box has been shown) or the answer is no stamp
 };
 struct FormStampAnswer {
     FormStampKind kind = FormStampKind::Failed;
     int64_t stamp = 0;
 };
+
+// The box of a save refused because the form's stamp is at kMaxFormStamp.
+void gEXT_ShowStampAtLimit();
 
 // get.form.stamp of the edited form. The first call of a server session also asks whether the server
 // keeps stamps at all: an unknown function is the answer no, which is remembered for the session,

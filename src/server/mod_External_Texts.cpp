@@ -8,6 +8,7 @@
 #include "core/mod_Global_State.h"
 #include "core/mod_ZarnInterface_Quoting.h"
 #include "server/mod_Calvoro_Dictionary.h"
+#include "server/mod_External_Hulm.h"
 #include "server/mod_ZarnInterface.h"
 
 namespace {
@@ -65,7 +66,9 @@ qint32 gEXT_GetLabel(const QString& package, const QString& labelCode, const QSt
     const QStringList arguments = {text(language),      text(package),  text(labelCode),
                                    blanks(width),       number(length), number(height),
                                    QStringLiteral("1"), number(a),      number(b)};
-    if (!call(QStringLiteral("get.label"), arguments, 4, 6)) return kLabelCallFailed;
+    gsLastTextsCall = callText(QStringLiteral("get.label"), arguments);
+    if (const qint32 zarnError = gZINT_CallServerOrError(kLibrary, gsLastTextsCall, 4, 6, gvTextsCallResult))
+        return gEXT_DatabaseFailureOfError(zarnError) ? kLabelDatabaseFailed : kLabelCallFailed;
     result = gDD_CollapseDoubledQuotes(gZINT_GetOutString(4));
     length = static_cast<int16_t>(gZINT_GetOutLong(5));
     height = static_cast<int16_t>(gZINT_GetOutLong(6));

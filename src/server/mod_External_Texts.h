@@ -11,10 +11,13 @@
 void gEXT_GetMessage(const QString& messageCode, QString& text);
 
 // get.label: the label's description (doubled quotes made single), and the length and height the
-// server found it at. 0 when the label was found; a failed call counts as not found (-1). With
+// server found it at. 0 when the label was found; a failed call counts as not found (below 0). With
 // length 0 nothing is asked: text becomes empty and the result is 0. b is passed and not written back.
 // The answer of a call that failed (or answered no number): the label may exist all the same.
 constexpr qint32 kLabelCallFailed = -1;
+// The answer of a call under which the server's database failed (its box said why): the label may well
+// exist, and is no missing label.
+constexpr qint32 kLabelDatabaseFailed = -2;
 qint32 gEXT_GetLabel(const QString& package, const QString& labelCode, const QString& language, QString& text,
                      int16_t& length, int16_t& height, int16_t a, int16_t b);
 

@@ -130,7 +130,8 @@ int32_t gHULM_RecordsPerBlock(int32_t recordLength) {
 }
 
 FetchResult gHULM_FetchAll(int32_t recordLength, const QString& fields, const QString& tables,
-                           const QString& where, const QString& order, const FetchBlockHandler& handle) {
+                           const QString& where, const QString& order, const FetchBlockHandler& handle,
+                           BlockReader reader) {
     const std::optional<int32_t> defined = defineQuery(glQueryObjectSet, fields, tables, where, order);
     if (!defined) return FetchResult{0, FetchEnd::Failed};
     const int32_t queryId = *defined;
@@ -154,9 +155,18 @@ FetchResult gHULM_FetchAll(int32_t recordLength, const QString& fields, const QS
             end = FetchEnd::Failed;
             break;
         }
-        if (*fetched == rows) gZINT_SendAhead(kSamMain, nextBlock);
+        const bool ahead = *fetched == rows && reader == BlockReader::ReadsOnly;
+        if (ahead) gZINT_SendAhead(kSamMain, nextBlock);
+        const quint64 callsBefore = gZINT_CallCount();
         if (*fetched > 0 && !handle(buffer, *fetched)) {
             end = FetchEnd::Stopped;
+            break;
+        }
+        if (ahead && gZINT_CallCount() != callsBefore) {
+            showBox(QStringLiteral("Reading ") + tables +
+                    QStringLiteral(" stopped: the reader of its rows called the server while the next rows "
+                                   "were fetched ahead (a fault of the editor)."));
+            end = FetchEnd::Failed;
             break;
         }
         if (*fetched != rows) break;

@@ -59,11 +59,23 @@ struct FetchResult {
     FetchEnd end = FetchEnd::NotDefined;
 };
 
+// What the handler of a block does. Only a handler that calls the server for nothing lets the next
+// block go to the server ahead, while it reads the block before: a call it made meanwhile would drop
+// that block's answer (a call sent ahead answers only while nothing came between), and the fetch, sent
+// again, would read the block after it.
+enum class BlockReader {
+    CallsTheServer,  // the blocks are fetched one after the other
+    ReadsOnly,       // the next block is fetched while this one is read
+};
+
 // The fetch protocol: defines the query on glQueryObjectSet, fetches it in blocks of as many whole
 // records of recordLength characters as fit in the buffer limit (first block, then next blocks while a
-// block comes back full), hands each block to handle, and closes the query once it was defined.
+// block comes back full), hands each block to handle, and closes the query once it was defined. A
+// handler declared ReadsOnly that calls the server all the same fails the fetch, with its rows cut
+// short, instead of skipping a block unseen.
 FetchResult gHULM_FetchAll(int32_t recordLength, const QString& fields, const QString& tables,
-                           const QString& where, const QString& order, const FetchBlockHandler& handle);
+                           const QString& where, const QString& order, const FetchBlockHandler& handle,
+                           BlockReader reader = BlockReader::CallsTheServer);
 // Records per block for a record length (at least one).
 int32_t gHULM_RecordsPerBlock(int32_t recordLength);
 
@@ -71,6 +83,8 @@ int32_t gHULM_RecordsPerBlock(int32_t recordLength);
 
 // A record of this many characters or more is refused.
 constexpr int32_t kHulmRecordLimit = 1000;
+// The object sets a record can carry (in three digits); 0 is what a failed open returns.
+constexpr int32_t kHulmLargestObjectSet = 999;
 
 extern QString gsHulmSet;
 extern QString gsKeyPrefix;

@@ -95,7 +95,7 @@ bool refuseTooLarge() {
 
 // An object set outside 1..999 cannot be carried by the record (0 is what a failed open returns).
 bool validObjectSet(int32_t objectSet) {
-    if (objectSet >= 1 && objectSet <= kFieldLimit) return true;
+    if (objectSet >= 1 && objectSet <= kHulmLargestObjectSet) return true;
     gGLOB_WriteLog(QStringLiteral("Hulm record refused: object set ") + QString::number(objectSet));
     return false;
 }

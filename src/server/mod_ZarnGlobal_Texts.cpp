@@ -9,7 +9,6 @@
 #include "core/mod_Registry.h"
 #include "core/mod_ZarnInterface_Quoting.h"
 #include "server/mod_Calvoro_Dictionary.h"
-#include "server/mod_External_Hulm_Failures.h"
 #include "server/mod_External_Texts.h"
 #include "server/mod_ZarnGlobal_Layouts.h"
 #include "server/mod_ZarnGlobal_RecordBuffer.h"
@@ -51,14 +50,22 @@ QString messageText(const QString& code) {
     return text;
 }
 
-QString labelText(const QString& code) {
+// A text as the server answered it: none, with unread set, when the server's database failed under
+// the call (its box said why), so that the text may well exist.
+struct TextAnswer {
+    QString text;
+    bool unread = false;
+};
+
+TextAnswer labelText(const QString& code) {
     QString text;
     int16_t length = 60;
     int16_t height = 1;
     const qsizetype codeWidth = gCALV_lDictFieldLength(QStringLiteral("qxlmd422"), QStringLiteral("clab"));
     const qint32 found = gEXT_GetLabel(QStringLiteral("qx"), fixedtext::fit(code, codeWidth), gsUserLanguage,
                                        text, length, height, 1, 11);
-    return found == 0 ? text : QString();
+    if (found == kLabelDatabaseFailed) return {QString(), true};
+    return {found == 0 ? text : QString()};
 }
 
 QString questionText(const QString& code) {
@@ -73,19 +80,33 @@ QSet<QString>& loggedMissingLabels() {
     return codes;
 }
 
-QString fetch(const QString& code, int16_t kind) {
+TextAnswer fetch(const QString& code, int16_t kind) {
     switch (kind) {
         case textkind::RecordLength:
-            return recordLengthText(code);
+            return {recordLengthText(code)};
         case textkind::Message:
-            return messageText(code);
+            return {messageText(code)};
         case textkind::Label:
             return labelText(code);
         case textkind::Question:
-            return questionText(code);
+            return {questionText(code)};
         default:
             return {};
     }
+}
+
+TextAnswer textOf(const QString& code, int16_t kind) {
+    if (isCachedKind(kind)) {
+        const QString cached = cachedText(code);
+        if (!cached.isEmpty()) return {trimBlanks(cached)};
+    }
+    TextAnswer answer = fetch(code, kind);
+    answer.text = trimBlanks(answer.text);
+    // An unknown message answers with its own code; it may be known next time, so it is not kept.
+    const bool keep =
+        isCachedKind(kind) && !answer.text.isEmpty() && !(kind == textkind::Message && answer.text == code);
+    if (keep) gREG_SetString(HKEY_LOCAL_MACHINE, gZGLOB_TextCacheKey(), code, answer.text);
+    return answer;
 }
 
 }  // namespace
@@ -95,25 +116,16 @@ QString gZGLOB_TextCacheKey() {
 }
 
 QString gZGLOB_GetText(const QString& code, int16_t kind) {
-    if (isCachedKind(kind)) {
-        const QString cached = cachedText(code);
-        if (!cached.isEmpty()) return trimBlanks(cached);
-    }
-    const QString text = trimBlanks(fetch(code, kind));
-    // An unknown message answers with its own code; it may be known next time, so it is not kept.
-    const bool keep = isCachedKind(kind) && !text.isEmpty() && !(kind == textkind::Message && text == code);
-    if (keep) gREG_SetString(HKEY_LOCAL_MACHINE, gZGLOB_TextCacheKey(), code, text);
-    return text;
+    return textOf(code, kind).text;
 }
 
 QString gZGLOB_GetLabel(const QString& code) {
     // The first caption of a run in a new language tells the user why start-up takes a while.
     if (code == kFileMenuLabel && cachedText(code).isEmpty()) gGLOB_ShowMessage(4, 3, -1);
-    gEXT_TakeDatabaseFailure();
-    const QString text = gZGLOB_GetText(code, textkind::Label);
-    if (!text.isEmpty()) return text;
+    const TextAnswer answer = textOf(code, textkind::Label);
+    if (!answer.text.isEmpty()) return answer.text;
     // A look-up that the server's database failed (its box said why) is no missing label.
-    if (gEXT_TakeDatabaseFailure()) {
+    if (answer.unread) {
         gGLOB_WriteLog(QStringLiteral("Label ") + code +
                        QStringLiteral(" not read: the server's call failed"));
         return code;

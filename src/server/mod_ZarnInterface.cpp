@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_Messages.h"
@@ -27,6 +28,8 @@ constexpr qint32 kErrorObjectNotSet = 91;
 
 int16_t giOutFirst = 0;  // first position the last parse stored
 quint64 giSessionNumber = 0;
+quint64 giCallCount = 0;
+StoreStep geStoreStep = StoreStep::None;
 std::function<void()> gUnloadHook;
 
 // Error numbers in boxes carry a leading blank when they are not negative.
@@ -127,11 +130,46 @@ void mZINT_Attempt(std::optional<AutomationError>& failure, Member&& member) {
     }
 }
 
+// What became of a store that was under way when the server was lost.
+QString mZINT_StoreFate() {
+    switch (geStoreStep) {
+        case StoreStep::None:
+            break;
+        case StoreStep::Sending:
+            return QStringLiteral(
+                "A save was under way and had not been committed: nothing of it was stored.\r\n");
+        case StoreStep::Committing:
+            return QStringLiteral(
+                "A save was being committed: the form may or may not have been stored. To see which, start "
+                "the editor again from the server and look at the form.\r\n");
+    }
+    return {};
+}
+
+// The box of a server that is gone: how it ended, in the transport's words, and what became of a store.
+QString mZINT_ServerLostText(const AutomationError& e) {
+    QString how = e.description;
+    if (how.endsWith(QLatin1Char('.'))) how.chop(1);
+    const QString lost =
+        e.number == platform::kErrorMalformedReply
+            ? how + QStringLiteral(", which the editor cannot read past: the server was stopped.")
+            : how + QStringLiteral(".");
+    return QStringLiteral("The connection to the server is lost. ") + lost + QStringLiteral("\r\n") +
+           mZINT_StoreFate() +
+           QStringLiteral(
+               "The editor cannot go on without its server and ends now: changes not saved are lost. "
+               "Start the editor again from the server.");
+}
+
 // A broken automation object leaves nothing sensible to do: the program ends without running any
-// further handler. The object is let go first, so that no quit is tried on it on the way out.
+// further handler. The object is let go first, so that no quit is tried on it on the way out. A server
+// that ended or was stopped is told as such, with what became of a store under way.
 [[noreturn]] void mZINT_EndAfterAutomationFailure(const AutomationError& e) {
-    mZINT_Box(QStringLiteral("Ole Automation Error: ") + mZINT_ErrorNumberText(e.number),
-              platform::BoxStyle::OkCancel | platform::BoxStyle::Critical);
+    if (e.number == platform::kErrorServerEnded || e.number == platform::kErrorMalformedReply)
+        mZINT_Box(mZINT_ServerLostText(e), platform::BoxStyle::OkOnly | platform::BoxStyle::Critical);
+    else
+        mZINT_Box(QStringLiteral("Ole Automation Error: ") + mZINT_ErrorNumberText(e.number),
+                  platform::BoxStyle::OkCancel | platform::BoxStyle::Critical);
     goZarnObject.reset();
     throw platform::ProgramExit{kExitAutomationFailure};
 }
@@ -262,11 +300,14 @@ bool gZINT_Connect() {
 
 namespace {
 
-// One call without its error box: the server's error number, 0 when it reported none.
+// One call without its error box: the server's error number, 0 when it reported none. A failed call
+// leaves result as it was; what the server said with its failure (what its database lacks, for one)
+// goes to failedValue.
 qint32 mZINT_Call(const QString& library, const QString& callText, int16_t firstOut, int16_t lastOut,
-                  QVariant& result) {
+                  QVariant& result, QString* failedValue = nullptr) {
     // A call text can hold a whole buffer: its log line is built only when the log is written.
     if (gbLogging) gGLOB_WriteLog(QStringLiteral("Executing: ") + callText);
+    ++giCallCount;
     std::optional<AutomationError> failure;
     QString returnCall;
     QString returnValue;
@@ -281,7 +322,10 @@ qint32 mZINT_Call(const QString& library, const QString& callText, int16_t first
                        QStringLiteral("\tReturnValue = ") + returnValue);
     if (failure) mZINT_EndAfterAutomationFailure(*failure);
 
-    if (zarnError != 0) return zarnError;
+    if (zarnError != 0) {
+        if (failedValue) *failedValue = returnValue;
+        return zarnError;
+    }
     result = returnValue.isEmpty() ? QVariant(0) : QVariant(returnValue);
     if (firstOut > 0) mZINT_ParseOutArguments(returnCall, firstOut, lastOut);
     return 0;
@@ -291,15 +335,20 @@ qint32 mZINT_Call(const QString& library, const QString& callText, int16_t first
 
 bool gZINT_CallServer(const QString& library, const QString& callText, int16_t firstOut, int16_t lastOut,
                       QVariant& result) {
-    const qint32 zarnError = mZINT_Call(library, callText, firstOut, lastOut, result);
-    if (zarnError == 0) return true;
-    gZINT_ShowServerError(callText, zarnError);
-    return false;
+    return gZINT_CallServerOrError(library, callText, firstOut, lastOut, result) == 0;
 }
 
-void gZINT_ShowServerError(const QString& callText, qint32 zarnError) {
+qint32 gZINT_CallServerOrError(const QString& library, const QString& callText, int16_t firstOut,
+                               int16_t lastOut, QVariant& result) {
+    QString said;
+    const qint32 zarnError = mZINT_Call(library, callText, firstOut, lastOut, result, &said);
+    if (zarnError != 0) gZINT_ShowServerError(callText, zarnError, said);
+    return zarnError;
+}
+
+void gZINT_ShowServerError(const QString& callText, qint32 zarnError, const QString& said) {
     // A database that failed under the call is told for its cause, with the call's name only.
-    if (!gEXT_ShowDatabaseFailure(callText, zarnError))
+    if (!gEXT_ShowDatabaseFailure(callText, zarnError, said))
         gGLOB_ShowMessage(3, 3, 16, callText, mZINT_ErrorNumberText(zarnError), QString());
 }
 
@@ -313,6 +362,16 @@ void gZINT_SendAhead(const QString& library, const QString& callText) {
 
 void gZINT_DropAhead() {
     if (goZarnObject) goZarnObject->dropAhead();
+}
+
+quint64 gZINT_CallCount() {
+    return giCallCount;
+}
+
+StoreUnderWay::StoreUnderWay(StoreStep step) : before_(std::exchange(geStoreStep, step)) {}
+
+StoreUnderWay::~StoreUnderWay() {
+    geStoreStep = before_;
 }
 
 qint32 gZINT_GetOutLong(int16_t position) {

@@ -72,17 +72,41 @@ bool gZINT_Connect();
 // ends the program (platform::ProgramExit with kExitAutomationFailure).
 bool gZINT_CallServer(const QString& library, const QString& callText, int16_t firstOut, int16_t lastOut,
                       QVariant& result);
+// The same call, answering the server's error number (0: the call succeeded), for a caller whose next
+// step depends on what failed; the box has been shown as above.
+qint32 gZINT_CallServerOrError(const QString& library, const QString& callText, int16_t firstOut,
+                               int16_t lastOut, QVariant& result);
 
 // The same call for a question whose failure is an answer (does the server have this function?): no
 // box for a server error number, which is returned (0: the call succeeded and result holds its return
 // value). A failure of the automation object ends the program as above.
 qint32 gZINT_CallServerQuietly(const QString& library, const QString& callText, QVariant& result);
+// What a store was doing while its calls are made, for the box that tells that the server ended under
+// one of them: a store whose commit had not gone out stored nothing (the server's transaction ends with
+// its process); one whose commit was under way may or may not have been stored.
+enum class StoreStep { None, Sending, Committing };
+// Marks the calls made while it lives as that step of a store.
+class StoreUnderWay {
+  public:
+    explicit StoreUnderWay(StoreStep step);
+    ~StoreUnderWay();
+    StoreUnderWay(const StoreUnderWay&) = delete;
+    StoreUnderWay& operator=(const StoreUnderWay&) = delete;
+
+  private:
+    StoreStep before_;
+};
+
 // The call that will be made next, handed to the server early (see AutomationObject::sendAhead);
 // gZINT_DropAhead when it will not be made after all.
 void gZINT_SendAhead(const QString& library, const QString& callText);
 void gZINT_DropAhead();
+// How many calls this run has made to the server: a caller that must know whether code it ran called
+// the server compares two readings.
+quint64 gZINT_CallCount();
 // The box of a server error number, as gZINT_CallServer shows it.
-void gZINT_ShowServerError(const QString& callText, qint32 zarnError);
+// said: the return value the server gave with its error (a database's failure names what it lacks).
+void gZINT_ShowServerError(const QString& callText, qint32 zarnError, const QString& said = {});
 
 // Parses the by-reference arguments of a returned call text for positions first..last.
 void mZINT_ParseOutArguments(const QString& returnCall, int16_t first, int16_t last);

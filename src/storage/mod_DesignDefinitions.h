@@ -70,11 +70,26 @@ void gDD_UpgradeFields();
 
 // ---- Storing -----------------------------------------------------------------------------------------
 
+// How a store ended. It converts to and from a plain bool (stored or not), so that a caller that only
+// asks whether it stored, and a fake that only answers that, need nothing more.
+struct StoreResult {
+    bool stored = false;
+    bool told = false;  // nothing was stored, and a box has named the cause: the caller adds none
+    StoreResult() = default;
+    StoreResult(bool storedIt) : stored(storedIt) {}  // NOLINT(google-explicit-constructor)
+    static StoreResult refusedAndTold() {
+        StoreResult result(false);
+        result.told = true;
+        return result;
+    }
+    operator bool() const { return stored; }  // NOLINT(google-explicit-constructor)
+};
+
 // Writes every new, changed and deleted group, field, table-field default and form command in one
-// transaction and commits it. False when nothing was committed: the caller aborts the transaction
-// and then calls gDD_UndoFailedStore. A design that did not load whole is never written: the store
-// says so in a box and returns false at once.
-bool gDD_StoreDesignDefinitions();
+// transaction and commits it. Not stored when nothing was committed: the caller aborts the transaction
+// and then calls gDD_UndoFailedStore. A design that did not load whole is never written, nor one whose
+// stamp is at kMaxFormStamp: the store says so in a box and returns at once.
+StoreResult gDD_StoreDesignDefinitions();
 bool gDD_StoreGroups(int32_t groupSet);
 bool gDD_StoreFields(int32_t set301, int32_t set302, int32_t set308);
 bool gDD_StoreSpecificCommands(int32_t set316);

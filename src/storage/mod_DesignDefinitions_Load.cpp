@@ -170,7 +170,9 @@ void failLoad(const QString& reason, bool alreadyShown) {
 // Runs one query of the load; false, with the load failed, when it did not read every row.
 bool fetchRows(const QString& table, int32_t length, const QString& fields, const QString& tables,
                const QString& where, const QString& order, const FetchBlockHandler& handle) {
-    const FetchResult result = gHULM_FetchAll(length, fields, tables, where, order, handle);
+    // The rows are only parsed: the next block is fetched while one is read.
+    const FetchResult result =
+        gHULM_FetchAll(length, fields, tables, where, order, handle, BlockReader::ReadsOnly);
     switch (result.end) {
         case FetchEnd::Complete:
             return true;
@@ -631,8 +633,20 @@ namespace {
 bool gbRowsDisagree = false;  // the reading under way found rows that do not agree
 bool gbStampRead = false;     // the reading under way has the form's stamp of its start
 
+// A stamp above the limit was not set by any save (the server refuses those): it was put there by hand.
+QString stampAboveLimit() {
+    return QStringLiteral(
+               "the form's stamp on the server is above %1, the highest a form can have, so no "
+               "save set it; set it back to 1 in table zzstm001 to store the form again")
+        .arg(kMaxFormStamp);
+}
+
 bool loadFormStamp() {
     const FormStampAnswer answer = gEXT_GetFormStamp();
+    if (answer.kind == FormStampKind::AboveLimit) {
+        failLoad(stampAboveLimit(), false);
+        return false;
+    }
     if (answer.kind == FormStampKind::Failed) {
         failLoad(QStringLiteral("the server did not tell the form's stamp"), false);
         return false;
@@ -686,6 +700,10 @@ bool readAgain(bool rowsDisagree) {
     const int64_t atStart = glFormStamp;
     const FormStampAnswer atEnd = gEXT_GetFormStamp();
     if (atEnd.kind == FormStampKind::Stamp && atEnd.stamp == atStart) return false;
+    if (atEnd.kind == FormStampKind::AboveLimit) {
+        failLoad(stampAboveLimit(), false);
+        return false;
+    }
     if (atEnd.kind == FormStampKind::Failed) {
         failLoad(QStringLiteral("the server did not tell the form's stamp"), false);
         return false;

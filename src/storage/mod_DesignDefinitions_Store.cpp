@@ -16,6 +16,7 @@
 #include "server/mod_External_Actions.h"
 #include "server/mod_External_Hulm.h"
 #include "server/mod_HULM.h"
+#include "server/mod_ZarnInterface.h"
 #include "storage/mod_DesignDefinitions.h"
 #include "storage/mod_DesignDefinitions_Check.h"
 #include "storage/mod_DesignDefinitions_Columns.h"
@@ -42,8 +43,11 @@ class ObjectSets {
     int32_t open(const char* table) {
         const int32_t set = gHULM_OpenObjectSet(QLatin1String(table));
         m_sets << set;
+        // A set the server answered without an error yet is no set refuses the records without a box.
+        if (set < 1 || set > kHulmLargestObjectSet) m_allValid = false;
         return set;
     }
+    bool allValid() const { return m_allValid; }
     void closeAll() {
         for (int32_t set : m_sets) gHULM_CloseObjectSet(set);
         m_sets.clear();
@@ -51,6 +55,7 @@ class ObjectSets {
 
   private:
     QList<int32_t> m_sets;
+    bool m_allValid = true;
 };
 
 // ---- Groups ---------------------------------------------------------------------------------------
@@ -290,7 +295,7 @@ bool gDD_StoreSpecificCommands(int32_t set316) {
     return true;
 }
 
-bool gDD_StoreDesignDefinitions() {
+StoreResult gDD_StoreDesignDefinitions() {
     clearStoredMarks();
     if (gbDefinitionsIncomplete) {
         log(QStringLiteral("Design Definitions Not Stored: the load was not complete"));
@@ -298,20 +303,27 @@ bool gDD_StoreDesignDefinitions() {
                                            gsDefinitionsIncompleteReason +
                                            QStringLiteral("); it is read-only and is not saved."),
                                        platform::BoxStyle::Critical, QStringLiteral("Calvoro"));
-        return false;
+        return StoreResult::refusedAndTold();
     }
     // A value the server would refuse fails the whole batch with a code that names nothing; one the
     // load would not read back breaks the form for good. Either is named here, before anything is sent.
     if (!gDD_CheckDesignValues(true, QStringLiteral("The form is not saved"))) {
         log(QStringLiteral("Design Definitions Not Stored: a value does not fit its column"));
-        return false;
+        return StoreResult::refusedAndTold();
+    }
+    // A server without stamps gets the store it got before stamps existed: no stamp table, no record.
+    const bool stamped = gEXT_ServerKeepsFormStamps();
+    if (stamped && glFormStamp >= kMaxFormStamp) {
+        log(QStringLiteral("Design Definitions Not Stored: the form's stamp is at its limit"));
+        gEXT_ShowStampAtLimit();
+        return StoreResult::refusedAndTold();
     }
     gGLOB_ShowMessage(4, 10, -1);
+    // A server lost from here on is told with what became of this store.
+    const StoreUnderWay storing(StoreStep::Sending);
     ObjectSets sets;
     const int32_t groupSet = sets.open("qxlmd315");
     gHULM_InitBatch();
-    // A server without stamps gets the store it got before stamps existed: no stamp table, no record.
-    const bool stamped = gEXT_ServerKeepsFormStamps();
     bool stepsDone = (!stamped || stampForm(sets.open("zzstm001"))) && gDD_StoreGroups(groupSet);
     if (stepsDone) {
         const int32_t s301 = sets.open("qxlmd301");
@@ -322,11 +334,20 @@ bool gDD_StoreDesignDefinitions() {
     if (stepsDone) stepsDone = gDD_StoreSpecificCommands(sets.open("qxlmd316"));
     if (stepsDone && !gCALV_DocuDeletesDue().isEmpty())
         stepsDone = deleteDocumentation(sets.open("qxlmd150"));
+    // Every step that fails has shown its box (the server's error, the batch's refusal, a record too
+    // large), but for a record of an object set that the server did not give.
+    const auto notStored = [&sets] {
+        return sets.allValid() ? StoreResult::refusedAndTold() : StoreResult(false);
+    };
     if (!stepsDone) {
+        const StoreResult result = notStored();
         sets.closeAll();
-        return false;
+        return result;
     }
-    const bool committed = gHULM_CommitBatch() == 0;
+    const bool committed = [] {
+        const StoreUnderWay committing(StoreStep::Committing);
+        return gHULM_CommitBatch() == 0;
+    }();
     if (committed) {
         settleGroups();
         settleFields();
@@ -339,9 +360,10 @@ bool gDD_StoreDesignDefinitions() {
     } else {
         log(QStringLiteral("Design Definitions Not Stored. Transaction Aborted"));
     }
+    const StoreResult result = committed ? StoreResult(true) : notStored();
     sets.closeAll();
     gGLOB_ShowMessage(4, 1, -1);
-    return committed;
+    return result;
 }
 
 void gDD_UndoFailedStore() {

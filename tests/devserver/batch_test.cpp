@@ -12,6 +12,7 @@
 #include "engine/ControlLibrary.h"
 #include "engine/Engine.h"
 #include "engine/Libraries.h"
+#include "engine/ServerErrors.h"
 #include "engine/ServerProcessClient.h"
 #include "engine/Store.h"
 #include "support/TestDatabase.h"
@@ -187,6 +188,41 @@ TEST_F(BatchTest, PartialKeysAndWideValuesAreRefusedAndChangeNothing) {
         SCOPED_TRACE(c.batch.toStdString());
         EXPECT_EQ(apply(c.batch, 1), QString::number(c.answer));
         EXPECT_EQ(labels(), QStringList({"one", "two"}));
+    }
+}
+
+// A table that lacks a column its dictionary lists: the batch's answer and a failed call's return value
+// name the table and the column, as SQLite's words and the dictionary tell them.
+TEST_F(BatchTest, WhatTheDatabaseLacksIsNamed) {
+    db.exec("ALTER TABLE qxlmd315 DROP COLUMN labl");
+    const qint32 set = openSet();
+    EXPECT_EQ(apply(header() + insertGroup(set, 1, "one"), 1),
+              QString::number(kBatchTableLacksColumn) + " qxlmd315.labl");
+    const qint32 query =
+        engine
+            ->execute(library::kSamMain,
+                      QStringLiteral("am_define_full_query(%1,\"qxlmd315.labl\",\"qxlmd315\","
+                                     "\"\",\"\")")
+                          .arg(set))
+            .returnValue.toInt();
+    const CallOutcome fetched = engine->execute(
+        library::kSamMain,
+        QStringLiteral("am_query_fetch(%1,%2,1,1,0,\"%3\")").arg(set).arg(query).arg(QString(40, ' ')));
+    EXPECT_EQ(fetched.zarnError, kErrorStore);
+    EXPECT_EQ(fetched.returnValue, "qxlmd315.labl");
+
+    Store store(db.path());
+    struct Case {
+        const char* said;
+        const char* named;
+    };
+    for (const Case& c :
+         {Case{"no such column: labl", "qxlmd315.labl"},  // its table from the dictionary
+          Case{"no such column: g.labl", "g.labl"}, Case{"no such column: zzzz", "zzzz"},
+          Case{"no such table: main.qxlmd999", "qxlmd999"},
+          Case{"table qxlmd301 has no column named dcex", "qxlmd301.dcex"}, Case{"disk I/O error", ""}}) {
+        SCOPED_TRACE(c.said);
+        EXPECT_EQ(missingNameOf(store, StoreError(c.said, SQLITE_ERROR)), c.named);
     }
 }
 

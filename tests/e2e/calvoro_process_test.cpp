@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "calvoro",
                     demoLineInMode('a'),
                     kExitSaveNotDone,
-                    {"HUlm error occurred", "box 1 (48): "}},
+                    {"HUlm error occurred : 5\r\nA rule of a table of the server's database refused a row"}},
         FailureCase{"ServerOnAnEmptyDatabase",
                     emptyDatabase,
                     "calvoro-devserver",

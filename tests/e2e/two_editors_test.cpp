@@ -22,11 +22,7 @@ class TwoEditorsTest : public DemoWindowTest {
   public:
     void SetUp() override {
         DemoWindowTest::SetUp();
-        startForEditing();
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        window->tvwGroups()->setFocus();
-        QApplication::processEvents();
+        startForEditing(kDemoLine, true);
         other.useDatabase(db.path());
     }
     DesignNode nodeWithText(const QString& text) const {
@@ -65,12 +61,10 @@ TEST_P(TwoEditorsChange, ASaveOverAFormAnotherEditorStoredSinceIsRefusedAndStore
     const QStringList storedByB = e2e::storedDesign(db);
 
     GetParam().apply(*this);
-    dialogs()
-        .expectBoxContaining(
-            "Another editor has stored form tcdem1100m0001 since it was opened here. "
-            "Nothing was stored",
-            platform::Ok)
-        .expectBoxContaining("The form could not be saved; nothing was stored.", platform::Ok);
+    dialogs().expectBoxContaining(
+        "Another editor has stored form tcdem1100m0001 since it was opened here. "
+        "Nothing was stored",
+        platform::Ok);
     press(Qt::Key_S, Qt::ControlModifier);
     dialogs().verifyAllShown();
     EXPECT_TRUE(gbModified) << "the changes are still there to be copied";
@@ -89,13 +83,11 @@ TEST_F(TwoEditorsTest, ASaveTheDatabaseCannotTakeSaysWhyAndTheNextSaveStores) {
     server.execScript("PRAGMA query_only = 1");
     click(nodeWithText("tcdem001.dsca"));
     press(Qt::Key_Down, Qt::AltModifier);
-    dialogs()
-        .expectBoxContaining(
-            "Form tcdem1100m0001 was not saved: the server's database file is read-only.\r\n"
-            "Nothing was stored, and your changes are still in this window. Make the file "
-            "writable, then save again.",
-            platform::Ok)
-        .expectBoxContaining("The form could not be saved; nothing was stored.", platform::Ok);
+    dialogs().expectBoxContaining(
+        "Form tcdem1100m0001 was not saved: the server's database file is read-only.\r\n"
+        "Nothing was stored, and your changes are still in this window. Make the file "
+        "writable, then save again.",
+        platform::Ok);
     press(Qt::Key_S, Qt::ControlModifier);
     dialogs().verifyAllShown();
     EXPECT_TRUE(gbModified);

@@ -71,9 +71,11 @@ class DemoWindowTest : public PlatformTest {
         return std::nullopt;
     }
     bool enabled(Command item) const { return window->item(item)->isEnabled(); }
-    // Starts on the demo form and makes the window the active one with the tree focused.
-    void startForEditing(const QString& commandLine = kDemoLine) {
+    // Starts on the demo form and makes the window the active one with the tree focused; shown, when
+    // asked, as the user sees it.
+    void startForEditing(const QString& commandLine = kDemoLine, bool shown = false) {
         ASSERT_EQ(start(commandLine), std::nullopt);
+        if (shown) window->show();
         QApplication::setActiveWindow(window.get());
         window->tvwGroups()->setFocus();
         QApplication::processEvents();

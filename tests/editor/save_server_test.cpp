@@ -85,6 +85,17 @@ TEST_F(SaveServerTest, FailedStoreAbortsTheTransactionAndAsksForNoDump) {
     EXPECT_TRUE(gbModified);
 }
 
+// A store whose box named why it stored nothing gets no second box saying only that nothing was stored;
+// one that failed without a word gets that box (above).
+TEST_F(SaveServerTest, AStoreThatToldItsCauseGetsNoSecondBox) {
+    gCVR_SaveServices().store = [] { return StoreResult::refusedAndTold(); };
+    gbModified = true;
+    mSaveCVR(*window);
+    EXPECT_EQ(calls(), QStringList({"am_abort_transaction()"}));
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(" ").toStdString();
+    EXPECT_TRUE(gbModified);
+}
+
 TEST_F(SaveServerTest, ExitClosesTheQueryObjectSetAndQuitsTheServer) {
     glQueryObjectSet = 7;
     QStringList beforeQuit;

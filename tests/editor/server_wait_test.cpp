@@ -4,30 +4,17 @@
 #include <QKeyEvent>
 #include <QTimer>
 
-#include "editor/demo_fixture.h"
+#include "editor/server_process_fixture.h"
 #include "engine/ControlLibrary.h"
 #include "engine/Journal.h"
-#include "engine/Libraries.h"
-#include "platform/ProcessAutomation.h"
-#include "support/PlatformTesting.h"
 
 namespace {
 
 // Long enough that the editor's wait turns long and the window gets its events meanwhile.
 const QString kSessionDelayMs = QString::number(platform::kLongWaitMs * 6);
 
-class ServerWaitTest : public DemoWindowTest {
+class ServerWaitTest : public ServerProcessWindowTest {
   protected:
-    void SetUp() override {
-        DemoWindowTest::SetUp();
-        platform::install(std::make_unique<platform::ProcessAutomationFactory>());
-        machine().setValue("Software\\Classes\\Zarn.Application", "TestMode",
-                           platform::SettingValue::fromNumber(1));
-    }
-    void control(const QString& callText) {
-        ASSERT_EQ(goZarnObject->execute(devserver::library::kControl, callText), 0);
-        ASSERT_EQ(goZarnObject->zarnError(), 0);
-    }
     QStringList sessionCalls() {
         goZarnObject->execute(devserver::library::kControl, devserver::control::readJournal());
         QStringList calls;
@@ -36,8 +23,6 @@ class ServerWaitTest : public DemoWindowTest {
             if (e.callText.startsWith("start.zarn.session(")) calls << e.callText;
         return calls;
     }
-
-    platformtest::ScopedEnv db_{"CALVORO_DEVSERVER_DB", db.path().toUtf8()};
 };
 
 // Del on a field asks whether to delete it. Pressed while the runtime start waits for the server, it

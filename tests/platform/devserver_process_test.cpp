@@ -146,21 +146,44 @@ TEST_F(FetchAhead, ACallSentAheadIsAnsweredWhenItIsMadeAndOtherCallsKeepTheirAns
     auto server = connect();
     EXPECT_EQ(first(*server), plain[0]);
     server->sendAhead(devserver::library::kSamMain, next_);
-    // A call made meanwhile gets its own answer, and the one sent ahead keeps its own.
-    server->execute(devserver::library::kExtInt, kHandshake);
-    EXPECT_EQ(server->returnCall(), "init.dllextint(0,2,\"x100\")");
     EXPECT_EQ(fetchNext(*server), plain[1]);
     server->sendAhead(devserver::library::kSamMain, next_);
-    EXPECT_EQ(fetchNext(*server), plain[2]);
-    // Dropped: the server fetched that block, and the next call is answered in step.
+    // A call made meanwhile gets its own answer; the one sent ahead, answered before it, is let go and
+    // goes to the server again when it is made: the server's cursor has moved on by the block dropped.
+    server->execute(devserver::library::kExtInt, kHandshake);
+    EXPECT_EQ(server->returnCall(), "init.dllextint(0,2,\"x100\")");
+    EXPECT_EQ(fetchNext(*server), plain[3]);
+    server->sendAhead(devserver::library::kSamMain, next_);
+    EXPECT_EQ(fetchNext(*server), plain[4]);
+    // Dropped: the server fetched that block (none is left), and the next call is answered in step.
     server->sendAhead(devserver::library::kSamMain, next_);
     server->dropAhead();
-    EXPECT_EQ(fetchNext(*server), plain[4]);
+    EXPECT_EQ(call(*server, next_), "0");
     // A session quit with a call sent ahead ends cleanly.
     server->sendAhead(devserver::library::kSamMain, next_);
     const qint64 pid = server->processId();
     server->quit();
     EXPECT_TRUE(processGone(pid));
+}
+
+// A read sent ahead, then a write made before the read: the read is answered after the write.
+TEST_F(StandInServer, AReadSentAheadNeverAnswersAfterAWriteMadeBeforeIt) {
+    const QString key = R"("2","tc","dem","1100m0001","7.0 ","b ","dev ","tcdem001.qty")";
+    const QString exists =
+        R"(check.tech.doc.exists("tc","dem","1100m0001","7.0 ","b ","dev ","tcdem001.qty"))";
+    auto server = connect();
+    server->execute(devserver::library::kControl,
+                    devserver::control::pushSession("write.tech.doc", devserver::SessionAnswerKind::Record,
+                                                    "Quantity in units."));
+    ASSERT_EQ(server->zarnError(), 0);
+    server->execute(devserver::library::kExtInt, exists);
+    ASSERT_EQ(server->returnValue(), "0");
+
+    server->sendAhead(devserver::library::kExtInt, exists);
+    server->execute(devserver::library::kExtInt, "write.tech.doc(" + key + ")");
+    ASSERT_EQ(server->zarnError(), 0);
+    server->execute(devserver::library::kExtInt, exists);
+    EXPECT_EQ(server->returnValue(), "1") << "the answer read ahead of the write";
 }
 
 TEST_F(FetchAhead, AServerThatDiesOnACallSentAheadFailsThatCall) {

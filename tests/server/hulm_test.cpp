@@ -185,6 +185,33 @@ TEST_F(HulmTest, FetchProtocolStopsOnNoQueryAndOnErrors) {
     EXPECT_TRUE(server.calls.last().startsWith("am_query_close("));
 }
 
+// A reader that calls the server would drop the next block sent ahead of it: declared to read only,
+// it fails the fetch with a box instead of losing a block; declared to call, every block is read.
+TEST_F(HulmTest, AReaderThatCallsTheServerGetsEveryBlockOnlyWhenItSaysSo) {
+    const auto reader = [](QList<int>& blocks) {
+        return [&blocks](const QString&, qint32 count) {
+            blocks << count;
+            QVariant result;
+            gZINT_CallServer("lib", "look.up()", 0, 0, result);
+            return true;
+        };
+    };
+    server.answerFor = BlockServer{100, 95};
+    QList<int> blocks;
+    EXPECT_EQ(gHULM_FetchAll(100, "t.a", "t", "", "", reader(blocks), BlockReader::CallsTheServer).end,
+              FetchEnd::Complete);
+    EXPECT_EQ(blocks, QList<int>({40, 40, 15}));
+
+    blocks.clear();
+    server.clearCalls();
+    dialogs().expectBoxContaining("Reading t stopped: the reader of its rows called the server",
+                                  platform::Ok);
+    EXPECT_EQ(gHULM_FetchAll(100, "t.a", "t", "", "", reader(blocks), BlockReader::ReadsOnly).end,
+              FetchEnd::Failed);
+    EXPECT_EQ(blocks, QList<int>({40}));
+    EXPECT_TRUE(server.calls.last().startsWith("am_query_close("));
+}
+
 // --- Mutation batch ---------------------------------------------------------------------------
 
 TEST_F(HulmTest, CommittedDeleteOfAGroupTravelsAsOneHeaderAndOnePrefixedRecord) {

@@ -99,8 +99,11 @@ TEST_F(StandInSession, ServerKilledBetweenCallsEndsTheProgramAfterItsBox) {
     connect();
     const qint64 pid = serverPid();
     ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
-    dialogs().expectBox("Ole Automation Error:  " + QString::number(platform::kErrorServerEnded), 17,
-                        "Calvoro", platform::Ok);
+    dialogs().expectBox(
+        "The connection to the server is lost. The server process was ended by signal 9 (SIGKILL).\r\n"
+        "The editor cannot go on without its server and ends now: changes not saved are lost. Start the "
+        "editor again from the server.",
+        16, "Calvoro", platform::Ok);
     QVariant result;
     EXPECT_EQ(exitCodeOf([&] { gZINT_CallServer(devserver::library::kExtInt, kHandshake, 2, 3, result); }),
               kExitAutomationFailure);
@@ -111,8 +114,10 @@ TEST_F(StandInSession, ServerKilledBetweenCallsEndsTheProgramAfterItsBox) {
 TEST_F(StandInSession, ServerCrashingInACallEndsTheProgramAfterItsBox) {
     connect();
     addFault(FaultKind::Crash);
-    dialogs().expectBox("Ole Automation Error:  " + QString::number(platform::kErrorServerEnded), 17,
-                        "Calvoro", platform::Cancel);
+    dialogs().expectBoxContaining(
+        "The connection to the server is lost. The server process was ended by signal 6 (SIGABRT).\r\nThe "
+        "editor cannot go on",
+        platform::Ok);
     QVariant result;
     EXPECT_EQ(exitCodeOf([&] { gZINT_CallServer(devserver::library::kExtInt, kHandshake, 2, 3, result); }),
               kExitAutomationFailure);

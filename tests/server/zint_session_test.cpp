@@ -8,6 +8,7 @@
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
+#include "platform/ProcessAutomation.h"
 #include "platform/ProgramExit.h"
 #include "server/mod_ZarnInterface.h"
 #include "support/FakePlatform.h"
@@ -240,6 +241,41 @@ TEST_P(AutomationFailureTest, EndsTheProgramAfterItsBox) {
 INSTANTIATE_TEST_SUITE_P(Members, AutomationFailureTest,
                          ::testing::Values("Execute", "ReturnCall", "ZarnError", "ReturnValue"),
                          [](const auto& info) { return std::string(info.param); });
+
+// A reply the editor cannot read stops the server: one box says so, and what became of a store under way.
+TEST_F(SessionTest, AMalformedReplyIsToldInOneBoxWithTheFateOfAStore) {
+    struct Case {
+        StoreStep step;
+        QString fate;
+    };
+    const QString lost =
+        "The connection to the server is lost. The server sent a malformed reply (a frame of -3 bytes), "
+        "which "
+        "the editor cannot read past: the server was stopped.\r\n";
+    const QString end =
+        "The editor cannot go on without its server and ends now: changes not saved are lost. Start the "
+        "editor again from the server.";
+    for (const Case& c :
+         {Case{StoreStep::None, ""},
+          Case{StoreStep::Sending,
+               "A save was under way and had not been committed: nothing of it was stored.\r\n"},
+          Case{
+              StoreStep::Committing,
+              "A save was being committed: the form may or may not have been stored. To see which, start the "
+              "editor again from the server and look at the form.\r\n"}}) {
+        SCOPED_TRACE(int(c.step));
+        connect();
+        server.failing = {"Execute"};
+        server.failure = {platform::kErrorMalformedReply, "Zarn.Application",
+                          "The server sent a malformed reply (a frame of -3 bytes)"};
+        dialogs().expectBox(lost + c.fate + end, 16, "Calvoro", platform::Ok);
+        const StoreUnderWay step(c.step);
+        QVariant result;
+        EXPECT_EQ(exitCodeOf([&] { gZINT_CallServer("lib", "f(0)", 0, 0, result); }), kExitAutomationFailure);
+        dialogs().verifyAllShown();
+        EXPECT_TRUE(messages.isEmpty());
+    }
+}
 
 TEST_F(SessionTest, CallWithoutObjectIsAnAutomationFailure) {
     dialogs().expectBox("Ole Automation Error:  91", 17, "Calvoro", platform::Ok);

@@ -5,6 +5,8 @@
 
 #include "design_fixture.h"
 #include "engine/ServerErrors.h"
+#include "server/mod_DesignDefinitions_Pairs.h"
+#include "server/mod_External_Hulm.h"
 #include "server/mod_ZarnGlobal_Texts.h"
 #include "support/ImmutableFlag.h"
 
@@ -155,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
               "another program held the server's database locked for longer than the server waits"},
         // A design table that lacks a column which the server's dictionary lists.
         Cause{"MissingColumn", [](StoreFailures& t) { t.elsewhere("ALTER TABLE qxlmd301 DROP COLUMN xpos"); },
-              nullptr, "the server's database lacks a table or column that the server uses"},
+              nullptr,
+              "the server's database lacks the column xpos of the table qxlmd301, which the server uses"},
         // A check of a column refuses the value: the stamp's, which the store moves on from 99.
         Cause{"ValueRefused",
               [](StoreFailures& t) {
@@ -273,6 +276,61 @@ TEST_P(FormStamps, AStampBeyond32BitsLoadsAndStoresOn) {
 INSTANTIATE_TEST_SUITE_P(Stamps, FormStamps,
                          ::testing::Values(qint64(2147483647), qint64(2147483648), qint64(1) << 53));
 
+// The editor and the server hold one limit. A stamp at it loads, and the save that would pass it is
+// refused by the editor before anything is sent; the server refuses such a batch all the same; a stamp
+// above it (put there by hand) is named at the load, which opens the form read-only.
+TEST_F(StoreFailures, AStampAtTheLimitLoadsButIsNotMovedPastIt) {
+    const QString setStamp =
+        "INSERT INTO zzstm001 VALUES ('tc', 'dem', '1100m0001', '2', '7.0', 'b', 'dev', %1)";
+    db.exec(setStamp.arg(kMaxFormStamp));
+    load();
+    ASSERT_FALSE(gbDefinitionsIncomplete) << gsDefinitionsIncompleteReason.toStdString();
+    EXPECT_EQ(glFormStamp, kMaxFormStamp);
+    edit();
+    const QStringList before = stored();
+    const qint64 callsBefore = qint64(gZINT_CallCount());
+    dialogs().expectBoxContaining(QStringLiteral("Form tcdem1100m0001 was not saved: its stamp on the server "
+                                                 "has reached %1, the highest a form can have")
+                                      .arg(kMaxFormStamp),
+                                  platform::Ok);
+    const StoreResult result = gDD_StoreDesignDefinitions();
+    dialogs().verifyAllShown();
+    EXPECT_FALSE(result.stored);
+    EXPECT_TRUE(result.told);
+    EXPECT_EQ(qint64(gZINT_CallCount()), callsBefore) << "nothing was sent";
+    EXPECT_EQ(stored(), before);
+
+    // A client that sends the stamp past the limit all the same.
+    const qint32 set = gHULM_OpenObjectSet("zzstm001");
+    gHULM_InitBatch();
+    ASSERT_TRUE(gHULM_AddUpdate(set,
+                                RecordPairs::continuing(gsKeyPrefix).number("stmp", kMaxFormStamp).result(),
+                                RecordPairs().number("stmp", kMaxFormStamp + 1).result()));
+    dialogs().expectBoxContaining("its stamp on the server has reached", platform::Ok);
+    EXPECT_EQ(gHULM_CommitBatch(), 1);
+    dialogs().verifyAllShown();
+    gHULM_AbortTransaction();
+    EXPECT_EQ(stored(), before);
+
+    // Stored above the limit, and answered past what 64 bits hold.
+    for (const bool stored : {true, false}) {
+        SCOPED_TRACE(stored);
+        db.exec("DELETE FROM zzstm001");
+        db.exec(setStamp.arg(kMaxFormStamp + 1));
+        if (!stored)
+            control(devserver::control::addFault("get.form.stamp", 1, devserver::FaultKind::ReturnValue,
+                                                 "99999999999999999999"));
+        dialogs().expectBoxContaining(
+            QStringLiteral("the form's stamp on the server is above %1, the highest a "
+                           "form can have, so no save set it")
+                .arg(kMaxFormStamp),
+            platform::Ok);
+        load();
+        dialogs().verifyAllShown();
+        EXPECT_TRUE(gbDefinitionsIncomplete);
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -285,7 +343,8 @@ TEST_F(LoadOfADamagedTable, ATableLackingAColumnIsToldInAFewWords) {
     connectInProcess();
     db.exec("ALTER TABLE qxlmd301 DROP COLUMN xpos");
     dialogs().expectBoxContaining(
-        "The server could not carry out am_query_fetch: the server's database lacks a table or column",
+        "The server could not carry out am_query_fetch: the server's database lacks the column xpos of the "
+        "table qxlmd301",
         platform::Ok);
     load();
     dialogs().verifyAllShown();

@@ -32,7 +32,10 @@ TEST_F(StoreProcess, ACrashDuringTheStoreLeavesTheDatabaseAsBefore) {
             true;
     }
     control(devserver::control::addFault("execute.hulm.set", 3, devserver::FaultKind::Crash));
-    dialogs().expectBoxContaining("Ole Automation Error", platform::Ok);
+    dialogs().expectBoxContaining(
+        "The connection to the server is lost. The server process was ended by signal 6 (SIGABRT).\r\n"
+        "A save was under way and had not been committed: nothing of it was stored.",
+        platform::Ok);
     EXPECT_THROW(gDD_StoreDesignDefinitions(), platform::ProgramExit);
 
     connectInProcess();
