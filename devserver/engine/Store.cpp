@@ -119,12 +119,37 @@ QByteArray asItStands(const QString& path) {
     return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?immutable=1";
 }
 
+// The first bytes of a file (zeros past its end), read through SQLite's own file layer; throws
+// StoreError when it cannot be read. POSIX locks belong to a process and end at any close of the file
+// by it: a descriptor of the database that this process opened and closed on its own would drop every
+// lock that its connections hold, and another process's last connection could then take the log for
+// its own, check it into the file and delete it under a connection that still writes it. SQLite's file
+// layer keeps such a descriptor open until the process's connections let go of their locks.
+QByteArray leadingBytes(const QString& path, int count) {
+    sqlite3* db = nullptr;
+    const int opened = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    QByteArray bytes(count, '\0');
+    sqlite3_file* file = nullptr;
+    int rc =
+        opened == SQLITE_OK ? sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) : opened;
+    if (rc == SQLITE_OK)
+        rc = file && file->pMethods ? file->pMethods->xRead(file, bytes.data(), count, 0) : SQLITE_IOERR;
+    const QString why = sqliteMessage(db);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ)
+        throw StoreError(QStringLiteral("cannot read the database file %1: %2").arg(path, why), rc);
+    return bytes;
+}
+
 // Whether the file says it is a database in WAL mode (its format bytes for reading and writing).
 bool inWalMode(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray header = file.read(20);
-    return header.size() == 20 && header[18] == 2 && header[19] == 2;
+    try {
+        const QByteArray header = leadingBytes(path, 20);
+        return header[18] == 2 && header[19] == 2;
+    } catch (const StoreError&) {
+        return false;
+    }
 }
 
 // Every SQLite database file begins with these 16 bytes.
@@ -276,13 +301,8 @@ void checkDatabase(const QString& path, const QString& seedDir, bool keepsStamps
     if (!info.exists()) throw StoreError(QStringLiteral("the database file %1 does not exist").arg(path));
     if (!info.isFile()) throw StoreError(QStringLiteral("the database %1 is not a file").arg(path));
     if (info.size() == 0) throw StoreError(QStringLiteral("the database file %1 is empty").arg(path));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw StoreError(
-            QStringLiteral("cannot read the database file %1: %2").arg(path, file.errorString()));
-    if (file.read(kSqliteHeader.size()) != kSqliteHeader)
+    if (leadingBytes(path, int(kSqliteHeader.size())) != kSqliteHeader)
         throw StoreError(QStringLiteral("the file %1 is not an SQLite database").arg(path));
-    file.close();
     // Known to be the server's own, and of a version it can bring up to date, before anything in it
     // changes: another program's file, or a newer server's, is left as it was.
     const Inspection found = inspect(path);
