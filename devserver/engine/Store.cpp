@@ -190,15 +190,15 @@ void checkDatabase(const QString& path, const QString& seedDir, bool keepsStamps
             throw StoreError(QStringLiteral("the database %1 lacks the table %2").arg(path, table));
 }
 
-Store::Store(const QString& path) : mPath(path) {
+Store::Store(const QString& path, Access access) : mPath(path) {
     if (!QFileInfo(path).isFile())
         throw StoreError(QStringLiteral("the database file %1 does not exist").arg(path));
     const QString folder = QFileInfo(path).absolutePath();
     if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
         mReadOnlyCause = QStringLiteral("its folder %1 cannot be written in").arg(folder);
     const QByteArray name = QFile::encodeName(path);
-    std::optional<StoreError> failure =
-        connect(name, mReadOnlyCause.isEmpty() ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
+    const bool writes = mReadOnlyCause.isEmpty() && access == Access::ReadWrite;
+    std::optional<StoreError> failure = connect(name, writes ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
     // A database in WAL mode is read through its shared-memory index beside it, which SQLite cannot
     // make in a folder that cannot be written in. Without a write-ahead log beside it the whole
     // database is in its file, and that file cannot change while the folder stays so (any write of
@@ -219,7 +219,7 @@ Store::Store(const QString& path) : mPath(path) {
     // Readers beside a writer: a query's read that stays open between calls holds no store back. A
     // file that cannot switch (read-only, or on a file system without shared memory) keeps its
     // rollback journal and works as before.
-    if (mReadOnlyCause.isEmpty()) sqlite3_exec(mDb, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    if (writes) sqlite3_exec(mDb, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
 }
 
 std::optional<StoreError> Store::connect(const QByteArray& name, int flags) {

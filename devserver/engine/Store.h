@@ -44,8 +44,10 @@ class Store {
   public:
     // Opens an existing database file; throws StoreError when it is missing or not a database. A
     // database whose folder cannot be written in is opened read-only: it serves every read, and every
-    // write fails as a read-only folder.
-    explicit Store(const QString& path);
+    // write fails as a read-only folder. A connection that only reads beside another is opened
+    // ReadOnly: SQLite then refuses any write through it.
+    enum class Access { ReadWrite, ReadOnly };
+    explicit Store(const QString& path, Access access = Access::ReadWrite);
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
