@@ -16,8 +16,9 @@ class Store;
 // - a rollback of the server's own connection takes back what it wrote, and what was read of that,
 //   moving none of them: the rollbacks are counted;
 // - a connection opened afresh counts all of these anew: the connections are counted too.
-// A rollback to a save point moves none of these: no cache is filled between a save point and its
-// rollback (the batch's sends, which use them, fill none).
+// A rollback to a save point moves none of these: what a cache reads between a save point and its
+// rollback must be nothing that the writes taken back changed (the batch's sends, which use them, write
+// no table that the table writers read).
 struct DatabaseEpoch {
     quint64 connection = 0;
     qint64 dataVersion = -1;
@@ -31,10 +32,11 @@ struct DatabaseEpoch {
 // commit and rollback of the connection to hooks that this watch sets on it.
 class DatabaseWatch {
   public:
+    // The hooks point at the watch: it is neither copied nor moved, and takes them off at its end.
     explicit DatabaseWatch(Store& store) : mStore(store) {}
-    ~DatabaseWatch();
     DatabaseWatch(const DatabaseWatch&) = delete;
     DatabaseWatch& operator=(const DatabaseWatch&) = delete;
+    ~DatabaseWatch();
 
     // The current epoch. Read inside a call, it is the epoch of what the call reads. Throws StoreError.
     DatabaseEpoch epoch();

@@ -190,14 +190,14 @@ void checkDatabase(const QString& path, const QString& seedDir, bool keepsStamps
             throw StoreError(QStringLiteral("the database %1 lacks the table %2").arg(path, table));
 }
 
-Store::Store(const QString& path, Access access) : mPath(path) {
+Store::Store(const QString& path, Access opening) : mPath(path) {
     if (!QFileInfo(path).isFile())
         throw StoreError(QStringLiteral("the database file %1 does not exist").arg(path));
     const QString folder = QFileInfo(path).absolutePath();
     if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
         mReadOnlyCause = QStringLiteral("its folder %1 cannot be written in").arg(folder);
     const QByteArray name = QFile::encodeName(path);
-    const bool writes = mReadOnlyCause.isEmpty() && access == Access::ReadWrite;
+    const bool writes = mReadOnlyCause.isEmpty() && opening == Access::ReadWrite;
     std::optional<StoreError> failure = connect(name, writes ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
     // A database in WAL mode is read through its shared-memory index beside it, which SQLite cannot
     // make in a folder that cannot be written in. Without a write-ahead log beside it the whole

@@ -47,7 +47,7 @@ class Store {
     // write fails as a read-only folder. A connection that only reads beside another is opened
     // ReadOnly: SQLite then refuses any write through it.
     enum class Access { ReadWrite, ReadOnly };
-    explicit Store(const QString& path, Access access = Access::ReadWrite);
+    explicit Store(const QString& path, Access opening = Access::ReadWrite);
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
