@@ -664,7 +664,8 @@ qint32 applyRecords(ServerState& server, const BatchRead& batch) {
     if (!server.batchWriters || server.batchWriters->epoch != epoch)
         server.batchWriters = std::make_shared<BatchWriters>(server.store, epoch);
     const qint32 answer = applyWith(*server.batchWriters, server, batch);
-    server.batchWriters->epoch = server.database.epoch();
+    // A store makes hundreds of sends: the epoch after this one's own writes is told without SQL.
+    server.batchWriters->epoch = server.database.afterOwnWrites(epoch);
     return answer;
 }
 

@@ -36,16 +36,21 @@ void DatabaseWatch::onRollback(void* watch) {
 
 DatabaseEpoch DatabaseWatch::epoch() {
     watch();
-    Statement versions(mStore, QStringLiteral("SELECT data_version, schema_version FROM pragma_data_version, "
-                                              "pragma_schema_version"));
+    // Two pragmas: read together through their table functions they take more than twice as long.
+    Statement data(mStore, QStringLiteral("PRAGMA data_version"));
+    Statement schema(mStore, QStringLiteral("PRAGMA schema_version"));
     DatabaseEpoch epoch;
     epoch.connection = mConnections;
-    if (versions.step()) {
-        epoch.dataVersion = versions.integer(0);
-        epoch.schemaVersion = versions.integer(1);
-    }
+    if (data.step()) epoch.dataVersion = data.integer(0);
+    if (schema.step()) epoch.schemaVersion = schema.integer(0);
     epoch.ownChanges = sqlite3_total_changes64(mWatched);
     epoch.ownRollbacks = mRollbacks;
+    return epoch;
+}
+
+DatabaseEpoch DatabaseWatch::afterOwnWrites(DatabaseEpoch epoch) {
+    watch();
+    epoch.ownChanges = sqlite3_total_changes64(mWatched);
     return epoch;
 }
 

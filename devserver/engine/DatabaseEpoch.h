@@ -40,6 +40,10 @@ class DatabaseWatch {
 
     // The current epoch. Read inside a call, it is the epoch of what the call reads. Throws StoreError.
     DatabaseEpoch epoch();
+    // The epoch after rows written through the server's own connection since epoch was read, and
+    // nothing else: no other connection's commit (the writes hold the write lock), no schema change,
+    // no rollback (a rollback since stays unseen, and the next epoch read differs). Reads no SQL.
+    DatabaseEpoch afterOwnWrites(DatabaseEpoch epoch);
 
     // Where the connection's open write transaction stands, taken inside it, and how it has ended since.
     struct Mark {
