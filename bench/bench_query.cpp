@@ -7,8 +7,10 @@
 
 #include "BenchForm.h"
 #include "core/mod_Global_State.h"
+#include "engine/Engine.h"
 #include "engine/InProcessAutomation.h"
 #include "engine/Store.h"
+#include "server/mod_External.h"
 #include "server/mod_HULM.h"
 #include "server/mod_ZarnGlobal_Layouts.h"
 #include "server/mod_ZarnInterface.h"
@@ -146,3 +148,44 @@ static void BM_FirstBlockOfLargeQuery(benchmark::State& state) {
     state.counters["rows"] = double(kLargeFieldRows);
 }
 BENCHMARK(BM_FirstBlockOfLargeQuery)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Whether the open statement earns its second connection: the field rows of a form fetched through the
+// kept rows that a query started inside the write transaction reads at once (the figure) beside the
+// same query through its open statement (the "floor"), all the blocks (arg 1) or the first (arg 0), at
+// 2,000 and 30,000 fields. A ratio above 1 is what the open statement saves.
+static void BM_KeptRowsBesideTheOpenStatement(benchmark::State& state) {
+    const int fieldRows = int(state.range(0));
+    const bool allBlocks = state.range(1) != 0;
+    QueryServer server(fieldRows);
+    int64_t rows = 0;
+    const auto fetch = [&] {
+        rows = 0;
+        gHULM_FetchAll(server.recordLength, server.fields, QStringLiteral("qxlmd301"), server.where,
+                       QStringLiteral("qxlmd301.omod"), [&](const QString&, int32_t count) {
+                           rows += count;
+                           return allBlocks;
+                       });
+    };
+    auto* inProcess = dynamic_cast<devserver::InProcessAutomation*>(goZarnObject.get());
+    bool keptRows = false;
+    const auto kept = [&] {
+        goZarnObject->execute(ext::kLibExtInt, QStringLiteral("execute.hulm.set(\"\",0,0)"));
+        keptRows = inProcess && inProcess->engine()->state().store.inWriteTransaction();
+        fetch();
+        gHULM_AbortTransaction();
+    };
+    for (auto _ : state) fetch();
+    const int64_t open = rows;
+    kept();
+    if (!keptRows) state.SkipWithError("the query did not start inside the write transaction");
+    if (rows != open || (allBlocks && rows != fieldRows)) state.SkipWithError("the two read other rows");
+    bench::report(state, bench::interleaved(9, kept, fetch));
+}
+BENCHMARK(BM_KeptRowsBesideTheOpenStatement)
+    ->Args({kFieldRows, 1})
+    ->Args({kFieldRows, 0})
+    ->Args({kLargeFieldRows, 1})
+    ->Args({kLargeFieldRows, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);

@@ -592,16 +592,22 @@ class TableWriter {
 
 }  // namespace
 
-// The table writers of one connection, made on first use and kept with their dictionary.
+// The table writers of one connection, made on first use and kept with their dictionary for the epoch
+// they were made in. A batch writes to the tables of object sets only, never to the dictionary, the
+// server's settings or the schema that the writers keep: the epoch after a batch's own writes is one
+// they still hold in.
 class BatchWriters {
   public:
-    explicit BatchWriters(Store& store) : mStore(store), mFactor(readServerSettings(store).lengthFactor) {}
+    BatchWriters(Store& store, const DatabaseEpoch& epoch)
+        : epoch(epoch), mStore(store), mFactor(readServerSettings(store).lengthFactor) {}
 
     TableWriter& writerFor(const QString& table) {
         std::unique_ptr<TableWriter>& writer = mWriters[table];
         if (!writer) writer = std::make_unique<TableWriter>(mStore, table, mFactor);
         return *writer;
     }
+
+    DatabaseEpoch epoch;
 
   private:
     Store& mStore;
@@ -618,8 +624,7 @@ bool passesStampLimit(std::span<const PairView> values) {
     });
 }
 
-qint32 applyRecords(ServerState& server, const BatchRead& batch) {
-    if (!server.batchWriters) server.batchWriters = std::make_shared<BatchWriters>(server.store);
+qint32 applyWith(BatchWriters& writers, ServerState& server, const BatchRead& batch) {
     // A store sends its records table by table: the writer of the last object set is kept at hand.
     qint32 lastSet = 0;
     TableWriter* writer = nullptr;
@@ -628,7 +633,7 @@ qint32 applyRecords(ServerState& server, const BatchRead& batch) {
         if (!writer || record.objectSet != lastSet) {
             const auto table = server.queries.objectSets.constFind(record.objectSet);
             if (table == server.queries.objectSets.constEnd()) return kBatchUnknownSet;
-            writer = &server.batchWriters->writerFor(*table);
+            writer = &writers.writerFor(*table);
             lastSet = record.objectSet;
             stampTable = *table == kFormStampTable;
         }
@@ -640,6 +645,16 @@ qint32 applyRecords(ServerState& server, const BatchRead& batch) {
         return staleStamp ? kBatchFormStoredElsewhere : answer;
     }
     return kBatchApplied;
+}
+
+qint32 applyRecords(ServerState& server, const BatchRead& batch) {
+    const DatabaseEpoch epoch = server.database.epoch();
+    if (!server.batchWriters || server.batchWriters->epoch != epoch)
+        server.batchWriters = std::make_shared<BatchWriters>(server.store, epoch);
+    const qint32 answer = applyWith(*server.batchWriters, server, batch);
+    // A store makes hundreds of sends: the epoch after this one's own writes is told without SQL.
+    server.batchWriters->epoch = server.database.afterOwnWrites(epoch);
+    return answer;
 }
 
 }  // namespace

@@ -103,13 +103,9 @@ bool splitRequest(CallContext& call, const QString& request, int recordLength, Q
 using TableFieldRow = std::optional<std::array<QString, 6>>;
 
 // What the set look-ups have read, kept from call to call: a large form asks for the same table fields
-// and labels many times over. It holds while the database is as it was read: another connection's
-// commit moves SQLite's data version, a change through the server's own connection its count of
-// changes. Inside the server's write transaction, which spans calls, nothing is kept, since its
-// rollback would take back what was read there without moving either.
+// and labels many times over. It holds for the epoch it was read in.
 struct LookupMemo {
-    qint64 dataVersion = -1;
-    qint64 changes = -1;
+    DatabaseEpoch epoch;
     QHash<QString, TableFieldRow> tableFields;                    // by the field as the request names it
     QHash<QString, QHash<QString, QList<LabelVariant>>> labels;   // by language, then by label key
     QHash<QString, std::shared_ptr<const RecordSet>> recordSets;  // by layout, at the length factor
@@ -117,31 +113,19 @@ struct LookupMemo {
 
 namespace {
 
-// The server's memo, emptied first when the database is no longer as it was read; none inside the
-// server's write transaction.
-LookupMemo* validMemo(ServerState& server) {
-    if (server.store.inWriteTransaction()) {
-        server.lookupMemo.reset();
-        return nullptr;
-    }
-    sqlite3* db = server.store.handle();
-    Statement version(server.store, QStringLiteral("PRAGMA data_version"));
-    const qint64 dataVersion = version.step() ? version.integer(0) : -1;
-    const qint64 changes = sqlite3_total_changes64(db);
-    LookupMemo* memo = server.lookupMemo.get();
-    if (!memo || memo->dataVersion != dataVersion || memo->changes != changes) {
+// The server's memo, emptied first in a new epoch.
+LookupMemo& validMemo(ServerState& server) {
+    const DatabaseEpoch epoch = server.database.epoch();
+    if (!server.lookupMemo || server.lookupMemo->epoch != epoch) {
         server.lookupMemo = std::make_shared<LookupMemo>();
-        memo = server.lookupMemo.get();
-        memo->dataVersion = dataVersion;
-        memo->changes = changes;
+        server.lookupMemo->epoch = epoch;
     }
-    return memo;
+    return *server.lookupMemo;
 }
 
 // The record set of a layout at the server's length factor; read once while the memo holds.
-std::shared_ptr<const RecordSet> recordSetOf(CallContext& call, LookupMemo* memo, const QString& layout) {
-    if (!memo) return std::make_shared<const RecordSet>(call.server().store, layout, lengthFactor(call));
-    std::shared_ptr<const RecordSet>& known = memo->recordSets[layout];
+std::shared_ptr<const RecordSet> recordSetOf(CallContext& call, LookupMemo& memo, const QString& layout) {
+    std::shared_ptr<const RecordSet>& known = memo.recordSets[layout];
     if (!known) known = std::make_shared<const RecordSet>(call.server().store, layout, lengthFactor(call));
     return known;
 }
@@ -228,7 +212,7 @@ void writeSizeText(int size, QString& text) {
 // and gets an empty description.
 void getLabelSet(CallContext& call) {
     Store& store = call.server().store;
-    LookupMemo* memo = validMemo(call.server());
+    LookupMemo& memo = validMemo(call.server());
     const std::shared_ptr<const RecordSet> kept = recordSetOf(call, memo, QStringLiteral("labelset"));
     const RecordSet& set = *kept;
     const QString& request = call.text(3);
@@ -239,7 +223,7 @@ void getLabelSet(CallContext& call) {
     const qsizetype lengthColumn = set.columnIndex(QStringLiteral("leng"));
     const qsizetype heightColumn = set.columnIndex(QStringLiteral("lhgt"));
     const qsizetype descriptionColumn = set.columnIndex(QStringLiteral("desc"));
-    LabelLookup labels(store, call.text(1), memo);
+    LabelLookup labels(store, call.text(1), &memo);
     QString actualLength;
     QString actualHeight;
     QString reply;
@@ -290,13 +274,13 @@ std::optional<GroupLabel> groupLabelOf(const QList<LabelVariant>& variants, int 
 // get.group.labels.set(language, tab width, set): tab and frame description per request record.
 void getGroupLabelsSet(CallContext& call) {
     Store& store = call.server().store;
-    LookupMemo* memo = validMemo(call.server());
+    LookupMemo& memo = validMemo(call.server());
     const std::shared_ptr<const RecordSet> kept = recordSetOf(call, memo, QStringLiteral("grouplabelset"));
     const RecordSet& set = *kept;
     QStringList records;
     if (!splitRequest(call, call.text(3), set.recordLength(), records)) return;
     const QList<QStringList> keys = labelKeys(set, records);
-    LabelLookup labels(store, call.text(1), memo);
+    LabelLookup labels(store, call.text(1), &memo);
     QString reply;
     for (qsizetype i = 0; i < records.size(); ++i) {
         QHash<QString, QString> values{{"cpac", keys.at(i).at(0)}, {"clab", keys.at(i).at(1)}};
@@ -317,7 +301,7 @@ void getGroupLabelsSet(CallContext& call) {
 // form holds fields of the tables its main table refers to as well.
 void getTablefieldSet(CallContext& call) {
     Store& store = call.server().store;
-    LookupMemo* memo = validMemo(call.server());
+    LookupMemo& memo = validMemo(call.server());
     const std::shared_ptr<const RecordSet> kept = recordSetOf(call, memo, QStringLiteral("tabelveldset"));
     const RecordSet& set = *kept;
     const QString& request = call.text(4);
@@ -338,12 +322,10 @@ void getTablefieldSet(CallContext& call) {
     QString key;
     // The field's row as the dictionary has it, read once while the memo holds.
     const auto rowOf = [&](QStringView name) -> const TableFieldRow& {
-        if (memo) {
-            key.resize(0);
-            key += name;
-            const auto known = memo->tableFields.constFind(key);
-            if (known != memo->tableFields.constEnd()) return *known;
-        }
+        key.resize(0);
+        key += name;
+        const auto known = memo.tableFields.constFind(key);
+        if (known != memo.tableFields.constEnd()) return *known;
         statement.rewind();
         statement.bindText(1, name.left(2));
         statement.bindText(2, name.mid(2, 3));
@@ -355,7 +337,7 @@ void getTablefieldSet(CallContext& call) {
         } else {
             read.reset();
         }
-        return memo ? *memo->tableFields.insert(key, read) : read;
+        return *memo.tableFields.insert(key, read);
     };
     QString reply;
     reply.reserve(request.size());

@@ -371,6 +371,7 @@ struct RecordRenderer {
     QList<RenderedColumn> columns;
     int lengthFactor = 1;
     bool tooWide = false;
+    qint64 rows = 0;             // rendered so far
     std::vector<char16_t> wide;  // the room of a part rendered as UTF-16, kept from row to row
     QByteArray part;             // the room of the part handed to SQLite, kept from row to row
     qsizetype partCapacity = 0;  // the most a part of Latin-1 bytes can take, with its tag
@@ -396,6 +397,7 @@ void recordFunction(sqlite3_context* context, int count, sqlite3_value** argumen
     const int columnCount = count - 2;
     const qsizetype room = renderer->partCapacity + RecordPart<char>::kSlack;
     QByteArray& part = renderer->part;
+    if (first == 0) ++renderer->rows;
     try {
         if (part.size() < room) part.resize(room);
         part[0] = kLatin1Part;
@@ -477,16 +479,20 @@ bool inWalMode(Store& store) {
 // the state of the database at its start to its last row while this server and other editors write (the file
 // is in WAL mode). Where it cannot stay open, the rest of its rows is read at once and kept compactly: inside
 // this server's write transaction, whose writes it must see; with a rollback journal, where an open read
-// would hold every store back; and when another query starts, which would otherwise share the older state
-// this one reads.
+// would hold every store back; where SQLite did not render every row before the first came out (no sort),
+// since a value too wide must fail the start; and when another query starts, which would otherwise share
+// the older state this one reads. Rows read inside the write transaction are served only while it is
+// open or once it has committed.
 class QueryCursor {
   public:
     // Throws FetchError for a query the dictionary does not allow or a value too wide for its column
     // (found at the start, whichever row holds it, before any block goes out), StoreError when the
     // database fails.
     // The rows are read through source: the cursors' connection, or this server's own inside its write
-    // transaction.
-    QueryCursor(Store& store, Store& source, const QueryText& query) {
+    // transaction, whose mark is given then.
+    QueryCursor(Store& store, Store& source, const QueryText& query,
+                std::optional<DatabaseWatch::Mark> uncommitted = std::nullopt)
+        : mUncommitted(uncommitted) {
         QueryBuilder builder(store, query);
         builder.build();
         mRenderer.columns = builder.columns();
@@ -501,15 +507,28 @@ class QueryCursor {
         if (sqlite3_bind_pointer(handle, builder.rendererPosition(), &mRenderer, kRendererPointer, nullptr) !=
             SQLITE_OK)
             throw StoreError(QStringLiteral("bind: %1").arg(source.lastError()));
-        sqlite3_stmt_status(handle, SQLITE_STMTSTATUS_SORT, 1);
         advance();
         if (!mStatement) return;
-        // Sorted, every row was rendered before the first came out; streamed, only the rows stepped so
-        // far, and the rest are read at once.
-        if (sqlite3_stmt_status(handle, SQLITE_STMTSTATUS_SORT, 0) == 0 || &source == &store ||
-            !inWalMode(source))
-            release();
+        // SQLite renders the rows either all before its sort hands out the first, or each as it hands it
+        // out: a single row rendered is the first of them, and the rest are read at once.
+        if (mRenderer.rows == 1 || &source == &store || !inWalMode(source)) release();
         if (mRenderer.tooWide) throw FetchError{kFetchValueTooWide};
+    }
+
+    // Whether the rows may still be served: not those read inside a write transaction that was rolled
+    // back since.
+    bool servable(DatabaseWatch& database) {
+        if (!mUncommitted) return true;
+        switch (database.outcome(*mUncommitted)) {
+            case DatabaseWatch::Outcome::Open:
+                return true;
+            case DatabaseWatch::Outcome::Committed:
+                mUncommitted.reset();
+                return true;
+            case DatabaseWatch::Outcome::RolledBack:
+                break;
+        }
+        return false;
     }
 
     // Up to rows records from where the last fetch ended, one after the other, and their number. When
@@ -586,6 +605,7 @@ class QueryCursor {
     KeptRows mKept;
     std::deque<QString> mHandedBack;
     QString mFailure;
+    std::optional<DatabaseWatch::Mark> mUncommitted;  // of the write transaction the rows were read in
 };
 
 namespace {
@@ -636,23 +656,31 @@ void start(ServerState& server, DefinedQuery& query) {
         addRecordFunction(store);
         state.storeRendersRecords = true;
     }
-    if (!store.inWriteTransaction() && !state.reader) {
-        auto reader = std::make_unique<Store>(store.path());
+    if (store.inWriteTransaction()) {
+        query.cursor =
+            std::make_shared<QueryCursor>(store, store, *query.parse.query, server.database.mark());
+        return;
+    }
+    if (!state.reader) {
+        auto reader = std::make_unique<Store>(store.path(), Store::Access::Read);
         addRecordFunction(*reader);
         state.reader = std::move(reader);
     }
-    Store& source = store.inWriteTransaction() ? store : *state.reader;
-    query.cursor = std::make_shared<QueryCursor>(store, source, *query.parse.query);
+    query.cursor = std::make_shared<QueryCursor>(store, *state.reader, *query.parse.query);
 }
 
 // am_query_fetch(set, query, mode, rows, 0, buffer): mode 1 starts the query afresh, mode 2 goes on.
 // The buffer is a by-reference text of rows times the record length; it comes back holding the
-// records, and the return value is their number or a negative error.
+// records, and the return value is their number or a negative error. A query started inside the
+// server's write transaction ends with the transaction's rollback: it goes on no more, as one never
+// started.
 void queryFetch(CallContext& call) {
     try {
         DefinedQuery& query = queryOf(call);
         const qint32 mode = call.integer(3);
         const qint32 rows = call.integer(4);
+        if (mode == 2 && query.cursor && !query.cursor->servable(call.server().database))
+            query.cursor.reset();
         if (rows < 1 || (mode != 1 && mode != 2) || (mode == 2 && !query.cursor))
             throw FetchError{kFetchBadRequest};
         if (mode == 1) start(call.server(), query);

@@ -75,7 +75,7 @@ struct DefinedQuery {
 // so that what they hold open never holds back this connection's writes, nor makes its other reads
 // see an older state of the database.
 struct QueryState {
-    std::unique_ptr<Store> reader;      // opened with the first cursor; it outlives them all
+    std::unique_ptr<Store> reader;      // read-only, opened with the first cursor; it outlives them all
     bool storeRendersRecords = false;   // the server's own connection has the record function
     QHash<qint32, QString> objectSets;  // number -> table
     QHash<qint32, DefinedQuery> queries;

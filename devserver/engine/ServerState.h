@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/Batch.h"
+#include "engine/DatabaseEpoch.h"
 #include "engine/Faults.h"
 #include "engine/Journal.h"
 #include "engine/Query.h"
@@ -28,6 +29,7 @@ struct ServerOptions {
 struct ServerState {
     ServerState(Store& store, const ServerOptions& options)
         : store(store),
+          database(store),
           options(options),
           journal(options.testMode, options.journalCapBytes),
           transaction(store) {}
@@ -35,6 +37,8 @@ struct ServerState {
     ServerState& operator=(const ServerState&) = delete;
 
     Store& store;
+    // The epochs that every cache below is read in; it outlives them and the transaction's rollback.
+    DatabaseWatch database;
     const ServerOptions options;
     Journal journal;
     FaultTable faults;
@@ -42,14 +46,15 @@ struct ServerState {
     std::array<qint32, 2> numericSettings{0, 0};
     QueryState queries;
     Transaction transaction;  // destroyed before the store: an open transaction is rolled back
-    // The batch engine's table writers with their prepared statements, made on first use.
+    // The batch engine's table writers with their prepared statements, made on first use and again in
+    // a new epoch.
     std::shared_ptr<BatchWriters> batchWriters;
     // Where get.picture writes the icon files it hands out (empty: the tmp folder beside the
     // server's own folder, which is the editor's base folder), and the files it wrote there, the
     // only ones remove.file.from.server will delete.
     QString pictureDir;
     QSet<QString> servedPictures;
-    // What the set look-ups have read, while the database stays as it was read; made on first use.
+    // What the set look-ups have read, in one epoch; made on first use and again in a new epoch.
     std::shared_ptr<LookupMemo> lookupMemo;
 };
 

@@ -205,8 +205,10 @@ bool gEXT_CheckRuntimeFormVrc(const QString& runtimeSessionCode, const QString& 
 
 int32_t gEXT_FormatValue(int32_t dataType, const QString& displayFormat, int32_t maxDisplayLength,
                          int32_t maxInputLength) {
-    // The server's answer depends on the arguments alone, so a session asks once per argument set: a
-    // form has thousands of fields and a handful of formats.
+    // A session asks once per argument set (a form has thousands of fields and a handful of formats),
+    // and unlike the server's own caches this memo needs no database epoch: the server works the answer
+    // out from the arguments alone and reads no table for it, so no change of the database can change
+    // it, and another server is another session.
     if (gFormatSession != gZINT_SessionNumber()) {
         gFormatAnswers.clear();
         gFormatSession = gZINT_SessionNumber();

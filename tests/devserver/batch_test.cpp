@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <limits>
 #include <optional>
 #include <variant>
@@ -314,6 +315,142 @@ TEST_F(BatchTest, AServerThatEndsWithItsTransactionOpenLeavesTheDatabaseAsBefore
     engine->quit();
     engine.reset();
     EXPECT_TRUE(labels().isEmpty());
+}
+
+// The table writers, kept from batch to batch, write by the dictionary, the settings and the schema as
+// they are at each batch, whoever changed them since the last: each change is made after a first batch
+// made the writers, and the record that follows is answered by the change.
+TEST(BatchCacheTest, TheTableWritersFollowTheDictionaryTheSettingsAndTheSchemaAsTheyAreNow) {
+    struct Change {
+        const char* name;
+        QString table;
+        std::function<void(TestDatabase&, Store& own)> make;
+        QString record;  // its columns after the form's key
+        QString before;  // the record's answer without the change
+        QString after;
+    };
+    const QString label = ", \"grpi\", 2, \"labl\", \"ten chars!\"";
+    const QList<Change> changes = {
+        {"another connection narrows a column in the dictionary", "qxlmd315",
+         [](TestDatabase& db, Store&) {
+             db.exec(
+                 "UPDATE zz_dict_column SET width = 5 WHERE layout = 'qxlmd315' AND column_name = 'labl'");
+         },
+         label, "0", "3"},
+        {"another connection doubles the length factor", "qxlmd302",
+         [](TestDatabase& db, Store&) { db.setSetting("length_factor", "2"); },
+         ", \"sequ\", 2, \"defa\", \"" + QString(100, 'a') + "\"", "3", "0"},
+        {"another connection adds a column", "qxlmd315",
+         [](TestDatabase& db, Store&) { db.exec("ALTER TABLE qxlmd315 ADD COLUMN note TEXT"); },
+         ", \"grpi\", 2, \"note\", \"new\"", "3", "0"},
+        {"another connection drops a column and its dictionary row", "qxlmd315",
+         [](TestDatabase& db, Store&) {
+             db.exec(
+                 "ALTER TABLE qxlmd315 DROP COLUMN labl; DELETE FROM zz_dict_column WHERE layout = "
+                 "'qxlmd315' AND column_name = 'labl'");
+         },
+         label, "0", "3"},
+        {"the server's own connection adds a column", "qxlmd315",
+         [](TestDatabase&, Store& own) { own.execScript("ALTER TABLE qxlmd315 ADD COLUMN note TEXT"); },
+         ", \"grpi\", 2, \"note\", \"new\"", "3", "0"},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        for (const bool changed : {false, true}) {
+            TestDatabase db;
+            Engine engine(db.path(), ServerOptions{.testMode = true});
+            const qint32 set =
+                engine.execute(library::kSamMain, "am_open_object_set(" + quoteText(change.table) + ")")
+                    .returnValue.toInt();
+            const auto insert = [&engine, set](const QString& columns) {
+                return engine
+                    .execute(library::kExtInt,
+                             send(header() + head('I', columns.size(), 0, set) + columns, 1))
+                    .returnValue;
+            };
+            ASSERT_EQ(insert(change.table == "qxlmd315" ? ", \"grpi\", 1" : ", \"sequ\", 1"), "0");
+            if (changed) change.make(db, engine.state().store);
+            EXPECT_EQ(insert(change.record), changed ? change.after : change.before);
+        }
+    }
+}
+
+// The server's caches read what they keep (the set look-ups their labels, the batch its dictionary)
+// again after each change of the database, whoever made it, and only then: a label set asked twice
+// reads its labels once, and the table writers outlive the batches' own writes. Rows written and read
+// inside the write transaction are gone from the look-ups with its abort.
+TEST(BatchCacheTest, EveryCacheReadsAfreshAfterAChangeOfTheDatabaseAndOnlyThen) {
+    TestDatabase db;
+    Engine engine(db.path(), ServerOptions{.testMode = true});
+    Store& own = engine.state().store;
+    QStringList statements;  // that the server's connection ran
+    sqlite3_trace_v2(
+        own.handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* seen, void* statement, void*) {
+            static_cast<QStringList*>(seen)->append(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+            return 0;
+        },
+        &statements);
+    const auto openSet = [&engine](const QString& table) {
+        return engine.execute(library::kSamMain, "am_open_object_set(" + quoteText(table) + ")")
+            .returnValue.toInt();
+    };
+    const qint32 groups = openSet("qxlmd315");
+    const qint32 labels = openSet("qxlmd140");
+    const auto label = [&engine](const QString& code) {
+        const QString request = "tc" + code.leftJustified(17) + "010001" + QString(71, ' ');
+        const QString reply =
+            engine.execute(library::kExtInt, "get.label.set(\"2\",-1," + quoteText(request) + ")").returnCall;
+        const auto parsed = parseCallText(reply);
+        return parsed.call ? parsed.call->arguments[2].value().mid(25).section(QChar(1), 0, 0) : QString("?");
+    };
+    const auto reads = [&statements](const char* table, const std::function<void()>& work) {
+        statements.clear();
+        work();
+        return !statements.filter(table).isEmpty();
+    };
+    int grpi = 0;
+    const auto labelSetReads = [&] { return reads("qxlmd140", [&] { label("tcdem001.item"); }); };
+    const auto batchReads = [&] {
+        return reads("zz_dict_column", [&] {
+            const QString record = QStringLiteral(", \"grpi\", %1").arg(++grpi);
+            EXPECT_EQ(engine
+                          .execute(library::kExtInt,
+                                   send(header() + head('I', record.size(), 0, groups) + record, 1))
+                          .returnValue,
+                      "0");
+        });
+    };
+    const QList<std::pair<const char*, std::function<void()>>> changes = {
+        {"none yet", [] {}},
+        {"another connection writes a row",
+         [&db] { db.exec("UPDATE qxlmd140 SET seak = 'ITEM' WHERE clab = 'tcdem001.item'"); }},
+        {"another connection adds a column", [&db] { db.exec("ALTER TABLE qxlmd150 ADD COLUMN note TEXT"); }},
+        {"another connection drops a column", [&db] { db.exec("ALTER TABLE qxlmd150 DROP COLUMN note"); }},
+        {"the server's own connection alters a table",
+         [&own] { own.execScript("ALTER TABLE qxlmd150 ADD COLUMN note TEXT"); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        change();
+        EXPECT_TRUE(labelSetReads());
+        EXPECT_FALSE(labelSetReads());
+        EXPECT_TRUE(batchReads());
+        EXPECT_FALSE(batchReads());
+        EXPECT_TRUE(labelSetReads()) << "after the batches' own writes";
+    }
+
+    const QString fresh =
+        "\"clan\", \"2\", \"cpac\", \"tc\", \"clab\", \"tcdem001.fresh\", \"leng\", 10, \"lhgt\", 1, "
+        "\"vers\", "
+        "\"7.0\", \"rele\", \"b\", \"cust\", \"dev\", \"desc\", \"Fresh\", \"seak\", \"FRESH\"";
+    EXPECT_EQ(label("tcdem001.fresh"), "");
+    ASSERT_EQ(
+        engine.execute(library::kExtInt, send(head('i', fresh.size(), 0, labels) + fresh, 0)).returnValue,
+        "0");
+    EXPECT_EQ(label("tcdem001.fresh"), "Fresh");
+    EXPECT_EQ(engine.execute(library::kSamMain, "am_abort_transaction()").returnValue, "0");
+    EXPECT_EQ(label("tcdem001.fresh"), "");
 }
 
 TEST(BatchProcessTest, ACrashInTheMiddleOfABatchLeavesTheFileAsItWas) {

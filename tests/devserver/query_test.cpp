@@ -373,6 +373,85 @@ TEST(QueryCursorTest, QueriesLeftOpenEndWithTheServer) {
     EXPECT_FALSE(QFileInfo::exists(db.path() + "-wal"));
 }
 
+// Rows that a query read inside the server's write transaction go with it: after the transaction's
+// abort, or SQLite's own rollback when the database is full, the query goes on no more (as one never
+// started) and started afresh it reads what is committed. After a commit the rest of its rows comes.
+TEST_F(QueryTest, RowsReadInsideTheWriteTransactionAreNeverServedAfterItsRollback) {
+    addGroups(db);
+    const qint32 set = openSet("qxlmd315");
+    Store& own = engine.state().store;
+    const auto send = [this](const QString& batch, int flag) {
+        return engine
+            .execute(library::kExtInt,
+                     "execute.hulm.set(" + quoteText(batch) + "," + QString::number(flag) + ",0)")
+            .returnValue;
+    };
+    const auto insert = [set](int grpi) {
+        const QString columns =
+            QStringLiteral(
+                "\"cpac\", \"tc\", \"cmod\", \"dem\", \"cfrm\", \"9999m0001\", \"clan\", \"2\", "
+                "\"vers\", \"7.0\", \"rele\", \"b\", \"cust\", \"dev\", \"grpi\", %1, \"labl\", \"new\"")
+                .arg(grpi);
+        return QStringLiteral("i%1%2%3")
+                   .arg(columns.size(), 3, 10, QChar('0'))
+                   .arg(0, 3, 10, QChar('0'))
+                   .arg(set, 3, 10, QChar('0')) +
+               columns;
+    };
+    const QString newGroups = "7   new              8   new              ";
+    struct Ending {
+        const char* name;
+        std::function<void()> end;
+        bool committed;
+    };
+    const QList<Ending> endings = {
+        {"aborted", [this] { EXPECT_EQ(call("am_abort_transaction()").returnValue, "0"); }, false},
+        {"rolled back by SQLite on a full database",
+         [&] {
+             // The database may grow by no page: a send that needs one fails, and SQLite takes the whole
+             // transaction back.
+             own.execScript("PRAGMA max_page_count = " + own.selectValue("PRAGMA page_count")->toString());
+             QString batch;
+             for (int grpi = 100; grpi < 130; ++grpi) batch += insert(grpi);
+             QString answer;
+             for (int sends = 0; sends < 100 && answer != "11"; ++sends) answer = send(batch, 0);
+             EXPECT_EQ(answer, "11");
+             own.execScript("PRAGMA max_page_count = 1073741823");
+             ASSERT_FALSE(own.inWriteTransaction());
+         },
+         false},
+        {"committed", [&] { EXPECT_EQ(send("", 1), "0"); }, true},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        ASSERT_EQ(send(insert(7) + insert(8), 0), "0");
+        const qint32 id = define(set, "qxlmd315.grpi, qxlmd315.labl", "qxlmd315",
+                                 "qxlmd315._index1 = {" + kOwnKey + "}", "qxlmd315.grpi");
+        EXPECT_EQ(fetch(set, id, 1, 2, 21), std::make_pair(2, groupRecords(1, 2)));
+        ending.end();
+        if (ending.committed) {
+            EXPECT_EQ(fetch(set, id, 2, 9, 21), std::make_pair(6, groupRecords(3, 6) + newGroups));
+            db.exec("DELETE FROM qxlmd315 WHERE cfrm = '9999m0001' AND grpi > 6");
+        } else {
+            EXPECT_EQ(fetch(set, id, 2, 9, 21).first, -304);
+            EXPECT_EQ(fetch(set, id, 1, 9, 21), std::make_pair(6, groupRecords(1, 6)));
+        }
+    }
+}
+
+// The connection that queries read through outside the write transaction is opened read-only: SQLite
+// refuses a write through it.
+TEST_F(QueryTest, TheCursorsConnectionCannotWrite) {
+    const qint32 set = openSet("qxlmd315");
+    ASSERT_EQ(fetch(set, define(set, "qxlmd315.grpi", "qxlmd315", "", ""), 1, 1, 4).first, 1);
+    const auto& reader = engine.state().queries.reader;
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(sqlite3_db_readonly(reader->handle(), "main"), 1);
+    EXPECT_EQ(sqlite3_exec(reader->handle(), "DELETE FROM qxlmd315", nullptr, nullptr, nullptr),
+              SQLITE_READONLY);
+    EXPECT_GT(count("SELECT count(*) FROM qxlmd315"), 0);
+}
+
 TEST_F(QueryTest, ObjectSetsAreServerTablesOnly) {
     EXPECT_NE(call("am_open_object_set(\"zz_dict_column\")").zarnError, 0);
     EXPECT_NE(call("am_open_object_set(\"qxlmd301; DROP TABLE qxlmd301\")").zarnError, 0);
