@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -796,7 +797,22 @@ QString missingNameOf(Store& store, const StoreError& error) {
     return table.isEmpty() ? column : table + QLatin1Char('.') + column;
 }
 
-qint32 applyBatch(ServerState& server, const QString& batch, bool commit, QString* missing) {
+QString failureSubjectOf(Store& store, const StoreError& error) {
+    const QFileInfo file(store.path());
+    switch (storeFailureOf(error)) {
+        case StoreFailure::MissingTableOrColumn:
+            return missingNameOf(store, error);
+        case StoreFailure::ReadOnlyFolder:
+        case StoreFailure::NoSpace:
+            return file.absolutePath();
+        case StoreFailure::ReadOnlyFile:
+            return file.absoluteFilePath();
+        default:
+            return {};
+    }
+}
+
+qint32 applyBatch(ServerState& server, const QString& batch, bool commit, QString* subject) {
     Transaction& transaction = server.transaction;
     QString prefix = transaction.keyPrefix;
     BatchRead read;
@@ -809,7 +825,7 @@ qint32 applyBatch(ServerState& server, const QString& batch, bool commit, QStrin
         if (commit) transaction.commit();
     } catch (const StoreError& e) {
         std::fprintf(stderr, "calvoro-devserver: a batch was not applied: %s\n", qUtf8Printable(e.text));
-        if (missing) *missing = missingNameOf(server.store, e);
+        if (subject) *subject = failureSubjectOf(server.store, e);
         return batchAnswerOf(storeFailureOf(e));
     }
     return kBatchApplied;
@@ -825,10 +841,10 @@ void executeHulmSet(CallContext& call) {
         call.setReturnValue(kBatchBadFlag);
         return;
     }
-    QString missing;
-    const qint32 answer = applyBatch(call.server(), call.text(1), flag == 1, &missing);
-    if (answer == kBatchTableLacksColumn && !missing.isEmpty())
-        call.setReturnValue(QString::number(answer) + QLatin1Char(' ') + missing);
+    QString subject;
+    const qint32 answer = applyBatch(call.server(), call.text(1), flag == 1, &subject);
+    if (!subject.isEmpty())
+        call.setReturnValue(QString::number(answer) + QLatin1Char(' ') + subject);
     else
         call.setReturnValue(answer);
 }

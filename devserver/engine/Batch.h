@@ -75,6 +75,11 @@ qint32 serverErrorOf(StoreFailure failure);
 // answers kBatchTableLacksColumn followed by a blank and the name.
 QString missingNameOf(Store& store, const StoreError& error);
 
+// What the editor's box names for a batch that the database failed: what it lacks (missingNameOf), the
+// folder it cannot write in or whose disk is full, or the file it cannot write; empty for any other
+// failure. Such a batch answers its number followed by a blank and this text, which may hold blanks.
+QString failureSubjectOf(Store& store, const StoreError& error);
+
 // One row per stored form: its stamp, which every store of the form moves on by one. An editor learns
 // the stamp with the form (get.form.stamp) and puts a record of this table first in the batch that
 // stores the form: an update from the stamp it loaded to the next one, or an insert of stamp 1 where it
@@ -110,7 +115,7 @@ class Transaction {
 
 // Applies a batch inside the open transaction (and commits it when commit is set). A batch that fails
 // leaves none of its own records behind; what earlier sends wrote stays open for an abort.
-// missing, when given, names what a database lacking a table or column lacks (see missingNameOf).
-qint32 applyBatch(ServerState& server, const QString& batch, bool commit, QString* missing = nullptr);
+// subject, when given, names what the failure of the database is about (see failureSubjectOf).
+qint32 applyBatch(ServerState& server, const QString& batch, bool commit, QString* subject = nullptr);
 
 }  // namespace devserver

@@ -115,10 +115,11 @@ CallOutcome Engine::dispatch(const QString& library, const QString& callText, co
     } catch (const StoreError& e) {
         reportHandlerFailure(callText, e.what());
         // The server's own checks of what it reads carry no SQLite code: their cause is in its report.
-        // A table or column the database lacks is named in the failed call's return value.
+        // What the failure is about (a table or column the database lacks, a folder or file it cannot
+        // write) is named in the failed call's return value.
         if (e.code == 0) return failed(kErrorStoreFailed, callText);
         CallOutcome outcome = failed(serverErrorOf(storeFailureOf(e)), callText);
-        outcome.returnValue = missingNameOf(*mStore, e);
+        outcome.returnValue = failureSubjectOf(*mStore, e);
         return outcome;
     } catch (const std::exception& e) {
         reportHandlerFailure(callText, e.what());

@@ -47,17 +47,42 @@ QString lackedThing(const QString& missing) {
            missing.left(dot);
 }
 
-FailureText textOf(DatabaseFailure failure, const QString& missing = {}) {
-    if (failure == DatabaseFailure::MissingTableOrColumn && !missing.isEmpty())
-        return {QStringLiteral("the server's database lacks ") + lackedThing(missing) +
-                    QStringLiteral(", which the server uses"),
-                "Bring the database up to date with the server"};
+// The failures whose answer names what they are about.
+bool namesItsSubject(std::optional<DatabaseFailure> failure) {
+    return failure == DatabaseFailure::MissingTableOrColumn || failure == DatabaseFailure::ReadOnlyFile ||
+           failure == DatabaseFailure::ReadOnlyFolder || failure == DatabaseFailure::NoSpace;
+}
+
+FailureText textOf(DatabaseFailure failure, const QString& subject = {}) {
+    if (!subject.isEmpty()) {
+        switch (failure) {
+            case DatabaseFailure::MissingTableOrColumn:
+                return {QStringLiteral("the server's database lacks ") + lackedThing(subject) +
+                            QStringLiteral(", which the server uses"),
+                        "Bring the database up to date with the server"};
+            case DatabaseFailure::ReadOnlyFile:
+                return {QStringLiteral("the server's database file is read-only: ") + subject,
+                        "Make the file writable"};
+            case DatabaseFailure::ReadOnlyFolder:
+                return {QStringLiteral("the server cannot write in the folder of its database file, ") +
+                            subject + QStringLiteral(", where it keeps the log of its writes"),
+                        "Make the folder writable"};
+            case DatabaseFailure::NoSpace:
+                return {QStringLiteral("the disk of the server's database is full (its folder ") + subject +
+                            QStringLiteral(")"),
+                        "Free some space"};
+            default:
+                break;
+        }
+    }
     switch (failure) {
         case DatabaseFailure::ReadOnlyFile:
             return {"the server's database file is read-only", "Make the file writable"};
         case DatabaseFailure::ReadOnlyFolder:
-            return {"the server cannot write in the folder of its database file, where it keeps its journal",
-                    "Make the folder writable"};
+            return {
+                "the server cannot write in the folder of its database file, where it keeps the log of its "
+                "writes",
+                "Make the folder writable"};
         case DatabaseFailure::NoSpace:
             return {"the disk of the server's database is full", "Free some space"};
         case DatabaseFailure::Locked:
@@ -88,8 +113,8 @@ QString formName() {
 
 // A failed store says what failed, that nothing was stored and that the edits are kept, so that the
 // user mends the cause and saves again instead of throwing the edits away.
-void showStoreFailure(DatabaseFailure failure, const QString& missing) {
-    const FailureText text = textOf(failure, missing);
+void showStoreFailure(DatabaseFailure failure, const QString& subject) {
+    const FailureText text = textOf(failure, subject);
     platform::dialogs().messageBox(QStringLiteral("Form ") + formName() + QStringLiteral(" was not saved: ") +
                                        text.cause +
                                        QStringLiteral(".\r\nNothing was stored, and your changes are still "
@@ -176,14 +201,14 @@ bool gEXT_ExecuteHulmSet(const QString& batch, int16_t flag) {
     if (!gZINT_CallServer(QStringLiteral("oqxdllextint"), gsLastExtCall, 0, 0, result)) return false;
     bool isNumber = false;
     const QString answer = result.toString();
-    // A database that lacks a table or column answers its number followed by what it lacks; every other
-    // answer is a number alone.
-    const QStringList words = answer.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    const int value = words.size() == 1 || words.size() == 2 ? words.first().toShort(&isNumber) : 0;
-    const QString named = words.size() == 2 ? words.last() : QString();
-    if (!named.isEmpty() &&
-        gEXT_DatabaseFailureOfAnswer(value) != std::optional(DatabaseFailure::MissingTableOrColumn))
-        isNumber = false;
+    // A failure of the database that is about something answers its number, a blank and what it is
+    // about (what the database lacks, the folder or file it cannot write, the folder whose disk is
+    // full, which may hold blanks); every other answer is a number alone.
+    const QString trimmed = answer.trimmed();
+    const qsizetype blank = trimmed.indexOf(QLatin1Char(' '));
+    const int value = trimmed.left(blank).toShort(&isNumber);
+    const QString named = blank < 0 ? QString() : trimmed.mid(blank + 1).trimmed();
+    if (!named.isEmpty() && !namesItsSubject(gEXT_DatabaseFailureOfAnswer(value))) isNumber = false;
     if (isNumber && value == 0) return true;
     if (isNumber && value == kHulmFormStoredElsewhere) {
         platform::dialogs().messageBox(

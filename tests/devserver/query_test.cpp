@@ -414,8 +414,8 @@ TEST_F(QueryTest, RowsReadInsideTheWriteTransactionAreNeverServedAfterItsRollbac
              QString batch;
              for (int grpi = 100; grpi < 130; ++grpi) batch += insert(grpi);
              QString answer;
-             for (int sends = 0; sends < 100 && answer != "11"; ++sends) answer = send(batch, 0);
-             EXPECT_EQ(answer, "11");
+             for (int sends = 0; sends < 100 && !answer.startsWith("11 "); ++sends) answer = send(batch, 0);
+             EXPECT_TRUE(answer.startsWith("11 ")) << answer.toStdString();  // a full disk, and its folder
              own.execScript("PRAGMA max_page_count = 1073741823");
              ASSERT_FALSE(own.inWriteTransaction());
          },

@@ -408,9 +408,9 @@ class Server {
         return count;
     }
     // Stores a group of a test form as an editor's save does; the batch's answer.
-    int storeGroup(int grpi) {
-        const int answer = call(devserver::library::kExtInt, storeGroupCall(mSet, grpi)).toInt();
-        if (answer != devserver::kBatchApplied) call(devserver::library::kSamMain, "am_abort_transaction()");
+    QString storeGroup(int grpi) {
+        const QString answer = call(devserver::library::kExtInt, storeGroupCall(mSet, grpi));
+        if (answer != "0") call(devserver::library::kSamMain, "am_abort_transaction()");
         return answer;
     }
 
@@ -487,14 +487,18 @@ TEST(ReadOnlyDatabase, IsReadRefusesASaveForItsCauseAndStoresOnceMended) {
                 failed << "the start said: " + QString::fromStdString(said);
             const int groups = server.groups();
             if (groups < 1) failed << QStringLiteral("the form was not read: %1").arg(groups);
-            if (const int answer = server.storeGroup(90); answer != c.refused)
-                failed << QStringLiteral("the save was answered %1, not %2").arg(answer).arg(c.refused);
+            // The answer names what the editor's box names: the file, or the folder.
+            const QFileInfo file(path);
+            const QString refused = QStringLiteral("%1 %2").arg(c.refused).arg(
+                c.refused == devserver::kBatchReadOnlyFile ? file.absoluteFilePath() : file.absolutePath());
+            if (const QString answer = server.storeGroup(90); answer != refused)
+                failed << QStringLiteral("the save was answered %1, not %2").arg(answer, refused);
             if (bytesOf(path) != before) failed << "the refused save changed the database";
             if (c.mend)
                 c.mend(folder, path);
             else
                 disk->makeRoom();
-            if (const int answer = server.storeGroup(91); answer != devserver::kBatchApplied)
+            if (const QString answer = server.storeGroup(91); answer != "0")
                 failed << QStringLiteral("the save once mended was answered %1").arg(answer);
             if (server.groups() != groups + 1) failed << "the stored group is not read";
             return failed.join("; ");
@@ -566,7 +570,9 @@ TEST(ReadOnlyDatabase, TheServerRunByAnOrdinaryUserStoresOnceTheFolderIsMadeWrit
     const auto refused =
         server.execute(devserver::library::kExtInt, storeGroupCall(set->returnValue.toInt(), 90));
     ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->returnValue, QString::number(devserver::kBatchReadOnlyFolder));
+    EXPECT_EQ(refused->returnValue, QStringLiteral("%1 %2")
+                                        .arg(devserver::kBatchReadOnlyFolder)
+                                        .arg(QFileInfo(folder).absoluteFilePath()));
     server.execute(devserver::library::kSamMain, "am_abort_transaction()");
     EXPECT_EQ(bytesOf(path), before);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"demo.db"});

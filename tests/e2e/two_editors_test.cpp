@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTest>
 #include <QTreeView>
 #include <functional>
@@ -84,9 +85,11 @@ TEST_F(TwoEditorsTest, ASaveTheDatabaseCannotTakeSaysWhyAndTheNextSaveStores) {
     click(nodeWithText("tcdem001.dsca"));
     press(Qt::Key_Down, Qt::AltModifier);
     dialogs().expectBoxContaining(
-        "Form tcdem1100m0001 was not saved: the server's database file is read-only.\r\n"
-        "Nothing was stored, and your changes are still in this window. Make the file "
-        "writable, then save again.",
+        "Form tcdem1100m0001 was not saved: the server's database file is read-only: " +
+            QFileInfo(db.path()).absoluteFilePath() +
+            ".\r\n"
+            "Nothing was stored, and your changes are still in this window. Make the file "
+            "writable, then save again.",
         platform::Ok);
     press(Qt::Key_S, Qt::ControlModifier);
     dialogs().verifyAllShown();
