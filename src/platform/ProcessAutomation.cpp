@@ -310,8 +310,8 @@ wire::Reply ProcessAutomationObject::request(const wire::Request& message) {
     // made, goes to the server again.
     collectAhead();
     ahead_.reset();
-    if (process_.state() != QProcess::Running || toServer_ < 0)
-        fail(kErrorServerEnded, QStringLiteral("The server process has ended"));
+    // A server whose end was seen before this call is told as one that ends during it: how it ended.
+    if (process_.state() != QProcess::Running || toServer_ < 0) fail(kErrorServerEnded, endedDescription());
     outbox_ += wire::encodeRequest(message);
     return accepted(awaitReply(false));
 }

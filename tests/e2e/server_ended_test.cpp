@@ -106,6 +106,18 @@ TEST_F(ServerEnded, KilledAfterASaveTheNextCommandSaysOnlyThatTheServerEnded) {
     EXPECT_EQ(e2e::storedDesign(db), saved);
 }
 
+// Killed while the editor waits for the user, and seen to end before the next command: that command's
+// box says how it ended all the same.
+TEST_F(ServerEnded, KilledWhileIdleTheNextCommandSaysHowItEnded) {
+    ASSERT_EQ(::kill(pid_, SIGKILL), 0);
+    // Once the editor has taken the ended process's status, the process is gone.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return ::kill(pid_, 0) != 0; }, 5000));
+    dialogs().expectBoxContaining(kKilled, platform::Ok);
+    QTest::keyClick(window->tvwGroups(), Qt::Key_F9, Qt::ControlModifier);
+    QApplication::processEvents();
+    expectEndedWith(kKilled + kEnds);
+}
+
 // A server that ends by itself is told with its exit status.
 TEST_F(ServerEnded, AServerThatEndsByItselfIsToldWithItsExitStatus) {
     control(devserver::control::addFault("ext.dump.form", 1, devserver::FaultKind::Drop));
