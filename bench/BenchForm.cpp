@@ -23,6 +23,7 @@
 #include <sqlite3.h>
 
 #include "core/mod_Global_State.h"
+#include "engine/InProcessAutomation.h"
 #include "engine/Store.h"
 #include "platform/Dialogs.h"
 #include "platform/ProcessAutomation.h"
@@ -592,6 +593,10 @@ double probePeakKiB(const QString& name, const QString& argument) {
     for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
         if (line.startsWith("peak_kib ")) return line.mid(9).toDouble();
     return -1;
+}
+
+std::unique_ptr<platform::AutomationObject> InProcessServers::create(const QString&) {
+    return std::make_unique<devserver::InProcessAutomation>(database_, devserver::ServerOptions{});
 }
 
 }  // namespace bench

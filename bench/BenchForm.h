@@ -36,6 +36,16 @@ class SilentDialogs : public platform::Dialogs {
     int pointer_ = 0;
 };
 
+// The stand-in server in this process, with its default options, as the main window asks for it.
+class InProcessServers : public platform::AutomationFactory {
+  public:
+    explicit InProcessServers(QString database) : database_(std::move(database)) {}
+    std::unique_ptr<platform::AutomationObject> create(const QString&) override;
+
+  private:
+    QString database_;
+};
+
 // The bench form tc dem 1900m0001 (language 2, 7.0/b/dev, main table tcdem001): a root with
 // `groups` groups of `fieldsPerGroup` fields each, every field a copy of one of the demo form's
 // fields (with its table-field default row), so that its domains, labels and formats are real.

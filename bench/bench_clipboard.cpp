@@ -644,18 +644,6 @@ BENCHMARK(BM_PasteSubtree)->Arg(125)->Arg(250)->Arg(500)->Unit(benchmark::kMilli
 // size (two bytes a character in memory).
 namespace paste_memory {
 
-// The server in this process, as the window asks for it.
-class InProcessServers : public platform::AutomationFactory {
-  public:
-    explicit InProcessServers(QString database) : database_(std::move(database)) {}
-    std::unique_ptr<platform::AutomationObject> create(const QString&) override {
-        return std::make_unique<devserver::InProcessAutomation>(database_, devserver::ServerOptions{});
-    }
-
-  private:
-    QString database_;
-};
-
 QString elementValue(const QString& text, const QString& tag, qsizetype from = 0) {
     const QString open = "<" + tag + ">";
     const qsizetype at = text.indexOf(open, from) + open.size();
@@ -727,7 +715,7 @@ void pasteProbe(const QString& argument) {
     bench::installSilentPlatform(config.path());
     gGLOB_SetMessageHandler([](int, int, int, const QString&, const QString&, const QString&) { return 1; });
     const bench::FormDatabase database(bench::FormSize{5, 20});
-    platform::install(std::make_unique<InProcessServers>(database.path()));
+    platform::install(std::make_unique<bench::InProcessServers>(database.path()));
     gGLOB_ResetCoreState();
     gZINT_ResetState();
     gCVR_ResetWindowState();

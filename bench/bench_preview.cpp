@@ -290,17 +290,6 @@ BENCHMARK(BM_PreviewWindow)
 // own code (the alignment's floor, a placement written out directly, stands in bench_alignment and
 // fits only the forms generated there), then the model's and the window's floors above on the
 // preview of this form.
-class InProcessServer : public platform::AutomationFactory {
-  public:
-    explicit InProcessServer(QString database) : database_(std::move(database)) {}
-    std::unique_ptr<platform::AutomationObject> create(const QString&) override {
-        return std::make_unique<devserver::InProcessAutomation>(database_, devserver::ServerOptions{});
-    }
-
-  private:
-    QString database_;
-};
-
 void BM_PreviewOpening(benchmark::State& state) {
     static bench::FormDatabase database(bench::FormSize{});
     QTemporaryDir config;
@@ -308,7 +297,7 @@ void BM_PreviewOpening(benchmark::State& state) {
     gALIGN_ResetState();
     gZINT_ResetState();
     bench::installSilentPlatform(config.path());
-    platform::install(std::make_unique<InProcessServer>(database.path()));
+    platform::install(std::make_unique<bench::InProcessServers>(database.path()));
     gZINT_SetCommandLine(bench::kFormLine);
     frm_Calvoro window;
     window.Form_Load();

@@ -79,17 +79,6 @@ const QString& database(int fields, Shape shape) {
     return db->path();
 }
 
-class ServerFactory : public platform::AutomationFactory {
-  public:
-    explicit ServerFactory(QString database) : database_(std::move(database)) {}
-    std::unique_ptr<platform::AutomationObject> create(const QString&) override {
-        return std::make_unique<devserver::InProcessAutomation>(database_, devserver::ServerOptions{});
-    }
-
-  private:
-    QString database_;
-};
-
 // Questions (the delete's) are answered Yes, boxes OK.
 void answerYes() {
     gGLOB_SetMessageHandler([](int kind, int, int, const QString&, const QString&, const QString&) {
@@ -101,7 +90,7 @@ void openWindow(frm_Calvoro& window, const QString& path) {
     static QTemporaryDir config;
     bench::installSilentPlatform(config.path());
     answerYes();
-    platform::install(std::make_unique<ServerFactory>(path));
+    platform::install(std::make_unique<bench::InProcessServers>(path));
     gZINT_SetCommandLine(bench::kFormLine);
     window.Form_Load();
     window.show();
