@@ -549,9 +549,11 @@ TEST(FullDisk, ADatabaseThatCannotBeOpenedIsRefusedSayingTheDiskIsFull) {
 TEST(ReadOnlyDatabase, TheServerRunByAnOrdinaryUserStoresOnceTheFolderIsMadeWritable) {
     if (const QString why = testsupport::cannotBecomeNobody(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    const QString program = devserver::ServerProcessClient::programPath();
-    if (const QString why = testsupport::nobodyCannotRun(program); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
+    QTemporaryDir room;
+    QString why;
+    const QString program =
+        testsupport::programForNobody(devserver::ServerProcessClient::programPath(), room, why);
+    if (program.isEmpty()) GTEST_SKIP() << why.toStdString();
     QTemporaryDir temporary;
     const QString folder = temporary.filePath("data");
     const QString path = folder + "/demo.db";
@@ -564,7 +566,7 @@ TEST(ReadOnlyDatabase, TheServerRunByAnOrdinaryUserStoresOnceTheFolderIsMadeWrit
 
     devserver::ServerProcessClient server;
     testsupport::startAsNobody(server.process());
-    ASSERT_TRUE(server.start({"--db", path, "--headless"}));
+    ASSERT_TRUE(server.start({"--db", path, "--headless"}, program));
     const auto set = server.execute(devserver::library::kSamMain, "am_open_object_set(\"qxlmd315\")");
     ASSERT_TRUE(set) << server.process().readAllStandardError().toStdString();
     const auto refused =

@@ -143,6 +143,18 @@ QString nobodyCannotRun(const QString& program) {
     }
 }
 
+QString programForNobody(const QString& program, const QTemporaryDir& room, QString& why) {
+    why = nobodyCannotRun(program);
+    if (why.isEmpty()) return program;
+    const QString copy = room.filePath(QFileInfo(program).fileName());
+    ::chmod(QFile::encodeName(room.path()).constData(), 0755);
+    if (!room.isValid() || !QFile::copy(program, copy) ||
+        ::chmod(QFile::encodeName(copy).constData(), 0755) != 0 || !nobodyCannotRun(copy).isEmpty())
+        return {};  // why still says why the program itself cannot be run
+    why.clear();
+    return copy;
+}
+
 void startAsNobody(QProcess& process) {
     process.setChildProcessModifier([] {
         if (!dropToNobody()) ::_exit(127);

@@ -54,6 +54,11 @@ QString runAndBeKilled(const std::function<void()>& work);
 // bit), or empty when it can.
 QString nobodyCannotRun(const QString& program);
 
+// A path from which nobody can run program: the program where it stands when nobody can run it there,
+// else a copy of it in room, a folder of the test's that is opened to others (a checkout in a private
+// folder, as a fresh clone made by mktemp is). Empty, with why said, where neither can be had.
+QString programForNobody(const QString& program, const QTemporaryDir& room, QString& why);
+
 // Makes process start its program as nobody (its groups, group and user dropped before exec).
 void startAsNobody(QProcess& process);
 
