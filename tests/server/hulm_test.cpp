@@ -336,6 +336,33 @@ TEST_F(HulmTest, TheBatchIsInitialisedBeforeItsFirstUse) {
     EXPECT_TRUE(gsHulmSet.endsWith("D011000004, \"\"grpi\"\", 2"));
 }
 
+// A failure of the database answers its number and what it is about, blanks and all; the box names it.
+// Words after a number that names no such failure make the answer one the editor does not know.
+TEST_F(HulmTest, AFailedSendNamesWhatTheDatabaseFailureIsAbout) {
+    const struct {
+        QString answer;
+        QString box;
+    } cases[] = {
+        {"9 /srv/my forms/demo.db", "the server's database file is read-only: /srv/my forms/demo.db."},
+        {"10 /srv/my forms",
+         "the server cannot write in the folder of its database file, /srv/my forms, where it keeps the log "
+         "of its writes."},
+        {"11 /srv/my forms", "the disk of the server's database is full (its folder /srv/my forms)."},
+        {"13 qxlmd301.xpos", "lacks the column xpos of the table qxlmd301, which the server uses."},
+        {"10", "the server cannot write in the folder of its database file, where it keeps the log"},
+        {"3 /srv/my forms", "HUlm error occurred : 3 /srv/my forms"},
+        {"12 /srv", "HUlm error occurred : 12 /srv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
+        gHULM_InitBatch();
+        server.answerFor = [&](const QString&) { return Answer{c.answer}; };
+        dialogs().expectBoxContaining(c.box, platform::Ok);
+        EXPECT_EQ(gHULM_CommitBatch(), 1);
+        dialogs().verifyAllShown();
+    }
+}
+
 TEST_F(HulmTest, FailedSendsAreReportedAndStartAFreshBatch) {
     gHULM_InitBatch();
     const QString header = gsHulmSet;
