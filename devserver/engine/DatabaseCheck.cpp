@@ -1,0 +1,170 @@
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include "engine/Store.h"
+#include "engine/StoreDetail.h"
+
+// Looking at a database file before anything in it changes: whether it is an SQLite database, of the
+// server's own tables and of a version the server can bring up to date.
+namespace devserver {
+
+namespace detail {
+
+// Whether a write-ahead log beside the database holds anything: a log shorter than its header holds
+// no page (an opening that failed on a full disk may leave one empty).
+bool logHoldsPages(const QString& path) {
+    constexpr qint64 kLogHeader = 32;
+    return QFileInfo(path + QStringLiteral("-wal")).size() >= kLogHeader;
+}
+
+// The name under which SQLite reads a file as it stands: no lock is taken and nothing is made or
+// read beside it.
+QByteArray asItStands(const QString& path) {
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?immutable=1";
+}
+
+// The first bytes of a file (zeros past its end), read through SQLite's own file layer; throws
+// StoreError when it cannot be read. POSIX locks belong to a process and end at any close of the file
+// by it: a descriptor of the database that this process opened and closed on its own would drop every
+// lock that its connections hold, and another process's last connection could then take the log for
+// its own, check it into the file and delete it under a connection that still writes it. SQLite's file
+// layer keeps such a descriptor open until the process's connections let go of their locks.
+QByteArray leadingBytes(const QString& path, int count) {
+    sqlite3* db = nullptr;
+    const int opened = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    QByteArray bytes(count, '\0');
+    sqlite3_file* file = nullptr;
+    int rc =
+        opened == SQLITE_OK ? sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) : opened;
+    if (rc == SQLITE_OK)
+        rc = file && file->pMethods ? file->pMethods->xRead(file, bytes.data(), count, 0) : SQLITE_IOERR;
+    const QString why = sqliteMessage(db);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ)
+        throw StoreError(QStringLiteral("cannot read the database file %1: %2").arg(path, why), rc);
+    return bytes;
+}
+
+// Whether the file says it is a database in WAL mode (its format bytes for reading and writing).
+bool inWalMode(const QString& path) {
+    try {
+        const QByteArray header = leadingBytes(path, 20);
+        return header[18] == 2 && header[19] == 2;
+    } catch (const StoreError&) {
+        return false;
+    }
+}
+
+// Refuses a schema version that no server of this kind can serve: a newer one, or a negative one,
+// which none makes.
+void refuseVersion(const QString& path, qint64 found) {
+    if (found > kSchemaVersion)
+        throw StoreError(
+            QStringLiteral("the database %1 has schema version %2, which a newer server made; this server "
+                           "knows versions up to %3")
+                .arg(path)
+                .arg(found)
+                .arg(kSchemaVersion));
+    if (found < 0)
+        throw StoreError(QStringLiteral("the database %1 has schema version %2, which no server of this kind "
+                                        "makes: it belongs to another program")
+                             .arg(path)
+                             .arg(found));
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+namespace {
+
+// Every SQLite database file begins with these 16 bytes.
+const QByteArray kSqliteHeader("SQLite format 3\0", 16);
+
+// The tables that the seed's SQL creates, in the order it creates them.
+QStringList seedTables(const QString& seedDir) {
+    static const QRegularExpression create(
+        QStringLiteral("CREATE\\s+TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList tables;
+    for (const QString& name : seedFiles(seedDir)) {
+        auto matches = create.globalMatch(readSeedFile(QDir(seedDir).filePath(name)));
+        while (matches.hasNext()) tables << matches.next().captured(1);
+    }
+    return tables;
+}
+
+// What a database holds, read without changing anything: no lock, no log, no shared memory made.
+struct Inspection {
+    qint64 version = 0;
+    QStringList tables;
+};
+
+Inspection inspect(const QString& path) {
+    // Whole in its file when no log lies beside it, so read as it stands; with a log beside it the log
+    // and its shared memory are there already, and a read-only connection reads them.
+    const bool whole = !logHoldsPages(path);
+    sqlite3* db = nullptr;
+    const QByteArray name = whole ? asItStands(path) : QFile::encodeName(path);
+    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (whole ? SQLITE_OPEN_URI : 0);
+    const auto fail = [&](int rc) {
+        const StoreError failure(
+            QStringLiteral("cannot read the database %1: %2").arg(path, sqliteMessage(db)),
+            db ? sqlite3_extended_errcode(db) : rc);
+        sqlite3_close(db);
+        throw failure;
+    };
+    if (const int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr); rc != SQLITE_OK) fail(rc);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    Inspection found;
+    sqlite3_stmt* statement = nullptr;
+    for (const char* sql : {"PRAGMA user_version", "SELECT name FROM sqlite_master WHERE type = 'table'"}) {
+        if (const int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr); rc != SQLITE_OK) fail(rc);
+        int rc = SQLITE_OK;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            if (sql[0] == 'P')
+                found.version = sqlite3_column_int64(statement, 0);
+            else
+                found.tables << QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        }
+        sqlite3_finalize(statement);
+        if (rc != SQLITE_DONE) fail(rc);
+    }
+    sqlite3_close(db);
+    return found;
+}
+
+}  // namespace
+
+void checkDatabase(const QString& path, const QString& seedDir, bool keepsStamps) {
+    const QFileInfo info(path);
+    if (!info.exists()) throw StoreError(QStringLiteral("the database file %1 does not exist").arg(path));
+    if (!info.isFile()) throw StoreError(QStringLiteral("the database %1 is not a file").arg(path));
+    if (info.size() == 0) throw StoreError(QStringLiteral("the database file %1 is empty").arg(path));
+    if (leadingBytes(path, int(kSqliteHeader.size())) != kSqliteHeader)
+        throw StoreError(QStringLiteral("the file %1 is not an SQLite database").arg(path));
+    // Known to be the server's own, and of a version it can bring up to date, before anything in it
+    // changes: another program's file, or a newer server's, is left as it was.
+    const Inspection found = inspect(path);
+    refuseVersion(path, found.version);
+    const QStringList tables = seedTables(seedDir);
+    for (const QString& table : tables)
+        if (!found.tables.contains(table) && !kTablesOfSteps.contains(table))
+            throw StoreError(QStringLiteral("the database %1 lacks the table %2, so it is not a database of "
+                                            "this server; nothing in it was changed")
+                                 .arg(path, table));
+    Store store(path);
+    reportUpgrade(path, upgradeSchema(store, seedDir));
+    for (const QString& table : tables)
+        if (!store.hasTable(table) && (keepsStamps || table != kStampTable))
+            throw StoreError(QStringLiteral("the database %1 lacks the table %2").arg(path, table));
+}
+
+}  // namespace devserver

@@ -1,0 +1,34 @@
+#pragma once
+// What the files of the database layer share, for their own use only: the seed's files, how SQLite's
+// files are looked at without being changed, and the schema version's refusal.
+#include <sqlite3.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace devserver::detail {
+
+inline QString sqliteMessage(sqlite3* db) {
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+}
+
+// The *.sql files of the seed, in the order they run; one of them read whole (SchemaUpgrade.cpp).
+QStringList seedFiles(const QString& seedDir);
+QString readSeedFile(const QString& path);
+
+// The stand-in's own table of form stamps (kFormStampTable of the batch engine), and the tables that
+// an upgrade step adds, which a database of an earlier version lacks (SchemaUpgrade.cpp).
+extern const QString kStampTable;
+extern const QStringList kTablesOfSteps;
+// Writes once to standard error what an upgrade did, when it did anything.
+void reportUpgrade(const QString& path, const QStringList& done);
+
+// How a file is looked at without being changed, and the schema versions refused (DatabaseCheck.cpp).
+bool logHoldsPages(const QString& path);
+QByteArray asItStands(const QString& path);
+QByteArray leadingBytes(const QString& path, int count);
+bool inWalMode(const QString& path);
+void refuseVersion(const QString& path, qint64 found);
+
+}  // namespace devserver::detail
