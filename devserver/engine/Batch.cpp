@@ -19,6 +19,7 @@
 
 #include "core/FixedText.h"
 #include "core/FormStamp.h"
+#include "engine/Columns.h"
 #include "engine/Functions.h"
 #include "engine/Libraries.h"
 #include "engine/ServerErrors.h"
@@ -386,15 +387,11 @@ class TableWriter {
             if (inKey) ++mKeyColumns;
         }
         mSeen.assign(mColumns.size(), 0);
-        Statement widths(
-            store,
-            QStringLiteral("SELECT column_name, width, multibyte FROM zz_dict_column WHERE layout = ?1"));
-        widths.bind(1, table);
-        while (widths.step()) {
-            mCatalogued.insert(widths.text(0));
-            const int at = columnOf(widths.text(0));
-            if (at >= 0)
-                mColumns[size_t(at)].width = int(widths.integer(1) * (widths.integer(2) ? lengthFactor : 1));
+        for (const DictionaryColumn& catalogued :
+             dictionaryColumns(store, table, lengthFactor, ColumnChoice::All)) {
+            mCatalogued.insert(catalogued.name);
+            const int at = columnOf(catalogued.name);
+            if (at >= 0) mColumns[size_t(at)].width = catalogued.width;
         }
     }
 
@@ -466,7 +463,7 @@ class TableWriter {
             const Column& column = mColumns[size_t(at)];
             if (pair.isNumber != column.isNumber) return kBatchBadColumn;
             const qsizetype written = pair.isNumber ? decimalWidth(pair.number) : trimRight(pair.text).size();
-            if (column.width > 0 && written > column.width) return kBatchBadColumn;
+            if (!fixedtext::fitsWidth(written, column.width)) return kBatchBadColumn;
             indexes.push_back(at);
         }
         return kBatchApplied;

@@ -46,35 +46,21 @@ bool isPlainName(const QString& name) {
     return plain.match(name).hasMatch();
 }
 
-QList<LayoutColumn> layoutColumns(Store& store, const QString& layout) {
-    const qint32 factor = readServerSettings(store).lengthFactor;
-    Statement columns(store,
-                      QStringLiteral("SELECT column_name, width, multibyte, value_kind FROM zz_dict_column "
-                                     "WHERE layout = ? AND position IS NOT NULL ORDER BY position"));
-    columns.bind(1, layout);
-    QList<LayoutColumn> result;
-    while (columns.step()) {
-        const bool multibyte = columns.integer(2) == 1;
-        result.append(LayoutColumn{columns.text(0),
-                                   static_cast<int>(columns.integer(1)) * (multibyte ? factor : 1), multibyte,
-                                   columns.text(3) == QLatin1String("N")});
-    }
-    return result;
+QList<DictionaryColumn> layoutColumns(Store& store, const QString& layout,
+                                      ColumnChoice choice = ColumnChoice::InRecord) {
+    return dictionaryColumns(store, layout, readServerSettings(store).lengthFactor, choice);
 }
 
-// Width of a column of a layout (multibyte columns at the current factor); 0 when unknown.
+// Width of a column of a layout; 0 when unknown.
 int columnWidth(Store& store, const QString& layout, const QString& column) {
-    for (const LayoutColumn& c : layoutColumns(store, layout))
+    for (const DictionaryColumn& c : layoutColumns(store, layout, ColumnChoice::All))
         if (c.name == column) return c.width;
-    const auto width = store.selectValue(
-        QStringLiteral("SELECT width FROM zz_dict_column WHERE layout = ? AND column_name = ?"),
-        {layout, column});
-    return width ? width->toInt() : 0;
+    return 0;
 }
 
 // Compares a row's value with a start record's value of one column: texts trimmed, numbers by value;
 // a blank start value lies before everything.
-int compareColumn(const LayoutColumn& column, const QString& rowValue, const QString& startValue) {
+int compareColumn(const DictionaryColumn& column, const QString& rowValue, const QString& startValue) {
     if (startValue.isEmpty()) return rowValue.isEmpty() ? 0 : 1;
     if (!column.number) return QString::compare(rowValue, startValue);
     const qint64 a = rowValue.toLongLong();
@@ -84,12 +70,12 @@ int compareColumn(const LayoutColumn& column, const QString& rowValue, const QSt
 
 }  // namespace
 
-QStringList sessionStartValues(const QList<LayoutColumn>& columns, const QString& startRecord) {
+QStringList sessionStartValues(const QList<DictionaryColumn>& columns, const QString& startRecord) {
     QStringList values;
     qsizetype position = 1;
-    for (const LayoutColumn& c : columns) {
+    for (const DictionaryColumn& c : columns) {
         if (position > startRecord.size()) break;
-        values << trimRight(fixedtext::columns(startRecord, position, c.width)).trimmed();
+        values << trimBlanks(fixedtext::columns(startRecord, position, c.width));
         position += c.width;
     }
     return values;
@@ -107,10 +93,14 @@ qsizetype startRowOf(const SessionRows& rows, const QStringList& start) {
     return rows.rows.size();
 }
 
-QString renderColumn(const LayoutColumn& column, const QString& value) {
-    if (column.number) return value.rightJustified(column.width, QLatin1Char(' '), true);
-    const QString fitted = fixedtext::fit(value, column.width);
-    return column.multibyte ? fitted + QChar(1) : fitted;
+// Appends a row's value at its column of a returned record. The session fills the record with every
+// column at its width, a multibyte text padded before its terminator as well, and a number right-aligned.
+void renderReturned(QString& record, const QString& table, const DictionaryColumn& column,
+                    const QString& value) {
+    const QString text = column.number      ? value.rightJustified(column.width, QLatin1Char(' '))
+                         : column.multibyte ? fixedtext::padded(value, column.width)
+                                            : value;
+    if (!renderColumn(record, text, column.width, column.multibyte)) valueTooWide(table, column.name);
 }
 
 // --- Sessions ------------------------------------------------------------------------------
@@ -134,7 +124,7 @@ SessionRequest sessionRequest(const CallContext& call) {
 }
 
 void answerRow(CallContext& call, const SessionRequest& request, qint32 row) {
-    if (request.returnFields.trimmed().isEmpty()) return call.setReturnValue(0);
+    if (trimBlanks(request.returnFields).isEmpty()) return call.setReturnValue(0);
     const auto rows = loadSessionRows(call.server(), request.table, request.startRecord);
     if (!rows) return call.fail(kErrorSessionTable);
     const qsizetype index = rows->startRow + row - 1;
@@ -245,7 +235,7 @@ void checkRuntimeFormVrc(CallContext& call) {
 // format's length is that of its text; without one, the display length and the input length with
 // its separator.
 void formatValue(CallContext& call) {
-    const QString format = call.text(2).trimmed();
+    const QString format = trimBlanks(call.text(2));
     if (!format.isEmpty()) return call.setReturnValue(format.size());
     const qint64 input = call.integer(4);
     call.setReturnValue(call.integer(3) + (input > 0 ? input + 1 : 0));
@@ -273,19 +263,13 @@ void compLabelDims(CallContext& call) {
 // (a text by its length without trailing blanks, a number by its digits and sign); a column the
 // dictionary gives no width is not limited.
 bool fitsDictionary(Store& store, const QString& table, const QList<QPair<QString, QVariant>>& values) {
-    const qint32 factor = readServerSettings(store).lengthFactor;
-    Statement widths(
-        store, QStringLiteral("SELECT column_name, width, multibyte FROM zz_dict_column WHERE layout = ?"));
-    widths.bind(1, table);
     QHash<QString, qint64> widthOf;
-    while (widths.step())
-        widthOf.insert(widths.text(0), widths.integer(1) * (widths.integer(2) == 1 ? factor : 1));
+    for (const DictionaryColumn& c : layoutColumns(store, table, ColumnChoice::All))
+        widthOf.insert(c.name, c.width);
     for (const auto& [column, value] : values) {
-        const auto width = widthOf.constFind(column);
-        if (width == widthOf.constEnd()) continue;
         const qsizetype length = value.typeId() == QMetaType::QString ? trimRight(value.toString()).size()
                                                                       : value.toString().size();
-        if (length > *width) return false;
+        if (!fixedtext::fitsWidth(length, widthOf.value(column))) return false;
     }
     return true;
 }
@@ -337,7 +321,7 @@ void searchExistingLabels(CallContext& call) {
 // at the given first argument position.
 QVariantList documentKey(const CallContext& call, int first) {
     const QString recordKey = fixedtext::fit(trimmed(call, first + 1), 3) +
-                              fixedtext::fit(trimmed(call, first + 2), 9) + call.text(first + 6).trimmed();
+                              fixedtext::fit(trimmed(call, first + 2), 9) + trimBlanks(call.text(first + 6));
     return {trimmed(call, first),     trimmed(call, first + 3), trimmed(call, first + 4),
             trimmed(call, first + 5), kDocumentTextKind,        recordKey,
             kDocumentHeader};
@@ -459,7 +443,7 @@ constexpr qint32 kSearchFieldNotText = -2;
 // of the table's, -2 when it holds no text (its domain is not a string), 0 otherwise. The field may
 // be named with its table in front ("tcdem002.desc").
 void validateSearchDesc(CallContext& call) {
-    QString field = call.text(7).trimmed();
+    QString field = trimBlanks(call.text(7));
     if (const qsizetype point = field.indexOf(QLatin1Char('.')); point >= 0) field = field.mid(point + 1);
     const auto type = call.server().store.selectValue(
         QStringLiteral(
@@ -579,10 +563,11 @@ std::optional<SessionRows> loadSessionRows(ServerState& server, const QString& t
         QStringLiteral("SELECT base_table FROM zz_dict_layout WHERE layout = ? AND kind = 'table'"), {table});
     if (!base || base->toString() != table || !isPlainName(table)) return std::nullopt;
     SessionRows rows;
+    rows.table = table;
     rows.columns = layoutColumns(store, table);
     if (rows.columns.isEmpty()) return std::nullopt;
     QStringList names;
-    for (const LayoutColumn& c : rows.columns) names << QLatin1Char('"') + c.name + QLatin1Char('"');
+    for (const DictionaryColumn& c : rows.columns) names << QLatin1Char('"') + c.name + QLatin1Char('"');
     const QString list = names.join(QStringLiteral(", "));
     Statement select(store, QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(list, table));
     while (select.step()) {
@@ -598,11 +583,11 @@ std::optional<QString> renderReturnedRecord(const SessionRows& rows, qsizetype r
                                             const QString& returnFields, qsizetype minimumLength) {
     QString record;
     for (const QString& asked : returnFields.split(QLatin1Char(','))) {
-        const QString name = asked.trimmed();
+        const QString name = trimBlanks(asked);
         qsizetype column = 0;
         while (column < rows.columns.size() && rows.columns[column].name != name) ++column;
         if (column == rows.columns.size()) return std::nullopt;
-        record += renderColumn(rows.columns[column], rows.rows[row][column]);
+        renderReturned(record, rows.table, rows.columns[column], rows.rows[row][column]);
     }
     return record.size() >= minimumLength ? record : fixedtext::fit(record, minimumLength);
 }

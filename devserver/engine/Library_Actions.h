@@ -17,6 +17,7 @@
 // the new source). Cancelled or unscripted, they change nothing. A session's "row n" counts the
 // rows of its table in key order from the row the start record names (row 1 is that row, or the
 // first one after it), as the table picker opens there.
+#include "engine/Columns.h"
 #include "engine/ServerErrors.h"
 
 namespace devserver {
@@ -26,24 +27,17 @@ struct ServerState;
 
 void registerActionsLibrary(FunctionRegistry& registry);
 
-// One column of a table's layout as the server's dictionary gives it.
-struct LayoutColumn {
-    QString name;
-    int width = 0;  // at the current length factor
-    bool multibyte = false;
-    bool number = false;
-};
-
 // The rows that a session on a table lists: every row in key order, the columns of the table's
 // layout, and the row at which a picker opens for a start record.
 struct SessionRows {
-    QList<LayoutColumn> columns;
+    QString table;
+    QList<DictionaryColumn> columns;
     QList<QStringList> rows;  // trimmed texts, numbers in decimal
     qsizetype startRow = 0;   // rows.size() when the start record lies after every row
 };
 
 // The trimmed values that a start record gives for the leading columns of its table's layout.
-QStringList sessionStartValues(const QList<LayoutColumn>& columns, const QString& startRecord);
+QStringList sessionStartValues(const QList<DictionaryColumn>& columns, const QString& startRecord);
 
 // nullopt when the table has no layout in the server's dictionary.
 std::optional<SessionRows> loadSessionRows(ServerState& server, const QString& table,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/FixedText.h"
+#include "engine/Columns.h"
 #include "engine/Functions.h"
 #include "engine/Libraries.h"
 #include "engine/ServerSettings.h"
@@ -23,7 +24,6 @@ namespace {
 
 using fixedtext::trimRight;
 
-constexpr QChar kTerminator(1);
 constexpr int kSlotWidth = 18;  // one "table.field" of a slot list
 constexpr qint64 kFound = 0;
 constexpr qint64 kNotFound = 1;
@@ -426,12 +426,12 @@ std::optional<QVariantList> splitFieldName(const QString& name) {
 
 // get.combined.fields(field, list): the parts of a combined field as "table.field".
 void getCombinedFields(CallContext& call) {
-    const std::optional<QVariantList> key = splitFieldName(keyText(call, 1).trimmed());
+    const std::optional<QVariantList> key = splitFieldName(trimBlanks(keyText(call, 1)));
     if (!key) {
         call.setReturnValue(0);
         return;
     }
-    const QString table = keyText(call, 1).trimmed().section(QLatin1Char('.'), 0, 0);
+    const QString table = trimBlanks(keyText(call, 1)).section(QLatin1Char('.'), 0, 0);
     QStringList names;
     for (const QString& part :
          allTexts(call.server().store,
@@ -477,7 +477,7 @@ void getDomainInfo(CallContext& call) {
         firstRow(call.server().store,
                  "SELECT dtyp, chkb, difo, digb, diga, leng, lene FROM qxlmd400 WHERE cpac = ? AND "
                  "cdom = ?",
-                 {domain.left(2), domain.mid(2).trimmed()});
+                 {domain.left(2), trimBlanks(domain.mid(2))});
     if (!row) {
         call.setReturnValue(kNotFound);
         return;
@@ -651,17 +651,10 @@ QList<ArgKind> texts(int count) {
 // --- RecordSet and label variants ----------------------------------------------------------------
 
 RecordSet::RecordSet(Store& store, const QString& layout, int lengthFactor) : mLayout(layout) {
-    Statement statement(
-        store,
-        "SELECT column_name, width, multibyte FROM zz_dict_column WHERE layout = ? AND position IS "
-        "NOT NULL ORDER BY position");
-    statement.bind(1, layout);
-    while (statement.step()) {
-        const bool multibyte = statement.integer(2) == 1;
-        const int width = static_cast<int>(statement.integer(1)) * (multibyte ? lengthFactor : 1);
-        mColumns.append({{}, width, multibyte, mRecordLength});
-        statement.readText(0, mColumns.last().name);
-        mRecordLength += width + (multibyte ? 1 : 0);
+    for (const DictionaryColumn& column :
+         dictionaryColumns(store, layout, lengthFactor, ColumnChoice::InRecord)) {
+        mColumns.append({column.name, column.width, column.multibyte, mRecordLength});
+        mRecordLength += int(columnSpan(column.width, column.multibyte));
     }
     if (mColumns.isEmpty()) throw StoreError(QStringLiteral("no columns for record set ") + layout);
 }
@@ -681,13 +674,7 @@ QString RecordSet::requestValue(const QString& record, const QString& column) co
 }
 
 void RecordSet::appendColumn(QString& reply, const Column& column, QStringView value) const {
-    if (value.size() > column.width)
-        throw StoreError(QStringLiteral("value too long for ") + mLayout + QLatin1Char('.') + column.name);
-    reply += value;
-    if (column.multibyte)
-        reply += kTerminator;
-    else
-        reply.resize(reply.size() + column.width - value.size(), QLatin1Char(' '));
+    if (!renderColumn(reply, value, column.width, column.multibyte)) valueTooWide(mLayout, column.name);
 }
 
 QString RecordSet::render(const QHash<QString, QString>& values) const {

@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include "core/FixedText.h"
+#include "engine/Columns.h"
 #include "engine/Functions.h"
 #include "engine/Libraries.h"
 #include "engine/ServerSettings.h"
@@ -14,58 +15,48 @@ namespace devserver {
 
 namespace {
 
-constexpr QChar kTerminator(0x01);
 // The answer of get.message for a code it does not know: the code in the first 15 characters, then
 // ten question marks.
 constexpr qsizetype kUnknownCodeWidth = 15;
 const QString kUnknownMark = QStringLiteral("??????????");
 
-QString numberColumn(qint64 value, qsizetype width) {
-    return QString::number(value).rightJustified(width, QLatin1Char(' '), true);
+const QString kDomainSet = QStringLiteral("domainset");
+const QString kEnumSet = QStringLiteral("enum set");
+
+// A number as these sets give it: right-aligned in its column.
+QString numberText(qint64 value, qsizetype width) {
+    return QString::number(value).rightJustified(width, QLatin1Char(' '));
 }
 
-// One column of a record buffer as the server's own dictionary describes it.
-struct BufferColumn {
-    QString name;
-    qsizetype width = 0;  // characters of the text; a multibyte column is followed by a terminator
-    bool multibyte = false;
-    qsizetype span() const { return width + (multibyte ? 1 : 0); }
-};
-
-QList<BufferColumn> bufferColumns(Store& store, const QString& layout) {
-    const qint32 factor = readServerSettings(store).lengthFactor;
-    Statement select(store, QStringLiteral("SELECT column_name, width, multibyte FROM zz_dict_column "
-                                           "WHERE layout = ? AND position IS NOT NULL ORDER BY position"));
-    select.bind(1, layout);
-    QList<BufferColumn> columns;
-    while (select.step()) {
-        const bool multibyte = select.integer(2) == 1;
-        columns.append({select.text(0), select.integer(1) * (multibyte ? factor : 1), multibyte});
-    }
-    return columns;
+QList<DictionaryColumn> bufferColumns(Store& store, const QString& layout) {
+    return dictionaryColumns(store, layout, readServerSettings(store).lengthFactor, ColumnChoice::InRecord);
 }
 
-qsizetype spanOf(const QList<BufferColumn>& columns) {
+qsizetype spanOf(const DictionaryColumn& c) {
+    return columnSpan(c.width, c.multibyte);
+}
+
+qsizetype spanOf(const QList<DictionaryColumn>& columns) {
     qsizetype total = 0;
-    for (const BufferColumn& c : columns) total += c.span();
+    for (const DictionaryColumn& c : columns) total += spanOf(c);
     return total;
 }
 
-BufferColumn column(const QList<BufferColumn>& columns, const QString& name) {
-    for (const BufferColumn& c : columns)
+DictionaryColumn column(const QList<DictionaryColumn>& columns, const QString& name) {
+    for (const DictionaryColumn& c : columns)
         if (c.name == name) return c;
-    return {name, 0, false};
+    return {name, 0, false, false};
 }
 
-// A column's text as it stands in a record: fixed-width, or the text and its terminator.
-QString render(const BufferColumn& c, const QString& value) {
-    return c.multibyte ? value.left(c.width) + kTerminator : fixedtext::fit(value, c.width);
+// Appends a column's value to a reply record of a layout; a value too wide fails the call.
+void render(QString& record, const QString& layout, const DictionaryColumn& c, QStringView value) {
+    if (!renderColumn(record, value, c.width, c.multibyte)) valueTooWide(layout, c.name);
 }
 
 // get.message(code, language, text): a full code is the package followed by the message code.
 void getMessage(CallContext& call) {
-    const QString code = call.text(1).trimmed();
-    const QString language = call.text(2).trimmed();
+    const QString code = trimBlanks(call.text(1));
+    const QString language = trimBlanks(call.text(2));
     const qsizetype room = call.text(3).size();
     const std::optional<QVariant> text = call.server().store.selectValue(
         QStringLiteral("SELECT mess FROM qxlmd450 WHERE clan = ? AND cpac = ? AND cmes = ?"),
@@ -84,7 +75,7 @@ void getLabel(CallContext& call) {
     Statement select(call.server().store,
                      QStringLiteral("SELECT \"desc\", leng, lhgt FROM qxlmd140 "
                                     "WHERE clan = ? AND cpac = ? AND clab = ? AND leng = ? AND lhgt = ?"));
-    select.bindAll({call.text(1).trimmed(), call.text(2).trimmed(), fixedtext::trimRight(call.text(3)),
+    select.bindAll({trimBlanks(call.text(1)), trimBlanks(call.text(2)), fixedtext::trimRight(call.text(3)),
                     call.integer(5), call.integer(6)});
     if (!select.step()) {
         call.setReturnValue(1);
@@ -100,7 +91,7 @@ void getLabel(CallContext& call) {
 void getQuestionVrc(CallContext& call) {
     Statement select(call.server().store, QStringLiteral("SELECT vers, rele, cust, mess FROM qxlmd450 "
                                                          "WHERE clan = ? AND cpac = ? AND cmes = ?"));
-    select.bindAll({call.text(1).trimmed(), call.text(2).trimmed(), call.text(3).trimmed()});
+    select.bindAll({trimBlanks(call.text(1)), trimBlanks(call.text(2)), trimBlanks(call.text(3))});
     if (!select.step()) {
         call.setReturnValue(1);
         return;
@@ -119,7 +110,7 @@ struct DomainName {
 };
 
 DomainName splitDomain(const QString& name) {
-    return {name.left(2), name.mid(2).trimmed()};
+    return {name.left(2), trimBlanks(name.mid(2))};
 }
 
 qint64 constantCount(Store& store, const DomainName& d) {
@@ -131,9 +122,9 @@ qint64 constantCount(Store& store, const DomainName& d) {
 }
 
 // One record of the domain set; a domain the dictionary does not have answers data type -1.
-QString domainRecord(Store& store, const QList<BufferColumn>& columns, const QString& request) {
-    const BufferColumn nameColumn = column(columns, QStringLiteral("pacd"));
-    const QString name = request.left(nameColumn.width).trimmed();
+QString domainRecord(Store& store, const QList<DictionaryColumn>& columns, const QString& request) {
+    const DictionaryColumn nameColumn = column(columns, QStringLiteral("pacd"));
+    const QString name = trimBlanks(request.left(nameColumn.width));
     const DomainName d = splitDomain(name);
     Statement select(store,
                      QStringLiteral("SELECT dtyp, chkb, difo, digb, diga, leng, difl, segm FROM qxlmd400 "
@@ -141,7 +132,7 @@ QString domainRecord(Store& store, const QList<BufferColumn>& columns, const QSt
     select.bindAll({d.package, d.code});
     const bool known = !name.isEmpty() && select.step();
     QString record;
-    for (const BufferColumn& c : columns) {
+    for (const DictionaryColumn& c : columns) {
         QString value;
         if (c.name == QLatin1String("pacd"))
             value = name;
@@ -166,7 +157,8 @@ QString domainRecord(Store& store, const QList<BufferColumn>& columns, const QSt
         else if (c.name == QLatin1String("ncns"))
             value = QString::number(constantCount(store, d));
         const bool isNumber = c.name != QLatin1String("pacd") && c.name != QLatin1String("difo");
-        record += isNumber && !value.isEmpty() ? numberColumn(value.toLongLong(), c.width) : render(c, value);
+        render(record, kDomainSet, c,
+               isNumber && !value.isEmpty() ? numberText(value.toLongLong(), c.width) : value);
     }
     return record;
 }
@@ -175,7 +167,7 @@ QString domainRecord(Store& store, const QList<BufferColumn>& columns, const QSt
 // the domain's data.
 void getDomains(CallContext& call) {
     Store& store = call.server().store;
-    const QList<BufferColumn> columns = bufferColumns(store, QStringLiteral("domainset"));
+    const QList<DictionaryColumn> columns = bufferColumns(store, kDomainSet);
     const qsizetype length = spanOf(columns);
     const QString request = call.text(1);
     QString reply;
@@ -213,13 +205,13 @@ qint64 yesValueOf(Store& store, const DomainName& d) {
 }
 
 struct EnumLayout {
-    BufferColumn cpac, cdom, yesv, cnst, ctnm, edes;
-    qsizetype header() const { return cpac.span() + cdom.span() + yesv.span(); }
-    qsizetype entry() const { return cnst.span() + ctnm.span() + edes.span(); }
+    DictionaryColumn cpac, cdom, yesv, cnst, ctnm, edes;
+    qsizetype header() const { return spanOf(cpac) + spanOf(cdom) + spanOf(yesv); }
+    qsizetype entry() const { return spanOf(cnst) + spanOf(ctnm) + spanOf(edes); }
 };
 
 EnumLayout enumLayout(Store& store) {
-    const QList<BufferColumn> c = bufferColumns(store, QStringLiteral("enum set"));
+    const QList<DictionaryColumn> c = bufferColumns(store, kEnumSet);
     return {column(c, "cpac"), column(c, "cdom"), column(c, "yesv"),
             column(c, "cnst"), column(c, "ctnm"), column(c, "edes")};
 }
@@ -228,26 +220,25 @@ EnumLayout enumLayout(Store& store) {
 // next domain's name.
 qsizetype entriesAsked(const QString& request, qsizetype headerEnd, qsizetype entry) {
     qsizetype n = 0;
-    for (qsizetype at = headerEnd; at < request.size() && request.mid(at, entry).trimmed().isEmpty();
+    for (qsizetype at = headerEnd; at < request.size() && trimBlanks(request.mid(at, entry)).isEmpty();
          at += entry)
         ++n;
     return n;
 }
 
 QString enumReply(Store& store, const EnumLayout& layout, const DomainName& d, qsizetype asked) {
-    QString reply = fixedtext::fit(d.package, layout.cpac.width) + fixedtext::fit(d.code, layout.cdom.width) +
-                    numberColumn(yesValueOf(store, d), layout.yesv.width);
+    QString reply;
+    render(reply, kEnumSet, layout.cpac, d.package);
+    render(reply, kEnumSet, layout.cdom, d.code);
+    render(reply, kEnumSet, layout.yesv, numberText(yesValueOf(store, d), layout.yesv.width));
     const QList<EnumConstant> constants = constantsOf(store, d);
     for (qsizetype i = 0; i < asked; ++i) {
-        if (i >= constants.size()) {
-            // More asked than the domain has: empty entries keep the records in step.
-            reply +=
-                QString(layout.cnst.width + layout.ctnm.width, QLatin1Char(' ')) + render(layout.edes, {});
-            continue;
-        }
-        const EnumConstant& c = constants.at(i);
-        reply += numberColumn(c.value, layout.cnst.width) + fixedtext::fit(c.name, layout.ctnm.width) +
-                 render(layout.edes, c.description);
+        // More asked than the domain has: empty entries keep the records in step.
+        const EnumConstant c = i < constants.size() ? constants.at(i) : EnumConstant{};
+        const bool empty = i >= constants.size();
+        render(reply, kEnumSet, layout.cnst, empty ? QString() : numberText(c.value, layout.cnst.width));
+        render(reply, kEnumSet, layout.ctnm, c.name);
+        render(reply, kEnumSet, layout.edes, c.description);
     }
     return reply;
 }
@@ -262,7 +253,7 @@ void getEnumSet(CallContext& call) {
     QString reply;
     qsizetype at = 0;
     while (header > 0 && at < request.size()) {
-        const DomainName d = splitDomain(request.mid(at, layout.cpac.width + layout.cdom.width).trimmed());
+        const DomainName d = splitDomain(trimBlanks(request.mid(at, layout.cpac.width + layout.cdom.width)));
         const qsizetype asked = entriesAsked(request, at + header, layout.entry());
         reply += enumReply(store, layout, d, asked);
         at += header + asked * layout.entry();

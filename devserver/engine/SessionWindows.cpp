@@ -1,5 +1,6 @@
 #include "engine/SessionWindows.h"
 
+#include "core/FixedText.h"
 #include "engine/ServerState.h"
 #include "engine/Store.h"
 #include "engine/WindowApplication.h"
@@ -22,7 +23,7 @@ QString sessionTitle(ServerState& server, const SessionRequest& request) {
         {request.table}));
     const QString session = text(
         store.selectValue(QStringLiteral("SELECT \"desc\" FROM qxlmd200 WHERE cpac || cmod || cses = ?1"),
-                          {request.session.trimmed()}));
+                          {trimBlanks(request.session)}));
     QStringList parts;
     for (const QString& part : {table, session})
         if (!part.isEmpty() && !parts.contains(part, Qt::CaseInsensitive)) parts << part;
@@ -35,13 +36,13 @@ QString formTitle(ServerState& server, const QString& sessionCode) {
         QStringLiteral(
             "SELECT \"desc\" FROM qxlmd300 WHERE cpac || cmod || substr(cfrm, 1, length(cfrm) - 1) "
             "= ?1 AND \"desc\" <> '' ORDER BY clan"),
-        {sessionCode.trimmed()});
-    return form ? form->toString().trimmed() : sessionCode.trimmed();
+        {trimBlanks(sessionCode)});
+    return form ? form->toString().trimmed() : trimBlanks(sessionCode);
 }
 
-QStringList columnNames(const QList<LayoutColumn>& columns) {
+QStringList columnNames(const QList<DictionaryColumn>& columns) {
     QStringList names;
-    for (const LayoutColumn& c : columns) names << c.name;
+    for (const DictionaryColumn& c : columns) names << c.name;
     return names;
 }
 
@@ -87,7 +88,7 @@ std::optional<SessionAnswer> askPerson(ServerState& server, const SessionRequest
     windows::WindowService* windows = sessionWindows();
     if (!windows) return std::nullopt;
     if (request.table.isEmpty()) return showForm(*windows, server, request);
-    if (request.returnFields.trimmed().isEmpty()) return showRows(*windows, server, request);
+    if (trimBlanks(request.returnFields).isEmpty()) return showRows(*windows, server, request);
     return pickRow(*windows, server, request);
 }
 
@@ -149,7 +150,7 @@ QList<QStringList> formViewRows(ServerState& server, const QString& sessionCode)
                        "AND l.cust = f.cust AND l.cmod = f.cmod AND l.cfrm = f.cfrm AND l.sequ = f.sequ "
                        "WHERE f.cpac || f.cmod || substr(f.cfrm, 1, length(f.cfrm) - 1) = ? "
                        "ORDER BY l.grpi, f.ypos, f.xpos, f.sequ"));
-    fields.bind(1, sessionCode.trimmed());
+    fields.bind(1, trimBlanks(sessionCode));
     QList<QStringList> rows;
     while (fields.step())
         rows.append({fields.text(0), fields.text(1), fields.text(2), fields.text(3), fields.text(4)});

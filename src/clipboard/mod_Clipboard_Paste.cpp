@@ -10,6 +10,7 @@
 #include "clipboard/mod_Clipboard.h"
 #include "clipboard/mod_Clipboard_Paste.h"
 #include "clipboard/mod_Clipboard_Xml.h"
+#include "core/FixedText.h"
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_Log.h"
@@ -782,9 +783,7 @@ void takeTextsAsLoaded(Record& record) {
             [&](auto member) {
                 if constexpr (std::is_same_v<std::remove_cvref_t<decltype(record.*member)>, QString>) {
                     QString& text = record.*member;
-                    qsizetype length = text.size();
-                    while (length > 0 && text.at(length - 1) == QLatin1Char(' ')) --length;
-                    text.truncate(length);
+                    text.truncate(fixedtext::trimRight(QStringView(text)).size());
                 }
             },
             m.pointer);

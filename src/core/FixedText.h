@@ -43,6 +43,19 @@ inline QString columns(const QString& s, qsizetype firstColumn, qsizetype length
     return s.mid(firstColumn - 1, length);
 }
 
+// A column's width in characters: the width its layout gives it, times the server's length factor for
+// a multibyte text.
+constexpr qsizetype columnWidth(qsizetype width, bool multibyte, qsizetype lengthFactor) {
+    return multibyte ? width * lengthFactor : width;
+}
+
+// Whether a value of the given length (trailing blanks not counted) may be written to a column of the
+// given width. A width of 0 is a column whose width nobody catalogued (the dictionary gives every
+// column it lists a width above 0): nothing limits it.
+constexpr bool fitsWidth(qsizetype length, qsizetype width) {
+    return width <= 0 || length <= width;
+}
+
 // Trailing blanks removed: a fixed-width value as it is stored and looked up. Only blanks of code 32
 // go; other white space is part of the value.
 inline QStringView trimRight(QStringView s) {

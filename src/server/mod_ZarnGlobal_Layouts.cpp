@@ -1,5 +1,6 @@
 #include "server/mod_ZarnGlobal_Layouts.h"
 
+#include "core/FixedText.h"
 #include "core/mod_Calvoro_Records_Members.h"
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_State.h"
@@ -267,7 +268,7 @@ const DecodePlan& gZGLOB_DecodePlan(const QString& table) {
 }
 
 int gZGLOB_ColumnWidth(const char* table, const char* column, int length, bool multibyte) {
-    const int declared = multibyte ? length * std::max<int>(giLengthFactor, 1) : length;
+    const int declared = int(fixedtext::columnWidth(length, multibyte, giLengthFactor));
     try {
         const DecodePlan& plan = gZGLOB_DecodePlan(QLatin1String(table));
         const int index = plan.columnIndex(std::string_view(column));
@@ -284,7 +285,7 @@ const PlanColumn& mZGLOB_PlanColumn(const QString& table, const QString& column)
 
 void mZGLOB_AddColumn(const QString& table, const QString& column, int32_t position, int32_t& length,
                       int16_t dataType) {
-    if (dataType == kDataTypeMultibyte) length *= giLengthFactor;
+    length = int32_t(fixedtext::columnWidth(length, dataType == kDataTypeMultibyte, giLengthFactor));
     const int16_t index = mZGLOB_LayoutIndex(table);
     if (position < 1 || position > kMaxLayoutPosition)
         throw std::logic_error("column position out of range: " + column.toStdString());

@@ -27,15 +27,6 @@ QString mZINT_FixedColumns(const QString& line, int firstColumn, int width) {
     return fixedtext::fit(fixedtext::columns(line, firstColumn, width), width);
 }
 
-// Blanks (not other white space) removed at both ends.
-QString mZINT_TrimBlanks(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == QLatin1Char(' ')) ++begin;
-    while (end > begin && text.at(end - 1) == QLatin1Char(' ')) --end;
-    return text.mid(begin, end - begin);
-}
-
 int16_t mZINT_iLeadingWhole(const QString& text) {
     return static_cast<int16_t>(
         mZINT_lLeadingWhole(text, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
@@ -43,14 +34,14 @@ int16_t mZINT_iLeadingWhole(const QString& text) {
 
 // The main table is a package, a module and a table number: eight characters or none.
 QString mZINT_MainTable(const QString& line) {
-    const QString table = mZINT_TrimBlanks(fixedtext::columns(line, 37, 8));
+    const QString table = trimBlanks(fixedtext::columns(line, 37, 8));
     return table.size() == 8 ? table : QString();
 }
 
 // A one-character language in the machine settings overrides the command line's user language.
 void mZINT_ApplyRegistryUserLanguage() {
-    const QString language = mZINT_TrimBlanks(
-        gREG_GetString(HKEY_LOCAL_MACHINE, gsProgramKey, QStringLiteral("UserLanguage"), {}));
+    const QString language =
+        trimBlanks(gREG_GetString(HKEY_LOCAL_MACHINE, gsProgramKey, QStringLiteral("UserLanguage"), {}));
     if (language.size() == 1) gsUserLanguage = language;
 }
 
@@ -108,7 +99,7 @@ bool mZINT_IsVersion(const QString& text) {
 }
 
 bool mZINT_Satisfies(const QString& value, ColumnRule rule) {
-    const QString trimmed = mZINT_TrimBlanks(value);
+    const QString trimmed = trimBlanks(value);
     const QChar first = value.isEmpty() ? QLatin1Char(' ') : value.front();
     switch (rule) {
         case ColumnRule::NotBlank:
@@ -219,7 +210,7 @@ bool mZINT_ParseCommandLine() {
 
     gsPackage = mZINT_FixedColumns(line, 1, 2);
     gsModule = mZINT_FixedColumns(line, 4, 3);
-    gsFormCode = mZINT_TrimBlanks(fixedtext::columns(line, 8, 9));
+    gsFormCode = trimBlanks(fixedtext::columns(line, 8, 9));
     gsFormKeyLanguage = mZINT_FixedColumns(line, 18, 1);
     gsLinkedLanguage = mZINT_FixedColumns(line, 20, 1);
     gsUserLanguage = fixedtext::columns(line, 22, 1);

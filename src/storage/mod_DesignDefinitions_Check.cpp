@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/FixedText.h"
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global_State.h"
 #include "platform/Dialogs.h"
@@ -45,9 +46,7 @@ QString characterCode(QChar c) {
 // Why a text does not fit its column, or nothing. The names of the fault are made only for a fault: the
 // check runs over every character of every record a store sends.
 QString textFault(const QString& text, int width, bool asciiOnly, const char* table, const char* column) {
-    qsizetype length = text.size();
-    while (length > 0 && text.at(length - 1) == QLatin1Char(' ')) --length;
-    if (width > 0 && length > width)
+    if (!fixedtext::fitsWidth(fixedtext::trimRight(QStringView(text)).size(), width))
         return QStringLiteral("is longer than the %1 characters of %2").arg(width).arg(where(table, column));
     for (const QChar c : text) {
         if (c.unicode() < 128 && c.unicode() >= 32 && c.unicode() != 127) continue;  // printable ASCII

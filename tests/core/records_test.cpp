@@ -74,6 +74,29 @@ TEST(FixedText, ATextIsCutOrPaddedToItsWidthWhetherKeptOrGivenUp) {
     }
 }
 
+// Whether a written value fits its column is one rule for the editor's check and the server's writes:
+// trailing blanks do not count, a multibyte column is wider by the length factor, and a column of no
+// catalogued width (0) limits nothing.
+TEST(FixedText, AValueFitsItsColumnByOneRule) {
+    const struct {
+        const char* text;
+        qsizetype width;
+        bool multibyte;
+        qsizetype factor;
+        bool fits;
+    } cases[] = {{"abc", 3, false, 2, true},      {"abcd", 3, false, 2, false},
+                 {"abc   ", 3, false, 1, true},   {"abcdef", 3, true, 2, true},
+                 {"abcdefg", 3, true, 2, false},  {"abcd", 3, true, 1, false},
+                 {"abcdefgh", 0, false, 1, true}, {"", 0, true, 2, true}};
+    for (const auto& c : cases) {
+        const QString text = QString::fromLatin1(c.text);
+        EXPECT_EQ(fixedtext::fitsWidth(fixedtext::trimRight(QStringView(text)).size(),
+                                       fixedtext::columnWidth(c.width, c.multibyte, c.factor)),
+                  c.fits)
+            << c.text << " " << c.width << " " << c.multibyte << " " << c.factor;
+    }
+}
+
 // Only trailing blanks of code 32 go, from a text or a view alike: leading blanks and other white
 // space are part of the value, and a text of blanks is empty.
 TEST(FixedText, TrailingBlanksAloneAreTrimmed) {

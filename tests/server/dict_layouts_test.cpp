@@ -127,6 +127,20 @@ TEST_F(DictLayouts, AddColumnGivesBackTheMultipliedLength) {
     EXPECT_EQ(gCALV_lDictFieldEnd(QStringLiteral("scratch"), QStringLiteral("name")), 161);
 }
 
+// A column's width is one rule at every factor the server may answer: the width a member row declares
+// for a column outside the register is the width the register gives a column of its kind.
+TEST_F(DictLayouts, DeclaredAndRegisteredWidthsAgreeAtEveryFactor) {
+    for (const int16_t factor : {0, 1, 2, 3}) {
+        SCOPED_TRACE(factor);
+        registerAtFactor(factor);
+        giLengthFactor = factor;
+        EXPECT_EQ(gZGLOB_ColumnWidth("qxlmd140", "desc", 70, true), 70 * factor);  // registered
+        EXPECT_EQ(gZGLOB_ColumnWidth("qxlmd140", "undeclared", 70, true), 70 * factor);
+        EXPECT_EQ(gZGLOB_ColumnWidth("qxlmd140", "undeclared", 70, false), 70);
+        giLengthFactor = 1;
+    }
+}
+
 TEST_F(DictLayouts, UnregisteredNamesRaiseToTheCaller) {
     const QString t302 = QStringLiteral("qxlmd302");
     EXPECT_THROW(gCALV_lDictFieldLength(QStringLiteral("qxlmd999"), QStringLiteral("cpac")),
