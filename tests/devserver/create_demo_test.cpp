@@ -122,6 +122,15 @@ class HeldOpen {
     int mEnd[2] = {-1, -1};
 };
 
+// Whether the database renamed away, given its name place back, holds label in every row of the
+// labels' table: what its log beside place holds is taken in then.
+bool holdsOnceNamedAgain(const QString& renamed, const QString& place, const QString& label) {
+    return QFile::rename(renamed, place) &&
+           devserver::Store(place)
+                   .selectValue("SELECT count(*) FROM qxlmd301 WHERE labl <> ?1", {label})
+                   ->toInt() == 0;
+}
+
 // A link at the database's place, whether it leads to a file or nowhere, is refused: nothing is made
 // where it leads, the link stays, and nothing is left beside it.
 TEST(CreateDemo, ALinkAtThePlaceIsRefusedAndNothingIsMadeWhereItLeads) {
@@ -278,11 +287,7 @@ TEST(CreateDemo, TheLogOfAServerThatStillRunsIsNeverRemoved) {
     EXPECT_EQ(listing(dir.path()), (QStringList{"demo.db-shm", "demo.db-wal", "old.db"}));
 
     ASSERT_TRUE(server.end());
-    ASSERT_TRUE(QFile::rename(renamed, place));
-    EXPECT_EQ(devserver::Store(place)
-                  .selectValue("SELECT count(*) FROM qxlmd301 WHERE labl <> 'stored by the server'")
-                  ->toInt(),
-              0);
+    EXPECT_TRUE(holdsOnceNamedAgain(renamed, place, "stored by the server"));
 }
 
 // A connection of the process that makes the database holds them alike: they are refused, and
@@ -305,11 +310,7 @@ TEST(CreateDemo, TheLogOfAConnectionOfThisProcessIsNeverRemoved) {
         EXPECT_EQ(own.exec("UPDATE qxlmd301 SET labl = 'stored here again'"),
                   own.selectValue("SELECT count(*) FROM qxlmd301")->toInt());
     }
-    ASSERT_TRUE(QFile::rename(renamed, place));
-    EXPECT_EQ(devserver::Store(place)
-                  .selectValue("SELECT count(*) FROM qxlmd301 WHERE labl <> 'stored here again'")
-                  ->toInt(),
-              0);
+    EXPECT_TRUE(holdsOnceNamedAgain(renamed, place, "stored here again"));
 }
 
 // A disk with room for the seed's log but not for folding it into the file, or with no room even for
