@@ -1,7 +1,9 @@
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,30 +19,136 @@ using namespace detail;
 
 namespace {
 
+// The rows of a statement's first column, as text; throws StoreError naming what failed.
+QStringList column(sqlite3* db, const QString& sql) {
+    sqlite3_stmt* statement = nullptr;
+    QStringList rows;
+    int rc = sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+            rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    }
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE) throw StoreError(sqliteMessage(db), sqlite3_extended_errcode(db));
+    return rows;
+}
+
+// What the seed made: the schema, the number of rows of each table, and the schema version.
+QStringList contents(sqlite3* db) {
+    QStringList made = column(db, QStringLiteral("SELECT type || ' ' || name || ' ' || ifnull(sql, '') FROM "
+                                                 "sqlite_master ORDER BY type, name"));
+    const QStringList tables =
+        column(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+    for (QString table : tables) {
+        const QStringList rows = column(
+            db,
+            QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table.replace(u'"', QStringLiteral("\"\""))));
+        made << table + QStringLiteral(": ") + rows.value(0);
+    }
+    made << QStringLiteral("version ") + column(db, QStringLiteral("PRAGMA user_version")).value(0);
+    return made;
+}
+
+// Why the file at path, read alone as it stands (no log beside it taken in), is not whole or does not
+// hold what the seed made, or empty when it is and does.
+QString notWhole(const QString& path, const QStringList& made) {
+    sqlite3* db = nullptr;
+    QString why;
+    try {
+        if (sqlite3_open_v2(asItStands(path).constData(), &db,
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK)
+            throw StoreError(sqliteMessage(db));
+        const QStringList check = column(db, QStringLiteral("PRAGMA integrity_check"));
+        if (check != QStringList{QStringLiteral("ok")})
+            why = QStringLiteral("it fails its integrity check: %1").arg(check.join(QStringLiteral("; ")));
+        else if (contents(db) != made)
+            why = QStringLiteral("it does not hold what the seed made");
+    } catch (const StoreError& e) {
+        why = e.text;
+    }
+    sqlite3_close(db);
+    return why;
+}
+
+// Builds the database at path from the seed. What the seed made is committed to the log first, and is
+// in the file only once the log is folded into it: the fold needs room of its own, and a file whose
+// fold failed is no database. The file is taken whole only when, read alone, it passes its integrity
+// check and holds what the seed made.
 void runSeed(const QString& path, const QString& seedDir, const QStringList& names) {
-    Store store(path);
-    store.execScript(QStringLiteral("PRAGMA journal_mode=WAL"));
-    store.execScript(QStringLiteral("BEGIN IMMEDIATE"));
-    for (const QString& name : names) {
+    QStringList made;
+    {
+        Store store(path);
+        store.execScript(QStringLiteral("PRAGMA journal_mode=WAL"));
+        store.execScript(QStringLiteral("BEGIN IMMEDIATE"));
+        for (const QString& name : names) {
+            try {
+                store.execScript(readSeedFile(QDir(seedDir).filePath(name)));
+            } catch (const StoreError& e) {
+                throw StoreError(QStringLiteral("%1: %2").arg(name, e.text), e.code);
+            }
+        }
+        store.execScript(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+        store.execScript(QStringLiteral("COMMIT"));
+        made = contents(store.handle());
         try {
-            store.execScript(readSeedFile(QDir(seedDir).filePath(name)));
+            // Its row: whether the fold was kept from finishing, the pages in the log, the pages folded.
+            Statement fold(store, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            if (!fold.step() || fold.integer(0) != 0 || fold.integer(1) != fold.integer(2))
+                throw StoreError(QStringLiteral("it was kept from finishing"));
         } catch (const StoreError& e) {
-            throw StoreError(QStringLiteral("%1: %2").arg(name, e.text));
+            throw StoreError(QStringLiteral("its log could not be folded into the file: %1").arg(e.text),
+                             e.code);
         }
     }
-    store.execScript(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
-    store.execScript(QStringLiteral("COMMIT"));
+    const QString why = notWhole(path, made);
+    if (!why.isEmpty()) throw StoreError(QStringLiteral("what was built is not whole: %1").arg(why));
 }
 
 // What SQLite keeps beside a database and reads into it at the next open as the database's own.
 const QStringList kBesideTheDatabase = {QStringLiteral("-wal"), QStringLiteral("-shm"),
                                         QStringLiteral("-journal")};
 
+// Whether a process holds a lock on the file at path, as every connection of SQLite's to a database
+// in WAL mode holds one on its shared memory (-shm) while it is open. Throws StoreError when it cannot
+// be told.
+bool lockedByAProcess(const QString& path) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return false;
+        throw StoreError(QStringLiteral("%1 cannot be looked at (%2), so whether a server still uses it is "
+                                        "not known; it was left as it is. Remove it once no server uses "
+                                        "it, or make the database elsewhere")
+                             .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    // Asked for this open file, with which the lock of any process conflicts, this process's own
+    // included: a connection of this process may be the one that holds it.
+    if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw StoreError(QStringLiteral("whether a server still uses %1 cannot be told (%2); it was left as "
+                                        "it is")
+                             .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+    }
+    // A close drops every lock this process holds on the file: where one is held, the descriptor stays
+    // open, so that a connection of this process keeps its own.
+    if (lock.l_type != F_UNLCK) return true;
+    ::close(fd);
+    return false;
+}
+
 // Removes what a database that stood at path left beside it, where nothing stands at path itself:
-// regular files only, unlinked by name, never through a link. Returns what it removed.
+// regular files only, unlinked by name, never through a link. What a process still holds locked is
+// a running server's, whose database was renamed or deleted under it: its log holds what it stored
+// and has not folded into its file yet, and none of it is removed. Returns what it removed.
 QStringList removeLeftovers(const QString& path) {
     if (platform::pathKind(path) != platform::PathKind::Missing) return {};
-    QStringList removed;
+    QStringList found;
+    bool inUse = false;
     for (const QString& suffix : kBesideTheDatabase) {
         const QString leftover = path + suffix;
         const platform::PathKind kind = platform::pathKind(leftover);
@@ -49,6 +157,19 @@ QStringList removeLeftovers(const QString& path) {
             throw StoreError(QStringLiteral("%1 %2, beside the place of the new database, which would read "
                                             "it as its own: remove it, or make the database elsewhere")
                                  .arg(leftover, platform::pathKindRefusal(kind)));
+        found << leftover;
+        inUse = lockedByAProcess(leftover) || inUse;
+    }
+    if (inUse)
+        throw StoreError(
+            QStringLiteral("%1 belong to a server that still runs with the database that stood "
+                           "at %2 open (renamed or deleted since): its log holds what it stored, "
+                           "which that database's file may lack, so nothing was changed. End "
+                           "that server and give its database back the name %2, so that its log "
+                           "is taken in, before a new database is made there")
+                .arg(found.join(QStringLiteral(", ")), path));
+    QStringList removed;
+    for (const QString& leftover : std::as_const(found)) {
         if (::unlink(QFile::encodeName(leftover).constData()) != 0 && errno != ENOENT)
             throw StoreError(QStringLiteral("%1, left by an earlier database, cannot be removed (%2); a new "
                                             "database there would take it for its own. Remove it, then "
@@ -80,6 +201,7 @@ void createDatabase(const QString& path, const QString& seedDir) {
     // Built in a file of its own beside the target and taken into place whole only when nothing
     // stands there: a crash or a failed seed leaves no half-made database, and an existing file or
     // a link planted at the place is never written through or replaced.
+    bool diskFull = false;
     const platform::FileOutcome made = platform::createFileNew(path, [&](const QString& building) {
         removeBuildingLeftovers(building);
         QString why;
@@ -87,11 +209,19 @@ void createDatabase(const QString& path, const QString& seedDir) {
             runSeed(building, seedDir, names);
         } catch (const StoreError& e) {
             why = e.text;
+            diskFull = (e.code & 0xff) == SQLITE_FULL;
         }
         removeBuildingLeftovers(building);
         return why;
     });
-    if (!made) throw StoreError(QStringLiteral("%1 %2").arg(path, made.reason));
+    if (made) return;
+    if (diskFull)
+        throw StoreError(QStringLiteral("%1 cannot be made: the disk that holds %2 is full (%3); nothing was "
+                                        "left at that place or beside it. Make room on the disk, then make "
+                                        "the database again")
+                             .arg(path, QFileInfo(path).absolutePath(), made.cause),
+                         SQLITE_FULL);
+    throw StoreError(QStringLiteral("%1 %2").arg(path, made.reason));
 }
 
 }  // namespace devserver

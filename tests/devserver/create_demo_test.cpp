@@ -1,13 +1,19 @@
 // The demo database is made beside its place and moved there whole, never over what stands there.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
+#include "engine/ServerProcess.h"
+#include "engine/ServerProcessClient.h"
 #include "engine/Store.h"
 #include "support/RealConditions.h"
 
@@ -52,6 +58,77 @@ void writeAndBeKilled(const QString& path, const QString& journalMode, const QSt
               }),
               QString());
     ASSERT_GT(QFileInfo(path + (journalMode == "WAL" ? "-wal" : "-journal")).size(), 0);
+}
+
+// What calvoro-devserver --create-demo --db path ends with, and what it says on standard error.
+struct Ran {
+    int status = -1;
+    QString said;
+};
+Ran createDemo(const QString& path) {
+    QProcess process;
+    process.start(devserver::ServerProcessClient::programPath(), {"--create-demo", "--db", path});
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) return {};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
+}
+
+// A second process that holds the database at path open, as a running server does, with a save in
+// its log that is not folded into the file yet, until it is told to end; it then closes its
+// connection as a server that ends does.
+class HeldOpen {
+  public:
+    HeldOpen(const QString& path, const QString& save) {
+        if (::pipe(mReady) != 0 || ::pipe(mEnd) != 0) return;
+        std::fflush(nullptr);
+        mChild = ::fork();
+        if (mChild != 0) return;
+        char ready = 'n';
+        auto* store = new devserver::Store(path);
+        try {
+            store->execScript("PRAGMA wal_autocheckpoint = 0; " + save);
+            ready = 'y';
+        } catch (const devserver::StoreError&) {
+        }
+        (void)!::write(mReady[1], &ready, 1);
+        char end = 0;
+        (void)!::read(mEnd[0], &end, 1);
+        delete store;
+        ::_exit(0);
+    }
+    ~HeldOpen() { end(); }
+    HeldOpen(const HeldOpen&) = delete;
+    HeldOpen& operator=(const HeldOpen&) = delete;
+
+    // Whether the child holds the database open with its save in the log.
+    bool ready() {
+        char answer = 'n';
+        return mChild > 0 && ::read(mReady[0], &answer, 1) == 1 && answer == 'y';
+    }
+    // Ends the child as a server ends, closing its connection; true when it ended well.
+    bool end() {
+        if (mChild <= 0) return false;
+        (void)!::write(mEnd[1], "e", 1);
+        int status = 0;
+        while (::waitpid(mChild, &status, 0) < 0 && errno == EINTR) {
+        }
+        mChild = 0;
+        for (int fd : {mReady[0], mReady[1], mEnd[0], mEnd[1]}) ::close(fd);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+  private:
+    pid_t mChild = -1;
+    int mReady[2] = {-1, -1};
+    int mEnd[2] = {-1, -1};
+};
+
+// Whether the database renamed away, given its name place back, holds label in every row of the
+// labels' table: what its log beside place holds is taken in then.
+bool holdsOnceNamedAgain(const QString& renamed, const QString& place, const QString& label) {
+    return QFile::rename(renamed, place) &&
+           devserver::Store(place)
+                   .selectValue("SELECT count(*) FROM qxlmd301 WHERE labl <> ?1", {label})
+                   ->toInt() == 0;
 }
 
 // A link at the database's place, whether it leads to a file or nowhere, is refused: nothing is made
@@ -186,6 +263,97 @@ TEST(CreateDemo, ALinkOrFolderWhereALogWouldBeIsRefused) {
     }
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "not a log");
+}
+
+// The database renamed while a server still has it open: the log and shared memory beside the old
+// name are that server's, and its log holds what it stored and has not folded into the file yet. They
+// are never removed: the new database is refused, naming them, and what the server stored is still
+// there once it has ended, in the renamed database given back its name.
+TEST(CreateDemo, TheLogOfAServerThatStillRunsIsNeverRemoved) {
+    QTemporaryDir dir;
+    const QString place = dir.filePath("demo.db");
+    const QString renamed = dir.filePath("old.db");
+    devserver::createDatabase(place);
+    HeldOpen server(place, "UPDATE qxlmd301 SET labl = 'stored by the server'");
+    ASSERT_TRUE(server.ready());
+    ASSERT_GT(QFileInfo(place + "-wal").size(), 0);
+    ASSERT_TRUE(QFile::rename(place, renamed));
+
+    const Ran refused = createDemo(place);
+    EXPECT_EQ(refused.status, devserver::kExitStartFailed) << refused.said.toStdString();
+    EXPECT_TRUE(refused.said.contains(place + "-wal, " + place + "-shm belong to a server that still runs"))
+        << refused.said.toStdString();
+    EXPECT_FALSE(refused.said.contains("removed")) << refused.said.toStdString();
+    EXPECT_EQ(listing(dir.path()), (QStringList{"demo.db-shm", "demo.db-wal", "old.db"}));
+
+    ASSERT_TRUE(server.end());
+    EXPECT_TRUE(holdsOnceNamedAgain(renamed, place, "stored by the server"));
+}
+
+// A connection of the process that makes the database holds them alike: they are refused, and
+// the connection keeps what it stored.
+TEST(CreateDemo, TheLogOfAConnectionOfThisProcessIsNeverRemoved) {
+    QTemporaryDir dir;
+    const QString place = dir.filePath("demo.db");
+    const QString renamed = dir.filePath("old.db");
+    devserver::createDatabase(place);
+    {
+        devserver::Store own(place);
+        own.execScript("PRAGMA wal_autocheckpoint = 0; UPDATE qxlmd301 SET labl = 'stored here'");
+        ASSERT_TRUE(QFile::rename(place, renamed));
+        try {
+            devserver::createDatabase(place);
+            ADD_FAILURE() << "made beside a log in use";
+        } catch (const devserver::StoreError& e) {
+            EXPECT_TRUE(e.text.contains("belong to a server that still runs")) << e.what();
+        }
+        EXPECT_EQ(own.exec("UPDATE qxlmd301 SET labl = 'stored here again'"),
+                  own.selectValue("SELECT count(*) FROM qxlmd301")->toInt());
+    }
+    EXPECT_TRUE(holdsOnceNamedAgain(renamed, place, "stored here again"));
+}
+
+// A disk with room for the seed's log but not for folding it into the file, or with no room even for
+// the log, ends the making with a failure that names the full disk, and leaves nothing at the place
+// or beside it; a disk with room makes the whole seeded database. The sizes are counted in the size
+// of the demo database, so that they hold as the seed grows.
+TEST(CreateDemo, OnAFullDiskNothingIsLeftAndTheDiskIsNamed) {
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath("fresh.db");
+    devserver::createDatabase(fresh);
+    const QStringList seed = everything(fresh);
+    const qint64 databaseSize = QFileInfo(fresh).size();
+
+    struct Case {
+        const char* what;
+        double sizes;  // of the file system, in sizes of the database
+        bool fits;
+    };
+    const Case cases[] = {{"no room for the log", 1.0, false},
+                          {"room for the log, not for the fold", 1.35, false},
+                          {"room for the log, not for the fold", 1.7, false},
+                          {"room for the log, not for the fold", 1.95, false},
+                          {"room for both", 3, true},
+                          {"room to spare", 8, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 (%2 database sizes)").arg(c.what).arg(c.sizes).toStdString());
+        testsupport::SmallFileSystem disk(qint64(std::ceil(c.sizes * double(databaseSize))));
+        if (!disk.skipped().isEmpty()) GTEST_SKIP() << disk.skipped().toStdString();
+        const QString place = disk.filePath("demo.db");
+        const Ran ran = createDemo(place);
+        if (c.fits) {
+            EXPECT_EQ(ran.status, devserver::kExitOk) << ran.said.toStdString();
+            EXPECT_EQ(listing(disk.path()), QStringList{"demo.db"});
+            if (QFileInfo::exists(place)) {
+                EXPECT_EQ(everything(place), seed);
+            }
+            continue;
+        }
+        EXPECT_EQ(ran.status, devserver::kExitStartFailed) << ran.said.toStdString();
+        EXPECT_TRUE(ran.said.contains("the disk that holds " + disk.path() + " is full"))
+            << ran.said.toStdString();
+        EXPECT_EQ(listing(disk.path()), QStringList{});
+    }
 }
 
 }  // namespace
