@@ -22,6 +22,7 @@
 
 #include "platform/Automation.h"
 #include "platform/AutomationWire.h"
+#include "platform/ReplyWait.h"
 
 namespace platform {
 
@@ -44,13 +45,8 @@ struct LaunchSpec {
 LaunchSpec resolveAutomationClass(const QString& className);
 
 // Talks to one server process. Every member sends one request and waits for its reply with a
-// read of the server's output. A reply that takes longer than kLongWaitMs turns the wait
-// into a long one: from then on the windows repaint and timers run, the mouse pointer is the
-// hourglass (where the program has a dialogs service), and the user's input (keys, clicks, the wheel,
-// shortcuts, drops, closing a window) is dropped until the reply is in, so that nothing typed
-// meanwhile acts on the editor afterwards.
-constexpr int kLongWaitMs = 150;
-
+// read of the server's output; a reply that takes longer than kLongWaitMs turns the wait into a long
+// one (ReplyWait.h).
 class ProcessAutomationObject : public AutomationObject {
   public:
     // Starts the program; throws AutomationError 429 when it cannot be started.
