@@ -6,6 +6,8 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -29,6 +31,9 @@ namespace platform {
 namespace {
 
 constexpr int kStopGraceMs = 3000;
+// How soon a server's end that could not be told yet (a call under way, a dialog's own event loop
+// running) is looked at again.
+constexpr int kEndTellRetryMs = 100;
 constexpr qsizetype kErrorTailBytes = 4096;
 constexpr qsizetype kReadChunk = 64 * 1024;
 
@@ -160,6 +165,7 @@ ProcessAutomationObject::ProcessAutomationObject(const LaunchSpec& launch, const
         cannotCreate(className, QStringLiteral("The server program \"%1\" could not be started: %2")
                                     .arg(launch.program, process_.errorString()));
     }
+    QObject::connect(&process_, &QProcess::finished, &process_, [this] { endSeen(); });
 }
 
 ProcessAutomationObject::~ProcessAutomationObject() {
@@ -237,6 +243,39 @@ void ProcessAutomationObject::dropAhead() noexcept {
     } catch (...) {
         // A server that failed meanwhile is reported by the next call.
     }
+}
+
+void ProcessAutomationObject::whenEnded(std::function<void(const AutomationError&)> told) noexcept {
+    whenEnded_ = std::move(told);
+    endTold_ = false;
+    // One that ended before it was asked for is told all the same.
+    if (process_.state() == QProcess::NotRunning) endSeen();
+}
+
+void ProcessAutomationObject::endSeen(int delayMs) noexcept {
+    if (!whenEnded_ || endTold_ || !QCoreApplication::instance()) return;
+    try {
+        QTimer::singleShot(delayMs, QCoreApplication::instance(),
+                           [this, life = std::weak_ptr<const char>(life_)] {
+                               if (!life.expired()) tellEnd();
+                           });
+    } catch (...) {
+        // Not told now: the next call tells it.
+    }
+}
+
+// Told where the editor waits for the user, at the top of its event loop: a call under way tells the
+// end itself, and what a dialog's own loop runs for goes on until the dialog is answered.
+void ProcessAutomationObject::tellEnd() {
+    if (!whenEnded_ || endTold_ || quit_) return;
+    if (busy_ || QThread::currentThread()->loopLevel() != 1) {
+        endSeen(kEndTellRetryMs);
+        return;
+    }
+    endTold_ = true;
+    // told may destroy this object: nothing of it is used after the call.
+    const auto told = std::exchange(whenEnded_, {});
+    told(AutomationError{kErrorServerEnded, className_, endedDescription()});
 }
 
 wire::Reply ProcessAutomationObject::takeAhead() {
@@ -358,6 +397,8 @@ void ProcessAutomationObject::closePipes() noexcept {
 
 void ProcessAutomationObject::stop() noexcept {
     ahead_.reset();
+    // A server the editor stops itself is no news to tell.
+    whenEnded_ = {};
     const auto flush = qScopeGuard([this] {
         takeServerErrors();
         closePipes();

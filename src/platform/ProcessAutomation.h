@@ -17,6 +17,7 @@
 #include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -67,6 +68,9 @@ class ProcessAutomationObject : public AutomationObject {
     qint32 execute(const QString& library, const QString& callText) override;
     void sendAhead(const QString& library, const QString& callText) noexcept override;
     void dropAhead() noexcept override;
+    // Told when the process is seen to end by itself, through the event loop, as the process object
+    // reaps it.
+    void whenEnded(std::function<void(const AutomationError&)> told) noexcept override;
 
     qint64 processId() const { return process_.processId(); }
 
@@ -89,6 +93,9 @@ class ProcessAutomationObject : public AutomationObject {
     QString endedDescription();
     QString lastServerWords() const;
     [[noreturn]] void fail(qint32 number, const QString& description) const;
+    // The process's end was seen: its telling is put on the event loop, after delayMs.
+    void endSeen(int delayMs = 0) noexcept;
+    void tellEnd();
 
     QProcess process_;
     QString className_;
@@ -111,6 +118,10 @@ class ProcessAutomationObject : public AutomationObject {
     std::optional<AheadCall> ahead_;
     bool quit_ = false;
     bool busy_ = false;
+    std::function<void(const AutomationError&)> whenEnded_;
+    bool endTold_ = false;
+    // What a telling put on the event loop asks before it touches the object, which may be gone by then.
+    std::shared_ptr<const char> life_ = std::make_shared<char>();
     qint32 zarnError_ = 0;
     QString returnValue_;
     QString returnCall_;
