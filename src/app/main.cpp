@@ -151,7 +151,8 @@ int runEditor() {
         return code != 0 ? code : platform::pendingExitStatus();
     } catch (const platform::ProgramExit& e) {
         quitServer();
-        return e.code;
+        // An end as asked after a failure that did not stop the run (a dump that failed) keeps its status.
+        return e.code != 0 ? e.code : platform::pendingExitStatus();
     } catch (...) {
         report(QStringLiteral("calvoro: ended by an unexpected fault: ") +
                describe(std::current_exception()));

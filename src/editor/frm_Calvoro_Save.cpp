@@ -163,7 +163,10 @@ bool isDeveloperSwitch() {
 void dumpForm() {
     if (isAccessMode("i") || isDeveloperSwitch()) return;
     showStatus(kStatusDumping);
-    if (!gCVR_SaveServices().dumpForm()) gGLOB_ShowMessage(kError, kErrorDumpFailed, kOkStop);
+    if (gCVR_SaveServices().dumpForm()) return;
+    gGLOB_ShowMessage(kError, kErrorDumpFailed, kOkStop);
+    // What was stored stands; whoever started the run learns from its status that the dump is missing.
+    if (isAccessMode("a")) platform::setPendingExitStatus(kExitDumpFailed);
 }
 
 void storeAndDump() {
@@ -174,10 +177,10 @@ void storeAndDump() {
     }
     const StoreResult stored = services.store();
     if (stored) {
-        dumpForm();
-        // The data is stored even when the dump failed.
+        // The data is stored even when the dump fails.
         gbModified = false;
         platform::setPendingExitStatus(0);
+        dumpForm();
         return;
     }
     gGLOB_WriteLog(QStringLiteral("Store of the design definitions failed"));

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -36,6 +37,11 @@ class AutomationObject {
     }
     // The call sent ahead will not be made after all: its answer is dropped.
     virtual void dropAhead() noexcept {}
+    // An object that sees its server end by itself while no call is under way (a server process that
+    // ends while the editor waits for the user) calls told once, from the top of the program's event
+    // loop, with the failure the next call would meet; told may destroy the object. An object that
+    // cannot see that ignores it, and its next call tells.
+    virtual void whenEnded(std::function<void(const AutomationError&)> told) noexcept { (void)told; }
 };
 
 constexpr qint32 kErrorCannotCreateObject = 429;

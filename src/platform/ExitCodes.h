@@ -13,6 +13,7 @@ constexpr int kExitSaveNotDone = 7;          // an unattended run (modes a and i
 constexpr int kExitLoadIncomplete = 8;       // the form's design could not be loaded whole
 constexpr int kExitNoDisplay = 9;            // a run that needs a window was started without a display
 constexpr int kExitInternalError = 10;       // an unexpected fault ended the program
+constexpr int kExitDumpFailed = 11;          // an unattended run (mode a) saved, but the form's dump failed
 
 // calvoro-devserver
 namespace devserver {

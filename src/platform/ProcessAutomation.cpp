@@ -2,12 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEvent>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -20,6 +20,7 @@
 
 #include "platform/AutomationWire.h"
 #include "platform/PipeWait.h"
+#include "platform/ReplyWait.h"
 #include "platform/Services.h"
 
 #include <fcntl.h>
@@ -30,6 +31,9 @@ namespace platform {
 namespace {
 
 constexpr int kStopGraceMs = 3000;
+// How soon a server's end that could not be told yet (a call under way, a dialog's own event loop
+// running) is looked at again.
+constexpr int kEndTellRetryMs = 100;
 constexpr qsizetype kErrorTailBytes = 4096;
 constexpr qsizetype kReadChunk = 64 * 1024;
 
@@ -84,110 +88,6 @@ bool numberSettingSet(const QString& key, const QString& name) {
     const auto v = machineSettings().value(key, name);
     return v && v->kind == SettingValue::Kind::Number && v->number != 0;
 }
-
-// While a long call is under way: the user's input is dropped, not kept for later. What a user
-// typed or clicked while the editor waited was aimed at a window that could not take it; acting on
-// it once the reply is in (a Del asking to delete a field out of nowhere) would be worse than
-// losing it. A release whose press came before the call goes through, so that a key or a button
-// held when the call began does not stay down for the widget that saw it go down.
-class InputDrop : public QObject {
-  public:
-    InputDrop() {
-        if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* event) override {
-        switch (event->type()) {
-            case QEvent::ShortcutOverride:
-                // Taken here, a key is no shortcut either: the shortcut machinery is not asked.
-                event->accept();
-                return true;
-            case QEvent::KeyPress:
-                keyDropped_ = true;
-                return true;
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonDblClick:
-            case QEvent::NonClientAreaMouseButtonPress:
-            case QEvent::NonClientAreaMouseButtonDblClick:
-            case QEvent::TabletPress:
-                buttonDropped_ = true;
-                return true;
-            case QEvent::KeyRelease:
-                return keyDropped_;
-            case QEvent::MouseButtonRelease:
-            case QEvent::NonClientAreaMouseButtonRelease:
-            case QEvent::TabletRelease:
-                return buttonDropped_;
-            case QEvent::Shortcut:
-            case QEvent::MouseMove:
-            case QEvent::TabletMove:
-            case QEvent::Wheel:
-            case QEvent::TouchBegin:
-            case QEvent::TouchUpdate:
-            case QEvent::TouchEnd:
-            case QEvent::ContextMenu:
-            case QEvent::InputMethod:
-            case QEvent::DragEnter:
-            case QEvent::DragMove:
-            case QEvent::Drop:
-                return true;
-            case QEvent::Close:
-                // The window manager's close button; a window the program closes itself is let be.
-                return event->spontaneous();
-            default:
-                return false;
-        }
-    }
-
-  private:
-    bool keyDropped_ = false;
-    bool buttonDropped_ = false;
-};
-
-// One call's wait for its reply. Short waits only block; once the call has taken kLongWaitMs the
-// wait shows itself and keeps the windows painted between reads.
-class ReplyWait {
-  public:
-    ReplyWait() { clock_.start(); }
-    ~ReplyWait() {
-        if (pointerShown_ && dialogsInstalled()) dialogs().setMousePointer(pointerBefore_);
-    }
-    ReplyWait(const ReplyWait&) = delete;
-    ReplyWait& operator=(const ReplyWait&) = delete;
-
-    // How long the next blocking read may take before the windows get their turn.
-    int nextReadMs() const {
-        if (drop_) return kPaintIntervalMs;
-        return int(std::max<qint64>(1, kLongWaitMs - clock_.elapsed()));
-    }
-    // Between two reads: nothing while the wait is short; the windows' events once it is long.
-    void between() {
-        if (!drop_ && clock_.elapsed() < kLongWaitMs) return;
-        if (!drop_) becomeLong();
-        QCoreApplication::processEvents();
-    }
-    // The reply is in: what arrived since the last round of events is dropped too, before the
-    // caller goes on.
-    void finish() {
-        if (drop_) QCoreApplication::processEvents();
-    }
-
-  private:
-    static constexpr int kPaintIntervalMs = 30;
-
-    void becomeLong() {
-        drop_ = std::make_unique<InputDrop>();
-        if (!dialogsInstalled()) return;
-        pointerBefore_ = dialogs().mousePointer();
-        if (pointerBefore_ == PointerHourglass) return;
-        dialogs().setMousePointer(PointerHourglass);
-        pointerShown_ = true;
-    }
-
-    QElapsedTimer clock_;
-    std::unique_ptr<InputDrop> drop_;
-    int pointerBefore_ = PointerDefault;
-    bool pointerShown_ = false;
-};
 
 }  // namespace
 
@@ -265,6 +165,7 @@ ProcessAutomationObject::ProcessAutomationObject(const LaunchSpec& launch, const
         cannotCreate(className, QStringLiteral("The server program \"%1\" could not be started: %2")
                                     .arg(launch.program, process_.errorString()));
     }
+    QObject::connect(&process_, &QProcess::finished, &process_, [this] { endSeen(); });
 }
 
 ProcessAutomationObject::~ProcessAutomationObject() {
@@ -342,6 +243,39 @@ void ProcessAutomationObject::dropAhead() noexcept {
     } catch (...) {
         // A server that failed meanwhile is reported by the next call.
     }
+}
+
+void ProcessAutomationObject::whenEnded(std::function<void(const AutomationError&)> told) noexcept {
+    whenEnded_ = std::move(told);
+    endTold_ = false;
+    // One that ended before it was asked for is told all the same.
+    if (process_.state() == QProcess::NotRunning) endSeen();
+}
+
+void ProcessAutomationObject::endSeen(int delayMs) noexcept {
+    if (!whenEnded_ || endTold_ || !QCoreApplication::instance()) return;
+    try {
+        QTimer::singleShot(delayMs, QCoreApplication::instance(),
+                           [this, life = std::weak_ptr<const char>(life_)] {
+                               if (!life.expired()) tellEnd();
+                           });
+    } catch (...) {
+        // Not told now: the next call tells it.
+    }
+}
+
+// Told where the editor waits for the user, at the top of its event loop: a call under way tells the
+// end itself, and what a dialog's own loop runs for goes on until the dialog is answered.
+void ProcessAutomationObject::tellEnd() {
+    if (!whenEnded_ || endTold_ || quit_) return;
+    if (busy_ || QThread::currentThread()->loopLevel() != 1) {
+        endSeen(kEndTellRetryMs);
+        return;
+    }
+    endTold_ = true;
+    // told may destroy this object: nothing of it is used after the call.
+    const auto told = std::exchange(whenEnded_, {});
+    told(AutomationError{kErrorServerEnded, className_, endedDescription()});
 }
 
 wire::Reply ProcessAutomationObject::takeAhead() {
@@ -463,6 +397,8 @@ void ProcessAutomationObject::closePipes() noexcept {
 
 void ProcessAutomationObject::stop() noexcept {
     ahead_.reset();
+    // A server the editor stops itself is no news to tell.
+    whenEnded_ = {};
     const auto flush = qScopeGuard([this] {
         takeServerErrors();
         closePipes();

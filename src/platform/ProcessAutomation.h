@@ -17,11 +17,13 @@
 #include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "platform/Automation.h"
 #include "platform/AutomationWire.h"
+#include "platform/ReplyWait.h"
 
 namespace platform {
 
@@ -44,13 +46,8 @@ struct LaunchSpec {
 LaunchSpec resolveAutomationClass(const QString& className);
 
 // Talks to one server process. Every member sends one request and waits for its reply with a
-// read of the server's output. A reply that takes longer than kLongWaitMs turns the wait
-// into a long one: from then on the windows repaint and timers run, the mouse pointer is the
-// hourglass (where the program has a dialogs service), and the user's input (keys, clicks, the wheel,
-// shortcuts, drops, closing a window) is dropped until the reply is in, so that nothing typed
-// meanwhile acts on the editor afterwards.
-constexpr int kLongWaitMs = 150;
-
+// read of the server's output; a reply that takes longer than kLongWaitMs turns the wait into a long
+// one (ReplyWait.h).
 class ProcessAutomationObject : public AutomationObject {
   public:
     // Starts the program; throws AutomationError 429 when it cannot be started.
@@ -71,6 +68,9 @@ class ProcessAutomationObject : public AutomationObject {
     qint32 execute(const QString& library, const QString& callText) override;
     void sendAhead(const QString& library, const QString& callText) noexcept override;
     void dropAhead() noexcept override;
+    // Told when the process is seen to end by itself, through the event loop, as the process object
+    // reaps it.
+    void whenEnded(std::function<void(const AutomationError&)> told) noexcept override;
 
     qint64 processId() const { return process_.processId(); }
 
@@ -93,6 +93,9 @@ class ProcessAutomationObject : public AutomationObject {
     QString endedDescription();
     QString lastServerWords() const;
     [[noreturn]] void fail(qint32 number, const QString& description) const;
+    // The process's end was seen: its telling is put on the event loop, after delayMs.
+    void endSeen(int delayMs = 0) noexcept;
+    void tellEnd();
 
     QProcess process_;
     QString className_;
@@ -115,6 +118,10 @@ class ProcessAutomationObject : public AutomationObject {
     std::optional<AheadCall> ahead_;
     bool quit_ = false;
     bool busy_ = false;
+    std::function<void(const AutomationError&)> whenEnded_;
+    bool endTold_ = false;
+    // What a telling put on the event loop asks before it touches the object, which may be gone by then.
+    std::shared_ptr<const char> life_ = std::make_shared<char>();
     qint32 zarnError_ = 0;
     QString returnValue_;
     QString returnCall_;

@@ -224,6 +224,18 @@ PathKind pathKind(const QString& path, int* error) {
     return look.kind;
 }
 
+QString unsearchableFolder(const QString& path) {
+    if (const Look look = lookAt(path); look.kind != PathKind::Unreachable || look.error != EACCES) return {};
+    // The nearest folder that can be looked at is the one whose entries may not be: the look above went
+    // that far.
+    for (QString folder = QFileInfo(path).absolutePath();;) {
+        if (lookAt(folder).kind != PathKind::Unreachable) return folder;
+        const QString above = QFileInfo(folder).path();
+        if (above == folder) return {};
+        folder = above;
+    }
+}
+
 QString pathKindRefusal(PathKind kind) {
     switch (kind) {
         case PathKind::Link:

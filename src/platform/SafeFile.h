@@ -34,6 +34,11 @@ PathKind pathKind(const QString& path, int* error = nullptr);
 // Missing and Regular. The reads and writes below tell an unreachable path by its system error.
 QString pathKindRefusal(PathKind kind);
 
+// The folder on the way to path that may not be searched, when that is why the path cannot be looked
+// at (the nearest folder above it that can be); empty when the path can be looked at, or cannot for
+// another reason.
+QString unsearchableFolder(const QString& path);
+
 // Whether the folder that holds a file may be a symbolic link (a file of a folder of the program's
 // own, such as the log under the base folder, asks for a real folder).
 enum class FolderLink { Followed, Refused };

@@ -286,15 +286,29 @@ File::Stamp File::stampOnDisk() const {
 }
 
 void File::refuse(const QString& reason) const {
-    refused_ = true;
-    doc_ = {};
-    loaded_ = true;
     const QString shown = QDir::toNativeSeparators(QFileInfo(path_).absoluteFilePath());
-    tellRefusedSettingsFile(
+    refuseWithMessage(
         QStringLiteral("The settings file %1 %2, so it is neither read nor written: this run goes on with "
                        "the default settings and keeps none of its changes. Remove it, or put a regular "
                        "file in its place, for the settings to be kept.")
             .arg(shown, reason));
+}
+
+// Said of the folder, not of each file: the files under it are told in one message.
+void File::refuseUnder(const QString& unsearchable) const {
+    refuseWithMessage(
+        QStringLiteral("The folder %1 may not be searched, so the settings files under it cannot be looked "
+                       "at: they are neither read nor written, and this run goes on with the default "
+                       "settings and keeps none of its changes. Give the folder search (x) permission, or "
+                       "choose another settings folder, for the settings to be kept.")
+            .arg(QDir::toNativeSeparators(unsearchable)));
+}
+
+void File::refuseWithMessage(const QString& message) const {
+    refused_ = true;
+    doc_ = {};
+    loaded_ = true;
+    tellRefusedSettingsFile(message);
 }
 
 const Document& File::document() const {
@@ -313,6 +327,14 @@ const Document& File::document() const {
                          .arg(kMaxSettingsFileBytes)
                    : outcome.reason);
         return doc_;
+    }
+    // A file that cannot be looked at is no missing file: taken as one, its defaults would pass for
+    // the settings and the writes would fail without a word on why.
+    if (!outcome) {
+        if (const QString folder = unsearchableFolder(path_); !folder.isEmpty()) {
+            refuseUnder(folder);
+            return doc_;
+        }
     }
     // A file that cannot be read gives the defaults; its writes fail and are told as such.
     if (bytes) doc_ = parse(*bytes);

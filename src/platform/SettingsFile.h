@@ -64,7 +64,8 @@ inline constexpr qint64 kMaxSettingsFileBytes = 1024 * 1024;
 // changed on disk; written whole and atomically on every change, so a crash never leaves half a
 // file or loses a value set. A path that holds a link, a pipe, a device or a folder, or a file over
 // kMaxSettingsFileBytes, is refused at its first use: the user is told once (naming the file), the
-// run goes on with the defaults, every write fails and the file is never touched again in the run.
+// run goes on with the defaults, every write fails and the file is never touched again in the run. So
+// is a file under a folder that may not be searched, told once by that folder's name.
 class File {
   public:
     File(QString path, QStringList comment);
@@ -87,6 +88,8 @@ class File {
     };
     Stamp stampOnDisk() const;
     void refuse(const QString& reason) const;
+    void refuseUnder(const QString& unsearchable) const;
+    void refuseWithMessage(const QString& message) const;
 
     QString path_;
     QStringList comment_;

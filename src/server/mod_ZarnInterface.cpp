@@ -174,6 +174,12 @@ QString mZINT_ServerLostText(const AutomationError& e) {
     throw platform::ProgramExit{kExitAutomationFailure};
 }
 
+// A server seen to end while the editor waits for the user is told then, in the box a command would
+// have met, and the editor ends as it would after that command.
+void mZINT_TellServerEnded(const AutomationError& e) {
+    platform::runGuarded([&e] { mZINT_EndAfterAutomationFailure(e); });
+}
+
 std::unique_ptr<platform::AutomationObject> mZINT_CreateObject(const QString& className) {
     // An empty class names nothing in the class table; it takes the same path as an unknown one.
     if (className.isEmpty())
@@ -284,6 +290,7 @@ bool gZINT_Connect() {
         result = true;
         goZarnObject->setSecondSetting(0);
         goZarnObject->setFirstSetting(0);
+        goZarnObject->whenEnded(&mZINT_TellServerEnded);
     } catch (const AutomationError& e) {
         gGLOB_WriteLog(QStringLiteral("Connect Error with CreateObject"));
         dialogs.setMousePointer(platform::PointerHourglass);

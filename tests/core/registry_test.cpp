@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include "core/mod_Registry.h"
 #include "platform/IniSettings.h"
 #include "support/FakePlatform.h"
+#include "support/RealConditions.h"
 
 namespace {
 
@@ -145,6 +147,43 @@ TEST_F(RegistryTest, ARefusedSettingsFileIsToldOnceInsteadOfTheWarning) {
     EXPECT_FALSE(gREG_SetDword(HKEY_LOCAL_MACHINE, kWindowKey, "WindowTop", 1));
     EXPECT_EQ(dialogs().shown.size(), 1);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("absent.ini")));
+}
+
+// Settings under a folder that the user may not search cannot be looked at: that is said once, naming
+// the folder, for both files, in place of the write's warning; the reads give their defaults and nothing
+// is made there. Produced as an ordinary user, for whom the folder's mode binds.
+TEST_F(RegistryTest, SettingsUnderAFolderThatMayNotBeSearchedAreToldOnceByTheFolder) {
+    if (const QString why = testsupport::cannotBecomeNobody(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    QTemporaryDir dir;
+    const QString locked = dir.filePath("locked");
+    const QString config = locked + "/calvoro";
+    ASSERT_TRUE(QDir().mkpath(config));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0700), 0);
+    const testsupport::AsNobody ran = testsupport::runAsNobody([&]() -> QString {
+        QStringList failed;
+        platform::install(std::make_unique<platform::IniMachineSettings>(config + "/machine.ini"));
+        platform::install(std::make_unique<platform::IniUserSettings>(config + "/user.ini"));
+        dialogs().expectBoxContaining("The folder " + locked + " may not be searched", platform::Ok);
+        platform::showHeldSettingsNotices();
+        if (gREG_GetString(HKEY_LOCAL_MACHINE, kKey, "Mode", "dflt") != "dflt")
+            failed << "the read was no default";
+        if (gREG_SetString(HKEY_LOCAL_MACHINE, kKey, "Mode", "new")) failed << "the write was taken";
+        if (platform::userSettings().setValue("app", "section", "key", "v"))
+            failed << "the user write was taken";
+        if (platform::userSettings().value("app", "section", "key", "dflt") != "dflt")
+            failed << "the user read was no default";
+        // The one box is the folder's: no second one for the other file, no warning at the writes.
+        if (dialogs().shown.size() != 1 || !dialogs().shown.front().prompt.contains(locked)) {
+            failed << QStringLiteral("%1 boxes, not the folder's one:").arg(dialogs().shown.size());
+            for (const auto& box : dialogs().shown) failed << box.prompt;
+        }
+        return failed.join('\n');
+    });
+    if (!ran.skipped.isEmpty()) GTEST_SKIP() << ran.skipped.toStdString();
+    EXPECT_TRUE(ran.failure.isEmpty()) << ran.failure.toStdString();
+    EXPECT_TRUE(QDir(config).isEmpty()) << "something was made under the folder";
 }
 
 }  // namespace

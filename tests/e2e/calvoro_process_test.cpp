@@ -331,6 +331,28 @@ TEST(CalvoroProcess, AnUnattendedRunStoresOnlyWhatTheAlignmentMoves) {
     EXPECT_EQ(formDumps(db), 2);
 }
 
+// The database refuses the dump of a form that the unattended run stored: the save stands, the box says
+// that the form could not be dumped, and the run ends with the status of a dump that failed. A form with
+// nothing to store, whose dump is refused, ends the same way.
+TEST(CalvoroProcess, AnUnattendedRunWhoseDumpFailsKeepsItsSaveAndEndsWithItsOwnStatus) {
+    const ProgramRun run;
+    const TestDatabase& db = run.demo();
+    const QStringList seeded = storedDesign(db);
+    db.exec(
+        "UPDATE qxlmd301 SET xpos = 1, ypos = 30 WHERE cpac = 'tc' AND cfrm = '1100m0001' AND sequ = 2;"
+        "CREATE TRIGGER refuse_dump BEFORE INSERT ON zz_form_dumps "
+        "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;");
+    for (const char* what : {"the moved field is stored", "nothing left to store"}) {
+        SCOPED_TRACE(what);
+        const Result result = run.calvoro(demoLineInMode('a'));
+        ASSERT_TRUE(result.finished) << result.errors.toStdString();
+        EXPECT_EQ(result.status, kExitDumpFailed) << result.errors.toStdString();
+        EXPECT_EQ(result.errors.count("The form could not be dumped."), 1) << result.errors.toStdString();
+        EXPECT_EQ(storedDesign(db), seeded) << "the save did not stand";
+        EXPECT_EQ(formDumps(db), 0);
+    }
+}
+
 // Every form of the seed that the editor stores is stored as it stores it: opened and saved
 // unattended without a change, none of its rows changes.
 TEST(CalvoroProcess, EverySeedFormSavedUnchangedKeepsItsRows) {

@@ -13,6 +13,7 @@
 #include "e2e/program_run.h"
 #include "editor/server_process_fixture.h"
 #include "engine/ControlLibrary.h"
+#include "platform/ExitCodes.h"
 
 namespace {
 
@@ -106,16 +107,21 @@ TEST_F(ServerEnded, KilledAfterASaveTheNextCommandSaysOnlyThatTheServerEnded) {
     EXPECT_EQ(e2e::storedDesign(db), saved);
 }
 
-// Killed while the editor waits for the user, and seen to end before the next command: that command's
-// box says how it ended all the same.
-TEST_F(ServerEnded, KilledWhileIdleTheNextCommandSaysHowItEnded) {
-    ASSERT_EQ(::kill(pid_, SIGKILL), 0);
-    // Once the editor has taken the ended process's status, the process is gone.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return ::kill(pid_, 0) != 0; }, 5000));
+// Killed while the editor waits for the user, after a change: no command is needed, the end is
+// told once it is seen, in the one box, and the editor ends as a command that met it would end it.
+TEST_F(ServerEnded, KilledWhileIdleIsToldAtOnceAndTheEditorEnds) {
+    change();
     dialogs().expectBoxContaining(kKilled, platform::Ok);
-    QTest::keyClick(window->tvwGroups(), Qt::Key_F9, Qt::ControlModifier);
-    QApplication::processEvents();
+    // The editor's event loop, waiting for the user; the kill comes from outside meanwhile. A watchdog
+    // ends the loop with -1 when nothing else does.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    watchdog.start(10000);
+    QTimer::singleShot(0, [this] { ::kill(pid_, SIGKILL); });
+    EXPECT_EQ(QCoreApplication::exec(), kExitAutomationFailure) << "the editor did not end at the kill";
     expectEndedWith(kKilled + kEnds);
+    EXPECT_NE(::kill(pid_, 0), 0) << "the ended server was not reaped";
 }
 
 // A server that ends by itself is told with its exit status.
