@@ -107,6 +107,25 @@ CalvoroWindowServices& gCVR_Services() {
     return services;
 }
 
+namespace {
+
+QString& namedProgramBaseDir() {
+    static QString folder;
+    return folder;
+}
+
+}  // namespace
+
+QString gCVR_ProgramBaseDir() {
+    const QString& named = namedProgramBaseDir();
+    return QDir::cleanPath(named.isEmpty() ? QApplication::applicationDirPath() + QStringLiteral("/..")
+                                           : named);
+}
+
+void gCVR_SetProgramBaseDir(const QString& folder) {
+    namedProgramBaseDir() = folder;
+}
+
 void gCVR_ResetWindowState() {
     giShowProp = giShowGrpProp = 0;
     gbTreeRedraw = true;
@@ -339,8 +358,7 @@ void frm_Calvoro::mInitializeCVR() {
     }
     // Always absolute and clean: logs, help and the files of the tmp folder must not land under
     // whatever folder the editor was started from, and the paths shown to the user read plainly.
-    gsBaseDir = isSwitch ? QStringLiteral("/opt/Zarn")
-                         : QDir::cleanPath(QApplication::applicationDirPath() + QStringLiteral("/.."));
+    gsBaseDir = isSwitch ? QStringLiteral("/opt/Zarn") : gCVR_ProgramBaseDir();
     if (gREG_GetDword(HKEY_LOCAL_MACHINE, gsProgramKey, QStringLiteral("LOGGING"), QStringLiteral("0")) !=
         0) {
         gbNewLog = true;

@@ -346,6 +346,12 @@ class frm_Calvoro : public QMainWindow {
 
 void gCVR_ResetWindowState();
 
+// The base folder of a run not started the developer's way: the folder above the program's, unless one
+// was named. The test programs name a temporary one of their own, since the folder above theirs is the
+// demo's, whose logs a test run must not rotate away.
+QString gCVR_ProgramBaseDir();
+void gCVR_SetProgramBaseDir(const QString& folder);  // empty: the folder above the program's again
+
 // The logon domains whose users see the style-guide help item, and the style-guide help file: machine
 // settings of the program key ("StyleGuideDomains", names separated by ";", and "StyleGuideHelpFile").
 QStringList styleGuideDomains();

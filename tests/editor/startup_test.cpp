@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
 #include <QTreeView>
@@ -118,6 +119,11 @@ TEST_F(StartUp, TheDeveloperSwitchAsksForTheClassAndUsesTheFixedBaseFolder) {
 }
 
 TEST_F(StartUp, TheDemoFormOpensForEditing) {
+    // The folder above the program's, which the test programs otherwise keep out of: this start writes
+    // nothing below it (no log, no tmp file).
+    const QString testBaseDir = gCVR_ProgramBaseDir();
+    gCVR_SetProgramBaseDir(QString());
+    const auto restore = qScopeGuard([&] { gCVR_SetProgramBaseDir(testBaseDir); });
     setMachine("SHOWPROP", platform::SettingValue::fromNumber(2));
     EXPECT_EQ(start(kDemoLine), std::nullopt);
     EXPECT_EQ(factory->created, QStringList{"Zarn.Application"});
@@ -159,7 +165,9 @@ TEST_F(StartUp, TheStartUpBindsEveryHookAndTheWindowUnbindsThemWhenItGoes) {
 }
 
 TEST_F(StartUp, LoggingWritesTheOpeningLinesUnderTheBaseFolder) {
-    const QString logDir = QApplication::applicationDirPath() + "/../log";
+    // The test program's own base folder, never the demo's above the program.
+    const QString logDir = gCVR_ProgramBaseDir() + "/log";
+    ASSERT_NE(QDir(gCVR_ProgramBaseDir()), QDir(QApplication::applicationDirPath() + "/.."));
     QDir().mkpath(logDir);
     setMachine("LOGGING", platform::SettingValue::fromNumber(1));
     EXPECT_EQ(start(kDemoLine), std::nullopt);

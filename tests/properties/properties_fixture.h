@@ -101,6 +101,8 @@ class PropertiesTest : public PlatformTest {
         auto demo = std::make_unique<devserver::InProcessAutomation>(
             db.path(), devserver::ServerOptions{.testMode = true, .headless = true});
         server = demo.get();
+        // Its pictures go to a folder of this test, not to the tmp folder of the demo above the program.
+        server->engine()->state().pictureDir = pictures.path();
         goZarnObject = std::make_unique<fake::RecordingAutomation>(recorded, std::move(demo));
         gENUM_FillEnums();
         gGLOB_InitGlobalArrays();
@@ -252,6 +254,7 @@ class PropertiesTest : public PlatformTest {
         return lines;
     }
     QTemporaryDir logDir;
+    QTemporaryDir pictures;
 
     TestDatabase db;
     fake::AutomationScript recorded;

@@ -3,6 +3,7 @@
 // would, so that the main window's whole start-up runs against a test database.
 #include <QStringList>
 
+#include "editor/frm_Calvoro.h"
 #include "engine/InProcessAutomation.h"
 #include "platform/Automation.h"
 
@@ -18,6 +19,9 @@ class InProcessFactory : public platform::AutomationFactory {
                                             "Class not registered"};
         auto server = std::make_unique<devserver::InProcessAutomation>(
             file_, devserver::ServerOptions{.testMode = true, .headless = headless_});
+        // The server writes its pictures into the tmp folder of the editor's base folder, as the
+        // demo's server beside its editor does: the test program's own, never the demo's.
+        server->engine()->state().pictureDir = gCVR_ProgramBaseDir() + QStringLiteral("/tmp");
         last = server.get();
         return server;
     }
