@@ -65,6 +65,12 @@ constexpr int kHeapStep = 64 << 20;
 constexpr int kLargestHeapBlock = 32 << 20;
 // glibc's own room kept free at the heap's end.
 constexpr int kDefaultTopPad = 128 << 10;
+// The most the heap keeps free at its end, once the step is let go, before it gives the rest back. The
+// calls that follow the bulk work (each fetch of a load of some thousand fields) free a megabyte or two
+// there and take it again at once: given back at every call (glibc's 128 KiB, which it adapts by
+// itself only while the threshold above is unset), each 4 KiB page of it would come back at the next
+// call as a page fault, several microseconds apiece on a virtual machine.
+constexpr int kKeptFreeAtEnd = 8 << 20;
 bool gHeld = false;
 // What the program holds in memory when it first asks whether its bulk work is done, in KiB; and the
 // growth of it that tells bulk work.
@@ -110,7 +116,10 @@ void holdHeapOnHugePages() noexcept {
 
 void releaseHeapStep() noexcept {
 #if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (gHeld) ::mallopt(M_TOP_PAD, kDefaultTopPad);
+    if (gHeld) {
+        ::mallopt(M_TOP_PAD, kDefaultTopPad);
+        ::mallopt(M_TRIM_THRESHOLD, kKeptFreeAtEnd);
+    }
     gHeld = false;
 #endif
 }

@@ -12,8 +12,8 @@ namespace platform {
 // at its end, as room, rather than giving it back, until releaseHeapStep().
 void holdHeapOnHugePages() noexcept;
 
-// Lets the heap give back what is freed at its end again, as it does by default; what is left of the
-// step stays advised.
+// Lets the heap give back what is freed at its end again, beyond a few megabytes that it keeps there
+// for the work that follows; what is left of the step stays advised.
 void releaseHeapStep() noexcept;
 
 // For a program whose bulk work comes at a time it does not know beforehand (the server, at the first

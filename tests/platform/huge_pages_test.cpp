@@ -131,4 +131,38 @@ TEST(HugePages, TheStepIsLetGoOfAfterTheFirstBulkWork) {
     EXPECT_EQ(said, "1001111");
 }
 
+// Once the step is let go, what one piece of ordinary work frees at the heap's end stays there for the
+// next, and only bulk is given back: a call's few megabytes are not faulted in afresh at every call.
+TEST(HugePages, AfterTheStepOrdinaryWorkKeepsItsRoomAndBulkIsGivenBack) {
+    if (!hugePagesOnRequest()) GTEST_SKIP() << "this system gives no huge pages on request";
+    const QByteArray said = testsupport::answerInChild([] {
+        QByteArray said;
+        const auto work = [](size_t bytes) {
+            void* block = std::malloc(bytes);
+            std::memset(block, 1, bytes);
+            asm volatile("" : : "r"(block) : "memory");
+            std::free(block);
+        };
+        platform::holdHeapOnHugePages();
+        said += QByteArray::number(mallinfo2().arena >= (64u << 20));
+        platform::releaseHeapStepAfterBulkWork();
+        work(24 << 20);
+        said += QByteArray::number(platform::releaseHeapStepAfterBulkWork());
+        const size_t released = mallinfo2().arena;
+        work(2 << 20);
+        const size_t afterCall = mallinfo2().arena;
+        said += QByteArray::number(afterCall >= released + (1u << 20));
+        work(2 << 20);
+        said += QByteArray::number(mallinfo2().arena == afterCall);
+        work(24 << 20);
+        said += QByteArray::number(mallinfo2().arena < afterCall + (4u << 20));
+        return said;
+    });
+    if (said.startsWith('0'))
+        GTEST_SKIP() << "the heap's step is not taken here: another allocator runs (the sanitizers)";
+    // held; let go after the bulk work; a call's room kept, and used again by the next call; the bulk
+    // given back.
+    EXPECT_EQ(said, "11111");
+}
+
 }  // namespace
