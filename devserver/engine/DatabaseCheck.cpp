@@ -1,13 +1,19 @@
 #include <sqlite3.h>
 
+#include <unistd.h>
 #include <QDir>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QUrl>
+#include <cerrno>
+#include <optional>
 
 #include "engine/Store.h"
 #include "engine/StoreDetail.h"
+#include "platform/SafeFile.h"
 
 // Looking at a database file before anything in it changes: whether it is an SQLite database, of the
 // server's own tables and of a version the server can bring up to date.
@@ -24,7 +30,7 @@ bool logHoldsPages(const QString& path) {
 
 // The name under which SQLite reads a file as it stands: no lock is taken and nothing is made or
 // read beside it.
-QByteArray asItStands(const QString& path) {
+QByteArray immutableName(const QString& path) {
     return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?immutable=1";
 }
 
@@ -52,7 +58,7 @@ QByteArray leadingBytes(const QString& path, int count) {
 }
 
 // Whether the file says it is a database in WAL mode (its format bytes for reading and writing).
-bool inWalMode(const QString& path) {
+bool headerSaysWal(const QString& path) {
     try {
         const QByteArray header = leadingBytes(path, 20);
         return header[18] == 2 && header[19] == 2;
@@ -78,15 +84,6 @@ void refuseVersion(const QString& path, qint64 found) {
                              .arg(found));
 }
 
-}  // namespace detail
-
-using namespace detail;
-
-namespace {
-
-// Every SQLite database file begins with these 16 bytes.
-const QByteArray kSqliteHeader("SQLite format 3\0", 16);
-
 // The tables that the seed's SQL creates, in the order it creates them.
 QStringList seedTables(const QString& seedDir) {
     static const QRegularExpression create(
@@ -100,6 +97,37 @@ QStringList seedTables(const QString& seedDir) {
     return tables;
 }
 
+void refuseAnotherProgramsDatabase(const QString& path, const QStringList& found, const QString& seedDir) {
+    for (const QString& table : seedTables(seedDir))
+        if (!found.contains(table) && !kTablesOfSteps.contains(table))
+            throw StoreError(QStringLiteral("the database %1 lacks the table %2, so it is not a database of "
+                                            "this server; nothing in it was changed")
+                                 .arg(path, table));
+}
+
+QString unreachableBecause(const QString& path) {
+    // From the root down: where a folder may not be searched, none below it may be either.
+    QString folder = QFileInfo(path).absolutePath();
+    QStringList way{folder};
+    while (folder != QLatin1String("/")) way.prepend(folder = QFileInfo(folder).path());
+    for (const QString& step : way)
+        if (::access(QFile::encodeName(step).constData(), X_OK) != 0 && errno == EACCES)
+            return QStringLiteral(
+                       "this user may not search the folder %1 on its path (it lacks the "
+                       "permission to enter it)")
+                .arg(step);
+    return {};
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+namespace {
+
+// Every SQLite database file begins with these 16 bytes.
+const QByteArray kSqliteHeader("SQLite format 3\0", 16);
+
 // What a database holds, read without changing anything: no lock, no log, no shared memory made.
 struct Inspection {
     qint64 version = 0;
@@ -107,11 +135,26 @@ struct Inspection {
 };
 
 Inspection inspect(const QString& path) {
-    // Whole in its file when no log lies beside it, so read as it stands; with a log beside it the log
-    // and its shared memory are there already, and a read-only connection reads them.
+    // Whole in its file when no log lies beside it, so read as it stands. With a log beside it and its
+    // shared memory, a read-only connection reads them. A log with no shared memory beside it is read
+    // from a copy of the file and its log in a folder of the server's own: SQLite would make the shared
+    // memory beside the file, owned by this user, and a file refused would be left with a file beside
+    // it that its owner's program cannot write.
     const bool whole = !logHoldsPages(path);
+    const QString index = path + QStringLiteral("-shm");
+    std::optional<QTemporaryDir> copy;
+    QString read = path;
+    if (!whole && platform::pathKind(index) == platform::PathKind::Missing) {
+        copy.emplace();
+        read = copy->filePath(QStringLiteral("inspected.db"));
+        if (!copy->isValid() || !QFile::copy(path, read) ||
+            !QFile::copy(path + QStringLiteral("-wal"), read + QStringLiteral("-wal")))
+            throw StoreError(QStringLiteral("cannot read the database %1 and its log beside it to look at "
+                                            "them without changing them")
+                                 .arg(path));
+    }
     sqlite3* db = nullptr;
-    const QByteArray name = whole ? asItStands(path) : QFile::encodeName(path);
+    const QByteArray name = whole ? immutableName(path) : QFile::encodeName(read);
     const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (whole ? SQLITE_OPEN_URI : 0);
     const auto fail = [&](int rc) {
         const StoreError failure(
@@ -145,6 +188,8 @@ Inspection inspect(const QString& path) {
 
 void checkDatabase(const QString& path, const QString& seedDir, bool keepsStamps) {
     const QFileInfo info(path);
+    if (const QString unreachable = unreachableBecause(path); !unreachable.isEmpty())
+        throw StoreError(QStringLiteral("the database file %1 cannot be reached: %2").arg(path, unreachable));
     if (!info.exists()) throw StoreError(QStringLiteral("the database file %1 does not exist").arg(path));
     if (!info.isFile()) throw StoreError(QStringLiteral("the database %1 is not a file").arg(path));
     if (info.size() == 0) throw StoreError(QStringLiteral("the database file %1 is empty").arg(path));
@@ -152,14 +197,12 @@ void checkDatabase(const QString& path, const QString& seedDir, bool keepsStamps
         throw StoreError(QStringLiteral("the file %1 is not an SQLite database").arg(path));
     // Known to be the server's own, and of a version it can bring up to date, before anything in it
     // changes: another program's file, or a newer server's, is left as it was.
+    // What is changed is checked again on the connection that changes it, under its write lock
+    // (upgradeSchema): a file put in this one's place meanwhile is refused there.
     const Inspection found = inspect(path);
     refuseVersion(path, found.version);
+    refuseAnotherProgramsDatabase(path, found.tables, seedDir);
     const QStringList tables = seedTables(seedDir);
-    for (const QString& table : tables)
-        if (!found.tables.contains(table) && !kTablesOfSteps.contains(table))
-            throw StoreError(QStringLiteral("the database %1 lacks the table %2, so it is not a database of "
-                                            "this server; nothing in it was changed")
-                                 .arg(path, table));
     Store store(path);
     reportUpgrade(path, upgradeSchema(store, seedDir));
     for (const QString& table : tables)

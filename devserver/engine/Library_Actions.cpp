@@ -346,12 +346,17 @@ void readTechDoc(CallContext& call) {
     call.setReturnValue(0);
 }
 
+// The old document and the new text are replaced as one: a rewrite that fails (a full disk, a lock
+// held past the wait) leaves the old document as it was.
 void writeDocument(Store& store, const QVariantList& key, const QString& language, const QString& text) {
-    store.exec(QStringLiteral("DELETE FROM qxlmd150") + kDocumentWhere, key);
-    if (text.isEmpty()) return;
-    store.exec(QStringLiteral("INSERT INTO qxlmd150 (cpac, vers, rele, cust, ktex, rkey, hdre, clan, txta) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               key + QVariantList{language, text});
+    store.writeAsOne([&] {
+        store.exec(QStringLiteral("DELETE FROM qxlmd150") + kDocumentWhere, key);
+        if (text.isEmpty()) return;
+        store.exec(
+            QStringLiteral("INSERT INTO qxlmd150 (cpac, vers, rele, cust, ktex, rkey, hdre, clan, txta) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            key + QVariantList{language, text});
+    });
 }
 
 // write.tech.doc(language, package, module, form, vers, rele, cust, field): edits the text; an

@@ -85,6 +85,19 @@ int schemaVersion(Store& store) {
     return int(store.selectValue(QStringLiteral("PRAGMA user_version")).value_or(0).toLongLong());
 }
 
+QStringList tablesOf(Store& store) {
+    Statement tables(store, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    QStringList names;
+    while (tables.step()) names << tables.text(0);
+    return names;
+}
+
+// Whether the connection reads and writes through the write-ahead log (not what the file's header says).
+bool journalIsWal(Store& store) {
+    return store.selectValue(QStringLiteral("PRAGMA journal_mode")).value_or(QString()).toString() ==
+           QLatin1String("wal");
+}
+
 }  // namespace
 
 QStringList upgradeSchema(Store& store, const QString& seedDir) {
@@ -99,25 +112,34 @@ QStringList upgradeSchema(Store& store, const QString& seedDir) {
                 .arg(kSchemaVersion)
                 .arg(store.readOnlyCause()),
             SQLITE_READONLY_DIRECTORY);
-    // Readers beside a writer: a query's read that stays open between calls holds no store back. A
-    // file that cannot switch (read-only, or on a file system without shared memory) keeps its
-    // rollback journal and works as before.
-    if (store.readOnlyCause().isEmpty())
-        sqlite3_exec(store.handle(), "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    if (!store.readOnlyCause().isEmpty()) return {};
+    // Checked where it is changed: on this one connection, under the write lock that the changes take,
+    // so that a file put in this one's place since it was first looked at is refused before anything in
+    // it changes, and a second server starting at the same time finds the version the first one left.
+    const bool wal = journalIsWal(store);
     QStringList done;
-    for (const SchemaStep& step : kSchemaSteps) {
-        if (step.version <= found) continue;
-        store.execScript(QStringLiteral("BEGIN IMMEDIATE"));
-        try {
+    store.execScript(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        const int current = schemaVersion(store);
+        refuseVersion(store.path(), current);
+        if (current < kSchemaVersion || !wal)
+            refuseAnotherProgramsDatabase(store.path(), tablesOf(store), seedDir);
+        for (const SchemaStep& step : kSchemaSteps) {
+            if (step.version <= current) continue;
             const QString what = step.apply(store, seedDir);
             store.execScript(QStringLiteral("PRAGMA user_version = %1").arg(step.version));
-            store.execScript(QStringLiteral("COMMIT"));
             done << (what.isEmpty() ? QStringLiteral("it had what version %1 adds").arg(step.version) : what);
-        } catch (const StoreError&) {
-            if (store.inTransaction()) sqlite3_exec(store.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
         }
+        store.execScript(QStringLiteral("COMMIT"));
+    } catch (const StoreError&) {
+        if (store.inTransaction()) sqlite3_exec(store.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
     }
+    // Readers beside a writer: a query's read that stays open between calls holds no store back. The
+    // switch cannot run inside a transaction; it runs on the connection that checked the file, so it
+    // changes the file that was checked. A file that cannot switch (on a file system without shared
+    // memory) keeps its rollback journal and works as before.
+    if (!wal) sqlite3_exec(store.handle(), "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     return done;
 }
 

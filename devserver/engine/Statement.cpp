@@ -10,19 +10,30 @@ namespace devserver {
 
 Statement::Statement(Store& store, const QString& sql) : mStore(store), mSql(sql) {
     mStmt = store.takeStatement(sql);
-    const QByteArray utf8 = mStmt ? QByteArray() : sql.toUtf8();
-    if (!mStmt && sqlite3_prepare_v2(store.handle(), utf8.constData(), static_cast<int>(utf8.size()), &mStmt,
-                                     nullptr) != SQLITE_OK)
-        raise(QStringLiteral("prepare"));
-    if (!sqlite3_stmt_readonly(mStmt)) {
-        try {
-            store.beforeWrite();
-        } catch (const StoreError&) {
-            sqlite3_finalize(mStmt);
-            mStmt = nullptr;
-            throw;
-        }
+    if (!mStmt) prepare();
+    if (sqlite3_stmt_readonly(mStmt)) return;
+    // A write may open the database again, which it does only with nothing of it in use: the statement
+    // is prepared anew on the connection that takes the write.
+    const bool mayReopen = !store.readOnlyCause().isEmpty();
+    if (mayReopen) {
+        sqlite3_finalize(mStmt);
+        mStmt = nullptr;
     }
+    try {
+        store.beforeWrite();
+    } catch (const StoreError&) {
+        sqlite3_finalize(mStmt);
+        mStmt = nullptr;
+        throw;
+    }
+    if (mayReopen) prepare();
+}
+
+void Statement::prepare() {
+    const QByteArray utf8 = mSql.toUtf8();
+    if (sqlite3_prepare_v2(mStore.handle(), utf8.constData(), static_cast<int>(utf8.size()), &mStmt,
+                           nullptr) != SQLITE_OK)
+        raise(QStringLiteral("prepare"));
 }
 
 Statement::~Statement() {

@@ -2,14 +2,20 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "engine/StoreDetail.h"
+#include "platform/SafeFile.h"
 
 namespace devserver {
 
@@ -82,13 +88,55 @@ bool failedBesideTheFile(int code) {
     }
 }
 
+// SQLite makes the shared-memory index of a WAL database beside it with the database file's mode: a
+// read-only file would give it a read-only mode, and once the file is made writable every connection,
+// of this run or a later one, would find an index it cannot write and stay read-only until someone
+// deletes the index by hand. So where the file cannot be written but its folder can, and a log whose
+// pages must be read lies beside it with no index, the index is made here first, with the mode the
+// file has once its owner may write it again (the owner's write bit added) and for the file's owner,
+// and SQLite takes it as it is. A user who is not the file's owner cannot make one that the owner could
+// write: the database is refused then, with nothing made beside it.
+void makeSharedMemoryForLaterWriters(const QString& path) {
+    const QString index = path + QStringLiteral("-shm");
+    if (!headerSaysWal(path) || !logHoldsPages(path) ||
+        platform::pathKind(index) != platform::PathKind::Missing)
+        return;
+    struct stat file {};
+    if (::stat(QFile::encodeName(path).constData(), &file) != 0) return;
+    const bool root = ::geteuid() == 0;
+    if (file.st_uid != ::geteuid() && !root)
+        throw StoreError(
+            QStringLiteral(
+                "cannot read the database %1: its log %1-wal holds writes that are not in the file "
+                "yet, and reading them needs a shared-memory index beside it (%2) that this user "
+                "would own and the file's owner could not write. Let the file's owner open the "
+                "database once, or make the file writable")
+                .arg(path, index),
+            SQLITE_READONLY);
+    const mode_t mode = (file.st_mode & 0777) | S_IWUSR;
+    const int made = ::open(QFile::encodeName(index).constData(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (made < 0) return;  // made meanwhile by another, or not to be made: SQLite tells what follows
+    bool given = ::fchmod(made, mode) == 0;  // whatever the umask
+    if (root) given = given && ::fchown(made, file.st_uid, file.st_gid) == 0;
+    ::close(made);
+    if (!given) ::unlink(QFile::encodeName(index).constData());
+}
+
 }  // namespace
+
+std::optional<FileState> fileStateOf(const QString& path) {
+    struct stat file {};
+    if (::stat(QFile::encodeName(path).constData(), &file) != 0) return std::nullopt;
+    return FileState{quint64(file.st_dev), quint64(file.st_ino), qint64(file.st_size),
+                     qint64(file.st_mtim.tv_sec) * 1000000000 + file.st_mtim.tv_nsec};
+}
 
 struct Store::Connection {
     sqlite3* db = nullptr;
     QString readOnlyCause;
     int readOnlyCode = 0;
-    bool asItStands = false;
+    std::optional<FileState> immutableFile;  // set when it reads the file as it stands
 };
 
 Store::Connection Store::open(const QString& path, Access access) {
@@ -107,15 +155,20 @@ Store::Connection Store::open(const QString& path, Access access) {
     // shared memory beside it where it can, with the read-only file's mode, which would keep every
     // later connection of the run read-only after the file is made writable. With a log beside it
     // another program may be writing, and the file alone would miss what is in the log.
-    const bool whole = inWalMode(path) && !logHoldsPages(path);
+    // What the connection reads is what was there before it opened: a file replaced or written while
+    // it opens is seen at the next look.
+    const std::optional<FileState> before = fileStateOf(path);
+    const bool whole = headerSaysWal(path) && !logHoldsPages(path);
     const auto readAsItStands = [&] {
-        if (connect(asItStands(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, opened.db)) return false;
-        opened.asItStands = true;
+        if (!before || connect(immutableName(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, opened.db))
+            return false;
+        opened.immutableFile = before;
         return true;
     };
     std::optional<StoreError> failure;
     if (!(whole && !opened.readOnlyCause.isEmpty() && readAsItStands())) {
         const bool forWriting = access == Access::Write && opened.readOnlyCause.isEmpty();
+        if (!forWriting && opened.readOnlyCode == SQLITE_READONLY) makeSharedMemoryForLaterWriters(path);
         failure = connect(QFile::encodeName(path), forWriting ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY,
                           opened.db);
     }
@@ -143,8 +196,13 @@ Store::Connection Store::open(const QString& path, Access access) {
 }
 
 Store::Store(const QString& path, Access access) : mPath(path), mAccess(access) {
-    if (!QFileInfo(path).isFile())
-        throw StoreError(QStringLiteral("the database file %1 does not exist").arg(path));
+    if (!QFileInfo(path).isFile()) {
+        const QString unreachable = unreachableBecause(path);
+        throw StoreError(
+            unreachable.isEmpty()
+                ? QStringLiteral("the database file %1 does not exist").arg(path)
+                : QStringLiteral("the database file %1 cannot be reached: %2").arg(path, unreachable));
+    }
     Connection opened = open(path, access);
     adopt(opened);
 }
@@ -153,7 +211,7 @@ void Store::adopt(Connection& connection) {
     mDb = connection.db;
     mReadOnlyCause = connection.readOnlyCause;
     mReadOnlyCode = connection.readOnlyCode;
-    mReadsFileAsItStands = connection.asItStands;
+    mImmutableFile = connection.immutableFile;
     for (const auto& setup : mSetups) setup(mDb);
 }
 
@@ -183,8 +241,58 @@ bool Store::reopen() {
     return true;
 }
 
-void Store::reopenWhenWritten() {
-    if (mReadsFileAsItStands && logHoldsPages(mPath)) reopen();
+// An immutable connection answers from the file as it was when it opened, with no lock that would tell
+// it of a change, and SQLite promises nothing of it once the file changes: it would answer stale rows,
+// then take a sound file for a malformed one. It is read only while the file is the same file,
+// unchanged, and no log beside it holds pages; otherwise the database is opened afresh. The look is a
+// stat or two, made on this path only: a connection that reads through the log pays nothing.
+void Store::beforeRead() {
+    if (!mImmutableFile || inTransaction()) return;
+    if (fileStateOf(mPath) == mImmutableFile && !logHoldsPages(mPath)) return;
+    reopen();
+}
+
+void Store::beforeWrite() {
+    const bool inCall = mHold == Hold::CallRead;
+    if (!mReadOnlyCause.isEmpty()) {
+        // A connection opened read-only stays so while it lives, whatever was mended since: the write is
+        // tried on a connection opened now, as the write transaction's is. Any write, whatever call makes
+        // it, comes here before its statement is prepared on the connection.
+        if (inCall) endTransaction(Commit);
+        openForWriting();
+        if (!inCall) return;
+        control(BeginImmediate);
+        mHold = Hold::CallWrite;
+        return;
+    }
+    if (!inCall) return;
+    endTransaction(Commit);
+    control(BeginImmediate);
+    mHold = Hold::CallWrite;
+}
+
+void Store::openForWriting() {
+    if (mReadOnlyCause.isEmpty()) return;
+    if (mAccess == Access::Write) reopen();
+    if (!mReadOnlyCause.isEmpty())
+        throw StoreError(QStringLiteral("cannot write the database %1: %2").arg(mPath, mReadOnlyCause),
+                         mReadOnlyCode == 0 ? SQLITE_READONLY : mReadOnlyCode);
+}
+
+void Store::writeAsOne(const std::function<void()>& work) {
+    beforeWrite();
+    const bool outermost = !inTransaction();
+    execScript(QStringLiteral("SAVEPOINT write_as_one"));
+    try {
+        work();
+        execScript(QStringLiteral("RELEASE write_as_one"));
+    } catch (...) {
+        // SQLite may have ended the transaction by itself on the failure.
+        if (inTransaction())
+            sqlite3_exec(mDb, outermost ? "ROLLBACK" : "ROLLBACK TO write_as_one; RELEASE write_as_one",
+                         nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 int Store::errorCode() const {
@@ -235,7 +343,7 @@ bool Store::inTransaction() const {
 
 void Store::beginCall() {
     if (inTransaction()) return;
-    reopenWhenWritten();
+    beforeRead();
     control(Begin);
     mHold = Hold::CallRead;
 }
@@ -246,13 +354,6 @@ void Store::endCall() {
 
 void Store::yieldLock() {
     endCall();
-}
-
-void Store::beforeWrite() {
-    if (mHold != Hold::CallRead) return;
-    endTransaction(Commit);
-    control(BeginImmediate);
-    mHold = Hold::CallWrite;
 }
 
 void Store::endTransaction(Control end) {
@@ -274,15 +375,9 @@ void Store::beginWrite() {
         return;
     }
     if (mHold == Hold::CallRead) endTransaction(Commit);
-    // A connection opened read-only stays so while it lives, whatever was mended since: the write
-    // is tried on a connection opened now. SQLite would begin the write on the read-only one and fail
-    // only at its first change, with what the write had prepared by then kept on that connection.
-    if (!mReadOnlyCause.isEmpty()) {
-        if (mAccess == Access::Write) reopen();
-        if (!mReadOnlyCause.isEmpty())
-            throw StoreError(QStringLiteral("cannot write the database %1: %2").arg(mPath, mReadOnlyCause),
-                             mReadOnlyCode == 0 ? SQLITE_READONLY : mReadOnlyCode);
-    }
+    // SQLite would begin the write on a read-only connection and fail only at its first change, with
+    // what the write had prepared by then kept on that connection.
+    openForWriting();
     control(BeginImmediate);
     mHold = Hold::Write;
 }
@@ -304,7 +399,7 @@ QString Store::lastError() const {
 }
 
 sqlite3_stmt* Store::takeStatement(const QString& sql) {
-    if (mReadsFileAsItStands) reopenWhenWritten();
+    if (mImmutableFile) beforeRead();
     const auto idle = mIdle.find(sql);
     if (idle == mIdle.end()) return nullptr;
     sqlite3_stmt* statement = *idle;

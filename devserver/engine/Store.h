@@ -42,6 +42,17 @@ enum class StoreFailure {
 };
 StoreFailure storeFailureOf(const StoreError& error);
 
+// What identifies a file as it stands: it is the same file, unchanged, while they stay the same.
+struct FileState {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    bool operator==(const FileState&) const = default;
+};
+// The state of the file at path, or nullopt when it cannot be looked at (Store.cpp).
+std::optional<FileState> fileStateOf(const QString& path);
+
 // How long a statement waits for another program's lock on the database before it fails as locked.
 constexpr int kBusyTimeoutMs = 5000;
 
@@ -51,17 +62,24 @@ class Store {
     // writes (the query cursors'), opened read-only and never opened again for writing.
     enum class Access { Write, Read };
 
-    // Opens an existing database file; throws StoreError when it is missing, not a database, or
-    // cannot be opened, naming why in words (a folder that cannot be written in, a full disk). It
-    // changes nothing in the file: the switch to the write-ahead log is upgradeSchema's.
+    // Opens an existing database file; throws StoreError when it is missing, cannot be reached (a
+    // folder on its path that this user cannot search), is not a database, or cannot be opened,
+    // naming why in words (a folder that cannot be written in, a full disk). It changes nothing in
+    // the file: the switch to the write-ahead log is upgradeSchema's.
     //
-    // Where the database can be read but not written it is opened read-only, and readOnlyCause says
-    // why: the file cannot be written, its folder cannot be written in, or the disk is full. A
-    // database in WAL mode is read through a shared-memory index beside it that a read-only folder or
-    // a full disk does not let SQLite make; whether it can be read without one is decided from the
-    // files: with no log (-wal) beside it the whole database is in its file, and that file is read as
-    // it stands. A write on a read-only connection of Access::Write opens the database again first,
-    // so that a file or folder made writable, or a disk given room, during the run takes the write.
+    // When a connection is read-only, when it is opened again and when a file may be read as it stands
+    // is decided here, in one place that every read and write goes through (Store.cpp):
+    // - Where the database can be read but not written it is opened read-only, and readOnlyCause says
+    //   why: the file cannot be written, its folder cannot be written in, or the disk is full.
+    // - A database in WAL mode is read through a shared-memory index beside it that a read-only folder
+    //   or a full disk does not let SQLite make. With no log (-wal) that holds pages beside it the whole
+    //   database is in its file, which is then opened immutable (read as it stands, with no lock and
+    //   nothing made beside it) — but only while it stands: every call, and every statement outside a
+    //   transaction, first looks whether the file was replaced or changed, or a log holds pages, and
+    //   reads afresh then.
+    // - Every write on a read-only connection of Access::Write, whatever statement makes it, opens the
+    //   database again first, so that a file or folder made writable, or a disk given room, during the
+    //   run takes the write; where the cause is still there the write is refused for it.
     explicit Store(const QString& path, Access access = Access::Write);
     ~Store();
     Store(const Store&) = delete;
@@ -101,6 +119,9 @@ class Store {
     void commitWrite();
     void rollbackWrite();
     bool inWriteTransaction() const;
+    // Runs the writes of work as one: all of them stored, or, when one fails, none of them, whatever
+    // transaction is open around them. The failure is thrown on.
+    void writeAsOne(const std::function<void()>& work);
 
     QString lastError() const;
     // Why the database is open read-only, or empty when it is open for writing.
@@ -119,8 +140,16 @@ class Store {
     // are prepared once and kept, instead of being read anew each time.
     enum Control { Begin, BeginImmediate, Commit, Rollback, kControls };
     void control(Control which);
-    // Called before a statement that writes runs.
+    // Called before a statement runs outside a transaction, and at the start of a call: a connection
+    // that reads the file as it stands is opened again once the file no longer stands as it was.
+    void beforeRead();
+    // Called before a statement that writes is prepared, and before a write transaction: a read-only
+    // connection is opened again, and takes the call's write lock when in a call. Throws the cause
+    // when the database still cannot be written.
     void beforeWrite();
+    // Opens a read-only connection again for a write (Access::Write only); throws the cause when the
+    // database still cannot be written.
+    void openForWriting();
     void endTransaction(Control end);
     // Opens the database again in place of the connection, when nothing of it is in use (no
     // transaction, no statement but the idle ones); true when it did.
@@ -130,9 +159,6 @@ class Store {
     static Connection open(const QString& path, Access access);
     // Takes over a connection just opened, and sets it up.
     void adopt(Connection& connection);
-    // A connection that reads the file as it stands is stale once a log lies beside it: something
-    // writes the database again. Opens it afresh then.
-    void reopenWhenWritten();
     // SQLite's extended code of the last failure, told as its cause when the database is read-only
     // (the folder's, the disk's).
     int errorCode() const;
@@ -143,7 +169,8 @@ class Store {
     Access mAccess;
     QString mReadOnlyCause;
     int mReadOnlyCode = 0;  // what a write on the read-only connection fails as
-    bool mReadsFileAsItStands = false;
+    // What the file was when an immutable connection was opened on it; it is read so while it stays so.
+    std::optional<FileState> mImmutableFile;
     sqlite3* mDb = nullptr;
     std::vector<std::function<void(sqlite3*)>> mSetups;
     QHash<QString, sqlite3_stmt*> mIdle;
@@ -159,7 +186,10 @@ class Statement {
     Statement& operator=(const Statement&) = delete;
 
     // Binds a QString as text, a whole number as an integer, a double as a real, a QByteArray as a
-    // blob and a null QVariant as NULL.
+    // blob and a null QVariant (or a null QString) as NULL. SQLite copies the value, so it serves for
+    // values of any kind that need not outlive the call, as the statements run once with a list of
+    // values bind them. A text of a statement run many times, in a loop of a load, goes through
+    // bindText, which copies nothing and binds a null QString as an empty text.
     Statement& bind(int position, const QVariant& value);
     Statement& bindAll(const QVariantList& values);
     // A text bound without a copy of SQLite's, never as NULL. ASCII, the common case, goes as its bytes,
@@ -191,6 +221,7 @@ class Statement {
 
   private:
     [[noreturn]] void raise(const QString& what) const;
+    void prepare();
     Store& mStore;
     QString mSql;
     sqlite3_stmt* mStmt = nullptr;
@@ -204,10 +235,13 @@ class Statement {
 // join by sequ.
 constexpr int kSchemaVersion = 2;
 
-// Brings a database of an older schema version up to kSchemaVersion in place, and into WAL mode:
-// each step adds what is missing in one transaction of its own and keeps every row. Returns what it
-// did, one line a step (nothing for a database that is up to date). Refuses, with StoreError and
-// before it changes anything, a database of a newer version or of a negative one.
+// Brings a database of an older schema version up to kSchemaVersion in place, and into WAL mode: the
+// steps add what is missing and keep every row, in one transaction that also reads the version and,
+// before anything changes, makes sure the file is the server's own (the tables of seedDir), on the
+// connection of store and under its write lock. Returns what it did, one line a step (nothing for a
+// database that is up to date). Refuses, with StoreError and before it changes anything, a database of
+// a newer version or of a negative one, another program's, and one that needs an upgrade but is open
+// read-only.
 QStringList upgradeSchema(Store& store, const QString& seedDir = QStringLiteral(":/seed"));
 // Upgrades the database of store and writes what that did once to standard error, and that the
 // database is served read-only and why, when it is.

@@ -24,11 +24,16 @@ extern const QStringList kTablesOfSteps;
 // Writes once to standard error what an upgrade did, when it did anything.
 void reportUpgrade(const QString& path, const QStringList& done);
 
-// How a file is looked at without being changed, and the schema versions refused (DatabaseCheck.cpp).
+// How a file is looked at without being changed, and what is refused (DatabaseCheck.cpp).
 bool logHoldsPages(const QString& path);
-QByteArray asItStands(const QString& path);
+QByteArray immutableName(const QString& path);
 QByteArray leadingBytes(const QString& path, int count);
-bool inWalMode(const QString& path);
+bool headerSaysWal(const QString& path);
 void refuseVersion(const QString& path, qint64 found);
+// Refuses a database that lacks a table the seed of seedDir creates (but those the upgrade's steps add):
+// another program's. found: the tables the database holds.
+void refuseAnotherProgramsDatabase(const QString& path, const QStringList& found, const QString& seedDir);
+// Why this user cannot reach path (a folder on its way that it may not search), or empty.
+QString unreachableBecause(const QString& path);
 
 }  // namespace devserver::detail
