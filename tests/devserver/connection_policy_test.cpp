@@ -43,14 +43,14 @@ QMap<QString, QString> filesOf(const QString& folder) {
         struct stat info {};
         ::stat(QFile::encodeName(path).constData(), &info);
         QFile file(path);
-        files[name] = QStringLiteral("owner %1 mode %2 %3")
-                          .arg(info.st_uid)
-                          .arg(info.st_mode & 0777, 0, 8)
-                          .arg(file.open(QIODevice::ReadOnly)
-                                   ? QString::fromLatin1(
-                                         QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
-                                             .toHex())
-                                   : QStringLiteral("unreadable"));
+        files[name] =
+            QStringLiteral("owner %1 mode %2 %3")
+                .arg(info.st_uid)
+                .arg(info.st_mode & 0777, 0, 8)
+                .arg(file.open(QIODevice::ReadOnly)
+                         ? QString::fromLatin1(
+                               QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex())
+                         : QStringLiteral("unreadable"));
     }
     return files;
 }
@@ -60,7 +60,8 @@ class Server {
   public:
     explicit Server(const QString& path) {
         devserver::checkDatabase(path);
-        mEngine = std::make_unique<Engine>(path, devserver::ServerOptions{.testMode = true, .headless = true});
+        mEngine =
+            std::make_unique<Engine>(path, devserver::ServerOptions{.testMode = true, .headless = true});
         mSet = call(devserver::library::kSamMain, "am_open_object_set(\"qxlmd315\")").returnValue.toInt();
     }
     devserver::CallOutcome call(const QString& library, const QString& text) {
@@ -68,25 +69,26 @@ class Server {
     }
     // The number of groups of the demo form a query reads, or a negative answer.
     int groups() {
-        const QString query = call(devserver::library::kSamMain,
-                                   QStringLiteral("am_define_full_query(%1,\"qxlmd315.grpi\",\"qxlmd315\",\"\",\"\")")
-                                       .arg(mSet))
-                                  .returnValue;
-        const int count = call(devserver::library::kSamMain, QStringLiteral("am_query_fetch(%1,%2,1,999,0,%3)")
-                                                                 .arg(mSet)
-                                                                 .arg(query)
-                                                                 .arg(devserver::quoteText(QString(999 * 8, ' '))))
-                              .returnValue.toInt();
+        const QString query =
+            call(
+                devserver::library::kSamMain,
+                QStringLiteral("am_define_full_query(%1,\"qxlmd315.grpi\",\"qxlmd315\",\"\",\"\")").arg(mSet))
+                .returnValue;
+        const int count =
+            call(devserver::library::kSamMain, QStringLiteral("am_query_fetch(%1,%2,1,999,0,%3)")
+                                                   .arg(mSet)
+                                                   .arg(query)
+                                                   .arg(devserver::quoteText(QString(999 * 8, ' '))))
+                .returnValue.toInt();
         call(devserver::library::kSamMain, QStringLiteral("am_query_close(%1,%2)").arg(mSet).arg(query));
         return count;
     }
     // Whether a label of the demo package with the description is found, as the editor looks it up.
     bool labelFound(const QString& description) {
-        const devserver::CallOutcome found =
-            call(devserver::library::kExtInt,
-                 QStringLiteral("search.existing.labels(\"2\",\"tc\",%1,%2,0,0,0)")
-                     .arg(devserver::quoteText(description.leftJustified(70)),
-                          devserver::quoteText(QString(17, ' '))));
+        const devserver::CallOutcome found = call(
+            devserver::library::kExtInt, QStringLiteral("search.existing.labels(\"2\",\"tc\",%1,%2,0,0,0)")
+                                             .arg(devserver::quoteText(description.leftJustified(70)),
+                                                  devserver::quoteText(QString(17, ' '))));
         lastAnswer = QStringLiteral("%1 %2 %3").arg(found.zarnError).arg(found.returnValue, found.returnCall);
         return found.zarnError == 0 && found.returnValue == "0" && found.returnCall.endsWith(",1)");
     }
@@ -107,21 +109,26 @@ struct Write {
 };
 
 const QList<Write> kWrites = {
-    {"a label insert", {}, R"(insert.qxlmd140("2","tc","tcdem001.mended",10,1,"7.0","b","dev","Mended","MENDED"))",
+    {"a label insert",
+     {},
+     R"(insert.qxlmd140("2","tc","tcdem001.mended",10,1,"7.0","b","dev","Mended","MENDED"))",
      "SELECT count(*) FROM qxlmd140 WHERE clab = 'tcdem001.mended'"},
     {"a technical document", "Typed while the folder was read-only.",
      R"(write.tech.doc("2","tc","dem","1100m0001","7.0 ","b ","dev ","tcdem001.qty"))",
      "SELECT count(*) FROM qxlmd150 WHERE rkey = 'dem1100m0001tcdem001.qty'"},
-    {"a defaults write", {}, R"(insert.qxlmd302("2","tc","dem","9999m0001","7.0","b","dev",20,1,"",""))",
+    {"a defaults write",
+     {},
+     R"(insert.qxlmd302("2","tc","dem","9999m0001","7.0","b","dev",20,1,"",""))",
      "SELECT count(*) FROM qxlmd302 WHERE cfrm = '9999m0001' AND sequ = 20"},
 };
 
 // Makes the write's call, with the person's answer scripted; its outcome.
 devserver::CallOutcome makeWrite(Server& server, const Write& write) {
     if (!write.sessionAnswer.isNull())
-        server.call(devserver::library::kControl,
-                    devserver::control::pushSession(QStringLiteral("write.tech.doc"),
-                                                    devserver::SessionAnswerKind::Record, write.sessionAnswer));
+        server.call(
+            devserver::library::kControl,
+            devserver::control::pushSession(QStringLiteral("write.tech.doc"),
+                                            devserver::SessionAnswerKind::Record, write.sessionAnswer));
     return server.call(devserver::library::kExtInt, write.call);
 }
 
@@ -145,7 +152,8 @@ TEST(ConnectionPolicy, EveryWriteIsRefusedForItsCauseAndStoresOnceTheCauseIsMend
         {"a file that cannot be written", false, 0755, 0444, devserver::kErrorStoreReadOnlyFile},
         {"a full disk", true, 0777, 0644, devserver::kErrorStoreNoSpace},
     };
-    if (const QString why = testsupport::cannotBecomeNobody(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    if (const QString why = testsupport::cannotBecomeNobody(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     for (const Cause& cause : causes) {
         for (const Write& write : kWrites) {
             SCOPED_TRACE(std::string(cause.what) + ", " + write.what);
@@ -180,8 +188,11 @@ TEST(ConnectionPolicy, EveryWriteIsRefusedForItsCauseAndStoresOnceTheCauseIsMend
                     setMode(folder, 0755);
                     setMode(path, 0644);
                 }
-                if (const auto after = makeWrite(server, write); after.zarnError != 0 || after.returnValue != "0")
-                    failed << QStringLiteral("once mended answered %1 %2").arg(after.zarnError).arg(after.returnValue);
+                if (const auto after = makeWrite(server, write);
+                    after.zarnError != 0 || after.returnValue != "0")
+                    failed << QStringLiteral("once mended answered %1 %2")
+                                  .arg(after.zarnError)
+                                  .arg(after.returnValue);
                 return failed.join("; ");
             });
             if (!ran.skipped.isEmpty()) GTEST_SKIP() << ran.skipped.toStdString();
@@ -227,7 +238,8 @@ TEST(ConnectionPolicy, ADocumentWhoseRewriteFailsKeepsItsOldText) {
 // Disabled: it does not pass yet (the editor run as nobody fails on "attempt to write a readonly
 // database" before the other editor writes); the behaviour it asks for is not confirmed.
 TEST(ConnectionPolicy, DISABLED_AFileReadAsItStandsIsReadAfreshOnceAnotherEditorChangedIt) {
-    if (const QString why = testsupport::cannotBecomeNobody(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    if (const QString why = testsupport::cannotBecomeNobody(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     QTemporaryDir temporary;
     const QString folder = temporary.filePath("data");
     const QString path = folder + "/demo.db";
@@ -250,9 +262,11 @@ TEST(ConnectionPolicy, DISABLED_AFileReadAsItStandsIsReadAfreshOnceAnotherEditor
         {
             Store writer(path);
             writer.execScript(
-                "INSERT INTO qxlmd315 (clan, cpac, cmod, cfrm, vers, rele, cust, grpi) SELECT clan, cpac, cmod, "
+                "INSERT INTO qxlmd315 (clan, cpac, cmod, cfrm, vers, rele, cust, grpi) SELECT clan, cpac, "
+                "cmod, "
                 "cfrm, vers, rele, cust, 990 FROM qxlmd315 WHERE cfrm = '1100m0001' LIMIT 1;"
-                "INSERT INTO qxlmd140 (clan, cpac, clab, lhgt, leng, vers, rele, cust, \"desc\", seak) VALUES "
+                "INSERT INTO qxlmd140 (clan, cpac, clab, lhgt, leng, vers, rele, cust, \"desc\", seak) "
+                "VALUES "
                 "('2', 'tc', 'tcdem001.other', 1, 12, '7.0', 'b', 'dev', 'Stored by the other', 'STORED')");
         }
         const bool folded = !QFile::exists(path + "-wal");
@@ -268,12 +282,14 @@ TEST(ConnectionPolicy, DISABLED_AFileReadAsItStandsIsReadAfreshOnceAnotherEditor
         if (!server.labelFound("Amounts")) return "a label of the seed was not found: " + server.lastAnswer;
         if (server.labelFound("Stored by the other")) return "a label found before it was stored";
         char folded = 0;
-        if (::write(go[1], "g", 1) != 1 || ::read(done[0], &folded, 1) != 1) return "the other editor did not answer";
+        if (::write(go[1], "g", 1) != 1 || ::read(done[0], &folded, 1) != 1)
+            return "the other editor did not answer";
         if (folded != 'y') return "the other editor left its log";
         QStringList failed;
         for (int call = 0; call < 3; ++call) {
             if (const int after = server.groups(); after != before + 1)
-                failed << QStringLiteral("call %1 read %2 groups, not %3").arg(call).arg(after).arg(before + 1);
+                failed
+                    << QStringLiteral("call %1 read %2 groups, not %3").arg(call).arg(after).arg(before + 1);
             if (!server.labelFound("Stored by the other")) failed << "the stored label was not found";
         }
         return failed.join("; ");
@@ -310,7 +326,8 @@ void leaveALogWithoutItsIndex(const QString& path, const QString& sql) {
 // Disabled: it does not pass yet (the first server as nobody fails on "attempt to write a readonly
 // database"); the behaviour it asks for is not confirmed.
 TEST(ConnectionPolicy, DISABLED_WhatTheServerMakesBesideAReadOnlyFileKeepsNoLaterWriterOut) {
-    if (const QString why = testsupport::cannotBecomeNobody(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    if (const QString why = testsupport::cannotBecomeNobody(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     QTemporaryDir temporary;
     const QString folder = temporary.filePath("data");
     const QString path = folder + "/demo.db";
@@ -343,13 +360,16 @@ TEST(ConnectionPolicy, DISABLED_WhatTheServerMakesBesideAReadOnlyFileKeepsNoLate
     });
     if (!ran.skipped.isEmpty()) GTEST_SKIP() << ran.skipped.toStdString();
     EXPECT_EQ(ran.failure, QString());
-    EXPECT_EQ(countOf(path, "SELECT count(*) FROM qxlmd140 WHERE clab IN ('tcdem001.mended', 'tcdem001.later')"), 2);
+    EXPECT_EQ(
+        countOf(path, "SELECT count(*) FROM qxlmd140 WHERE clab IN ('tcdem001.mended', 'tcdem001.later')"),
+        2);
 }
 
 // Another user's WAL database whose log holds its last write, with no shared memory beside it, is
 // refused with nothing made beside it: its owner's program goes on writing it.
 TEST(ConnectionPolicy, AFileItRefusesIsLeftWithNothingBesideIt) {
-    if (const QString why = testsupport::cannotBecomeNobody(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    if (const QString why = testsupport::cannotBecomeNobody(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     QTemporaryDir temporary;
     const QString folder = temporary.filePath("shared");
     const QString path = folder + "/other.db";
@@ -383,7 +403,8 @@ TEST(ConnectionPolicy, AFileItRefusesIsLeftWithNothingBesideIt) {
 // A database in a folder the user may not enter is told as out of reach, naming the folder, not as
 // missing.
 TEST(ConnectionPolicy, ADatabaseInAFolderTheUserCannotEnterIsToldAsOutOfReach) {
-    if (const QString why = testsupport::cannotBecomeNobody(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    if (const QString why = testsupport::cannotBecomeNobody(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     QTemporaryDir temporary;
     const QString closed = temporary.filePath("closed");
     const QString path = closed + "/data/demo.db";
@@ -400,7 +421,8 @@ TEST(ConnectionPolicy, ADatabaseInAFolderTheUserCannotEnterIsToldAsOutOfReach) {
                 open();
                 failed << "opened";
             } catch (const StoreError& e) {
-                if (!e.text.contains("cannot be reached") || !e.text.contains("may not search the folder " + closed) ||
+                if (!e.text.contains("cannot be reached") ||
+                    !e.text.contains("may not search the folder " + closed) ||
                     e.text.contains("does not exist"))
                     failed << e.text;
             }
@@ -420,7 +442,8 @@ TEST(ConnectionPolicy, TwoServersStartingTogetherLeaveTheDatabaseUpToDate) {
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE(round);
         Store(path).execScript(
-            "PRAGMA journal_mode=DELETE; DROP TABLE zzstm001; DROP INDEX qxlmd308_sequ; PRAGMA user_version = 0");
+            "PRAGMA journal_mode=DELETE; DROP TABLE zzstm001; DROP INDEX qxlmd308_sequ; PRAGMA user_version "
+            "= 0");
         int go[2];
         ASSERT_EQ(::pipe(go), 0);
         pid_t servers[2];
