@@ -55,7 +55,7 @@ QString notWhole(const QString& path, const QStringList& made) {
     sqlite3* db = nullptr;
     QString why;
     try {
-        if (sqlite3_open_v2(asItStands(path).constData(), &db,
+        if (sqlite3_open_v2(immutableName(path).constData(), &db,
                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
                             nullptr) != SQLITE_OK)
             throw StoreError(sqliteMessage(db));
