@@ -96,6 +96,15 @@ long residentKiB() {
     return statm.readAll().split(' ').value(1).toLong() * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// Work on a block of the heap: taken, touched, given back.
+void work(size_t bytes) {
+    void* block = std::malloc(bytes);
+    std::memset(block, 1, bytes);
+    // Kept from being optimised away with its block.
+    asm volatile("" : : "r"(block) : "memory");
+    std::free(block);
+}
+
 // A program that holds the step keeps it through small work, and lets go of it after its first bulk
 // work: the heap's address room shrinks back and what the work freed leaves the process's memory. In a
 // child of its own, whose heap nothing else has held.
@@ -103,13 +112,6 @@ TEST(HugePages, TheStepIsLetGoOfAfterTheFirstBulkWork) {
     if (!hugePagesOnRequest()) GTEST_SKIP() << "this system gives no huge pages on request";
     const QByteArray said = testsupport::answerInChild([] {
         QByteArray said;
-        const auto work = [](size_t bytes) {
-            void* block = std::malloc(bytes);
-            std::memset(block, 1, bytes);
-            // Kept from being optimised away with its block.
-            asm volatile("" : : "r"(block) : "memory");
-            std::free(block);
-        };
         platform::holdHeapOnHugePages();
         said += QByteArray::number(mallinfo2().arena >= (64u << 20));
         said += QByteArray::number(platform::releaseHeapStepAfterBulkWork());
@@ -137,12 +139,6 @@ TEST(HugePages, AfterTheStepOrdinaryWorkKeepsItsRoomAndBulkIsGivenBack) {
     if (!hugePagesOnRequest()) GTEST_SKIP() << "this system gives no huge pages on request";
     const QByteArray said = testsupport::answerInChild([] {
         QByteArray said;
-        const auto work = [](size_t bytes) {
-            void* block = std::malloc(bytes);
-            std::memset(block, 1, bytes);
-            asm volatile("" : : "r"(block) : "memory");
-            std::free(block);
-        };
         platform::holdHeapOnHugePages();
         said += QByteArray::number(mallinfo2().arena >= (64u << 20));
         platform::releaseHeapStepAfterBulkWork();
