@@ -117,7 +117,10 @@ void makeSharedMemoryForLaterWriters(const QString& path) {
     const int made = ::open(QFile::encodeName(index).constData(),
                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (made < 0) return;  // made meanwhile by another, or not to be made: SQLite tells what follows
-    bool given = ::fchmod(made, mode) == 0;  // whatever the umask
+    // SQLite gives an index it finds empty the database file's mode as it opens it, and leaves the mode
+    // of one that holds bytes: three zero bytes, as SQLite leaves an index it resets, which the first
+    // connection to take it rebuilds from the log.
+    bool given = ::fchmod(made, mode) == 0 && ::ftruncate(made, 3) == 0;  // the mode whatever the umask
     if (root) given = given && ::fchown(made, file.st_uid, file.st_gid) == 0;
     ::close(made);
     if (!given) ::unlink(QFile::encodeName(index).constData());

@@ -86,7 +86,7 @@ class Server {
     // Whether a label of the demo package with the description is found, as the editor looks it up.
     bool labelFound(const QString& description) {
         const devserver::CallOutcome found = call(
-            devserver::library::kExtInt, QStringLiteral("search.existing.labels(\"2\",\"tc\",%1,%2,0,0,0)")
+            devserver::library::kLabels, QStringLiteral("search.existing.labels(\"2\",\"tc\",%1,%2,0,0,0)")
                                              .arg(devserver::quoteText(description.leftJustified(70)),
                                                   devserver::quoteText(QString(17, ' '))));
         lastAnswer = QStringLiteral("%1 %2 %3").arg(found.zarnError).arg(found.returnValue, found.returnCall);
@@ -235,9 +235,7 @@ TEST(ConnectionPolicy, ADocumentWhoseRewriteFailsKeepsItsOldText) {
 // Two editors on one database, one run by a user who cannot write its folder, whose connection reads
 // the file as it stands: the other stores and ends, folding its log into the file between two calls
 // of the first. The first then reads what is stored: the new group, the new label.
-// Disabled: it does not pass yet (the editor run as nobody fails on "attempt to write a readonly
-// database" before the other editor writes); the behaviour it asks for is not confirmed.
-TEST(ConnectionPolicy, DISABLED_AFileReadAsItStandsIsReadAfreshOnceAnotherEditorChangedIt) {
+TEST(ConnectionPolicy, AFileReadAsItStandsIsReadAfreshOnceAnotherEditorChangedIt) {
     if (const QString why = testsupport::cannotBecomeNobody(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     QTemporaryDir temporary;
@@ -323,9 +321,7 @@ void leaveALogWithoutItsIndex(const QString& path, const QString& sql) {
 // A read-only file whose log holds saves, with no shared memory beside it: what the server makes beside
 // it to read the log keeps no later writer out. Once the file is made writable, a save stores, in that
 // run and in a new server.
-// Disabled: it does not pass yet (the first server as nobody fails on "attempt to write a readonly
-// database"); the behaviour it asks for is not confirmed.
-TEST(ConnectionPolicy, DISABLED_WhatTheServerMakesBesideAReadOnlyFileKeepsNoLaterWriterOut) {
+TEST(ConnectionPolicy, WhatTheServerMakesBesideAReadOnlyFileKeepsNoLaterWriterOut) {
     if (const QString why = testsupport::cannotBecomeNobody(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     QTemporaryDir temporary;
