@@ -232,17 +232,31 @@ TEST(ConnectionPolicy, ADocumentWhoseRewriteFailsKeepsItsOldText) {
     EXPECT_EQ(Store(path).selectValue(document).value_or(QVariant()).toString(), oldText);
 }
 
+namespace {
+
+// A new demo database in a folder of its own, below a temporary folder.
+struct DemoInAFolder {
+    DemoInAFolder() {
+        QDir().mkpath(folder);
+        devserver::createDatabase(path);
+    }
+    QTemporaryDir temporary;
+    QString folder = temporary.filePath("data");
+    QString path = folder + "/demo.db";
+};
+
+}  // namespace
+
 // Two editors on one database, one run by a user who cannot write its folder, whose connection reads
 // the file as it stands: the other stores and ends, folding its log into the file between two calls
 // of the first. The first then reads what is stored: the new group, the new label.
 TEST(ConnectionPolicy, AFileReadAsItStandsIsReadAfreshOnceAnotherEditorChangedIt) {
     if (const QString why = testsupport::cannotBecomeNobody(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    QTemporaryDir temporary;
-    const QString folder = temporary.filePath("data");
-    const QString path = folder + "/demo.db";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    devserver::createDatabase(path);
+    const DemoInAFolder demo;
+    const QString& folder = demo.folder;
+    const QString& path = demo.path;
+    const QTemporaryDir& temporary = demo.temporary;
     setMode(temporary.path(), 0755);
     setMode(folder, 0755);  // root's: nobody cannot write in it
     setMode(path, 0644);
@@ -324,11 +338,10 @@ void leaveALogWithoutItsIndex(const QString& path, const QString& sql) {
 TEST(ConnectionPolicy, WhatTheServerMakesBesideAReadOnlyFileKeepsNoLaterWriterOut) {
     if (const QString why = testsupport::cannotBecomeNobody(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    QTemporaryDir temporary;
-    const QString folder = temporary.filePath("data");
-    const QString path = folder + "/demo.db";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    devserver::createDatabase(path);
+    const DemoInAFolder demo;
+    const QString& folder = demo.folder;
+    const QString& path = demo.path;
+    const QTemporaryDir& temporary = demo.temporary;
     leaveALogWithoutItsIndex(path, "DELETE FROM qxlmd140 WHERE cpac = 'tc' AND \"desc\" = 'Amounts'");
     ASSERT_TRUE(testsupport::giveToNobody(folder));
     setMode(temporary.path(), 0755);
