@@ -105,18 +105,11 @@ void refuseAnotherProgramsDatabase(const QString& path, const QStringList& found
                                  .arg(path, table));
 }
 
-QString unreachableBecause(const QString& path) {
-    // From the root down: where a folder may not be searched, none below it may be either.
-    QString folder = QFileInfo(path).absolutePath();
-    QStringList way{folder};
-    while (folder != QLatin1String("/")) way.prepend(folder = QFileInfo(folder).path());
-    for (const QString& step : way)
-        if (::access(QFile::encodeName(step).constData(), X_OK) != 0 && errno == EACCES)
-            return QStringLiteral(
-                       "this user may not search the folder %1 on its path (it lacks the "
-                       "permission to enter it)")
-                .arg(step);
-    return {};
+void refuseUnreachable(const QString& path) {
+    if (const QString folder = platform::unsearchableFolder(path); !folder.isEmpty())
+        throw StoreError(QStringLiteral("the database file %1 cannot be reached: this user may not search "
+                                        "the folder %2 on its path (it lacks the permission to enter it)")
+                             .arg(path, folder));
 }
 
 }  // namespace detail
@@ -188,8 +181,7 @@ Inspection inspect(const QString& path) {
 
 void checkDatabase(const QString& path, const QString& seedDir, bool keepsStamps) {
     const QFileInfo info(path);
-    if (const QString unreachable = unreachableBecause(path); !unreachable.isEmpty())
-        throw StoreError(QStringLiteral("the database file %1 cannot be reached: %2").arg(path, unreachable));
+    refuseUnreachable(path);
     if (!info.exists()) throw StoreError(QStringLiteral("the database file %1 does not exist").arg(path));
     if (!info.isFile()) throw StoreError(QStringLiteral("the database %1 is not a file").arg(path));
     if (info.size() == 0) throw StoreError(QStringLiteral("the database file %1 is empty").arg(path));

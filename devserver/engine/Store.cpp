@@ -200,11 +200,8 @@ Store::Connection Store::open(const QString& path, Access access) {
 
 Store::Store(const QString& path, Access access) : mPath(path), mAccess(access) {
     if (!QFileInfo(path).isFile()) {
-        const QString unreachable = unreachableBecause(path);
-        throw StoreError(
-            unreachable.isEmpty()
-                ? QStringLiteral("the database file %1 does not exist").arg(path)
-                : QStringLiteral("the database file %1 cannot be reached: %2").arg(path, unreachable));
+        refuseUnreachable(path);
+        throw StoreError(QStringLiteral("the database file %1 does not exist").arg(path));
     }
     Connection opened = open(path, access);
     adopt(opened);

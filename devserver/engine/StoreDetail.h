@@ -33,7 +33,8 @@ void refuseVersion(const QString& path, qint64 found);
 // Refuses a database that lacks a table the seed of seedDir creates (but those the upgrade's steps add):
 // another program's. found: the tables the database holds.
 void refuseAnotherProgramsDatabase(const QString& path, const QStringList& found, const QString& seedDir);
-// Why this user cannot reach path (a folder on its way that it may not search), or empty.
-QString unreachableBecause(const QString& path);
+// Refuses, naming the folder, a path that this user cannot reach: a folder on its way that it may not
+// search.
+void refuseUnreachable(const QString& path);
 
 }  // namespace devserver::detail
