@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -502,11 +503,21 @@ TEST(ConnectionPolicy, AFileRenamedIntoPlaceDuringTheStartIsNeverChanged) {
     Store(foreign).execScript("CREATE TABLE qxlmd315(x); INSERT INTO qxlmd315 VALUES (1)");
     const QMap<QString, QString> before = filesOf(temporary.path());
 
+    // The swapper goes on until the starts have met it often enough, however busy the machine: it
+    // swaps 400 times at least, and then until the parent, having started 50 times, closes the pipe.
+    int enough[2];
+    ASSERT_EQ(::pipe(enough), 0);
     const pid_t swapper = ::fork();
     ASSERT_GE(swapper, 0);
     if (swapper == 0) {
+        ::close(enough[1]);
+        ::fcntl(enough[0], F_SETFL, O_NONBLOCK);
         const auto name = [](const QString& p) { return QFile::encodeName(p); };
-        for (int swap = 0; swap < 400; ++swap) {
+        const auto startsMetIt = [&] {
+            char byte = 0;
+            return ::read(enough[0], &byte, 1) == 0;
+        };
+        for (int swap = 0; swap < 400 || !startsMetIt(); ++swap) {
             bool done = ::rename(name(path).constData(), name(hold).constData()) == 0 &&
                         ::rename(name(foreign).constData(), name(path).constData()) == 0;
             ::usleep(500);
@@ -520,13 +531,15 @@ TEST(ConnectionPolicy, AFileRenamedIntoPlaceDuringTheStartIsNeverChanged) {
     testing::internal::CaptureStderr();  // what the starts say of what they upgraded or refused
     int starts = 0;
     int status = 0;
+    ::close(enough[0]);
     while (::waitpid(swapper, &status, WNOHANG) == 0) {
         try {
             devserver::checkDatabase(path);
         } catch (const StoreError&) {
         }
-        ++starts;
+        if (++starts == 50) ::close(enough[1]);
     }
+    if (starts < 50) ::close(enough[1]);
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_GT(starts, 10);
