@@ -1,6 +1,8 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -141,11 +143,49 @@ bool lockedByAProcess(const QString& path) {
     return false;
 }
 
-// Removes what a database that stood at path left beside it, where nothing stands at path itself:
-// regular files only, unlinked by name, never through a link. What a process still holds locked is
-// a running server's, whose database was renamed or deleted under it: its log holds what it stored
-// and has not folded into its file yet, and none of it is removed. Returns what it removed.
-QStringList removeLeftovers(const QString& path) {
+// The name a leftover is moved aside under: its own name, which says what it was, and the time it
+// was last written, which says when it was left (local time, to the second): for demo.db-wal,
+// demo.db-wal.left-2026-12-16T10-31-05; .2, .3 and on follow where that name is taken.
+QByteArray asideName(const QByteArray& name, const struct stat& info, int attempt) {
+    const QByteArray stem =
+        name + ".left-" +
+        QDateTime::fromSecsSinceEpoch(qint64(info.st_mtime)).toString(u"yyyy-MM-dd'T'HH-mm-ss").toUtf8();
+    return attempt == 1 ? stem : stem + '.' + QByteArray::number(attempt);
+}
+
+// Moves the file name of folder aside under a name where nothing stands, which it returns; never
+// over anything, a link included. Something put in the file's place meanwhile is moved itself, a link
+// never followed. Empty, with errno set, when it could not be moved.
+QByteArray moveAside(int folder, const QByteArray& name) {
+    struct stat info {};
+    if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) return {};
+    for (int attempt = 1; attempt < 1000; ++attempt) {
+        const QByteArray aside = asideName(name, info, attempt);
+        if (::renameat2(folder, name.constData(), folder, aside.constData(), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno == EEXIST) continue;
+        // File systems without the rename that refuses to replace take a second hard link instead.
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return {};
+        if (::linkat(folder, name.constData(), folder, aside.constData(), 0) != 0) {
+            if (errno == EEXIST) continue;
+            return {};
+        }
+        if (::unlinkat(folder, name.constData(), 0) == 0) return aside;
+        const int error = errno;
+        ::unlinkat(folder, aside.constData(), 0);  // the second name of the file that stays
+        errno = error;
+        return {};
+    }
+    errno = EEXIST;
+    return {};
+}
+
+// Moves aside what a database that stood at path left beside it, where nothing stands at path
+// itself: regular files only, never through a link, never over another file. Nothing is removed: the
+// files cannot tell a database deleted from one renamed to keep it, whose saves since its last fold
+// are in the log. What a process still holds locked is a running server's, whose database was
+// renamed or deleted under it: none of it is moved. Returns "leftover as moved-aside name" for each.
+QStringList moveLeftoversAside(const QString& path) {
     if (platform::pathKind(path) != platform::PathKind::Missing) return {};
     QStringList found;
     bool inUse = false;
@@ -168,16 +208,53 @@ QStringList removeLeftovers(const QString& path) {
                            "that server and give its database back the name %2, so that its log "
                            "is taken in, before a new database is made there")
                 .arg(found.join(QStringLiteral(", ")), path));
-    QStringList removed;
+    if (found.isEmpty()) return {};
+    const QString folderPath = QFileInfo(path).absolutePath();
+    const int folder = ::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QStringList moved;
     for (const QString& leftover : std::as_const(found)) {
-        if (::unlink(QFile::encodeName(leftover).constData()) != 0 && errno != ENOENT)
-            throw StoreError(QStringLiteral("%1, left by an earlier database, cannot be removed (%2); a new "
-                                            "database there would take it for its own. Remove it, then "
-                                            "make the database again")
-                                 .arg(leftover, QString::fromLocal8Bit(std::strerror(errno))));
-        removed << leftover;
+        const QByteArray aside =
+            folder < 0 ? QByteArray() : moveAside(folder, QFile::encodeName(QFileInfo(leftover).fileName()));
+        if (aside.isEmpty() && errno == ENOENT && folder >= 0) continue;  // gone meanwhile
+        if (aside.isEmpty()) {
+            const int error = errno;
+            if (folder >= 0) ::close(folder);
+            const QString before =
+                moved.isEmpty()
+                    ? QString()
+                    : QStringLiteral(" (moved aside before it: %1)").arg(moved.join(QStringLiteral(", ")));
+            throw StoreError(
+                QStringLiteral("%1, left by an earlier database, cannot be moved aside (%2)%3; a "
+                               "new database there would take it for its own, so none was made. "
+                               "Move it elsewhere, then make the database again")
+                    .arg(leftover, QString::fromLocal8Bit(std::strerror(error)), before));
+        }
+        moved
+            << QStringLiteral("%1 as %2").arg(leftover, QDir(folderPath).filePath(QFile::decodeName(aside)));
     }
-    return removed;
+    // On the disk before the new database takes the place, so that no crash leaves the two together.
+    ::fsync(folder);
+    ::close(folder);
+    return moved;
+}
+
+// Refuses, naming the folder and the permission that this user lacks, a place where it cannot make
+// the database: a folder on the way that it may not search, or the folder itself that it may not
+// write in. Nothing has been made or moved then.
+void refuseUnmakeable(const QString& path) {
+    try {
+        refuseUnreachable(path);
+    } catch (const StoreError& e) {
+        throw StoreError(QStringLiteral("%1; nothing was made. Make the database where this user may search "
+                                        "every folder on the way, or have the folder's owner let it in")
+                             .arg(e.text));
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    if (QFileInfo(folder).isDir() && ::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+        throw StoreError(QStringLiteral("%1 cannot be made: %2; nothing was made. Make the database in a "
+                                        "folder this user may write in, or have the folder's owner let it "
+                                        "write there")
+                             .arg(path, folderCannotBeWrittenIn(folder)));
 }
 
 void removeBuildingLeftovers(const QString& building) {
@@ -191,13 +268,21 @@ void removeBuildingLeftovers(const QString& building) {
 void createDatabase(const QString& path, const QString& seedDir) {
     const QStringList names = seedFiles(seedDir);
     if (names.isEmpty()) throw StoreError(QStringLiteral("no seed SQL files in %1").arg(seedDir));
+    refuseUnmakeable(path);
     // A log or journal left where no database stands any more (a server killed, the database file
-    // deleted to start again) belongs to no database: left there, SQLite would read it into the new
-    // one at its first open.
-    const QStringList removed = removeLeftovers(path);
-    if (!removed.isEmpty())
-        std::fprintf(stderr, "calvoro-devserver: removed what an earlier database at that place left: %s\n",
-                     qUtf8Printable(removed.join(QStringLiteral(", "))));
+    // deleted or renamed to start again) would be read into the new database at its first open.
+    const QStringList moved = moveLeftoversAside(path);
+    if (!moved.isEmpty())
+        std::fprintf(
+            stderr,
+            "calvoro-devserver: moved aside what an earlier database at that place left, so that the "
+            "new one does not read it as its own: %s. A log (-wal) holds that database's saves not "
+            "yet folded into its file, a journal (-journal) the pages as they were before a save "
+            "that was cut short: to take them back into that database (renamed to keep it, say to "
+            "kept.db), rename the log to kept.db-wal, or the journal to kept.db-journal, beside it "
+            "and open it once, before anything else is saved in it. The shared memory (-shm) is "
+            "not needed.\n",
+            qUtf8Printable(moved.join(QStringLiteral(", "))));
     // Built in a file of its own beside the target and taken into place whole only when nothing
     // stands there: a crash or a failed seed leaves no half-made database, and an existing file or
     // a link planted at the place is never written through or replaced.

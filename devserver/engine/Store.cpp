@@ -146,7 +146,7 @@ Store::Connection Store::open(const QString& path, Access access) {
     Connection opened;
     const QString folder = QFileInfo(path).absolutePath();
     if (::access(QFile::encodeName(folder).constData(), W_OK) != 0) {
-        opened.readOnlyCause = QStringLiteral("its folder %1 cannot be written in").arg(folder);
+        opened.readOnlyCause = folderCannotBeWrittenIn(folder);
         opened.readOnlyCode = SQLITE_READONLY_DIRECTORY;
     } else if (::access(QFile::encodeName(path).constData(), W_OK) != 0) {
         opened.readOnlyCause = QStringLiteral("the file %1 cannot be written").arg(path);

@@ -36,5 +36,9 @@ void refuseAnotherProgramsDatabase(const QString& path, const QStringList& found
 // Refuses, naming the folder, a path that this user cannot reach: a folder on its way that it may not
 // search.
 void refuseUnreachable(const QString& path);
+// Why a file cannot be made or changed in folder, which this user may not write in.
+inline QString folderCannotBeWrittenIn(const QString& folder) {
+    return QStringLiteral("its folder %1 cannot be written in").arg(folder);
+}
 
 }  // namespace devserver::detail

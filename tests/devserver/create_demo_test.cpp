@@ -1,12 +1,17 @@
 // The demo database is made beside its place and moved there whole, never over what stands there.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
@@ -15,12 +20,29 @@
 #include "engine/ServerProcess.h"
 #include "engine/ServerProcessClient.h"
 #include "engine/Store.h"
+#include "platform/AutomationWire.h"
 #include "support/RealConditions.h"
 
 namespace {
 
 QStringList listing(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// The files that --create-demo said it moved aside, each "leftover as moved-aside name", by leftover.
+QMap<QString, QString> movedAside(const QString& said) {
+    QMap<QString, QString> moved;
+    static const QRegularExpression pair(QStringLiteral("(/\\S+) as (/\\S+?)[,.]?(?=\\s)"));
+    for (auto match = pair.globalMatch(said); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        moved.insert(found.captured(1), found.captured(2));
+    }
+    return moved;
 }
 
 // Every row of every table and index, in the order of its key, each as one text.
@@ -176,8 +198,9 @@ TEST(CreateDemo, ALinkAtThePlaceIsRefusedAndNothingIsMadeWhereItLeads) {
 
 // A new database never takes in what an earlier one at its place left beside it: the log and shared
 // memory of a killed server (its save), of another database of another page size, or a journal. The
-// new one holds the seed and nothing else, and what was removed is said.
-TEST(CreateDemo, WhatAnEarlierDatabaseLeftAtThePlaceIsRemovedNotReadIn) {
+// new one holds the seed and nothing else; what was left is moved aside whole, never removed (the
+// earlier database may have been renamed to keep it), and each file moved is named with its new name.
+TEST(CreateDemo, WhatAnEarlierDatabaseLeftAtThePlaceIsMovedAsideNotReadIn) {
     QTemporaryDir dir;
     const QString fresh = dir.filePath("fresh.db");
     devserver::createDatabase(fresh);
@@ -219,21 +242,34 @@ TEST(CreateDemo, WhatAnEarlierDatabaseLeftAtThePlaceIsRemovedNotReadIn) {
         c.leave(place);
         if (testing::Test::HasFatalFailure()) return;
         QFile::remove(place);  // to start again from the seed
-        ASSERT_FALSE(listing(dir.path()).filter("demo.db-").isEmpty());
+        const QStringList left = listing(dir.path()).filter("demo.db-");
+        ASSERT_FALSE(left.isEmpty());
+        QMap<QString, QByteArray> leftBytes;
+        for (const QString& name : left) leftBytes.insert(dir.filePath(name), bytesOf(dir.filePath(name)));
 
         testing::internal::CaptureStderr();
         devserver::createDatabase(place);
         const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_NE(said.find("removed what an earlier database at that place left"), std::string::npos)
+        EXPECT_NE(said.find("moved aside what an earlier database at that place left"), std::string::npos)
             << said;
-        EXPECT_NE(said.find("demo.db-"), std::string::npos) << said;
+        const QMap<QString, QString> moved = movedAside(QString::fromStdString(said));
+        EXPECT_EQ(moved.keys(), leftBytes.keys()) << said;
+        QStringList asideNames;
+        for (auto aside = moved.cbegin(); aside != moved.cend(); ++aside) {
+            asideNames << QFileInfo(aside.value()).fileName();
+            EXPECT_TRUE(asideNames.last().startsWith(QFileInfo(aside.key()).fileName() + ".left-"))
+                << aside.value().toStdString();
+            EXPECT_EQ(bytesOf(aside.value()), leftBytes.value(aside.key())) << aside.value().toStdString();
+        }
         const QStringList made = everything(place);
         const auto differ = std::mismatch(made.begin(), made.end(), seed.begin(), seed.end());
         EXPECT_TRUE(differ.first == made.end() && differ.second == seed.end())
             << "the new database differs from the seed first at: "
             << (differ.first == made.end() ? QString("its end") : differ.first->left(200)).toStdString();
-        EXPECT_EQ(listing(dir.path()).filter("demo.db"), QStringList{"demo.db"});
+        asideNames.sort();
+        EXPECT_EQ(listing(dir.path()).filter("demo.db"), QStringList{"demo.db"} + asideNames);
         QFile::remove(place);
+        for (const QString& aside : moved) QFile::remove(aside);
     }
 }
 
@@ -353,6 +389,149 @@ TEST(CreateDemo, OnAFullDiskNothingIsLeftAndTheDiskIsNamed) {
         EXPECT_TRUE(ran.said.contains("the disk that holds " + disk.path() + " is full"))
             << ran.said.toStdString();
         EXPECT_EQ(listing(disk.path()), QStringList{});
+    }
+}
+
+// A killed server's saves, in the log beside a database that the user renamed to keep it, outlive the
+// making of a new database at the old name, and are taken back as the README says: the moved-aside
+// log given the renamed database's name followed by -wal beside it, and the database opened once by
+// the server, as the editor opens it. The journal of a save cut short in rollback mode is taken back
+// alike, as NAME-journal, and undoes that save. Without them the renamed file lacks the saves.
+TEST(CreateDemo, AKilledServersSavesAreTakenBackAsTheReadmeSays) {
+    struct Case {
+        const char* what;
+        QString mode;
+        QString sql;
+        QString suffix;
+    };
+    const Case cases[] = {{"a save in the log", "WAL", "UPDATE qxlmd301 SET labl = 'saved'", "-wal"},
+                          {"a save cut short, in the journal", "DELETE",
+                           "UPDATE qxlmd301 SET labl = 'saved'; BEGIN; DELETE FROM qxlmd301", "-journal"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString place = dir.filePath("demo.db");
+        const QString kept = dir.filePath("kept.db");
+        devserver::createDatabase(place);
+        const int labels = devserver::Store(place).selectValue("SELECT count(*) FROM qxlmd301")->toInt();
+        ASSERT_GT(labels, 0);
+        writeAndBeKilled(place, c.mode, c.sql);
+        if (testing::Test::HasFatalFailure()) return;
+        ASSERT_TRUE(QFile::rename(place, kept));  // to keep it
+
+        const Ran ran = createDemo(place);
+        ASSERT_EQ(ran.status, devserver::kExitOk) << ran.said.toStdString();
+        const QString aside = movedAside(ran.said).value(place + c.suffix);
+        ASSERT_FALSE(aside.isEmpty()) << ran.said.toStdString();
+        EXPECT_TRUE(ran.said.contains("rename the log to kept.db-wal, or the journal to kept.db-journal"))
+            << ran.said.toStdString();
+        {
+            // The renamed file read alone, in a copy: the save is not in it.
+            QTemporaryDir alone;
+            ASSERT_TRUE(QFile::copy(kept, alone.filePath("kept.db")));
+            bool whole = false;
+            try {
+                devserver::Store copy(alone.filePath("kept.db"));
+                whole =
+                    copy.selectValue("PRAGMA integrity_check")->toString() == "ok" &&
+                    copy.selectValue("SELECT count(*) FROM qxlmd301 WHERE labl = 'saved'")->toInt() == labels;
+            } catch (const devserver::StoreError&) {
+            }
+            EXPECT_FALSE(whole) << "the renamed file holds the save without its log";
+        }
+
+        // The README's steps: the log beside the renamed database under its name, and it opened once.
+        ASSERT_TRUE(QFile::rename(aside, kept + c.suffix));
+        devserver::ServerProcessClient server;
+        ASSERT_TRUE(server.start({"--db", kept, "--headless"}));
+        EXPECT_EQ(server.request(wire::Request::quit()), wire::Reply::accepted());
+        ASSERT_TRUE(server.waitForEnd());
+        EXPECT_EQ(server.process().exitCode(), devserver::kExitOk)
+            << server.process().readAllStandardError().toStdString();
+
+        devserver::Store taken(kept);
+        EXPECT_EQ(taken.selectValue("PRAGMA integrity_check")->toString(), "ok");
+        EXPECT_EQ(taken.selectValue("SELECT count(*) FROM qxlmd301")->toInt(), labels);
+        EXPECT_EQ(taken.selectValue("SELECT count(*) FROM qxlmd301 WHERE labl = 'saved'")->toInt(), labels);
+        EXPECT_EQ(devserver::Store(place)
+                      .selectValue("SELECT count(*) FROM qxlmd301 WHERE labl = 'saved'")
+                      ->toInt(),
+                  0)
+            << "the new database holds the seed";
+    }
+}
+
+// A moved-aside log never takes a name where something stands, a link included: it takes the next
+// free one, and what stood there is left as it was.
+TEST(CreateDemo, AMovedAsideLogTakesAFreeName) {
+    QTemporaryDir dir;
+    const QString place = dir.filePath("demo.db");
+    QFile log(place + "-wal");
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("the log of a database renamed away");
+    log.close();
+    const qint64 written = 1800000000;  // when the log was last written, which its new name tells
+    const struct timeval times[2] = {{written, 0}, {written, 0}};
+    ASSERT_EQ(::utimes(QFile::encodeName(place + "-wal").constData(), times), 0);
+    const QString taken =
+        place + "-wal.left-" + QDateTime::fromSecsSinceEpoch(written).toString("yyyy-MM-dd'T'HH-mm-ss");
+    QFile earlier(taken);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("moved aside before");
+    earlier.close();
+    ASSERT_TRUE(QFile::link(dir.filePath("absent"), taken + ".2"));
+
+    testing::internal::CaptureStderr();
+    devserver::createDatabase(place);
+    const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(movedAside(said).value(place + "-wal"), taken + ".3") << said.toStdString();
+    EXPECT_EQ(bytesOf(taken + ".3"), "the log of a database renamed away");
+    EXPECT_EQ(bytesOf(taken), "moved aside before");
+    EXPECT_TRUE(QFileInfo(taken + ".2").isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("absent")));
+    EXPECT_FALSE(QFileInfo::exists(place + "-wal"));
+}
+
+// An ordinary user whose --create-demo cannot make the file is told which folder is at fault and the
+// permission it lacks there, as the server tells it for the same path, and nothing is made.
+TEST(CreateDemo, APlaceTheUserMayNotWriteInOrReachIsNamedWithTheFolder) {
+    if (const QString why = testsupport::cannotBecomeNobody(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    QTemporaryDir room;
+    QString why;
+    const QString program =
+        testsupport::programForNobody(devserver::ServerProcessClient::programPath(), room, why);
+    if (program.isEmpty()) GTEST_SKIP() << why.toStdString();
+    QTemporaryDir temporary;
+    ::chmod(QFile::encodeName(temporary.path()).constData(), 0755);
+    const QString closed = temporary.filePath("closed");
+    const QString data = temporary.filePath("data");
+
+    struct Case {
+        const char* what;
+        QString folder;  // root's, of this mode
+        mode_t mode;
+        QString place;
+        QString said;
+    };
+    const Case cases[] = {{"a folder it may not write in", data, 0755, data + "/demo.db",
+                           data + "/demo.db cannot be made: its folder " + data + " cannot be written in"},
+                          {"a folder on the way it may not search", closed, 0700, closed + "/data/demo.db",
+                           "this user may not search the folder " + closed + " on its path"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(c.place).absolutePath()));
+        ::chmod(QFile::encodeName(c.folder).constData(), c.mode);
+        QProcess process;
+        testsupport::startAsNobody(process);
+        process.start(program, {"--create-demo", "--db", c.place});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QString said = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitCode(), devserver::kExitStartFailed) << said.toStdString();
+        EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
+        EXPECT_TRUE(said.contains("nothing was made")) << said.toStdString();
+        ::chmod(QFile::encodeName(c.folder).constData(), 0755);
+        EXPECT_EQ(listing(QFileInfo(c.place).absolutePath()), QStringList{});
     }
 }
 
