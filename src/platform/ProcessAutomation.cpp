@@ -142,6 +142,10 @@ ProcessAutomationObject::ProcessAutomationObject(const LaunchSpec& launch, const
     process_.setInputChannelMode(QProcess::ForwardedInputChannel);
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
     process_.setChildProcessModifier([in = input[0], out = output[1], err = errors[1]] {
+        // A process group of its own: what a terminal sends to the editor's job (Ctrl+C, a hang-up), a
+        // request the editor may refuse, must not end the server beneath it. The server ends with its
+        // editor all the same, at the end of its input.
+        ::setpgid(0, 0);
         ::dup2(in, STDIN_FILENO);
         ::dup2(out, STDOUT_FILENO);
         ::dup2(err, STDERR_FILENO);

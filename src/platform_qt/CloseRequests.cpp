@@ -7,12 +7,21 @@
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <csignal>
+#include <iterator>
 
 namespace platform {
 namespace {
 
+// What a termination request from outside is: a task manager's or a plain `kill` (SIGTERM), Ctrl+C in
+// the terminal that started the program (SIGINT), and that terminal closed (SIGHUP).
+constexpr int kTerminateSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
 // The signal handler may only write to a socket; the event loop reads it and calls the handler.
 int gSignalFds[2] = {-1, -1};
+// What each signal did before it was watched, given back when the watch stops (one ignored by whoever
+// started the program, as `nohup` does for SIGHUP, stays ignored then).
+struct sigaction gBefore[std::size(kTerminateSignals)] = {};
+bool gSignalsWatched = false;
 QSocketNotifier* gNotifier = nullptr;
 QMetaObject::Connection gSessionConnection;
 std::function<bool(CloseRequest)> gRefuses;
@@ -36,12 +45,14 @@ void watchCloseRequests(std::function<bool(CloseRequest)> refuses) {
         gNotifier = new QSocketNotifier(gSignalFds[1], QSocketNotifier::Read, qApp);
         QObject::connect(gNotifier, &QSocketNotifier::activated, qApp, [] { readTerminateRequest(); });
     }
-    if (gNotifier) {
+    if (gNotifier && !gSignalsWatched) {
         struct sigaction action = {};
         action.sa_handler = onTerminateSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        sigaction(SIGTERM, &action, nullptr);
+        for (std::size_t i = 0; i < std::size(kTerminateSignals); ++i)
+            sigaction(kTerminateSignals[i], &action, &gBefore[i]);
+        gSignalsWatched = true;
     }
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
         app && !gSessionConnection) {
@@ -56,7 +67,11 @@ void watchCloseRequests(std::function<bool(CloseRequest)> refuses) {
 }
 
 void stopWatchingCloseRequests() {
-    std::signal(SIGTERM, SIG_DFL);
+    if (gSignalsWatched) {
+        for (std::size_t i = 0; i < std::size(kTerminateSignals); ++i)
+            sigaction(kTerminateSignals[i], &gBefore[i], nullptr);
+        gSignalsWatched = false;
+    }
     gRefuses = {};
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The ways the desktop asks a running program to end, other than a window's close box: the end of
 // the desktop session, and a termination request from outside (SIGTERM: what a task manager or a
-// plain `kill` sends). Both reach one handler in the event loop, which answers whether the program
-// refuses to end.
+// plain `kill` sends; SIGINT: Ctrl+C in the terminal that started it; SIGHUP: that terminal closed).
+// Both reach one handler in the event loop, which answers whether the program refuses to end.
 #include <functional>
 
 namespace platform {
@@ -14,7 +14,7 @@ enum class CloseRequest { SessionEnd, Terminate };
 // one quits the event loop. Call once the QApplication exists; a later call replaces the handler.
 void watchCloseRequests(std::function<bool(CloseRequest)> refuses);
 
-// Stops routing termination requests: the signal's default action applies again.
+// Stops routing termination requests: each signal does again what it did before the first watch.
 void stopWatchingCloseRequests();
 
 }  // namespace platform

@@ -323,16 +323,24 @@ TEST_F(CommandHandlersTest, ShiftSixExportsTheSelectedNodeAndOpensTheExport) {
     EXPECT_FALSE(gbModified);
 }
 
-// A termination request from outside (SIGTERM, as a task manager sends it) is refused without a
-// word: the editor goes on with its window and its changes. The default action would end this test.
+// The termination requests from outside: SIGTERM as a task manager sends it, SIGINT and SIGHUP as the
+// terminal that started the editor sends them (Ctrl+C, the terminal closed).
+const std::pair<const char*, int> kTerminationSignals[] = {
+    {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+
+// A termination request from outside is refused without a word: the editor goes on with its window
+// and its changes. The default action would end this test.
 TEST_F(CommandHandlersTest, ATerminationRequestIsRefusedSilently) {
     startForEditing();
     window->show();
-    gbModified = true;
-    ASSERT_EQ(::raise(SIGTERM), 0);
-    QTest::qWait(50);
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(gbModified);
+    for (const auto& [name, signal] : kTerminationSignals) {
+        SCOPED_TRACE(name);
+        gbModified = true;
+        ASSERT_EQ(::raise(signal), 0);
+        QTest::qWait(50);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(gbModified);
+    }
     gbModified = false;
 }
 
@@ -343,10 +351,41 @@ TEST(CloseRequests, TheTerminationSignalReachesTheHandlerInTheEventLoop) {
         seen << request;
         return true;
     });
-    ASSERT_EQ(::raise(SIGTERM), 0);
-    EXPECT_TRUE(seen.isEmpty()) << "not in the signal handler itself";
-    QTRY_COMPARE(seen, (QList<platform::CloseRequest>{platform::CloseRequest::Terminate}));
+    for (const auto& [name, signal] : kTerminationSignals) {
+        SCOPED_TRACE(name);
+        seen.clear();
+        ASSERT_EQ(::raise(signal), 0);
+        EXPECT_TRUE(seen.isEmpty()) << "not in the signal handler itself";
+        QTRY_COMPARE(seen, (QList<platform::CloseRequest>{platform::CloseRequest::Terminate}));
+    }
     platform::stopWatchingCloseRequests();
+}
+
+// Once the watch stops, each signal does again what it did before the watch: one ignored by whoever
+// started the program (as `nohup` ignores SIGHUP) stays ignored.
+TEST(CloseRequests, AfterTheWatchEachSignalDoesWhatItDidBefore) {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction hangUpBefore = {};
+    ASSERT_EQ(::sigaction(SIGHUP, &ignore, &hangUpBefore), 0);
+    const auto handlerOf = [](int signal) {
+        struct sigaction now = {};
+        ::sigaction(signal, nullptr, &now);
+        return now.sa_handler;
+    };
+    QList<void (*)(int)> before;
+    for (const auto& [name, signal] : kTerminationSignals) before << handlerOf(signal);
+    platform::watchCloseRequests([](platform::CloseRequest) { return true; });
+    for (const auto& [name, signal] : kTerminationSignals) {
+        EXPECT_NE(handlerOf(signal), SIG_IGN) << name << " is watched";
+        EXPECT_NE(handlerOf(signal), SIG_DFL) << name << " is watched";
+    }
+    platform::stopWatchingCloseRequests();
+    QList<void (*)(int)> after;
+    for (const auto& [name, signal] : kTerminationSignals) after << handlerOf(signal);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(handlerOf(SIGHUP), SIG_IGN);
+    ::sigaction(SIGHUP, &hangUpBefore, nullptr);
 }
 
 // ---- On a tree of the test's own -------------------------------------------------------------
