@@ -351,17 +351,6 @@ QVariant bound(const std::variant<QString, qint64>& value) {
     return std::get<qint64>(value);
 }
 
-// The characters of a whole number written in decimals.
-qsizetype decimalWidth(qint64 value) {
-    quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
-    qsizetype width = value < 0 ? 2 : 1;
-    while (magnitude >= 10) {
-        magnitude /= 10;
-        ++width;
-    }
-    return width;
-}
-
 bool sameValue(const PairView& a, const PairView& b) {
     if (a.isNumber != b.isNumber) return false;
     return a.isNumber ? a.number == b.number : trimRight(a.text) == trimRight(b.text);
@@ -462,7 +451,8 @@ class TableWriter {
             mSeen[size_t(at)] = mGeneration;
             const Column& column = mColumns[size_t(at)];
             if (pair.isNumber != column.isNumber) return kBatchBadColumn;
-            const qsizetype written = pair.isNumber ? decimalWidth(pair.number) : trimRight(pair.text).size();
+            const qsizetype written =
+                pair.isNumber ? fixedtext::decimalWidth(pair.number) : trimRight(pair.text).size();
             if (!fixedtext::fitsWidth(written, column.width)) return kBatchBadColumn;
             indexes.push_back(at);
         }

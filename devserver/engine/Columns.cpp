@@ -24,8 +24,24 @@ QList<DictionaryColumn> dictionaryColumns(Store& store, const QString& layout, i
     return columns;
 }
 
+QString tooWideCause(const QString& layout, const QString& column) {
+    return QStringLiteral("value too long for ") + layout + QLatin1Char('.') + column;
+}
+
 void valueTooWide(const QString& layout, const QString& column) {
-    throw StoreError(QStringLiteral("value too long for ") + layout + QLatin1Char('.') + column);
+    throw StoreError(tooWideCause(layout, column));
+}
+
+QString valueInColumn(QStringView value, const QString& layout, const DictionaryColumn& column) {
+    QString out;
+    if (!renderColumn(out, value, column.width, column.multibyte)) valueTooWide(layout, column.name);
+    return out;
+}
+
+std::optional<DictionaryColumn> findColumn(const QList<DictionaryColumn>& columns, QStringView name) {
+    for (const DictionaryColumn& c : columns)
+        if (c.name == name) return c;
+    return std::nullopt;
 }
 
 }  // namespace devserver

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringView>
 #include <algorithm>
+#include <optional>
+
+#include "core/FixedText.h"
 
 // The columns of the server's dictionary (zz_dict_column): their widths at the length factor, and a
 // value in its column of a record. Every record the server renders follows the one rule here: a plain
@@ -39,16 +42,16 @@ constexpr qsizetype columnSpan(qsizetype width, bool multibyte) {
 
 // Writes at `at` what follows a value that takes `used` characters of its column: the blanks up to a
 // plain column's width, or the terminator of a multibyte text. Answers how many characters it wrote,
-// or -1, having written nothing, when the value is wider than its column.
+// or -1, having written nothing, when the value is wider than its column (fixedtext::fitsWidth).
 template <typename Char>
 inline qsizetype endColumn(Char* at, qsizetype used, qsizetype width, bool multibyte) {
-    if (used > width) return -1;
+    if (!fixedtext::fitsWidth(used, width)) return -1;
     if (multibyte) {
         *at = Char(1);
         return 1;
     }
     // Most blanks are a few; a call of memset for each would cost more than they do.
-    const qsizetype blanks = width - used;
+    const qsizetype blanks = fixedtext::blanksAfter(used, width);
     for (qsizetype i = 0; i < blanks; ++i) at[i] = Char(' ');
     return blanks;
 }
@@ -68,5 +71,15 @@ inline bool renderColumn(QString& record, QStringView value, qsizetype width, bo
 // Fails the call for a value too wide for its column of a reply record: a fault of the data, which
 // the server reports.
 [[noreturn]] void valueTooWide(const QString& layout, const QString& column);
+
+// What the server reports for a value too wide for its column.
+QString tooWideCause(const QString& layout, const QString& column);
+
+// A value alone at its column of a layout, as a call hands it back in an argument of its own; a value
+// wider than its column fails the call.
+QString valueInColumn(QStringView value, const QString& layout, const DictionaryColumn& column);
+
+// The column of the given name; none when the layout does not list it.
+std::optional<DictionaryColumn> findColumn(const QList<DictionaryColumn>& columns, QStringView name);
 
 }  // namespace devserver

@@ -51,11 +51,11 @@ QList<DictionaryColumn> layoutColumns(Store& store, const QString& layout,
     return dictionaryColumns(store, layout, readServerSettings(store).lengthFactor, choice);
 }
 
-// Width of a column of a layout; 0 when unknown.
-int columnWidth(Store& store, const QString& layout, const QString& column) {
-    for (const DictionaryColumn& c : layoutColumns(store, layout, ColumnChoice::All))
-        if (c.name == column) return c.width;
-    return 0;
+// A column of a layout as the dictionary gives it; of no catalogued width (fixedtext::kUncatalogued)
+// when the dictionary does not list it.
+DictionaryColumn layoutColumn(Store& store, const QString& layout, const QString& column) {
+    return findColumn(layoutColumns(store, layout, ColumnChoice::All), column)
+        .value_or(DictionaryColumn{column, int(fixedtext::kUncatalogued)});
 }
 
 // Compares a row's value with a start record's value of one column: texts trimmed, numbers by value;
@@ -248,8 +248,8 @@ void compSeak(CallContext& call) {
     QString key;
     for (const QChar c : call.text(1))
         if (c.isLetterOrNumber()) key += c.toUpper();
-    call.setReturnValue(
-        key.left(columnWidth(call.server().store, QStringLiteral("qxlmd140"), QStringLiteral("seak"))));
+    call.setReturnValue(fixedtext::upToWidth(
+        key, layoutColumn(call.server().store, QStringLiteral("qxlmd140"), QStringLiteral("seak")).width));
 }
 
 // comp.label.dims(description, height, length): the length goes back in argument 2, the height in 3.
@@ -267,9 +267,10 @@ bool fitsDictionary(Store& store, const QString& table, const QList<QPair<QStrin
     for (const DictionaryColumn& c : layoutColumns(store, table, ColumnChoice::All))
         widthOf.insert(c.name, c.width);
     for (const auto& [column, value] : values) {
-        const qsizetype length = value.typeId() == QMetaType::QString ? trimRight(value.toString()).size()
-                                                                      : value.toString().size();
-        if (!fixedtext::fitsWidth(length, widthOf.value(column))) return false;
+        const qsizetype length = value.typeId() == QMetaType::QString
+                                     ? trimRight(value.toString()).size()
+                                     : fixedtext::decimalWidth(value.toLongLong());
+        if (!fixedtext::fitsWidth(length, widthOf.value(column, fixedtext::kUncatalogued))) return false;
     }
     return true;
 }
@@ -309,7 +310,9 @@ void searchExistingLabels(CallContext& call) {
     call.setReturnValue(0);
     if (!label.step()) return call.setNumber(7, 0);
     call.setText(3, fixedtext::fit(label.text(0), std::max(call.text(3).size(), label.text(0).size())));
-    call.setText(4, fixedtext::fit(label.text(1), call.text(4).size()));
+    call.setText(4, valueInColumn(label.text(1), QStringLiteral("qxlmd140"),
+                                  layoutColumn(call.server().store, QStringLiteral("qxlmd140"),
+                                               QStringLiteral("clab"))));
     call.setNumber(5, label.integer(2));
     call.setNumber(6, label.integer(3));
     call.setNumber(7, 1);

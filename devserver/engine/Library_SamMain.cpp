@@ -1,6 +1,7 @@
 // Library "oqxsammain": object sets, queries fetched in blocks of fixed-width records (their cursors:
 // Query.h), and the abort of the open transaction.
 #include <QRegularExpression>
+#include <cstdio>
 #include <memory>
 
 #include "engine/Functions.h"
@@ -12,6 +13,19 @@
 namespace devserver {
 
 namespace {
+
+// What a fetch's answer says, where the failure names nothing more.
+QString fetchFailureOf(qint32 answer) {
+    switch (answer) {
+        case kFetchSyntaxError:
+            return QStringLiteral(
+                "the query names a table, column, join or index the dictionary does not have");
+        case kFetchBufferTooSmall:
+            return QStringLiteral("the records fetched take more room than the buffer has");
+        default:
+            return QStringLiteral("the fetch was refused");
+    }
+}
 
 constexpr qint32 kErrorUnknownTable = 9030;      // am_open_object_set of a table the server does not have
 constexpr qint32 kErrorUnknownObjectSet = 9031;  // an object set that is not open
@@ -65,7 +79,9 @@ DefinedQuery& queryOf(CallContext& call) {
     QueryState& state = call.server().queries;
     const auto found = state.queries.find(call.integer(2));
     if (found == state.queries.end() || found->objectSet != call.integer(1))
-        throw FetchError{kFetchUnknownQuery};
+        throw FetchError{
+            kFetchUnknownQuery,
+            QStringLiteral("object set %1 has no query %2").arg(call.integer(1)).arg(call.integer(2))};
     return *found;
 }
 
@@ -74,7 +90,8 @@ DefinedQuery& queryOf(CallContext& call) {
 void start(ServerState& server, DefinedQuery& query) {
     QueryState& state = server.queries;
     query.cursor.reset();
-    if (!query.parse.query) throw FetchError{kFetchSyntaxError};
+    if (!query.parse.query)
+        throw FetchError{kFetchSyntaxError, QStringLiteral("its %1 do not read").arg(query.parse.error)};
     for (DefinedQuery& open : state.queries)
         if (open.cursor) open.cursor->release();
     Store& store = server.store;
@@ -107,14 +124,23 @@ void queryFetch(CallContext& call) {
         const qint32 rows = call.integer(4);
         if (mode == 2 && query.cursor && !query.cursor->servable(call.server().database))
             query.cursor.reset();
-        if (rows < 1 || (mode != 1 && mode != 2) || (mode == 2 && !query.cursor))
-            throw FetchError{kFetchBadRequest};
+        if (rows < 1 || (mode != 1 && mode != 2))
+            throw FetchError{kFetchBadRequest,
+                             QStringLiteral("mode %1 for %2 rows is not a fetch").arg(mode).arg(rows)};
+        if (mode == 2 && !query.cursor)
+            throw FetchError{kFetchBadRequest, QStringLiteral("the query is not started, or its rows were "
+                                                              "rolled back: it is started with mode 1")};
         if (mode == 1) start(call.server(), query);
         qsizetype count = 0;
         const QString block = query.cursor->take(rows, call.text(6).size(), count);
         call.setText(6, block);
         call.setReturnValue(count);
     } catch (const FetchError& error) {
+        // The answer goes back to the editor, which shows it; the cause is told here, as every failed
+        // call's is.
+        std::fprintf(stderr, "calvoro-devserver: am_query_fetch of query %lld failed (%d): %s\n",
+                     static_cast<long long>(call.integer(2)), error.answer,
+                     qUtf8Printable(error.cause.isEmpty() ? fetchFailureOf(error.answer) : error.cause));
         call.setReturnValue(error.answer);
     }
 }

@@ -21,6 +21,7 @@ constexpr qsizetype kUnknownCodeWidth = 15;
 const QString kUnknownMark = QStringLiteral("??????????");
 
 const QString kDomainSet = QStringLiteral("domainset");
+const QString kMessages = QStringLiteral("qxlmd450");
 const QString kEnumSet = QStringLiteral("enum set");
 
 // A number as these sets give it: right-aligned in its column.
@@ -32,8 +33,19 @@ QList<DictionaryColumn> bufferColumns(Store& store, const QString& layout) {
     return dictionaryColumns(store, layout, readServerSettings(store).lengthFactor, ColumnChoice::InRecord);
 }
 
+// A column the layout does not list takes no room in its record, and nothing is rendered for it.
+using LayoutColumn = std::optional<DictionaryColumn>;
+
 qsizetype spanOf(const DictionaryColumn& c) {
     return columnSpan(c.width, c.multibyte);
+}
+
+qsizetype spanOf(const LayoutColumn& c) {
+    return c ? spanOf(*c) : 0;
+}
+
+qsizetype widthOf(const LayoutColumn& c) {
+    return c ? c->width : 0;
 }
 
 qsizetype spanOf(const QList<DictionaryColumn>& columns) {
@@ -42,15 +54,13 @@ qsizetype spanOf(const QList<DictionaryColumn>& columns) {
     return total;
 }
 
-DictionaryColumn column(const QList<DictionaryColumn>& columns, const QString& name) {
-    for (const DictionaryColumn& c : columns)
-        if (c.name == name) return c;
-    return {name, 0, false, false};
-}
-
 // Appends a column's value to a reply record of a layout; a value too wide fails the call.
 void render(QString& record, const QString& layout, const DictionaryColumn& c, QStringView value) {
     if (!renderColumn(record, value, c.width, c.multibyte)) valueTooWide(layout, c.name);
+}
+
+void render(QString& record, const QString& layout, const LayoutColumn& c, QStringView value) {
+    if (c) render(record, layout, *c, value);
 }
 
 // get.message(code, language, text): a full code is the package followed by the message code.
@@ -96,9 +106,13 @@ void getQuestionVrc(CallContext& call) {
         call.setReturnValue(1);
         return;
     }
-    call.setText(5, fixedtext::fit(select.text(0), 4));
-    call.setText(6, fixedtext::fit(select.text(1), 2));
-    call.setText(7, fixedtext::fit(select.text(2), 4));
+    // Each at its width in the dictionary's table of messages, whole or the call fails.
+    const QList<DictionaryColumn> columns = bufferColumns(call.server().store, kMessages);
+    const QString names[] = {QStringLiteral("vers"), QStringLiteral("rele"), QStringLiteral("cust")};
+    for (int i = 0; i < 3; ++i) {
+        const DictionaryColumn column = findColumn(columns, names[i]).value_or(DictionaryColumn{names[i]});
+        call.setText(5 + i, valueInColumn(select.text(i), kMessages, column));
+    }
     call.setText(8, fixedtext::padded(select.text(3), call.text(8).size()));
     call.setReturnValue(0);
 }
@@ -123,8 +137,8 @@ qint64 constantCount(Store& store, const DomainName& d) {
 
 // One record of the domain set; a domain the dictionary does not have answers data type -1.
 QString domainRecord(Store& store, const QList<DictionaryColumn>& columns, const QString& request) {
-    const DictionaryColumn nameColumn = column(columns, QStringLiteral("pacd"));
-    const QString name = trimBlanks(request.left(nameColumn.width));
+    const LayoutColumn nameColumn = findColumn(columns, u"pacd");
+    const QString name = nameColumn ? trimBlanks(request.left(nameColumn->width)) : QString();
     const DomainName d = splitDomain(name);
     Statement select(store,
                      QStringLiteral("SELECT dtyp, chkb, difo, digb, diga, leng, difl, segm FROM qxlmd400 "
@@ -205,15 +219,15 @@ qint64 yesValueOf(Store& store, const DomainName& d) {
 }
 
 struct EnumLayout {
-    DictionaryColumn cpac, cdom, yesv, cnst, ctnm, edes;
+    LayoutColumn cpac, cdom, yesv, cnst, ctnm, edes;
     qsizetype header() const { return spanOf(cpac) + spanOf(cdom) + spanOf(yesv); }
     qsizetype entry() const { return spanOf(cnst) + spanOf(ctnm) + spanOf(edes); }
 };
 
 EnumLayout enumLayout(Store& store) {
     const QList<DictionaryColumn> c = bufferColumns(store, kEnumSet);
-    return {column(c, "cpac"), column(c, "cdom"), column(c, "yesv"),
-            column(c, "cnst"), column(c, "ctnm"), column(c, "edes")};
+    return {findColumn(c, u"cpac"), findColumn(c, u"cdom"), findColumn(c, u"yesv"),
+            findColumn(c, u"cnst"), findColumn(c, u"ctnm"), findColumn(c, u"edes")};
 }
 
 // How many constants a request record asks for: the blank entries that follow its header, up to the
@@ -230,13 +244,13 @@ QString enumReply(Store& store, const EnumLayout& layout, const DomainName& d, q
     QString reply;
     render(reply, kEnumSet, layout.cpac, d.package);
     render(reply, kEnumSet, layout.cdom, d.code);
-    render(reply, kEnumSet, layout.yesv, numberText(yesValueOf(store, d), layout.yesv.width));
+    render(reply, kEnumSet, layout.yesv, numberText(yesValueOf(store, d), widthOf(layout.yesv)));
     const QList<EnumConstant> constants = constantsOf(store, d);
     for (qsizetype i = 0; i < asked; ++i) {
         // More asked than the domain has: empty entries keep the records in step.
         const EnumConstant c = i < constants.size() ? constants.at(i) : EnumConstant{};
         const bool empty = i >= constants.size();
-        render(reply, kEnumSet, layout.cnst, empty ? QString() : numberText(c.value, layout.cnst.width));
+        render(reply, kEnumSet, layout.cnst, empty ? QString() : numberText(c.value, widthOf(layout.cnst)));
         render(reply, kEnumSet, layout.ctnm, c.name);
         render(reply, kEnumSet, layout.edes, c.description);
     }
@@ -253,7 +267,8 @@ void getEnumSet(CallContext& call) {
     QString reply;
     qsizetype at = 0;
     while (header > 0 && at < request.size()) {
-        const DomainName d = splitDomain(trimBlanks(request.mid(at, layout.cpac.width + layout.cdom.width)));
+        const DomainName d =
+            splitDomain(trimBlanks(request.mid(at, widthOf(layout.cpac) + widthOf(layout.cdom))));
         const qsizetype asked = entriesAsked(request, at + header, layout.entry());
         reply += enumReply(store, layout, d, asked);
         at += header + asked * layout.entry();

@@ -445,11 +445,13 @@ class RecordPart {
     qsizetype mUsed = 0;
 };
 
-// Renders the values into their columns; false when Char cannot hold a character of one of them.
+// Renders the values into their columns; false when Char cannot hold a character of one of them. At
+// names the value being rendered, the one too wide when FetchError comes out.
 template <typename Char>
-bool renderValues(RecordPart<Char>& part, sqlite3_value** values, int count, const RenderedColumn* columns) {
-    for (int i = 0; i < count; ++i)
-        if (!part.render(values[i], columns[i])) return false;
+bool renderValues(RecordPart<Char>& part, sqlite3_value** values, int count, const RenderedColumn* columns,
+                  int& at) {
+    for (at = 0; at < count; ++at)
+        if (!part.render(values[at], columns[at])) return false;
     return true;
 }
 
@@ -459,6 +461,7 @@ bool renderValues(RecordPart<Char>& part, sqlite3_value** values, int count, con
 struct RecordRenderer {
     QList<RenderedColumn> columns;
     bool tooWide = false;
+    qsizetype tooWideAt = 0;     // the column of the first value too wide
     qint64 rows = 0;             // rendered so far
     std::vector<char16_t> wide;  // the room of a part rendered as UTF-16, kept from row to row
     QByteArray part;             // the room of the part handed to SQLite, kept from row to row
@@ -486,22 +489,24 @@ void recordFunction(sqlite3_context* context, int count, sqlite3_value** argumen
     const qsizetype room = renderer->partCapacity + RecordPart<char>::kSlack;
     QByteArray& part = renderer->part;
     if (first == 0) ++renderer->rows;
+    int at = 0;
     try {
         if (part.size() < room) part.resize(room);
         part[0] = kLatin1Part;
         RecordPart<char> bytes(part.data() + 1);
-        if (renderValues(bytes, values, columnCount, columns))
+        if (renderValues(bytes, values, columnCount, columns, at))
             return sqlite3_result_blob(context, part.constData(), int(1 + bytes.size()), SQLITE_TRANSIENT);
         // A character beyond Latin-1: the whole part goes as UTF-16.
         std::vector<char16_t>& wide = renderer->wide;
         if (qsizetype(wide.size()) < room) wide.resize(size_t(room));
         RecordPart<char16_t> units(wide.data());
-        renderValues(units, values, columnCount, columns);
+        renderValues(units, values, columnCount, columns, at);
         part.resize(std::max(part.size(), 1 + units.size() * 2));
         part[0] = kUtf16Part;
         std::memcpy(part.data() + 1, wide.data(), size_t(units.size()) * 2);
         sqlite3_result_blob(context, part.constData(), int(1 + units.size() * 2), SQLITE_TRANSIENT);
     } catch (const FetchError&) {
+        if (!renderer->tooWide) renderer->tooWideAt = first + at;
         renderer->tooWide = true;
         sqlite3_result_null(context);
     }
@@ -564,7 +569,7 @@ bool inWalMode(Store& store) {
 class QueryCursor::Rows {
   public:
     Rows(Store& store, Store& source, const QueryText& query, std::optional<DatabaseWatch::Mark> uncommitted)
-        : mUncommitted(uncommitted) {
+        : mFields(query.fields), mUncommitted(uncommitted) {
         QueryBuilder builder(store, query, readServerSettings(store).lengthFactor);
         builder.build();
         mRenderer.columns = builder.columns();
@@ -582,7 +587,7 @@ class QueryCursor::Rows {
         // SQLite renders the rows either all before its sort hands out the first, or each as it hands it
         // out: a single row rendered is the first of them, and the rest are read at once.
         if (mRenderer.rows == 1 || &source == &store || !inWalMode(source)) release();
-        if (mRenderer.tooWide) throw FetchError{kFetchValueTooWide};
+        if (mRenderer.tooWide) throw tooWide();
     }
 
     bool servable(DatabaseWatch& database) {
@@ -611,7 +616,8 @@ class QueryCursor::Rows {
             mHandedBack.push_front(block.mid(start, ends[size_t(i)] - start));
         }
         count = 0;
-        throw FetchError{kFetchBufferTooSmall};
+        throw FetchError{kFetchBufferTooSmall,
+                         QStringLiteral("the records take more than the buffer's %1 characters").arg(room)};
     }
 
     void release() {
@@ -637,6 +643,11 @@ class QueryCursor::Rows {
     }
     void finish() { mStatement.reset(); }
 
+    FetchError tooWide() const {
+        const ColumnRef& field = mFields.at(mRenderer.tooWideAt);
+        return {kFetchValueTooWide, tooWideCause(field.table, field.column)};
+    }
+
     // Appends the next record: one handed back, else the statement's row, else a kept one.
     bool nextRecord(QString& block) {
         if (!mHandedBack.empty()) {
@@ -649,18 +660,19 @@ class QueryCursor::Rows {
             for (int c = 0; c < mParts; ++c)
                 if (!appendPart(block, static_cast<const char*>(sqlite3_column_blob(handle, c)),
                                 sqlite3_column_bytes(handle, c)))
-                    throw FetchError{kFetchValueTooWide};
+                    throw tooWide();
             advance();
             return true;
         }
         if (mKept.atEnd()) return false;
         for (int c = 0; c < mParts; ++c) {
             const auto [bytes, size] = mKept.next();
-            if (!appendPart(block, bytes, size)) throw FetchError{kFetchValueTooWide};
+            if (!appendPart(block, bytes, size)) throw tooWide();
         }
         return true;
     }
 
+    QList<ColumnRef> mFields;               // the query's, one a column of the record
     RecordRenderer mRenderer;               // the statement renders with it while it runs
     int mParts = 0;                         // of a record, one a column of the statement
     qsizetype mWidth = 0;                   // of one record, at most

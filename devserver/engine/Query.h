@@ -69,9 +69,11 @@ constexpr qint32 kFetchBadRequest = -304;
 constexpr qint32 kFetchValueTooWide = -305;
 constexpr qint32 kFetchBufferTooSmall = -306;
 
-// A fetch that fails with one of the answers above.
+// A fetch that fails with one of the answers above, and what failed where the answer alone does not
+// say it (the table and column of a value too wide).
 struct FetchError {
     qint32 answer;
+    QString cause = {};
 };
 
 // A started query. Its statement stays open between fetches, on the cursors' own connection, and each

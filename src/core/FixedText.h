@@ -1,6 +1,9 @@
 #pragma once
 #include <QString>
 #include <QStringView>
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 // Fixed-width texts: record fields, identity texts and buffer columns hold exactly their width.
@@ -49,11 +52,52 @@ constexpr qsizetype columnWidth(qsizetype width, bool multibyte, qsizetype lengt
     return multibyte ? width * lengthFactor : width;
 }
 
+// The length factor the server answered, as the editor keeps it: below 1 it is taken as 1, since a
+// factor of 0 would make every multibyte column a column of no width, which limits nothing.
+constexpr std::int16_t lengthFactorOf(std::int64_t answered) {
+    return std::int16_t(std::clamp<std::int64_t>(answered, 1, std::numeric_limits<std::int16_t>::max()));
+}
+
+// A column's width of 0 is a width nobody catalogued: the dictionary gives every column it lists a
+// width above 0, and the length factor is at least 1. Nothing limits a value in such a column, so
+// nothing is cut to it and no blanks pad it. (fit and blanks take a room in a record instead, where 0
+// holds nothing.)
+constexpr qsizetype kUncatalogued = 0;
+
 // Whether a value of the given length (trailing blanks not counted) may be written to a column of the
-// given width. A width of 0 is a column whose width nobody catalogued (the dictionary gives every
-// column it lists a width above 0): nothing limits it.
+// given width.
 constexpr bool fitsWidth(qsizetype length, qsizetype width) {
-    return width <= 0 || length <= width;
+    return width <= kUncatalogued || length <= width;
+}
+
+// The blanks that follow a value of the given length up to its column's width; none in a column of
+// no catalogued width or for a value as wide as its column or wider.
+constexpr qsizetype blanksAfter(qsizetype length, qsizetype width) {
+    return width > length ? width - length : 0;
+}
+
+// Appends a value and the blanks up to its column's width; a value as wide or wider stays whole.
+inline void appendPadded(QString& out, QStringView value, qsizetype width) {
+    out += value;
+    out.resize(out.size() + blanksAfter(value.size(), width), QLatin1Char(' '));
+}
+
+// At most a column's width of a text: what a key made from a longer text keeps; the whole text in a
+// column of no catalogued width.
+inline QString upToWidth(const QString& s, qsizetype width) {
+    return fitsWidth(s.size(), width) ? s : s.left(width);
+}
+
+// The characters of a whole number written in decimals, a minus sign counted: a number's length in
+// its column.
+constexpr qsizetype decimalWidth(qint64 value) {
+    quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
+    qsizetype width = value < 0 ? 2 : 1;
+    while (magnitude >= 10) {
+        magnitude /= 10;
+        ++width;
+    }
+    return width;
 }
 
 // Trailing blanks removed: a fixed-width value as it is stored and looked up. Only blanks of code 32

@@ -19,8 +19,8 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
+#include "core/FixedText.h"
 #include "core/mod_Global.h"
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_Messages.h"
@@ -412,7 +412,7 @@ void frm_Calvoro::Form_Load() {
     {
         qint32 factor = giLengthFactor;
         gEXT_InitDllExtInt(factor, gsServerVersion);
-        giLengthFactor = int16_t(std::clamp<qint32>(factor, 0, std::numeric_limits<int16_t>::max()));
+        giLengthFactor = fixedtext::lengthFactorOf(factor);
     }
     if (!mbCheckInterfaceVersion()) {
         gZINT_QuitAndUnload(kExitServerVersion);

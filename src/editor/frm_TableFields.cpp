@@ -71,7 +71,7 @@ bool isQueryCharacter(QChar c) {
 // Version, release and customization go into the query beside the table code: the same characters
 // and the version's period, within their widths.
 bool isQueryVrc(const QString& value, qsizetype width) {
-    if (value.size() > width) return false;
+    if (!fixedtext::fitsWidth(value.size(), width)) return false;
     for (const QChar c : value)
         if (!isQueryCharacter(c) && c != QLatin1Char('.')) return false;
     return true;

@@ -157,11 +157,32 @@ const QString kLabelSet = QStringLiteral("labelset");
 const QString kGroupLabelSet = QStringLiteral("grouplabelset");
 constexpr int kMaxWanted = 999;  // wanted lengths and heights travel as three digits
 
-// Package and label code at their columns; nullopt when the code is wider than its column.
+// The key of a label request: the package and the label code at their columns of a set, the widths
+// looked up once.
+class LabelKey {
+  public:
+    explicit LabelKey(const QString& set)
+        : package_(fixedtext::fit(gsPackage, width(set, "cpac"))), codeWidth_(width(set, "clab")) {}
+
+    qsizetype size() const { return package_.size() + codeWidth_; }
+
+    // Appends the key of a label; false, with nothing appended, when the code is wider than its column.
+    bool append(QString& request, const QString& labelCode) const {
+        if (!fixedtext::fitsWidth(labelCode.size(), codeWidth_)) return false;
+        request += package_;
+        fixedtext::appendPadded(request, labelCode, codeWidth_);
+        return true;
+    }
+
+  private:
+    QString package_;
+    int32_t codeWidth_;
+};
+
 std::optional<QString> labelKey(const QString& set, const QString& labelCode) {
-    const int32_t codeWidth = width(set, "clab");
-    if (labelCode.size() > codeWidth) return std::nullopt;
-    return fixedtext::fit(gsPackage, width(set, "cpac")) + fixedtext::fit(labelCode, codeWidth);
+    QString key;
+    if (!LabelKey(set).append(key, labelCode)) return std::nullopt;
+    return key;
 }
 
 // Label requests: the key, the wanted size as three digits each, blanks for the description. The
@@ -172,12 +193,9 @@ class LabelRequests {
         if (wantedLength < 0 || wantedLength > kMaxWanted || wantedHeight < 0 || wantedHeight > kMaxWanted)
             return std::nullopt;
         prepare();
-        if (labelCode.size() > codeWidth_) return std::nullopt;
         QString request;
-        request.reserve(package_.size() + codeWidth_ + 6 + descWidth_ + 1);
-        request += package_;
-        request += labelCode;
-        request.resize(package_.size() + codeWidth_, u' ');
+        request.reserve(key_->size() + 6 + descWidth_ + 1);
+        if (!key_->append(request, labelCode)) return std::nullopt;
         appendThreeDigits(request, wantedLength);
         appendThreeDigits(request, wantedHeight);
         request.resize(request.size() + descWidth_ + 1, u' ');
@@ -193,17 +211,13 @@ class LabelRequests {
 
     // At the first request: a look-up that asks for nothing needs no layout.
     void prepare() const {
-        if (prepared_) return;
-        codeWidth_ = width(kLabelSet, "clab");
+        if (key_) return;
+        key_.emplace(kLabelSet);
         descWidth_ = width(kLabelSet, "desc");
-        package_ = fixedtext::fit(gsPackage, width(kLabelSet, "cpac"));
-        prepared_ = true;
     }
 
-    mutable bool prepared_ = false;
-    mutable int32_t codeWidth_ = 0;
+    mutable std::optional<LabelKey> key_;
     mutable int32_t descWidth_ = 0;
-    mutable QString package_;
 };
 
 bool hasCode(const QString& labelCode) {

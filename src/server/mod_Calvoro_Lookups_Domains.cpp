@@ -71,7 +71,7 @@ std::optional<QString> tableFieldRequest(int32_t index, int32_t nameWidth, int32
     const QStringView table = name.left(kTableNameLength);
     const QStringView column =
         name.size() > kTableNameLength ? name.mid(kTableNameLength + 1) : QStringView();
-    if (table.size() + column.size() > nameWidth) return std::nullopt;
+    if (!fixedtext::fitsWidth(table.size() + column.size(), nameWidth)) return std::nullopt;
     // Made in one piece, in the room of the set's record: a load asks for every field of the form.
     QString record;
     record.reserve(length);
@@ -111,7 +111,7 @@ bool domainNeedsData(int32_t index) {
 
 std::optional<QString> domainRequest(int32_t index) {
     const QString& name = gaDomains[size_t(index)].sDomain;
-    if (name.size() > width(kDomainSet, "pacd")) return std::nullopt;
+    if (!fixedtext::fitsWidth(name.size(), width(kDomainSet, "pacd"))) return std::nullopt;
     return fixedtext::fit(name, recordLength(kDomainSet));
 }
 
@@ -198,7 +198,8 @@ int32_t enumEntryLength() {
 // The domain name, then room for the header and for each constant the domain has.
 std::optional<QString> enumRequest(int32_t index) {
     const DomainDefinition& d = gaDomains[size_t(index)];
-    if (d.sDomain.size() > width(kEnumSet, "cpac") + width(kEnumSet, "cdom")) return std::nullopt;
+    if (!fixedtext::fitsWidth(d.sDomain.size(), width(kEnumSet, "cpac") + width(kEnumSet, "cdom")))
+        return std::nullopt;
     return fixedtext::fit(d.sDomain, enumHeaderLength() + d.nNrOfConstants * enumEntryLength());
 }
 

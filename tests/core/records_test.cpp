@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 #include <tuple>
 
@@ -95,6 +96,30 @@ TEST(FixedText, AValueFitsItsColumnByOneRule) {
                   c.fits)
             << c.text << " " << c.width << " " << c.multibyte << " " << c.factor;
     }
+}
+
+// A length factor below 1 from the server is taken as 1: at a factor of 0 every multibyte column would
+// be of no width, which limits nothing, and a value of any length would pass the check.
+TEST(FixedText, ALengthFactorBelowOneIsTakenAsOne) {
+    const struct {
+        qint64 answered;
+        qint16 kept;
+        bool fourFitThree;  // whether 4 characters fit a multibyte column of width 3 at the factor kept
+    } cases[] = {{-1, 1, false}, {0, 1, false}, {1, 1, false}, {2, 2, true}, {40000, 32767, true}};
+    for (const auto& c : cases) {
+        const qint16 factor = fixedtext::lengthFactorOf(c.answered);
+        EXPECT_EQ(factor, c.kept) << c.answered;
+        EXPECT_EQ(fixedtext::fitsWidth(4, fixedtext::columnWidth(3, true, factor)), c.fourFitThree)
+            << c.answered;
+    }
+}
+
+// A number's length in its column is its decimals as written, a minus sign counted, for the editor's
+// values and the server's alike.
+TEST(FixedText, ANumbersLengthIsItsDecimalsAsWritten) {
+    for (const qint64 n : {qint64(0), qint64(9), qint64(10), qint64(-1), qint64(-10), qint64(999999),
+                           std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()})
+        EXPECT_EQ(fixedtext::decimalWidth(n), QString::number(n).size()) << n;
 }
 
 // Only trailing blanks of code 32 go, from a text or a view alike: leading blanks and other white
