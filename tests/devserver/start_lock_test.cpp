@@ -33,10 +33,9 @@ class OtherProgram {
             ::close(ready[0]);
             ::close(release[1]);
             sqlite3* db = nullptr;
-            const bool held =
-                sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
-                    SQLITE_OK &&
-                sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+            const bool held = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE,
+                                              nullptr) == SQLITE_OK &&
+                              sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
             if (::write(ready[1], held ? "y" : "n", 1) != 1) ::_exit(2);
             char byte = 0;
             (void)::read(release[0], &byte, 1);  // the end of the pipe, when the test lets it go
@@ -191,7 +190,8 @@ TEST(Transactions, AStatementThatBeginsOrEndsOneIsRefusedOutsideTheStore) {
           "  -- a note\n /* and another */ BEGIN EXCLUSIVE"}) {
         SCOPED_TRACE(control);
         try {
-            store.execScript(QStringLiteral("INSERT INTO t VALUES (1); %1; INSERT INTO t VALUES (2)").arg(control));
+            store.execScript(
+                QStringLiteral("INSERT INTO t VALUES (1); %1; INSERT INTO t VALUES (2)").arg(control));
             ADD_FAILURE() << "a script ran it";
         } catch (const StoreError& e) {
             EXPECT_TRUE(e.text.contains("only through the store")) << e.text.toStdString();
@@ -258,7 +258,8 @@ TEST(Transactions, AScriptsWriteIsRefusedForItsCauseAndStoresOnceMended) {
             store.execScript(write);
             return "written to a read-only file";
         } catch (const StoreError& e) {
-            if (devserver::storeFailureOf(e) != devserver::StoreFailure::ReadOnlyFile || !e.text.contains(path))
+            if (devserver::storeFailureOf(e) != devserver::StoreFailure::ReadOnlyFile ||
+                !e.text.contains(path))
                 return "refused as: " + e.text;
         }
         ::chmod(QFile::encodeName(path).constData(), 0644);
@@ -271,6 +272,7 @@ TEST(Transactions, AScriptsWriteIsRefusedForItsCauseAndStoresOnceMended) {
     });
     if (!ran.skipped.isEmpty()) GTEST_SKIP() << ran.skipped.toStdString();
     EXPECT_EQ(ran.failure, QString());
-    EXPECT_EQ(Store(path).selectValue("SELECT value FROM zz_server_settings WHERE name = 'typed'")->toString(),
-              "kept");
+    EXPECT_EQ(
+        Store(path).selectValue("SELECT value FROM zz_server_settings WHERE name = 'typed'")->toString(),
+        "kept");
 }
