@@ -214,16 +214,22 @@ QStringList upgradeSchema(Store& store, const QString& seedDir) {
             done << (what.isEmpty() ? QStringLiteral("it had what version %1 adds").arg(step.version) : what);
         }
         walNow = journalIsWal(store);  // a second server may have switched it meanwhile
-        store.commitWrite();
+        // In a rollback journal a commit waits for every reader elsewhere, even one that changed
+        // nothing: what changed nothing is ended by a rollback.
+        if (done.isEmpty())
+            store.rollbackWrite();
+        else
+            store.commitWrite();
     } catch (const StoreError& e) {
         try {
             store.rollbackWrite();
         } catch (const StoreError&) {
             // the refusal is the one to tell
         }
-        // In a rollback journal a reader elsewhere keeps the commit from being made.
-        if (storeFailureOf(e) == StoreFailure::Locked) throw keptByALock(e);
-        throw;
+        if (storeFailureOf(e) != StoreFailure::Locked) throw;
+        if (found < kSchemaVersion) throw keptByALock(e);
+        tellLeftInRollbackJournal(store.path(), heldALock(e));
+        return {};
     }
     // Readers beside a writer: a query's read that stays open between calls holds no store back. The
     // switch cannot run inside a transaction; it runs on the connection that checked the file, so it

@@ -35,7 +35,7 @@ void Statement::prepare() {
     if (sqlite3_prepare_v2(mStore.handle(), utf8.constData(), static_cast<int>(utf8.size()), &mStmt,
                            nullptr) != SQLITE_OK)
         raise(QStringLiteral("prepare"));
-    if (sqlite3_stmt_readonly(mStmt) && detail::controlsTransaction(sqlite3_sql(mStmt))) {
+    if (detail::controlsTransaction(sqlite3_sql(mStmt))) {
         sqlite3_finalize(mStmt);
         mStmt = nullptr;
         throw StoreError(

@@ -377,7 +377,7 @@ void Store::execScript(const QString& sql) {
         sqlite3_stmt* statement = nullptr;
         prepare(from, statement, &next);
         if (!statement) continue;  // blanks or a comment
-        if (sqlite3_stmt_readonly(statement) && controlsTransaction(sqlite3_sql(statement))) {
+        if (controlsTransaction(sqlite3_sql(statement))) {
             sqlite3_finalize(statement);
             throw StoreError(QStringLiteral("a transaction is begun and ended only through the store: %1")
                                  .arg(QString::fromUtf8(from, int(next - from)).trimmed()));
