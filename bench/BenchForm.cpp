@@ -134,9 +134,9 @@ void addForm(devserver::Store& store, FormSize size) {
 FormDatabase::FormDatabase(FormSize size) : path_(dir_.filePath(QStringLiteral("bench.db"))), size_(size) {
     devserver::createDatabase(path_);
     devserver::Store store(path_);
-    store.execScript(QStringLiteral("BEGIN IMMEDIATE"));
+    store.beginWrite();
     addForm(store, size);
-    store.execScript(QStringLiteral("COMMIT"));
+    store.commitWrite();
 }
 
 void setFormIdentity() {

@@ -25,14 +25,14 @@ const QString kFormKey = QStringLiteral("'2','tb','7.0 ','b ','dev ','ben','1000
 void fillFieldRows(const QString& path, int rows) {
     devserver::createDatabase(path);
     devserver::Store store(path);
-    store.execScript(QStringLiteral("BEGIN"));
+    store.beginWrite();
     for (int sequ = 1; sequ <= rows; ++sequ)
         store.exec(
             QStringLiteral("INSERT INTO qxlmd301 (cpac, cmod, cfrm, clan, vers, rele, cust, sequ, fldn, "
                            "pacd, cdom, omod, labl) VALUES ('tb', 'ben', '1000m0001', '2', '7.0', 'b', "
                            "'dev', ?, ?, 'tc', 'dsca', ?, 'tcdem001.dsca')"),
             {sequ, QStringLiteral("tcdem001.f%1").arg(sequ), sequ * 3});
-    store.execScript(QStringLiteral("COMMIT"));
+    store.commitWrite();
 }
 
 // Every column of the field table's layout, in layout order, as the design load asks for them.

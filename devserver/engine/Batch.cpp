@@ -693,31 +693,14 @@ bool Transaction::isOpen() const {
 
 namespace {
 
-// Takes back what the send wrote. SQLite may have rolled back the whole transaction by itself after
-// a failure (a full disk, for one); there is no save point left then.
-void rollbackSend(Store& store) {
-    try {
-        store.execScript(QStringLiteral("ROLLBACK TO hulm_send; RELEASE hulm_send"));
-    } catch (const StoreError&) {
-    }
-}
-
 qint32 applySend(ServerState& server, const BatchRead& records) {
-    // Prepared once and kept by the store: a store makes hundreds of sends.
-    server.store.exec(QStringLiteral("SAVEPOINT hulm_send"));
+    // A send that is refused, or fails, takes back what it wrote, and the store's transaction goes on.
     qint32 answer = kBatchApplied;
-    try {
+    server.store.writeAsOneIf([&] {
         answer = applyRecords(server, records);
-    } catch (const StoreError&) {
-        rollbackSend(server.store);
-        throw;
-    }
-    if (answer != kBatchApplied) {
-        rollbackSend(server.store);
-        return answer;
-    }
-    server.store.exec(QStringLiteral("RELEASE hulm_send"));
-    return kBatchApplied;
+        return answer == kBatchApplied;
+    });
+    return answer;
 }
 
 }  // namespace

@@ -81,8 +81,8 @@ void runSeed(const QString& path, const QString& seedDir, const QStringList& nam
     QStringList made;
     {
         Store store(path);
-        store.execScript(QStringLiteral("PRAGMA journal_mode=WAL"));
-        store.execScript(QStringLiteral("BEGIN IMMEDIATE"));
+        useWriteAheadLog(store);
+        store.beginWrite();
         for (const QString& name : names) {
             try {
                 store.execScript(readSeedFile(QDir(seedDir).filePath(name)));
@@ -91,7 +91,7 @@ void runSeed(const QString& path, const QString& seedDir, const QStringList& nam
             }
         }
         store.execScript(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
-        store.execScript(QStringLiteral("COMMIT"));
+        store.commitWrite();
         made = contents(store.handle());
         try {
             // Its row: whether the fold was kept from finishing, the pages in the log, the pages folded.

@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 #include "engine/Store.h"
 #include "engine/StoreDetail.h"
@@ -36,6 +38,62 @@ void reportUpgrade(const QString& path, const QStringList& done) {
     if (done.isEmpty()) return;
     std::fprintf(stderr, "calvoro-devserver: upgraded the database %s to schema version %d: %s\n",
                  qUtf8Printable(path), kSchemaVersion, qUtf8Printable(done.join(QStringLiteral("; "))));
+}
+
+namespace {
+
+// The files this run found it could not switch to the write-ahead log. A start looks at its database
+// twice (the check and the engine): it is said once, and the second look does not wait for the lock
+// again only to be refused the same.
+QSet<QString>& leftInRollbackJournal() {
+    static QSet<QString> files;
+    return files;
+}
+std::mutex gLeftInRollbackJournalLock;
+
+// Why a change waited in vain, in words.
+QString heldALock(const StoreError& e) {
+    return QStringLiteral("another program held a lock on it for longer than the wait of %1 s (%2)")
+        .arg(kBusyTimeoutMs / 1000)
+        .arg(e.text);
+}
+
+bool toldLeftInRollbackJournal(const QString& path) {
+    const std::lock_guard<std::mutex> hold(gLeftInRollbackJournalLock);
+    return leftInRollbackJournal().contains(path);
+}
+
+void tellLeftInRollbackJournal(const QString& path, const QString& why) {
+    {
+        const std::lock_guard<std::mutex> hold(gLeftInRollbackJournalLock);
+        if (leftInRollbackJournal().contains(path)) return;
+        leftInRollbackJournal().insert(path);
+    }
+    std::fprintf(stderr,
+                 "calvoro-devserver: the database %s keeps its rollback journal in this run, since %s. "
+                 "While it does, an editor's open query and another editor's save wait for each other; "
+                 "a later start that finds no other program using the file switches it to the "
+                 "write-ahead log\n",
+                 qUtf8Printable(path), qUtf8Printable(why));
+}
+
+}  // namespace
+
+bool useWriteAheadLog(Store& store) {
+    QString why;
+    try {
+        // Its answer is the mode the file has after it: SQLite keeps the old one where it cannot switch.
+        Statement mode(store, QStringLiteral("PRAGMA journal_mode=WAL"));
+        const QString now = mode.step() ? mode.text(0) : QString();
+        if (now.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0) return true;
+        why = QStringLiteral("SQLite kept it in journal mode \"%1\"").arg(now);
+    } catch (const StoreError& e) {
+        why = storeFailureOf(e) == StoreFailure::Locked
+                  ? heldALock(e)
+                  : QStringLiteral("the switch to the write-ahead log failed: %1").arg(e.text);
+    }
+    tellLeftInRollbackJournal(store.path(), why);
+    return false;
 }
 
 }  // namespace detail
@@ -101,6 +159,9 @@ bool journalIsWal(Store& store) {
 }  // namespace
 
 QStringList upgradeSchema(Store& store, const QString& seedDir) {
+    // A start reads: what it finds up to date, in WAL mode, it leaves with no lock that only a change
+    // needs, so that another program's write, or a second editor's long store, keeps no editor from
+    // starting. In WAL mode the read waits for no writer.
     const int found = schemaVersion(store);
     refuseVersion(store.path(), found);
     if (found < kSchemaVersion && !store.readOnlyCause().isEmpty())
@@ -113,33 +174,67 @@ QStringList upgradeSchema(Store& store, const QString& seedDir) {
                 .arg(store.readOnlyCause()),
             SQLITE_READONLY_DIRECTORY);
     if (!store.readOnlyCause().isEmpty()) return {};
-    // Checked where it is changed: on this one connection, under the write lock that the changes take,
-    // so that a file put in this one's place since it was first looked at is refused before anything in
-    // it changes, and a second server starting at the same time finds the version the first one left.
     const bool wal = journalIsWal(store);
+    if (found == kSchemaVersion && (wal || toldLeftInRollbackJournal(store.path()))) return {};
+
+    // Checked again where it is changed: on this one connection, under the write lock that the changes
+    // take, so that a file put in this one's place since it was first looked at is refused before
+    // anything in it changes, and a second server starting at the same time finds the version the
+    // first one left.
+    const auto keptByALock = [&](const StoreError& e) {
+        return StoreError(
+            QStringLiteral("the database %1 has schema version %2 and needs an upgrade to version "
+                           "%3, but %4: let that program end its write or its read, or close "
+                           "it, and start again")
+                .arg(store.path())
+                .arg(found)
+                .arg(kSchemaVersion)
+                .arg(heldALock(e)),
+            e.code);
+    };
+    try {
+        store.beginWrite();
+    } catch (const StoreError& e) {
+        if (storeFailureOf(e) != StoreFailure::Locked) throw;
+        if (found < kSchemaVersion) throw keptByALock(e);
+        // Only the switch was to be made: the file is served as it is, in its rollback journal.
+        tellLeftInRollbackJournal(store.path(), heldALock(e));
+        return {};
+    }
     QStringList done;
-    store.execScript(QStringLiteral("BEGIN IMMEDIATE"));
+    bool walNow = false;
     try {
         const int current = schemaVersion(store);
         refuseVersion(store.path(), current);
-        if (current < kSchemaVersion || !wal)
-            refuseAnotherProgramsDatabase(store.path(), tablesOf(store), seedDir);
+        refuseAnotherProgramsDatabase(store.path(), tablesOf(store), seedDir);
         for (const SchemaStep& step : kSchemaSteps) {
             if (step.version <= current) continue;
             const QString what = step.apply(store, seedDir);
             store.execScript(QStringLiteral("PRAGMA user_version = %1").arg(step.version));
             done << (what.isEmpty() ? QStringLiteral("it had what version %1 adds").arg(step.version) : what);
         }
-        store.execScript(QStringLiteral("COMMIT"));
-    } catch (const StoreError&) {
-        if (store.inTransaction()) sqlite3_exec(store.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
+        walNow = journalIsWal(store);  // a second server may have switched it meanwhile
+        // In a rollback journal a commit waits for every reader elsewhere, even one that changed
+        // nothing: what changed nothing is ended by a rollback.
+        if (done.isEmpty())
+            store.rollbackWrite();
+        else
+            store.commitWrite();
+    } catch (const StoreError& e) {
+        try {
+            store.rollbackWrite();
+        } catch (const StoreError&) {
+            // the refusal is the one to tell
+        }
+        if (storeFailureOf(e) != StoreFailure::Locked) throw;
+        if (found < kSchemaVersion) throw keptByALock(e);
+        tellLeftInRollbackJournal(store.path(), heldALock(e));
+        return {};
     }
     // Readers beside a writer: a query's read that stays open between calls holds no store back. The
     // switch cannot run inside a transaction; it runs on the connection that checked the file, so it
-    // changes the file that was checked. A file that cannot switch (on a file system without shared
-    // memory) keeps its rollback journal and works as before.
-    if (!wal) sqlite3_exec(store.handle(), "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    // changes the file that was checked.
+    if (!walNow) useWriteAheadLog(store);
     return done;
 }
 

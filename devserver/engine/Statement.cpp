@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "engine/Store.h"
+#include "engine/StoreDetail.h"
 
 namespace devserver {
 
@@ -34,6 +35,12 @@ void Statement::prepare() {
     if (sqlite3_prepare_v2(mStore.handle(), utf8.constData(), static_cast<int>(utf8.size()), &mStmt,
                            nullptr) != SQLITE_OK)
         raise(QStringLiteral("prepare"));
+    if (detail::controlsTransaction(sqlite3_sql(mStmt))) {
+        sqlite3_finalize(mStmt);
+        mStmt = nullptr;
+        throw StoreError(
+            QStringLiteral("a transaction is begun and ended only through the store: %1").arg(mSql));
+    }
 }
 
 Statement::~Statement() {

@@ -128,6 +128,28 @@ void makeSharedMemoryForLaterWriters(const QString& path) {
 
 }  // namespace
 
+bool detail::controlsTransaction(const char* sql) {
+    // The first word of the statement, after blanks and comments.
+    const char* at = sql;
+    for (;;) {
+        while (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r' || *at == '\f') ++at;
+        if (at[0] == '-' && at[1] == '-') {
+            while (*at && *at != '\n') ++at;
+        } else if (at[0] == '/' && at[1] == '*') {
+            const char* close = std::strstr(at + 2, "*/");
+            at = close ? close + 2 : at + std::strlen(at);
+        } else {
+            break;
+        }
+    }
+    const char* word = at;
+    while ((*at >= 'A' && *at <= 'Z') || (*at >= 'a' && *at <= 'z')) ++at;
+    const QByteArray first = QByteArray(word, int(at - word)).toUpper();
+    for (const char* control : {"BEGIN", "COMMIT", "END", "ROLLBACK", "SAVEPOINT", "RELEASE"})
+        if (first == control) return true;
+    return false;
+}
+
 std::optional<FileState> fileStateOf(const QString& path) {
     struct stat file {};
     if (::stat(QFile::encodeName(path).constData(), &file) != 0) return std::nullopt;
@@ -280,18 +302,49 @@ void Store::openForWriting() {
 }
 
 void Store::writeAsOne(const std::function<void()>& work) {
-    beforeWrite();
-    const bool outermost = !inTransaction();
-    execScript(QStringLiteral("SAVEPOINT write_as_one"));
-    try {
+    writeAsOneIf([&] {
         work();
-        execScript(QStringLiteral("RELEASE write_as_one"));
+        return true;
+    });
+}
+
+bool Store::writeAsOneIf(const std::function<bool()>& work) {
+    beforeWrite();
+    // Outside a transaction the writes take the write lock at once, as a call's do; inside one they
+    // are a save point of it.
+    const bool outermost = !inTransaction();
+    control(outermost ? BeginImmediate : SavePoint);
+    bool keep = false;
+    try {
+        keep = work();
     } catch (...) {
-        // SQLite may have ended the transaction by itself on the failure.
-        if (inTransaction())
-            sqlite3_exec(mDb, outermost ? "ROLLBACK" : "ROLLBACK TO write_as_one; RELEASE write_as_one",
-                         nullptr, nullptr, nullptr);
+        takeBackWrites(outermost);
         throw;
+    }
+    if (!keep) {
+        takeBackWrites(outermost);
+        return false;
+    }
+    if (outermost)
+        endTransaction(Commit);
+    else
+        control(Release);
+    return true;
+}
+
+void Store::takeBackWrites(bool outermost) {
+    // SQLite may have ended the whole transaction by itself on the failure: nothing is left to take
+    // back then.
+    if (!inTransaction()) return;
+    try {
+        if (outermost) {
+            control(Rollback);
+        } else {
+            control(RollbackTo);
+            control(Release);
+        }
+    } catch (const StoreError&) {
+        // the failure of the work is the one to tell
     }
 }
 
@@ -309,11 +362,49 @@ Store::~Store() {
 }
 
 void Store::execScript(const QString& sql) {
-    char* message = nullptr;
-    if (sqlite3_exec(mDb, sql.toUtf8().constData(), nullptr, nullptr, &message) == SQLITE_OK) return;
-    const QString why = message ? QString::fromUtf8(message) : lastError();
-    sqlite3_free(message);
-    throw StoreError(why, errorCode());
+    const QByteArray utf8 = sql.toUtf8();
+    const char* next = utf8.constData();
+    const char* const end = next + utf8.size();
+    const auto prepare = [&](const char* from, sqlite3_stmt*& statement, const char** tail) {
+        if (sqlite3_prepare_v2(mDb, from, int(end - from), &statement, tail) != SQLITE_OK)
+            throw StoreError(lastError(), errorCode());
+    };
+    while (next < end) {
+        // As a Statement runs: a look at the file before the read is prepared, a write checked by
+        // beforeWrite before it is prepared on the connection that takes it.
+        if (mImmutableFile) beforeRead();
+        const char* from = next;
+        sqlite3_stmt* statement = nullptr;
+        prepare(from, statement, &next);
+        if (!statement) continue;  // blanks or a comment
+        if (controlsTransaction(sqlite3_sql(statement))) {
+            sqlite3_finalize(statement);
+            throw StoreError(QStringLiteral("a transaction is begun and ended only through the store: %1")
+                                 .arg(QString::fromUtf8(from, int(next - from)).trimmed()));
+        }
+        if (!sqlite3_stmt_readonly(statement)) {
+            const bool mayReopen = !mReadOnlyCause.isEmpty();
+            if (mayReopen) {
+                sqlite3_finalize(statement);
+                statement = nullptr;
+            }
+            try {
+                beforeWrite();
+                if (mayReopen) prepare(from, statement, &next);
+            } catch (const StoreError&) {
+                sqlite3_finalize(statement);
+                throw;
+            }
+        }
+        int rc = SQLITE_ROW;
+        while (rc == SQLITE_ROW) rc = sqlite3_step(statement);
+        if (rc != SQLITE_DONE) {
+            StoreError failure(lastError(), errorCode());
+            sqlite3_finalize(statement);
+            throw failure;
+        }
+        sqlite3_finalize(statement);
+    }
 }
 
 int Store::exec(const QString& sql, const QVariantList& values) {
@@ -363,7 +454,8 @@ void Store::endTransaction(Control end) {
     try {
         control(end);
     } catch (const StoreError&) {
-        if (inTransaction()) sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+        // A commit that failed leaves the transaction open: it is taken back whole.
+        if (end != Rollback) takeBackWrites(true);
         throw;
     }
 }
@@ -425,7 +517,13 @@ void Store::finalizeIdleStatements() {
 }
 
 void Store::control(Control which) {
-    static constexpr const char* kSql[kControls] = {"BEGIN", "BEGIN IMMEDIATE", "COMMIT", "ROLLBACK"};
+    static constexpr const char* kSql[kControls] = {"BEGIN",
+                                                    "BEGIN IMMEDIATE",
+                                                    "COMMIT",
+                                                    "ROLLBACK",
+                                                    "SAVEPOINT write_as_one",
+                                                    "RELEASE write_as_one",
+                                                    "ROLLBACK TO write_as_one"};
     sqlite3_stmt*& statement = mControl[which];
     if (!statement &&
         sqlite3_prepare_v3(mDb, kSql[which], -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK)

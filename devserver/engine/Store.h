@@ -93,7 +93,11 @@ class Store {
     // functions, settings of the connection).
     void onEveryConnection(std::function<void(sqlite3*)> setup);
 
-    // Runs fixed SQL (one or more statements) that carries no outside value.
+    // Runs fixed SQL (one or more statements) that carries no outside value, such as the seed's, each
+    // statement under the connection's policy as a Statement is: a write through beforeWrite, a read
+    // through beforeRead. A transaction is begun and ended only through beginWrite, commitWrite,
+    // rollbackWrite and writeAsOne: a statement that begins or ends one is refused, here and in a
+    // Statement, so that the store always knows what it holds.
     void execScript(const QString& sql);
     // Runs one statement with its values bound, and returns the number of rows it changed.
     int exec(const QString& sql, const QVariantList& values = {});
@@ -122,6 +126,9 @@ class Store {
     // Runs the writes of work as one: all of them stored, or, when one fails, none of them, whatever
     // transaction is open around them. The failure is thrown on.
     void writeAsOne(const std::function<void()>& work);
+    // The same, where work also answers whether its writes are kept: answered false, they are taken
+    // back as on a failure, and writeAsOneIf answers false.
+    bool writeAsOneIf(const std::function<bool()>& work);
 
     QString lastError() const;
     // Why the database is open read-only, or empty when it is open for writing.
@@ -136,10 +143,13 @@ class Store {
     sqlite3_stmt* takeStatement(const QString& sql);
     void keepStatement(const QString& sql, sqlite3_stmt* statement);
     void finalizeIdleStatements();
-    // Begins or ends a transaction. Every call of the server does so at least twice: its statements
-    // are prepared once and kept, instead of being read anew each time.
-    enum Control { Begin, BeginImmediate, Commit, Rollback, kControls };
+    // Begins or ends a transaction, or the save point of writeAsOne. Every call of the server does so
+    // at least twice, and every send of a store once more: their statements are prepared once and
+    // kept, instead of being read anew each time.
+    enum Control { Begin, BeginImmediate, Commit, Rollback, SavePoint, Release, RollbackTo, kControls };
     void control(Control which);
+    // Takes back what writeAsOne's work wrote, keeping the failure that is being thrown.
+    void takeBackWrites(bool outermost);
     // Called before a statement runs outside a transaction, and at the start of a call: a connection
     // that reads the file as it stands is opened again once the file no longer stands as it was.
     void beforeRead();
@@ -235,13 +245,17 @@ class Statement {
 // join by sequ.
 constexpr int kSchemaVersion = 2;
 
-// Brings a database of an older schema version up to kSchemaVersion in place, and into WAL mode: the
-// steps add what is missing and keep every row, in one transaction that also reads the version and,
-// before anything changes, makes sure the file is the server's own (the tables of seedDir), on the
-// connection of store and under its write lock. Returns what it did, one line a step (nothing for a
-// database that is up to date). Refuses, with StoreError and before it changes anything, a database of
-// a newer version or of a negative one, another program's, and one that needs an upgrade but is open
-// read-only.
+// Brings a database of an older schema version up to kSchemaVersion in place, and into WAL mode. It
+// reads first, with no lock that a change needs: a database that is up to date and in WAL mode is left
+// as it is, whoever writes it meanwhile. Only where there is something to change does it take the write
+// lock, and under it reads the version again and makes sure the file is the server's own (the tables of
+// seedDir), on the connection of store, before the steps add what is missing, keeping every row, in
+// one transaction. Returns what it did, one line a step (nothing for a database that is up to date).
+// Refuses, with StoreError and before it changes anything, a database of a newer version or of a
+// negative one, another program's, one that needs an upgrade but is open read-only, and one that needs
+// an upgrade while another program holds its write lock past the wait. A file that cannot be switched
+// to WAL (another program holds its lock past the wait, or reads it, or the file system keeps no shared
+// memory) is served in its rollback journal, which is said once a run on standard error.
 QStringList upgradeSchema(Store& store, const QString& seedDir = QStringLiteral(":/seed"));
 // Upgrades the database of store and writes what that did once to standard error, and that the
 // database is served read-only and why, when it is.

@@ -7,11 +7,19 @@
 #include <QString>
 #include <QStringList>
 
+namespace devserver {
+class Store;
+}
+
 namespace devserver::detail {
 
 inline QString sqliteMessage(sqlite3* db) {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
 }
+
+// Whether the statement begins or ends a transaction or a save point (Store.cpp): what the store alone
+// does.
+bool controlsTransaction(const char* sql);
 
 // The *.sql files of the seed, in the order they run; one of them read whole (SchemaUpgrade.cpp).
 QStringList seedFiles(const QString& seedDir);
@@ -23,6 +31,10 @@ extern const QString kStampTable;
 extern const QStringList kTablesOfSteps;
 // Writes once to standard error what an upgrade did, when it did anything.
 void reportUpgrade(const QString& path, const QStringList& done);
+// Switches the database of store to the write-ahead log, outside a transaction, and answers whether it
+// reads and writes through it now; a file left in its rollback journal is said once a run on standard
+// error, with why (SchemaUpgrade.cpp).
+bool useWriteAheadLog(Store& store);
 
 // How a file is looked at without being changed, and what is refused (DatabaseCheck.cpp).
 bool logHoldsPages(const QString& path);

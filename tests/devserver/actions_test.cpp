@@ -231,10 +231,10 @@ TEST_F(ActionsTest, DefaultRowsAreWrittenAtOnceOrInsideTheOpenTransaction) {
 
     // Inside a transaction the write goes with it: an abort takes it back.
     Store& store = server->state().store;
-    store.execScript("BEGIN IMMEDIATE");
+    store.beginWrite();
     EXPECT_TRUE(gEXT_InsertTable302("2", "tc", "dem", "1100m0001", "7.0 ", "b ", "dev ", 8, true, "", "1"));
     EXPECT_TRUE(store.inTransaction());
-    store.execScript("ROLLBACK");
+    store.rollbackWrite();
     EXPECT_FALSE(select(row, {8}).isValid());
 
     control(control::addFault("insert.qxlmd302", 1, FaultKind::Error, "55"));

@@ -113,10 +113,9 @@ TEST_F(BatchTest, LocksLastACallOrTheWriteTransactionAndNoLonger) {
         Store other(db.path());
         sqlite3_busy_timeout(other.handle(), 0);
         try {
-            other.execScript("BEGIN IMMEDIATE; UPDATE zz_server_settings SET value = value; COMMIT");
+            other.writeAsOne([&] { other.exec("UPDATE zz_server_settings SET value = value"); });
             return true;
         } catch (const StoreError&) {
-            if (other.inTransaction()) other.execScript("ROLLBACK");
             return false;
         }
     };

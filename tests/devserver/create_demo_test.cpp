@@ -70,13 +70,18 @@ QStringList everything(const QString& path) {
 
 // Runs sql on the database at path in a child that is then killed, as a server is killed: in WAL
 // mode its log and shared memory stay beside the file, holding what it wrote; with a rollback journal
-// and a transaction left open, the journal does, holding the pages as they were before.
-void writeAndBeKilled(const QString& path, const QString& journalMode, const QString& sql) {
+// and a transaction left open (leftOpen, written in it), the journal does, holding the pages as they
+// were before.
+void writeAndBeKilled(const QString& path, const QString& journalMode, const QString& sql,
+                      const QString& leftOpen = {}) {
     ASSERT_EQ(testsupport::runAndBeKilled([&] {
                   // Open when the kill comes: a connection closed would fold its log in and remove it.
                   auto* store = new devserver::Store(path);
                   store->execScript("PRAGMA journal_mode=" + journalMode +
                                     "; PRAGMA wal_autocheckpoint = 0; PRAGMA cache_size = 1; " + sql);
+                  if (leftOpen.isEmpty()) return;
+                  store->beginWrite();
+                  store->execScript(leftOpen);
               }),
               QString());
     ASSERT_GT(QFileInfo(path + (journalMode == "WAL" ? "-wal" : "-journal")).size(), 0);
@@ -233,8 +238,7 @@ TEST(CreateDemo, WhatAnEarlierDatabaseLeftAtThePlaceIsMovedAsideNotReadIn) {
          }},
         {"the journal of a server killed in a save, in rollback mode", [](const QString& place) {
              devserver::createDatabase(place);
-             writeAndBeKilled(place, "DELETE",
-                              "UPDATE qxlmd301 SET labl = 'saved'; BEGIN; DELETE FROM qxlmd301");
+             writeAndBeKilled(place, "DELETE", "UPDATE qxlmd301 SET labl = 'saved'", "DELETE FROM qxlmd301");
          }}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -222,10 +222,9 @@ TEST_F(QueryTest, AnOpenQueryKeepsItsRowsWhileOtherEditorsAndItsOwnServerWrite) 
         {
             Store other(db.path());
             sqlite3_busy_timeout(other.handle(), 0);
-            EXPECT_NO_THROW(
-                other.execScript("BEGIN IMMEDIATE; UPDATE qxlmd315 SET labl = 'changed' WHERE cfrm = "
-                                 "'9999m0001' AND grpi = 3; "
-                                 "COMMIT"));
+            EXPECT_NO_THROW(other.writeAsOne([&] {
+                other.exec("UPDATE qxlmd315 SET labl = 'changed' WHERE cfrm = '9999m0001' AND grpi = 3");
+            }));
         }
         const CallOutcome own = engine.execute(library::kExtInt, write.call);
         EXPECT_EQ(own.zarnError, 0);

@@ -1,5 +1,7 @@
 // A store that the server's database cannot take says what failed, stores nothing and keeps the edits,
 // so that the user can mend the cause and save again; and the form's stamp holds 64 bits end to end.
+#include <sqlite3.h>
+
 #include <QFile>
 #include <functional>
 
@@ -89,7 +91,7 @@ class StoreFailures : public DesignFixture {
     std::unique_ptr<devserver::Store> locker;  // another program's connection
     void lock() {
         locker = std::make_unique<devserver::Store>(db.path);
-        locker->execScript("BEGIN IMMEDIATE");
+        locker->beginWrite();
     }
 };
 
@@ -240,13 +242,14 @@ TEST_F(StoreFailures, ALookUpThatMeetsALockSaysSoAndNoLabelIsMissing) {
     EXPECT_LT(dialogs().shown.first().prompt.size(), 320);
 
     devserver::Store locker(db.path);
-    locker.execScript("BEGIN EXCLUSIVE");
+    // As another program takes it, beside the store's own way.
+    ASSERT_EQ(sqlite3_exec(locker.handle(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     locker.execScript("DELETE FROM zzstm001");
     EXPECT_NE(gZGLOB_GetLabel("qzmnu.MUp"), "qzmnu.MUp")
         << "another program's write keeps no look-up from reading";
     EXPECT_EQ(dialogs().shown.size(), 1);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(", ").toStdString();
-    locker.execScript("ROLLBACK");
+    sqlite3_exec(locker.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 // ---- 64-bit stamps ----------------------------------------------------------------------------------
