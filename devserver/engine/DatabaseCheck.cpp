@@ -67,6 +67,41 @@ bool headerSaysWal(const QString& path) {
     }
 }
 
+bool readableAsItStands(const QString& path) {
+    return headerSaysWal(path) && !logHoldsPages(path);
+}
+
+QString journalOf(const QString& path) {
+    return path + QStringLiteral("-journal");
+}
+
+// A journal begins with these 8 bytes while the transaction that wrote it is unfinished; one that
+// ended leaves it deleted, empty or with its header zeroed.
+bool journalHoldsUnfinishedTransaction(const QString& path) {
+    static const QByteArray kJournalMagic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+    QFile journal(journalOf(path));
+    if (journal.size() < kJournalMagic.size() || !journal.open(QIODevice::ReadOnly)) return false;
+    return journal.read(kJournalMagic.size()) == kJournalMagic;
+}
+
+StoreError unfinishedTransaction(const QString& path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    QString why = QStringLiteral("SQLite refused to roll it back here");
+    if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+        why = QStringLiteral("its folder %1 cannot be written in").arg(folder);
+    else if (::access(QFile::encodeName(path).constData(), W_OK) != 0)
+        why = QStringLiteral("the file %1 cannot be written").arg(path);
+    else if (::access(QFile::encodeName(journalOf(path)).constData(), R_OK | W_OK) != 0)
+        why = QStringLiteral("the journal cannot be read and written");
+    return StoreError(
+        QStringLiteral("cannot read the database %1: it holds a transaction that was left unfinished (the "
+                       "program that wrote it ended in the middle of it) in its journal %2, and reading it "
+                       "means rolling that transaction back, which this user cannot do (%3). Let the "
+                       "owner of the database open it once to roll it back")
+            .arg(path, journalOf(path), why),
+        SQLITE_READONLY_ROLLBACK);
+}
+
 // Refuses a schema version that no server of this kind can serve: a newer one, or a negative one,
 // which none makes.
 void refuseVersion(const QString& path, qint64 found) {
@@ -128,28 +163,43 @@ struct Inspection {
 };
 
 Inspection inspect(const QString& path) {
-    // Whole in its file when no log lies beside it, so read as it stands. With a log beside it and its
-    // shared memory, a read-only connection reads them. A log with no shared memory beside it is read
-    // from a copy of the file and its log in a folder of the server's own: SQLite would make the shared
-    // memory beside the file, owned by this user, and a file refused would be left with a file beside
-    // it that its owner's program cannot write.
-    const bool whole = !logHoldsPages(path);
+    // Read as it stands when the whole database is in its file, as the server's connection reads it.
+    // With a log beside it and its shared memory, a read-only connection reads them. A log with no
+    // shared memory beside it is read from a copy of the file and its log in a folder of the server's
+    // own: SQLite would make the shared memory beside the file, owned by this user, and a file refused
+    // would be left with a file beside it that its owner's program cannot write. A journal that holds an
+    // unfinished transaction is rolled back on such a copy: the file alone holds part of that
+    // transaction, and rolling it back in place is a change.
+    const bool whole = readableAsItStands(path);
     const QString index = path + QStringLiteral("-shm");
+    const char* beside = nullptr;
+    if (!whole && logHoldsPages(path) && platform::pathKind(index) == platform::PathKind::Missing)
+        beside = "-wal";
+    else if (!whole && !logHoldsPages(path) && journalHoldsUnfinishedTransaction(path))
+        beside = "-journal";
     std::optional<QTemporaryDir> copy;
     QString read = path;
-    if (!whole && platform::pathKind(index) == platform::PathKind::Missing) {
+    if (beside) {
         copy.emplace();
         read = copy->filePath(QStringLiteral("inspected.db"));
         if (!copy->isValid() || !QFile::copy(path, read) ||
-            !QFile::copy(path + QStringLiteral("-wal"), read + QStringLiteral("-wal")))
-            throw StoreError(QStringLiteral("cannot read the database %1 and its log beside it to look at "
-                                            "them without changing them")
-                                 .arg(path));
+            !QFile::copy(path + QLatin1String(beside), read + QLatin1String(beside)))
+            throw StoreError(
+                QStringLiteral("cannot read the database %1 and its %2 %1%3 beside it to look "
+                               "at them without changing them")
+                    .arg(path, QLatin1String(beside[1] == 'w' ? "log" : "journal"), QLatin1String(beside)));
     }
     sqlite3* db = nullptr;
     const QByteArray name = whole ? immutableName(path) : QFile::encodeName(read);
-    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (whole ? SQLITE_OPEN_URI : 0);
+    // The copy of a journal is rolled back, which needs a connection that writes: the copy's.
+    const bool rollsBack = beside && beside[1] == 'j';
+    const int flags = (rollsBack ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX |
+                      (whole ? SQLITE_OPEN_URI : 0);
     const auto fail = [&](int rc) {
+        if (db && sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK) {
+            sqlite3_close(db);
+            throw unfinishedTransaction(path);
+        }
         const StoreError failure(
             QStringLiteral("cannot read the database %1: %2").arg(path, sqliteMessage(db)),
             db ? sqlite3_extended_errcode(db) : rc);
