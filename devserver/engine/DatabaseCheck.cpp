@@ -162,43 +162,60 @@ struct Inspection {
     QStringList tables;
 };
 
-Inspection inspect(const QString& path) {
+// SQLite found a journal beside the database that no live writer holds and that must be rolled back.
+struct JournalToRollBack {};
+
+// rollBack: the journal beside the file, which SQLite found to be rolled back, is rolled back on a copy.
+Inspection inspect(const QString& path, bool rollBack) {
     // Read as it stands when the whole database is in its file, as the server's connection reads it.
     // With a log beside it and its shared memory, a read-only connection reads them. A log with no
     // shared memory beside it is read from a copy of the file and its log in a folder of the server's
     // own: SQLite would make the shared memory beside the file, owned by this user, and a file refused
-    // would be left with a file beside it that its owner's program cannot write. A journal that holds an
-    // unfinished transaction is rolled back on such a copy: the file alone holds part of that
-    // transaction, and rolling it back in place is a change.
-    const bool whole = readableAsItStands(path);
+    // would be left with a file beside it that its owner's program cannot write. A journal that holds a
+    // transaction its writer left unfinished is rolled back on such a copy: the file alone holds part
+    // of that transaction, and rolling it back in place is a change.
+    const bool whole = !rollBack && readableAsItStands(path);
     const QString index = path + QStringLiteral("-shm");
-    const char* beside = nullptr;
-    if (!whole && logHoldsPages(path) && platform::pathKind(index) == platform::PathKind::Missing)
+    const char* beside = rollBack ? "-journal" : nullptr;
+    if (!whole && !rollBack && logHoldsPages(path) &&
+        platform::pathKind(index) == platform::PathKind::Missing)
         beside = "-wal";
-    else if (!whole && !logHoldsPages(path) && journalHoldsUnfinishedTransaction(path))
-        beside = "-journal";
     std::optional<QTemporaryDir> copy;
     QString read = path;
     if (beside) {
         copy.emplace();
         read = copy->filePath(QStringLiteral("inspected.db"));
-        if (!copy->isValid() || !QFile::copy(path, read) ||
-            !QFile::copy(path + QLatin1String(beside), read + QLatin1String(beside)))
-            throw StoreError(
-                QStringLiteral("cannot read the database %1 and its %2 %1%3 beside it to look "
-                               "at them without changing them")
-                    .arg(path, QLatin1String(beside[1] == 'w' ? "log" : "journal"), QLatin1String(beside)));
+        // The copy keeps the modes of the files, and a copy to be rolled back must be writable.
+        const auto copied = [&](const QString& from, const QString& to) {
+            return QFile::copy(from, to) &&
+                   QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        };
+        if (!copy->isValid() || !copied(path, read) ||
+            !copied(path + QLatin1String(beside), read + QLatin1String(beside))) {
+            // A journal rolled back meanwhile by its owner leaves the file whole again.
+            if (rollBack && !QFileInfo::exists(journalOf(path))) {
+                try {
+                    return inspect(path, false);
+                } catch (const JournalToRollBack&) {
+                    // another writer was killed since: it is told as this one would be
+                }
+            }
+            if (rollBack) throw unfinishedTransaction(path);
+            throw StoreError(QStringLiteral("cannot read the database %1 and its log beside it to look at "
+                                            "them without changing them")
+                                 .arg(path));
+        }
     }
     sqlite3* db = nullptr;
     const QByteArray name = whole ? immutableName(path) : QFile::encodeName(read);
     // The copy of a journal is rolled back, which needs a connection that writes: the copy's.
-    const bool rollsBack = beside && beside[1] == 'j';
-    const int flags = (rollsBack ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX |
+    const int flags = (rollBack ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX |
                       (whole ? SQLITE_OPEN_URI : 0);
     const auto fail = [&](int rc) {
-        if (db && sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK) {
+        // SQLite tells a journal to be rolled back only to a connection that may not roll it back.
+        if (db && sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK && !rollBack && !beside) {
             sqlite3_close(db);
-            throw unfinishedTransaction(path);
+            throw JournalToRollBack{};
         }
         const StoreError failure(
             QStringLiteral("cannot read the database %1: %2").arg(path, sqliteMessage(db)),
@@ -225,6 +242,14 @@ Inspection inspect(const QString& path) {
     }
     sqlite3_close(db);
     return found;
+}
+
+Inspection inspect(const QString& path) {
+    try {
+        return inspect(path, false);
+    } catch (const JournalToRollBack&) {
+        return inspect(path, true);
+    }
 }
 
 }  // namespace
