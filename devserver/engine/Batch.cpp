@@ -776,7 +776,8 @@ QString failureSubjectOf(Store& store, const StoreError& error) {
         case StoreFailure::NoSpace:
             return file.absolutePath();
         case StoreFailure::ReadOnlyFile:
-            return file.absoluteFilePath();
+            // The file at fault may be one beside the database: its log or its shared-memory index.
+            return store.readOnlyFile().isEmpty() ? file.absoluteFilePath() : store.readOnlyFile();
         default:
             return {};
     }

@@ -67,6 +67,41 @@ bool headerSaysWal(const QString& path) {
     }
 }
 
+bool readableAsItStands(const QString& path) {
+    return headerSaysWal(path) && !logHoldsPages(path);
+}
+
+QString journalOf(const QString& path) {
+    return path + QStringLiteral("-journal");
+}
+
+// A journal begins with these 8 bytes while the transaction that wrote it is unfinished; one that
+// ended leaves it deleted, empty or with its header zeroed.
+bool journalHoldsUnfinishedTransaction(const QString& path) {
+    static const QByteArray kJournalMagic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+    QFile journal(journalOf(path));
+    if (journal.size() < kJournalMagic.size() || !journal.open(QIODevice::ReadOnly)) return false;
+    return journal.read(kJournalMagic.size()) == kJournalMagic;
+}
+
+StoreError unfinishedTransaction(const QString& path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    QString why = QStringLiteral("SQLite refused to roll it back here");
+    if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+        why = QStringLiteral("its folder %1 cannot be written in").arg(folder);
+    else if (::access(QFile::encodeName(path).constData(), W_OK) != 0)
+        why = QStringLiteral("the file %1 cannot be written").arg(path);
+    else if (::access(QFile::encodeName(journalOf(path)).constData(), R_OK | W_OK) != 0)
+        why = QStringLiteral("the journal cannot be read and written");
+    return StoreError(
+        QStringLiteral("cannot read the database %1: it holds a transaction that was left unfinished (the "
+                       "program that wrote it ended in the middle of it) in its journal %2, and reading it "
+                       "means rolling that transaction back, which this user cannot do (%3). Let the "
+                       "owner of the database open it once to roll it back")
+            .arg(path, journalOf(path), why),
+        SQLITE_READONLY_ROLLBACK);
+}
+
 // Refuses a schema version that no server of this kind can serve: a newer one, or a negative one,
 // which none makes.
 void refuseVersion(const QString& path, qint64 found) {
@@ -127,29 +162,61 @@ struct Inspection {
     QStringList tables;
 };
 
-Inspection inspect(const QString& path) {
-    // Whole in its file when no log lies beside it, so read as it stands. With a log beside it and its
-    // shared memory, a read-only connection reads them. A log with no shared memory beside it is read
-    // from a copy of the file and its log in a folder of the server's own: SQLite would make the shared
-    // memory beside the file, owned by this user, and a file refused would be left with a file beside
-    // it that its owner's program cannot write.
-    const bool whole = !logHoldsPages(path);
+// SQLite found a journal beside the database that no live writer holds and that must be rolled back.
+struct JournalToRollBack {};
+
+// rollBack: the journal beside the file, which SQLite found to be rolled back, is rolled back on a copy.
+Inspection inspect(const QString& path, bool rollBack) {
+    // Read as it stands when the whole database is in its file, as the server's connection reads it.
+    // With a log beside it and its shared memory, a read-only connection reads them. A log with no
+    // shared memory beside it is read from a copy of the file and its log in a folder of the server's
+    // own: SQLite would make the shared memory beside the file, owned by this user, and a file refused
+    // would be left with a file beside it that its owner's program cannot write. A journal that holds a
+    // transaction its writer left unfinished is rolled back on such a copy: the file alone holds part
+    // of that transaction, and rolling it back in place is a change.
+    const bool whole = !rollBack && readableAsItStands(path);
     const QString index = path + QStringLiteral("-shm");
+    const char* beside = rollBack ? "-journal" : nullptr;
+    if (!whole && !rollBack && logHoldsPages(path) &&
+        platform::pathKind(index) == platform::PathKind::Missing)
+        beside = "-wal";
     std::optional<QTemporaryDir> copy;
     QString read = path;
-    if (!whole && platform::pathKind(index) == platform::PathKind::Missing) {
+    if (beside) {
         copy.emplace();
         read = copy->filePath(QStringLiteral("inspected.db"));
-        if (!copy->isValid() || !QFile::copy(path, read) ||
-            !QFile::copy(path + QStringLiteral("-wal"), read + QStringLiteral("-wal")))
+        // The copy keeps the modes of the files, and a copy to be rolled back must be writable.
+        const auto copied = [&](const QString& from, const QString& to) {
+            return QFile::copy(from, to) &&
+                   QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        };
+        if (!copy->isValid() || !copied(path, read) ||
+            !copied(path + QLatin1String(beside), read + QLatin1String(beside))) {
+            // A journal rolled back meanwhile by its owner leaves the file whole again.
+            if (rollBack && !QFileInfo::exists(journalOf(path))) {
+                try {
+                    return inspect(path, false);
+                } catch (const JournalToRollBack&) {
+                    // another writer was killed since: it is told as this one would be
+                }
+            }
+            if (rollBack) throw unfinishedTransaction(path);
             throw StoreError(QStringLiteral("cannot read the database %1 and its log beside it to look at "
                                             "them without changing them")
                                  .arg(path));
+        }
     }
     sqlite3* db = nullptr;
     const QByteArray name = whole ? immutableName(path) : QFile::encodeName(read);
-    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (whole ? SQLITE_OPEN_URI : 0);
+    // The copy of a journal is rolled back, which needs a connection that writes: the copy's.
+    const int flags = (rollBack ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX |
+                      (whole ? SQLITE_OPEN_URI : 0);
     const auto fail = [&](int rc) {
+        // SQLite tells a journal to be rolled back only to a connection that may not roll it back.
+        if (db && sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK && !rollBack && !beside) {
+            sqlite3_close(db);
+            throw JournalToRollBack{};
+        }
         const StoreError failure(
             QStringLiteral("cannot read the database %1: %2").arg(path, sqliteMessage(db)),
             db ? sqlite3_extended_errcode(db) : rc);
@@ -175,6 +242,14 @@ Inspection inspect(const QString& path) {
     }
     sqlite3_close(db);
     return found;
+}
+
+Inspection inspect(const QString& path) {
+    try {
+        return inspect(path, false);
+    } catch (const JournalToRollBack&) {
+        return inspect(path, true);
+    }
 }
 
 }  // namespace

@@ -126,6 +126,62 @@ void makeSharedMemoryForLaterWriters(const QString& path) {
     if (!given) ::unlink(QFile::encodeName(index).constData());
 }
 
+// The files of the database that are there and that this user cannot write: the file, its log, its
+// shared-memory index. SQLite writes each of them for a save, and with any of them read-only a write
+// fails as "a readonly database" without naming which.
+struct Unwritable {
+    QStringList files;
+    QString cause;
+};
+Unwritable unwritableFilesOf(const QString& path) {
+    const QString log = path + QStringLiteral("-wal");
+    const QString index = path + QStringLiteral("-shm");
+    Unwritable found;
+    QStringList named;
+    const auto look = [&](const QString& file, const QString& as) {
+        const QByteArray name = QFile::encodeName(file);
+        if (::access(name.constData(), F_OK) == 0 && ::access(name.constData(), W_OK) != 0) {
+            found.files << QFileInfo(file).absoluteFilePath();
+            named << as.arg(file);
+        }
+    };
+    look(path, QStringLiteral("the file %1"));
+    look(log, QStringLiteral("its log %1"));
+    look(index, QStringLiteral("its shared-memory index %1"));
+    if (named.isEmpty()) return found;
+    const QString last = named.takeLast();
+    found.cause =
+        (named.isEmpty() ? last : named.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last) +
+        QStringLiteral(" cannot be written");
+    // Where the file itself can be written, the files beside it are the ones a user does not think of.
+    if (::access(QFile::encodeName(path).constData(), W_OK) == 0)
+        found.cause += found.files.size() == 1 ? QStringLiteral(" (make it writable, as the file is)")
+                                               : QStringLiteral(" (make them writable, as the file is)");
+    return found;
+}
+
+// Whether the shared-memory index that a connection in WAL mode uses is one it cannot write. SQLite
+// keeps one index a database for the whole process, opened when the first connection of the process
+// reads the database: an index that was read-only then stays read-only for every connection of the
+// process until all of them are closed, whatever its mode is now. Asked only of a connection that has
+// read the database in WAL mode, which has the index mapped already: nothing is made or locked.
+bool sharedMemoryIsReadOnly(sqlite3* db) {
+    sqlite3_stmt* mode = nullptr;
+    bool wal = false;
+    if (sqlite3_prepare_v2(db, "PRAGMA main.journal_mode", -1, &mode, nullptr) == SQLITE_OK &&
+        sqlite3_step(mode) == SQLITE_ROW)
+        wal = std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal") == 0;
+    sqlite3_finalize(mode);
+    if (!wal) return false;
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
+        return false;
+    void volatile* region = nullptr;
+    constexpr int kIndexPage = 32 * 1024;
+    return (file->pMethods->xShmMap(file, 0, kIndexPage, 0, &region) & 0xff) == SQLITE_READONLY;
+}
+
 }  // namespace
 
 bool detail::controlsTransaction(const char* sql) {
@@ -154,12 +210,14 @@ std::optional<FileState> fileStateOf(const QString& path) {
     struct stat file {};
     if (::stat(QFile::encodeName(path).constData(), &file) != 0) return std::nullopt;
     return FileState{quint64(file.st_dev), quint64(file.st_ino), qint64(file.st_size),
-                     qint64(file.st_mtim.tv_sec) * 1000000000 + file.st_mtim.tv_nsec};
+                     qint64(file.st_mtim.tv_sec) * 1000000000 + file.st_mtim.tv_nsec,
+                     qint64(file.st_ctim.tv_sec) * 1000000000 + file.st_ctim.tv_nsec};
 }
 
 struct Store::Connection {
     sqlite3* db = nullptr;
     QString readOnlyCause;
+    QString readOnlyFile;
     int readOnlyCode = 0;
     std::optional<FileState> immutableFile;  // set when it reads the file as it stands
 };
@@ -170,8 +228,9 @@ Store::Connection Store::open(const QString& path, Access access) {
     if (::access(QFile::encodeName(folder).constData(), W_OK) != 0) {
         opened.readOnlyCause = folderCannotBeWrittenIn(folder);
         opened.readOnlyCode = SQLITE_READONLY_DIRECTORY;
-    } else if (::access(QFile::encodeName(path).constData(), W_OK) != 0) {
-        opened.readOnlyCause = QStringLiteral("the file %1 cannot be written").arg(path);
+    } else if (const Unwritable unwritable = unwritableFilesOf(path); !unwritable.files.isEmpty()) {
+        opened.readOnlyCause = unwritable.cause;
+        opened.readOnlyFile = unwritable.files.join(QStringLiteral(" and "));
         opened.readOnlyCode = SQLITE_READONLY;
     }
     // Without a log that holds pages beside it the whole database is in its file, and that file
@@ -183,7 +242,7 @@ Store::Connection Store::open(const QString& path, Access access) {
     // What the connection reads is what was there before it opened: a file replaced or written while
     // it opens is seen at the next look.
     const std::optional<FileState> before = fileStateOf(path);
-    const bool whole = headerSaysWal(path) && !logHoldsPages(path);
+    const bool whole = readableAsItStands(path);
     const auto readAsItStands = [&] {
         if (!before || connect(immutableName(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, opened.db))
             return false;
@@ -193,7 +252,9 @@ Store::Connection Store::open(const QString& path, Access access) {
     std::optional<StoreError> failure;
     if (!(whole && !opened.readOnlyCause.isEmpty() && readAsItStands())) {
         const bool forWriting = access == Access::Write && opened.readOnlyCause.isEmpty();
-        if (!forWriting && opened.readOnlyCode == SQLITE_READONLY) makeSharedMemoryForLaterWriters(path);
+        if (!forWriting && opened.readOnlyCode == SQLITE_READONLY &&
+            ::access(QFile::encodeName(path).constData(), W_OK) != 0)
+            makeSharedMemoryForLaterWriters(path);
         failure = connect(QFile::encodeName(path), forWriting ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY,
                           opened.db);
     }
@@ -204,6 +265,10 @@ Store::Connection Store::open(const QString& path, Access access) {
             readAsItStands())
             failure.reset();
     }
+    // A journal to be rolled back that this user cannot: SQLite says only that the database is read-only.
+    if (failure && (failure->code == SQLITE_READONLY_ROLLBACK ||
+                    ((failure->code & 0xff) == SQLITE_CANTOPEN && journalHoldsUnfinishedTransaction(path))))
+        throw unfinishedTransaction(path);
     if (failure) {
         const QString why = opened.readOnlyCause.isEmpty()
                                 ? failure->text
@@ -215,6 +280,19 @@ Store::Connection Store::open(const QString& path, Access access) {
     if (opened.readOnlyCause.isEmpty() && access == Access::Write &&
         sqlite3_db_readonly(opened.db, "main") == 1) {
         opened.readOnlyCause = QStringLiteral("the file %1 cannot be written").arg(path);
+        opened.readOnlyFile = QFileInfo(path).absoluteFilePath();
+        opened.readOnlyCode = SQLITE_READONLY;
+    }
+    // An index made writable during the run is still the read-only one that the process took first.
+    if (opened.readOnlyCause.isEmpty() && access == Access::Write && !opened.immutableFile &&
+        sharedMemoryIsReadOnly(opened.db)) {
+        const QString index = path + QStringLiteral("-shm");
+        opened.readOnlyCause = QStringLiteral(
+                                   "its shared-memory index %1 was read-only when this server first read the "
+                                   "database, and the server takes it as writable only once it starts again: "
+                                   "start the server again")
+                                   .arg(index);
+        opened.readOnlyFile = QFileInfo(index).absoluteFilePath();
         opened.readOnlyCode = SQLITE_READONLY;
     }
     return opened;
@@ -232,6 +310,7 @@ Store::Store(const QString& path, Access access) : mPath(path), mAccess(access) 
 void Store::adopt(Connection& connection) {
     mDb = connection.db;
     mReadOnlyCause = connection.readOnlyCause;
+    mReadOnlyFile = connection.readOnlyFile;
     mReadOnlyCode = connection.readOnlyCode;
     mImmutableFile = connection.immutableFile;
     for (const auto& setup : mSetups) setup(mDb);

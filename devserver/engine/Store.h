@@ -42,12 +42,15 @@ enum class StoreFailure {
 };
 StoreFailure storeFailureOf(const StoreError& error);
 
-// What identifies a file as it stands: it is the same file, unchanged, while they stay the same.
+// What identifies a file as it stands: it is the same file, unchanged, while they stay the same. A file
+// rewritten in place may be given its size and modification time back (touch sets any time); its
+// change time, which every write and every change of its mode sets to the clock, no user can set back.
 struct FileState {
     quint64 device = 0;
     quint64 inode = 0;
     qint64 size = 0;
     qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
     bool operator==(const FileState&) const = default;
 };
 // The state of the file at path, or nullopt when it cannot be looked at (Store.cpp).
@@ -70,7 +73,10 @@ class Store {
     // When a connection is read-only, when it is opened again and when a file may be read as it stands
     // is decided here, in one place that every read and write goes through (Store.cpp):
     // - Where the database can be read but not written it is opened read-only, and readOnlyCause says
-    //   why: the file cannot be written, its folder cannot be written in, or the disk is full.
+    //   why: the file cannot be written, or its log (-wal) or its shared-memory index (-shm) beside it,
+    //   its folder cannot be written in, or the disk is full.
+    // - A database whose rollback journal (-journal) holds a transaction that its writer left unfinished
+    //   is refused, naming the journal, where this user cannot roll it back.
     // - A database in WAL mode is read through a shared-memory index beside it that a read-only folder
     //   or a full disk does not let SQLite make. With no log (-wal) that holds pages beside it the whole
     //   database is in its file, which is then opened immutable (read as it stands, with no lock and
@@ -133,6 +139,9 @@ class Store {
     QString lastError() const;
     // Why the database is open read-only, or empty when it is open for writing.
     const QString& readOnlyCause() const { return mReadOnlyCause; }
+    // The file or files of the database that cannot be written when that is why it is open read-only
+    // (the file itself, its log, its shared-memory index), or empty.
+    const QString& readOnlyFile() const { return mReadOnlyFile; }
 
   private:
     friend class Statement;
@@ -178,6 +187,7 @@ class Store {
     QString mPath;
     Access mAccess;
     QString mReadOnlyCause;
+    QString mReadOnlyFile;
     int mReadOnlyCode = 0;  // what a write on the read-only connection fails as
     // What the file was when an immutable connection was opened on it; it is read so while it stays so.
     std::optional<FileState> mImmutableFile;

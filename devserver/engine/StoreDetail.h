@@ -7,9 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace devserver {
-class Store;
-}
+#include "engine/Store.h"
 
 namespace devserver::detail {
 
@@ -41,6 +39,18 @@ bool logHoldsPages(const QString& path);
 QByteArray immutableName(const QString& path);
 QByteArray leadingBytes(const QString& path, int count);
 bool headerSaysWal(const QString& path);
+// Whether the whole database is in its file, so that it is read as it stands (under immutableName), with
+// no lock and nothing read or made beside it: a database in WAL mode whose log holds no pages. A file
+// in rollback mode is changed in place by its writers and may have a journal to be rolled back: it is
+// always read through SQLite's locks. The one test of the check and of the server's connection.
+bool readableAsItStands(const QString& path);
+// The rollback journal beside the database, and whether it holds a transaction that its writer left
+// unfinished (a hot journal: it was killed in the middle of it), which the next opening rolls back.
+QString journalOf(const QString& path);
+bool journalHoldsUnfinishedTransaction(const QString& path);
+// The refusal of a database whose journal holds an unfinished transaction that this user cannot roll
+// back, naming the journal, why (the folder, the file or the journal it may not write) and what to do.
+StoreError unfinishedTransaction(const QString& path);
 void refuseVersion(const QString& path, qint64 found);
 // Refuses a database that lacks a table the seed of seedDir creates (but those the upgrade's steps add):
 // another program's. found: the tables the database holds.
