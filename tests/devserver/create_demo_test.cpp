@@ -407,10 +407,11 @@ TEST(CreateDemo, AKilledServersSavesAreTakenBackAsTheReadmeSays) {
         QString mode;
         QString sql;
         QString suffix;
+        QString leftOpen;  // a write of a transaction that the kill cuts short
     };
-    const Case cases[] = {{"a save in the log", "WAL", "UPDATE qxlmd301 SET labl = 'saved'", "-wal"},
-                          {"a save cut short, in the journal", "DELETE",
-                           "UPDATE qxlmd301 SET labl = 'saved'; BEGIN; DELETE FROM qxlmd301", "-journal"}};
+    const Case cases[] = {{"a save in the log", "WAL", "UPDATE qxlmd301 SET labl = 'saved'", "-wal", {}},
+                          {"a save cut short, in the journal", "DELETE", "UPDATE qxlmd301 SET labl = 'saved'",
+                           "-journal", "DELETE FROM qxlmd301"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
@@ -419,7 +420,7 @@ TEST(CreateDemo, AKilledServersSavesAreTakenBackAsTheReadmeSays) {
         devserver::createDatabase(place);
         const int labels = devserver::Store(place).selectValue("SELECT count(*) FROM qxlmd301")->toInt();
         ASSERT_GT(labels, 0);
-        writeAndBeKilled(place, c.mode, c.sql);
+        writeAndBeKilled(place, c.mode, c.sql, c.leftOpen);
         if (testing::Test::HasFatalFailure()) return;
         ASSERT_TRUE(QFile::rename(place, kept));  // to keep it
 
