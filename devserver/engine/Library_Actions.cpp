@@ -196,7 +196,8 @@ void dumpForm(CallContext& call) {
     call.setReturnValue(0);
 }
 
-// ext.edit.script(package, module, script): 0 when the script exists; a new source is kept.
+// ext.edit.script(package, module, script): 0 when the script exists; a new source is kept. A person
+// edits it in a window that stays open while the database refuses the source.
 void editScript(CallContext& call) {
     Store& store = call.server().store;
     const QVariantList key = trimmedTexts(call, 1, 3);
@@ -205,21 +206,24 @@ void editScript(CallContext& call) {
         return call.setReturnValue(kRefused);
     const QString session = QStringLiteral("ext.edit.script");
     ServerState& server = call.server();
-    if (!server.options.headless) beforeWindow(server);
-    const auto answer =
-        server.options.headless
-            ? server.sessions.take(session)
-            : editText(session,
-                       store
-                           .selectValue(QStringLiteral("SELECT srce FROM qxlmd230 WHERE cpac = ? AND "
-                                                       "cmod = ? AND cprs = ?"),
-                                        key)
-                           .value_or(QString())
-                           .toString());
-    if (answer && answer->kind == SessionAnswerKind::Error) return call.fail(answer->value.toInt());
-    if (answer && answer->kind == SessionAnswerKind::Record)
+    const auto writeSource = [&](const QString& source) {
         store.exec(QStringLiteral("UPDATE qxlmd230 SET srce = ? WHERE cpac = ? AND cmod = ? AND cprs = ?"),
-                   QVariantList{answer->value} + key);
+                   QVariantList{source} + key);
+    };
+    if (!server.options.headless) {
+        beforeWindow(server);
+        const QString source =
+            store
+                .selectValue(
+                    QStringLiteral("SELECT srce FROM qxlmd230 WHERE cpac = ? AND cmod = ? AND cprs = ?"), key)
+                .value_or(QString())
+                .toString();
+        editText(server, session, source, writeSource);
+        return call.setReturnValue(0);
+    }
+    const auto answer = server.sessions.take(session);
+    if (answer && answer->kind == SessionAnswerKind::Error) return call.fail(answer->value.toInt());
+    if (answer && answer->kind == SessionAnswerKind::Record) writeSource(answer->value);
     call.setReturnValue(0);
 }
 
@@ -344,7 +348,7 @@ void techDocExists(CallContext& call) {
 void readTechDoc(CallContext& call) {
     if (!call.server().options.headless) {
         beforeWindow(call.server());
-        showDocument(call.server(), documentKey(call, 2), true);
+        showDocument(call.server(), documentKey(call, 2));
     }
     call.setReturnValue(0);
 }
@@ -363,23 +367,24 @@ void writeDocument(Store& store, const QVariantList& key, const QString& languag
 }
 
 // write.tech.doc(language, package, module, form, vers, rele, cust, field): edits the text; an
-// emptied text removes the record, so that check.tech.doc.exists then answers 0.
+// emptied text removes the record, so that check.tech.doc.exists then answers 0. A person edits it in
+// a window that stays open while the database refuses the text.
 void writeTechDoc(CallContext& call) {
     ServerState& server = call.server();
     const QVariantList key = documentKey(call, 2);
-    std::optional<SessionAnswer> answer;
-    if (server.options.headless)
-        answer = server.sessions.take(QStringLiteral("write.tech.doc"));
-    else {
-        beforeWindow(server);
-        answer = showDocument(server, key, false);
-    }
+    const QString language = trimmed(call, 1);
+    const auto write = [&](const QString& text) { writeDocument(server.store, key, language, text); };
     call.setReturnValue(0);
+    if (!server.options.headless) {
+        beforeWindow(server);
+        editDocument(server, key, write);
+        return;
+    }
+    const auto answer = server.sessions.take(QStringLiteral("write.tech.doc"));
     if (!answer) return;
     if (answer->kind == SessionAnswerKind::Error) return call.fail(answer->value.toInt());
-    if (answer->kind == SessionAnswerKind::Record)
-        writeDocument(server.store, key, trimmed(call, 1), answer->value);
-    if (answer->kind == SessionAnswerKind::Blank) writeDocument(server.store, key, trimmed(call, 1), {});
+    if (answer->kind == SessionAnswerKind::Record) write(answer->value);
+    if (answer->kind == SessionAnswerKind::Blank) write({});
 }
 
 // --- Direct writes of table-field defaults -------------------------------------------------

@@ -1,6 +1,10 @@
 #include "engine/SessionWindows.h"
 
+#include <QFileInfo>
+#include <cstdio>
+
 #include "core/FixedText.h"
+#include "engine/Batch.h"
 #include "engine/ServerState.h"
 #include "engine/Store.h"
 #include "engine/WindowApplication.h"
@@ -82,6 +86,73 @@ std::optional<SessionAnswer> showForm(windows::WindowService& windows, ServerSta
     return echo(request);
 }
 
+QString documentText(ServerState& server, const QVariantList& documentKey) {
+    return server.store
+        .selectValue(QStringLiteral("SELECT txta FROM qxlmd150 WHERE cpac = ? AND vers = ? AND rele = ? AND "
+                                    "cust = ? AND ktex = ? AND rkey = ? AND hdre = ?"),
+                     documentKey)
+        .value_or(QString())
+        .toString();
+}
+
+// Why the database refused a typed text, and what the person mends before saving again.
+QString refusalOf(Store& store, const StoreError& error) {
+    const QString subject = failureSubjectOf(store, error);
+    const QString database = QFileInfo(store.path()).absoluteFilePath();
+    QString cause;
+    switch (storeFailureOf(error)) {
+        case StoreFailure::ReadOnlyFile:
+            cause = QStringLiteral("the database file %1 cannot be written. Make it writable")
+                        .arg(subject.isEmpty() ? database : subject);
+            break;
+        case StoreFailure::ReadOnlyFolder:
+            cause = QStringLiteral(
+                        "the folder %1 cannot be written in, where the server keeps the log of "
+                        "the writes to its database. Make the folder writable")
+                        .arg(subject.isEmpty() ? QFileInfo(database).absolutePath() : subject);
+            break;
+        case StoreFailure::NoSpace:
+            cause = QStringLiteral("the disk that holds %1 is full. Free some space on it")
+                        .arg(subject.isEmpty() ? QFileInfo(database).absolutePath() : subject);
+            break;
+        case StoreFailure::Locked:
+            cause = QStringLiteral(
+                        "another program held the database %1 locked for longer than the server "
+                        "waits. Let that program finish")
+                        .arg(database);
+            break;
+        default:
+            cause = QStringLiteral("the database %1 failed (%2). Mend the cause").arg(database, error.text);
+            break;
+    }
+    return QStringLiteral(
+               "Not stored: %1, then save again. The text stays in this window until it is "
+               "stored or you discard it.")
+        .arg(cause);
+}
+
+// What a window's Save does with the text: writes it, or answers why the database refused it. The
+// write runs inside the window's event loop, so nothing may be thrown through it.
+windows::StoreText storeTyped(ServerState& server, const WriteText& write) {
+    return [&server, write](const QString& text) -> QString {
+        try {
+            write(text);
+            return {};
+        } catch (const StoreError& e) {
+            std::fprintf(stderr, "calvoro-devserver: a text typed in a window was not stored: %s\n",
+                         qUtf8Printable(e.text));
+            return refusalOf(server.store, e);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "calvoro-devserver: a text typed in a window was not stored: %s\n",
+                         e.what());
+            return QStringLiteral(
+                       "Not stored: the server failed (%1). The text stays in this window until "
+                       "it is stored or you discard it.")
+                .arg(QString::fromLocal8Bit(e.what()));
+        }
+    };
+}
+
 }  // namespace
 
 std::optional<SessionAnswer> askPerson(ServerState& server, const SessionRequest& request) {
@@ -92,31 +163,23 @@ std::optional<SessionAnswer> askPerson(ServerState& server, const SessionRequest
     return pickRow(*windows, server, request);
 }
 
-std::optional<SessionAnswer> showDocument(ServerState& server, const QVariantList& documentKey,
-                                          bool readOnly) {
+void showDocument(ServerState& server, const QVariantList& documentKey) {
     windows::WindowService* windows = sessionWindows();
-    if (!windows) return std::nullopt;
-    const QString text =
-        server.store
-            .selectValue(
-                QStringLiteral("SELECT txta FROM qxlmd150 WHERE cpac = ? AND vers = ? AND rele = ? AND "
-                               "cust = ? AND ktex = ? AND rkey = ? AND hdre = ?"),
-                documentKey)
-            .value_or(QString())
-            .toString();
-    const auto edited = windows->editText(
-        readOnly ? QStringLiteral("Documentation") : QStringLiteral("Edit documentation"), text, readOnly);
-    if (!edited || readOnly) return std::nullopt;
-    return SessionAnswer{QStringLiteral("write.tech.doc"),
-                         edited->isEmpty() ? SessionAnswerKind::Blank : SessionAnswerKind::Record, *edited};
+    if (!windows) return;
+    windows->showText(QStringLiteral("Documentation"), documentText(server, documentKey));
 }
 
-std::optional<SessionAnswer> editText(const QString& session, const QString& text) {
+bool editDocument(ServerState& server, const QVariantList& documentKey, const WriteText& write) {
     windows::WindowService* windows = sessionWindows();
-    if (!windows) return std::nullopt;
-    const auto edited = windows->editText(session, text, false);
-    if (!edited) return std::nullopt;
-    return SessionAnswer{session, SessionAnswerKind::Record, *edited};
+    if (!windows) return false;
+    return windows->editText(QStringLiteral("Edit documentation"), documentText(server, documentKey),
+                             storeTyped(server, write));
+}
+
+bool editText(ServerState& server, const QString& title, const QString& text, const WriteText& write) {
+    windows::WindowService* windows = sessionWindows();
+    if (!windows) return false;
+    return windows->editText(title, text, storeTyped(server, write));
 }
 
 std::optional<SessionAnswer> chooseIcon(ServerState& server, const QString& group, const QStringList& icons,

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <optional>
 
 #include "engine/Library_Actions.h"
@@ -20,11 +21,16 @@ struct ServerState;
 // read-only view of the form for the runtime start (no table), a grid of the selected rows for the
 // tools sessions (a table, nothing to return).
 std::optional<SessionAnswer> askPerson(ServerState& server, const SessionRequest& request);
-// The documentation text of a field, read-only or for editing; a Record answer holds the new text.
-std::optional<SessionAnswer> showDocument(ServerState& server, const QVariantList& documentKey,
-                                          bool readOnly);
-// A plain text for a person to edit (a program script); a Record answer holds the edited text.
-std::optional<SessionAnswer> editText(const QString& session, const QString& text);
+// Writes a text that a person typed and saved; throws StoreError when the database refuses it.
+using WriteText = std::function<void(const QString& text)>;
+
+// The documentation text of a field, to read.
+void showDocument(ServerState& server, const QVariantList& documentKey);
+// The documentation text of a field, to edit, and a plain text (a program script's source): each
+// window stores what the person saves through write, and stays open while the database refuses it
+// (see windows::WindowService::editText). True when a text was stored.
+bool editDocument(ServerState& server, const QVariantList& documentKey, const WriteText& write);
+bool editText(ServerState& server, const QString& title, const QString& text, const WriteText& write);
 std::optional<SessionAnswer> chooseIcon(ServerState& server, const QString& group, const QStringList& icons,
                                         const QString& current);
 

@@ -4,10 +4,13 @@
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -78,10 +81,15 @@ class QtWindows : public WindowService {
         view.exec();
     }
 
-    std::optional<QString> editText(const QString& title, const QString& text, bool readOnly) override {
-        DocumentDialog dialog(title, text, readOnly);
-        if (dialog.exec() != QDialog::Accepted || readOnly) return std::nullopt;
-        return dialog.text();
+    void showText(const QString& title, const QString& text) override {
+        DocumentDialog dialog(title, text, true);
+        dialog.exec();
+    }
+
+    bool editText(const QString& title, const QString& text, const StoreText& store) override {
+        DocumentDialog dialog(title, text, false);
+        dialog.storeWith(store);
+        return dialog.exec() == QDialog::Accepted;
     }
 
     std::optional<QString> chooseIcon(const QString& title, const QList<Icon>& icons,
@@ -172,15 +180,59 @@ DocumentDialog::DocumentDialog(const QString& title, const QString& text, bool r
     : QDialog(parent) {
     setWindowTitle(title);
     auto* layout = new QVBoxLayout(this);
+    mRefusal = new QLabel(this);
+    mRefusal->setWordWrap(true);
+    mRefusal->setTextFormat(Qt::PlainText);
+    mRefusal->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    mRefusal->setStyleSheet(QStringLiteral("QLabel { color: #a40000; }"));
+    mRefusal->hide();
     mEditor = new QPlainTextEdit(text, this);
     mEditor->setReadOnly(readOnly);
+    layout->addWidget(mRefusal);
     layout->addWidget(mEditor);
     addButtons(this, layout,
                readOnly ? QDialogButtonBox::Close : QDialogButtonBox::Save | QDialogButtonBox::Cancel);
 }
 
+void DocumentDialog::storeWith(StoreText store) {
+    mStore = std::move(store);
+}
+
 QString DocumentDialog::text() const {
     return mEditor->toPlainText();
+}
+
+QString DocumentDialog::refusal() const {
+    return mRefusal->isHidden() ? QString() : mRefusal->text();
+}
+
+void DocumentDialog::accept() {
+    if (!mStore || mEditor->isReadOnly()) return QDialog::accept();
+    QString refused;
+    {
+        // A write may wait for another program's lock before it is refused.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        refused = mStore(text());
+        QApplication::restoreOverrideCursor();
+    }
+    if (refused.isEmpty()) return QDialog::accept();
+    mRefusal->setText(refused);
+    mRefusal->show();
+    QMessageBox::warning(this, windowTitle(), refused);
+    mEditor->setFocus();
+}
+
+// A text the database refused is dropped only when the person says so: it exists nowhere else.
+void DocumentDialog::reject() {
+    if (refusal().isEmpty()) return QDialog::reject();
+    QMessageBox ask(QMessageBox::Warning, windowTitle(),
+                    QStringLiteral("The text in this window has not been stored. Discard it?"),
+                    QMessageBox::Discard | QMessageBox::Cancel, this);
+    ask.setInformativeText(refusal());
+    ask.button(QMessageBox::Cancel)->setText(QStringLiteral("Keep the text"));
+    ask.setDefaultButton(QMessageBox::Cancel);
+    if (ask.exec() == QMessageBox::Discard) return QDialog::reject();
+    mEditor->setFocus();
 }
 
 }  // namespace devserver::windows

@@ -4,6 +4,7 @@
 
 #include "windows/WindowService.h"
 
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -52,14 +53,26 @@ class IconChooserDialog : public QDialog {
     QListWidget* mList;
 };
 
+// A text to read (Close), or to edit (Save, Cancel). Given a store, Save stores the text and closes
+// the window only once it is stored: a refused text stays in the window as typed, with the cause shown
+// in a box and above the text, and closing the window then asks before the text is dropped.
 class DocumentDialog : public QDialog {
   public:
     DocumentDialog(const QString& title, const QString& text, bool readOnly, QWidget* parent = nullptr);
+    void storeWith(StoreText store);
     QString text() const;
     QPlainTextEdit* editor() const { return mEditor; }
+    // Why the last save was refused, shown above the text; empty before a refusal.
+    QString refusal() const;
+    QLabel* refusalLabel() const { return mRefusal; }
+
+    void accept() override;
+    void reject() override;
 
   private:
+    QLabel* mRefusal;
     QPlainTextEdit* mEditor;
+    StoreText mStore;
 };
 
 }  // namespace devserver::windows

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QCoreApplication;
@@ -26,6 +27,10 @@ struct Icon {
     QByteArray picture;  // the picture file's bytes; empty or unreadable: the icon shows without one
 };
 
+// Stores a text that a person typed in a window: answers empty when it is stored, else why it was
+// refused, in words that say what to mend. It throws nothing.
+using StoreText = std::function<QString(const QString& text)>;
+
 // Closing a window, or its Cancel, answers nullopt.
 class WindowService {
   public:
@@ -40,8 +45,13 @@ class WindowService {
     virtual std::optional<qsizetype> pickRow(const Grid& grid, qsizetype startRow) = 0;
     // Read only; returns when the person closes it.
     virtual void showGrid(const Grid& grid) = 0;
-    // The text as the person saved it; a read-only text always answers nullopt.
-    virtual std::optional<QString> editText(const QString& title, const QString& text, bool readOnly) = 0;
+    // A text to read; returns when the person closes it.
+    virtual void showText(const QString& title, const QString& text) = 0;
+    // A text for a person to edit, stored by store when the person saves it. A text that store refuses
+    // stays in the window with the cause, for the person to mend the cause and save again, or to drop
+    // on purpose: closing the window then asks first. True when the text was stored; false when the
+    // person closed the window before saving, or dropped the refused text.
+    virtual bool editText(const QString& title, const QString& text, const StoreText& store) = 0;
     // The name of the icon chosen; opens at current when it is one of icons.
     virtual std::optional<QString> chooseIcon(const QString& title, const QList<Icon>& icons,
                                               const QString& current) = 0;
@@ -49,7 +59,7 @@ class WindowService {
 
 // The module: a file beside the server executable with one entry, which answers the windows when
 // it was built against the same interface, else nullptr. Raised whenever WindowService changes.
-inline constexpr int kInterfaceVersion = 1;
+inline constexpr int kInterfaceVersion = 2;
 inline constexpr char kModuleFileName[] = "calvoro-devserver-windows.so";
 inline constexpr char kModuleEntry[] = "calvoroDevserverWindows";
 using ModuleEntry = WindowService* (*)(int interfaceVersion);

@@ -241,7 +241,8 @@ void frm_Properties::onLostFocus(const props::ControlId& name, const props::Cont
         if (name == s.button) return searchButtonLostFocus(name);
         if (name != s.box) continue;
         mbSkipValidation = false;
-        if (gained != s.button) c_.setText(name, QString());
+        // A description typed for a label the server refused to store stays for the next try.
+        if (gained != s.button && !mbLabelNotStored) c_.setText(name, QString());
         return;
     }
     if (kLengthBoxes.contains(name) || kHeightBoxes.contains(name)) {
@@ -319,17 +320,17 @@ void frm_Properties::onLostFocus(const props::ControlId& name, const props::Cont
     if (name == ctl::txtGroupLabelCode) {
         if (!goesTo({ctl::cmdGroupLabelsZoom, ctl::txtLabelSearchGroups}))
             leaveWithCheck(name, gained, false);
-        setText(ctl::txtLabelSearchGroups, QString());
+        if (!mbLabelNotStored) setText(ctl::txtLabelSearchGroups, QString());
         return;
     }
     if (name == ctl::txtLabelCodePict) {
         if (!goesTo({ctl::cmdLabelsZoomPict, ctl::txtLabelSearchPict})) leaveWithCheck(name, gained, false);
-        setText(ctl::txtLabelSearchPict, QString());
+        if (!mbLabelNotStored) setText(ctl::txtLabelSearchPict, QString());
         return;
     }
     if (name == ctl::txtLabelCode) {
         if (!goesTo({ctl::cmdLabelsZoom})) leaveWithCheck(name, gained, false);
-        setText(ctl::txtLabelSearchString, QString());
+        if (!mbLabelNotStored) setText(ctl::txtLabelSearchString, QString());
         return;
     }
     if (name == ctl::txtZoomReturnField) {

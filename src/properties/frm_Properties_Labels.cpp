@@ -76,6 +76,7 @@ Found searchByDescription(const QString& search) {
 }  // namespace
 
 int32_t frm_Properties::mlGetLabelData(bool bGetSOLabel) {
+    mbLabelNotStored = false;
     const int soLength = mVAL_lValue(text(ctl::txtLabelLengthSO));
     const int soHeight = mVAL_lValue(text(ctl::txtLabelHeightSO));
     const QString code = text(ctl::txtLabelCode);
@@ -129,6 +130,7 @@ int32_t frm_Properties::mlGetLabelData(bool bGetSOLabel) {
 }
 
 int32_t frm_Properties::mlGetGroupLabelData() {
+    mbLabelNotStored = false;
     const QString code = text(ctl::txtGroupLabelCode);
     QString frame, tab;
     int32_t result = 0;
@@ -142,11 +144,12 @@ int32_t frm_Properties::mlGetGroupLabelData() {
     } else if (createAsked(code, text(ctl::txtLabelSearchGroups))) {
         result = mInsertLabel(code, text(ctl::txtLabelSearchGroups), QStringLiteral("group")) ? 1 : 0;
     }
-    setText(ctl::txtLabelSearchGroups, QString());
+    if (!mbLabelNotStored) setText(ctl::txtLabelSearchGroups, QString());
     return result;
 }
 
 int32_t frm_Properties::mlGetPictLabelData() {
+    mbLabelNotStored = false;
     const QString code = text(ctl::txtLabelCodePict);
     if (code == msPrevPictLabelCode) return 0;
     int32_t result = 0;
@@ -162,11 +165,12 @@ int32_t frm_Properties::mlGetPictLabelData() {
     } else if (createAsked(code, text(ctl::txtLabelSearchPict))) {
         result = mInsertLabel(code, text(ctl::txtLabelSearchPict), QStringLiteral("picture")) ? 1 : 0;
     }
-    setText(ctl::txtLabelSearchPict, QString());
+    if (!mbLabelNotStored) setText(ctl::txtLabelSearchPict, QString());
     return result;
 }
 
 bool frm_Properties::mInsertLabel(const QString& sCLab, const QString& sDesc, const QString& sLabelOwner) {
+    mbLabelNotStored = false;
     QString originPackage, originVersion, originRelease, originCustomization;
     gEXT_GetOrigVrc(gsPackage, gsVersion, gsRelease, gsCustomization, originPackage, originVersion,
                     originRelease, originCustomization);
@@ -176,6 +180,8 @@ bool frm_Properties::mInsertLabel(const QString& sCLab, const QString& sDesc, co
     const QString searchKey = gEXT_CompSeak(sDesc);
     if (!gEXT_InsertTable140(gsFormKeyLanguage, originPackage, sCLab, height, length, originVersion,
                              originRelease, originCustomization, sDesc, searchKey)) {
+        // The call's box told why; what the user typed stays for the next try.
+        mbLabelNotStored = true;
         gGLOB_WriteLog(QStringLiteral("New label not inserted"));
         return false;
     }
