@@ -21,6 +21,7 @@
 #include "engine/Libraries.h"
 #include "engine/ServerErrors.h"
 #include "engine/Store.h"
+#include "support/DatabaseFiles.h"
 #include "support/RealConditions.h"
 
 // When the server's connection is read-only, when it is opened again, and when a file is read as it
@@ -32,29 +33,8 @@ using devserver::StoreError;
 
 namespace {
 
-void setMode(const QString& path, mode_t mode) {
-    ::chmod(QFile::encodeName(path).constData(), mode);
-}
-
-// Every file of a folder with its owner, its mode and a hash of its bytes.
-QMap<QString, QString> filesOf(const QString& folder) {
-    QMap<QString, QString> files;
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const QString path = QDir(folder).filePath(name);
-        struct stat info {};
-        ::stat(QFile::encodeName(path).constData(), &info);
-        QFile file(path);
-        files[name] =
-            QStringLiteral("owner %1 mode %2 %3")
-                .arg(info.st_uid)
-                .arg(info.st_mode & 0777, 0, 8)
-                .arg(file.open(QIODevice::ReadOnly)
-                         ? QString::fromLatin1(
-                               QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex())
-                         : QStringLiteral("unreadable"));
-    }
-    return files;
-}
+using testsupport::filesOf;
+using testsupport::setMode;
 
 // The server's engine as the editor meets it, driven by its own calls.
 class Server {

@@ -24,6 +24,7 @@
 #include "engine/Engine.h"
 #include "engine/Libraries.h"
 #include "engine/Store.h"
+#include "support/DatabaseFiles.h"
 #include "support/RealConditions.h"
 #include "windows/SessionDialogs.h"
 
@@ -31,9 +32,7 @@ using namespace devserver;
 
 namespace {
 
-void setMode(const QString& path, mode_t mode) {
-    ::chmod(QFile::encodeName(path).constData(), mode);
-}
+using testsupport::setMode;
 
 // A window of the server in which a person types a text that the server then writes.
 struct TypedWindow {
