@@ -317,19 +317,22 @@ void frm_Properties::onLostFocus(const props::ControlId& name, const props::Cont
         if (!goesTo({ctl::cmdGroupLabelsZoom})) leaveWithCheck(name, gained, false);
         return;
     }
+    // Leaving a label code box again after the server refused to store its new label is the user's next
+    // try: the skip-once flag a refused check leaves behind must not swallow it.
     if (name == ctl::txtGroupLabelCode) {
         if (!goesTo({ctl::cmdGroupLabelsZoom, ctl::txtLabelSearchGroups}))
-            leaveWithCheck(name, gained, false);
+            leaveWithCheck(name, gained, mbLabelNotStored);
         if (!mbLabelNotStored) setText(ctl::txtLabelSearchGroups, QString());
         return;
     }
     if (name == ctl::txtLabelCodePict) {
-        if (!goesTo({ctl::cmdLabelsZoomPict, ctl::txtLabelSearchPict})) leaveWithCheck(name, gained, false);
+        if (!goesTo({ctl::cmdLabelsZoomPict, ctl::txtLabelSearchPict}))
+            leaveWithCheck(name, gained, mbLabelNotStored);
         if (!mbLabelNotStored) setText(ctl::txtLabelSearchPict, QString());
         return;
     }
     if (name == ctl::txtLabelCode) {
-        if (!goesTo({ctl::cmdLabelsZoom})) leaveWithCheck(name, gained, false);
+        if (!goesTo({ctl::cmdLabelsZoom})) leaveWithCheck(name, gained, mbLabelNotStored);
         if (!mbLabelNotStored) setText(ctl::txtLabelSearchString, QString());
         return;
     }

@@ -1,6 +1,7 @@
 // What a user types in the server's window from the property window, while the server's database sits
 // on a disk that is really full: the editor's window and the server's window keep the text with the
-// cause until the disk has room and the text is stored, and no other box blames something else.
+// cause until the disk has room and the text is stored, and no other box blames something else. So do
+// the property window's boxes for a new label.
 #include <gtest/gtest.h>
 #include "properties/PropertyControlIds.h"
 
@@ -193,6 +194,98 @@ TEST_F(TypedTextWindowTest, TheDocumentTypedInTheServersWindowOutlivesAFullDisk)
     });
     click(dialog, ctl::cmdDocuText);
     EXPECT_EQ(opened, "Quantity in units.");
+}
+
+// A label code the server does not know, typed after a search for its description found nothing,
+// for a field, a group and a picture: the window asks to create the label, and the database refuses it for
+// a full disk. The box names the disk's folder; the code and the description stay in their boxes with
+// the focus in the code box, and nothing is stored. Once the disk has room, the user's next try
+// creates the label without typing anything again: leaving the code box again, or OK. A fresh read
+// from the database then finds the label with the description the user typed.
+TEST_F(TypedTextWindowTest, ALabelTheDatabaseRefusesKeepsItsCodeAndDescriptionForTheNextTry) {
+    struct Case {
+        const char* what;
+        QString node;
+        int tab;  // the field's label page, or 0 for a window of one page
+        props::ControlId search, searchButton, code, elsewhere, description;
+        QString label;
+        bool retryByOk;
+    };
+    const Case cases[] = {
+        {"field, left again", fieldKey("tcdem001.dsca"), 2, ctl::txtLabelSearchString, ctl::cmdLabelSearch,
+         ctl::txtLabelCode, ctl::txtLabelLengthSO, ctl::lblLabelDescSOText, "tc.fld.left", false},
+        {"field, OK", fieldKey("tcdem001.dsca"), 2, ctl::txtLabelSearchString, ctl::cmdLabelSearch,
+         ctl::txtLabelCode, ctl::txtLabelLengthSO, ctl::lblLabelDescSOText, "tc.fld.ok", true},
+        {"group, left again", "g_2", 0, ctl::txtLabelSearchGroups, ctl::cmdLabelSearchGroups,
+         ctl::txtGroupLabelCode, ctl::chkCheckOnBox, ctl::lblGroupFrameDescText, "tc.grp.left", false},
+        {"group, OK", "g_2", 0, ctl::txtLabelSearchGroups, ctl::cmdLabelSearchGroups, ctl::txtGroupLabelCode,
+         ctl::chkCheckOnBox, ctl::lblGroupFrameDescText, "tc.grp.ok", true},
+        {"picture, left again", "p_20", 0, ctl::txtLabelSearchPict, ctl::cmdLabelSearchPict,
+         ctl::txtLabelCodePict, ctl::chkSingleOccPict, ctl::lblLabelDescTextPict, "tc.pic.left", false},
+    };
+    const auto focusName = [](PropertiesDialog* dialog) {
+        QWidget* w = QApplication::focusWidget();
+        while (w && w != dialog && w->objectName().isEmpty()) w = w->parentWidget();
+        return w ? w->objectName() : QString();
+    };
+    const auto appliedCode = [](const QString& node) {
+        for (const FieldDefinition& f : gaFields)
+            if (f.sNodeKey == node) return f.sLabelCode.trimmed();
+        for (const GroupDefinition& g : gaGroups)
+            if (g.sNodeKey == node) return g.sLabelCode.trimmed();
+        return QString();
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        const QString description = QString("Typed for %1").arg(row.label);
+        const QString sql = "SELECT \"desc\" FROM qxlmd140 WHERE clab = '" + row.label + "'";
+        ASSERT_EQ(stored(sql), "");
+        PropertiesDialog* dialog = openProperties(row.node);
+        ASSERT_TRUE(dialog);
+        if (row.tab)
+            QTest::mouseClick(dialog->tabBar(), Qt::LeftButton, {},
+                              dialog->tabBar()->tabRect(row.tab - 1).center());
+        auto* search = widget<QLineEdit>(dialog, row.search);
+        auto* code = widget<QLineEdit>(dialog, row.code);
+        ASSERT_TRUE(search && code && search->isVisible() && code->isVisible());
+        ASSERT_TRUE(widget(dialog, row.elsewhere)->isEnabled());
+        dialogs().verifyAllShown();
+
+        click(dialog, row.search);
+        QTest::keyClicks(search, description);
+        dialogs().expectBoxContaining(description, platform::Ok);  // no label has that description
+        click(dialog, row.searchButton);
+        dialogs().verifyAllShown();
+        ASSERT_EQ(focusName(dialog), row.code);
+        QTest::keyClicks(code, row.label);
+
+        ASSERT_TRUE(disk->fill());
+        dialogs().expectBoxContaining(row.label, platform::Yes);  // create it?
+        dialogs().expectBoxContaining(folder, platform::Ok);      // the disk is full
+        click(dialog, row.elsewhere);
+        dialogs().verifyAllShown();
+        EXPECT_EQ(code->text(), row.label);
+        EXPECT_EQ(search->text(), description);
+        EXPECT_EQ(focusName(dialog), row.code);
+        EXPECT_TRUE(dialog->isVisible());
+        disk->makeRoom();
+        EXPECT_EQ(stored(sql), "");
+
+        dialogs().expectBoxContaining(row.label, platform::Yes);
+        // The new label has the size its text needs only: the multi-occurrence size is told missing, as
+        // for any such label.
+        if (row.tab) dialogs().expectBoxContaining("Multi Occurrence", platform::Ok);
+        click(dialog, row.retryByOk ? ctl::cmdOk : row.elsewhere);
+        dialogs().verifyAllShown();
+        EXPECT_EQ(stored(sql).trimmed(), description);
+        if (!row.retryByOk) {
+            EXPECT_EQ(widget<QLabel>(dialog, row.description)->text(), description);
+            EXPECT_EQ(code->text(), row.label);
+            click(dialog, ctl::cmdOk);
+        }
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(appliedCode(row.node), row.label);
+    }
 }
 
 }  // namespace
