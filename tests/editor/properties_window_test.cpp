@@ -33,6 +33,7 @@
 #include "platform/ProgramExit.h"
 #include "properties/PropertiesDialog.h"
 #include "properties/frm_Properties.h"
+#include "properties_key.h"
 #include "server/mod_ZarnGlobal_Texts.h"
 #include "server/mod_ZarnInterface.h"
 #include "support/FakePlatform.h"
@@ -68,19 +69,7 @@ class PropertiesWindowTest : public PlatformTest {
         gGLOB_ResetCoreState();
         PlatformTest::TearDown();
     }
-    // Selects the node in the tree and presses the properties key.
-    PropertiesDialog* openProperties(const QString& key) {
-        // The window manager gives the main window the activation back when the property window hides.
-        QApplication::setActiveWindow(window.get());
-        QString k = key;
-        window->SetFocusToNode(k);
-        window->tvwGroups()->setFocus();
-        QTest::keyClick(window->tvwGroups(), Qt::Key_F5, Qt::ControlModifier);
-        if (!window->propertiesLoaded()) return nullptr;
-        PropertiesDialog* dialog = window->properties().dialog();
-        if (!dialog->isVisible() || !QTest::qWaitForWindowActive(dialog)) return nullptr;
-        return dialog;
-    }
+    PropertiesDialog* openProperties(const QString& key) { return pressPropertiesKey(*window, key); }
     template <class W = QWidget>
     W* widget(PropertiesDialog* dialog, const props::ControlId& name) {
         return dialog->findChild<W*>(name);

@@ -31,6 +31,7 @@
 #include "platform/ProgramExit.h"
 #include "properties/PropertiesDialog.h"
 #include "properties/frm_Properties.h"
+#include "properties_key.h"
 #include "server/mod_ZarnInterface.h"
 #include "support/FakePlatform.h"
 #include "support/InProcessFactory.h"
@@ -93,17 +94,7 @@ class TypedTextWindowTest : public PlatformTest {
         gGLOB_ResetCoreState();
         PlatformTest::TearDown();
     }
-    PropertiesDialog* openProperties(const QString& key) {
-        QApplication::setActiveWindow(window.get());
-        QString k = key;
-        window->SetFocusToNode(k);
-        window->tvwGroups()->setFocus();
-        QTest::keyClick(window->tvwGroups(), Qt::Key_F5, Qt::ControlModifier);
-        if (!window->propertiesLoaded()) return nullptr;
-        PropertiesDialog* dialog = window->properties().dialog();
-        if (!dialog->isVisible() || !QTest::qWaitForWindowActive(dialog)) return nullptr;
-        return dialog;
-    }
+    PropertiesDialog* openProperties(const QString& key) { return pressPropertiesKey(*window, key); }
     QString fieldKey(const QString& name) const {
         for (size_t i = 1; i < gaFields.size(); ++i)
             if (gaFields[i].sFieldName == name) return gaFields[i].sNodeKey;
