@@ -88,9 +88,9 @@ StoreError unfinishedTransaction(const QString& path) {
     const QString folder = QFileInfo(path).absolutePath();
     QString why = QStringLiteral("SQLite refused to roll it back here");
     if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
-        why = QStringLiteral("its folder %1 cannot be written in").arg(folder);
+        why = folderCannotBeWrittenIn(folder);
     else if (::access(QFile::encodeName(path).constData(), W_OK) != 0)
-        why = QStringLiteral("the file %1 cannot be written").arg(path);
+        why = fileCannotBeWritten(path);
     else if (::access(QFile::encodeName(journalOf(path)).constData(), R_OK | W_OK) != 0)
         why = QStringLiteral("the journal cannot be read and written");
     return StoreError(

@@ -38,8 +38,7 @@ void Statement::prepare() {
     if (detail::controlsTransaction(sqlite3_sql(mStmt))) {
         sqlite3_finalize(mStmt);
         mStmt = nullptr;
-        throw StoreError(
-            QStringLiteral("a transaction is begun and ended only through the store: %1").arg(mSql));
+        throw detail::transactionOutsideTheStore(mSql);
     }
 }
 

@@ -279,7 +279,7 @@ Store::Connection Store::open(const QString& path, Access access) {
     // SQLite opens a file it cannot write read-only, and says so only here.
     if (opened.readOnlyCause.isEmpty() && access == Access::Write &&
         sqlite3_db_readonly(opened.db, "main") == 1) {
-        opened.readOnlyCause = QStringLiteral("the file %1 cannot be written").arg(path);
+        opened.readOnlyCause = fileCannotBeWritten(path);
         opened.readOnlyFile = QFileInfo(path).absoluteFilePath();
         opened.readOnlyCode = SQLITE_READONLY;
     }
@@ -458,8 +458,7 @@ void Store::execScript(const QString& sql) {
         if (!statement) continue;  // blanks or a comment
         if (controlsTransaction(sqlite3_sql(statement))) {
             sqlite3_finalize(statement);
-            throw StoreError(QStringLiteral("a transaction is begun and ended only through the store: %1")
-                                 .arg(QString::fromUtf8(from, int(next - from)).trimmed()));
+            throw transactionOutsideTheStore(QString::fromUtf8(from, int(next - from)).trimmed());
         }
         if (!sqlite3_stmt_readonly(statement)) {
             const bool mayReopen = !mReadOnlyCause.isEmpty();

@@ -62,5 +62,14 @@ void refuseUnreachable(const QString& path);
 inline QString folderCannotBeWrittenIn(const QString& folder) {
     return QStringLiteral("its folder %1 cannot be written in").arg(folder);
 }
+// Why the database cannot be changed when its file is one this user may not write.
+inline QString fileCannotBeWritten(const QString& path) {
+    return QStringLiteral("the file %1 cannot be written").arg(path);
+}
+// The refusal of a statement that would begin or end a transaction beside the store, which alone
+// does (Store.cpp, Statement.cpp).
+inline StoreError transactionOutsideTheStore(const QString& sql) {
+    return StoreError(QStringLiteral("a transaction is begun and ended only through the store: %1").arg(sql));
+}
 
 }  // namespace devserver::detail
