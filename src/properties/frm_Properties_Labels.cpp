@@ -170,7 +170,6 @@ int32_t frm_Properties::mlGetPictLabelData() {
 }
 
 bool frm_Properties::mInsertLabel(const QString& sCLab, const QString& sDesc, const QString& sLabelOwner) {
-    mbLabelNotStored = false;
     QString originPackage, originVersion, originRelease, originCustomization;
     gEXT_GetOrigVrc(gsPackage, gsVersion, gsRelease, gsCustomization, originPackage, originVersion,
                     originRelease, originCustomization);
