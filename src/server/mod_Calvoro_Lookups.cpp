@@ -161,7 +161,8 @@ constexpr int kMaxWanted = 999;  // wanted lengths and heights travel as three d
 // widths looked up once.
 class LabelKey {
   public:
-    explicit LabelKey(const QString& set) : packageWidth_(width(set, "cpac")), codeWidth_(width(set, "clab")) {
+    explicit LabelKey(const QString& set)
+        : packageWidth_(width(set, "cpac")), codeWidth_(width(set, "clab")) {
         if (fixedtext::fitsWidth(gsPackage.size(), packageWidth_))
             package_ = fixedtext::padded(gsPackage, packageWidth_);
     }
