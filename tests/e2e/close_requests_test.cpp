@@ -1,6 +1,7 @@
 // Requests to end the editor from outside, sent to the real editor process as a task manager sends
-// them (to the editor) and as a terminal does (to the editor's whole job): each is refused, the run
-// goes on and ends as it would have without it, and the server the editor started is not ended by it.
+// them (to the editor) and as a terminal does (to the editor's whole job): each is refused, said once
+// on standard error, the run goes on and ends as it would have without it, and the server the editor
+// started is not ended by it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/types.h>
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QThread>
 
 #include "e2e/program_run.h"
@@ -54,6 +56,20 @@ bool catches(pid_t pid, int signal) {
         if (line.startsWith("SigCgt:"))
             return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
     return false;
+}
+
+// The sockets a process holds open (their inodes, as /proc/PID/fd links name them).
+QSet<QString> socketsOf(pid_t pid) {
+    QSet<QString> sockets;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const ssize_t size =
+            ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1);
+        if (size > 0 && QByteArray(target, size).startsWith("socket:"))
+            sockets << QString::fromLatin1(target, size);
+    }
+    return sockets;
 }
 
 struct SignalCase {
@@ -105,6 +121,11 @@ TEST_P(CloseRequestFromOutside, IsRefusedAndTheRunAndItsServerGoOn) {
     }
     ASSERT_TRUE(child > 0 && stateOf(child) == 'T') << "the server did not start and stop itself";
     ASSERT_TRUE(catches(pid, signal)) << "the editor does not watch for the request";
+    // The server, stopped before it runs its own program, holds what it inherited: none of the editor's
+    // sockets, such as the pair its watch reads the requests from.
+    const QSet<QString> editorSockets = socketsOf(pid);
+    EXPECT_FALSE(editorSockets.isEmpty()) << "the watch's pair";
+    EXPECT_FALSE(socketsOf(child).intersects(editorSockets)) << "the server inherited the editor's sockets";
 
     EXPECT_EQ(::kill(pid, signal), 0) << "as a task manager or kill sends it";
     EXPECT_EQ(::kill(-pid, signal), 0) << "as a terminal sends it to its job";
@@ -117,6 +138,12 @@ TEST_P(CloseRequestFromOutside, IsRefusedAndTheRunAndItsServerGoOn) {
     ASSERT_EQ(editor.exitStatus(), QProcess::NormalExit) << "ended by the request";
     EXPECT_EQ(editor.exitCode(), 0) << errors.toStdString();
     EXPECT_EQ(storedDesign(db), seeded) << "the field moved back by the alignment was not stored";
+    // Said once for the two requests sent one after the other, on the standard error the terminal shows.
+    EXPECT_EQ(
+        errors.split('\n').count("calvoro: the request to end the editor from outside (Ctrl+C, kill, its "
+                                 "terminal closed) was refused; an unattended run goes on to its end"),
+        1)
+        << errors.toStdString();
     EXPECT_EQ(db.rows("SELECT count(*) FROM zz_form_dumps WHERE cpac = 'tc' AND cfrm = '1100m0001'")
                   .value(0)
                   .value(0),
