@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QSet>
 #include <QThread>
 
 #include "e2e/program_run.h"
@@ -56,20 +55,6 @@ bool catches(pid_t pid, int signal) {
         if (line.startsWith("SigCgt:"))
             return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
     return false;
-}
-
-// The sockets a process holds open (their inodes, as /proc/PID/fd links name them).
-QSet<QString> socketsOf(pid_t pid) {
-    QSet<QString> sockets;
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-    for (const QString& fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
-        char target[64] = {};
-        const ssize_t size =
-            ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1);
-        if (size > 0 && QByteArray(target, size).startsWith("socket:"))
-            sockets << QString::fromLatin1(target, size);
-    }
-    return sockets;
 }
 
 struct SignalCase {
@@ -121,11 +106,6 @@ TEST_P(CloseRequestFromOutside, IsRefusedAndTheRunAndItsServerGoOn) {
     }
     ASSERT_TRUE(child > 0 && stateOf(child) == 'T') << "the server did not start and stop itself";
     ASSERT_TRUE(catches(pid, signal)) << "the editor does not watch for the request";
-    // The server, stopped before it runs its own program, holds what it inherited: none of the editor's
-    // sockets, such as the pair its watch reads the requests from.
-    const QSet<QString> editorSockets = socketsOf(pid);
-    EXPECT_FALSE(editorSockets.isEmpty()) << "the watch's pair";
-    EXPECT_FALSE(socketsOf(child).intersects(editorSockets)) << "the server inherited the editor's sockets";
 
     EXPECT_EQ(::kill(pid, signal), 0) << "as a task manager or kill sends it";
     EXPECT_EQ(::kill(-pid, signal), 0) << "as a terminal sends it to its job";

@@ -2,6 +2,7 @@
 // the views, save and exit, on the demo form against the stand-in server in this process.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
+#include <QSet>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -436,6 +439,34 @@ TEST(CloseRequests, ARequestQueuedAsTheWatchStopsEndsNothing) {
     QTest::qWait(100);
     platform::stopWatchingCloseRequests();
     EXPECT_TRUE(seen.isEmpty());
+}
+
+// The sockets a process holds open, as its /proc fd folder names them (socket:[inode]).
+QSet<QByteArray> socketsIn(const QString& fdFolder) {
+    QSet<QByteArray> sockets;
+    const QDir fds(fdFolder);
+    for (const QString& fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const ssize_t size =
+            ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1);
+        if (size > 0 && QByteArray(target, size).startsWith("socket:")) sockets << QByteArray(target, size);
+    }
+    return sockets;
+}
+
+// A program started while the watch is on (the desktop's viewer of a help file, a server) holds none of
+// its sockets: the pair is the program's own.
+TEST(CloseRequests, AProgramStartedDuringTheWatchHoldsNoneOfItsSockets) {
+    platform::watchCloseRequests([](platform::CloseRequest) { return true; });
+    const QSet<QByteArray> ours = socketsIn("/proc/self/fd");
+    EXPECT_FALSE(ours.isEmpty()) << "the watch's pair";
+    QProcess child;
+    child.start("/bin/sh", {"-c", "for fd in /proc/$$/fd/*; do readlink \"$fd\"; done"});
+    ASSERT_TRUE(child.waitForFinished(10000)) << child.errorString().toStdString();
+    const QList<QByteArray> held = child.readAllStandardOutput().split('\n');
+    platform::stopWatchingCloseRequests();
+    EXPECT_GT(held.size(), 3) << "what the child holds was not listed";
+    for (const QByteArray& target : held) EXPECT_FALSE(ours.contains(target)) << target.toStdString();
 }
 
 // Once the watch stops, each signal does again what it did before the watch: one ignored by whoever
