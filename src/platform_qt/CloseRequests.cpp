@@ -76,8 +76,9 @@ void sayRefused() {
 }
 
 void readTerminateRequest() {
-    // A request that came while the watch stopped went with it: nothing answers it any more, and a
-    // quit here would end a program that no longer asked to hear of it.
+    // A byte written after the watch stopped (by a handler already running on another thread then) is
+    // no request: nothing answers it any more, and a quit here would end a program that no longer asked
+    // to hear of requests.
     if (!drainRequests() || !gSignalsWatched) return;
     // The handler may stop or replace the watch while it runs.
     const std::function<bool(CloseRequest)> refuses = gRefuses;
