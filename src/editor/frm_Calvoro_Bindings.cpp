@@ -100,6 +100,17 @@ void bindWindowServices() {
     s.fillDomains = gCALV_FillDomains;
 }
 
+// Said on standard error when a request to end the editor from outside is refused: the terminal shows
+// only ^C, so it says what was refused and how the editor ends instead.
+QString refusedRequestNote() {
+    const bool unattended = gsAccessMode == QLatin1String("a") || gsAccessMode == QLatin1String("i");
+    return QStringLiteral(
+               "calvoro: the request to end the editor from outside (Ctrl+C, kill, its terminal "
+               "closed) was refused; ") +
+           (unattended ? QStringLiteral("an unattended run goes on to its end")
+                       : QStringLiteral("close the editor from its window, with File > Exit"));
+}
+
 }  // namespace
 
 QStringList CalvoroWindowServices::unboundHooks() const {
@@ -130,14 +141,17 @@ void frm_Calvoro::mBindServices() {
     CalvoroWindowServices& window = gCVR_Services();
     window.fillEnumSets = [this] { gCALV_FillEnumSets(startingUp_); };
     queryUnload_ = [this] { return mbQueryUnloadCVR(*this, UnloadMode::CloseBox); };
-    platform::watchCloseRequests([this](platform::CloseRequest request) {
-        const UnloadMode mode =
-            request == platform::CloseRequest::SessionEnd ? UnloadMode::SessionEnd : UnloadMode::TaskManager;
-        bool refused = true;
-        platform::runGuarded([&] { refused = mbQueryUnloadCVR(*this, mode); });
-        if (refused) gGLOB_WriteLog(QStringLiteral("A request to end the program from outside was refused"));
-        return refused;
-    });
+    platform::watchCloseRequests(
+        [this](platform::CloseRequest request) {
+            const UnloadMode mode = request == platform::CloseRequest::SessionEnd ? UnloadMode::SessionEnd
+                                                                                  : UnloadMode::TaskManager;
+            bool refused = true;
+            platform::runGuarded([&] { refused = mbQueryUnloadCVR(*this, mode); });
+            if (refused)
+                gGLOB_WriteLog(QStringLiteral("A request to end the program from outside was refused"));
+            return refused;
+        },
+        refusedRequestNote);
     gCVR_SaveServices().store = gDD_StoreDesignDefinitions;
     gCALV_LookupBindings().groupNodeText = [this](int32_t groupIndex) { return msGroupProps(groupIndex); };
     CalvoroBindings& records = gCALV_Bindings();

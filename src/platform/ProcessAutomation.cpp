@@ -144,7 +144,9 @@ ProcessAutomationObject::ProcessAutomationObject(const LaunchSpec& launch, const
     process_.setChildProcessModifier([in = input[0], out = output[1], err = errors[1]] {
         // A process group of its own: what a terminal sends to the editor's job (Ctrl+C, a hang-up), a
         // request the editor may refuse, must not end the server beneath it. The server ends with its
-        // editor all the same, at the end of its input.
+        // editor all the same, at the end of its input; but while one of its windows is open it reads
+        // no input, so it stays until the person closes that window, whose Save stores the text typed
+        // there.
         ::setpgid(0, 0);
         ::dup2(in, STDIN_FILENO);
         ::dup2(out, STDOUT_FILENO);

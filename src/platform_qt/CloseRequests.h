@@ -3,6 +3,7 @@
 // the desktop session, and a termination request from outside (SIGTERM: what a task manager or a
 // plain `kill` sends; SIGINT: Ctrl+C in the terminal that started it; SIGHUP: that terminal closed).
 // Both reach one handler in the event loop, which answers whether the program refuses to end.
+#include <QString>
 #include <functional>
 
 namespace platform {
@@ -12,9 +13,14 @@ enum class CloseRequest { SessionEnd, Terminate };
 // Answers true to refuse the end. The session end is cancelled where the session manager allows
 // it; a refused termination request leaves the program running (SIGKILL still ends it), an accepted
 // one quits the event loop. Call once the QApplication exists; a later call replaces the handler.
-void watchCloseRequests(std::function<bool(CloseRequest)> refuses);
+// The requests queued when the event loop comes to them are one request. A refused termination
+// request is said on standard error with the line `refusalNote` gives (none or empty says nothing),
+// once for a burst of requests: one that follows the last within two seconds says nothing again.
+void watchCloseRequests(std::function<bool(CloseRequest)> refuses, std::function<QString()> refusalNote = {});
 
-// Stops routing termination requests: each signal does again what it did before the first watch.
+// Stops routing termination requests: each signal does again what it did before the first watch. A
+// request the watch took but did not answer yet is refused as the watch stops: it neither asks the
+// handler nor quits, and its line is said.
 void stopWatchingCloseRequests();
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // Requests to end the editor from outside, sent to the real editor process as a task manager sends
-// them (to the editor) and as a terminal does (to the editor's whole job): each is refused, the run
-// goes on and ends as it would have without it, and the server the editor started is not ended by it.
+// them (to the editor) and as a terminal does (to the editor's whole job): each is refused, said once
+// on standard error, the run goes on and ends as it would have without it, and the server the editor
+// started is not ended by it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/types.h>
@@ -117,6 +118,12 @@ TEST_P(CloseRequestFromOutside, IsRefusedAndTheRunAndItsServerGoOn) {
     ASSERT_EQ(editor.exitStatus(), QProcess::NormalExit) << "ended by the request";
     EXPECT_EQ(editor.exitCode(), 0) << errors.toStdString();
     EXPECT_EQ(storedDesign(db), seeded) << "the field moved back by the alignment was not stored";
+    // Said once for the two requests sent one after the other, on the standard error the terminal shows.
+    EXPECT_EQ(
+        errors.split('\n').count("calvoro: the request to end the editor from outside (Ctrl+C, kill, its "
+                                 "terminal closed) was refused; an unattended run goes on to its end"),
+        1)
+        << errors.toStdString();
     EXPECT_EQ(db.rows("SELECT count(*) FROM zz_form_dumps WHERE cpac = 'tc' AND cfrm = '1100m0001'")
                   .value(0)
                   .value(0),

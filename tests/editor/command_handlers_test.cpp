@@ -2,6 +2,7 @@
 // the views, save and exit, on the demo form against the stand-in server in this process.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -10,13 +11,19 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
+#include <QSet>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include <QXmlStreamReader>
+#include <chrono>
 #include <csignal>
+#include <future>
+#include <thread>
 
 #include "clipboard/mod_Clipboard.h"
 #include "core/mod_Calvoro_Records.h"
@@ -328,11 +335,18 @@ TEST_F(CommandHandlersTest, ShiftSixExportsTheSelectedNodeAndOpensTheExport) {
 const std::pair<const char*, int> kTerminationSignals[] = {
     {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
 
-// A termination request from outside is refused without a word: the editor goes on with its window
-// and its changes. The default action would end this test.
-TEST_F(CommandHandlersTest, ATerminationRequestIsRefusedSilently) {
+// How often a line says the note.
+qsizetype linesSaying(const QString& text, const QString& note) {
+    return text.split(QLatin1Char('\n')).count(note);
+}
+
+// A termination request from outside is refused without a box: the editor goes on with its window
+// and its changes. The default action would end this test. The terminal, which shows only ^C, is told
+// once for the three requests in a row what was refused and how the editor ends instead.
+TEST_F(CommandHandlersTest, ATerminationRequestIsRefusedWithoutABoxAndSaidOnce) {
     startForEditing();
     window->show();
+    testing::internal::CaptureStderr();
     for (const auto& [name, signal] : kTerminationSignals) {
         SCOPED_TRACE(name);
         gbModified = true;
@@ -341,6 +355,13 @@ TEST_F(CommandHandlersTest, ATerminationRequestIsRefusedSilently) {
         EXPECT_TRUE(window->isVisible());
         EXPECT_TRUE(gbModified);
     }
+    const QString errors = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(linesSaying(errors,
+                          "calvoro: the request to end the editor from outside (Ctrl+C, kill, its "
+                          "terminal closed) was refused; close the editor from its window, with "
+                          "File > Exit"),
+              1)
+        << errors.toStdString();
     gbModified = false;
 }
 
@@ -359,6 +380,93 @@ TEST(CloseRequests, TheTerminationSignalReachesTheHandlerInTheEventLoop) {
         QTRY_COMPARE(seen, (QList<platform::CloseRequest>{platform::CloseRequest::Terminate}));
     }
     platform::stopWatchingCloseRequests();
+}
+
+// Requests that come faster than the event loop reads them are one request, said once on standard
+// error; a burst more than fills the pair, which must drop bytes instead of holding the signal handler
+// (and the thread it interrupted) until the event loop reads. A request after a quiet while is said
+// again.
+TEST(CloseRequests, ABurstOfRequestsIsOneRequestSaidOnceAndALaterOneIsSaidAgain) {
+    const QString note = "calvoro: refused, said once";
+    int asked = 0;
+    platform::watchCloseRequests(
+        [&](platform::CloseRequest) {
+            ++asked;
+            return true;
+        },
+        [&] { return note; });
+    testing::internal::CaptureStderr();
+    std::promise<void> sent;
+    std::thread burst([&] {
+        for (int i = 0; i < 5000; ++i) ::raise(kTerminationSignals[i % 3].second);
+        sent.set_value();
+    });
+    const bool burstSent = sent.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    // The event loop runs only now, also when the burst hangs, so that it can end.
+    QTRY_COMPARE(asked, 1);
+    burst.join();
+    EXPECT_TRUE(burstSent) << "the signal handler waited for the event loop to read the pair";
+    QTest::qWait(50);
+    EXPECT_EQ(asked, 1);
+
+    QTest::qWait(2100);
+    ASSERT_EQ(::raise(SIGINT), 0);
+    QTRY_COMPARE(asked, 2);
+    platform::stopWatchingCloseRequests();
+    const QString errors = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(linesSaying(errors, note), 2) << errors.toStdString();
+}
+
+// A request the watch took but had not answered when it stopped (a run that never came back to the
+// event loop meets its requests only then) is refused with the watch, and said so: it neither quits
+// the event loop of a program that no longer asked to hear of requests, nor reaches the next watch.
+TEST(CloseRequests, ARequestQueuedAsTheWatchStopsEndsNothing) {
+    QList<platform::CloseRequest> seen;
+    const auto refuse = [&](platform::CloseRequest request) {
+        seen << request;
+        return true;
+    };
+    const QString note = "calvoro: refused as the watch stops";
+    platform::watchCloseRequests(refuse, [&] { return note; });
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    testing::internal::CaptureStderr();
+    platform::stopWatchingCloseRequests();
+    const QString errors = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(linesSaying(errors, note), 1) << errors.toStdString();
+    QTimer::singleShot(300, [] { QCoreApplication::exit(7); });
+    EXPECT_EQ(QCoreApplication::exec(), 7) << "the queued request quit the event loop";
+    platform::watchCloseRequests(refuse);
+    QTest::qWait(100);
+    platform::stopWatchingCloseRequests();
+    EXPECT_TRUE(seen.isEmpty());
+}
+
+// The sockets a process holds open, as its /proc fd folder names them (socket:[inode]).
+QSet<QByteArray> socketsIn(const QString& fdFolder) {
+    QSet<QByteArray> sockets;
+    const QDir fds(fdFolder);
+    for (const QString& fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const ssize_t size =
+            ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1);
+        if (size > 0 && QByteArray(target, size).startsWith("socket:")) sockets << QByteArray(target, size);
+    }
+    return sockets;
+}
+
+// A program started while the watch is on (the desktop's viewer of a help file, a server) holds none of
+// its sockets: the pair is the program's own.
+TEST(CloseRequests, AProgramStartedDuringTheWatchHoldsNoneOfItsSockets) {
+    platform::watchCloseRequests([](platform::CloseRequest) { return true; });
+    const QSet<QByteArray> ours = socketsIn("/proc/self/fd");
+    EXPECT_FALSE(ours.isEmpty()) << "the watch's pair";
+    QProcess child;
+    child.start("/bin/sh", {"-c", "for fd in /proc/$$/fd/*; do readlink \"$fd\"; done"});
+    ASSERT_TRUE(child.waitForFinished(10000)) << child.errorString().toStdString();
+    const QList<QByteArray> held = child.readAllStandardOutput().split('\n');
+    platform::stopWatchingCloseRequests();
+    EXPECT_GT(held.size(), 3) << "what the child holds was not listed";
+    for (const QByteArray& target : held) EXPECT_FALSE(ours.contains(target)) << target.toStdString();
 }
 
 // Once the watch stops, each signal does again what it did before the watch: one ignored by whoever
