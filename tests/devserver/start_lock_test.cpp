@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstring>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -177,6 +179,112 @@ TEST(StartLock, AnUnattendedRunBesideAnotherProgramsWriteOpensTheFormAndItsSaveN
     EXPECT_EQ(result.status, kExitSaveNotDone) << result.errors.toStdString();
     EXPECT_TRUE(result.errors.contains("locked")) << result.errors.toStdString();
     EXPECT_EQ(e2e::storedDesign(db), before);
+}
+
+namespace {
+
+// What happens meanwhile: when the start first waits for the write lock, another server commits the
+// upgrade it held and a program of its own begins a read. What waits after that waits for the reader,
+// which keeps its read past any wait: it gives up after a short one, as the server's own would after
+// its 5 s.
+struct Meanwhile {
+    sqlite3* db = nullptr;  // the start's connection
+    int go = -1;
+    int done = -1;
+    bool atTheWriteLock = false;  // it happened while the start waited to begin its write
+    bool happened = false;
+    static int busy(void* self, int count) {
+        auto* meanwhile = static_cast<Meanwhile*>(self);
+        if (meanwhile->happened) {
+            if (count >= 20) return 0;
+            ::usleep(10 * 1000);
+            return 1;
+        }
+        meanwhile->happened = true;
+        for (sqlite3_stmt* s = sqlite3_next_stmt(meanwhile->db, nullptr); s; s = sqlite3_next_stmt(meanwhile->db, s))
+            if (sqlite3_stmt_busy(s) && std::strcmp(sqlite3_sql(s), "BEGIN IMMEDIATE") == 0)
+                meanwhile->atTheWriteLock = true;
+        char read = 0;
+        return ::write(meanwhile->go, "g", 1) == 1 && ::read(meanwhile->done, &read, 1) == 1 && read == 'y';
+    }
+};
+
+}  // namespace
+
+// A start that finds, under the write lock, nothing to change ends its transaction with a rollback: in
+// a rollback journal a commit, even of nothing, waits for every reader of the file. Met where a start
+// meets it: it reads an older version, and by the time it holds the write lock another server has
+// upgraded the file and a program reads it. The start is served, in its rollback journal since the
+// reader keeps the switch out; a commit there would wait for the reader in vain and refuse the start.
+TEST(StartLock, AStartThatFindsNothingToChangeUnderTheWriteLockWaitsForNoReader) {
+    const e2e::ProgramRun run;
+    const QString path = run.database();
+    run.demo().exec("PRAGMA journal_mode=DELETE");
+    run.demo().exec("DROP INDEX qxlmd308_sequ; PRAGMA user_version = 1");
+    int go[2], done[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        ::close(go[1]);
+        ::close(done[0]);
+        // The other server, holding its upgrade in a transaction until it is told.
+        sqlite3* upgrading = nullptr;
+        sqlite3* reading = nullptr;
+        const QByteArray name = QFile::encodeName(path);
+        bool held = sqlite3_open(name.constData(), &upgrading) == SQLITE_OK &&
+                    sqlite3_exec(upgrading,
+                                 "BEGIN IMMEDIATE; CREATE UNIQUE INDEX qxlmd308_sequ ON qxlmd308 (sequ, clan, "
+                                 "cpac, vers, rele, cust, cmod, cfrm); PRAGMA user_version = 2",
+                                 nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (::write(done[1], held ? "y" : "n", 1) != 1) ::_exit(2);
+        char byte = 0;
+        if (::read(go[0], &byte, 1) != 1) ::_exit(0);  // the start never waited
+        held = sqlite3_exec(upgrading, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK &&
+               sqlite3_open(name.constData(), &reading) == SQLITE_OK &&
+               sqlite3_exec(reading, "BEGIN; SELECT count(*) FROM qxlmd315", nullptr, nullptr, nullptr) ==
+                   SQLITE_OK;
+        if (::write(done[1], held ? "y" : "n", 1) != 1) ::_exit(2);
+        (void)::read(go[0], &byte, 1);  // the end of the pipe, when the test lets it go
+        sqlite3_close(reading);  // its read is taken back
+        sqlite3_close(upgrading);
+        ::_exit(0);
+    }
+    ::close(go[0]);
+    ::close(done[1]);
+    char upgrading = 0;
+    ASSERT_EQ(::read(done[0], &upgrading, 1), 1);
+    ASSERT_EQ(upgrading, 'y');
+
+    Meanwhile meanwhile{.go = go[1], .done = done[0]};
+    QStringList did;
+    QString refused;
+    testing::internal::CaptureStderr();
+    {
+        Store store(path);
+        store.onEveryConnection([&](sqlite3* db) {
+            meanwhile.db = db;
+            sqlite3_busy_handler(db, &Meanwhile::busy, &meanwhile);
+        });
+        try {
+            did = devserver::upgradeSchema(store);
+        } catch (const StoreError& e) {
+            refused = e.text;
+        }
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    ::close(go[1]);
+    ::close(done[0]);
+    int status = 0;
+    ::waitpid(other, &status, 0);
+    ASSERT_TRUE(meanwhile.atTheWriteLock) << "the start did not wait for the other server's write lock";
+    EXPECT_EQ(refused, QString());
+    EXPECT_EQ(did, QStringList()) << "the other server upgraded it";
+    EXPECT_NE(said.find(kRollbackJournal.toStdString()), std::string::npos) << said;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(versionOf(path), devserver::kSchemaVersion);
+    EXPECT_EQ(journalOf(path), "delete");
 }
 
 // A statement that begins or ends a transaction is refused outside the store's own way, in a script
