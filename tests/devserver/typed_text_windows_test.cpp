@@ -175,7 +175,9 @@ TEST(TypedTextWindows, ARefusedTextStaysInItsWindowUntilStoredOrDiscarded) {
                 if (cause.readOnly.contains("-wal")) {
                     // A log that holds a write, with its index, as a killed server leaves them.
                     ASSERT_EQ(testsupport::leaveWritesInTheLog(
-                                  path, "UPDATE qxlmd140 SET \"desc\" = \"desc\" WHERE rowid = 1"),
+                                  path, "INSERT INTO qxlmd140 (clan, cpac, clab, lhgt, leng, vers, rele, cust, \"desc\", "
+                                        "seak) VALUES ('2', 'tc', 'tcdem001.inlog', 1, 12, '7.0', 'b', 'dev', "
+                                        "'In the log', 'IN THE LOG')"),
                               QString());
                 }
                 ASSERT_TRUE(testsupport::giveToNobody(folder));

@@ -10,6 +10,8 @@
 
 #include <sys/stat.h>
 
+#include <stdexcept>
+
 #include "support/RealConditions.h"
 
 // The files of a database's folder as the tests that change their modes look at them.
@@ -46,8 +48,9 @@ inline QString leaveWritesInTheLog(const QString& path, const QString& sql) {
     const QString killed = runAndBeKilled([&] {
         sqlite3* db = nullptr;  // open when the kill comes, its log unfolded
         sqlite3_open(QFile::encodeName(path).constData(), &db);
-        sqlite3_exec(db, ("PRAGMA wal_autocheckpoint = 0; " + sql).toUtf8().constData(), nullptr, nullptr,
-                     nullptr);
+        if (sqlite3_exec(db, ("PRAGMA wal_autocheckpoint = 0; " + sql).toUtf8().constData(), nullptr, nullptr,
+                         nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
     });
     if (!killed.isEmpty()) return killed;
     if (QFileInfo(path + QStringLiteral("-wal")).size() <= 32) return QStringLiteral("the log holds nothing");
