@@ -98,8 +98,8 @@ StoreError unfinishedTransaction(const QString& path) {
     };
     QList<AtFault> atFault;
     if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
-        atFault.append({folder, folderCannotBeWrittenIn(folder),
-                        QStringLiteral("its folder %1 writable").arg(folder)});
+        atFault.append(
+            {folder, folderCannotBeWrittenIn(folder), QStringLiteral("its folder %1 writable").arg(folder)});
     if (::access(QFile::encodeName(path).constData(), W_OK) != 0)
         atFault.append({path, fileCannotBeWritten(path), QStringLiteral("the file %1 writable").arg(path)});
     if (::access(QFile::encodeName(journal).constData(), R_OK | W_OK) != 0)

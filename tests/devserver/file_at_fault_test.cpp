@@ -79,8 +79,9 @@ class Server {
             mEngine->execute(devserver::library::kSamMain, "am_open_object_set(\"qxlmd140\")").returnValue;
         const QString query =
             mEngine
-                ->execute(devserver::library::kSamMain,
-                          QStringLiteral(R"(am_define_full_query(%1,"qxlmd140.clab","qxlmd140","",""))").arg(set))
+                ->execute(
+                    devserver::library::kSamMain,
+                    QStringLiteral(R"(am_define_full_query(%1,"qxlmd140.clab","qxlmd140","",""))").arg(set))
                 .returnValue;
         const devserver::CallOutcome fetched = mEngine->execute(
             devserver::library::kSamMain,
@@ -132,11 +133,12 @@ TEST(FileAtFault, AReadOnlyLogOrIndexBesideAWritableFileIsNamedAndASaveStoresOnc
         SCOPED_TRACE(c.what);
         const DemoInAFolder demo;
         const QString& path = demo.path;
-        ASSERT_EQ(testsupport::leaveWritesInTheLog(
-                      path,
-                      "INSERT INTO qxlmd140 (clan, cpac, clab, lhgt, leng, vers, rele, cust, \"desc\", seak) "
-                      "VALUES ('2', 'tc', 'tcdem001.inlog', 1, 12, '7.0', 'b', 'dev', 'In the log', 'IN THE LOG')"),
-                  QString());
+        ASSERT_EQ(
+            testsupport::leaveWritesInTheLog(
+                path,
+                "INSERT INTO qxlmd140 (clan, cpac, clab, lhgt, leng, vers, rele, cust, \"desc\", seak) "
+                "VALUES ('2', 'tc', 'tcdem001.inlog', 1, 12, '7.0', 'b', 'dev', 'In the log', 'IN THE LOG')"),
+            QString());
         ASSERT_TRUE(testsupport::giveToNobody(demo.folder));
         for (const QString& beside : c.readOnly) setMode(path + beside, 0444);
 
@@ -247,8 +249,7 @@ TEST(FileAtFault, AnUnfinishedTransactionInAJournalIsNamedAndLeftToItsOwner) {
         {"a folder that cannot be written in", false, false, 0644, 0644, "its folder", kOwnerOpensIt},
         {"a file that cannot be written, the user's own", true, true, 0444, 0644, "the file",
          "Make the file %db writable, then start again"},
-        {"a file that cannot be written, another user's", true, false, 0444, 0644, "the file",
-         kOwnerOpensIt},
+        {"a file that cannot be written, another user's", true, false, 0444, 0644, "the file", kOwnerOpensIt},
         {"a journal the user cannot read, in a folder it cannot write in", false, false, 0644, 0600,
          "its folder", kOwnerOpensIt},
     };

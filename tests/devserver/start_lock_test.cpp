@@ -213,7 +213,8 @@ struct Meanwhile {
             return 1;
         }
         meanwhile->happened = true;
-        for (sqlite3_stmt* s = sqlite3_next_stmt(meanwhile->db, nullptr); s; s = sqlite3_next_stmt(meanwhile->db, s))
+        for (sqlite3_stmt* s = sqlite3_next_stmt(meanwhile->db, nullptr); s;
+             s = sqlite3_next_stmt(meanwhile->db, s))
             if (sqlite3_stmt_busy(s) && std::strcmp(sqlite3_sql(s), "BEGIN IMMEDIATE") == 0)
                 meanwhile->atTheWriteLock = true;
         meanwhile->ran = meanwhile->other->runThen();
@@ -235,10 +236,11 @@ TEST(StartLock, AStartThatFindsNothingToChangeUnderTheWriteLockWaitsForNoReader)
     run.demo().exec("DROP INDEX qxlmd308_sequ; PRAGMA user_version = 1");
     // The other server holds its upgrade in its transaction until the start waits for the lock; then
     // it commits it and reads.
-    OtherProgram other(path,
-                       "BEGIN IMMEDIATE; CREATE UNIQUE INDEX qxlmd308_sequ ON qxlmd308 (sequ, clan, cpac, vers, "
-                       "rele, cust, cmod, cfrm); PRAGMA user_version = 2",
-                       kCommitsAndReads);
+    OtherProgram other(
+        path,
+        "BEGIN IMMEDIATE; CREATE UNIQUE INDEX qxlmd308_sequ ON qxlmd308 (sequ, clan, cpac, vers, "
+        "rele, cust, cmod, cfrm); PRAGMA user_version = 2",
+        kCommitsAndReads);
     ASSERT_TRUE(other.holds());
 
     Meanwhile meanwhile{.other = &other};
