@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QDir>
 
@@ -86,19 +87,56 @@ bool journalHoldsUnfinishedTransaction(const QString& path) {
 
 StoreError unfinishedTransaction(const QString& path) {
     const QString folder = QFileInfo(path).absolutePath();
-    QString why = QStringLiteral("SQLite refused to roll it back here");
+    const QString journal = journalOf(path);
+    // What keeps this user from rolling it back: the folder (where the journal is deleted), the file
+    // (which takes the journal's pages back), the journal itself. Where all of it is this user's, the
+    // user mends it; where not, the owner of what is another user's must.
+    struct AtFault {
+        QString path;
+        QString why;
+        QString named;  // with what it must be made
+    };
+    QList<AtFault> atFault;
     if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
-        why = folderCannotBeWrittenIn(folder);
-    else if (::access(QFile::encodeName(path).constData(), W_OK) != 0)
-        why = fileCannotBeWritten(path);
-    else if (::access(QFile::encodeName(journalOf(path)).constData(), R_OK | W_OK) != 0)
-        why = QStringLiteral("the journal cannot be read and written");
+        atFault.append(
+            {folder, folderCannotBeWrittenIn(folder), QStringLiteral("its folder %1 writable").arg(folder)});
+    if (::access(QFile::encodeName(path).constData(), W_OK) != 0)
+        atFault.append({path, fileCannotBeWritten(path), QStringLiteral("the file %1 writable").arg(path)});
+    if (::access(QFile::encodeName(journal).constData(), R_OK | W_OK) != 0)
+        atFault.append({journal, QStringLiteral("the journal cannot be read and written"),
+                        QStringLiteral("the journal %1 readable and writable").arg(journal)});
+    const auto owned = [](const QString& file) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(file).constData(), &info) == 0 && info.st_uid == ::geteuid();
+    };
+    const auto together = [](const QStringList& parts) {
+        if (parts.size() < 2) return parts.value(0);
+        return parts.mid(0, parts.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
+               parts.last();
+    };
+    QStringList whys, mine, theirs;
+    for (const AtFault& fault : atFault) {
+        whys << fault.why;
+        (owned(fault.path) ? mine : theirs) << fault.named;
+    }
+    QString next = QStringLiteral("Let the owner of the database open it once to roll it back");
+    if (!atFault.isEmpty() && theirs.isEmpty()) {
+        next = QStringLiteral("Make %1, then start again: that rolls it back").arg(together(mine));
+    } else if (!mine.isEmpty() || (!atFault.isEmpty() && owned(path))) {
+        // This user owns the database, or some of what is at fault, and another user the rest.
+        const QString others = QStringLiteral("let the user who owns it make %1").arg(together(theirs));
+        next = (mine.isEmpty() ? QStringLiteral("L") + others.mid(1)
+                               : QStringLiteral("Make %1, and %2").arg(together(mine), others)) +
+               QStringLiteral(", then start again: that rolls it back");
+    }
     return StoreError(
         QStringLiteral("cannot read the database %1: it holds a transaction that was left unfinished (the "
                        "program that wrote it ended in the middle of it) in its journal %2, and reading it "
-                       "means rolling that transaction back, which this user cannot do (%3). Let the "
-                       "owner of the database open it once to roll it back")
-            .arg(path, journalOf(path), why),
+                       "means rolling that transaction back, which this user cannot do (%3). %4")
+            .arg(path, journal,
+                 whys.isEmpty() ? QStringLiteral("SQLite refused to roll it back here")
+                                : whys.join(QStringLiteral("; ")),
+                 next),
         SQLITE_READONLY_ROLLBACK);
 }
 

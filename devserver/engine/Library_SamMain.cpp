@@ -95,13 +95,18 @@ void start(ServerState& server, DefinedQuery& query) {
     for (DefinedQuery& open : state.queries)
         if (open.cursor) open.cursor->release();
     Store& store = server.store;
-    if (store.inWriteTransaction() && !state.storeRendersRecords) {
+    // While the database is served read-only the server's own connection reads the rows, all at once:
+    // a second connection would hold the shared-memory index as the server first took it, which may be
+    // read-only, and keep it so after it is made writable (Store::reopen).
+    const bool throughOwn = store.inWriteTransaction() || !store.readOnlyCause().isEmpty();
+    if (throughOwn && !state.storeRendersRecords) {
         addRecordFunction(store);
         state.storeRendersRecords = true;
     }
-    if (store.inWriteTransaction()) {
-        query.cursor =
-            std::make_shared<QueryCursor>(store, store, *query.parse.query, server.database.mark());
+    if (throughOwn) {
+        query.cursor = std::make_shared<QueryCursor>(
+            store, store, *query.parse.query,
+            store.inWriteTransaction() ? std::optional(server.database.mark()) : std::nullopt);
         return;
     }
     if (!state.reader) {

@@ -82,7 +82,8 @@ struct FetchError {
 // beyond SQLite's sort. The open statement reads the state of the database at its start to its last row
 // while this server and other editors write (the file is in WAL mode). Where it cannot stay open, the
 // rest of its rows is read at once and kept compactly: inside this server's write transaction, whose
-// writes it must see; with a rollback journal, where an open read would hold every store back; where
+// writes it must see; while the database is served read-only, when the server's own connection reads
+// it; with a rollback journal, where an open read would hold every store back; where
 // SQLite did not render every row before the first came out (no sort), since a value too wide must fail
 // the start; and when another query starts, which would otherwise share the older state this one reads.
 // Rows read inside the write transaction are served only while it is open or once it has committed.

@@ -102,7 +102,10 @@ QString refusalOf(Store& store, const StoreError& error) {
     QString cause;
     switch (storeFailureOf(error)) {
         case StoreFailure::ReadOnlyFile:
-            cause = QStringLiteral("the database file %1 cannot be written. Make it writable")
+            // The subject names each file at fault: the file itself, its log, its index.
+            cause = (store.readOnlyFiles().size() > 1
+                         ? QStringLiteral("the database files %1 cannot be written. Make them writable")
+                         : QStringLiteral("the database file %1 cannot be written. Make it writable"))
                         .arg(subject.isEmpty() ? database : subject);
             break;
         case StoreFailure::ReadOnlyFolder:

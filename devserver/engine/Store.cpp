@@ -25,8 +25,11 @@ StoreFailure storeFailureOf(const StoreError& error) {
     switch (error.code & 0xff) {
         case SQLITE_READONLY:
             // Without write access to the folder SQLite cannot make the journal beside the database.
-            return error.code == SQLITE_READONLY_DIRECTORY ? StoreFailure::ReadOnlyFolder
-                                                           : StoreFailure::ReadOnlyFile;
+            if (error.code == SQLITE_READONLY_DIRECTORY) return StoreFailure::ReadOnlyFolder;
+            // An index that another connection of the process holds as it was: no file to make
+            // writable (Store::open).
+            if (error.code == SQLITE_READONLY_CANTINIT) return StoreFailure::Other;
+            return StoreFailure::ReadOnlyFile;
         case SQLITE_CANTOPEN:
             return StoreFailure::ReadOnlyFolder;
         case SQLITE_FULL:
@@ -217,9 +220,10 @@ std::optional<FileState> fileStateOf(const QString& path) {
 struct Store::Connection {
     sqlite3* db = nullptr;
     QString readOnlyCause;
-    QString readOnlyFile;
+    QStringList readOnlyFiles;
     int readOnlyCode = 0;
     std::optional<FileState> immutableFile;  // set when it reads the file as it stands
+    bool indexReadOnly = false;              // it holds the process's shared-memory index read-only
 };
 
 Store::Connection Store::open(const QString& path, Access access) {
@@ -230,9 +234,12 @@ Store::Connection Store::open(const QString& path, Access access) {
         opened.readOnlyCode = SQLITE_READONLY_DIRECTORY;
     } else if (const Unwritable unwritable = unwritableFilesOf(path); !unwritable.files.isEmpty()) {
         opened.readOnlyCause = unwritable.cause;
-        opened.readOnlyFile = unwritable.files.join(QStringLiteral(" and "));
+        opened.readOnlyFiles = unwritable.files;
         opened.readOnlyCode = SQLITE_READONLY;
     }
+    // SQLite takes a shared-memory index that it cannot write as read-only, whatever else is at fault.
+    const QByteArray index = QFile::encodeName(path + QStringLiteral("-shm"));
+    opened.indexReadOnly = ::access(index.constData(), F_OK) == 0 && ::access(index.constData(), W_OK) != 0;
     // Without a log that holds pages beside it the whole database is in its file, and that file
     // cannot change while it stays read-only, or its folder, or the disk full (a write of a WAL
     // database goes through the log): it is read as it stands then. SQLite would otherwise make its
@@ -250,7 +257,9 @@ Store::Connection Store::open(const QString& path, Access access) {
         return true;
     };
     std::optional<StoreError> failure;
-    if (!(whole && !opened.readOnlyCause.isEmpty() && readAsItStands())) {
+    if (whole && !opened.readOnlyCause.isEmpty() && readAsItStands()) {
+        opened.indexReadOnly = false;  // read as it stands, with no index
+    } else {
         const bool forWriting = access == Access::Write && opened.readOnlyCause.isEmpty();
         if (!forWriting && opened.readOnlyCode == SQLITE_READONLY &&
             ::access(QFile::encodeName(path).constData(), W_OK) != 0)
@@ -280,20 +289,23 @@ Store::Connection Store::open(const QString& path, Access access) {
     if (opened.readOnlyCause.isEmpty() && access == Access::Write &&
         sqlite3_db_readonly(opened.db, "main") == 1) {
         opened.readOnlyCause = fileCannotBeWritten(path);
-        opened.readOnlyFile = QFileInfo(path).absoluteFilePath();
+        opened.readOnlyFiles = {QFileInfo(path).absoluteFilePath()};
         opened.readOnlyCode = SQLITE_READONLY;
     }
-    // An index made writable during the run is still the read-only one that the process took first.
+    // An index made writable since another connection of this process took it read-only is still the
+    // read-only one while that connection is open. The server's own connection closes before it opens
+    // again where it holds such an index (reopen), and its queries read through it while it is
+    // read-only: only a connection beside the server's would hold it. The file is writable: the cause
+    // is no file to be made writable, and is not told as one (storeFailureOf).
     if (opened.readOnlyCause.isEmpty() && access == Access::Write && !opened.immutableFile &&
         sharedMemoryIsReadOnly(opened.db)) {
-        const QString index = path + QStringLiteral("-shm");
-        opened.readOnlyCause = QStringLiteral(
-                                   "its shared-memory index %1 was read-only when this server first read the "
-                                   "database, and the server takes it as writable only once it starts again: "
-                                   "start the server again")
-                                   .arg(index);
-        opened.readOnlyFile = QFileInfo(index).absoluteFilePath();
-        opened.readOnlyCode = SQLITE_READONLY;
+        opened.readOnlyCause =
+            QStringLiteral(
+                "its shared-memory index %1 was read-only when this server first read the database, and "
+                "another of its connections still holds it so: start the server again")
+                .arg(path + QStringLiteral("-shm"));
+        opened.readOnlyCode = SQLITE_READONLY_CANTINIT;
+        opened.indexReadOnly = true;
     }
     return opened;
 }
@@ -310,9 +322,10 @@ Store::Store(const QString& path, Access access) : mPath(path), mAccess(access) 
 void Store::adopt(Connection& connection) {
     mDb = connection.db;
     mReadOnlyCause = connection.readOnlyCause;
-    mReadOnlyFile = connection.readOnlyFile;
+    mReadOnlyFiles = connection.readOnlyFiles;
     mReadOnlyCode = connection.readOnlyCode;
     mImmutableFile = connection.immutableFile;
+    mIndexReadOnly = connection.indexReadOnly;
     for (const auto& setup : mSetups) setup(mDb);
 }
 
@@ -330,16 +343,56 @@ bool Store::reopen() {
     for (sqlite3_stmt* control : mControl) idle += control ? 1 : 0;
     if (statements > idle) return false;
     Connection opened;
-    try {
-        opened = open(mPath, mAccess);
-    } catch (const StoreError&) {
-        return false;  // the connection there is still the best to be had
+    if (mIndexReadOnly) {
+        // SQLite keeps one shared-memory index of a database for the whole process, as it was when the
+        // first connection of the process took it, and lets it go with the last connection that holds
+        // it: a connection opened beside this one would take the read-only index again, made writable
+        // or not. Nothing of this one is kept (its statements are all idle, finalized here; the watch of
+        // the epochs tells a new connection by its hooks, whatever its address).
+        finalizeIdleStatements();
+        sqlite3_close(mDb);
+        mDb = nullptr;
+        opened = openAfterClosing();
+    } else {
+        try {
+            opened = open(mPath, mAccess);
+        } catch (const StoreError&) {
+            return false;  // the connection there is still the best to be had
+        }
+        finalizeIdleStatements();
+        sqlite3_close(mDb);
     }
-    finalizeIdleStatements();
-    sqlite3_close(mDb);
     mHold = Hold::None;
     adopt(opened);
     return true;
+}
+
+Store::Connection Store::openAfterClosing() {
+    std::optional<StoreError> failure;
+    try {
+        return open(mPath, mAccess);
+    } catch (const StoreError& e) {
+        failure = e;
+    }
+    // Read-only, as the connection it replaces was, with why it could not be opened as it is meant to.
+    Connection readOnly;
+    try {
+        readOnly = open(mPath, Access::Read);
+    } catch (const StoreError&) {
+        // Nothing reads it now: a connection all the same, whose every statement fails for its own
+        // cause until the next write opens the database again.
+        sqlite3_open_v2(QFile::encodeName(mPath).constData(), &readOnly.db,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (!readOnly.db) throw std::bad_alloc();
+        sqlite3_busy_timeout(readOnly.db, kBusyTimeoutMs);
+        readOnly.readOnlyCause.clear();
+        readOnly.indexReadOnly = true;  // whatever it takes, it is closed before the next opening
+    }
+    if (readOnly.readOnlyCause.isEmpty()) {
+        readOnly.readOnlyCause = failure->text;
+        readOnly.readOnlyCode = failure->code == 0 ? SQLITE_READONLY : failure->code;
+    }
+    return readOnly;
 }
 
 // An immutable connection answers from the file as it was when it opened, with no lock that would tell

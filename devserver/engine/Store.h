@@ -85,7 +85,8 @@ class Store {
     //   reads afresh then.
     // - Every write on a read-only connection of Access::Write, whatever statement makes it, opens the
     //   database again first, so that a file or folder made writable, or a disk given room, during the
-    //   run takes the write; where the cause is still there the write is refused for it.
+    //   run takes the write (a log or a shared-memory index beside it made writable too); where the
+    //   cause is still there the write is refused for it.
     explicit Store(const QString& path, Access access = Access::Write);
     ~Store();
     Store(const Store&) = delete;
@@ -140,8 +141,9 @@ class Store {
     // Why the database is open read-only, or empty when it is open for writing.
     const QString& readOnlyCause() const { return mReadOnlyCause; }
     // The file or files of the database that cannot be written when that is why it is open read-only
-    // (the file itself, its log, its shared-memory index), or empty.
-    const QString& readOnlyFile() const { return mReadOnlyFile; }
+    // (the file itself, its log, its shared-memory index), or empty; readOnlyFile names them together.
+    const QStringList& readOnlyFiles() const { return mReadOnlyFiles; }
+    QString readOnlyFile() const { return mReadOnlyFiles.join(QStringLiteral(" and ")); }
 
   private:
     friend class Statement;
@@ -171,11 +173,15 @@ class Store {
     void openForWriting();
     void endTransaction(Control end);
     // Opens the database again in place of the connection, when nothing of it is in use (no
-    // transaction, no statement but the idle ones); true when it did.
+    // transaction, no statement but the idle ones); true when it did. Where the connection holds the
+    // shared-memory index as read-only, it is closed before the new one opens (Store.cpp).
     bool reopen();
     // A connection just opened, with why it cannot write (Store.cpp).
     struct Connection;
     static Connection open(const QString& path, Access access);
+    // The connection that takes the place of one closed first: the database opened as the store opens
+    // it, else read-only, with why it could not be opened otherwise.
+    Connection openAfterClosing();
     // Takes over a connection just opened, and sets it up.
     void adopt(Connection& connection);
     // SQLite's extended code of the last failure, told as its cause when the database is read-only
@@ -187,8 +193,10 @@ class Store {
     QString mPath;
     Access mAccess;
     QString mReadOnlyCause;
-    QString mReadOnlyFile;
+    QStringList mReadOnlyFiles;
     int mReadOnlyCode = 0;  // what a write on the read-only connection fails as
+    // The connection holds the process's shared-memory index of the database as read-only.
+    bool mIndexReadOnly = false;
     // What the file was when an immutable connection was opened on it; it is read so while it stays so.
     std::optional<FileState> mImmutableFile;
     sqlite3* mDb = nullptr;

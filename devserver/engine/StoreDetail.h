@@ -49,7 +49,8 @@ bool readableAsItStands(const QString& path);
 QString journalOf(const QString& path);
 bool journalHoldsUnfinishedTransaction(const QString& path);
 // The refusal of a database whose journal holds an unfinished transaction that this user cannot roll
-// back, naming the journal, why (the folder, the file or the journal it may not write) and what to do.
+// back, naming the journal, why (the folder, the file or the journal it may not write) and what to do:
+// make them writable where they are this user's and start again, else let their owner.
 StoreError unfinishedTransaction(const QString& path);
 void refuseVersion(const QString& path, qint64 found);
 // Refuses a database that lacks a table the seed of seedDir creates (but those the upgrade's steps add):

@@ -72,6 +72,22 @@ class Server {
                                                   devserver::quoteText(QString(17, ' '))));
         return found.zarnError == 0 && found.returnValue == "0" && found.returnCall.endsWith(",1)");
     }
+    // The first label of a query that has more, as the editor's loads fetch a block of a query and
+    // leave the rest for a later fetch.
+    bool queryFetchesALabel() {
+        const QString set =
+            mEngine->execute(devserver::library::kSamMain, "am_open_object_set(\"qxlmd140\")").returnValue;
+        const QString query =
+            mEngine
+                ->execute(
+                    devserver::library::kSamMain,
+                    QStringLiteral(R"(am_define_full_query(%1,"qxlmd140.clab","qxlmd140","",""))").arg(set))
+                .returnValue;
+        const devserver::CallOutcome fetched = mEngine->execute(
+            devserver::library::kSamMain,
+            QStringLiteral(R"(am_query_fetch(%1,%2,1,1,0,"%3"))").arg(set, query, QString(40, ' ')));
+        return fetched.zarnError == 0 && fetched.returnValue == "1";
+    }
 
   private:
     std::unique_ptr<Engine> mEngine;
@@ -98,19 +114,18 @@ struct DemoInAFolder {
 // The three files of a database copied as a user copies them, the log holding a save that is not in
 // the file yet: `cp` keeps the read-only mode of the log or of the shared-memory index, and the user
 // makes only demo.db writable. The server starts and serves the database read-only, naming the file
-// that cannot be written, and a save is refused for it. Once that file is writable, a save stores: at
-// once for the log, which every connection opens anew; at the next start for the index, which the
-// server's process keeps as it first took it (the refusal says so).
+// that cannot be written, and a save is refused for it. Once that file is writable, a save stores in
+// the same run: the server's process lets go of the index it took read-only (a query's cursor, still
+// open on a block of rows, included) and takes it anew.
 TEST(FileAtFault, AReadOnlyLogOrIndexBesideAWritableFileIsNamedAndASaveStoresOnceItIsWritable) {
     struct Case {
         const char* what;
         QStringList readOnly;  // beside the file
-        bool storesInTheRun;
     };
     const QList<Case> cases = {
-        {"a read-only log", {"-wal"}, true},
-        {"a read-only shared-memory index", {"-shm"}, false},
-        {"a read-only log and index", {"-wal", "-shm"}, false},
+        {"a read-only log", {"-wal"}},
+        {"a read-only shared-memory index", {"-shm"}},
+        {"a read-only log and index", {"-wal", "-shm"}},
     };
     if (const QString why = testsupport::cannotBecomeNobody(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
@@ -118,19 +133,12 @@ TEST(FileAtFault, AReadOnlyLogOrIndexBesideAWritableFileIsNamedAndASaveStoresOnc
         SCOPED_TRACE(c.what);
         const DemoInAFolder demo;
         const QString& path = demo.path;
-        ASSERT_EQ(testsupport::runAndBeKilled([&] {
-                      sqlite3* db = nullptr;  // open when the kill comes, its log unfolded
-                      sqlite3_open(QFile::encodeName(path).constData(), &db);
-                      sqlite3_exec(
-                          db,
-                          "PRAGMA wal_autocheckpoint = 0; INSERT INTO qxlmd140 (clan, cpac, clab, lhgt, "
-                          "leng, vers, rele, cust, \"desc\", seak) VALUES ('2', 'tc', 'tcdem001.inlog', "
-                          "1, 12, '7.0', 'b', 'dev', 'In the log', 'IN THE LOG')",
-                          nullptr, nullptr, nullptr);
-                  }),
-                  QString());
-        ASSERT_GT(QFileInfo(path + "-wal").size(), 32);
-        ASSERT_TRUE(QFileInfo::exists(path + "-shm"));
+        ASSERT_EQ(
+            testsupport::leaveWritesInTheLog(
+                path,
+                "INSERT INTO qxlmd140 (clan, cpac, clab, lhgt, leng, vers, rele, cust, \"desc\", seak) "
+                "VALUES ('2', 'tc', 'tcdem001.inlog', 1, 12, '7.0', 'b', 'dev', 'In the log', 'IN THE LOG')"),
+            QString());
         ASSERT_TRUE(testsupport::giveToNobody(demo.folder));
         for (const QString& beside : c.readOnly) setMode(path + beside, 0444);
 
@@ -151,6 +159,7 @@ TEST(FileAtFault, AReadOnlyLogOrIndexBesideAWritableFileIsNamedAndASaveStoresOnc
                     if (!said.contains(path + beside + " ") && !said.contains(path + beside + ","))
                         failed << "the start did not name " + beside + ": " + said;
                 if (!server->labelFound("In the log")) failed << "the log's save was not read";
+                if (!server->queryFetchesALabel()) failed << "a query fetched no label";
                 testing::internal::CaptureStderr();  // what the server says of the refused saves
                 const devserver::CallOutcome refused = server->insertLabel("tcdem001.mended");
                 if (refused.zarnError != devserver::kErrorStoreReadOnlyFile)
@@ -160,15 +169,11 @@ TEST(FileAtFault, AReadOnlyLogOrIndexBesideAWritableFileIsNamedAndASaveStoresOnc
                         failed << "the refusal did not name " + beside + ": " + refused.returnValue;
                 for (const QString& beside : c.readOnly) setMode(path + beside, 0644);
                 const devserver::CallOutcome mended = server->insertLabel("tcdem001.mended");
-                if (c.storesInTheRun && mended.zarnError != 0)
+                if (mended.zarnError != 0)
                     failed << QStringLiteral("a save once mended answered %1 %2")
                                   .arg(mended.zarnError)
                                   .arg(mended.returnValue);
-                if (!c.storesInTheRun && (mended.zarnError != devserver::kErrorStoreReadOnlyFile ||
-                                          mended.returnValue != path + "-shm"))
-                    failed << QStringLiteral("a save once mended, before a new start, answered %1 %2")
-                                  .arg(mended.zarnError)
-                                  .arg(mended.returnValue);
+                if (!server->queryFetchesALabel()) failed << "a query once mended fetched no label";
                 testing::internal::GetCapturedStderr();
             }
             testing::internal::CaptureStderr();
@@ -185,7 +190,7 @@ TEST(FileAtFault, AReadOnlyLogOrIndexBesideAWritableFileIsNamedAndASaveStoresOnc
         EXPECT_EQ(countOf(path,
                           "SELECT count(*) FROM qxlmd140 WHERE clab IN ('tcdem001.mended', "
                           "'tcdem001.later', 'tcdem001.inlog')"),
-                  c.storesInTheRun ? 3 : 2);
+                  3);
     }
 }
 
@@ -227,19 +232,26 @@ void leaveAnUnfinishedTransaction(const QString& path) {
 
 // A database whose writer was killed in the middle of a transaction, read-only to the user: the check
 // and the server's connection refuse it alike, naming its journal, why this user cannot roll it back
-// and who can, and leave every file as it was. Once its owner has opened it, the user reads it as it
-// was before that transaction.
+// and what to do, and leave every file as it was. What is the user's own the user makes writable; what
+// is another user's is left to the database's owner. Once that is done, the user reads it as it was
+// before that transaction.
 TEST(FileAtFault, AnUnfinishedTransactionInAJournalIsNamedAndLeftToItsOwner) {
     struct Case {
         const char* what;
         bool folderToNobody;
+        bool fileToNobody;  // with the folder
         mode_t fileMode, journalMode;
         const char* why;
+        const char* next;  // what the refusal tells this user to do; "%db" is the database
     };
+    const char* const kOwnerOpensIt = "owner of the database open it once";
     const QList<Case> cases = {
-        {"a folder that cannot be written in", false, 0644, 0644, "its folder"},
-        {"a file that cannot be written", true, 0444, 0644, "the file"},
-        {"a journal the user cannot read, in a folder it cannot write in", false, 0644, 0600, "its folder"},
+        {"a folder that cannot be written in", false, false, 0644, 0644, "its folder", kOwnerOpensIt},
+        {"a file that cannot be written, the user's own", true, true, 0444, 0644, "the file",
+         "Make the file %db writable, then start again"},
+        {"a file that cannot be written, another user's", true, false, 0444, 0644, "the file", kOwnerOpensIt},
+        {"a journal the user cannot read, in a folder it cannot write in", false, false, 0644, 0600,
+         "its folder", kOwnerOpensIt},
     };
     if (const QString why = testsupport::cannotBecomeNobody(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
@@ -251,11 +263,15 @@ TEST(FileAtFault, AnUnfinishedTransactionInAJournalIsNamedAndLeftToItsOwner) {
         leaveAnUnfinishedTransaction(path);
         if (c.folderToNobody) {
             ASSERT_TRUE(testsupport::giveToNobody(demo.folder));
+            if (!c.fileToNobody) {
+                ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 0, 0), 0);
+            }
         }
         setMode(demo.folder, 0755);
         setMode(path, c.fileMode);
         setMode(path + "-journal", c.journalMode);
         const QMap<QString, QString> before = filesOf(demo.folder);
+        const QString next = QString(c.next).replace("%db", path);
 
         const testsupport::AsNobody refused = testsupport::runAsNobody([&]() -> QString {
             QStringList failed;
@@ -268,8 +284,10 @@ TEST(FileAtFault, AnUnfinishedTransactionInAJournalIsNamedAndLeftToItsOwner) {
                 } catch (const StoreError& e) {
                     if (!e.text.contains("unfinished") ||
                         !e.text.contains("its journal " + path + "-journal") || !e.text.contains(c.why) ||
-                        !e.text.contains("owner of the database open it once"))
+                        !e.text.contains(next))
                         failed << e.text;
+                    if (next != kOwnerOpensIt && e.text.contains(kOwnerOpensIt))
+                        failed << "sent to the owner: " + e.text;
                 }
             }
             return failed.join("; ");
@@ -278,10 +296,16 @@ TEST(FileAtFault, AnUnfinishedTransactionInAJournalIsNamedAndLeftToItsOwner) {
         EXPECT_EQ(refused.failure, QString());
         EXPECT_EQ(filesOf(demo.folder), before);
 
-        testing::internal::CaptureStderr();
-        devserver::checkDatabase(path);  // its owner opens it
-        testing::internal::GetCapturedStderr();
+        // Done as told: the owner opens it, or the user makes the file writable.
+        const bool userMendsIt = next != kOwnerOpensIt;
+        if (!userMendsIt) {
+            testing::internal::CaptureStderr();
+            devserver::checkDatabase(path);  // its owner opens it
+            testing::internal::GetCapturedStderr();
+        }
         const testsupport::AsNobody read = testsupport::runAsNobody([&]() -> QString {
+            if (userMendsIt && ::chmod(QFile::encodeName(path).constData(), 0644) != 0)
+                return "the user could not make the file writable";
             Store store(path);
             if (store.hasTable("half")) return "the unfinished transaction's table is there";
             if (const int found = store.selectValue("SELECT count(*) FROM qxlmd140")->toInt();

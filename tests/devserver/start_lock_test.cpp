@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstring>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,10 +24,11 @@ using devserver::StoreError;
 namespace {
 
 // Another program on the database: a process of its own that runs sql on its own connection and keeps
-// what that took (a read, or the write lock) until it is let go.
+// what that took (a read, or the write lock) until it is let go. Told to, it runs then on the same
+// connection first, and keeps what that took.
 class OtherProgram {
   public:
-    OtherProgram(const QString& path, const char* sql) {
+    OtherProgram(const QString& path, const char* sql, const char* then = nullptr) {
         int ready[2], release[2];
         if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
         mPid = ::fork();
@@ -38,6 +41,10 @@ class OtherProgram {
                               sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
             if (::write(ready[1], held ? "y" : "n", 1) != 1) ::_exit(2);
             char byte = 0;
+            if (then && ::read(release[0], &byte, 1) == 1) {
+                const bool ran = sqlite3_exec(db, then, nullptr, nullptr, nullptr) == SQLITE_OK;
+                if (::write(ready[1], ran ? "y" : "n", 1) != 1) ::_exit(2);
+            }
             (void)::read(release[0], &byte, 1);  // the end of the pipe, when the test lets it go
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             sqlite3_close(db);
@@ -46,18 +53,24 @@ class OtherProgram {
         ::close(ready[1]);
         ::close(release[0]);
         mRelease = release[1];
+        mReady = ready[0];
         char answer = 0;
-        mHolds = mPid > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
-        ::close(ready[0]);
+        mHolds = mPid > 0 && ::read(mReady, &answer, 1) == 1 && answer == 'y';
     }
     ~OtherProgram() { letGo(); }
     OtherProgram(const OtherProgram&) = delete;
     OtherProgram& operator=(const OtherProgram&) = delete;
 
     bool holds() const { return mHolds; }
+    // Runs then; true once it ran.
+    bool runThen() {
+        char answer = 0;
+        return mPid > 0 && ::write(mRelease, "t", 1) == 1 && ::read(mReady, &answer, 1) == 1 && answer == 'y';
+    }
     void letGo() {
         if (mPid <= 0) return;
         ::close(mRelease);
+        ::close(mReady);
         ::waitpid(mPid, nullptr, 0);
         mPid = -1;
     }
@@ -65,11 +78,13 @@ class OtherProgram {
   private:
     pid_t mPid = -1;
     int mRelease = -1;
+    int mReady = -1;
     bool mHolds = false;
 };
 
 constexpr const char* kHoldsTheWriteLock = "BEGIN IMMEDIATE; UPDATE zz_server_settings SET value = value";
 constexpr const char* kReads = "BEGIN; SELECT count(*) FROM qxlmd315";
+constexpr const char* kCommitsAndReads = "COMMIT; BEGIN; SELECT count(*) FROM qxlmd315";
 
 QString journalOf(const QString& path) {
     return Store(path).selectValue("PRAGMA journal_mode")->toString();
@@ -177,6 +192,82 @@ TEST(StartLock, AnUnattendedRunBesideAnotherProgramsWriteOpensTheFormAndItsSaveN
     EXPECT_EQ(result.status, kExitSaveNotDone) << result.errors.toStdString();
     EXPECT_TRUE(result.errors.contains("locked")) << result.errors.toStdString();
     EXPECT_EQ(e2e::storedDesign(db), before);
+}
+
+namespace {
+
+// What happens meanwhile: when the start first waits for a lock, another program runs what it was
+// told (OtherProgram::runThen). What waits after that gives up after a short wait, as the server's
+// own would after its 5 s: what it waits for is kept past any wait.
+struct Meanwhile {
+    OtherProgram* other = nullptr;
+    sqlite3* db = nullptr;        // the start's connection
+    bool atTheWriteLock = false;  // it happened while the start waited to begin its write
+    bool happened = false;
+    bool ran = false;  // what the other program was told to run
+    static int busy(void* self, int count) {
+        auto* meanwhile = static_cast<Meanwhile*>(self);
+        if (meanwhile->happened) {
+            if (count >= 20) return 0;
+            ::usleep(10 * 1000);
+            return 1;
+        }
+        meanwhile->happened = true;
+        for (sqlite3_stmt* s = sqlite3_next_stmt(meanwhile->db, nullptr); s;
+             s = sqlite3_next_stmt(meanwhile->db, s))
+            if (sqlite3_stmt_busy(s) && std::strcmp(sqlite3_sql(s), "BEGIN IMMEDIATE") == 0)
+                meanwhile->atTheWriteLock = true;
+        meanwhile->ran = meanwhile->other->runThen();
+        return meanwhile->ran ? 1 : 0;
+    }
+};
+
+}  // namespace
+
+// A start that finds, under the write lock, nothing to change ends its transaction with a rollback: in
+// a rollback journal a commit, even of nothing, waits for every reader of the file. Met where a start
+// meets it: it reads an older version, and by the time it holds the write lock another server has
+// upgraded the file and reads it. The start is served, in its rollback journal since the reader keeps
+// the switch out; a commit there would wait for the reader in vain and refuse the start.
+TEST(StartLock, AStartThatFindsNothingToChangeUnderTheWriteLockWaitsForNoReader) {
+    const e2e::ProgramRun run;
+    const QString path = run.database();
+    run.demo().exec("PRAGMA journal_mode=DELETE");
+    run.demo().exec("DROP INDEX qxlmd308_sequ; PRAGMA user_version = 1");
+    // The other server holds its upgrade in its transaction until the start waits for the lock; then
+    // it commits it and reads.
+    OtherProgram other(
+        path,
+        "BEGIN IMMEDIATE; CREATE UNIQUE INDEX qxlmd308_sequ ON qxlmd308 (sequ, clan, cpac, vers, "
+        "rele, cust, cmod, cfrm); PRAGMA user_version = 2",
+        kCommitsAndReads);
+    ASSERT_TRUE(other.holds());
+
+    Meanwhile meanwhile{.other = &other};
+    QStringList did;
+    QString refused;
+    testing::internal::CaptureStderr();
+    {
+        Store store(path);
+        store.onEveryConnection([&](sqlite3* db) {
+            meanwhile.db = db;
+            sqlite3_busy_handler(db, &Meanwhile::busy, &meanwhile);
+        });
+        try {
+            did = devserver::upgradeSchema(store);
+        } catch (const StoreError& e) {
+            refused = e.text;
+        }
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    other.letGo();
+    ASSERT_TRUE(meanwhile.atTheWriteLock) << "the start did not wait for the other server's write lock";
+    ASSERT_TRUE(meanwhile.ran) << "the other server did not commit and read";
+    EXPECT_EQ(refused, QString());
+    EXPECT_EQ(did, QStringList()) << "the other server upgraded it";
+    EXPECT_NE(said.find(kRollbackJournal.toStdString()), std::string::npos) << said;
+    EXPECT_EQ(versionOf(path), devserver::kSchemaVersion);
+    EXPECT_EQ(journalOf(path), "delete");
 }
 
 // A statement that begins or ends a transaction is refused outside the store's own way, in a script

@@ -49,16 +49,22 @@ const QList<TypedWindow> kWindows = {
      "SELECT srce FROM qxlmd230 WHERE cpac = 'tc' AND cmod = 'dem' AND cprs = '1100m000'"},
 };
 
-// What refuses the write, and what the refusal names.
+// What refuses the write, and what the refusal names and tells to do.
 struct Cause {
     const char* what;
     bool fullDisk;
-    bool namesTheFile;  // else the folder
+    QStringList readOnly;  // the files made read-only: the database file (""), or those beside it; else
+                           // the refusal names the folder
+    const char* says;
 };
 
 const QList<Cause> kCauses = {
-    {"a database file that cannot be written", false, true},
-    {"a full disk", true, false},
+    {"a database file that cannot be written", false, {""}, "Make it writable"},
+    {"a log and a shared-memory index beside the file that cannot be written",
+     false,
+     {"-wal", "-shm"},
+     "Make them writable"},
+    {"a full disk", true, {}, "Free some space"},
 };
 
 QString storedText(const QString& path, const QString& sql) {
@@ -89,7 +95,7 @@ enum class PersonEnds { MendAndSave, Discard };
 // The person in the window: types a line at the end of the text, saves, reads the refusal in its box,
 // and ends as told. What went wrong is said in the answer: the window runs in the forked child.
 QStringList person(windows::DocumentDialog* dialog, const QString& line, const QString& named,
-                   PersonEnds ending, const std::function<void()>& mend) {
+                   const QString& says, PersonEnds ending, const std::function<void()>& mend) {
     QStringList failed;
     if (!dialog) return {"no document window opened"};
     QPlainTextEdit* editor = dialog->editor();
@@ -106,6 +112,7 @@ QStringList person(windows::DocumentDialog* dialog, const QString& line, const Q
     });
     QTest::mouseClick(buttonOf(dialog, QDialogButtonBox::Save), Qt::LeftButton);
     if (!boxText.contains(named)) failed << "the box said: " + boxText;
+    if (!boxText.contains(says)) failed << "the box did not say \"" + says + "\": " + boxText;
     if (!dialog->isVisible()) failed << "the window closed on the refusal";
     if (editor->toPlainText() != typed) failed << "the window lost the text: " + editor->toPlainText();
     if (!dialog->refusalLabel()->isVisible() || !dialog->refusal().contains(named))
@@ -165,19 +172,31 @@ TEST(TypedTextWindows, ARefusedTextStaysInItsWindowUntilStoredOrDiscarded) {
                 ASSERT_TRUE(QDir().mkpath(folder));
                 createDatabase(path);
                 const QString before = storedText(path, window.stored);
+                if (cause.readOnly.contains("-wal")) {
+                    // A log that holds a write, with its index, as a killed server leaves them.
+                    ASSERT_EQ(
+                        testsupport::leaveWritesInTheLog(
+                            path,
+                            "INSERT INTO qxlmd140 (clan, cpac, clab, lhgt, leng, vers, rele, cust, \"desc\", "
+                            "seak) VALUES ('2', 'tc', 'tcdem001.inlog', 1, 12, '7.0', 'b', 'dev', "
+                            "'In the log', 'IN THE LOG')"),
+                        QString());
+                }
                 ASSERT_TRUE(testsupport::giveToNobody(folder));
                 setMode(temporary.path(), 0755);
-                if (!cause.fullDisk) setMode(path, 0444);
+                QStringList named;
+                for (const QString& file : cause.readOnly) {
+                    setMode(path + file, 0444);
+                    named << path + file;
+                }
                 if (disk) {
                     ASSERT_TRUE(disk->fill());
                 }
                 const QString line = "A line typed by the person.";
-                const QString named = cause.namesTheFile ? path : folder;
+                if (named.isEmpty()) named << folder;
                 const auto mend = [&] {
-                    if (disk)
-                        disk->makeRoom();
-                    else
-                        setMode(path, 0644);
+                    if (disk) disk->makeRoom();
+                    for (const QString& file : cause.readOnly) setMode(path + file, 0644);
                 };
 
                 const auto typeAndSave = [&]() -> QString {
@@ -186,7 +205,7 @@ TEST(TypedTextWindows, ARefusedTextStaysInItsWindowUntilStoredOrDiscarded) {
                     {
                         Engine engine(path, ServerOptions{.testMode = true, .headless = false});
                         onNext<windows::DocumentDialog>([&](windows::DocumentDialog* shown) {
-                            failed << person(shown, line, named, ending, mend);
+                            failed << person(shown, line, named.join(" and "), cause.says, ending, mend);
                         });
                         const CallOutcome outcome = engine.execute(library::kExtInt, window.call);
                         if (outcome.zarnError != 0 || outcome.returnValue != "0")

@@ -458,6 +458,9 @@ TEST(DevserverProcess, HelpAndCreatingADatabaseNeedNoDisplay) {
     ASSERT_TRUE(help.finished);
     EXPECT_EQ(help.status, devserver::kExitOk);
     EXPECT_TRUE(help.out.startsWith("usage: calvoro-devserver --db FILE")) << help.out.toStdString();
+    // What a deleted database left is moved aside, never removed (CreateDemo tests).
+    EXPECT_TRUE(help.out.simplified().contains("-shm or -journal, is moved aside")) << help.out.toStdString();
+    EXPECT_FALSE(help.out.contains("removed")) << help.out.toStdString();
 
     const QString created = run.scratch("created.db");
     const Result create = run.run("calvoro-devserver", {"--db", created, "--create-demo"});

@@ -1,11 +1,18 @@
 #pragma once
+#include <sqlite3.h>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QString>
 
 #include <sys/stat.h>
+
+#include <stdexcept>
+
+#include "support/RealConditions.h"
 
 // The files of a database's folder as the tests that change their modes look at them.
 namespace testsupport {
@@ -32,6 +39,23 @@ inline QMap<QString, QString> filesOf(const QString& folder) {
                          : QStringLiteral("unreadable"));
     }
     return files;
+}
+
+// Writes sql into the database at path in a process that is killed while its connection is open, as a
+// server is killed: the log (-wal) holds the write, not the file, and the shared-memory index (-shm)
+// stays beside them. Empty when done, else why not.
+inline QString leaveWritesInTheLog(const QString& path, const QString& sql) {
+    const QString killed = runAndBeKilled([&] {
+        sqlite3* db = nullptr;  // open when the kill comes, its log unfolded
+        sqlite3_open(QFile::encodeName(path).constData(), &db);
+        if (sqlite3_exec(db, ("PRAGMA wal_autocheckpoint = 0; " + sql).toUtf8().constData(), nullptr, nullptr,
+                         nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+    });
+    if (!killed.isEmpty()) return killed;
+    if (QFileInfo(path + QStringLiteral("-wal")).size() <= 32) return QStringLiteral("the log holds nothing");
+    if (!QFileInfo::exists(path + QStringLiteral("-shm"))) return QStringLiteral("no shared-memory index");
+    return {};
 }
 
 }  // namespace testsupport
