@@ -5,6 +5,7 @@
 #include <QFile>
 #include <functional>
 
+#include "core/mod_Calvoro_Records_Members.h"
 #include "design_fixture.h"
 #include "engine/ServerErrors.h"
 #include "server/mod_DesignDefinitions_Pairs.h"
@@ -210,6 +211,83 @@ TEST_F(StoreFailures, AFolderItCannotWriteInIsNamed) {
     reload();
     ASSERT_TRUE(gDD_StoreDesignDefinitions());
     EXPECT_NE(stored(), before);
+}
+
+namespace {
+
+// Every member of every record, each by its name, and what the store keeps beside the arrays.
+template <class Record>
+void addMembers(QStringList& rows, const char* kind, const std::vector<Record>& records) {
+    for (size_t i = 0; i < records.size(); ++i) {
+        QStringList values;
+        for (const RecordMember<Record>& member : gCALV_Members<Record>())
+            values << QLatin1String(member.name) + QLatin1Char('=') + gCALV_MemberText(member, records[i]);
+        rows << QStringLiteral("%1%2 ").arg(QLatin1String(kind)).arg(i) + values.join(QLatin1Char(' '));
+    }
+}
+
+QStringList designInMemory() {
+    QStringList rows;
+    addMembers(rows, "g", gaGroups);
+    addMembers(rows, "f", gaFields);
+    addMembers(rows, "c", gaSpecificCommands);
+    rows << QStringLiteral("fields %1 stamp %2 revision %3 documentation deletes %4")
+                .arg(giNrOfFields)
+                .arg(glFormStamp)
+                .arg(giDefinitionsRevision)
+                .arg(gCALV_DocuDeletesDue().join(QLatin1Char(',')));
+    return rows;
+}
+
+}  // namespace
+
+// A store refused at its commit, after a store that committed: the undo leaves every member of every
+// record as the save found it (the marks of the committed store too), and the save after the mend
+// sends the very batches that the refused one sent.
+TEST_F(StoreFailures, ARefusedStoreLeavesEveryMemberAsTheSaveFoundItAndTheNextSendsTheSame) {
+    ASSERT_GE(gaSpecificCommands.size(), 6u);
+    edit(1);  // a new field with its default, inserted
+    gaSpecificCommands[5].lLinkId = -1;
+    gaSpecificCommands[5].bChanged = true;  // a form command deleted
+    ASSERT_TRUE(gDD_StoreDesignDefinitions());
+
+    // One change of each kind that a store writes.
+    edit(1);  // field 6 moved, and a new field with its default
+    gaFields[size_t(giNrOfFields)].nOmod = 301;
+    FieldDefinition& described = gaFields[2];
+    ASSERT_TRUE(described.bTable302Loaded && !described.bHas302Record);
+    described.bDefault = true;
+    described.sDefaultValue = "Ten";
+    described.bChanged = described.bChanged301 = described.bChanged302 = true;  // its first default
+    gaFields[14].lFieldId = -1;                                                 // a field deleted
+    gaFields[13].lNextField = 0;
+    gaFields[13].bChanged = gaFields[13].bChanged308 = true;
+    GroupDefinition added = gaGroups[1];  // a new group
+    added.Grpi = int16_t(gaGroups.size() + 1);
+    added.bInDatabase = false;
+    added.bChanged = true;
+    gaGroups.push_back(added);
+    gaGroups[3].Grpi = -1;  // a group deleted
+    gaSpecificCommands[4].lLinkId = -1;
+    gaSpecificCommands[4].bChanged = true;  // a form command deleted
+    gaSpecificCommands[3].lLinkId = 20;
+    gaSpecificCommands[3].bChanged = true;  // a form command moved
+    const QStringList before = designInMemory();
+
+    server->state().journal.reset();
+    onServer("PRAGMA query_only = 1");
+    dialogs().expectBoxContaining("the server's database file is read-only", platform::Ok);
+    storeFails();
+    dialogs().verifyAllShown();
+    EXPECT_EQ(designInMemory(), before);
+    const QStringList refused = callsTo(*server, "execute.hulm.set");
+    ASSERT_FALSE(refused.isEmpty());
+
+    onServer("PRAGMA query_only = 0");
+    server->state().journal.reset();
+    ASSERT_TRUE(gDD_StoreDesignDefinitions());
+    const QStringList sent = callsTo(*server, "execute.hulm.set");
+    EXPECT_EQ(sent.mid(0, refused.size()), refused);
 }
 
 // Only a stamp that no longer matches is another editor's store.
