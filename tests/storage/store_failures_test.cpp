@@ -239,16 +239,30 @@ QStringList designInMemory() {
     return rows;
 }
 
+// The members that differ between two walks of the same records, each with its record.
+QString changedMembers(const QStringList& now, const QStringList& before) {
+    QStringList changed;
+    if (now.size() != before.size())
+        changed << QStringLiteral("%1 rows, not %2").arg(now.size()).arg(before.size());
+    for (qsizetype row = 0; row < std::min(now.size(), before.size()); ++row) {
+        const QStringList a = now[row].split(QLatin1Char(' ')), b = before[row].split(QLatin1Char(' '));
+        for (qsizetype i = 1; i < std::min(a.size(), b.size()); ++i)
+            if (a[i] != b[i]) changed << a[0] + QLatin1Char(' ') + a[i] + QStringLiteral(", was ") + b[i];
+    }
+    return changed.join(QStringLiteral("; "));
+}
+
 }  // namespace
 
 // A store refused at its commit, after a store that committed: the undo leaves every member of every
 // record as the save found it (the marks of the committed store too), and the save after the mend
 // sends the very batches that the refused one sent.
 TEST_F(StoreFailures, ARefusedStoreLeavesEveryMemberAsTheSaveFoundItAndTheNextSendsTheSame) {
-    ASSERT_GE(gaSpecificCommands.size(), 6u);
+    const size_t commands = gaSpecificCommands.size();
+    ASSERT_GE(commands, 4u);
     edit(1);  // a new field with its default, inserted
-    gaSpecificCommands[5].lLinkId = -1;
-    gaSpecificCommands[5].bChanged = true;  // a form command deleted
+    gaSpecificCommands[commands - 1].lLinkId = -1;
+    gaSpecificCommands[commands - 1].bChanged = true;  // a form command deleted
     ASSERT_TRUE(gDD_StoreDesignDefinitions());
 
     // One change of each kind that a store writes.
@@ -268,10 +282,10 @@ TEST_F(StoreFailures, ARefusedStoreLeavesEveryMemberAsTheSaveFoundItAndTheNextSe
     added.bChanged = true;
     gaGroups.push_back(added);
     gaGroups[3].Grpi = -1;  // a group deleted
-    gaSpecificCommands[4].lLinkId = -1;
-    gaSpecificCommands[4].bChanged = true;  // a form command deleted
-    gaSpecificCommands[3].lLinkId = 20;
-    gaSpecificCommands[3].bChanged = true;  // a form command moved
+    gaSpecificCommands[commands - 2].lLinkId = -1;
+    gaSpecificCommands[commands - 2].bChanged = true;  // a form command deleted
+    gaSpecificCommands[1].lLinkId = 20;
+    gaSpecificCommands[1].bChanged = true;  // a form command moved
     const QStringList before = designInMemory();
 
     server->state().journal.reset();
@@ -279,7 +293,8 @@ TEST_F(StoreFailures, ARefusedStoreLeavesEveryMemberAsTheSaveFoundItAndTheNextSe
     dialogs().expectBoxContaining("the server's database file is read-only", platform::Ok);
     storeFails();
     dialogs().verifyAllShown();
-    EXPECT_EQ(designInMemory(), before);
+    const QStringList after = designInMemory();
+    EXPECT_TRUE(after == before) << changedMembers(after, before).toStdString();
     const QStringList refused = callsTo(*server, "execute.hulm.set");
     ASSERT_FALSE(refused.isEmpty());
 
