@@ -44,33 +44,24 @@ const QString kServerClass = "Software\\Classes\\Zarn.Application";
 // What refuses the save, and how the person mends it.
 enum class Cause { None, Lock, ReadOnlyFile, FullDisk };
 
-const char* nameOf(Cause cause) {
-    switch (cause) {
-        case Cause::None:
-            return "no refusal";
-        case Cause::Lock:
-            return "another program's lock";
-        case Cause::ReadOnlyFile:
-            return "a read-only file";
-        case Cause::FullDisk:
-            return "a full disk";
-    }
-    return "";
-}
+// Each cause's name, and what the refusal's box says of it; in the order of Cause.
+struct CauseTexts {
+    const char* name;
+    const char* refusal;
+};
+constexpr CauseTexts kCauseTexts[] = {
+    {"no refusal", ""},
+    {"another program's lock",
+     "another program held the server's database locked for longer than the server waits"},
+    {"a read-only file", "the server's database file is read-only"},
+    {"a full disk", "the disk of the server's database is full"},
+};
 
-// What the refusal's box says of each cause.
+const char* nameOf(Cause cause) {
+    return kCauseTexts[int(cause)].name;
+}
 QString refusalOf(Cause cause) {
-    switch (cause) {
-        case Cause::Lock:
-            return "another program held the server's database locked for longer than the server waits";
-        case Cause::ReadOnlyFile:
-            return "the server's database file is read-only";
-        case Cause::FullDisk:
-            return "the disk of the server's database is full";
-        case Cause::None:
-            break;
-    }
-    return {};
+    return QString::fromLatin1(kCauseTexts[int(cause)].refusal);
 }
 
 // The demo database in a folder of its own, below a folder that others may enter, on a small disk of
@@ -353,68 +344,46 @@ TEST_P(RefusedSave, TheSaveAfterTheMendStoresWhatASaveNeverRefusedStores) {
     if (!skipped_.isEmpty()) std::printf("skipped %s\n", qUtf8Printable(skipped_.join("; ")));
 }
 
+// The field's node selected, and a key pressed on the tree, each box it brings answered Yes.
+std::function<void(RefusedSave&)> onField(const char* field, int key, Qt::KeyboardModifiers modifiers = {},
+                                          const QStringList& yes = {}) {
+    return [=](RefusedSave& t) {
+        t.select(field);
+        for (const QString& box : yes) t.boxes().expectBoxContaining(box, platform::Yes);
+        t.press(key, modifiers);
+    };
+}
+
+// The property window's default of a field that has no table-field default yet.
+void newDefaultValue(RefusedSave& t) {
+    t.inProperties("tcdem001.dsca", 1, [](PropertiesDialog* dialog) {
+        RefusedSave::click(dialog, ctl::chkDefault);
+        RefusedSave::typeInto(dialog, ctl::txtDefaultValue, "Ten");
+    });
+}
+
+void newInputReference(RefusedSave& t) {
+    t.inProperties("tcdem001.prio", 5, [](PropertiesDialog* dialog) {
+        RefusedSave::typeInto(dialog, ctl::txtInpRefExpr, "tcdem001.item");
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Changes, RefusedSave,
     ::testing::Values(
-        // The property window's default of a field that has no table-field default yet.
-        Change{"ANewDefaultValue",
-               [](RefusedSave& t) {
-                   t.inProperties("tcdem001.dsca", 1, [](PropertiesDialog* dialog) {
-                       RefusedSave::click(dialog, ctl::chkDefault);
-                       RefusedSave::typeInto(dialog, ctl::txtDefaultValue, "Ten");
-                   });
-               }},
-        Change{"ANewDefaultValueSavedByTheExit",
-               [](RefusedSave& t) {
-                   t.inProperties("tcdem001.dsca", 1, [](PropertiesDialog* dialog) {
-                       RefusedSave::click(dialog, ctl::chkDefault);
-                       RefusedSave::typeInto(dialog, ctl::txtDefaultValue, "Ten");
-                   });
-               },
-               Saved::ByTheExit},
-        Change{"AnInputReference",
-               [](RefusedSave& t) {
-                   t.inProperties("tcdem001.prio", 5, [](PropertiesDialog* dialog) {
-                       RefusedSave::typeInto(dialog, ctl::txtInpRefExpr, "tcdem001.item");
-                   });
-               }},
-        Change{"ANewGroup",
-               [](RefusedSave& t) {
-                   t.select("tcdem001.zone");
-                   t.press(Qt::Key_F6, Qt::ControlModifier);
-               }},
-        Change{"ANewField",
-               [](RefusedSave& t) {
-                   t.select("tcdem001.dsca");
-                   t.press(Qt::Key_F7, Qt::ControlModifier);
-               }},
-        Change{"AFieldDeleted",
-               [](RefusedSave& t) {
-                   t.select("tcdem001.zone");
-                   t.boxes().expectBoxContaining("Delete", platform::Yes);
-                   t.press(Qt::Key_Delete);
-               }},
-        Change{"AFieldMoved",
-               [](RefusedSave& t) {
-                   t.select("tcdem001.dsca");
-                   t.press(Qt::Key_Down, Qt::AltModifier);
-               }},
+        Change{"ANewDefaultValue", newDefaultValue},
+        Change{"ANewDefaultValueSavedByTheExit", newDefaultValue, Saved::ByTheExit},
+        Change{"AnInputReference", newInputReference},
+        Change{"ANewGroup", onField("tcdem001.zone", Qt::Key_F6, Qt::ControlModifier)},
+        Change{"ANewField", onField("tcdem001.dsca", Qt::Key_F7, Qt::ControlModifier)},
+        Change{"AFieldDeleted", onField("tcdem001.zone", Qt::Key_Delete, {}, {"Delete"})},
+        Change{"AFieldMoved", onField("tcdem001.dsca", Qt::Key_Down, Qt::AltModifier)},
         // The field's form command goes with it.
         Change{"AFormCommandDeleted",
-               [](RefusedSave& t) {
-                   t.select("tcdem001.grp");
-                   t.boxes().expectBoxContaining("Delete", platform::Yes);
-                   t.boxes().expectBoxContaining("find.item.group", platform::Yes);
-                   t.press(Qt::Key_Delete);
-               }},
+               onField("tcdem001.grp", Qt::Key_Delete, {}, {"Delete", "find.item.group"})},
         // The documentation text of its name is deleted with the field.
         Change{"ADocumentedFieldDeleted",
-               [](RefusedSave& t) {
-                   t.select("tcdem001.item");
-                   t.boxes().expectBoxContaining("Delete", platform::Yes);
-                   t.boxes().expectBoxContaining("copy.item", platform::Yes);
-                   t.press(Qt::Key_Delete);
-               }},
+               onField("tcdem001.item", Qt::Key_Delete, {}, {"Delete", "copy.item"})},
         // A field that the alignment puts back: the unattended run's save at its start stores it.
         Change{
             "AFieldPutBackByAnUnattendedRun", [](RefusedSave&) {}, Saved::ByAnUnattendedRun,
