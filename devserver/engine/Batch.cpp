@@ -372,7 +372,7 @@ class TableWriter {
             const bool inKey = columns.integer(2) > 0;
             mColumns.push_back({columns.text(0),
                                 columns.text(1).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0,
-                                0, inKey});
+                                int(fixedtext::kUncatalogued), inKey});
             if (inKey) ++mKeyColumns;
         }
         mSeen.assign(mColumns.size(), 0);
@@ -415,7 +415,7 @@ class TableWriter {
     struct Column {
         QString name;
         bool isNumber = false;
-        int width = 0;  // 0: no width catalogued
+        int width = int(fixedtext::kUncatalogued);  // until the dictionary gives one
         bool inKey = false;
     };
     using StatementKey = std::tuple<BatchOperation, std::vector<int>, std::vector<int>>;

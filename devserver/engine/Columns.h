@@ -18,7 +18,9 @@ class Store;
 // One column of a layout as the server's dictionary gives it.
 struct DictionaryColumn {
     QString name;
-    int width = 0;  // characters, a multibyte text's at the length factor (fixedtext::columnWidth)
+    // Characters, a multibyte text's at the length factor (fixedtext::columnWidth); of no catalogued
+    // width until the dictionary gives one.
+    int width = int(fixedtext::kUncatalogued);
     bool multibyte = false;
     bool number = false;  // a decimal number; else a text
 };

@@ -55,7 +55,7 @@ QList<DictionaryColumn> layoutColumns(Store& store, const QString& layout,
 // when the dictionary does not list it.
 DictionaryColumn layoutColumn(Store& store, const QString& layout, const QString& column) {
     return findColumn(layoutColumns(store, layout, ColumnChoice::All), column)
-        .value_or(DictionaryColumn{column, int(fixedtext::kUncatalogued)});
+        .value_or(DictionaryColumn{column});
 }
 
 // Compares a row's value with a start record's value of one column: texts trimmed, numbers by value;

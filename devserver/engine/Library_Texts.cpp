@@ -33,19 +33,32 @@ QList<DictionaryColumn> bufferColumns(Store& store, const QString& layout) {
     return dictionaryColumns(store, layout, readServerSettings(store).lengthFactor, ColumnChoice::InRecord);
 }
 
-// A column the layout does not list takes no room in its record, and nothing is rendered for it.
+// A column the layout does not list is of no catalogued width, which limits nothing; it takes no
+// room in its record, and nothing is rendered for it.
 using LayoutColumn = std::optional<DictionaryColumn>;
+
+// The room of a column the layout does not list.
+constexpr qsizetype kNoRoom = 0;
 
 qsizetype spanOf(const DictionaryColumn& c) {
     return columnSpan(c.width, c.multibyte);
 }
 
 qsizetype spanOf(const LayoutColumn& c) {
-    return c ? spanOf(*c) : 0;
+    return c ? spanOf(*c) : kNoRoom;
 }
 
 qsizetype widthOf(const LayoutColumn& c) {
-    return c ? c->width : 0;
+    return c ? c->width : fixedtext::kUncatalogued;
+}
+
+// The value of a column in a request record from `at`, blanks trimmed; `at` moves past the column's
+// room. A column the layout does not list holds nothing.
+QString requestValue(const QString& request, qsizetype& at, const LayoutColumn& c) {
+    if (!c) return {};
+    const QString value = trimBlanks(request.mid(at, c->width));
+    at += spanOf(*c);
+    return value;
 }
 
 qsizetype spanOf(const QList<DictionaryColumn>& columns) {
@@ -267,8 +280,11 @@ void getEnumSet(CallContext& call) {
     QString reply;
     qsizetype at = 0;
     while (header > 0 && at < request.size()) {
-        const DomainName d =
-            splitDomain(trimBlanks(request.mid(at, widthOf(layout.cpac) + widthOf(layout.cdom))));
+        // The package and the domain code, each in its own column of the header.
+        qsizetype column = at;
+        DomainName d;
+        d.package = requestValue(request, column, layout.cpac);
+        d.code = requestValue(request, column, layout.cdom);
         const qsizetype asked = entriesAsked(request, at + header, layout.entry());
         reply += enumReply(store, layout, d, asked);
         at += header + asked * layout.entry();

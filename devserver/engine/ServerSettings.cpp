@@ -19,7 +19,8 @@ std::optional<QString> settingValue(Store& store, const QString& name) {
     return value->toString();
 }
 
-qint32 lengthFactorOf(const QString& text) {
+// Only 1 and 2 are taken; anything else is refused for the default, with a word on standard error.
+qint32 lengthFactorOneOrTwo(const QString& text) {
     const QString trimmed = text.trimmed();
     if (trimmed == QLatin1String("1") || trimmed == QLatin1String("2")) return trimmed.toInt();
     std::fprintf(stderr, "calvoro-devserver: length_factor \"%s\" is not 1 or 2; using %d\n",
@@ -39,7 +40,7 @@ ServerSettings readServerSettings(Store& store) {
     if (const auto version = settingValue(store, QLatin1String(ServerSettings::kInterfaceVersionName)))
         settings.interfaceVersion = *version;
     if (const auto factor = settingValue(store, QLatin1String(ServerSettings::kLengthFactorName)))
-        settings.lengthFactor = lengthFactorOf(*factor);
+        settings.lengthFactor = lengthFactorOneOrTwo(*factor);
     return settings;
 }
 

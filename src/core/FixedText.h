@@ -53,8 +53,9 @@ constexpr qsizetype columnWidth(qsizetype width, bool multibyte, qsizetype lengt
 }
 
 // The length factor the server answered, as the editor keeps it: below 1 it is taken as 1, since a
-// factor of 0 would make every multibyte column a column of no width, which limits nothing.
-constexpr std::int16_t lengthFactorOf(std::int64_t answered) {
+// factor of 0 would make every multibyte column a column of no width, which limits nothing; above what
+// the editor holds it is taken as the most it holds.
+constexpr std::int16_t lengthFactorAtLeastOne(std::int64_t answered) {
     return std::int16_t(std::clamp<std::int64_t>(answered, 1, std::numeric_limits<std::int16_t>::max()));
 }
 

@@ -412,7 +412,7 @@ void frm_Calvoro::Form_Load() {
     {
         qint32 factor = giLengthFactor;
         gEXT_InitDllExtInt(factor, gsServerVersion);
-        giLengthFactor = fixedtext::lengthFactorOf(factor);
+        giLengthFactor = fixedtext::lengthFactorAtLeastOne(factor);
     }
     if (!mbCheckInterfaceVersion()) {
         gZINT_QuitAndUnload(kExitServerVersion);

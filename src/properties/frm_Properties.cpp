@@ -248,6 +248,9 @@ void frm_Properties::mLoad(bool AlreadyVisible) {
     const QString key = tree().key(node);
     shownKey_ = key;
     mlCurIndex = gCALV_lIndexOfKey(key);
+    // A label refused for the node shown before belongs to that node: what was typed for it is no
+    // longer kept for a next try.
+    mbLabelNotStored = false;
     msNodeType = msNewNodeType = tree().image(node);
     if (gCALV_bIsFieldKey(key)) {
         if (FieldDefinition* f = fieldAt(mlCurIndex)) {

@@ -427,10 +427,7 @@ bool noLabel(const QString& length, const QString& code) {
 }  // namespace
 
 std::vector<props::Binding<GroupDefinition>> PropertyBindings::groupRows() {
-    const auto clear = [](W& w, const G&) {
-        w.mbLabelNotStored = false;
-        w.setText(ctl::txtLabelSearchGroups, QString());
-    };
+    const auto clear = [](W& w, const G&) { w.setText(ctl::txtLabelSearchGroups, QString()); };
     const auto alignment = [](W& w, const G& g) {
         w.setValue(oneOf(g.lAlignmentGroupId < 0, ctl::optGroupAlignmentDef, g.lAlignmentGroupId == 0,
                          ctl::optGroupAlignmentEqu, ctl::optGroupAlignmentSpec),
@@ -612,6 +609,9 @@ std::vector<props::Binding<FieldDefinition>> PropertyBindings::fieldRows() {
     return {
         // picture
         {.mode = Mode::Picture,
+         .control = ctl::txtLabelSearchPict,
+         .show = [](W& w, const F&) { w.setText(ctl::txtLabelSearchPict, QString()); }},
+        {.mode = Mode::Picture,
          .control = ctl::imgIcon,
          .member = &F::sIconName,
          .show = [](W& w, const F& f) { w.loadIconPreview(f.sIconName.trimmed()); }},
@@ -702,11 +702,7 @@ std::vector<props::Binding<FieldDefinition>> PropertyBindings::fieldRows() {
          }},
         {.mode = Mode::Field,
          .control = ctl::txtLabelSearchString,
-         .show =
-             [](W& w, const F&) {
-                 w.mbLabelNotStored = false;
-                 w.setText(ctl::txtLabelSearchString, QString());
-             }},
+         .show = [](W& w, const F&) { w.setText(ctl::txtLabelSearchString, QString()); }},
         {.mode = Mode::Field,
          .control = ctl::txtDomainPackage,
          .member = &F::sDomainPackage,

@@ -157,26 +157,31 @@ const QString kLabelSet = QStringLiteral("labelset");
 const QString kGroupLabelSet = QStringLiteral("grouplabelset");
 constexpr int kMaxWanted = 999;  // wanted lengths and heights travel as three digits
 
-// The key of a label request: the package and the label code at their columns of a set, the widths
-// looked up once.
+// The key of a label request: the form's package and the label code at their columns of a set, the
+// widths looked up once.
 class LabelKey {
   public:
     explicit LabelKey(const QString& set)
-        : package_(fixedtext::fit(gsPackage, width(set, "cpac"))), codeWidth_(width(set, "clab")) {}
+        : packageWidth_(width(set, "cpac")), codeWidth_(width(set, "clab")) {
+        if (fixedtext::fitsWidth(gsPackage.size(), packageWidth_))
+            package_ = fixedtext::padded(gsPackage, packageWidth_);
+    }
 
-    qsizetype size() const { return package_.size() + codeWidth_; }
+    qsizetype size() const { return qsizetype(packageWidth_) + codeWidth_; }
 
-    // Appends the key of a label; false, with nothing appended, when the code is wider than its column.
+    // Appends the key of a label; false, with nothing appended, when the package or the code is wider
+    // than its column.
     bool append(QString& request, const QString& labelCode) const {
-        if (!fixedtext::fitsWidth(labelCode.size(), codeWidth_)) return false;
-        request += package_;
+        if (!package_ || !fixedtext::fitsWidth(labelCode.size(), codeWidth_)) return false;
+        request += *package_;
         fixedtext::appendPadded(request, labelCode, codeWidth_);
         return true;
     }
 
   private:
-    QString package_;
+    int32_t packageWidth_;
     int32_t codeWidth_;
+    std::optional<QString> package_;  // none when the form's package is wider than its column
 };
 
 std::optional<QString> labelKey(const QString& set, const QString& labelCode) {

@@ -70,13 +70,13 @@ int16_t gCALV_iComputeFieldLength(int16_t fieldIndex);
 void gCALV_FillEnumSets(bool bEndOnFailure = false);
 
 // ---- Existence checks -------------------------------------------------------------------------------
-// True exactly when the server knows the object; a failed call counts as not existing.
+// True exactly when the server knows the object; a failed call counts as not existing. Each part of a
+// key is padded to its own column, never cut: a part wider than its column is refused without a call.
 
 // code: package, module and menu name joined (at most 13 characters).
 bool gCALV_bMenuExists(const QString& code, const QString& parameter);
 // code: package, module and session name joined; the session's main table goes to the property window.
 bool gCALV_bSessionExists(const QString& code);
-// A package or code longer than its column is refused without a call.
 bool gCALV_bMessageExists(const QString& package, const QString& code);
 bool gCALV_bDomainExists(const QString& package, const QString& code);
 

@@ -13,25 +13,27 @@ namespace {
 
 const QString kMenuTable = QStringLiteral("qxlmd360");
 const QString kSessionTable = QStringLiteral("qxlmd200");
-constexpr qsizetype kMaxObjectCode = 13;  // package, module and menu or session name
 
-// A code of package, module and name cut into its columns as they stand, the name padded.
+// Blank-padded to its column, never cut: nullopt for a value wider than its column.
+std::optional<QString> padded(const QString& value, const QString& table, const char* column) {
+    const int32_t w = width(table, column);
+    if (!fixedtext::fitsWidth(value.size(), w)) return std::nullopt;
+    return fixedtext::padded(value, w);
+}
+
+// A code of package, module and menu or session name cut into its columns as they stand, the name
+// padded.
 struct ObjectCode {
     QString package, module, name;
 };
 
-ObjectCode splitCode(const QString& table, const QString& code, const char* nameColumn) {
+// Nullopt for a code whose name is wider than its column: no such object can exist.
+std::optional<ObjectCode> splitCode(const QString& table, const QString& code, const char* nameColumn) {
     const int32_t packageWidth = width(table, "cpac");
     const int32_t moduleWidth = width(table, "cmod");
-    return {code.left(packageWidth), code.mid(packageWidth, moduleWidth),
-            fixedtext::fit(code.mid(packageWidth + moduleWidth), width(table, nameColumn))};
-}
-
-// Blank-padded to the column, never cut: nullopt for a value wider than its column.
-std::optional<QString> padded(const QString& value, const QString& table, const char* column) {
-    const int32_t w = width(table, column);
-    if (value.size() > w) return std::nullopt;
-    return fixedtext::fit(value, w);
+    const std::optional<QString> name = padded(code.mid(packageWidth + moduleWidth), table, nameColumn);
+    if (!name) return std::nullopt;
+    return ObjectCode{code.left(packageWidth), code.mid(packageWidth, moduleWidth), *name};
 }
 
 // ---- Reference description field ----
@@ -65,19 +67,19 @@ DesignNode describingChild(const DesignTree& picker, DesignNode parent) {
 }  // namespace
 
 bool gCALV_bMenuExists(const QString& code, const QString& parameter) {
-    if (code.size() > kMaxObjectCode) return false;
-    const ObjectCode c = splitCode(kMenuTable, code, "cmen");
+    const std::optional<ObjectCode> c = splitCode(kMenuTable, code, "cmen");
+    const std::optional<QString> p = padded(parameter, kMenuTable, "parm");
+    if (!c || !p) return false;
     QString version, release, customization;
-    return gEXT_GetMenuVrc(c.package, c.module, c.name, fixedtext::fit(parameter, width(kMenuTable, "parm")),
-                           1, version, release, customization);
+    return gEXT_GetMenuVrc(c->package, c->module, c->name, *p, 1, version, release, customization);
 }
 
 bool gCALV_bSessionExists(const QString& code) {
-    if (code.size() > kMaxObjectCode) return false;
-    const ObjectCode c = splitCode(kSessionTable, code, "cses");
+    const std::optional<ObjectCode> c = splitCode(kSessionTable, code, "cses");
+    if (!c) return false;
     QString version, release, customization, tablePackage, tableModule, tableNumber;
     int16_t formType = 0;
-    if (!gEXT_GetSessionVrc(c.package, c.module, c.name, 1, version, release, customization, tablePackage,
+    if (!gEXT_GetSessionVrc(c->package, c->module, c->name, 1, version, release, customization, tablePackage,
                             tableModule, tableNumber, formType))
         return false;
     gCALV_LookupBindings().setZoomSessionTable(tablePackage + tableModule + tableNumber);

@@ -195,12 +195,20 @@ int32_t enumEntryLength() {
     return width(kEnumSet, "cnst") + width(kEnumSet, "ctnm") + width(kEnumSet, "edes") + 1;
 }
 
-// The domain name, then room for the header and for each constant the domain has.
+// The domain's package and code, each at its column of the header, then room for the rest of the
+// header and for each constant the domain has. The package is the first characters of the domain's
+// name, as many as its column holds, and the code the rest; nothing for a code wider than its column.
 std::optional<QString> enumRequest(int32_t index) {
     const DomainDefinition& d = gaDomains[size_t(index)];
-    if (!fixedtext::fitsWidth(d.sDomain.size(), width(kEnumSet, "cpac") + width(kEnumSet, "cdom")))
-        return std::nullopt;
-    return fixedtext::fit(d.sDomain, enumHeaderLength() + d.nNrOfConstants * enumEntryLength());
+    const int32_t packageWidth = width(kEnumSet, "cpac");
+    const int32_t codeWidth = width(kEnumSet, "cdom");
+    const QStringView package = QStringView(d.sDomain).left(packageWidth);
+    const QStringView code = QStringView(d.sDomain).mid(package.size());
+    if (!fixedtext::fitsWidth(code.size(), codeWidth)) return std::nullopt;
+    QString request;
+    fixedtext::appendPadded(request, package, packageWidth);
+    fixedtext::appendPadded(request, code, codeWidth);
+    return fixedtext::fit(std::move(request), enumHeaderLength() + d.nNrOfConstants * enumEntryLength());
 }
 
 void takeConstant(DomainDefinition& d, const QString& reply, int32_t& position) {

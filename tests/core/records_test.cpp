@@ -107,7 +107,7 @@ TEST(FixedText, ALengthFactorBelowOneIsTakenAsOne) {
         bool fourFitThree;  // whether 4 characters fit a multibyte column of width 3 at the factor kept
     } cases[] = {{-1, 1, false}, {0, 1, false}, {1, 1, false}, {2, 2, true}, {40000, 32767, true}};
     for (const auto& c : cases) {
-        const qint16 factor = fixedtext::lengthFactorOf(c.answered);
+        const qint16 factor = fixedtext::lengthFactorAtLeastOne(c.answered);
         EXPECT_EQ(factor, c.kept) << c.answered;
         EXPECT_EQ(fixedtext::fitsWidth(4, fixedtext::columnWidth(3, true, factor)), c.fourFitThree)
             << c.answered;

@@ -279,4 +279,58 @@ TEST_F(TypedTextWindowTest, ALabelTheDatabaseRefusesKeepsItsCodeAndDescriptionFo
     }
 }
 
+// A picture label the database refuses for a full disk, and the window left with Cancel: the next
+// picture the user opens starts afresh. Its search box is empty; a description typed there and left
+// without a search is dropped, as on any node; and a code the server does not know is told as unknown,
+// not offered to be created with a description typed for the other picture.
+TEST_F(TypedTextWindowTest, APictureLabelRefusedIsNotCarriedToTheNextPicture) {
+    const QString refusedLabel = "tc.pic.refused";
+    const QString refusedDescription = "Typed for the first picture";
+    PropertiesDialog* dialog = openProperties("p_20");
+    ASSERT_TRUE(dialog);
+    auto* search = widget<QLineEdit>(dialog, ctl::txtLabelSearchPict);
+    auto* code = widget<QLineEdit>(dialog, ctl::txtLabelCodePict);
+    ASSERT_TRUE(search && code);
+    click(dialog, ctl::txtLabelSearchPict);
+    QTest::keyClicks(search, refusedDescription);
+    dialogs().expectBoxContaining(refusedDescription, platform::Ok);  // no label has that description
+    click(dialog, ctl::cmdLabelSearchPict);
+    QTest::keyClicks(code, refusedLabel);
+    ASSERT_TRUE(disk->fill());
+    dialogs().expectBoxContaining(refusedLabel, platform::Yes);  // create it?
+    dialogs().expectBoxContaining(folder, platform::Ok);         // the disk is full
+    click(dialog, ctl::chkSingleOccPict);
+    dialogs().verifyAllShown();
+    ASSERT_EQ(search->text(), refusedDescription);  // kept for a next try on this picture
+    click(dialog, ctl::cmdCancel);
+    ASSERT_FALSE(dialog->isVisible());
+    disk->makeRoom();
+
+    dialog = openProperties("p_21");
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(search->text(), "") << "the other picture's description is shown";
+    click(dialog, ctl::txtLabelSearchPict);
+    QTest::keyClicks(search, "Left without a search");
+    click(dialog, ctl::chkSingleOccPict);
+    EXPECT_EQ(search->text(), "") << "a description left without a search is kept";
+
+    const QString unknown = "tc.pic.unknown";
+    const qsizetype boxesBefore = dialogs().shown.size();
+    click(dialog, ctl::txtLabelCodePict);
+    code->selectAll();
+    QTest::keyClicks(code, unknown);
+    dialogs().expectBoxContaining(unknown, platform::Ok);  // not found
+    click(dialog, ctl::chkSingleOccPict);
+    dialogs().verifyAllShown();
+    ASSERT_EQ(dialogs().shown.size(), boxesBefore + 1);
+    EXPECT_FALSE(dialogs().shown.last().prompt.contains("Left without a search") ||
+                 dialogs().shown.last().prompt.contains(refusedDescription))
+        << dialogs().shown.last().prompt.toStdString();
+    EXPECT_EQ(code->text(), "") << "an unknown code is not kept";
+    click(dialog, ctl::cmdCancel);
+    EXPECT_EQ(
+        stored("SELECT count(*) FROM qxlmd140 WHERE clab IN ('" + refusedLabel + "', '" + unknown + "')"),
+        "0");
+}
+
 }  // namespace

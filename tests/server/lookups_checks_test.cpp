@@ -74,6 +74,15 @@ TEST_F(ChecksTest, MessagesAndDomainsArePaddedNeverCut) {
     EXPECT_EQ(shown.size(), 2);
 }
 
+// Each part of a menu's key is checked against its own column: a parameter wider than its column
+// names no menu and is not cut to one that exists.
+TEST_F(ChecksTest, AMenuParameterWiderThanItsColumnIsNoMenu) {
+    EXPECT_TRUE(gCALV_bMenuExists("tcdem2000m000", "1"));
+    calls.clear();
+    EXPECT_FALSE(gCALV_bMenuExists("tcdem2000m000", "12"));
+    EXPECT_TRUE(calls.isEmpty());
+}
+
 // The picker shows the reference field tcdem001.grp (or wrhs); its double click adds the fields of
 // the referenced table as children.
 class RefDescriptionTest : public LookupsTest {

@@ -7,13 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <optional>
 
 namespace testsupport {
 
@@ -25,6 +28,27 @@ const QString kFiller = QStringLiteral(".filler");
 // no longer be changed.
 bool dropToNobody() {
     return ::setgroups(0, nullptr) == 0 && ::setgid(kNobodyGid) == 0 && ::setuid(kNobodyUid) == 0;
+}
+
+// The first folder on path's way (path itself included) that nobody may not search, or empty when
+// nobody may reach path. After the drop nobody has its own user and group only.
+QString closedToNobody(const QString& path) {
+    QString at = QFileInfo(path).absoluteFilePath();
+    for (;;) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(at).constData(), &info) != 0) return at;
+        const mode_t search = info.st_uid == kNobodyUid   ? S_IXUSR
+                              : info.st_gid == kNobodyGid ? S_IXGRP
+                                                          : S_IXOTH;
+        if ((info.st_mode & search) == 0) return at;
+        if (at == QStringLiteral("/")) return {};
+        at = QFileInfo(at).absolutePath();
+    }
+}
+
+// TMPDIR of the child, once it is nobody: a folder nobody may write in.
+void useAsTemporaryFolder(const FolderForNobody& folder) {
+    ::setenv("TMPDIR", QFile::encodeName(folder.path()).constData(), 1);
 }
 
 bool writeAll(int fd, const QByteArray& bytes) {
@@ -55,8 +79,36 @@ bool giveToNobody(const QString& path) {
     return true;
 }
 
+FolderForNobody::FolderForNobody() {
+    if (mFailure = cannotBecomeNobody(); !mFailure.isEmpty()) return;
+    QString base = QDir::tempPath();
+    if (!closedToNobody(base).isEmpty()) base = QStringLiteral("/tmp");
+    if (const QString closed = closedToNobody(base); !closed.isEmpty()) {
+        mFailure = QStringLiteral("no folder for the user nobody: it may not search %1").arg(closed);
+        return;
+    }
+    QByteArray made = QFile::encodeName(base + QStringLiteral("/calvoro-nobody-XXXXXX"));
+    if (::mkdtemp(made.data()) == nullptr) {
+        mFailure = QStringLiteral("cannot make a folder for the user nobody in %1: %2")
+                       .arg(base, QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    mPath = QFile::decodeName(made);
+    if (::lchown(made.constData(), kNobodyUid, kNobodyGid) != 0) {
+        mFailure = QStringLiteral("cannot give the folder %1 to the user nobody: %2")
+                       .arg(mPath, QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+}
+
+FolderForNobody::~FolderForNobody() {
+    if (!mPath.isEmpty()) QDir(mPath).removeRecursively();
+}
+
 QByteArray answerInChild(const std::function<QByteArray()>& body, bool asNobody) {
-    if (asNobody && !cannotBecomeNobody().isEmpty()) return "<" + cannotBecomeNobody().toUtf8() + ">";
+    std::optional<FolderForNobody> temporary;
+    if (asNobody && !temporary.emplace().failure().isEmpty())
+        return "<" + temporary->failure().toUtf8() + ">";
     int answer[2];
     if (::pipe2(answer, O_CLOEXEC) != 0)
         return "<no pipe to the child: " + QByteArray(std::strerror(errno)) + ">";
@@ -73,6 +125,7 @@ QByteArray answerInChild(const std::function<QByteArray()>& body, bool asNobody)
         if (asNobody && !dropToNobody()) {
             said = "<cannot drop to nobody: " + QByteArray(std::strerror(errno)) + ">";
         } else {
+            if (temporary) useAsTemporaryFolder(*temporary);
             try {
                 said = body();
             } catch (const std::exception& e) {
@@ -132,15 +185,9 @@ QString runAndBeKilled(const std::function<void()>& work) {
 }
 
 QString nobodyCannotRun(const QString& program) {
-    QString path = QFileInfo(program).absoluteFilePath();
-    for (;;) {
-        struct stat info {};
-        if (::stat(QFile::encodeName(path).constData(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
-            return QStringLiteral("the user nobody cannot run %1: %2 is not open to others")
-                .arg(program, path);
-        if (path == QStringLiteral("/")) return {};
-        path = QFileInfo(path).absolutePath();
-    }
+    if (const QString closed = closedToNobody(program); !closed.isEmpty())
+        return QStringLiteral("the user nobody cannot run %1: %2 is not open to others").arg(program, closed);
+    return {};
 }
 
 QString programForNobody(const QString& program, const QTemporaryDir& room, QString& why) {
@@ -156,6 +203,20 @@ QString programForNobody(const QString& program, const QTemporaryDir& room, QStr
 }
 
 void startAsNobody(QProcess& process) {
+    // The folder is the process object's child: it is removed once the process is done with.
+    struct Owned : QObject {
+        explicit Owned(QObject* parent) : QObject(parent) {}
+        FolderForNobody folder;
+    };
+    const auto* temporary = new Owned(&process);
+    if (temporary->folder.failure().isEmpty()) {
+        QProcessEnvironment environment = process.processEnvironment();
+        if (environment.isEmpty()) environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), temporary->folder.path());
+        process.setProcessEnvironment(environment);
+    } else {
+        qWarning("%s", qUtf8Printable(temporary->folder.failure()));
+    }
     process.setChildProcessModifier([] {
         if (!dropToNobody()) ::_exit(127);
     });

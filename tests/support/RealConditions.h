@@ -25,11 +25,33 @@ QString cannotBecomeNobody();
 // False, with errno set, when a chown fails.
 bool giveToNobody(const QString& path);
 
+// A fresh folder that nobody owns and may write in, on a path nobody may search: below the
+// temporary folder when every folder on its way lets nobody through, else below /tmp (a runner's
+// TMPDIR may be its own). Removed, with whatever was made in it, at the end. The helpers below that
+// run something as nobody give it one as its TMPDIR: a program of another user writes its temporary
+// files where that user may, not in the runner's folder.
+class FolderForNobody {
+  public:
+    FolderForNobody();
+    ~FolderForNobody();
+    FolderForNobody(const FolderForNobody&) = delete;
+    FolderForNobody& operator=(const FolderForNobody&) = delete;
+
+    // Why there is no such folder (not root, or nowhere nobody can reach), or empty.
+    const QString& failure() const { return mFailure; }
+    const QString& path() const { return mPath; }
+
+  private:
+    QString mPath;
+    QString mFailure;
+};
+
 // Runs body in a forked child, where it may change what the test process must keep (its user, its
 // CPUs, its cgroup, its heap's settings), and hands back what body answered, or "<...>" saying why
 // there is no answer (the child could not drop to nobody, threw, or ended by a signal). asNobody: the
-// child drops to nobody first. The child ends with _exit, so nothing of the parent's state is torn
-// down twice, and assertions made in the child do not reach the parent: body says what it found.
+// child drops to nobody first, with a FolderForNobody as its TMPDIR. The child ends with _exit, so nothing of
+// the parent's state is torn down twice, and assertions made in the child do not reach the parent: body says
+// what it found.
 QByteArray answerInChild(const std::function<QByteArray()>& body, bool asNobody = false);
 
 // What work did as nobody: skipped names why it could not run, failure what went wrong (what work
@@ -39,7 +61,8 @@ struct AsNobody {
     QString failure;
 };
 
-// Runs work in a forked child that has dropped to nobody (groups, group and user), and hands back
+// Runs work in a forked child that has dropped to nobody (groups, group and user), with a
+// FolderForNobody as its TMPDIR, and hands back
 // what work returns: empty when it passed, else what failed. Assertions of the test framework made
 // in the child do not reach the parent: work says what failed in its return value. The child ends
 // with _exit, so that nothing of the parent's state is torn down twice.
@@ -59,7 +82,8 @@ QString nobodyCannotRun(const QString& program);
 // folder, as a fresh clone made by mktemp is). Empty, with why said, where neither can be had.
 QString programForNobody(const QString& program, const QTemporaryDir& room, QString& why);
 
-// Makes process start its program as nobody (its groups, group and user dropped before exec).
+// Makes process start its program as nobody (its groups, group and user dropped before exec), with a
+// FolderForNobody that lasts as long as process as its TMPDIR.
 void startAsNobody(QProcess& process);
 
 // A tmpfs of a given size mounted on a folder of its own, unmounted again at the end. skipped says
