@@ -64,20 +64,23 @@ QString refusalOf(Cause cause) {
     return QString::fromLatin1(kCauseTexts[int(cause)].refusal);
 }
 
-// The demo database in a folder of its own, below a folder that others may enter, on a small disk of
-// its own when asked; the folder is the server's user's.
+// The demo database in a folder of its own: one that nobody owns and may reach for a server run as
+// nobody, else below a folder that others may enter, on a small disk of its own when asked.
 class Room {
   public:
-    explicit Room(bool onSmallDisk) {
-        if (onSmallDisk) {
+    enum Kind { Plain, OnASmallDisk, ForNobody };
+    explicit Room(Kind kind) {
+        if (kind == OnASmallDisk) {
             disk_.emplace(16 << 20);
-            if (!disk_->skipped().isEmpty()) {
-                skipped_ = disk_->skipped();
-                return;
-            }
+            skipped_ = disk_->skipped();
         }
+        if (kind == ForNobody) {
+            nobody_.emplace();
+            skipped_ = nobody_->failure();
+        }
+        if (!skipped_.isEmpty()) return;
         testsupport::setMode(temporary_.path(), 0755);
-        folder_ = (disk_ ? disk_->path() : temporary_.path()) + "/data";
+        folder_ = nobody_ ? nobody_->path() : (disk_ ? disk_->path() : temporary_.path()) + "/data";
         path_ = folder_ + "/demo.db";
         QDir().mkpath(folder_);
         devserver::createDatabase(path_);
@@ -90,6 +93,7 @@ class Room {
   private:
     QTemporaryDir temporary_;
     std::optional<testsupport::SmallFileSystem> disk_;
+    std::optional<testsupport::FolderForNobody> nobody_;
     QString skipped_;
     QString folder_;
     QString path_;
@@ -200,14 +204,15 @@ class RefusedSave : public DemoWindowTest, public ::testing::WithParamInterface<
         gCVR_ResetSaveState();
         platform::install(std::make_unique<platform::ProcessAutomationFactory>());
         machine().setValue(kServerClass, "TestMode", platform::SettingValue::fromNumber(1));
+        // As nobody, with a temporary folder of nobody's own: env sets it, setpriv drops to nobody.
         QStringList launch;
         if (serverAsNobody) {
-            launch << "--reuid=65534"
+            launch << "TMPDIR=" + nobodysTemporary_->path() << setpriv_ << "--reuid=65534"
                    << "--regid=65534"
                    << "--clear-groups" << nobodysServer_ << "--db" << path;
         }
         machine().setValue(kServerClass, "Program",
-                           platform::SettingValue::fromText(serverAsNobody ? setpriv_ : QString()));
+                           platform::SettingValue::fromText(serverAsNobody ? env_ : QString()));
         for (int i = 0; i < launch.size(); ++i)
             machine().setValue(kServerClass, QString("Argument%1").arg(i + 1),
                                platform::SettingValue::fromText(launch[i]));
@@ -234,7 +239,9 @@ class RefusedSave : public DemoWindowTest, public ::testing::WithParamInterface<
     QString canRunTheServerAsNobody() {
         if (const QString why = testsupport::cannotBecomeNobody(); !why.isEmpty()) return why;
         setpriv_ = QStandardPaths::findExecutable("setpriv");
-        if (setpriv_.isEmpty()) return "no setpriv to start the server as nobody";
+        env_ = QStandardPaths::findExecutable("env");
+        if (setpriv_.isEmpty() || env_.isEmpty()) return "no setpriv and env to start the server as nobody";
+        if (const QString why = nobodysTemporary_.emplace().failure(); !why.isEmpty()) return why;
         QString why;
         nobodysServer_ =
             testsupport::programForNobody(e2e::binDir() + "/calvoro-devserver", programRoom_, why);
@@ -244,7 +251,9 @@ class RefusedSave : public DemoWindowTest, public ::testing::WithParamInterface<
     // The change made and saved; with a cause, the save is refused first, the cause mended and the form
     // saved again in the same run. What the database holds of the form at the end.
     QStringList changedAndSaved(const Change& change, Cause cause) {
-        Room room(cause == Cause::FullDisk);
+        Room room(cause == Cause::FullDisk       ? Room::OnASmallDisk
+                  : cause == Cause::ReadOnlyFile ? Room::ForNobody
+                                                 : Room::Plain);
         if (!room.skipped().isEmpty()) {
             skipped_ << QString("%1: %2").arg(nameOf(cause), room.skipped());
             return {};
@@ -315,6 +324,8 @@ class RefusedSave : public DemoWindowTest, public ::testing::WithParamInterface<
     std::optional<platformtest::ScopedEnv> database_;
     QTemporaryDir programRoom_;
     QString setpriv_;
+    QString env_;
+    std::optional<testsupport::FolderForNobody> nobodysTemporary_;
     QString nobodysServer_;
 };
 
@@ -322,7 +333,7 @@ TEST_P(RefusedSave, TheSaveAfterTheMendStoresWhatASaveNeverRefusedStores) {
     const Change& change = GetParam();
     QStringList untouched;
     {
-        const Room room(false);
+        const Room room(Room::Plain);
         if (change.beforeTheStart) devserver::Store(room.path()).execScript(change.beforeTheStart);
         untouched = storedForm(room.path());
     }
