@@ -138,24 +138,6 @@ bool structureAccepted(frm_Calvoro& window, DesignNode root) {
     return false;
 }
 
-template <class Record>
-void revertExistence(std::vector<Record>& records, size_t first, size_t last) {
-    for (size_t i = first; i <= last && i < records.size(); ++i) {
-        Record& record = records[i];
-        if (!record.bStoredByLastSave) continue;
-        record.bInDatabase = !record.bInDatabase;
-        // Set back once: a later failure must not flip it again.
-        record.bStoredByLastSave = false;
-    }
-}
-
-// After an aborted store the records exist on the server as before it.
-void revertExistenceFlags() {
-    if (!gaGroups.empty()) revertExistence(gaGroups, 0, gaGroups.size() - 1);
-    revertExistence(gaFields, 1, size_t(std::max<int>(0, giNrOfFields)));
-    if (!gaSpecificCommands.empty()) revertExistence(gaSpecificCommands, 1, gaSpecificCommands.size() - 1);
-}
-
 bool isDeveloperSwitch() {
     return gZINT_CommandLine() == gREG_DeveloperSwitch();
 }
@@ -184,7 +166,10 @@ void storeAndDump() {
         return;
     }
     gGLOB_WriteLog(QStringLiteral("Store of the design definitions failed"));
-    if (services.abortTransaction() == 0) revertExistenceFlags();
+    // Nothing of the store was committed, whatever the abort answers: the design in memory goes back to
+    // what it was before the save, so that the next save sends all of it again.
+    gDD_UndoFailedStore();
+    services.abortTransaction();
     // A box that named the cause has said that nothing was stored; one more would only repeat it.
     if (!stored.told) gGLOB_ShowMessage(kError, kErrorStoreFailed, kOkWarning);
 }

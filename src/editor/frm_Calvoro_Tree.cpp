@@ -187,10 +187,15 @@ void frm_Calvoro::mFillTree() {
 void frm_Calvoro::fillTreeNodes() {
     const DesignTreeModel::BulkChange bulk(*model_);
     // A second fill (after an unattended save that left changes) starts over, so that no record
-    // gets a second node and none is moved.
+    // gets a second node and none is moved; the sub-groups are counted anew as their nodes are added,
+    // or a group would count its sub-groups twice and its fields beside them would lose their virtual
+    // group at the next save.
     if (!tree_.isEmpty()) {
         tree_.clear();
-        for (GroupDefinition& group : gaGroups) group.sNodeKey.clear();
+        for (GroupDefinition& group : gaGroups) {
+            group.sNodeKey.clear();
+            group.iNrOfSubGroups = 0;
+        }
         for (FieldDefinition& field : gaFields) field.sNodeKey.clear();
     }
     // Every group but the virtual ones and every field gets a node.

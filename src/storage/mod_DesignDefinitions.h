@@ -86,15 +86,20 @@ struct StoreResult {
 };
 
 // Writes every new, changed and deleted group, field, table-field default and form command in one
-// transaction and commits it. Not stored when nothing was committed: the caller aborts the transaction
-// and then calls gDD_UndoFailedStore. A design that did not load whole is never written, nor one whose
-// stamp is at kMaxFormStamp: the store says so in a box and returns at once.
+// transaction and commits it. Not stored when nothing was committed: the caller then calls
+// gDD_UndoFailedStore and aborts the transaction, whatever the abort answers. A design that did not
+// load whole is never written, nor one whose stamp is at kMaxFormStamp: the store says so in a box and
+// returns at once. Until the commit, the store changes nothing in memory but whether records exist on
+// the server (groups, fields, their table-field defaults, form commands), each change marked for the
+// undo; the rest (changed marks, stored copies, pending deletes of documentation, the stamp) moves on
+// only with the commit.
 StoreResult gDD_StoreDesignDefinitions();
 bool gDD_StoreGroups(int32_t groupSet);
 bool gDD_StoreFields(int32_t set301, int32_t set302, int32_t set308);
 bool gDD_StoreSpecificCommands(int32_t set316);
 
-// After a failed store whose transaction was aborted: every record this store inserted or deleted
-// is back to its former existence, and a field whose table-field default this store inserted no
-// longer counts as having one, so the next store sends the same records again.
+// After a store that committed nothing, the one undo of it: every record this store inserted or
+// deleted is back to its former existence, and a field whose table-field default this store inserted
+// no longer counts as having one, so that the design in memory is as it was before the store and the
+// next store sends the same records again. Without a store to undo it changes nothing.
 void gDD_UndoFailedStore();

@@ -353,7 +353,9 @@ StoreResult gDD_StoreDesignDefinitions() {
         settleFields();
         settleCommands();
         gCALV_ClearDocuDeletes();
-        gInserted302.clear();
+        // The marks only undo a store that fails: between saves no record carries one, so that an undo
+        // leaves every record as the save found it.
+        clearStoredMarks();
         if (stamped) ++glFormStamp;
         log(QStringLiteral("Design Definitions Stored"));
         giDefinitionsRevision = kDefinitionsRevision;

@@ -320,13 +320,15 @@ TEST_F(SaveTest, FailedStoreSetsBackWhatItChangedAndTheNextSaveResends) {
     EXPECT_TRUE(untouched.bChanged);
     EXPECT_TRUE(gbModified);
 
-    // A refused abort leaves the flags as the store left them; the message comes all the same.
+    // A refused abort changes nothing of it: nothing was committed, so the flags are set back all the
+    // same; the message comes as well.
     calls.clear();
     messages.clear();
     abortResult = 1;
     mSaveCVR(*window);
     EXPECT_TRUE(calls.contains("store"));
-    EXPECT_TRUE(inserted.bInDatabase);
+    EXPECT_FALSE(inserted.bInDatabase);
+    EXPECT_TRUE(deleted.bInDatabase);
     EXPECT_TRUE(messages.contains("qvms0217"));
 
     storeSucceeds = true;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <functional>
 
+#include "core/mod_Calvoro_Records_Members.h"
 #include "design_fixture.h"
 #include "engine/ServerErrors.h"
 #include "server/mod_DesignDefinitions_Pairs.h"
@@ -210,6 +211,98 @@ TEST_F(StoreFailures, AFolderItCannotWriteInIsNamed) {
     reload();
     ASSERT_TRUE(gDD_StoreDesignDefinitions());
     EXPECT_NE(stored(), before);
+}
+
+namespace {
+
+// Every member of every record, each by its name, and what the store keeps beside the arrays.
+template <class Record>
+void addMembers(QStringList& rows, const char* kind, const std::vector<Record>& records) {
+    for (size_t i = 0; i < records.size(); ++i) {
+        QStringList values;
+        for (const RecordMember<Record>& member : gCALV_Members<Record>())
+            values << QLatin1String(member.name) + QLatin1Char('=') + gCALV_MemberText(member, records[i]);
+        rows << QStringLiteral("%1%2 ").arg(QLatin1String(kind)).arg(i) + values.join(QLatin1Char(' '));
+    }
+}
+
+QStringList designInMemory() {
+    QStringList rows;
+    addMembers(rows, "g", gaGroups);
+    addMembers(rows, "f", gaFields);
+    addMembers(rows, "c", gaSpecificCommands);
+    rows << QStringLiteral("fields %1 stamp %2 revision %3 documentation deletes %4")
+                .arg(giNrOfFields)
+                .arg(glFormStamp)
+                .arg(giDefinitionsRevision)
+                .arg(gCALV_DocuDeletesDue().join(QLatin1Char(',')));
+    return rows;
+}
+
+// The members that differ between two walks of the same records, each with its record.
+QString changedMembers(const QStringList& now, const QStringList& before) {
+    QStringList changed;
+    if (now.size() != before.size())
+        changed << QStringLiteral("%1 rows, not %2").arg(now.size()).arg(before.size());
+    for (qsizetype row = 0; row < std::min(now.size(), before.size()); ++row) {
+        const QStringList a = now[row].split(QLatin1Char(' ')), b = before[row].split(QLatin1Char(' '));
+        for (qsizetype i = 1; i < std::min(a.size(), b.size()); ++i)
+            if (a[i] != b[i]) changed << a[0] + QLatin1Char(' ') + a[i] + QStringLiteral(", was ") + b[i];
+    }
+    return changed.join(QStringLiteral("; "));
+}
+
+}  // namespace
+
+// A store refused at its commit, after a store that committed: the undo leaves every member of every
+// record as the save found it (the marks of the committed store too), and the save after the mend
+// sends the very batches that the refused one sent.
+TEST_F(StoreFailures, ARefusedStoreLeavesEveryMemberAsTheSaveFoundItAndTheNextSendsTheSame) {
+    const size_t commands = gaSpecificCommands.size();
+    ASSERT_GE(commands, 4u);
+    edit(1);  // a new field with its default, inserted
+    gaSpecificCommands[commands - 1].lLinkId = -1;
+    gaSpecificCommands[commands - 1].bChanged = true;  // a form command deleted
+    ASSERT_TRUE(gDD_StoreDesignDefinitions());
+
+    // One change of each kind that a store writes.
+    edit(1);  // field 6 moved, and a new field with its default
+    gaFields[size_t(giNrOfFields)].nOmod = 301;
+    FieldDefinition& described = gaFields[2];
+    ASSERT_TRUE(described.bTable302Loaded && !described.bHas302Record);
+    described.bDefault = true;
+    described.sDefaultValue = "Ten";
+    described.bChanged = described.bChanged301 = described.bChanged302 = true;  // its first default
+    gaFields[14].lFieldId = -1;                                                 // a field deleted
+    gaFields[13].lNextField = 0;
+    gaFields[13].bChanged = gaFields[13].bChanged308 = true;
+    GroupDefinition added = gaGroups[1];  // a new group
+    added.Grpi = int16_t(gaGroups.size() + 1);
+    added.bInDatabase = false;
+    added.bChanged = true;
+    gaGroups.push_back(added);
+    gaGroups[3].Grpi = -1;  // a group deleted
+    gaSpecificCommands[commands - 2].lLinkId = -1;
+    gaSpecificCommands[commands - 2].bChanged = true;  // a form command deleted
+    gaSpecificCommands[1].lLinkId = 20;
+    gaSpecificCommands[1].bChanged = true;  // a form command moved
+    const QStringList before = designInMemory();
+
+    server->state().journal.reset();
+    onServer("PRAGMA query_only = 1");
+    dialogs().expectBoxContaining("the server's database file is read-only", platform::Ok);
+    storeFails();
+    dialogs().verifyAllShown();
+    const QStringList after = designInMemory();
+    EXPECT_TRUE(after == before) << changedMembers(after, before).toStdString();
+    const QStringList refused = callsTo(*server, "execute.hulm.set");
+    ASSERT_FALSE(refused.isEmpty());
+
+    onServer("PRAGMA query_only = 0");
+    server->state().journal.reset();
+    ASSERT_TRUE(gDD_StoreDesignDefinitions());
+    const QStringList sent = callsTo(*server, "execute.hulm.set");
+    EXPECT_EQ(sent.mid(0, refused.size()), refused);
 }
 
 // Only a stamp that no longer matches is another editor's store.
