@@ -347,8 +347,9 @@ TEST_F(HulmTest, AFailedSendNamesWhatTheDatabaseFailureIsAbout) {
         {"9 /srv/demo.db-wal and /srv/demo.db-shm",
          "the server's database files are read-only: /srv/demo.db-wal and /srv/demo.db-shm.\r\nNothing was "
          "stored, and your changes are still in this window. Make them writable, then save again."},
-        {"9 /srv/bread and butter.db", "file is read-only: /srv/bread and butter.db.\r\nNothing was stored, "
-                                       "and your changes are still in this window. Make the file writable"},
+        {"9 /srv/bread and butter.db",
+         "file is read-only: /srv/bread and butter.db.\r\nNothing was stored, "
+         "and your changes are still in this window. Make the file writable"},
         {"10 /srv/my forms",
          "the server cannot write in the folder of its database file, /srv/my forms, where it keeps the log "
          "of its writes."},
