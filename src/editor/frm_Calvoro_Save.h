@@ -66,11 +66,10 @@ void gCVR_UnloadMessageList();
 
 // Why the main window is asked to close.
 enum class UnloadMode {
-    CloseBox = 0,    // the close box or the window menu's Close: runs the exit
-    FromCode = 1,    // the exit's own unload
-    SessionEnd = 2,  // the desktop session ends: always refused, with a message
-    TaskManager =
-        3,  // an outside request to end: always refused without a box (a line on standard error says so)
+    CloseBox = 0,     // the close box or the window menu's Close: runs the exit
+    FromCode = 1,     // the exit's own unload
+    SessionEnd = 2,   // the desktop session ends: always refused, with a message
+    TaskManager = 3,  // an outside request to end: refused without a box, said on standard error
 };
 
 // Save: afterwards gbModified still set means nothing was stored; mbSaveCancelled tells a Cancel.
