@@ -70,7 +70,7 @@ void writeToStandardError(const QByteArray& line) {
 void sayRefused() {
     const bool sameBurst = gLastRefused.isValid() && gLastRefused.elapsed() < kBurstGapMs;
     gLastRefused.start();
-    if (sameBurst || !gRefusalNote) return;
+    if (sameBurst) return;
     const QString note = gRefusalNote();
     if (!note.isEmpty()) writeToStandardError((note + QLatin1Char('\n')).toLocal8Bit());
 }

@@ -14,9 +14,9 @@ enum class CloseRequest { SessionEnd, Terminate };
 // it; a refused termination request leaves the program running (SIGKILL still ends it), an accepted
 // one quits the event loop. Call once the QApplication exists; a later call replaces the handler.
 // The requests queued when the event loop comes to them are one request. A refused termination
-// request is said on standard error with the line `refusalNote` gives (none or empty says nothing),
+// request is said on standard error with the line `refusalNote` gives (an empty one says nothing),
 // once for a burst of requests: one that follows the last within two seconds says nothing again.
-void watchCloseRequests(std::function<bool(CloseRequest)> refuses, std::function<QString()> refusalNote = {});
+void watchCloseRequests(std::function<bool(CloseRequest)> refuses, std::function<QString()> refusalNote);
 
 // Stops routing termination requests: each signal does again what it did before the first watch. A
 // request the watch took but did not answer yet is refused as the watch stops: it neither asks the

@@ -335,6 +335,11 @@ TEST_F(CommandHandlersTest, ShiftSixExportsTheSelectedNodeAndOpensTheExport) {
 const std::pair<const char*, int> kTerminationSignals[] = {
     {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
 
+// The line the tests below do not look for: every watch says a refusal.
+QString refusedNote() {
+    return QStringLiteral("calvoro: a request from outside was refused");
+}
+
 // How often a line says the note.
 qsizetype linesSaying(const QString& text, const QString& note) {
     return text.split(QLatin1Char('\n')).count(note);
@@ -368,10 +373,12 @@ TEST_F(CommandHandlersTest, ATerminationRequestIsRefusedWithoutABoxAndSaidOnce) 
 // The termination signal reaches the handler as its own request, in the event loop.
 TEST(CloseRequests, TheTerminationSignalReachesTheHandlerInTheEventLoop) {
     QList<platform::CloseRequest> seen;
-    platform::watchCloseRequests([&](platform::CloseRequest request) {
-        seen << request;
-        return true;
-    });
+    platform::watchCloseRequests(
+        [&](platform::CloseRequest request) {
+            seen << request;
+            return true;
+        },
+        refusedNote);
     for (const auto& [name, signal] : kTerminationSignals) {
         SCOPED_TRACE(name);
         seen.clear();
@@ -435,7 +442,7 @@ TEST(CloseRequests, ARequestQueuedAsTheWatchStopsEndsNothing) {
     EXPECT_EQ(linesSaying(errors, note), 1) << errors.toStdString();
     QTimer::singleShot(300, [] { QCoreApplication::exit(7); });
     EXPECT_EQ(QCoreApplication::exec(), 7) << "the queued request quit the event loop";
-    platform::watchCloseRequests(refuse);
+    platform::watchCloseRequests(refuse, refusedNote);
     QTest::qWait(100);
     platform::stopWatchingCloseRequests();
     EXPECT_TRUE(seen.isEmpty());
@@ -457,7 +464,7 @@ QSet<QByteArray> socketsIn(const QString& fdFolder) {
 // A program started while the watch is on (the desktop's viewer of a help file, a server) holds none of
 // its sockets: the pair is the program's own.
 TEST(CloseRequests, AProgramStartedDuringTheWatchHoldsNoneOfItsSockets) {
-    platform::watchCloseRequests([](platform::CloseRequest) { return true; });
+    platform::watchCloseRequests([](platform::CloseRequest) { return true; }, refusedNote);
     const QSet<QByteArray> ours = socketsIn("/proc/self/fd");
     EXPECT_FALSE(ours.isEmpty()) << "the watch's pair";
     QProcess child;
@@ -483,7 +490,7 @@ TEST(CloseRequests, AfterTheWatchEachSignalDoesWhatItDidBefore) {
     };
     QList<void (*)(int)> before;
     for (const auto& [name, signal] : kTerminationSignals) before << handlerOf(signal);
-    platform::watchCloseRequests([](platform::CloseRequest) { return true; });
+    platform::watchCloseRequests([](platform::CloseRequest) { return true; }, refusedNote);
     for (const auto& [name, signal] : kTerminationSignals) {
         EXPECT_NE(handlerOf(signal), SIG_IGN) << name << " is watched";
         EXPECT_NE(handlerOf(signal), SIG_DFL) << name << " is watched";
