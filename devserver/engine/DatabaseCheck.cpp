@@ -9,9 +9,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
+#include "core/TextList.h"
 #include "engine/Store.h"
 #include "engine/StoreDetail.h"
 #include "platform/SafeFile.h"
@@ -109,26 +111,25 @@ StoreError unfinishedTransaction(const QString& path) {
         struct stat info {};
         return ::stat(QFile::encodeName(file).constData(), &info) == 0 && info.st_uid == ::geteuid();
     };
-    const auto together = [](const QStringList& parts) {
-        if (parts.size() < 2) return parts.value(0);
-        return parts.mid(0, parts.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
-               parts.last();
-    };
     QStringList whys, mine, theirs;
     for (const AtFault& fault : atFault) {
         whys << fault.why;
         (owned(fault.path) ? mine : theirs) << fault.named;
     }
-    QString next = QStringLiteral("Let the owner of the database open it once to roll it back");
-    if (!atFault.isEmpty() && theirs.isEmpty()) {
-        next = QStringLiteral("Make %1, then start again: that rolls it back").arg(together(mine));
-    } else if (!mine.isEmpty() || (!atFault.isEmpty() && owned(path))) {
-        // This user owns the database, or some of what is at fault, and another user the rest.
-        const QString others = QStringLiteral("let the user who owns it make %1").arg(together(theirs));
-        next = (mine.isEmpty() ? QStringLiteral("L") + others.mid(1)
-                               : QStringLiteral("Make %1, and %2").arg(together(mine), others)) +
-               QStringLiteral(", then start again: that rolls it back");
-    }
+    // Whoever owns what is at fault makes it writable; the owner of the database alone rolls it back
+    // where this user owns nothing of it.
+    QString next;
+    if (atFault.isEmpty() || (mine.isEmpty() && !owned(path)))
+        next = QStringLiteral("Let the owner of the database open it once to roll it back");
+    else if (theirs.isEmpty())
+        next = QStringLiteral("Make %1, then start again: that rolls it back").arg(textlist::inWords(mine));
+    else if (mine.isEmpty())
+        next = QStringLiteral("Let the user who owns it make %1, then start again: that rolls it back")
+                   .arg(textlist::inWords(theirs));
+    else
+        next = QStringLiteral(
+                   "Make %1, and let the user who owns it make %2, then start again: that rolls it back")
+                   .arg(textlist::inWords(mine), textlist::inWords(theirs));
     return StoreError(
         QStringLiteral("cannot read the database %1: it holds a transaction that was left unfinished (the "
                        "program that wrote it ended in the middle of it) in its journal %2, and reading it "

@@ -141,9 +141,8 @@ class Store {
     // Why the database is open read-only, or empty when it is open for writing.
     const QString& readOnlyCause() const { return mReadOnlyCause; }
     // The file or files of the database that cannot be written when that is why it is open read-only
-    // (the file itself, its log, its shared-memory index), or empty; readOnlyFile names them together.
+    // (the file itself, its log, its shared-memory index), or empty.
     const QStringList& readOnlyFiles() const { return mReadOnlyFiles; }
-    QString readOnlyFile() const { return mReadOnlyFiles.join(QStringLiteral(" and ")); }
 
   private:
     friend class Statement;
