@@ -171,12 +171,25 @@ QStringList seedTables(const QString& seedDir) {
     return tables;
 }
 
-void refuseAnotherProgramsDatabase(const QString& path, const QStringList& found, const QString& seedDir) {
-    for (const QString& table : seedTables(seedDir))
-        if (!found.contains(table) && !kTablesOfSteps.contains(table))
+void refuseAnotherProgramsDatabase(const QString& path, const QStringList& found, qint64 version,
+                                   const QString& seedDir, bool keepsStamps) {
+    for (const QString& table : seedTables(seedDir)) {
+        if (found.contains(table) || (!keepsStamps && table == kStampTable)) continue;
+        const auto step = std::find_if(kTablesOfSteps.begin(), kTablesOfSteps.end(),
+                                       [&](const TableOfStep& added) { return added.table == table; });
+        if (step == kTablesOfSteps.end())
             throw StoreError(QStringLiteral("the database %1 lacks the table %2, so it is not a database of "
                                             "this server; nothing in it was changed")
                                  .arg(path, table));
+        if (step->version <= version)
+            throw StoreError(
+                QStringLiteral("the database %1 lacks the table %2, which every database of schema version "
+                               "%3 or later has (this one has version %4), so it is not a database of this "
+                               "server as it stands; nothing in it was changed")
+                    .arg(path, table)
+                    .arg(step->version)
+                    .arg(version));
+    }
 }
 
 void refuseUnreachable(const QString& path) {
@@ -307,13 +320,12 @@ void checkDatabase(const QString& path, const QString& seedDir, bool keepsStamps
     // (upgradeSchema): a file put in this one's place meanwhile is refused there.
     const Inspection found = inspect(path);
     refuseVersion(path, found.version);
-    refuseAnotherProgramsDatabase(path, found.tables, seedDir);
-    const QStringList tables = seedTables(seedDir);
+    refuseAnotherProgramsDatabase(path, found.tables, found.version, seedDir, keepsStamps);
     Store store(path);
-    reportUpgrade(path, upgradeSchema(store, seedDir));
-    for (const QString& table : tables)
-        if (!store.hasTable(table) && (keepsStamps || table != kStampTable))
-            throw StoreError(QStringLiteral("the database %1 lacks the table %2").arg(path, table));
+    // The file opened may be one put in this one's place since: read again on the connection that
+    // serves it, before the upgrade changes anything.
+    refuseWhatCannotBeServed(store, seedDir, keepsStamps);
+    reportUpgrade(path, upgradeSchema(store, seedDir, keepsStamps));
 }
 
 }  // namespace devserver
