@@ -31,7 +31,9 @@ TEST(RefusedDatabase, EveryRefusalComesBeforeTheUpgradeAndTheSwitchToTheLog) {
     const QString toVersion1 = "DROP TABLE zzstm001; DROP INDEX qxlmd308_sequ; PRAGMA user_version = 1";
     const QString inRollbackJournal = "PRAGMA journal_mode=DELETE; ";
     const QList<Case> cases = {
-        {"version 1 in its rollback journal, without the table of stamps", inRollbackJournal + toVersion1, {},
+        {"version 1 in its rollback journal, without the table of stamps",
+         inRollbackJournal + toVersion1,
+         {},
          kLacksStamps},
         {"version 1 in WAL mode, without the table of stamps", toVersion1, {}, kLacksStamps},
         {"up to date in its rollback journal, without the table of stamps",

@@ -86,10 +86,14 @@ TEST_F(ReadOnlyFiles, TheBoxCountsTheFilesTheServerNamesWhateverTheFolderIsNamed
         const char* says;  // "%db" is the database
     };
     const QList<Case> cases = {
-        {"one file, in a folder \"a and \" that holds a folder b", "a and /b", {""},
+        {"one file, in a folder \"a and \" that holds a folder b",
+         "a and /b",
+         {""},
          "the server's database file is read-only: %db.\r\nNothing was stored, and your changes are still in "
          "this window. Make the file writable, then save again."},
-        {"its log and its index, in a folder \"a and b\"", "a and b", {"-wal", "-shm"},
+        {"its log and its index, in a folder \"a and b\"",
+         "a and b",
+         {"-wal", "-shm"},
          "the server's database files are read-only: %db-wal and %db-shm.\r\nNothing was stored, and your "
          "changes are still in this window. Make them writable, then save again."},
     };
