@@ -19,6 +19,7 @@
 
 #include "core/FixedText.h"
 #include "core/FormStamp.h"
+#include "core/TextList.h"
 #include "engine/Columns.h"
 #include "engine/Functions.h"
 #include "engine/Libraries.h"
@@ -777,7 +778,8 @@ QString failureSubjectOf(Store& store, const StoreError& error) {
             return file.absolutePath();
         case StoreFailure::ReadOnlyFile:
             // The file at fault may be one beside the database: its log or its shared-memory index.
-            return store.readOnlyFile().isEmpty() ? file.absoluteFilePath() : store.readOnlyFile();
+            return store.readOnlyFiles().isEmpty() ? file.absoluteFilePath()
+                                                   : textlist::ofFiles(store.readOnlyFiles());
         default:
             return {};
     }

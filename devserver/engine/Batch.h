@@ -76,8 +76,10 @@ qint32 serverErrorOf(StoreFailure failure);
 QString missingNameOf(Store& store, const StoreError& error);
 
 // What the editor's box names for a batch that the database failed: what it lacks (missingNameOf), the
-// folder it cannot write in or whose disk is full, or the file it cannot write; empty for any other
-// failure. Such a batch answers its number followed by a blank and this text, which may hold blanks.
+// folder it cannot write in or whose disk is full, or the files it cannot write (the file itself, its
+// log, its index; several as textlist::ofFiles writes them, so that no name can change their number);
+// empty for any other failure. Such a batch answers its number followed by a blank and this text, which
+// may hold blanks.
 QString failureSubjectOf(Store& store, const StoreError& error);
 
 // One row per stored form: its stamp, which every store of the form moves on by one. An editor learns

@@ -9,9 +9,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
+#include "core/TextList.h"
 #include "engine/Store.h"
 #include "engine/StoreDetail.h"
 #include "platform/SafeFile.h"
@@ -109,26 +111,25 @@ StoreError unfinishedTransaction(const QString& path) {
         struct stat info {};
         return ::stat(QFile::encodeName(file).constData(), &info) == 0 && info.st_uid == ::geteuid();
     };
-    const auto together = [](const QStringList& parts) {
-        if (parts.size() < 2) return parts.value(0);
-        return parts.mid(0, parts.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
-               parts.last();
-    };
     QStringList whys, mine, theirs;
     for (const AtFault& fault : atFault) {
         whys << fault.why;
         (owned(fault.path) ? mine : theirs) << fault.named;
     }
-    QString next = QStringLiteral("Let the owner of the database open it once to roll it back");
-    if (!atFault.isEmpty() && theirs.isEmpty()) {
-        next = QStringLiteral("Make %1, then start again: that rolls it back").arg(together(mine));
-    } else if (!mine.isEmpty() || (!atFault.isEmpty() && owned(path))) {
-        // This user owns the database, or some of what is at fault, and another user the rest.
-        const QString others = QStringLiteral("let the user who owns it make %1").arg(together(theirs));
-        next = (mine.isEmpty() ? QStringLiteral("L") + others.mid(1)
-                               : QStringLiteral("Make %1, and %2").arg(together(mine), others)) +
-               QStringLiteral(", then start again: that rolls it back");
-    }
+    // Whoever owns what is at fault makes it writable; the owner of the database alone rolls it back
+    // where this user owns nothing of it.
+    QString next;
+    if (atFault.isEmpty() || (mine.isEmpty() && !owned(path)))
+        next = QStringLiteral("Let the owner of the database open it once to roll it back");
+    else if (theirs.isEmpty())
+        next = QStringLiteral("Make %1, then start again: that rolls it back").arg(textlist::inWords(mine));
+    else if (mine.isEmpty())
+        next = QStringLiteral("Let the user who owns it make %1, then start again: that rolls it back")
+                   .arg(textlist::inWords(theirs));
+    else
+        next = QStringLiteral(
+                   "Make %1, and let the user who owns it make %2, then start again: that rolls it back")
+                   .arg(textlist::inWords(mine), textlist::inWords(theirs));
     return StoreError(
         QStringLiteral("cannot read the database %1: it holds a transaction that was left unfinished (the "
                        "program that wrote it ended in the middle of it) in its journal %2, and reading it "
@@ -170,12 +171,25 @@ QStringList seedTables(const QString& seedDir) {
     return tables;
 }
 
-void refuseAnotherProgramsDatabase(const QString& path, const QStringList& found, const QString& seedDir) {
-    for (const QString& table : seedTables(seedDir))
-        if (!found.contains(table) && !kTablesOfSteps.contains(table))
+void refuseAnotherProgramsDatabase(const QString& path, const QStringList& found, qint64 version,
+                                   const QString& seedDir, bool keepsStamps) {
+    for (const QString& table : seedTables(seedDir)) {
+        if (found.contains(table) || (!keepsStamps && table == kStampTable)) continue;
+        const auto step = std::find_if(kTablesOfSteps.begin(), kTablesOfSteps.end(),
+                                       [&](const TableOfStep& added) { return added.table == table; });
+        if (step == kTablesOfSteps.end())
             throw StoreError(QStringLiteral("the database %1 lacks the table %2, so it is not a database of "
                                             "this server; nothing in it was changed")
                                  .arg(path, table));
+        if (step->version <= version)
+            throw StoreError(
+                QStringLiteral("the database %1 lacks the table %2, which every database of schema version "
+                               "%3 or later has (this one has version %4), so it is not a database of this "
+                               "server as it stands; nothing in it was changed")
+                    .arg(path, table)
+                    .arg(step->version)
+                    .arg(version));
+    }
 }
 
 void refuseUnreachable(const QString& path) {
@@ -306,13 +320,12 @@ void checkDatabase(const QString& path, const QString& seedDir, bool keepsStamps
     // (upgradeSchema): a file put in this one's place meanwhile is refused there.
     const Inspection found = inspect(path);
     refuseVersion(path, found.version);
-    refuseAnotherProgramsDatabase(path, found.tables, seedDir);
-    const QStringList tables = seedTables(seedDir);
+    refuseAnotherProgramsDatabase(path, found.tables, found.version, seedDir, keepsStamps);
     Store store(path);
-    reportUpgrade(path, upgradeSchema(store, seedDir));
-    for (const QString& table : tables)
-        if (!store.hasTable(table) && (keepsStamps || table != kStampTable))
-            throw StoreError(QStringLiteral("the database %1 lacks the table %2").arg(path, table));
+    // The file opened may be one put in this one's place since: read again on the connection that
+    // serves it, before the upgrade changes anything.
+    refuseWhatCannotBeServed(store, seedDir, keepsStamps);
+    reportUpgrade(path, upgradeSchema(store, seedDir, keepsStamps));
 }
 
 }  // namespace devserver

@@ -51,7 +51,7 @@ void runInCall(Store& store, Work&& work) {
 
 Engine::Engine(const QString& databaseFile, const ServerOptions& options)
     : mStore(std::make_unique<Store>(databaseFile)), mState(*mStore, options) {
-    upgradeAndReport(*mStore);
+    upgradeAndReport(*mStore, options.keepsStamps);
     registerServerLibraries(mRegistry);
     registerControlLibrary(mRegistry);
 }

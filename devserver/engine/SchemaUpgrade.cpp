@@ -32,7 +32,7 @@ QString readSeedFile(const QString& path) {
 const QString kStampTable = QStringLiteral("zzstm001");
 
 // The tables that a step adds, which a database of an earlier version lacks.
-const QStringList kTablesOfSteps = {kStampTable};
+const QList<TableOfStep> kTablesOfSteps = {{kStampTable, 1}};
 
 void reportUpgrade(const QString& path, const QStringList& done) {
     if (done.isEmpty()) return;
@@ -158,7 +158,14 @@ bool journalIsWal(Store& store) {
 
 }  // namespace
 
-QStringList upgradeSchema(Store& store, const QString& seedDir) {
+int detail::refuseWhatCannotBeServed(Store& store, const QString& seedDir, bool keepsStamps) {
+    const int version = schemaVersion(store);
+    refuseVersion(store.path(), version);
+    refuseAnotherProgramsDatabase(store.path(), tablesOf(store), version, seedDir, keepsStamps);
+    return version;
+}
+
+QStringList upgradeSchema(Store& store, const QString& seedDir, bool keepsStamps) {
     // A start reads: what it finds up to date, in WAL mode, it leaves with no lock that only a change
     // needs, so that another program's write, or a second editor's long store, keeps no editor from
     // starting. In WAL mode the read waits for no writer.
@@ -204,9 +211,7 @@ QStringList upgradeSchema(Store& store, const QString& seedDir) {
     QStringList done;
     bool walNow = false;
     try {
-        const int current = schemaVersion(store);
-        refuseVersion(store.path(), current);
-        refuseAnotherProgramsDatabase(store.path(), tablesOf(store), seedDir);
+        const int current = refuseWhatCannotBeServed(store, seedDir, keepsStamps);
         for (const SchemaStep& step : kSchemaSteps) {
             if (step.version <= current) continue;
             const QString what = step.apply(store, seedDir);
@@ -238,8 +243,8 @@ QStringList upgradeSchema(Store& store, const QString& seedDir) {
     return done;
 }
 
-void upgradeAndReport(Store& store) {
-    reportUpgrade(store.path(), upgradeSchema(store));
+void upgradeAndReport(Store& store, bool keepsStamps) {
+    reportUpgrade(store.path(), upgradeSchema(store, QStringLiteral(":/seed"), keepsStamps));
     if (!store.readOnlyCause().isEmpty())
         std::fprintf(
             stderr,

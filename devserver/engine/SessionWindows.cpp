@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/FixedText.h"
+#include "core/TextList.h"
 #include "engine/Batch.h"
 #include "engine/ServerState.h"
 #include "engine/Store.h"
@@ -102,11 +103,12 @@ QString refusalOf(Store& store, const StoreError& error) {
     QString cause;
     switch (storeFailureOf(error)) {
         case StoreFailure::ReadOnlyFile:
-            // The subject names each file at fault: the file itself, its log, its index.
+            // Each file at fault is named: the file itself, its log, its index.
             cause = (store.readOnlyFiles().size() > 1
                          ? QStringLiteral("the database files %1 cannot be written. Make them writable")
                          : QStringLiteral("the database file %1 cannot be written. Make it writable"))
-                        .arg(subject.isEmpty() ? database : subject);
+                        .arg(store.readOnlyFiles().isEmpty() ? database
+                                                             : textlist::inWords(store.readOnlyFiles()));
             break;
         case StoreFailure::ReadOnlyFolder:
             cause = QStringLiteral(

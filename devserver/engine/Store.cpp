@@ -14,6 +14,7 @@
 #include <cstring>
 #include <optional>
 
+#include "core/TextList.h"
 #include "engine/StoreDetail.h"
 #include "platform/SafeFile.h"
 
@@ -152,10 +153,7 @@ Unwritable unwritableFilesOf(const QString& path) {
     look(log, QStringLiteral("its log %1"));
     look(index, QStringLiteral("its shared-memory index %1"));
     if (named.isEmpty()) return found;
-    const QString last = named.takeLast();
-    found.cause =
-        (named.isEmpty() ? last : named.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last) +
-        QStringLiteral(" cannot be written");
+    found.cause = textlist::inWords(named) + QStringLiteral(" cannot be written");
     // Where the file itself can be written, the files beside it are the ones a user does not think of.
     if (::access(QFile::encodeName(path).constData(), W_OK) == 0)
         found.cause += found.files.size() == 1 ? QStringLiteral(" (make it writable, as the file is)")

@@ -141,9 +141,8 @@ class Store {
     // Why the database is open read-only, or empty when it is open for writing.
     const QString& readOnlyCause() const { return mReadOnlyCause; }
     // The file or files of the database that cannot be written when that is why it is open read-only
-    // (the file itself, its log, its shared-memory index), or empty; readOnlyFile names them together.
+    // (the file itself, its log, its shared-memory index), or empty.
     const QStringList& readOnlyFiles() const { return mReadOnlyFiles; }
-    QString readOnlyFile() const { return mReadOnlyFiles.join(QStringLiteral(" and ")); }
 
   private:
     friend class Statement;
@@ -270,22 +269,26 @@ constexpr int kSchemaVersion = 2;
 // seedDir), on the connection of store, before the steps add what is missing, keeping every row, in
 // one transaction. Returns what it did, one line a step (nothing for a database that is up to date).
 // Refuses, with StoreError and before it changes anything, a database of a newer version or of a
-// negative one, another program's, one that needs an upgrade but is open read-only, and one that needs
-// an upgrade while another program holds its write lock past the wait. A file that cannot be switched
-// to WAL (another program holds its lock past the wait, or reads it, or the file system keeps no shared
-// memory) is served in its rollback journal, which is said once a run on standard error.
-QStringList upgradeSchema(Store& store, const QString& seedDir = QStringLiteral(":/seed"));
+// negative one, another program's (one that lacks a table that no step still to come adds, but the
+// table of stamps for a server that keeps none), one that needs an upgrade but is open read-only, and
+// one that needs an upgrade while another program holds its write lock past the wait. A file that
+// cannot be switched to WAL (another program holds its lock past the wait, or reads it, or the file
+// system keeps no shared memory) is served in its rollback journal, which is said once a run on
+// standard error.
+QStringList upgradeSchema(Store& store, const QString& seedDir = QStringLiteral(":/seed"),
+                          bool keepsStamps = true);
 // Upgrades the database of store and writes what that did once to standard error, and that the
 // database is served read-only and why, when it is.
-void upgradeAndReport(Store& store);
+void upgradeAndReport(Store& store, bool keepsStamps = true);
 
 // Refuses, with the reason, a database that the server cannot serve: a missing or empty file, a file
 // that is not an SQLite database, one of a newer or a negative schema version, or one that lacks a
-// table that the seed of seedDir creates (but the table of stamps for a server that keeps none). What
-// it refuses it leaves as it was, to the byte, with nothing made beside it: it is read without being
-// opened for writing until it is known to be the server's own and of a version it can upgrade. A
-// database of an older schema version is then upgraded in place, and what that did is written once
-// to standard error. Throws StoreError.
+// table that the seed of seedDir creates and no step of its upgrade adds (but the table of stamps for
+// a server that keeps none). What it refuses it leaves as it was, to the byte, with nothing made beside
+// it: every refusal is decided before the upgrade or the switch to the log changes anything, and the
+// file is read without being opened for writing until it is known to be the server's own and of a
+// version it can upgrade. A database of an older schema version is then upgraded in place, and what
+// that did is written once to standard error. Throws StoreError.
 void checkDatabase(const QString& path, const QString& seedDir = QStringLiteral(":/seed"),
                    bool keepsStamps = true);
 

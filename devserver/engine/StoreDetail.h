@@ -24,9 +24,17 @@ QStringList seedFiles(const QString& seedDir);
 QString readSeedFile(const QString& path);
 
 // The stand-in's own table of form stamps (kFormStampTable of the batch engine), and the tables that
-// an upgrade step adds, which a database of an earlier version lacks (SchemaUpgrade.cpp).
+// an upgrade step adds, each with the version of its step: a database of an earlier version lacks it
+// (SchemaUpgrade.cpp).
 extern const QString kStampTable;
-extern const QStringList kTablesOfSteps;
+struct TableOfStep {
+    QString table;
+    int version;
+};
+extern const QList<TableOfStep> kTablesOfSteps;
+// Refuses, read on the connection of store, a database of a schema version or of tables that the
+// server cannot serve (refuseVersion, refuseAnotherProgramsDatabase); answers its version.
+int refuseWhatCannotBeServed(Store& store, const QString& seedDir, bool keepsStamps);
 // Writes once to standard error what an upgrade did, when it did anything.
 void reportUpgrade(const QString& path, const QStringList& done);
 // Switches the database of store to the write-ahead log, outside a transaction, and answers whether it
@@ -53,9 +61,12 @@ bool journalHoldsUnfinishedTransaction(const QString& path);
 // make them writable where they are this user's and start again, else let their owner.
 StoreError unfinishedTransaction(const QString& path);
 void refuseVersion(const QString& path, qint64 found);
-// Refuses a database that lacks a table the seed of seedDir creates (but those the upgrade's steps add):
-// another program's. found: the tables the database holds.
-void refuseAnotherProgramsDatabase(const QString& path, const QStringList& found, const QString& seedDir);
+// Refuses a database that lacks a table the seed of seedDir creates: another program's. Only a table
+// that a step of the upgrade adds to a database of this version may be missing, and the table of
+// stamps for a server that keeps none. found: the tables the database holds; version: its schema
+// version.
+void refuseAnotherProgramsDatabase(const QString& path, const QStringList& found, qint64 version,
+                                   const QString& seedDir, bool keepsStamps);
 // Refuses, naming the folder, a path that this user cannot reach: a folder on its way that it may not
 // search.
 void refuseUnreachable(const QString& path);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/FixedText.h"
+#include "core/TextList.h"
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_State.h"
 #include "core/mod_ZarnInterface_Quoting.h"
@@ -53,15 +54,6 @@ bool namesItsSubject(std::optional<DatabaseFailure> failure) {
            failure == DatabaseFailure::ReadOnlyFolder || failure == DatabaseFailure::NoSpace;
 }
 
-// The server names every file at fault by its absolute path, joined by " and " (the database, its log,
-// its shared-memory index); a box about two files says "them".
-bool namesSeveralFiles(const QString& subject) {
-    const QStringList files = subject.split(QStringLiteral(" and "));
-    return files.size() > 1 && std::all_of(files.begin(), files.end(), [](const QString& file) {
-               return file.startsWith(QLatin1Char('/'));
-           });
-}
-
 FailureText textOf(DatabaseFailure failure, const QString& subject = {}) {
     if (!subject.isEmpty()) {
         switch (failure) {
@@ -70,8 +62,10 @@ FailureText textOf(DatabaseFailure failure, const QString& subject = {}) {
                             QStringLiteral(", which the server uses"),
                         "Bring the database up to date with the server"};
             case DatabaseFailure::ReadOnlyFile:
-                if (namesSeveralFiles(subject))
-                    return {QStringLiteral("the server's database files are read-only: ") + subject,
+                // The database, its log, its shared-memory index: the server names each file at fault.
+                if (const QStringList files = textlist::filesOf(subject); files.size() > 1)
+                    return {QStringLiteral("the server's database files are read-only: ") +
+                                textlist::inWords(files),
                             "Make them writable"};
                 return {QStringLiteral("the server's database file is read-only: ") + subject,
                         "Make the file writable"};

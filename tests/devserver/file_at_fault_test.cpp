@@ -320,6 +320,52 @@ TEST(FileAtFault, AnUnfinishedTransactionInAJournalIsNamedAndLeftToItsOwner) {
     }
 }
 
+// The same refusal where the user owns the database but not what keeps it from being rolled back, or
+// owns only part of that: the sentence sends each part to whoever owns it, and begins as a sentence.
+TEST(FileAtFault, AnUnfinishedTransactionSendsEachFileAtFaultToItsOwner) {
+    struct Case {
+        const char* what;
+        mode_t fileMode;   // the file is the user's; the folder and the journal are another user's
+        const char* next;  // "%db" is the database, "%folder" its folder
+    };
+    const char* const kTheirs =
+        "the user who owns it make its folder %folder writable and the journal "
+        "%db-journal readable and writable, then start again: that rolls it back";
+    const QList<Case> cases = {
+        {"the file the user's and writable", 0644, "Let "},
+        {"the file the user's and read-only", 0444, "Make the file %db writable, and let "},
+    };
+    if (const QString why = testsupport::cannotBecomeNobody(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DemoInAFolder demo;
+        const QString& path = demo.path;
+        leaveAnUnfinishedTransaction(path);
+        ASSERT_EQ(
+            ::chown(QFile::encodeName(path).constData(), testsupport::kNobodyUid, testsupport::kNobodyGid),
+            0);
+        setMode(demo.folder, 0755);
+        setMode(path, c.fileMode);
+        setMode(path + "-journal", 0644);
+        const QMap<QString, QString> before = filesOf(demo.folder);
+        QString next = QString(". ") + c.next + kTheirs;
+        next.replace("%db", path).replace("%folder", demo.folder);
+
+        const testsupport::AsNobody refused = testsupport::runAsNobody([&]() -> QString {
+            try {
+                devserver::checkDatabase(path);
+                return "opened";
+            } catch (const StoreError& e) {
+                return e.text.endsWith(next) ? QString() : e.text;
+            }
+        });
+        if (!refused.skipped.isEmpty()) GTEST_SKIP() << refused.skipped.toStdString();
+        EXPECT_EQ(refused.failure, QString()) << next.toStdString();
+        EXPECT_EQ(filesOf(demo.folder), before);
+    }
+}
+
 // A read-only file that another program rewrites in place, the same file on the same device, and
 // gives back its size and modification time: the server's connection, which reads the file as it
 // stands, reads the rewritten rows, not those it read before.

@@ -336,20 +336,28 @@ TEST_F(HulmTest, TheBatchIsInitialisedBeforeItsFirstUse) {
     EXPECT_TRUE(gsHulmSet.endsWith("D011000004, \"\"grpi\"\", 2"));
 }
 
-// A failure of the database answers its number and what it is about, blanks and all; the box names it.
-// Words after a number that names no such failure make the answer one the editor does not know.
+// A failure of the database answers its number and what it is about, blanks and all; the box names it,
+// several files named each between quotes. Words after a number that names no such failure make the answer
+// one the editor does not know.
 TEST_F(HulmTest, AFailedSendNamesWhatTheDatabaseFailureIsAbout) {
     const struct {
         QString answer;
         QString box;
     } cases[] = {
         {"9 /srv/my forms/demo.db", "the server's database file is read-only: /srv/my forms/demo.db."},
-        {"9 /srv/demo.db-wal and /srv/demo.db-shm",
+        {"9 \"/srv/demo.db-wal\" and \"/srv/demo.db-shm\"",
          "the server's database files are read-only: /srv/demo.db-wal and /srv/demo.db-shm.\r\nNothing was "
          "stored, and your changes are still in this window. Make them writable, then save again."},
         {"9 /srv/bread and butter.db",
          "file is read-only: /srv/bread and butter.db.\r\nNothing was stored, "
          "and your changes are still in this window. Make the file writable"},
+        // How many files there are is told by the quotes, not by the words of their names.
+        {"9 /srv/a and /b/demo.db",
+         "file is read-only: /srv/a and /b/demo.db.\r\nNothing was stored, and your changes are still in "
+         "this window. Make the file writable"},
+        {"9 \"/srv/a and b/demo.db-wal\" and \"/srv/a and b/demo.db-shm\"",
+         "files are read-only: /srv/a and b/demo.db-wal and /srv/a and b/demo.db-shm.\r\nNothing was "
+         "stored, and your changes are still in this window. Make them writable"},
         {"10 /srv/my forms",
          "the server cannot write in the folder of its database file, /srv/my forms, where it keeps the log "
          "of its writes."},
