@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdio>
 #include <optional>
 
@@ -19,10 +20,16 @@ std::optional<QString> settingValue(Store& store, const QString& name) {
     return value->toString();
 }
 
-// Only 1 and 2 are taken; anything else is refused for the default, with a word on standard error.
+// Whether the refused length factor was said: the settings are read by most calls, on every
+// connection the server opens, and a run is told once.
+std::atomic_flag gLengthFactorRefusalSaid = ATOMIC_FLAG_INIT;
+
+// Only 1 and 2 are taken; anything else is refused for the default, with a word on standard error once
+// a run.
 qint32 lengthFactorOneOrTwo(const QString& text) {
     const QString trimmed = text.trimmed();
     if (trimmed == QLatin1String("1") || trimmed == QLatin1String("2")) return trimmed.toInt();
+    if (gLengthFactorRefusalSaid.test_and_set()) return ServerSettings::kDefaultLengthFactor;
     std::fprintf(stderr, "calvoro-devserver: length_factor \"%s\" is not 1 or 2; using %d\n",
                  qUtf8Printable(text), ServerSettings::kDefaultLengthFactor);
     return ServerSettings::kDefaultLengthFactor;

@@ -79,8 +79,12 @@ QString commandLineOf(int argc, char** argv) {
 
 // Without a display only the unattended modes can run, on the offscreen platform; any other start
 // says on standard error what it would have shown. Returns the exit code when the run ends here.
-std::optional<int> refuseWithoutDisplay(const QString& commandLine) {
+std::optional<int> refuseWithoutDisplay(const QString& commandLine, const QString& splitRefusal) {
     if (platform::displayAvailable()) return std::nullopt;
+    if (!splitRefusal.isEmpty()) {
+        report(QStringLiteral("calvoro: ") + splitRefusal);
+        return kExitCommandLine;
+    }
     const QString refusal = gZINT_CommandLineRefusal(commandLine, gREG_DeveloperSwitch());
     if (!refusal.isEmpty()) {
         report(QStringLiteral("calvoro: ") + refusal);
@@ -163,9 +167,12 @@ int runEditor() {
 
 int run(int argc, char** argv) {
     const QString commandLine = commandLineOf(argc, argv);
+    // A line the shell split at its blanks is refused before anything is read or written: its
+    // columns have moved, and read as they stand they would name another form or none.
+    const QString splitRefusal = gZINT_SplitCommandLineRefusal(commandLine, argc - 1);
     // The settings are files: they can be read before the application object exists.
     platform::installQtServices();
-    if (const std::optional<int> refused = refuseWithoutDisplay(commandLine)) return *refused;
+    if (const std::optional<int> refused = refuseWithoutDisplay(commandLine, splitRefusal)) return *refused;
 
     platform::ensurePrivateRuntimeFolder();
     GuardedApplication app(argc, argv);
@@ -174,6 +181,11 @@ int run(int argc, char** argv) {
     platform::setHeadless(platform::isInvisiblePlatform(QGuiApplication::platformName()));
     if (platform::headless() || answersBoxesUnattended())
         platform::install(std::make_unique<UnattendedDialogs>());
+    // Shown as the window shows a line that names no form, but before the window or its server exist.
+    if (!splitRefusal.isEmpty()) {
+        platform::dialogs().messageBox(splitRefusal, 0, QString());
+        return kExitCommandLine;
+    }
     // A settings file refused while the settings were read before the application existed.
     platform::showHeldSettingsNotices();
     gZINT_SetCommandLine(commandLine);

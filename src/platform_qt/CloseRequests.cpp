@@ -14,9 +14,9 @@
 namespace platform {
 namespace {
 
-// What a termination request from outside is: a task manager's or a plain `kill` (SIGTERM), Ctrl+C in
-// the terminal that started the program (SIGINT), and that terminal closed (SIGHUP).
-constexpr int kTerminateSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// What a termination request from outside is: a task manager's or a plain `kill` (SIGTERM), Ctrl+C and
+// Ctrl+\ in the terminal that started the program (SIGINT, SIGQUIT), and that terminal closed (SIGHUP).
+constexpr int kTerminateSignals[] = {SIGTERM, SIGINT, SIGQUIT, SIGHUP};
 
 // Requests that follow one another closer than this are one burst, and their refusal is said once:
 // Ctrl+C held or pressed again and again, or a request sent both to the program and to its job.

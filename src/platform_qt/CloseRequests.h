@@ -1,7 +1,8 @@
 #pragma once
 // The ways the desktop asks a running program to end, other than a window's close box: the end of
 // the desktop session, and a termination request from outside (SIGTERM: what a task manager or a
-// plain `kill` sends; SIGINT: Ctrl+C in the terminal that started it; SIGHUP: that terminal closed).
+// plain `kill` sends; SIGINT and SIGQUIT: Ctrl+C and Ctrl+\ in the terminal that started it; SIGHUP:
+// that terminal closed).
 // Both reach one handler in the event loop, which answers whether the program refuses to end.
 #include <QString>
 #include <functional>

@@ -36,6 +36,11 @@ extern const QString gsMustStartFromZarn;
 // form code not blank, languages of one digit, the user's one letter or digit, a version of
 // digits with a point, no quote or control character). Reads nothing and writes nothing.
 QString gZINT_CommandLineRefusal(const QString& commandLine, const QString& developerSwitch);
+// Why a command line that came as several arguments (argumentCount), joined by single blanks, cannot
+// be read: a blank that stands between two columns of the form identity holds something else, so
+// the shell has split a line that must come as one argument and its columns have moved. Empty when
+// the line came as one argument or none, or keeps every such blank. Reads nothing and writes nothing.
+QString gZINT_SplitCommandLineRefusal(const QString& commandLine, int argumentCount);
 // The access-mode letter of a command line (column 48, or 52 behind the ";" of an init argument).
 QString gZINT_AccessModeOf(const QString& commandLine);
 

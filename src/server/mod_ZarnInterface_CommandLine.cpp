@@ -136,17 +136,40 @@ QString gZINT_CommandLineRefusal(const QString& commandLine, const QString& deve
         const QString value = mZINT_FixedColumns(commandLine, column.first, column.width);
         const QString where = mZINT_ColumnsText(column) + QStringLiteral(" (") + QLatin1String(column.name) +
                               QStringLiteral(")");
+        const QString hold = column.width == 1 ? QStringLiteral("holds") : QStringLiteral("hold");
         if (std::any_of(value.begin(), value.end(), mZINT_IsUnsafeCharacter))
-            return QStringLiteral("The command line names no form: %1 holds a quote or a control character.")
-                .arg(where);
+            return QStringLiteral("The command line names no form: %1 %2 a quote or a control character.")
+                .arg(where, hold);
         if (!mZINT_Satisfies(value, column.rule))
-            return QStringLiteral("The command line names no form: %1 holds \"%2\" where %3 is needed.")
-                .arg(where, value, QLatin1String(column.need));
+            return QStringLiteral("The command line names no form: %1 %2 \"%3\" where %4 is needed.")
+                .arg(where, hold, value, QLatin1String(column.need));
     }
     const QString accessMode = gZINT_AccessModeOf(commandLine);
     if (std::any_of(accessMode.begin(), accessMode.end(), mZINT_IsUnsafeCharacter))
         return QStringLiteral(
             "The command line names no form: its access mode is a quote or a control character.");
+    return {};
+}
+
+QString gZINT_SplitCommandLineRefusal(const QString& commandLine, int argumentCount) {
+    if (argumentCount < 2) return {};
+    // The blank behind each column of the form identity; a line past its end is blank there.
+    for (const IdentityColumn& column : kIdentityColumns) {
+        const int separator = column.first + column.width;
+        const QString value = fixedtext::columns(commandLine, separator, 1);
+        if (value.isEmpty() || value == QLatin1String(" ")) continue;
+        const QString held = mZINT_IsUnsafeCharacter(value.front())
+                                 ? QStringLiteral("a quote or a control character")
+                                 : QStringLiteral("\"%1\"").arg(value);
+        return QStringLiteral(
+                   "The command line came as %1 arguments, which are joined with single blanks, so its "
+                   "columns have moved: column %2, the blank after the %3, holds %4. Quote the whole "
+                   "line as one argument to keep its blanks, as in: calvoro \"tc dem 1100m0001 2 2 2 "
+                   "7.0  b  dev  tcdem001  1n,Demo items\"")
+            .arg(argumentCount)
+            .arg(separator)
+            .arg(QLatin1String(column.name), held);
+    }
     return {};
 }
 

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "core/mod_Registry.h"
 #include "e2e/program_run.h"
@@ -330,6 +334,130 @@ TEST(CalvoroProcess, AnUnattendedRunStoresOnlyWhatTheAlignmentMoves) {
     EXPECT_EQ(storedDesign(db), seeded);
     EXPECT_EQ(formDumps(db), 2);
 }
+
+// The server reads its settings at most calls, on each connection it opens: a length factor it refuses
+// is said once in the run all the same, and the run goes on with the factor 1.
+TEST(CalvoroProcess, ARefusedLengthFactorIsSaidOnceARun) {
+    const ProgramRun run;
+    run.demo().setSetting("length_factor", "3");
+    const Result result = run.calvoro(demoLineInMode('a'));
+    ASSERT_TRUE(result.finished) << result.errors.toStdString();
+    EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+    EXPECT_EQ(result.errors.count("calvoro-devserver: length_factor \"3\" is not 1 or 2; using 1\n"), 1)
+        << result.errors.toStdString();
+    EXPECT_EQ(formDumps(run.demo()), 1);
+}
+
+// A display of the test's own: Xvfb on a free display number, which it tells on its standard output.
+class VirtualDisplay {
+  public:
+    VirtualDisplay() {
+        xvfb_.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+        if (!xvfb_.waitForStarted(kTimeoutMs)) return;
+        while (!xvfb_.canReadLine() && xvfb_.waitForReadyRead(kTimeoutMs)) {
+        }
+        const QByteArray number = xvfb_.readLine().trimmed();
+        if (!number.isEmpty()) name_ = ":" + QString::fromLatin1(number);
+    }
+    ~VirtualDisplay() {
+        xvfb_.terminate();
+        if (!xvfb_.waitForFinished(kTimeoutMs)) xvfb_.kill();
+    }
+    const QString& name() const { return name_; }
+
+  private:
+    QProcess xvfb_;
+    QString name_;
+};
+
+// Every entry of a folder with its contents, one text each.
+QStringList filesIn(const QString& folder) {
+    QStringList files;
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(
+             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+        files << entry.fileName() + ": " +
+                     QString::fromUtf8(entry.isFile() ? contentsOf(entry.filePath()) : "<not a file>");
+    return files;
+}
+
+struct SplitLineCase {
+    const char* name;
+    QStringList arguments;
+    bool onADisplay;
+    int status;
+    QString said;  // on standard error
+};
+void PrintTo(const SplitLineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SplitCommandLine : public ::testing::TestWithParam<SplitLineCase> {};
+
+// A command line typed without quotes comes as the shell's words, which the editor joins with single
+// blanks: where the line held two blanks its columns have moved, and read as they stand they name a
+// form nobody asked for. Such a line is refused before a server, a setting or a window exists, on
+// standard error without a display and in a box on one. A line in several arguments whose columns
+// stay where they were is read as the line in one argument is.
+TEST_P(SplitCommandLine, IsRefusedBeforeAnythingIsReadOrWrittenUnlessItsColumnsStay) {
+    const SplitLineCase& c = GetParam();
+    ProgramRun run;
+    std::optional<VirtualDisplay> display;
+    if (c.onADisplay) {
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+            GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it): no display to run on";
+        display.emplace();
+        ASSERT_FALSE(display->name().isEmpty()) << "Xvfb gave no display";
+        run.env().insert("DISPLAY", display->name());
+        run.setMachine(gsProgramKey + "\\Testing", "AnswerBoxes", platform::SettingValue::fromNumber(1));
+    }
+    const QString serverStarted = run.scratch("server-started");
+    if (c.status != 0) {
+        // A server that leaves a mark, where the run would start one.
+        const QString server = "Software\\Classes\\Zarn.Application";
+        const QStringList program{"/bin/sh", "-c", "echo > \"$0\"", serverStarted};
+        run.setMachine(server, "Program", platform::SettingValue::fromText(program[0]));
+        for (int i = 1; i < program.size(); ++i)
+            run.setMachine(server, QString("Argument%1").arg(i),
+                           platform::SettingValue::fromText(program[i]));
+    }
+    const QString settings = QFileInfo(run.scratch("machine.ini")).absolutePath();
+    const QStringList settingsBefore = filesIn(settings);
+    const QStringList seeded = storedDesign(run.demo());
+    const QByteArray databaseBefore = contentsOf(run.database());
+
+    const Result result = run.run("calvoro", c.arguments);
+    ASSERT_TRUE(result.finished) << result.errors.toStdString();
+    EXPECT_EQ(result.status, c.status) << result.errors.toStdString();
+    EXPECT_TRUE(result.errors.contains(c.said)) << "no \"" << c.said.toStdString() << "\" in:\n"
+                                                << result.errors.toStdString();
+    if (c.status != 0) {
+        EXPECT_EQ(filesIn(settings), settingsBefore) << "a setting was written";
+        EXPECT_FALSE(QFile::exists(serverStarted)) << "a server was started";
+        EXPECT_EQ(contentsOf(run.database()), databaseBefore);
+    } else {
+        EXPECT_EQ(formDumps(run.demo()), 1) << "the demo form was not the one opened and saved";
+        EXPECT_EQ(storedDesign(run.demo()), seeded);
+    }
+}
+
+const QString kSplitDemoLine =
+    "The command line came as 12 arguments, which are joined with single blanks, so its columns have moved: "
+    "column 28, the blank after the version, holds \"b\". Quote the whole line as one argument to keep its "
+    "blanks";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SplitCommandLine,
+    ::testing::Values(SplitLineCase{"TypedWithoutQuotes", kDemoLine.split(' ', Qt::SkipEmptyParts), false,
+                                    kExitCommandLine, "calvoro: " + kSplitDemoLine},
+                      SplitLineCase{"TypedWithoutQuotesOnADisplay", kDemoLine.split(' ', Qt::SkipEmptyParts),
+                                    true, kExitCommandLine, "box 1 (0): " + kSplitDemoLine},
+                      // The shell split the description only: every column stays where it was.
+                      SplitLineCase{"DescriptionTypedWithoutQuotes",
+                                    {demoLineInMode('a').chopped(QString(" items").size()), "items"},
+                                    false,
+                                    0,
+                                    ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The database refuses the dump of a form that the unattended run stored: the save stands, the box says
 // that the form could not be dumped, and the run ends with the status of a dump that failed. A form with

@@ -89,7 +89,7 @@ TEST_P(CloseRequestFromOutside, IsRefusedAndTheRunAndItsServerGoOn) {
     // Started as a terminal starts a job: a process group of its own, every signal at its default.
     editor.setChildProcessModifier([] {
         ::setpgid(0, 0);
-        for (const int s : {SIGTERM, SIGINT, SIGHUP}) ::signal(s, SIG_DFL);
+        for (const int s : {SIGTERM, SIGINT, SIGQUIT, SIGHUP}) ::signal(s, SIG_DFL);
     });
     editor.start(binDir() + "/calvoro", {kDemoLineUnattended});
     ASSERT_TRUE(editor.waitForStarted(kTimeoutMs)) << editor.errorString().toStdString();
@@ -132,7 +132,7 @@ TEST_P(CloseRequestFromOutside, IsRefusedAndTheRunAndItsServerGoOn) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, CloseRequestFromOutside,
                          ::testing::Values(SignalCase{"SIGTERM", SIGTERM}, SignalCase{"SIGINT", SIGINT},
-                                           SignalCase{"SIGHUP", SIGHUP}),
+                                           SignalCase{"SIGQUIT", SIGQUIT}, SignalCase{"SIGHUP", SIGHUP}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

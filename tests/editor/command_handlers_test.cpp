@@ -23,6 +23,7 @@
 #include <chrono>
 #include <csignal>
 #include <future>
+#include <iterator>
 #include <thread>
 
 #include "clipboard/mod_Clipboard.h"
@@ -330,10 +331,10 @@ TEST_F(CommandHandlersTest, ShiftSixExportsTheSelectedNodeAndOpensTheExport) {
     EXPECT_FALSE(gbModified);
 }
 
-// The termination requests from outside: SIGTERM as a task manager sends it, SIGINT and SIGHUP as the
-// terminal that started the editor sends them (Ctrl+C, the terminal closed).
+// The termination requests from outside: SIGTERM as a task manager sends it, SIGINT, SIGQUIT and SIGHUP
+// as the terminal that started the editor sends them (Ctrl+C, Ctrl+\, the terminal closed).
 const std::pair<const char*, int> kTerminationSignals[] = {
-    {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+    {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGQUIT", SIGQUIT}, {"SIGHUP", SIGHUP}};
 
 // The line the tests below do not look for: every watch says a refusal.
 QString refusedNote() {
@@ -347,7 +348,7 @@ qsizetype linesSaying(const QString& text, const QString& note) {
 
 // A termination request from outside is refused without a box: the editor goes on with its window
 // and its changes. The default action would end this test. The terminal, which shows only ^C, is told
-// once for the three requests in a row what was refused and how the editor ends instead.
+// once for the requests in a row what was refused and how the editor ends instead.
 TEST_F(CommandHandlersTest, ATerminationRequestIsRefusedWithoutABoxAndSaidOnce) {
     startForEditing();
     window->show();
@@ -405,7 +406,8 @@ TEST(CloseRequests, ABurstOfRequestsIsOneRequestSaidOnceAndALaterOneIsSaidAgain)
     testing::internal::CaptureStderr();
     std::promise<void> sent;
     std::thread burst([&] {
-        for (int i = 0; i < 5000; ++i) ::raise(kTerminationSignals[i % 3].second);
+        for (int i = 0; i < 5000; ++i)
+            ::raise(kTerminationSignals[i % std::size(kTerminationSignals)].second);
         sent.set_value();
     });
     const bool burstSent = sent.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::ready;

@@ -4,10 +4,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeView>
+#include <functional>
 #include <set>
 
 #include "core/mod_Calvoro_Records.h"
@@ -140,6 +144,45 @@ TEST_F(CommandTableTest, WhileEditingTheBuiltCommandsRunAndTheOthersAreDisabled)
     startForEditing();
     recordRuns();
     checkEveryWay(editingCommands());
+}
+
+// What the menu bar shows: each menu's title with the texts of its items and submenus, without their
+// mnemonics and the shortcuts behind a tab.
+QMap<QString, QStringList> shownMenus(const QMenuBar& bar) {
+    QMap<QString, QStringList> menus;
+    const auto shown = [](const QString& text) { return text.section('\t', 0, 0).remove('&'); };
+    std::function<void(const QString&, const QList<QAction*>&)> walk = [&](const QString& title,
+                                                                           const QList<QAction*>& actions) {
+        for (QAction* action : actions) {
+            if (action->isSeparator()) continue;
+            if (!title.isEmpty()) menus[title] << shown(action->text());
+            if (action->menu()) walk(shown(action->menu()->title()), action->menu()->actions());
+        }
+    };
+    walk({}, bar.actions());
+    return menus;
+}
+
+// The README names the window's menus and items as the window shows them, with the seed's labels:
+// every "Menu > Item" (and "Menu > Submenu > Item") it writes is there.
+TEST_F(CommandTableTest, TheReadmeNamesTheMenusAndItemsAsTheWindowShowsThem) {
+    startForEditing();
+    const QMap<QString, QStringList> menus = shownMenus(*window->menuBar());
+    QFile readme(CALVORO_SOURCE_DIR "/README.md");
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll()).simplified();
+    const QString words = "[A-Z][A-Za-z]*(?: [A-Z][A-Za-z]*)*";
+    const QRegularExpression path(QString("\\b(?:%1 > )+%1").arg(words));
+    QStringList paths;
+    for (const QRegularExpressionMatch& match : path.globalMatch(text)) {
+        paths << match.captured();
+        const QStringList steps = match.captured().split(" > ");
+        for (qsizetype i = 1; i < steps.size(); ++i)
+            EXPECT_TRUE(menus.value(steps[i - 1]).contains(steps[i]))
+                << match.captured().toStdString() << ": the menu \"" << steps[i - 1].toStdString()
+                << "\" shows " << menus.value(steps[i - 1]).join(", ").toStdString();
+    }
+    EXPECT_TRUE(paths.contains("Insert > One Table Field")) << paths.join(" | ").toStdString();
 }
 
 // A new group at the end of the form holds two new fields; the second is selected.

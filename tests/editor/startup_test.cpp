@@ -101,7 +101,7 @@ TEST_F(StartUp, ACommandLineNotFromTheServerEndsBeforeAnyConnection) {
 // or the server are touched.
 TEST_F(StartUp, ALineThatNamesNoFormIsRefusedBeforeAnythingIsWritten) {
     setMachine("LOGGING", platform::SettingValue::fromNumber(1));
-    dialogs().expectBoxContaining("columns 24-27 (version) holds \"7,0 \"", platform::Ok);
+    dialogs().expectBoxContaining("columns 24-27 (version) hold \"7,0 \"", platform::Ok);
     EXPECT_EQ(start(kDemoLine.left(23) + "7,0 " + kDemoLine.mid(27)), kExitCommandLine);
     EXPECT_TRUE(factory->created.isEmpty());
     EXPECT_FALSE(gbLogging);

@@ -46,6 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString refusal = gZINT_CommandLineRefusal(line, developerSwitch);
     const QString accessMode = gZINT_AccessModeOf(line);
     require(accessMode.size() == 1);
+    // The same text as several arguments joined: refused only by a column it names; as one, never.
+    require(gZINT_SplitCommandLineRefusal(line, 1).isEmpty());
+    const QString split = gZINT_SplitCommandLineRefusal(line, 2);
+    require(split.isEmpty() || split.contains(QLatin1String(", the blank after the ")));
 
     gZINT_SetCommandLine(line);
     const bool parsed = mZINT_ParseCommandLine();

@@ -244,16 +244,16 @@ TEST(CommandLineRefusal, OnlyALineThatCanNameAFormPasses) {
         {"", mustStart},
         {"tc dem", mustStart},
         {"-mopvalx", mustStart},
-        {with(1, "  "), "columns 1-2 (package) holds \"  \" where a package is needed"},
-        {with(4, "   "), "columns 4-6 (module) holds \"   \" where a module is needed"},
+        {with(1, "  "), "columns 1-2 (package) hold \"  \" where a package is needed"},
+        {with(4, "   "), "columns 4-6 (module) hold \"   \" where a module is needed"},
         {with(8, "         "), "columns 8-16 (form code)"},
         {with(18, "x"), "column 18 (form key language) holds \"x\" where a digit is needed"},
         {with(20, "x"), "column 20 (linked language) holds \"x\" where a digit or a blank is needed"},
         {with(22, " "), "column 22 (user language)"},
-        {with(24, "7,0 "), "columns 24-27 (version) holds \"7,0 \" where a number with a point"},
+        {with(24, "7,0 "), "columns 24-27 (version) hold \"7,0 \" where a number with a point"},
         {with(24, "7.  "), "columns 24-27 (version)"},
         {with(24, "    "), "columns 24-27 (version)"},
-        {with(29, "b'"), "columns 29-30 (release) holds a quote or a control character"},
+        {with(29, "b'"), "columns 29-30 (release) hold a quote or a control character"},
         {with(48, QString(QChar(0x7f))), "its access mode is a quote or a control character"},
         // One blank too many after the package moves every column behind it.
         {"tc  dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo items", "column 18 (form key language)"},
@@ -269,6 +269,42 @@ TEST(CommandLineRefusal, OnlyALineThatCanNameAFormPasses) {
     }
     EXPECT_EQ(gZINT_AccessModeOf(demo), "n");
     EXPECT_EQ(gZINT_AccessModeOf(demo.left(46) + ";12  a,Zarn.Application,Demo"), "a");
+}
+
+// A line typed without quotes comes as the shell's words, joined again with single blanks: where the
+// line held two blanks its columns move, and the first blank between two identity columns that holds
+// something else is named. A line whose joined columns stand where they must is read as it stands.
+TEST(CommandLineRefusal, ALineTheShellSplitIsRefusedWhereItsColumnsMoved) {
+    const QString demo = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo items";
+    const auto typedWithoutQuotes = [](const QString& line) { return line.split(' ', Qt::SkipEmptyParts); };
+    const std::pair<QStringList, QString> cases[] = {
+        {typedWithoutQuotes(demo),
+         "The command line came as 12 arguments, which are joined with single blanks, so its columns have "
+         "moved: column 28, the blank after the version, holds \"b\". Quote the whole line as one argument"},
+        {typedWithoutQuotes(QString(demo).replace("7.0 ", "10.1")), "column 31, the blank after the release"},
+        {typedWithoutQuotes("tcx dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo"),
+         "column 3, the blank after the package"},
+        {{"tc dem 1100m0001 2 2 2 7.0  b  dev", "tcdem001  1n,Demo"},
+         "column 36, the blank after the customization"},
+        {{"tc dem", "1100m0001\t2 2 2 7.0  b  dev  tcdem001  1n,Demo"},
+         "column 17, the blank after the form code, holds a quote or a control"},
+        // Read as now: one argument, none, the developer switch, and a split the columns do not see.
+        {{demo}, ""},
+        {{}, ""},
+        {{"-mopvald"}, ""},
+        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo", "items"}, ""},
+        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001 ", "1n,Demo items"}, ""},
+        {{"tc", "dem"}, ""},
+    };
+    for (const auto& [arguments, refusal] : cases) {
+        SCOPED_TRACE(arguments.join('|').toStdString());
+        const QString answer = gZINT_SplitCommandLineRefusal(arguments.join(' '), int(arguments.size()));
+        if (refusal.isEmpty()) {
+            EXPECT_EQ(answer, "");
+        } else {
+            EXPECT_TRUE(answer.contains(refusal)) << answer.toStdString();
+        }
+    }
 }
 
 TEST(CommandLineHelpers, LengthToComma) {
