@@ -66,7 +66,9 @@ QList<LabelVariant> labelVariants(Store& store, const QString& language, const Q
                                   const QString& code);
 
 // The variant for a wanted size: the exact one, else the longest of that height not longer than wanted,
-// else the shortest; nullopt when the label has no variant.
+// else the shortest; nullopt when the label has no variant. Every function that answers a label for a
+// size (get.label, get.label.set, the group labels) asks this one, so that a size shows the same text
+// wherever the editor asks for it.
 std::optional<LabelVariant> pickLabelVariant(const QList<LabelVariant>& variants, int length, int height);
 
 }  // namespace devserver

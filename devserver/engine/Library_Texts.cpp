@@ -7,6 +7,7 @@
 #include "engine/Columns.h"
 #include "engine/Functions.h"
 #include "engine/Libraries.h"
+#include "engine/Library_Lookups.h"
 #include "engine/ServerSettings.h"
 #include "engine/ServerState.h"
 #include "engine/Store.h"
@@ -93,20 +94,22 @@ void getMessage(CallContext& call) {
     call.setReturnValue(0);
 }
 
-// get.label(language, package, code, text, length, height, 1, a, b): found at exactly the asked size.
+// get.label(language, package, code, text, length, height, 1, a, b): the variant that get.label.set
+// gives for the asked size, with that variant's own size in the length and height; not found only for a
+// label of no variant in the language. The property window and the preview, which ask here, then show
+// what the load shows once the form is opened again.
 void getLabel(CallContext& call) {
-    Statement select(call.server().store,
-                     QStringLiteral("SELECT \"desc\", leng, lhgt FROM qxlmd140 "
-                                    "WHERE clan = ? AND cpac = ? AND clab = ? AND leng = ? AND lhgt = ?"));
-    select.bindAll({trimBlanks(call.text(1)), trimBlanks(call.text(2)), fixedtext::trimRight(call.text(3)),
-                    call.integer(5), call.integer(6)});
-    if (!select.step()) {
+    const std::optional<LabelVariant> variant =
+        pickLabelVariant(labelVariants(call.server().store, trimBlanks(call.text(1)),
+                                       trimBlanks(call.text(2)), fixedtext::trimRight(call.text(3))),
+                         int(call.integer(5)), int(call.integer(6)));
+    if (!variant) {
         call.setReturnValue(1);
         return;
     }
-    call.setText(4, fixedtext::padded(select.text(0), call.text(4).size()));
-    call.setNumber(5, select.integer(1));
-    call.setNumber(6, select.integer(2));
+    call.setText(4, fixedtext::padded(variant->description, call.text(4).size()));
+    call.setNumber(5, variant->length);
+    call.setNumber(6, variant->height);
     call.setReturnValue(0);
 }
 

@@ -93,6 +93,59 @@ TEST_F(LookupsTest, LabelSetAnswersTheBestSizeOfEachLabel) {
     EXPECT_TRUE(messages.isEmpty());
 }
 
+// A label asked for at a size by itself (get.label) and in a set (get.label.set) is answered by one
+// rule: the exact size, else the longest of that height that fits, else the first. Both give the
+// variant's own size, so the property window and the preview show what the load shows.
+TEST_F(LookupsTest, TheLabelAndTheLabelSetAnswerEverySizeAlike) {
+    db.exec(R"(INSERT INTO qxlmd140 (clan, cpac, clab, lhgt, leng, vers, rele, cust, "desc") VALUES
+               ('2', 'tc', 'zz.sizes', 1, 10, '7.0', 'b', 'dev', 'Ten'),
+               ('2', 'tc', 'zz.sizes', 1, 20, '7.0', 'b', 'dev', 'Twenty'),
+               ('2', 'tc', 'zz.sizes', 1, 30, '7.0', 'b', 'dev', 'Thirty'),
+               ('2', 'tc', 'zz.sizes', 2, 20, '7.0', 'b', 'dev', 'Twenty high'))");
+    struct Case {
+        const char* what;
+        int length, height;
+        int foundLength, foundHeight;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"exact", 20, 1, 20, 1, "Twenty"},
+        {"between two", 25, 1, 20, 1, "Twenty"},
+        {"larger than every variant", 99, 1, 30, 1, "Thirty"},
+        {"smaller than every variant", 5, 1, 10, 1, "Ten"},
+        {"exact of the other height", 20, 2, 20, 2, "Twenty high"},
+        {"larger, of the other height", 35, 2, 20, 2, "Twenty high"},
+        {"smaller than every of that height", 15, 2, 10, 1, "Ten"},
+        {"a height without a variant", 30, 3, 10, 1, "Ten"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString text;
+        int16_t length = int16_t(c.length), height = int16_t(c.height);
+        EXPECT_EQ(gEXT_GetLabel("tc", pad("zz.sizes", 17), "2", text, length, height, 0, 1), 0);
+        EXPECT_EQ(text, pad(c.description, 70));
+        EXPECT_EQ(length, c.foundLength);
+        EXPECT_EQ(height, c.foundHeight);
+
+        QString buffer = labelRequest("zz.sizes", c.length, c.height);
+        EXPECT_TRUE(gEXT_GetLabelSet(1, buffer));
+        EXPECT_EQ(buffer, labelReply("zz.sizes", QString::asprintf("%03d", c.foundLength),
+                                     QString::asprintf("%03d", c.foundHeight), c.description));
+    }
+    // A label of no variant in the language is not found: no text, the size as asked.
+    for (const char* language : {"1", "2"}) {
+        SCOPED_TRACE(language);
+        const QString code = language == QLatin1String("1") ? "zz.sizes" : "zz.nosuch";
+        QString text = "before";
+        int16_t length = 25, height = 1;
+        EXPECT_NE(gEXT_GetLabel("tc", pad(code, 17), language, text, length, height, 0, 1), 0);
+        EXPECT_EQ(text.trimmed(), "");
+        EXPECT_EQ(length, 25);
+        EXPECT_EQ(height, 1);
+    }
+    EXPECT_TRUE(messages.isEmpty());
+}
+
 // Labels whose package and code run together alike stay apart, a label asked again is answered alike,
 // and texts beyond ASCII in the code and the description come back as stored.
 TEST_F(LookupsTest, LabelSetKeepsLabelsApartAndTextsBeyondAscii) {

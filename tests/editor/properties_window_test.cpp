@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -30,6 +31,7 @@
 #include "editor/frm_Calvoro.h"
 #include "engine/ControlLibrary.h"
 #include "engine/Libraries.h"
+#include "layout/frm_Preview.h"
 #include "platform/ProgramExit.h"
 #include "properties/PropertiesDialog.h"
 #include "properties/frm_Properties.h"
@@ -56,11 +58,23 @@ class PropertiesWindowTest : public PlatformTest {
         auto owned = std::make_unique<InProcessFactory>(db.path(), true);
         factory = owned.get();
         platform::install(std::move(owned));
+        openForm();
+    }
+    // The demo form in a new main window, as a user starts the editor on it.
+    void openForm() {
         window = std::make_unique<frm_Calvoro>();
         gZINT_SetCommandLine(kDemoLine);
         ASSERT_NO_THROW(window->Form_Load());
         QApplication::setActiveWindow(window.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    // The editor ended and started again on the form.
+    void reopenForm() {
+        window.reset();
+        gZINT_ResetState();
+        gCVR_ResetWindowState();
+        gGLOB_ResetCoreState();
+        openForm();
     }
     void TearDown() override {
         window.reset();
@@ -97,6 +111,29 @@ class PropertiesWindowTest : public PlatformTest {
         return rows.value(0);
     }
     void save() { window->item("mnuFSave")->trigger(); }
+    // The node of the form's field of that name.
+    static QString nodeOfField(const QString& name) {
+        for (std::size_t f = 1; f < gaFields.size() && f <= std::size_t(giNrOfFields); ++f)
+            if (gaFields[f].sFieldName == name) return gaFields[f].sNodeKey;
+        return {};
+    }
+    // The text of the node's label in the single-occurrence preview, opened by its key in the tree
+    // and closed by Escape; none when the preview shows no label for it.
+    std::optional<QString> previewLabelOf(const QString& key) {
+        window->tvwGroups()->setFocus();
+        QTest::keyClick(window->tvwGroups(), Qt::Key_F1, Qt::ControlModifier);
+        auto* preview = window->findChild<frm_Preview*>(QStringLiteral("frm_Preview"));
+        if (!preview) return std::nullopt;
+        std::optional<QString> shown;
+        const QString field = key.mid(2);  // a field's node key is "f_" and its index
+        for (const PreviewControl& c : preview->layout().controls)
+            if (c.kind == PreviewKind::Label && c.tag == field)
+                if (auto* label = qobject_cast<QLabel*>(preview->control(c.kind, c.number)))
+                    shown = label->text();
+        QTest::keyClick(preview, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return shown;
+    }
     void startLog() {
         gsBaseDir = logDir.path();
         QDir(logDir.path()).mkpath("log");
@@ -287,6 +324,62 @@ TEST_F(PropertiesWindowTest, CancelLeavesTheDesignTablesAsTheyWere) {
     EXPECT_FALSE(gbModified);
     save();
     EXPECT_EQ(db.rows("SELECT * FROM qxlmd301 WHERE" + kForm + "ORDER BY sequ"), before);
+}
+
+// A label size that the label has no variant of shows the variant the server answers for it: what
+// the property window, the tree and the preview show once OK is pressed is what they show when the
+// saved form is opened again, and the design keeps the size that was typed.
+TEST_F(PropertiesWindowTest, ALabelSizeShowsWhatTheFormShowsOnceOpenedAgain) {
+    const QString labelLength =
+        "SELECT l.llso FROM qxlmd308 l JOIN qxlmd301 f USING (cpac, cmod, cfrm, clan, vers, rele, cust, "
+        "sequ) "
+        "WHERE f." +
+        kForm + "AND f.fldn = 'tcdem001.dsca'";
+    ASSERT_EQ(db.rows(labelLength).value(0), QStringList{"20"});
+    struct Shown {
+        QString window, tree;
+        std::optional<QString> preview;
+    };
+    // tcdem001.dsca has variants 10, 20 and 30 long: 25 falls between two, 5 below every one.
+    for (const auto& [typed, variant] : {std::pair<QString, QString>{"25", "Description"}, {"5", "Descr."}}) {
+        SCOPED_TRACE(typed.toStdString());
+        const QString key = nodeOfField("tcdem001.dsca");
+        ASSERT_FALSE(key.isEmpty());
+        PropertiesDialog* dialog = openProperties(key);
+        ASSERT_TRUE(dialog);
+        clickTab(dialog, 2);
+        auto* length = widget<QLineEdit>(dialog, ctl::txtLabelLengthSO);
+        click(dialog, ctl::txtLabelLengthSO);
+        QTest::keyClick(length, Qt::Key_End);
+        QTest::keyClick(length, Qt::Key_Home, Qt::ShiftModifier);
+        QTest::keyClicks(length, typed);
+        QTest::keyClick(length, Qt::Key_Tab);
+        Shown edited;
+        edited.window = widget<QLabel>(dialog, ctl::lblLabelDescSOText)->text();
+        click(dialog, ctl::cmdOk);
+        ASSERT_FALSE(dialog->isVisible());
+        edited.tree = window->tree().text(window->tree().find(key));
+        edited.preview = previewLabelOf(key);
+        EXPECT_EQ(edited.window, variant);
+        EXPECT_TRUE(edited.tree.endsWith(" - " + variant)) << edited.tree.toStdString();
+        EXPECT_EQ(edited.preview, variant);
+        save();
+        EXPECT_EQ(db.rows(labelLength).value(0), QStringList{typed});
+
+        reopenForm();
+        dialog = openProperties(key);
+        ASSERT_TRUE(dialog);
+        clickTab(dialog, 2);
+        EXPECT_EQ(widget<QLineEdit>(dialog, ctl::txtLabelLengthSO)->text(), typed);
+        Shown reopened;
+        reopened.window = widget<QLabel>(dialog, ctl::lblLabelDescSOText)->text();
+        click(dialog, ctl::cmdCancel);
+        reopened.tree = window->tree().text(window->tree().find(key));
+        reopened.preview = previewLabelOf(key);
+        EXPECT_EQ(reopened.window, edited.window);
+        EXPECT_EQ(reopened.tree, edited.tree);
+        EXPECT_EQ(reopened.preview, edited.preview);
+    }
 }
 
 TEST_F(PropertiesWindowTest, PageDownWalksEveryNodeOfItsKindWithoutChangingAnything) {

@@ -226,6 +226,11 @@ TEST_F(TypedTextWindowTest, ALabelTheDatabaseRefusesKeepsItsCodeAndDescriptionFo
             if (g.sNodeKey == node) return g.sLabelCode.trimmed();
         return QString();
     };
+    const auto appliedMultiOccText = [](const QString& node) {
+        for (const FieldDefinition& f : gaFields)
+            if (f.sNodeKey == node) return f.sLabelDescMO.trimmed();
+        return QString();
+    };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.what);
         const QString description = QString("Typed for %1").arg(row.label);
@@ -263,9 +268,6 @@ TEST_F(TypedTextWindowTest, ALabelTheDatabaseRefusesKeepsItsCodeAndDescriptionFo
         EXPECT_EQ(stored(sql), "");
 
         dialogs().expectBoxContaining(row.label, platform::Yes);
-        // The new label has the size its text needs only: the multi-occurrence size is told missing, as
-        // for any such label.
-        if (row.tab) dialogs().expectBoxContaining("Multi Occurrence", platform::Ok);
         click(dialog, row.retryByOk ? ctl::cmdOk : row.elsewhere);
         dialogs().verifyAllShown();
         EXPECT_EQ(stored(sql).trimmed(), description);
@@ -276,6 +278,11 @@ TEST_F(TypedTextWindowTest, ALabelTheDatabaseRefusesKeepsItsCodeAndDescriptionFo
         }
         EXPECT_FALSE(dialog->isVisible());
         EXPECT_EQ(appliedCode(row.node), row.label);
+        // The new label has the size its text needs only: that one variant answers the field's
+        // multi-occurrence size too, as the load answers it.
+        if (row.tab) {
+            EXPECT_EQ(appliedMultiOccText(row.node), description);
+        }
     }
 }
 

@@ -37,11 +37,12 @@ TEST_F(PropLabels, FieldLabelFoundAndNotFound) {
     c().setValue(ctl::chkLinkLabLenToDispLen, 0);
     leaveLabelCode("tcdem001.dsca");
     // A new code with SO length 0 takes 20, and the MO length 0 links it to the field, whose
-    // length 12 has no label: told, but the SO label is enough to accept the code.
+    // length 12 the label's 10 long variant answers.
     EXPECT_EQ(text(ctl::txtLabelLengthSO), "20");
     EXPECT_TRUE(ticked(ctl::chkLinkLabLenToDispLen));
     EXPECT_EQ(text(ctl::lblLabelDescSOText), "Description");
-    EXPECT_EQ(shown, QStringList{"3/10 Multi Occurrence"});
+    EXPECT_EQ(text(ctl::lblLabelDescMOText), "Descr.");
+    EXPECT_EQ(shown, QStringList{});
     EXPECT_EQ(c().activeControl(), ctl::txtLabelHeightSO);
     shown.clear();
     // Not found, no search text: the message names the single-occurrence label, the code goes back.
@@ -116,9 +117,17 @@ TEST_F(PropLabels, MultiOccurrenceLabel) {
     c().setText(ctl::txtLabelLengthMO, "5");
     c().setText(ctl::txtLabelHeightMO, "1");
     recorded.clearCalls();
-    EXPECT_EQ(props().mlGetLabelData(false), 0);  // MO 5 widens to the field's 12: no such label
+    // MO 5 widens to the field's 12, which the label's 10 long variant answers.
+    EXPECT_EQ(props().mlGetLabelData(false), LabelLookup::MultiOcc);
+    EXPECT_EQ(text(ctl::lblLabelDescMOText), "Descr.");
+    EXPECT_TRUE(callsOf("get.label").value(0).contains(R"(",12,1,1,0,1))"))
+        << callsOf("get.label").value(0).toStdString();
+    // A label the server has no variant of is told missing.
+    c().setText(ctl::txtLabelCode, "no.such.label");
+    EXPECT_EQ(props().mlGetLabelData(false), 0);
     EXPECT_EQ(shown.value(shown.size() - 1), "3/10 Multi Occurrence");
     EXPECT_EQ(text(ctl::lblLabelDescMOText), "");
+    c().setText(ctl::txtLabelCode, "tcdem001.dsca");
     c().setText(ctl::txtLabelLengthMO, "30");
     EXPECT_EQ(props().mlGetLabelData(false), LabelLookup::MultiOcc);
     EXPECT_EQ(text(ctl::lblLabelDescMOText), "Description");
@@ -146,9 +155,9 @@ TEST_F(PropLabels, SearchByDescription) {
     EXPECT_EQ(text(ctl::lblLabelDescSOText), "Description");  // the first size found
     EXPECT_EQ(text(ctl::txtLabelLengthSO), "20");
     EXPECT_EQ(text(ctl::txtLabelHeightSO), "1");
-    // The MO label follows at the field's length 12, which the label lacks.
-    EXPECT_EQ(shown, QStringList{"3/10 Multi Occurrence"});
-    shown.clear();
+    // The MO label follows at the field's length 12, which the label's 10 long variant answers.
+    EXPECT_EQ(text(ctl::lblLabelDescMOText), "Descr.");
+    EXPECT_EQ(shown, QStringList{});
     // Not found: told, the text stays, the focus goes to the code box.
     type(ctl::txtLabelSearchString, "nothing like it");
     leaveTo(ctl::cmdLabelSearch);

@@ -127,8 +127,14 @@ TEST_F(ExtTextsTest, TheDemoServerAnswersTextsAndReportsWhatItDoesNotHave) {
     EXPECT_EQ(text.left(25), "qxqvms9999     ??????????");
 
     int16_t length = 20, height = 1;
-    EXPECT_EQ(gEXT_GetLabel("qx", "qzfrm.DelGroup", "2", text, length, height, 0, 1), 1);  // not at 20 x 1
-    length = 60;
+    EXPECT_EQ(gEXT_GetLabel("qx", "qzfrm.NoSuchLabel", "2", text, length, height, 0, 1), 1);
+    // A size the label has no variant of is answered by the variant the label sets give for it, here
+    // its only one, with that variant's size.
+    EXPECT_EQ(gEXT_GetLabel("qx", "qzfrm.DelGroup", "2", text, length, height, 0, 1), 0);
+    EXPECT_EQ(text.trimmed(), "Delete Group");
+    EXPECT_EQ(length, 60);
+    EXPECT_EQ(height, 1);
+    text.clear();
     EXPECT_EQ(gEXT_GetLabel("qx", "qzfrm.DelGroup   ", "2", text, length, height, 1, 11), 0);
     EXPECT_EQ(text.trimmed(), "Delete Group");
 
