@@ -8,7 +8,7 @@ namespace devserver {
 
 DatabaseWatch::~DatabaseWatch() {
     // The store outlives the watch; its connection must not call into it afterwards.
-    if (mWatched && mStore.handle() == mWatched) {
+    if (mWatched && mStore.currentHandle() == mWatched) {
         sqlite3_commit_hook(mWatched, nullptr, nullptr);
         sqlite3_rollback_hook(mWatched, nullptr, nullptr);
     }

@@ -96,8 +96,8 @@ void start(ServerState& server, DefinedQuery& query) {
         if (open.cursor) open.cursor->release();
     Store& store = server.store;
     // While the database is served read-only the server's own connection reads the rows, all at once:
-    // a second connection would hold the shared-memory index as the server first took it, which may be
-    // read-only, and keep it so after it is made writable (Store::reopen).
+    // a second connection would keep the shared-memory index as the server took it, read-only or not
+    // (Store::reopen).
     const bool throughOwn = store.inWriteTransaction() || !store.readOnlyCause().isEmpty();
     if (throughOwn && !state.storeRendersRecords) {
         addRecordFunction(store);

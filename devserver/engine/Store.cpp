@@ -27,8 +27,8 @@ StoreFailure storeFailureOf(const StoreError& error) {
         case SQLITE_READONLY:
             // Without write access to the folder SQLite cannot make the journal beside the database.
             if (error.code == SQLITE_READONLY_DIRECTORY) return StoreFailure::ReadOnlyFolder;
-            // An index that another connection of the process holds as it was: no file to make
-            // writable (Store::open).
+            // An index that another connection of the process holds read-only (Store::reopen): no file
+            // to make writable.
             if (error.code == SQLITE_READONLY_CANTINIT) return StoreFailure::Other;
             return StoreFailure::ReadOnlyFile;
         case SQLITE_CANTOPEN:
@@ -161,11 +161,9 @@ Unwritable unwritableFilesOf(const QString& path) {
     return found;
 }
 
-// Whether the shared-memory index that a connection in WAL mode uses is one it cannot write. SQLite
-// keeps one index a database for the whole process, opened when the first connection of the process
-// reads the database: an index that was read-only then stays read-only for every connection of the
-// process until all of them are closed, whatever its mode is now. Asked only of a connection that has
-// read the database in WAL mode, which has the index mapped already: nothing is made or locked.
+// Whether the shared-memory index that a connection in WAL mode uses is one it cannot write: the
+// process's, as it was taken (Store::reopen), whatever its mode is now. Asked only of a connection that
+// has read the database in WAL mode, which has the index mapped already: nothing is made or locked.
 bool sharedMemoryIsReadOnly(sqlite3* db) {
     sqlite3_stmt* mode = nullptr;
     bool wal = false;
@@ -181,6 +179,27 @@ bool sharedMemoryIsReadOnly(sqlite3* db) {
     void volatile* region = nullptr;
     constexpr int kIndexPage = 32 * 1024;
     return (file->pMethods->xShmMap(file, 0, kIndexPage, 0, &region) & 0xff) == SQLITE_READONLY;
+}
+
+// Why the database that was open cannot be opened again, from the failure of the opening and the file
+// as it is now, with what to do: the next call opens it again.
+StoreError cannotOpenAgain(const QString& path, const StoreError& failure) {
+    try {
+        refuseUnreachable(path);
+    } catch (const StoreError& unreachable) {
+        return unreachable;
+    }
+    const QString refused =
+        QStringLiteral("cannot open the database %1 again: %2, and the next call opens it again");
+    if (platform::pathKind(path) == platform::PathKind::Missing)
+        return StoreError(
+            refused.arg(path, QStringLiteral("it is no longer there (moved or deleted while the "
+                                             "server runs). Put it back where it was")));
+    if (::access(QFile::encodeName(path).constData(), R_OK) != 0)
+        return StoreError(refused.arg(path, QStringLiteral("this user may not read it. Make it readable")));
+    return StoreError(
+        QStringLiteral("%1. Once that is mended, the next call opens the database again").arg(failure.text),
+        failure.code);
 }
 
 }  // namespace
@@ -290,11 +309,9 @@ Store::Connection Store::open(const QString& path, Access access) {
         opened.readOnlyFiles = {QFileInfo(path).absoluteFilePath()};
         opened.readOnlyCode = SQLITE_READONLY;
     }
-    // An index made writable since another connection of this process took it read-only is still the
-    // read-only one while that connection is open. The server's own connection closes before it opens
-    // again where it holds such an index (reopen), and its queries read through it while it is
-    // read-only: only a connection beside the server's would hold it. The file is writable: the cause
-    // is no file to be made writable, and is not told as one (storeFailureOf).
+    // An index made writable is still read-only to a connection while another of this process holds it
+    // as it was taken (reopen): only one beside the server's own, which closes first. The file is
+    // writable: the cause is no file to be made writable, and is not told as one (storeFailureOf).
     if (opened.readOnlyCause.isEmpty() && access == Access::Write && !opened.immutableFile &&
         sharedMemoryIsReadOnly(opened.db)) {
         opened.readOnlyCause =
@@ -328,28 +345,36 @@ void Store::adopt(Connection& connection) {
 }
 
 void Store::onEveryConnection(std::function<void(sqlite3*)> setup) {
-    setup(mDb);
+    if (mDb) setup(mDb);  // else at the opening that gives the store its connection again
     mSetups.push_back(std::move(setup));
 }
 
 bool Store::reopen() {
     if (inTransaction()) return false;
-    // A statement outside the idle ones belongs to someone who still steps or reads it.
-    qsizetype statements = 0;
-    for (sqlite3_stmt* s = sqlite3_next_stmt(mDb, nullptr); s; s = sqlite3_next_stmt(mDb, s)) ++statements;
-    qsizetype idle = mIdle.size();
-    for (sqlite3_stmt* control : mControl) idle += control ? 1 : 0;
-    if (statements > idle) return false;
+    if (mDb) {
+        // A statement outside the idle ones belongs to someone who still steps or reads it.
+        qsizetype statements = 0;
+        for (sqlite3_stmt* s = sqlite3_next_stmt(mDb, nullptr); s; s = sqlite3_next_stmt(mDb, s))
+            ++statements;
+        qsizetype idle = mIdle.size();
+        for (sqlite3_stmt* control : mControl) idle += control ? 1 : 0;
+        if (statements > idle) return false;
+    }
     Connection opened;
-    if (mIndexReadOnly) {
-        // SQLite keeps one shared-memory index of a database for the whole process, as it was when the
-        // first connection of the process took it, and lets it go with the last connection that holds
-        // it: a connection opened beside this one would take the read-only index again, made writable
-        // or not. Nothing of this one is kept (its statements are all idle, finalized here; the watch of
-        // the epochs tells a new connection by its hooks, whatever its address).
-        finalizeIdleStatements();
-        sqlite3_close(mDb);
-        mDb = nullptr;
+    if (mIndexReadOnly || !mDb) {
+        // SQLite keeps one shared-memory index of a database for the whole process: it maps the index as
+        // it is when the first connection of the process reads the database, and lets it go only with the
+        // last connection that holds it. An index that was read-only then stays read-only for every
+        // connection of the process, whatever its mode is now, and a connection opened beside this one
+        // would take it again, made writable or not: this one is closed first. Nothing of it is kept (its
+        // statements are all idle, finalized here; the watch of the epochs tells a new connection by its
+        // hooks, whatever its address).
+        if (mDb) {
+            finalizeIdleStatements();
+            sqlite3_close(mDb);
+            mDb = nullptr;
+        }
+        mHold = Hold::None;
         opened = openAfterClosing();
     } else {
         try {
@@ -373,24 +398,31 @@ Store::Connection Store::openAfterClosing() {
         failure = e;
     }
     // Read-only, as the connection it replaces was, with why it could not be opened as it is meant to.
-    Connection readOnly;
     try {
-        readOnly = open(mPath, Access::Read);
+        Connection readOnly = open(mPath, Access::Read);
+        if (readOnly.readOnlyCause.isEmpty()) {
+            readOnly.readOnlyCause = failure->text;
+            readOnly.readOnlyCode = failure->code == 0 ? SQLITE_READONLY : failure->code;
+        }
+        return readOnly;
     } catch (const StoreError&) {
-        // Nothing reads it now: a connection all the same, whose every statement fails for its own
-        // cause until the next write opens the database again.
-        sqlite3_open_v2(QFile::encodeName(mPath).constData(), &readOnly.db,
-                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-        if (!readOnly.db) throw std::bad_alloc();
-        sqlite3_busy_timeout(readOnly.db, kBusyTimeoutMs);
-        readOnly.readOnlyCause.clear();
-        readOnly.indexReadOnly = true;  // whatever it takes, it is closed before the next opening
+        // told by the refusal below, which the first failure and the file explain
     }
-    if (readOnly.readOnlyCause.isEmpty()) {
-        readOnly.readOnlyCause = failure->text;
-        readOnly.readOnlyCode = failure->code == 0 ? SQLITE_READONLY : failure->code;
-    }
-    return readOnly;
+    // Nothing opens it now (moved away or unreadable for a moment): the store holds no connection, and
+    // every later read or write opens it again first (handle, beforeRead, beforeWrite), refused for why
+    // while it still cannot be opened.
+    const StoreError refusal = cannotOpenAgain(mPath, *failure);
+    mReadOnlyCause = refusal.text;
+    mReadOnlyFiles.clear();
+    mReadOnlyCode = refusal.code;
+    mImmutableFile.reset();
+    mIndexReadOnly = false;
+    throw refusal;
+}
+
+sqlite3* Store::openAgain() {
+    reopen();  // with no connection, it opens one or throws why it cannot
+    return mDb;
 }
 
 // An immutable connection answers from the file as it was when it opened, with no lock that would tell
@@ -399,6 +431,10 @@ Store::Connection Store::openAfterClosing() {
 // unchanged, and no log beside it holds pages; otherwise the database is opened afresh. The look is a
 // stat or two, made on this path only: a connection that reads through the log pays nothing.
 void Store::beforeRead() {
+    if (!mDb) {
+        openAgain();
+        return;
+    }
     if (!mImmutableFile || inTransaction()) return;
     if (fileStateOf(mPath) == mImmutableFile && !logHoldsPages(mPath)) return;
     reopen();
@@ -502,7 +538,7 @@ void Store::execScript(const QString& sql) {
     while (next < end) {
         // As a Statement runs: a look at the file before the read is prepared, a write checked by
         // beforeWrite before it is prepared on the connection that takes it.
-        if (mImmutableFile) beforeRead();
+        if (mImmutableFile || !mDb) beforeRead();
         const char* from = next;
         sqlite3_stmt* statement = nullptr;
         prepare(from, statement, &next);
@@ -558,7 +594,7 @@ bool Store::hasTable(const QString& name) {
 }
 
 bool Store::inTransaction() const {
-    return sqlite3_get_autocommit(mDb) == 0;
+    return mDb && sqlite3_get_autocommit(mDb) == 0;
 }
 
 void Store::beginCall() {
@@ -620,7 +656,7 @@ QString Store::lastError() const {
 }
 
 sqlite3_stmt* Store::takeStatement(const QString& sql) {
-    if (mImmutableFile) beforeRead();
+    if (mImmutableFile || !mDb) beforeRead();
     const auto idle = mIdle.find(sql);
     if (idle == mIdle.end()) return nullptr;
     sqlite3_stmt* statement = *idle;

@@ -87,6 +87,10 @@ class Store {
     //   database again first, so that a file or folder made writable, or a disk given room, during the
     //   run takes the write (a log or a shared-memory index beside it made writable too); where the
     //   cause is still there the write is refused for it.
+    // - Where the connection is closed before the database is opened again (it holds a read-only
+    //   shared-memory index) and the database cannot be opened at all then (moved away, unreadable), the
+    //   store holds no connection: every later read or write opens it again first, and is refused for
+    //   why, naming the file and what to do, while it still cannot be opened.
     explicit Store(const QString& path, Access access = Access::Write);
     ~Store();
     Store(const Store&) = delete;
@@ -94,8 +98,11 @@ class Store {
 
     const QString& path() const { return mPath; }
     // The connection, which changes when the database is opened again: keep nothing of it beyond a
-    // call, and set it up through onEveryConnection.
-    sqlite3* handle() const { return mDb; }
+    // call, and set it up through onEveryConnection. Where the store holds none, the database is
+    // opened again first; throws StoreError while it cannot be.
+    sqlite3* handle() { return mDb ? mDb : openAgain(); }
+    // The connection as it stands, null where the store holds none; opens nothing.
+    sqlite3* currentHandle() const { return mDb; }
     // Runs setup on the connection now and on every connection opened in its place later (SQL
     // functions, settings of the connection).
     void onEveryConnection(std::function<void(sqlite3*)> setup);
@@ -161,7 +168,8 @@ class Store {
     // Takes back what writeAsOne's work wrote, keeping the failure that is being thrown.
     void takeBackWrites(bool outermost);
     // Called before a statement runs outside a transaction, and at the start of a call: a connection
-    // that reads the file as it stands is opened again once the file no longer stands as it was.
+    // that reads the file as it stands is opened again once the file no longer stands as it was, and
+    // one is opened where the store holds none.
     void beforeRead();
     // Called before a statement that writes is prepared, and before a write transaction: a read-only
     // connection is opened again, and takes the call's write lock when in a call. Throws the cause
@@ -179,8 +187,12 @@ class Store {
     struct Connection;
     static Connection open(const QString& path, Access access);
     // The connection that takes the place of one closed first: the database opened as the store opens
-    // it, else read-only, with why it could not be opened otherwise.
+    // it, else read-only, with why it could not be opened otherwise. Where it cannot be opened at all,
+    // the store is left with no connection and why is thrown.
     Connection openAfterClosing();
+    // Opens the database again where the store holds no connection, and answers the new one; throws
+    // why while it cannot be opened.
+    sqlite3* openAgain();
     // Takes over a connection just opened, and sets it up.
     void adopt(Connection& connection);
     // SQLite's extended code of the last failure, told as its cause when the database is read-only

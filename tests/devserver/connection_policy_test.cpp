@@ -20,7 +20,10 @@
 #include "engine/Engine.h"
 #include "engine/Libraries.h"
 #include "engine/ServerErrors.h"
+#include "engine/ServerProcess.h"
+#include "engine/ServerProcessClient.h"
 #include "engine/Store.h"
+#include "platform/AutomationWire.h"
 #include "support/DatabaseFiles.h"
 #include "support/RealConditions.h"
 
@@ -525,4 +528,96 @@ TEST(ConnectionPolicy, AFileRenamedIntoPlaceDuringTheStartIsNeverChanged) {
     EXPECT_GT(starts, 10);
     EXPECT_EQ(filesOf(temporary.path()).value("foreign.db"), before.value("foreign.db"));
     EXPECT_EQ(filesOf(temporary.path()).keys(), before.keys());
+}
+
+// The server process, run by an ordinary user, serves a database read-only while its shared-memory
+// index is read-only. The index is made writable, and at the moment the next save opens the database
+// again it cannot be opened at all: moved away, or made unreadable to the user. That save and the
+// reads after it are refused, naming the file and what to do, and the server stays up; once the file
+// is back, the next call, a read or a save, opens it again and works.
+TEST(ConnectionPolicy, TheServerOpensTheDatabaseAgainOnceItIsBackAfterAReopenThatCouldNotOpenIt) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> takeAway, putBack;
+        const char* told;  // what the refusal tells the user to do
+        bool readFirst;    // the first call once the file is back is a read, else a save
+    };
+    const QString away = ".away";
+    const QList<Case> cases = {
+        {"moved away", [&](const QString& path) { QFile::rename(path, path + away); },
+         [&](const QString& path) { QFile::rename(path + away, path); }, "Put it back where it was", true},
+        {"made unreadable", [](const QString& path) { setMode(path, 0); },
+         [](const QString& path) { setMode(path, 0644); }, "Make it readable", false},
+    };
+    if (const QString why = testsupport::cannotBecomeNobody(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    QTemporaryDir room;
+    QString why;
+    const QString program =
+        testsupport::programForNobody(devserver::ServerProcessClient::programPath(), room, why);
+    if (program.isEmpty()) GTEST_SKIP() << why.toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DemoInAFolder demo;
+        const QString& path = demo.path;
+        ASSERT_EQ(
+            testsupport::leaveWritesInTheLog(
+                path,
+                "INSERT INTO qxlmd140 (clan, cpac, clab, lhgt, leng, vers, rele, cust, \"desc\", seak) "
+                "VALUES ('2', 'tc', 'tcdem001.inlog', 1, 12, '7.0', 'b', 'dev', 'In the log', 'IN THE LOG')"),
+            QString());
+        ASSERT_TRUE(testsupport::giveToNobody(demo.folder));
+        setMode(demo.temporary.path(), 0755);
+        setMode(path + "-shm", 0444);
+
+        devserver::ServerProcessClient server;
+        testsupport::startAsNobody(server.process());
+        ASSERT_TRUE(server.start({"--db", path, "--headless"}, program));
+        const auto insertLabel = [&](const QString& label) {
+            return server.execute(
+                devserver::library::kExtInt,
+                QStringLiteral(R"(insert.qxlmd140("2","tc","%1",10,1,"7.0","b","dev","Back","BACK"))")
+                    .arg(label));
+        };
+        const auto findLabel = [&](const QString& description) {
+            return server.execute(devserver::library::kLabels,
+                                  QStringLiteral("search.existing.labels(\"2\",\"tc\",%1,%2,0,0,0)")
+                                      .arg(devserver::quoteText(description.leftJustified(70)),
+                                           devserver::quoteText(QString(17, ' '))));
+        };
+        const auto found = [](const std::optional<wire::Reply>& reply) {
+            return reply && reply->zarnError == 0 && reply->returnValue == "0" && reply->returnCall &&
+                   reply->returnCall->endsWith(",1)");
+        };
+        ASSERT_TRUE(found(findLabel("In the log"))) << server.process().readAllStandardError().toStdString();
+
+        setMode(path + "-shm", 0644);
+        c.takeAway(path);
+        const auto refusedSave = insertLabel("tcdem001.lost");
+        const auto refusedRead = findLabel("In the log");
+        const QString said = QString::fromUtf8(server.process().readAllStandardError());
+        c.putBack(path);
+        for (const auto& refused : {refusedSave, refusedRead}) {
+            ASSERT_TRUE(refused) << "the server went away: " << said.toStdString();
+            EXPECT_EQ(refused->zarnError, devserver::kErrorStoreFailed);
+        }
+        EXPECT_EQ(said.count("cannot open the database " + path + " again"), 2) << said.toStdString();
+        EXPECT_EQ(said.count(c.told), 2) << said.toStdString();
+
+        if (c.readFirst) {
+            EXPECT_TRUE(found(findLabel("In the log")));
+        }
+        const auto stored = insertLabel("tcdem001.back");
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->zarnError, 0) << server.process().readAllStandardError().toStdString();
+        EXPECT_TRUE(found(findLabel("Back")));
+        EXPECT_TRUE(found(findLabel("In the log")));
+        EXPECT_EQ(server.request(wire::Request::quit()), wire::Reply::accepted());
+        ASSERT_TRUE(server.waitForEnd());
+        EXPECT_EQ(server.process().exitCode(), devserver::kExitOk);
+        EXPECT_EQ(countOf(path,
+                          "SELECT count(*) FROM qxlmd140 WHERE clab IN ('tcdem001.lost', 'tcdem001.back', "
+                          "'tcdem001.inlog')"),
+                  2);
+    }
 }
