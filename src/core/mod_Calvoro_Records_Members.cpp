@@ -142,7 +142,6 @@ constexpr MemberLink toField = MemberLink::Field;
 
 constexpr RecordMember<G> kGroupMembers[] = {
     local<G>({CALVORO_MEMBER(G, bInDatabase), {}}),
-    local<G>({CALVORO_MEMBER(G, bStoredByLastSave), {}}),
     // A new group's number is its slot's.
     line<G>(1,
             {CALVORO_MEMBER(G, Grpi),
@@ -249,7 +248,6 @@ static_assert(std::size(kGroupMembers) == gCALV_MemberCount<G>,
 
 constexpr RecordMember<F> kFieldMembers[] = {
     local<F>({CALVORO_MEMBER(F, bInDatabase), {}}),
-    local<F>({CALVORO_MEMBER(F, bStoredByLastSave), {}}),
     // qxlmd301 places the row by its sequ; the joined qxlmd308 row and the qxlmd302 row follow it. A new
     // field's id is its slot's.
     local<F>({CALVORO_MEMBER(F, lFieldId),
@@ -519,7 +517,6 @@ static_assert(std::size(kFieldMembers) == gCALV_MemberCount<F>,
 
 constexpr RecordMember<C> kCommandMembers[] = {
     {CALVORO_MEMBER(C, bInDatabase)},
-    {CALVORO_MEMBER(C, bStoredByLastSave)},
     {CALVORO_MEMBER(C, nSpecificCommandId), {}, 2},
     {CALVORO_MEMBER(C, Grpi), {}, 3},
     {CALVORO_MEMBER(C, lFieldId), {}, 4},

@@ -23,8 +23,7 @@ constexpr int kMaxEnumConstants = 128;
 struct GroupDefinition {
     // the group exists in the server's group table (set by load and insert, cleared by delete)
     bool bInDatabase = false;
-    bool bStoredByLastSave = false;  // inserted or deleted by the store in progress
-    int16_t Grpi = 0;                // group number = array index + 1; -1 marks a free slot
+    int16_t Grpi = 0;  // group number = array index + 1; -1 marks a free slot
     bool bRepeatingGroup = false;
     int16_t lGroupLevel = 0;  // depth: 1 for a child of the root, one more per level below
     // label code of the group's caption; the link rebuild empties it for the root and for virtual groups
@@ -72,13 +71,12 @@ struct GroupDefinition {
 // One field or picture (a picture has lControl 4). The index in gaFields is the field id.
 // Links to other fields hold order numbers (nOmod, 0 = none); Grpi names the owning group.
 struct FieldDefinition {
-    bool bInDatabase = false;        // the field exists in the server's field tables
-    bool bStoredByLastSave = false;  // inserted or deleted by the store in progress
-    int16_t lFieldId = 0;            // field id = array index; -1 marks a free slot
-    int16_t iFieldXPos = 0;          // column of the field on the character grid
-    int16_t iFieldYPos = 0;          // row of the field on the character grid
-    QString sFieldName;              // field name (for a table field: table code, a dot and the column name)
-    int16_t iElement = 0;            // array element of the field (1 for a plain field)
+    bool bInDatabase = false;  // the field exists in the server's field tables
+    int16_t lFieldId = 0;      // field id = array index; -1 marks a free slot
+    int16_t iFieldXPos = 0;    // column of the field on the character grid
+    int16_t iFieldYPos = 0;    // row of the field on the character grid
+    QString sFieldName;        // field name (for a table field: table code, a dot and the column name)
+    int16_t iElement = 0;      // array element of the field (1 for a plain field)
     bool bMultiCurrency = false;
     QString sDomainPackage;    // package of the field's domain; empty for a field without domain
     QString sDomainCode;       // code of the field's domain
@@ -204,7 +202,6 @@ struct DomainDefinition {
 // One form command, hanging on the form, a group or a field.
 struct SpecificCommandDefinition {
     bool bInDatabase = false;        // the command exists in the server's form-command table
-    bool bStoredByLastSave = false;  // inserted or deleted by the store in progress
     int16_t nSpecificCommandId = 0;  // slot id; -1 marks a free slot
     int16_t Grpi = 0;                // group of a group command, 0 otherwise
     int16_t lFieldId = 0;            // field index of a field command, 0 otherwise

@@ -284,7 +284,10 @@ bool isOrphan(SpecificCommandDefinition& c) {
     if (kind != QLatin1String("field")) return false;
     FieldDefinition* f = fieldAt(c.lFieldId);
     if (!f) return true;
-    if (f->iStoredOmod != f->nOmod) c.lLinkId = f->nOmod;
+    // The link is taken from the field every time, never only when its number differs from the stored
+    // one: a number handed out since the last store and taken back would otherwise leave the command
+    // linked to whatever field holds that number now. A command read without a field (0) keeps its link.
+    if (c.lFieldId >= 1) c.lLinkId = f->nOmod;
     if (f->lFieldId != -1) return false;
     if (c.lFieldId >= 1) f->bChanged = f->bChanged308 = true;  // so that the store removes the field
     gbModified = true;

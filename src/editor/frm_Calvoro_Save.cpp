@@ -160,18 +160,38 @@ void storeAndDump() {
     const StoreResult stored = services.store();
     if (stored) {
         // The data is stored even when the dump fails.
+        gDD_KeepStoredDesign();
         gbModified = false;
         platform::setPendingExitStatus(0);
         dumpForm();
         return;
     }
     gGLOB_WriteLog(QStringLiteral("Store of the design definitions failed"));
-    // Nothing of the store was committed, whatever the abort answers: the design in memory goes back to
-    // what it was before the save, so that the next save sends all of it again.
-    gDD_UndoFailedStore();
+    // Nothing of the store was committed, whatever the abort answers: as the save ends, its undo sets
+    // the design in memory back to what it was before the save, so that the next save sends all of it
+    // again.
     services.abortTransaction();
     // A box that named the cause has said that nothing was stored; one more would only repeat it.
     if (!stored.told) gGLOB_ShowMessage(kError, kErrorStoreFailed, kOkWarning);
+}
+
+// The save's steps, each of which may stop it: alignment and structure update, the structure checks and
+// their question, the position check, the store and the dump.
+void saveSteps(frm_Calvoro& window) {
+    SaveCommandState& state = gCVR_SaveState();
+    SaveServices& services = gCVR_SaveServices();
+    // A server lost from here on is told with what became of this save.
+    const StoreUnderWay saving(StoreStep::Sending);
+    state.mbSaveCancelled = false;
+    gbPreviewRunning = false;
+    if (!state.mbChainedCommand && !alignAndUpdate(window)) return;
+    const DesignNode root = window.tree().find(kRootKey);
+    services.clearOptionValues(window.tree(), root);
+    if (!isAccessMode("a") && !structureAccepted(window, root)) return;
+    setPointer(platform::PointerHourglass);
+    if (services.checkFieldPositions()) storeAndDump();
+    showStatus(kStatusReady);
+    setPointer(platform::PointerDefault);
 }
 
 // The exit's question about unsaved changes; false when the editor stays open.
@@ -239,20 +259,7 @@ bool mbPrepareToLeaveCVR(frm_Calvoro& window) {
 }
 
 void mSaveCVR(frm_Calvoro& window) {
-    SaveCommandState& state = gCVR_SaveState();
-    SaveServices& services = gCVR_SaveServices();
-    // A server lost from here on is told with what became of this save.
-    const StoreUnderWay saving(StoreStep::Sending);
-    state.mbSaveCancelled = false;
-    gbPreviewRunning = false;
-    if (!state.mbChainedCommand && !alignAndUpdate(window)) return;
-    const DesignNode root = window.tree().find(kRootKey);
-    services.clearOptionValues(window.tree(), root);
-    if (!isAccessMode("a") && !structureAccepted(window, root)) return;
-    setPointer(platform::PointerHourglass);
-    if (services.checkFieldPositions()) storeAndDump();
-    showStatus(kStatusReady);
-    setPointer(platform::PointerDefault);
+    gDD_UndoUnlessStored([&window] { saveSteps(window); });
 }
 
 void mSaveAndExitCVR(frm_Calvoro& window) {
@@ -266,8 +273,14 @@ void mSaveAndExitCVR(frm_Calvoro& window) {
 
 void mExitCVR(frm_Calvoro& window) {
     if (!isAccessMode("r")) {
-        if (!gCVR_SaveState().mbChainedCommand && !mbPrepareToLeaveCVR(window)) return;
-        if (!unsavedChangesSettled(window)) return;
+        // The preparation and the save that its question may chain are one save: when the editor
+        // stays open without a store, the design is as the exit found it.
+        bool leaving = false;
+        gDD_UndoUnlessStored([&window, &leaving] {
+            leaving = (gCVR_SaveState().mbChainedCommand || mbPrepareToLeaveCVR(window)) &&
+                      unsavedChangesSettled(window);
+        });
+        if (!leaving) return;
     }
     SaveServices& services = gCVR_SaveServices();
     mRemoveTempFiles();

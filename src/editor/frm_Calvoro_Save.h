@@ -72,11 +72,13 @@ enum class UnloadMode {
     TaskManager = 3,  // an outside request to end: refused without a box, said on standard error
 };
 
-// Save: afterwards gbModified still set means nothing was stored; mbSaveCancelled tells a Cancel.
+// Save: afterwards gbModified still set means nothing was stored; mbSaveCancelled tells a Cancel. A save
+// that stores nothing leaves the design in memory as it found it (gDD_UndoUnlessStored).
 void mSaveCVR(frm_Calvoro& window);
 // Save, then exit when the save left nothing unsaved and was not cancelled.
 void mSaveAndExitCVR(frm_Calvoro& window);
-// Exit: returns only when the editor stays open; otherwise the program ends inside it.
+// Exit: returns only when the editor stays open, with the design in memory as the exit found it unless
+// its save stored; otherwise the program ends inside it.
 void mExitCVR(frm_Calvoro& window);
 // Whether the close is refused. A close box runs the exit, which ends the program when it runs to
 // its end. Every close is refused while unsaved changes remain outside read-only mode.

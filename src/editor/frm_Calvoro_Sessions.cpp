@@ -52,10 +52,8 @@ const ToolSession* toolSession(CommandId item) {
     return nullptr;
 }
 
-// Outside read-only mode: the design as it will be started, and no unsaved change left unasked.
-// False when the start must not go on.
-bool readyToStart(frm_Calvoro& window) {
-    if (gsAccessMode == QLatin1String("r")) return true;
+// The preparation and its question, and the save it may chain.
+bool prepareAndSave(frm_Calvoro& window) {
     if (!mbPrepareToLeaveCVR(window)) return false;
     if (!gbModified) return true;
     const int answer = gGLOB_ShowMessage(kQuestion, kQuestionUnsaved, kYesNoCancelWarning);
@@ -63,9 +61,25 @@ bool readyToStart(frm_Calvoro& window) {
     if (answer != platform::Yes) return false;
     SaveCommandState& state = gCVR_SaveState();
     state.mbChainedCommand = true;
-    mSaveCVR(window);
+    try {
+        mSaveCVR(window);
+    } catch (...) {
+        // Left set, the flag would make every later save skip its alignment and structure update.
+        state.mbChainedCommand = false;
+        throw;
+    }
     state.mbChainedCommand = false;
     return !gbModified;
+}
+
+// Outside read-only mode: the design as it will be started, and no unsaved change left unasked.
+// False when the start must not go on. The preparation and the save are one save: unless it stores,
+// the design in memory is as the start found it.
+bool readyToStart(frm_Calvoro& window) {
+    if (gsAccessMode == QLatin1String("r")) return true;
+    bool ready = false;
+    gDD_UndoUnlessStored([&window, &ready] { ready = prepareAndSave(window); });
+    return ready;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include "server/mod_Calvoro_Lookups.h"  // giEnumBatchSize, set by the load from the enum-set layout
 
 #include "core/mod_Global.h"
@@ -86,20 +87,37 @@ struct StoreResult {
 };
 
 // Writes every new, changed and deleted group, field, table-field default and form command in one
-// transaction and commits it. Not stored when nothing was committed: the caller then calls
-// gDD_UndoFailedStore and aborts the transaction, whatever the abort answers. A design that did not
+// transaction and commits it. Not stored when nothing was committed: the caller, which runs it under
+// gDD_UndoUnlessStored, then aborts the transaction, whatever the abort answers. A design that did not
 // load whole is never written, nor one whose stamp is at kMaxFormStamp: the store says so in a box and
 // returns at once. Until the commit, the store changes nothing in memory but whether records exist on
-// the server (groups, fields, their table-field defaults, form commands), each change marked for the
-// undo; the rest (changed marks, stored copies, pending deletes of documentation, the stamp) moves on
-// only with the commit.
+// the server (groups, fields, their table-field defaults, form commands), which the undo sets back; the
+// rest (changed marks, stored copies, pending deletes of documentation, the stamp) moves on only with
+// the commit.
 StoreResult gDD_StoreDesignDefinitions();
 bool gDD_StoreGroups(int32_t groupSet);
 bool gDD_StoreFields(int32_t set301, int32_t set302, int32_t set308);
 bool gDD_StoreSpecificCommands(int32_t set316);
 
-// After a store that committed nothing, the one undo of it: every record this store inserted or
-// deleted is back to its former existence, and a field whose table-field default this store inserted
-// no longer counts as having one, so that the design in memory is as it was before the store and the
-// next store sends the same records again. Without a store to undo it changes nothing.
-void gDD_UndoFailedStore();
+// ---- The undo of a save --------------------------------------------------------------------------------
+// A save changes the design in memory before it stores: the alignment places the fields, the structure
+// update renumbers them, relinks groups, fields and form commands, makes virtual groups and marks what
+// differs from what was last stored, and the store notes which records now exist on the server. None of
+// it may outlive a save that stored nothing, or the next save would start from the refused one's order
+// numbers and links instead of from the design as the person left it.
+
+// Runs steps (a save, or what leads to one: the preparation of an exit or of a session start, with the
+// save it chains) under one undo. Unless a store commits while they run, the design in memory is set
+// back, as they leave, to what it was when they began: the group, field and form-command records
+// whole (links, order numbers, positions, changed marks, whether each exists on the server), the field
+// order, the slots of virtual groups, the number of fields, and whether a renumbering, an overflow of
+// the order numbers or a reload of the form commands is pending. Whatever is edited next, the next save
+// then sends what a save never refused sends. Whether changes are unsaved (gbModified) is no part of
+// it: they still are. Every record keeps its place, so that an index or a reference to one stays good.
+// Steps that end the program (platform::ProgramExit) leave with nothing set back; any other exception
+// sets back and passes on. Steps run within other such steps run under the outer undo.
+void gDD_UndoUnlessStored(const std::function<void()>& steps);
+
+// A store committed: the undo under way keeps the design as it now is in memory. The store calls it
+// with its commit, and a save whose store says it stored calls it as well.
+void gDD_KeepStoredDesign();

@@ -2,7 +2,6 @@
 // send only what changes after it.
 #include <QList>
 #include <cmath>
-#include <vector>
 
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Calvoro_Records_Members.h"
@@ -24,10 +23,6 @@
 namespace {
 
 const QString kTab = QStringLiteral("\t");
-
-// Fields whose table-field default record this store inserted: after a failed store they must not
-// count as having one, or the next store would update a row that was never written.
-std::vector<int> gInserted302;
 
 void log(const QString& text) {
     gGLOB_WriteLog(text);
@@ -67,7 +62,6 @@ bool storeGroup(int slot, int32_t set) {
         if (!g.bInDatabase) return true;
         if (!gHULM_AddDelete(set, key)) return false;
         g.bInDatabase = false;
-        g.bStoredByLastSave = true;
         return true;
     }
     if (!g.bChanged) return true;
@@ -76,7 +70,6 @@ bool storeGroup(int slot, int32_t set) {
     const QString record = gDD_BuildTable315Record(slot);
     const bool update = g.bInDatabase;
     if (!(update ? gHULM_AddUpdate(set, key, record) : gHULM_AddInsert(set, record))) return false;
-    if (!update) g.bStoredByLastSave = true;
     g.bInDatabase = true;
     log(QStringLiteral("********** Group ") + g.sLabelCode +
         (update ? QStringLiteral(" Updated") : QStringLiteral(" Inserted")));
@@ -109,9 +102,7 @@ bool write302(int index, const FieldSets& sets, bool insert) {
 
 bool insert302(int index, const FieldSets& sets) {
     if (!write302(index, sets, true)) return false;
-    FieldDefinition& f = gaFields[size_t(index)];
-    if (!f.bHas302Record) gInserted302.push_back(index);
-    f.bHas302Record = true;
+    gaFields[size_t(index)].bHas302Record = true;
     return true;
 }
 
@@ -144,9 +135,7 @@ bool insertNewField(int index, const FieldSets& sets) {
     FieldDefinition& f = gaFields[size_t(index)];
     if (f.bChanged301 && !gHULM_AddInsert(sets.s301, gDD_BuildTable301Record(index))) return false;
     if (f.bChanged302 && !insert302(index, sets)) return false;
-    if (f.bChanged308 && !gHULM_AddInsert(sets.s308, gDD_BuildTable308Record(index))) return false;
-    f.bStoredByLastSave = true;
-    return true;
+    return !f.bChanged308 || gHULM_AddInsert(sets.s308, gDD_BuildTable308Record(index));
 }
 
 bool deleteFreedField(int index, const FieldSets& sets) {
@@ -156,7 +145,6 @@ bool deleteFreedField(int index, const FieldSets& sets) {
     if (!gHULM_AddDelete(sets.s301, key)) return false;
     if (!knownWithout302 && !gHULM_AddDelete(sets.s302, key)) return false;
     if (!gHULM_AddDelete(sets.s308, key)) return false;
-    f.bStoredByLastSave = true;
     f.bInDatabase = false;
     return true;
 }
@@ -194,18 +182,16 @@ bool storeCommand(int index, int32_t set) {
     SpecificCommandDefinition& c = gaSpecificCommands[size_t(index)];
     const QString key = gDD_BuildTable316Record(index);
     if (c.lLinkId == -1) {
-        // A command that never reached the table has nothing to delete, and nothing to undo.
+        // A command that never reached the table has nothing to delete.
         if (!c.bInDatabase) return true;
         if (!gHULM_AddDelete(set, key)) return false;
         c.bInDatabase = false;
-        c.bStoredByLastSave = true;
         return true;
     }
     if (!c.bChanged) return true;
     log(QStringLiteral("********** Specific Command ") + c.sSpecificCommand + QLatin1Char(':'));
     logNumber("CommandId: ", c.nSequenceNumber);
     if (!gHULM_AddUpdate(set, key, gsRecordText)) return false;
-    if (!c.bInDatabase) c.bStoredByLastSave = true;
     c.bInDatabase = true;
     log(QStringLiteral("********** Specific Command ") + c.sSpecificCommand + QStringLiteral(" Updated"));
     return true;
@@ -257,14 +243,6 @@ void settleCommands() {
     }
 }
 
-void clearStoredMarks() {
-    for (GroupDefinition& g : gaGroups) g.bStoredByLastSave = false;
-    for (int i = 1; i <= giNrOfFields; ++i)
-        if (FieldDefinition* f = fieldAt(i)) f->bStoredByLastSave = false;
-    for (size_t i = 1; i < gaSpecificCommands.size(); ++i) gaSpecificCommands[i].bStoredByLastSave = false;
-    gInserted302.clear();
-}
-
 }  // namespace
 
 bool gDD_StoreGroups(int32_t groupSet) {
@@ -296,7 +274,6 @@ bool gDD_StoreSpecificCommands(int32_t set316) {
 }
 
 StoreResult gDD_StoreDesignDefinitions() {
-    clearStoredMarks();
     if (gbDefinitionsIncomplete) {
         log(QStringLiteral("Design Definitions Not Stored: the load was not complete"));
         platform::dialogs().messageBox(QStringLiteral("The form was not loaded completely (") +
@@ -349,13 +326,12 @@ StoreResult gDD_StoreDesignDefinitions() {
         return gHULM_CommitBatch() == 0;
     }();
     if (committed) {
+        // What is in memory is now what the server holds, whatever happens before the save ends.
+        gDD_KeepStoredDesign();
         settleGroups();
         settleFields();
         settleCommands();
         gCALV_ClearDocuDeletes();
-        // The marks only undo a store that fails: between saves no record carries one, so that an undo
-        // leaves every record as the save found it.
-        clearStoredMarks();
         if (stamped) ++glFormStamp;
         log(QStringLiteral("Design Definitions Stored"));
         giDefinitionsRevision = kDefinitionsRevision;
@@ -368,24 +344,10 @@ StoreResult gDD_StoreDesignDefinitions() {
     return result;
 }
 
-void gDD_UndoFailedStore() {
-    for (GroupDefinition& g : gaGroups)
-        if (g.bStoredByLastSave) g.bInDatabase = !g.bInDatabase;
-    for (int i = 1; i <= giNrOfFields; ++i)
-        if (FieldDefinition* f = fieldAt(i); f && f->bStoredByLastSave) f->bInDatabase = !f->bInDatabase;
-    for (size_t i = 1; i < gaSpecificCommands.size(); ++i)
-        if (SpecificCommandDefinition& c = gaSpecificCommands[i]; c.bStoredByLastSave)
-            c.bInDatabase = !c.bInDatabase;
-    for (int index : gInserted302)
-        if (FieldDefinition* f = fieldAt(index)) f->bHas302Record = false;
-    clearStoredMarks();
-}
-
 void gDD_ResetState() {
     giDefinitionsRevision = kDefinitionsRevision;
     glFormStamp = 0;
     giEnumBatchSize = 0;
     gbDefinitionsIncomplete = false;
     gsDefinitionsIncompleteReason.clear();
-    gInserted302.clear();
 }

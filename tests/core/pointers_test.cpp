@@ -382,7 +382,8 @@ TEST_F(PointersTest, FormCommandsFollowTheirGroupsAndFields) {
     gaCommandTypes = {{}, {"group", {}, 1}, {"field", {}, 2}, {}, {"session", {}, 4}};
     gCALV_ReleaseRecord(QStringLiteral("group"), 1);
     gCALV_ReleaseRecord(QStringLiteral("field"), 2);
-    f(3).iStoredOmod = 25;  // stored under an older number
+    f(3).iStoredOmod = 25;          // stored under an older number
+    f(1).iStoredOmod = f(1).nOmod;  // stored under the number it has
 
     struct Cmd {
         const char* what;
@@ -402,6 +403,9 @@ TEST_F(PointersTest, FormCommandsFollowTheirGroupsAndFields) {
         {"field command without its field", 2, 0, 10, 4, 0, true},
         {"field command beyond the fields", 2, 500, 10, 4, 0, true},
         {"field command of a renumbered field", 2, 3, 25, 2, 30, true},
+        {"field command of a field as stored", 2, 1, 10, 2, 10, false},
+        // A number the field was given since the store and has lost again: the link is its own.
+        {"field command left on a number its field gave up", 2, 1, 20, 2, 10, true},
         {"deleted command", 2, 2, -1, 2, -1, false},
         {"command of a kind the enumeration lacks", 9, 2, 20, 9, 20, false},
         {"session command", 4, 0, 0, 4, 0, false},

@@ -36,6 +36,7 @@ using devserver::StoreError;
 
 namespace {
 
+using testsupport::DemoInAFolder;
 using testsupport::filesOf;
 using testsupport::setMode;
 
@@ -215,21 +216,6 @@ TEST(ConnectionPolicy, ADocumentWhoseRewriteFailsKeepsItsOldText) {
     disk.makeRoom();
     EXPECT_EQ(Store(path).selectValue(document).value_or(QVariant()).toString(), oldText);
 }
-
-namespace {
-
-// A new demo database in a folder of its own, below a temporary folder.
-struct DemoInAFolder {
-    DemoInAFolder() {
-        QDir().mkpath(folder);
-        devserver::createDatabase(path);
-    }
-    QTemporaryDir temporary;
-    QString folder = temporary.filePath("data");
-    QString path = folder + "/demo.db";
-};
-
-}  // namespace
 
 // Two editors on one database, one run by a user who cannot write its folder, whose connection reads
 // the file as it stands: the other stores and ends, folding its log into the file between two calls

@@ -34,6 +34,7 @@ using devserver::StoreError;
 
 namespace {
 
+using testsupport::DemoInAFolder;
 using testsupport::filesOf;
 using testsupport::setMode;
 
@@ -96,18 +97,6 @@ class Server {
 int countOf(const QString& path, const QString& sql) {
     return Store(path).selectValue(sql)->toInt();
 }
-
-// A new demo database in a folder of its own, below a temporary folder that others may enter.
-struct DemoInAFolder {
-    DemoInAFolder() {
-        QDir().mkpath(folder);
-        devserver::createDatabase(path);
-        setMode(temporary.path(), 0755);
-    }
-    QTemporaryDir temporary;
-    QString folder = temporary.filePath("data");
-    QString path = folder + "/demo.db";
-};
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "engine/Store.h"
 #include "platform/IniSettings.h"
 #include "support/TestDatabase.h"
 
@@ -92,18 +93,33 @@ class ProgramRun {
     QString database_;
 };
 
-// Everything of a form's design as stored (by default the demo form's): groups, fields with their
-// layout, defaults and form commands, one text per row.
-inline QStringList storedDesign(const TestDatabase& db, const QString& form = "1100m0001") {
+// The rows of a fixed query of the test on the database at path, each row's columns joined by '|' after
+// its label, read on a connection of the test's own that never writes.
+inline QStringList labelledRows(const QString& path, const QString& label, const QString& sql) {
     QStringList rows;
-    for (const char* table : {"qxlmd315", "qxlmd301", "qxlmd308", "qxlmd302", "qxlmd316"}) {
-        for (const QStringList& row :
-             db.rows(QString("SELECT * FROM %1 WHERE cpac = 'tc' AND cmod = 'dem' AND cfrm = '%2' "
-                             "ORDER BY 1, 2, 3, 4, 5, 6, 7, 8")
-                         .arg(QString(table), form)))
-            rows << QString(table) + ": " + row.join('|');
+    devserver::Store store(path, devserver::Store::Access::Read);
+    devserver::Statement select(store, sql);
+    while (select.step()) {
+        QStringList row;
+        for (int column = 0; column < select.columnCount(); ++column) row << select.text(column);
+        rows << label + row.join('|');
     }
     return rows;
+}
+
+// Everything of a form's design as stored (by default the demo form's): groups, fields with their
+// layout, defaults and form commands, one text per row.
+inline QStringList storedDesign(const QString& path, const QString& form = "1100m0001") {
+    QStringList rows;
+    for (const char* table : {"qxlmd315", "qxlmd301", "qxlmd308", "qxlmd302", "qxlmd316"})
+        rows << labelledRows(path, QString(table) + ": ",
+                             QString("SELECT * FROM %1 WHERE cpac = 'tc' AND cmod = 'dem' AND cfrm = '%2' "
+                                     "ORDER BY 1, 2, 3, 4, 5, 6, 7, 8")
+                                 .arg(QString(table), form));
+    return rows;
+}
+inline QStringList storedDesign(const TestDatabase& db, const QString& form = "1100m0001") {
+    return storedDesign(db.path(), form);
 }
 
 }  // namespace e2e

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -20,9 +21,11 @@
 #include "core/mod_Global.h"
 #include "core/mod_Global_State.h"
 #include "e2e/program_run.h"
+#include "editor/DesignTreeModel.h"
 #include "editor/demo_fixture.h"
 #include "editor/frm_Calvoro.h"
 #include "editor/frm_Calvoro_Save.h"
+#include "editor/frm_TableFields.h"
 #include "editor/properties_key.h"
 #include "engine/CreateDemo.h"
 #include "engine/Store.h"
@@ -64,61 +67,20 @@ QString refusalOf(Cause cause) {
     return QString::fromLatin1(kCauseTexts[int(cause)].refusal);
 }
 
-// The demo database in a folder of its own: one that nobody owns and may reach for a server run as
-// nobody, else below a folder that others may enter, on a small disk of its own when asked.
-class Room {
-  public:
-    enum Kind { Plain, OnASmallDisk, ForNobody };
-    explicit Room(Kind kind) {
-        if (kind == OnASmallDisk) {
-            disk_.emplace(16 << 20);
-            skipped_ = disk_->skipped();
-        }
-        if (kind == ForNobody) {
-            nobody_.emplace();
-            skipped_ = nobody_->failure();
-        }
-        if (!skipped_.isEmpty()) return;
-        testsupport::setMode(temporary_.path(), 0755);
-        folder_ = nobody_ ? nobody_->path() : (disk_ ? disk_->path() : temporary_.path()) + "/data";
-        path_ = folder_ + "/demo.db";
-        QDir().mkpath(folder_);
-        devserver::createDatabase(path_);
-    }
-    const QString& skipped() const { return skipped_; }
-    const QString& folder() const { return folder_; }
-    const QString& path() const { return path_; }
-    testsupport::SmallFileSystem& disk() { return *disk_; }
+using testsupport::DemoInAFolder;
 
-  private:
-    QTemporaryDir temporary_;
-    std::optional<testsupport::SmallFileSystem> disk_;
-    std::optional<testsupport::FolderForNobody> nobody_;
-    QString skipped_;
-    QString folder_;
-    QString path_;
-};
-
-// Everything of the demo form that a save stores: its design tables, its stamp and the documentation
-// texts of its fields, one text per row, read on a connection of the test's own once the server ended.
-QStringList storedForm(const QString& path) {
-    const QString form = "cpac = 'tc' AND cmod = 'dem' AND cfrm = '1100m0001'";
-    QStringList rows;
-    devserver::Store store(path, devserver::Store::Access::Read);
-    const QStringList tables = {"qxlmd315", "qxlmd301", "qxlmd308", "qxlmd302", "qxlmd316", "zzstm001"};
-    for (const QString& table : tables) {
-        devserver::Statement select(
-            store, QString("SELECT * FROM %1 WHERE %2 ORDER BY 1, 2, 3, 4, 5, 6, 7, 8").arg(table, form));
-        while (select.step()) {
-            QStringList row{table};
-            for (int column = 0; column < select.columnCount(); ++column) row << select.text(column);
-            rows << row.join('|');
-        }
-    }
-    devserver::Statement docu(store,
-                              "SELECT rkey, txta FROM qxlmd150 WHERE rkey LIKE 'dem1100m0001%' ORDER BY 1");
-    while (docu.step()) rows << "qxlmd150|" + docu.text(0) + "|" + docu.text(1);
-    return rows;
+// Everything of the demo form that a save stores: its design tables, its stamp unless left out and the
+// documentation texts of its fields, one text per row, read on a connection of the test's own once the
+// server ended.
+QStringList storedForm(const QString& path, bool withStamp = true) {
+    QStringList rows = e2e::storedDesign(path);
+    if (withStamp)
+        rows << e2e::labelledRows(
+            path,
+            "zzstm001: ", "SELECT * FROM zzstm001 WHERE cpac = 'tc' AND cmod = 'dem' AND cfrm = '1100m0001'");
+    return rows +
+           e2e::labelledRows(path, "qxlmd150: ",
+                             "SELECT rkey, txta FROM qxlmd150 WHERE rkey LIKE 'dem1100m0001%' ORDER BY 1");
 }
 
 // The rows that only one of two lists holds, for a failure's message.
@@ -147,6 +109,8 @@ struct Change {
     std::function<void(RefusedSave&)> make;
     Saved saved = Saved::ByCtrlS;
     const char* beforeTheStart = nullptr;  // SQL on the database before the editor starts
+    // Made after the refused save, before the cause is mended; without a refusal, after the change.
+    std::function<void(RefusedSave&)> afterTheRefusal = nullptr;
 };
 void PrintTo(const Change& c, std::ostream* os) {
     *os << c.name;
@@ -161,6 +125,27 @@ class RefusedSave : public DemoWindowTest, public ::testing::WithParamInterface<
         return {};
     }
     void select(const QString& text) { clickNode(nodeOf(text)); }
+    // The table field added beside the selected node from the picker that Insert > One Table Field
+    // opens, and the picker closed.
+    void addTableField(const QString& entry) {
+        press(Qt::Key_F9, Qt::ControlModifier);
+        frm_TableFields* picker = gTableFields();
+        ASSERT_TRUE(picker && picker->isVisible());
+        DesignNode node;
+        for (const DesignNode n : picker->tree().nodesInDisplayOrder())
+            if (picker->tree().text(n).startsWith(entry + " - ")) node = n;
+        ASSERT_TRUE(node) << entry.toStdString();
+        picker->tree().ensureVisible(node);
+        QApplication::processEvents();
+        const auto* model = qobject_cast<const DesignTreeModel*>(picker->tvwFields()->model());
+        const QRect line = picker->tvwFields()->visualRect(model->indexOf(node));
+        ASSERT_TRUE(line.isValid());
+        QTest::mouseClick(picker->tvwFields()->viewport(), Qt::LeftButton, {}, line.center());
+        QTest::mouseClick(picker->cmdApply(), Qt::LeftButton);
+        QTest::mouseClick(picker->cmdCancel(), Qt::LeftButton);
+        QApplication::processEvents();
+        ASSERT_FALSE(picker->isVisible());
+    }
     void press(int key, Qt::KeyboardModifiers modifiers = {}) {
         QTest::keyClick(window->tvwGroups(), Qt::Key(key), modifiers);
         QApplication::processEvents();
@@ -192,6 +177,9 @@ class RefusedSave : public DemoWindowTest, public ::testing::WithParamInterface<
         QTest::keyClicks(widget(dialog, name), text);
     }
     fake::ScriptedDialogs& boxes() { return dialogs(); }
+    using DemoWindowTest::clickNode;
+    using DemoWindowTest::window;
+    QString made;  // the key of a node that a change made, for the edit after it
 
   protected:
     // The demo form opened in a new main window, against a new server process on the database, run as
@@ -228,6 +216,7 @@ class RefusedSave : public DemoWindowTest, public ::testing::WithParamInterface<
     // The window closed and its server ended, as at the end of a run.
     void close() {
         QApplication::processEvents();
+        gCVR_ResetTableFields();
         window.reset();
         gCVR_ResetSaveState();
         gZINT_ResetState();
@@ -251,23 +240,23 @@ class RefusedSave : public DemoWindowTest, public ::testing::WithParamInterface<
     // The change made and saved; with a cause, the save is refused first, the cause mended and the form
     // saved again in the same run. What the database holds of the form at the end.
     QStringList changedAndSaved(const Change& change, Cause cause) {
-        Room room(cause == Cause::FullDisk       ? Room::OnASmallDisk
-                  : cause == Cause::ReadOnlyFile ? Room::ForNobody
-                                                 : Room::Plain);
-        if (!room.skipped().isEmpty()) {
-            skipped_ << QString("%1: %2").arg(nameOf(cause), room.skipped());
+        DemoInAFolder room(cause == Cause::FullDisk       ? DemoInAFolder::OnASmallDisk
+                           : cause == Cause::ReadOnlyFile ? DemoInAFolder::ForNobody
+                                                          : DemoInAFolder::Plain);
+        if (!room.skipped.isEmpty()) {
+            skipped_ << QString("%1: %2").arg(nameOf(cause), room.skipped);
             return {};
         }
-        if (change.beforeTheStart) devserver::Store(room.path()).execScript(change.beforeTheStart);
+        if (change.beforeTheStart) devserver::Store(room.path).execScript(change.beforeTheStart);
         const bool asNobody = cause == Cause::ReadOnlyFile;
         if (asNobody) {
-            EXPECT_TRUE(testsupport::giveToNobody(room.folder()));
-            testsupport::setMode(room.path(), 0444);
+            EXPECT_TRUE(testsupport::giveToNobody(room.folder));
+            testsupport::setMode(room.path, 0444);
         }
         std::unique_ptr<devserver::Store> locker;  // another program's connection
         const auto refuse = [&] {
             if (cause == Cause::Lock) {
-                locker = std::make_unique<devserver::Store>(room.path());
+                locker = std::make_unique<devserver::Store>(room.path);
                 locker->beginWrite();
             }
             if (cause == Cause::FullDisk) {
@@ -277,12 +266,12 @@ class RefusedSave : public DemoWindowTest, public ::testing::WithParamInterface<
         };
         const bool unattended = change.saved == Saved::ByAnUnattendedRun;
         if (unattended && cause != Cause::None) refuse();
-        open(room.path(), asNobody, unattended ? kDemoLine.left(47) + 'a' + kDemoLine.mid(48) : kDemoLine);
+        open(room.path, asNobody, unattended ? kDemoLine.left(47) + 'a' + kDemoLine.mid(48) : kDemoLine);
         if (ended_) {
             EXPECT_TRUE(unattended && cause == Cause::None && *ended_ == 0)
                 << "the start ended the program with " << *ended_;
             close();
-            return storedForm(room.path());
+            return storedForm(room.path, withStamp_);
         }
         if (!unattended) {
             change.make(*this);
@@ -297,7 +286,11 @@ class RefusedSave : public DemoWindowTest, public ::testing::WithParamInterface<
             EXPECT_TRUE(gbModified) << "the refused save left the changes to save";
             locker.reset();
             if (cause == Cause::FullDisk) room.disk().makeRoom();
-            if (cause == Cause::ReadOnlyFile) testsupport::setMode(room.path(), 0644);
+            if (cause == Cause::ReadOnlyFile) testsupport::setMode(room.path, 0644);
+        }
+        if (change.afterTheRefusal) {
+            change.afterTheRefusal(*this);
+            dialogs().verifyAllShown();
         }
         const auto shownBefore = dialogs().shown.size();
         const bool byTheExit = change.saved == Saved::ByTheExit;
@@ -314,10 +307,29 @@ class RefusedSave : public DemoWindowTest, public ::testing::WithParamInterface<
             << dialogs().shown.last().prompt.toStdString();
         EXPECT_FALSE(gbModified) << "the save once mended stored the changes";
         close();
-        return storedForm(room.path());
+        return storedForm(room.path, withStamp_);
+    }
+
+    // For each cause: the change made, its save refused and, once mended, saved again stores the
+    // reference, what the change stores when no save is refused.
+    void expectEachCauseStores(const Change& change, const QStringList& reference,
+                               std::initializer_list<Cause> causes) {
+        const QString nobody = canRunTheServerAsNobody();
+        for (const Cause cause : causes) {
+            SCOPED_TRACE(nameOf(cause));
+            if (cause == Cause::ReadOnlyFile && !nobody.isEmpty()) {
+                skipped_ << QString("%1: %2").arg(nameOf(cause), nobody);
+                continue;
+            }
+            const QStringList stored = changedAndSaved(change, cause);
+            if (stored.isEmpty()) continue;
+            EXPECT_TRUE(stored == reference) << differenceOf(stored, reference).toStdString();
+        }
+        if (!skipped_.isEmpty()) std::printf("skipped %s\n", qUtf8Printable(skipped_.join("; ")));
     }
 
     QStringList skipped_;
+    bool withStamp_ = true;  // the form's stamp is compared too
 
   private:
     std::optional<int> ended_;  // the exit status of a start that ended the program
@@ -333,26 +345,15 @@ TEST_P(RefusedSave, TheSaveAfterTheMendStoresWhatASaveNeverRefusedStores) {
     const Change& change = GetParam();
     QStringList untouched;
     {
-        const Room room(Room::Plain);
-        if (change.beforeTheStart) devserver::Store(room.path()).execScript(change.beforeTheStart);
-        untouched = storedForm(room.path());
+        const DemoInAFolder room;
+        if (change.beforeTheStart) devserver::Store(room.path).execScript(change.beforeTheStart);
+        untouched = storedForm(room.path);
     }
     const QStringList reference = changedAndSaved(change, Cause::None);
     ASSERT_FALSE(HasFailure());
     ASSERT_FALSE(reference == untouched) << "the change stores nothing";
 
-    const QString nobody = canRunTheServerAsNobody();
-    for (const Cause cause : {Cause::Lock, Cause::ReadOnlyFile, Cause::FullDisk}) {
-        SCOPED_TRACE(nameOf(cause));
-        if (cause == Cause::ReadOnlyFile && !nobody.isEmpty()) {
-            skipped_ << QString("%1: %2").arg(nameOf(cause), nobody);
-            continue;
-        }
-        const QStringList stored = changedAndSaved(change, cause);
-        if (stored.isEmpty()) continue;
-        EXPECT_TRUE(stored == reference) << differenceOf(stored, reference).toStdString();
-    }
-    if (!skipped_.isEmpty()) std::printf("skipped %s\n", qUtf8Printable(skipped_.join("; ")));
+    expectEachCauseStores(change, reference, {Cause::Lock, Cause::ReadOnlyFile, Cause::FullDisk});
 }
 
 // The field's node selected, and a key pressed on the tree, each box it brings answered Yes.
@@ -399,6 +400,70 @@ INSTANTIATE_TEST_SUITE_P(
         Change{
             "AFieldPutBackByAnUnattendedRun", [](RefusedSave&) {}, Saved::ByAnUnattendedRun,
             "UPDATE qxlmd301 SET xpos = 1, ypos = 30 WHERE cpac = 'tc' AND cfrm = '1100m0001' AND sequ = 2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Edits made between a refused save and the save once the cause is mended: that save stores, row for
+// row, what the same edits store when no save is refused, whatever the refused one numbered, linked or
+// marked (a form command's link follows its own field).
+class EditedAfterARefusal : public RefusedSave {};
+
+TEST_P(EditedAfterARefusal, TheSaveAfterTheMendStoresWhatTheSameEditsStoreWithoutARefusal) {
+    // Edits that cancel out store nothing of the design, but a save after a refusal stores what the
+    // person was told is still unsaved, and a store moves the form's stamp on, even with nothing else.
+    withStamp_ = false;
+    const Change& change = GetParam();
+    const QStringList reference = changedAndSaved(change, Cause::None);
+    ASSERT_FALSE(HasFailure());
+    expectEachCauseStores(change, reference, {Cause::Lock, Cause::ReadOnlyFile});
+}
+
+// The table field added beside a field of the form.
+std::function<void(RefusedSave&)> tableFieldBeside(const char* field, const char* entry) {
+    return [=](RefusedSave& t) {
+        t.select(field);
+        t.addTableField(entry);
+    };
+}
+
+// The group made beside a field by Ctrl+F6, then deleted with the key on its node.
+void newGroup(RefusedSave& t) {
+    t.select("tcdem001.zone");
+    t.press(Qt::Key_F6, Qt::ControlModifier);
+    t.made = t.window->tree().key(t.window->tree().selected());
+}
+void madeGroupDeleted(RefusedSave& t) {
+    t.clickNode(t.window->tree().find(t.made));
+    t.boxes().expectBoxContaining("Delete", platform::Yes);
+    t.press(Qt::Key_Delete);
+}
+
+void defaultTicked(RefusedSave& t) {
+    t.inProperties("tcdem001.dsca", 1, [](PropertiesDialog* dialog) {
+        RefusedSave::click(dialog, ctl::chkDefault);
+        RefusedSave::typeInto(dialog, ctl::txtDefaultValue, "Ten");
+    });
+}
+void defaultUnticked(RefusedSave& t) {
+    t.inProperties("tcdem001.dsca", 1,
+                   [](PropertiesDialog* dialog) { RefusedSave::click(dialog, ctl::chkDefault); });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, EditedAfterARefusal,
+    ::testing::Values(
+        // The form command of tcdem001.grp stays tied to its own field, whose number the refused save
+        // had moved on to make room for the new one.
+        Change{"AFieldInsertedThenDeleted", tableFieldBeside("tcdem001.item", "tcdem001.perc"),
+               Saved::ByCtrlS, nullptr, onField("tcdem001.perc", Qt::Key_Delete, {}, {"Delete"})},
+        Change{"AFieldInsertedThenAnotherMoved", tableFieldBeside("tcdem001.item", "tcdem001.perc"),
+               Saved::ByCtrlS, nullptr, onField("tcdem001.dsca", Qt::Key_Down, Qt::AltModifier)},
+        Change{"AFieldDeletedThenOneInserted", onField("tcdem001.stat", Qt::Key_Delete, {}, {"Delete"}),
+               Saved::ByCtrlS, nullptr, tableFieldBeside("tcdem001.item", "tcdem001.perc")},
+        // The order numbers as the form keeps them: a save never refused stores nothing of them.
+        Change{"AFieldMovedAndMovedBack", onField("tcdem001.item", Qt::Key_Down, Qt::AltModifier),
+               Saved::ByCtrlS, nullptr, onField("tcdem001.item", Qt::Key_Up, Qt::AltModifier)},
+        Change{"AGroupInsertedThenDeleted", newGroup, Saved::ByCtrlS, nullptr, madeGroupDeleted},
+        Change{"ADefaultTickedThenUnticked", defaultTicked, Saved::ByCtrlS, nullptr, defaultUnticked}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

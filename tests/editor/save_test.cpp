@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QTest>
 #include <deque>
+#include <stdexcept>
 
 #include "core/mod_Global.h"
 #include "core/mod_Global_Messages.h"
@@ -12,10 +13,12 @@
 #include "core/mod_Registry.h"
 #include "editor/frm_Calvoro.h"
 #include "editor/frm_Calvoro_Save.h"
+#include "editor/frm_Calvoro_Sessions.h"
 #include "editor/frm_ModelessErrors.h"
 #include "platform/ProgramExit.h"
 #include "save_fixture.h"
 #include "server/mod_ZarnInterface.h"
+#include "support/DesignInMemory.h"
 
 namespace {
 
@@ -303,10 +306,9 @@ TEST_F(SaveTest, FailedStoreSetsBackWhatItChangedAndTheNextSaveResends) {
     untouched.bChanged = true;
     onStore = [&] {
         // The store inserted the form's group and deleted field 1 before the commit failed.
-        inserted.bInDatabase = inserted.bStoredByLastSave = true;
+        inserted.bInDatabase = true;
         deleted.bInDatabase = false;
-        deleted.bStoredByLastSave = true;
-        gaSpecificCommands[1].bInDatabase = gaSpecificCommands[1].bStoredByLastSave = true;
+        gaSpecificCommands[1].bInDatabase = true;
     };
     storeSucceeds = false;
     gbModified = true;
@@ -335,6 +337,117 @@ TEST_F(SaveTest, FailedStoreSetsBackWhatItChangedAndTheNextSaveResends) {
     onStore = nullptr;
     mSaveCVR(*window);
     EXPECT_FALSE(gbModified);
+}
+
+// Every way a save, or the exit or session start that chains one, ends without a store: whatever its
+// steps changed of the design (the alignment's positions, the update's order numbers, links, changed
+// marks, virtual group and pending reload, the store's record of what exists on the server) is set
+// back, each record in its place, while the changes stay unsaved. A store that committed keeps it all,
+// and so does the program's end, which leaves no next save.
+TEST_F(SaveTest, ASaveThatStoresNothingLeavesTheDesignAsItFoundIt) {
+    field(1).iFieldXPos = 4;
+    field(1).nOmod = 10;
+    gaSpecificCommands.resize(2);
+    gaSpecificCommands[1].lLinkId = 10;
+    int alignedColumn = 30;
+    SaveServices& s = gCVR_SaveServices();
+    s.align = [&alignedColumn](const DesignTree&) { gaFields[1].iFieldXPos = int16_t(alignedColumn); };
+    s.updateStructure = [this] {
+        gaFields[1].nOmod = 20;
+        gaFields[1].bChanged = gaFields[1].bChanged308 = true;
+        gaSpecificCommands[1].lLinkId = 20;
+        gaSpecificCommands[1].bChanged = true;
+        GroupDefinition run;
+        run.Grpi = int16_t(gaGroups.size() + 1);
+        run.bVirtualGroup = true;
+        gaGroups.push_back(run);
+        gaFieldOrder.assign(2, FieldOrderEntry{20, 1, 0});
+        gbReloadFormCommands = false;
+        return updateSucceeds;
+    };
+    s.store = [this]() -> StoreResult {
+        gaFields[1].bInDatabase = gaGroups.back().bInDatabase = true;
+        if (onStore) onStore();
+        return storeSucceeds;
+    };
+    const std::vector<GroupDefinition> groups = gaGroups;
+    const std::vector<FieldDefinition> fields = gaFields;
+    const std::vector<SpecificCommandDefinition> commands = gaSpecificCommands;
+    const FieldDefinition* const place = &gaFields[1];
+
+    const auto save = [this] { mSaveCVR(*window); };
+    const auto exit = [this] { mExitCVR(*window); };
+    const auto startSession = [this] { mnuOSO_Click(*window); };
+    const auto fail = [] { throw std::runtime_error("a failure of the store's own"); };
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<void()> command;
+        bool setBack = true;
+    };
+    const Case cases[] = {
+        {"the structure update refuses", [this] { updateSucceeds = false; }, save},
+        {"No to the structure's findings",
+         [this] {
+             findings = {"misplaced"};
+             answer("qvms0013", platform::No);
+         },
+         save},
+        {"a field beyond the last column", [&alignedColumn] { alignedColumn = 256; }, save},
+        {"the store refused", [this] { storeSucceeds = false; }, save},
+        {"an exception out of the store", [this, fail] { onStore = fail; }, save},
+        {"the exit cancelled", [this] { answer("qvms0003", platform::Cancel); }, exit},
+        {"the exit's save refused",
+         [this] {
+             answer("qvms0003", platform::Yes);
+             storeSucceeds = false;
+         },
+         exit},
+        {"the session start cancelled", [this] { answer("qvms0003", platform::Cancel); }, startSession},
+        {"an exception out of the session start's save",
+         [this, fail] {
+             answer("qvms0003", platform::Yes);
+             onStore = fail;
+         },
+         startSession},
+        {"a store that committed", [] {}, save, false},
+        {"the program's end out of the store", [this] { onStore = [] { throw platform::ProgramExit{3}; }; },
+         save, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gaGroups = groups;
+        gaFields = fields;
+        gaSpecificCommands = commands;
+        gaFieldOrder.assign(1, FieldOrderEntry{});
+        gbReloadFormCommands = true;
+        alignedColumn = 30;
+        updateSucceeds = storeSucceeds = true;
+        onStore = nullptr;
+        findings.clear();
+        gbModified = true;
+        const QStringList before = testsupport::designInMemory();
+        c.arrange();
+        try {
+            c.command();
+        } catch (const std::exception& e) {
+            EXPECT_STREQ(e.what(), "a failure of the store's own");
+        } catch (const platform::ProgramExit& e) {
+            EXPECT_EQ(e.code, 3);
+        }
+        EXPECT_FALSE(gCVR_SaveState().mbChainedCommand) << "the next save runs every step";
+        EXPECT_EQ(&gaFields[1], place);
+        const QStringList after = testsupport::designInMemory();
+        if (!c.setBack) {
+            EXPECT_EQ(gaFields[1].iFieldXPos, 30);
+            EXPECT_EQ(gaFields[1].nOmod, 20);
+            EXPECT_EQ(gaSpecificCommands[1].lLinkId, 20);
+            EXPECT_TRUE(gaFields[1].bInDatabase);
+            continue;
+        }
+        EXPECT_TRUE(after == before) << testsupport::changedMembers(after, before).toStdString();
+        EXPECT_TRUE(gbModified) << "the changes are still unsaved";
+    }
 }
 
 TEST_F(SaveTest, FailedDumpIsReportedAndTheStoredDataStaysStored) {

@@ -17,12 +17,13 @@ class LoadStore : public DesignFixture {
     }
     void resetJournal() { server->state().journal.reset(); }
     QStringList batches() const { return callsTo(*server, "execute.hulm.set"); }
-    // A store that the server refused, followed by the save command's abort and undo.
+    // A store that the server refused and the save command's abort, under the save's undo.
     void failedStore(const QString& box = {}) {
         if (!box.isEmpty()) dialogs().expectBoxContaining(box, platform::Ok);
-        EXPECT_FALSE(gDD_StoreDesignDefinitions());
-        ASSERT_EQ(gHULM_AbortTransaction(), 0);
-        gDD_UndoFailedStore();
+        gDD_UndoUnlessStored([] {
+            EXPECT_FALSE(gDD_StoreDesignDefinitions());
+            ASSERT_EQ(gHULM_AbortTransaction(), 0);
+        });
     }
     // Field 6 as a new field in a free slot, with a table-field default of its own.
     int addFieldLikeSix() {

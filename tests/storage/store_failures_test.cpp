@@ -11,10 +11,13 @@
 #include "server/mod_DesignDefinitions_Pairs.h"
 #include "server/mod_External_Hulm.h"
 #include "server/mod_ZarnGlobal_Texts.h"
+#include "support/DesignInMemory.h"
 #include "support/ImmutableFlag.h"
 
 namespace {
 
+using testsupport::changedMembers;
+using testsupport::designInMemory;
 using testsupport::setImmutable;
 
 class StoreFailures : public DesignFixture {
@@ -78,11 +81,13 @@ class StoreFailures : public DesignFixture {
         }
     }
 
-    // The save command's steps after a failed store: abort, then the records as before the store.
+    // A failed store as the save command makes it, under the save's undo: the store, the abort, and
+    // then, as the save ends, the records set back to what they were before it.
     void storeFails() {
-        EXPECT_FALSE(gDD_StoreDesignDefinitions());
-        EXPECT_EQ(gHULM_AbortTransaction(), 0);
-        gDD_UndoFailedStore();
+        gDD_UndoUnlessStored([] {
+            EXPECT_FALSE(gDD_StoreDesignDefinitions());
+            EXPECT_EQ(gHULM_AbortTransaction(), 0);
+        });
     }
 
     devserver::Engine* server = nullptr;
@@ -213,49 +218,8 @@ TEST_F(StoreFailures, AFolderItCannotWriteInIsNamed) {
     EXPECT_NE(stored(), before);
 }
 
-namespace {
-
-// Every member of every record, each by its name, and what the store keeps beside the arrays.
-template <class Record>
-void addMembers(QStringList& rows, const char* kind, const std::vector<Record>& records) {
-    for (size_t i = 0; i < records.size(); ++i) {
-        QStringList values;
-        for (const RecordMember<Record>& member : gCALV_Members<Record>())
-            values << QLatin1String(member.name) + QLatin1Char('=') + gCALV_MemberText(member, records[i]);
-        rows << QStringLiteral("%1%2 ").arg(QLatin1String(kind)).arg(i) + values.join(QLatin1Char(' '));
-    }
-}
-
-QStringList designInMemory() {
-    QStringList rows;
-    addMembers(rows, "g", gaGroups);
-    addMembers(rows, "f", gaFields);
-    addMembers(rows, "c", gaSpecificCommands);
-    rows << QStringLiteral("fields %1 stamp %2 revision %3 documentation deletes %4")
-                .arg(giNrOfFields)
-                .arg(glFormStamp)
-                .arg(giDefinitionsRevision)
-                .arg(gCALV_DocuDeletesDue().join(QLatin1Char(',')));
-    return rows;
-}
-
-// The members that differ between two walks of the same records, each with its record.
-QString changedMembers(const QStringList& now, const QStringList& before) {
-    QStringList changed;
-    if (now.size() != before.size())
-        changed << QStringLiteral("%1 rows, not %2").arg(now.size()).arg(before.size());
-    for (qsizetype row = 0; row < std::min(now.size(), before.size()); ++row) {
-        const QStringList a = now[row].split(QLatin1Char(' ')), b = before[row].split(QLatin1Char(' '));
-        for (qsizetype i = 1; i < std::min(a.size(), b.size()); ++i)
-            if (a[i] != b[i]) changed << a[0] + QLatin1Char(' ') + a[i] + QStringLiteral(", was ") + b[i];
-    }
-    return changed.join(QStringLiteral("; "));
-}
-
-}  // namespace
-
 // A store refused at its commit, after a store that committed: the undo leaves every member of every
-// record as the save found it (the marks of the committed store too), and the save after the mend
+// record as the save found it (what the committed store settled too), and the save after the mend
 // sends the very batches that the refused one sent.
 TEST_F(StoreFailures, ARefusedStoreLeavesEveryMemberAsTheSaveFoundItAndTheNextSendsTheSame) {
     const size_t commands = gaSpecificCommands.size();

@@ -7,11 +7,14 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <stdexcept>
 
+#include "engine/CreateDemo.h"
 #include "support/RealConditions.h"
 
 // The files of a database's folder as the tests that change their modes look at them.
@@ -57,5 +60,35 @@ inline QString leaveWritesInTheLog(const QString& path, const QString& sql) {
     if (!QFileInfo::exists(path + QStringLiteral("-shm"))) return QStringLiteral("no shared-memory index");
     return {};
 }
+
+// A new demo database, demo.db, in a folder of its own: "data" below a temporary folder that others may
+// enter, or on a small disk of its own below it, or a folder that nobody owns and may reach. skipped says
+// why the place asked for cannot be had here; nothing is made then.
+class DemoInAFolder {
+  public:
+    enum Place { Plain, OnASmallDisk, ForNobody };
+    explicit DemoInAFolder(Place place = Plain) {
+        if (place == OnASmallDisk) skipped = disk_.emplace(16 << 20).skipped();
+        if (place == ForNobody) skipped = nobody_.emplace().failure();
+        if (!skipped.isEmpty()) return;
+        setMode(temporary.path(), 0755);
+        folder =
+            nobody_ ? nobody_->path() : (disk_ ? disk_->path() : temporary.path()) + QStringLiteral("/data");
+        path = folder + QStringLiteral("/demo.db");
+        QDir().mkpath(folder);
+        devserver::createDatabase(path);
+    }
+    // The small disk, for a place on one.
+    SmallFileSystem& disk() { return *disk_; }
+
+    QTemporaryDir temporary;
+    QString skipped;
+    QString folder;
+    QString path;
+
+  private:
+    std::optional<SmallFileSystem> disk_;
+    std::optional<FolderForNobody> nobody_;
+};
 
 }  // namespace testsupport
