@@ -408,6 +408,12 @@ TEST_P(SplitCommandLine, IsRefusedBeforeAnythingIsReadOrWrittenUnlessItsColumnsS
         display.emplace();
         ASSERT_FALSE(display->name().isEmpty()) << "Xvfb gave no display";
         run.env().insert("DISPLAY", display->name());
+        // The keyboard library under Qt's X11 platform copies counted, unterminated names with strndup,
+        // which is sound C but which the address sanitizer's strict string check reads to a terminator
+        // that is not there. Only this run of the editor goes through that library: it alone is spared
+        // the strict check, every other check stands.
+        if (const QString asan = run.env().value("ASAN_OPTIONS"); !asan.isEmpty())
+            run.env().insert("ASAN_OPTIONS", asan + ":strict_string_checks=0");
         run.setMachine(gsProgramKey + "\\Testing", "AnswerBoxes", platform::SettingValue::fromNumber(1));
     }
     const QString serverStarted = run.scratch("server-started");
