@@ -546,12 +546,7 @@ TEST(ConnectionPolicy, TheServerOpensTheDatabaseAgainOnceItIsBackAfterAReopenTha
         SCOPED_TRACE(c.what);
         const DemoInAFolder demo;
         const QString& path = demo.path;
-        ASSERT_EQ(
-            testsupport::leaveWritesInTheLog(
-                path,
-                "INSERT INTO qxlmd140 (clan, cpac, clab, lhgt, leng, vers, rele, cust, \"desc\", seak) "
-                "VALUES ('2', 'tc', 'tcdem001.inlog', 1, 12, '7.0', 'b', 'dev', 'In the log', 'IN THE LOG')"),
-            QString());
+        ASSERT_EQ(testsupport::leaveALabelInTheLog(path), QString());
         ASSERT_TRUE(testsupport::giveToNobody(demo.folder));
         setMode(demo.temporary.path(), 0755);
         setMode(path + "-shm", 0444);
@@ -575,12 +570,13 @@ TEST(ConnectionPolicy, TheServerOpensTheDatabaseAgainOnceItIsBackAfterAReopenTha
             return reply && reply->zarnError == 0 && reply->returnValue == "0" && reply->returnCall &&
                    reply->returnCall->endsWith(",1)");
         };
-        ASSERT_TRUE(found(findLabel("In the log"))) << server.process().readAllStandardError().toStdString();
+        ASSERT_TRUE(found(findLabel(testsupport::kLabelInTheLog)))
+            << server.process().readAllStandardError().toStdString();
 
         setMode(path + "-shm", 0644);
         c.takeAway(path);
         const auto refusedSave = insertLabel("tcdem001.lost");
-        const auto refusedRead = findLabel("In the log");
+        const auto refusedRead = findLabel(testsupport::kLabelInTheLog);
         const QString said = QString::fromUtf8(server.process().readAllStandardError());
         c.putBack(path);
         for (const auto& refused : {refusedSave, refusedRead}) {
@@ -591,13 +587,13 @@ TEST(ConnectionPolicy, TheServerOpensTheDatabaseAgainOnceItIsBackAfterAReopenTha
         EXPECT_EQ(said.count(c.told), 2) << said.toStdString();
 
         if (c.readFirst) {
-            EXPECT_TRUE(found(findLabel("In the log")));
+            EXPECT_TRUE(found(findLabel(testsupport::kLabelInTheLog)));
         }
         const auto stored = insertLabel("tcdem001.back");
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->zarnError, 0) << server.process().readAllStandardError().toStdString();
         EXPECT_TRUE(found(findLabel("Back")));
-        EXPECT_TRUE(found(findLabel("In the log")));
+        EXPECT_TRUE(found(findLabel(testsupport::kLabelInTheLog)));
         EXPECT_EQ(server.request(wire::Request::quit()), wire::Reply::accepted());
         ASSERT_TRUE(server.waitForEnd());
         EXPECT_EQ(server.process().exitCode(), devserver::kExitOk);

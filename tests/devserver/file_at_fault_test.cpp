@@ -122,12 +122,7 @@ TEST(FileAtFault, AReadOnlyLogOrIndexBesideAWritableFileIsNamedAndASaveStoresOnc
         SCOPED_TRACE(c.what);
         const DemoInAFolder demo;
         const QString& path = demo.path;
-        ASSERT_EQ(
-            testsupport::leaveWritesInTheLog(
-                path,
-                "INSERT INTO qxlmd140 (clan, cpac, clab, lhgt, leng, vers, rele, cust, \"desc\", seak) "
-                "VALUES ('2', 'tc', 'tcdem001.inlog', 1, 12, '7.0', 'b', 'dev', 'In the log', 'IN THE LOG')"),
-            QString());
+        ASSERT_EQ(testsupport::leaveALabelInTheLog(path), QString());
         ASSERT_TRUE(testsupport::giveToNobody(demo.folder));
         for (const QString& beside : c.readOnly) setMode(path + beside, 0444);
 
@@ -147,7 +142,7 @@ TEST(FileAtFault, AReadOnlyLogOrIndexBesideAWritableFileIsNamedAndASaveStoresOnc
                 for (const QString& beside : c.readOnly)
                     if (!said.contains(path + beside + " ") && !said.contains(path + beside + ","))
                         failed << "the start did not name " + beside + ": " + said;
-                if (!server->labelFound("In the log")) failed << "the log's save was not read";
+                if (!server->labelFound(testsupport::kLabelInTheLog)) failed << "the log's save was not read";
                 if (!server->queryFetchesALabel()) failed << "a query fetched no label";
                 testing::internal::CaptureStderr();  // what the server says of the refused saves
                 const devserver::CallOutcome refused = server->insertLabel("tcdem001.mended");

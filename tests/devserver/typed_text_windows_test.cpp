@@ -174,13 +174,7 @@ TEST(TypedTextWindows, ARefusedTextStaysInItsWindowUntilStoredOrDiscarded) {
                 const QString before = storedText(path, window.stored);
                 if (cause.readOnly.contains("-wal")) {
                     // A log that holds a write, with its index, as a killed server leaves them.
-                    ASSERT_EQ(
-                        testsupport::leaveWritesInTheLog(
-                            path,
-                            "INSERT INTO qxlmd140 (clan, cpac, clab, lhgt, leng, vers, rele, cust, \"desc\", "
-                            "seak) VALUES ('2', 'tc', 'tcdem001.inlog', 1, 12, '7.0', 'b', 'dev', "
-                            "'In the log', 'IN THE LOG')"),
-                        QString());
+                    ASSERT_EQ(testsupport::leaveALabelInTheLog(path), QString());
                 }
                 ASSERT_TRUE(testsupport::giveToNobody(folder));
                 setMode(temporary.path(), 0755);

@@ -61,6 +61,18 @@ inline QString leaveWritesInTheLog(const QString& path, const QString& sql) {
     return {};
 }
 
+// The label that leaveALabelInTheLog saves: found by its description only where the log was read.
+inline const QString kLabelInTheLog = QStringLiteral("In the log");
+
+// A demo database whose log holds one save, a new label, as a killed server leaves it.
+inline QString leaveALabelInTheLog(const QString& path) {
+    return leaveWritesInTheLog(
+        path, QStringLiteral(
+                  "INSERT INTO qxlmd140 (clan, cpac, clab, lhgt, leng, vers, rele, cust, \"desc\", seak) "
+                  "VALUES ('2', 'tc', 'tcdem001.inlog', 1, 12, '7.0', 'b', 'dev', '%1', '%2')")
+                  .arg(kLabelInTheLog, kLabelInTheLog.toUpper()));
+}
+
 // A new demo database, demo.db, in a folder of its own: "data" below a temporary folder that others may
 // enter, or on a small disk of its own below it, or a folder that nobody owns and may reach. skipped says
 // why the place asked for cannot be had here; nothing is made then.
