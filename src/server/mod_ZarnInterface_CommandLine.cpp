@@ -118,10 +118,51 @@ bool mZINT_Satisfies(const QString& value, ColumnRule rule) {
     return true;
 }
 
+QString mZINT_ColumnsText(int first, int width) {
+    return width == 1 ? QStringLiteral("column %1").arg(first)
+                      : QStringLiteral("columns %1-%2").arg(first).arg(first + width - 1);
+}
+
 QString mZINT_ColumnsText(const IdentityColumn& column) {
-    return column.width == 1
-               ? QStringLiteral("column %1").arg(column.first)
-               : QStringLiteral("columns %1-%2").arg(column.first).arg(column.first + column.width - 1);
+    return mZINT_ColumnsText(column.first, column.width);
+}
+
+bool mZINT_IsAsciiDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// A number, or blanks where the line names none (the form type then comes from the server).
+bool mZINT_IsFormType(const QString& value) {
+    return std::all_of(value.begin(), value.end(),
+                       [](QChar c) { return c == QLatin1Char(' ') || mZINT_IsAsciiDigit(c); });
+}
+
+bool mZINT_IsAccessModeLetter(const QString& value) {
+    const QChar c = value.front();
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+
+bool mZINT_IsTailSeparator(const QString& value) {
+    return value == QLatin1String(",") || value == QLatin1String(";");
+}
+
+// A column behind the form identity, as the server's environment fills it.
+struct TailColumn {
+    int first;
+    int width;
+    const char* name;
+    const char* need;
+    bool (*holds)(const QString&);
+};
+
+QString mZINT_MovedColumns(int argumentCount, const QString& what) {
+    return QStringLiteral(
+               "The command line came as %1 arguments, which are joined with single blanks, so its "
+               "columns have moved: %2. Quote the whole line as one argument to keep its blanks, as in: "
+               "calvoro \"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo items\"")
+        .arg(argumentCount)
+        .arg(what);
 }
 
 }  // namespace
@@ -153,22 +194,42 @@ QString gZINT_CommandLineRefusal(const QString& commandLine, const QString& deve
 
 QString gZINT_SplitCommandLineRefusal(const QString& commandLine, int argumentCount) {
     if (argumentCount < 2) return {};
+    const auto held = [](const QString& value) {
+        return std::any_of(value.begin(), value.end(), mZINT_IsUnsafeCharacter)
+                   ? QStringLiteral("a quote or a control character")
+                   : QStringLiteral("\"%1\"").arg(value);
+    };
     // The blank behind each column of the form identity; a line past its end is blank there.
     for (const IdentityColumn& column : kIdentityColumns) {
         const int separator = column.first + column.width;
         const QString value = fixedtext::columns(commandLine, separator, 1);
         if (value.isEmpty() || value == QLatin1String(" ")) continue;
-        const QString held = mZINT_IsUnsafeCharacter(value.front())
-                                 ? QStringLiteral("a quote or a control character")
-                                 : QStringLiteral("\"%1\"").arg(value);
-        return QStringLiteral(
-                   "The command line came as %1 arguments, which are joined with single blanks, so its "
-                   "columns have moved: column %2, the blank after the %3, holds %4. Quote the whole "
-                   "line as one argument to keep its blanks, as in: calvoro \"tc dem 1100m0001 2 2 2 "
-                   "7.0  b  dev  tcdem001  1n,Demo items\"")
-            .arg(argumentCount)
-            .arg(separator)
-            .arg(QLatin1String(column.name), held);
+        return mZINT_MovedColumns(argumentCount, QStringLiteral("column %1, the blank after the %2, holds %3")
+                                                     .arg(separator)
+                                                     .arg(QLatin1String(column.name), held(value)));
+    }
+    // A blank lost before the form type keeps every blank above and moves the tail one column left,
+    // where the form type takes the access mode and the mode takes the separator. The line given as
+    // one argument is not held to this: it is read exactly as the server's environment wrote it.
+    const int shift = fixedtext::columns(commandLine, 47, 1) == QLatin1String(";") ? kInitArgumentShift : 0;
+    const TailColumn tail[] = {
+        {46, shift == 0 ? 2 : 1, "form type", "a number", mZINT_IsFormType},
+        {48 + shift, 1, "access mode", "a letter", mZINT_IsAccessModeLetter},
+        {49 + shift, 1, "separator after the access mode", "\",\" or \";\"", mZINT_IsTailSeparator},
+    };
+    for (const TailColumn& column : tail) {
+        // A line that ends before a column leaves it as the line in one argument does.
+        if (commandLine.size() < column.first) break;
+        const QString value = mZINT_FixedColumns(commandLine, column.first, column.width);
+        const bool unsafe = std::any_of(value.begin(), value.end(), mZINT_IsUnsafeCharacter);
+        if (!unsafe && column.holds(value)) continue;
+        return mZINT_MovedColumns(
+            argumentCount,
+            QStringLiteral("%1, the %2, %3 %4%5")
+                .arg(mZINT_ColumnsText(column.first, column.width), QLatin1String(column.name),
+                     column.width == 1 ? QStringLiteral("holds") : QStringLiteral("hold"), held(value),
+                     unsafe ? QString()
+                            : QStringLiteral(" where %1 is needed").arg(QLatin1String(column.need))));
     }
     return {};
 }

@@ -451,18 +451,46 @@ const QString kSplitDemoLine =
     "column 28, the blank after the version, holds \"b\". Quote the whole line as one argument to keep its "
     "blanks";
 
+// The identity quoted as one argument, the rest of the line typed behind it.
+const QStringList kQuotedIdentity{kDemoLine.left(44)};
+const QString kSplitFormType =
+    "The command line came as %1 arguments, which are joined with single blanks, so its columns have moved: "
+    "columns 46-47, the form type, hold \"1r\" where a number is needed. Quote the whole line as one "
+    "argument "
+    "to keep its blanks";
+
 INSTANTIATE_TEST_SUITE_P(
     Lines, SplitCommandLine,
-    ::testing::Values(SplitLineCase{"TypedWithoutQuotes", kDemoLine.split(' ', Qt::SkipEmptyParts), false,
-                                    kExitCommandLine, "calvoro: " + kSplitDemoLine},
-                      SplitLineCase{"TypedWithoutQuotesOnADisplay", kDemoLine.split(' ', Qt::SkipEmptyParts),
-                                    true, kExitCommandLine, "box 1 (0): " + kSplitDemoLine},
-                      // The shell split the description only: every column stays where it was.
-                      SplitLineCase{"DescriptionTypedWithoutQuotes",
-                                    {demoLineInMode('a').chopped(QString(" items").size()), "items"},
-                                    false,
-                                    0,
-                                    ""}),
+    ::testing::Values(
+        SplitLineCase{"TypedWithoutQuotes", kDemoLine.split(' ', Qt::SkipEmptyParts), false, kExitCommandLine,
+                      "calvoro: " + kSplitDemoLine},
+        SplitLineCase{"TypedWithoutQuotesOnADisplay", kDemoLine.split(' ', Qt::SkipEmptyParts), true,
+                      kExitCommandLine, "box 1 (0): " + kSplitDemoLine},
+        // Behind a quoted identity the blank before the form type is lost: the form type
+        // takes the access mode, and the mode the separator.
+        SplitLineCase{"IdentityQuotedAlone", kQuotedIdentity + QStringList{"1r,Demo", "items"}, false,
+                      kExitCommandLine, "calvoro: " + kSplitFormType.arg(3)},
+        SplitLineCase{"IdentityQuotedAloneOnADisplay", kQuotedIdentity + QStringList{"1r,Demo", "items"},
+                      true, kExitCommandLine, "box 1 (0): " + kSplitFormType.arg(3)},
+        SplitLineCase{"UnattendedIdentityQuotedAlone", kQuotedIdentity + QStringList{"1a,Demo", "items"},
+                      false, kExitCommandLine, "calvoro: " + kSplitFormType.arg(3).replace("1r", "1a")},
+        SplitLineCase{"UnattendedModeWithoutDescriptionIdentityQuotedAlone",
+                      kQuotedIdentity + QStringList{"1a"}, false, kExitCommandLine,
+                      "calvoro: " + kSplitFormType.arg(2).replace("1r", "1a")},
+        // Every identity column full: only the blank before the form type is lost.
+        SplitLineCase{"FullIdentityTypedWithoutQuotes",
+                      QString("tc dem 1100m0001 2 2 2 10.0 b2 dev2 tcdem001  1a,Demo items")
+                          .split(' ', Qt::SkipEmptyParts),
+                      false, kExitCommandLine, "calvoro: " + kSplitFormType.arg(12).replace("1r", "1a")},
+        // The shell split the description only: every column stays where it was.
+        SplitLineCase{"DescriptionTypedWithoutQuotes",
+                      {demoLineInMode('a').chopped(QString(" items").size()), "items"},
+                      false,
+                      0,
+                      ""},
+        // Split where the line keeps its blanks: the columns stay too.
+        SplitLineCase{
+            "SplitWhereTheColumnsStay", {kDemoLine.left(45), demoLineInMode('a').mid(46)}, false, 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The database refuses the dump of a form that the unattended run stored: the save stands, the box says

@@ -49,7 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The same text as several arguments joined: refused only by a column it names; as one, never.
     require(gZINT_SplitCommandLineRefusal(line, 1).isEmpty());
     const QString split = gZINT_SplitCommandLineRefusal(line, 2);
-    require(split.isEmpty() || split.contains(QLatin1String(", the blank after the ")));
+    require(split.isEmpty() || split.contains(QLatin1String("so its columns have moved: column")));
+    // A split line let through reads an access mode where the line reaches it.
+    require(!split.isEmpty() || accessMode == QLatin1String(" ") || accessMode.front().isLetter());
 
     gZINT_SetCommandLine(line);
     const bool parsed = mZINT_ParseCommandLine();

@@ -288,8 +288,36 @@ TEST(CommandLineRefusal, ALineTheShellSplitIsRefusedWhereItsColumnsMoved) {
          "column 36, the blank after the customization"},
         {{"tc dem", "1100m0001\t2 2 2 7.0  b  dev  tcdem001  1n,Demo"},
          "column 17, the blank after the form code, holds a quote or a control"},
+        // Behind the identity the tail moves one column left where the blank before the form type went.
+        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001", "1r,Demo", "items"},
+         "The command line came as 3 arguments, which are joined with single blanks, so its columns have "
+         "moved: columns 46-47, the form type, hold \"1r\" where a number is needed. Quote the whole line"},
+        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001", "1a,Demo", "items"},
+         "columns 46-47, the form type"},
+        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001", "1a"}, "columns 46-47, the form type, hold \"1a\""},
+        {typedWithoutQuotes("tc dem 1100m0001 2 2 2 10.0 b2 dev2 tcdem001  1a,Demo items"),
+         "came as 12 arguments, which are joined with single blanks, so its columns have moved: columns "
+         "46-47, the form type, hold \"1a\" where a number is needed"},
+        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  ", "1a,Demo"},
+         "column 48, the access mode, holds \"1\""},
+        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1", "a,Demo"},
+         "column 48, the access mode, holds \" \" where a letter is needed"},
+        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1'", "Demo"},
+         "column 48, the access mode, holds a quote or a control character"},
+        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1a", "Demo"},
+         "column 49, the separator after the access mode, holds \" \" where \",\" or \";\" is needed"},
+        // After the init argument the access mode and its separator stand four columns further right.
+        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001 1;12", "a,Zarn.Application,Demo"},
+         "column 52, the access mode, holds \",\" where a letter is needed"},
+        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001 x;12  a,Demo", "items"},
+         "column 46, the form type, holds \"x\" where a number is needed"},
         // Read as now: one argument, none, the developer switch, and a split the columns do not see.
         {{demo}, ""},
+        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001 1r,Demo items"}, ""},
+        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001 1;12  a,Zarn.Application,Demo", "items"}, ""},
+        {{demo.left(46) + ";12  a,Zarn.Application,Demo", "items"}, ""},  // no form type: the server's
+        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1a,Demo", "", "items"}, ""},
+        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001 ", "1"}, ""},
         {{}, ""},
         {{"-mopvald"}, ""},
         {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo", "items"}, ""},
