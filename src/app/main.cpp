@@ -100,6 +100,17 @@ std::optional<int> refuseWithoutDisplay(const QString& commandLine, const QStrin
     return std::nullopt;
 }
 
+// Qt's offscreen platform, on which a run without a display draws its windows, warns on every
+// window that sets its size limits that it cannot pass them on to a window manager. There is none
+// to pass them to, so the warning tells nobody anything; every other message goes on as before.
+QtMessageHandler gPreviousMessageHandler = nullptr;
+
+void dropOffscreenSizeHintWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message == QLatin1String("This plugin does not support propagateSizeHints()"))
+        return;
+    gPreviousMessageHandler(type, context, message);
+}
+
 bool isUserAction(QEvent::Type type) {
     switch (type) {
         case QEvent::KeyPress:
@@ -175,6 +186,7 @@ int run(int argc, char** argv) {
     if (const std::optional<int> refused = refuseWithoutDisplay(commandLine, splitRefusal)) return *refused;
 
     platform::ensurePrivateRuntimeFolder();
+    gPreviousMessageHandler = qInstallMessageHandler(dropOffscreenSizeHintWarning);
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Calvoro"));
     QApplication::setApplicationVersion(gCVR_ProgramVersion());

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "platform/AutomationWire.h"
+#include "platform/Display.h"
 #include "platform/PipeWait.h"
 #include "platform/ReplyWait.h"
 #include "platform/Services.h"
@@ -110,6 +111,11 @@ LaunchSpec resolveAutomationClass(const QString& className) {
     } else if (isBuiltIn(name)) {
         spec.program = QStringLiteral("calvoro-devserver");
         spec.arguments = {QStringLiteral("--db"), devserverDatabase()};
+        // An editor that nobody sees has a server that nobody sees either (it inherits the editor's
+        // platform): told so up front, the server answers its sessions as cancelled without warning
+        // that it has no display to show them on.
+        if (headless() && !numberSettingSet(key, QStringLiteral("TestMode")))
+            spec.arguments << QStringLiteral("--headless");
     } else {
         cannotCreate(name, notRegistered);
     }

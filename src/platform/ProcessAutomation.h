@@ -11,7 +11,8 @@
 // "Zarn.Application" and "Zarn.Application.runner" are built in: without a Program of their own
 // they start calvoro-devserver beside the editor as "calvoro-devserver --db <db>", where <db> is
 // $CALVORO_DEVSERVER_DB, else <data folder>/demo.db (the data folder is $CALVORO_DATA_DIR, else
-// $XDG_DATA_HOME/calvoro, by default ~/.local/share/calvoro). Class names compare without regard
+// $XDG_DATA_HOME/calvoro, by default ~/.local/share/calvoro), with "--headless" after it when the
+// editor runs without a display. Class names compare without regard
 // to case. The class name only selects an entry: it never becomes part of a program or an argument.
 #include <QProcess>
 #include <QSocketNotifier>

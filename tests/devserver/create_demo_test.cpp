@@ -397,7 +397,7 @@ TEST(CreateDemo, OnAFullDiskNothingIsLeftAndTheDiskIsNamed) {
 }
 
 // A killed server's saves, in the log beside a database that the user renamed to keep it, outlive the
-// making of a new database at the old name, and are taken back as the README says: the moved-aside
+// making of a new database at the old name, and are taken back as docs/demo-database.md says: the moved-aside
 // log given the renamed database's name followed by -wal beside it, and the database opened once by
 // the server, as the editor opens it. The journal of a save cut short in rollback mode is taken back
 // alike, as NAME-journal, and undoes that save. Without them the renamed file lacks the saves.
@@ -445,7 +445,8 @@ TEST(CreateDemo, AKilledServersSavesAreTakenBackAsTheReadmeSays) {
             EXPECT_FALSE(whole) << "the renamed file holds the save without its log";
         }
 
-        // The README's steps: the log beside the renamed database under its name, and it opened once.
+        // The steps of docs/demo-database.md: the log beside the renamed database under its name, and it
+        // opened once.
         ASSERT_TRUE(QFile::rename(aside, kept + c.suffix));
         devserver::ServerProcessClient server;
         ASSERT_TRUE(server.start({"--db", kept, "--headless"}));

@@ -17,6 +17,7 @@
 #include "core/mod_Calvoro_Records.h"
 #include "editor/DesignTreeModel.h"
 #include "editor/demo_fixture.h"
+#include "support/UserDocs.h"
 
 namespace {
 
@@ -163,14 +164,18 @@ QMap<QString, QStringList> shownMenus(const QMenuBar& bar) {
     return menus;
 }
 
-// The README names the window's menus and items as the window shows them, with the seed's labels:
-// every "Menu > Item" (and "Menu > Submenu > Item") it writes is there.
+// The README and the pages of docs/ name the window's menus and items as the window shows them, with
+// the seed's labels: every "Menu > Item" (and "Menu > Submenu > Item") they write is there.
 TEST_F(CommandTableTest, TheReadmeNamesTheMenusAndItemsAsTheWindowShowsThem) {
     startForEditing();
     const QMap<QString, QStringList> menus = shownMenus(*window->menuBar());
-    QFile readme(CALVORO_SOURCE_DIR "/README.md");
-    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(readme.readAll()).simplified();
+    QString text;
+    for (const QString& path : userDocs()) {
+        QFile doc(path);
+        ASSERT_TRUE(doc.open(QIODevice::ReadOnly)) << path.toStdString();
+        // Each page on its own: a path never runs from the end of one into the next.
+        text += QString::fromUtf8(doc.readAll()).simplified() + QStringLiteral(" .\n");
+    }
     const QString words = "[A-Z][A-Za-z]*(?: [A-Z][A-Za-z]*)*";
     const QRegularExpression path(QString("\\b(?:%1 > )+%1").arg(words));
     QStringList paths;
