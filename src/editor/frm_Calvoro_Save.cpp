@@ -145,8 +145,10 @@ bool isDeveloperSwitch() {
 void dumpForm() {
     if (isAccessMode("i") || isDeveloperSwitch()) return;
     showStatus(kStatusDumping);
-    if (gCVR_SaveServices().dumpForm()) return;
-    gGLOB_ShowMessage(kError, kErrorDumpFailed, kOkStop);
+    const DumpResult dumped = gCVR_SaveServices().dumpForm();
+    if (dumped) return;
+    // A box that named the cause has said that the form could not be dumped; one more would only repeat it.
+    if (!dumped.told) gGLOB_ShowMessage(kError, kErrorDumpFailed, kOkStop);
     // What was stored stands; whoever started the run learns from its status that the dump is missing.
     if (isAccessMode("a")) platform::setPendingExitStatus(kExitDumpFailed);
 }

@@ -16,6 +16,7 @@
 #include "core/DesignTree.h"
 #include "editor/mod_StructureChecks.h"
 #include "platform/Hooks.h"
+#include "server/mod_External_Actions.h"
 #include "storage/mod_DesignDefinitions.h"
 
 class frm_Calvoro;
@@ -36,7 +37,8 @@ struct SaveServices {
     // Every new, changed and deleted record in one committed transaction; not stored otherwise.
     Hook<StoreResult()> store{"SaveServices::store"};
     Hook<int32_t()> abortTransaction{"SaveServices::abortTransaction"};
-    Hook<bool()> dumpForm{"SaveServices::dumpForm"};
+    // Not dumped and told: the box has said that the form could not be dumped; none is added.
+    Hook<DumpResult()> dumpForm{"SaveServices::dumpForm"};
     Hook<void(const QString& path, const QString& name)> removeFileFromServer{
         "SaveServices::removeFileFromServer"};
     Hook<void()> closeQueryObjectSet{"SaveServices::closeQueryObjectSet"};

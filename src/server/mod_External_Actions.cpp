@@ -180,12 +180,21 @@ bool gEXT_StartSession(const QString& sessionCode, const QString& mainTable, con
     return succeeded && notMinusOne(result);
 }
 
-bool gEXT_DumpForm() {
+DumpResult gEXT_DumpForm() {
     QVariant result;
     const QString call = callText(
         QStringLiteral("ext.dump.form"),
         texts({gsPackage, gsModule, gsFormCode, gsFormKeyLanguage, gsVersion, gsRelease, gsCustomization}));
-    return callServer(kExtInt, call, result) && zeroOk(result);
+    QString said;
+    const qint32 zarnError = gZINT_CallServerQuietly(kExtInt, call, result, &said);
+    if (zarnError == 0) return zeroOk(result);
+    // The user asked for a save, not for this call: a failed database is told as what became of the
+    // form, with its cause, in one box.
+    if (gEXT_ShowDatabaseFailureOfStep(QStringLiteral("The form could not be dumped."),
+                                       QStringLiteral("save again"), zarnError, said))
+        return DumpResult::failedAndTold();
+    gZINT_ShowServerError(call, zarnError, said);
+    return false;
 }
 
 bool gEXT_EditScript() {

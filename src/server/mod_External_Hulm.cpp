@@ -194,6 +194,22 @@ bool gEXT_ShowDatabaseFailure(const QString& callText, qint32 zarnError, const Q
     return true;
 }
 
+bool gEXT_ShowDatabaseFailureOfStep(const QString& notDone, const QString& retry, qint32 zarnError,
+                                    const QString& said) {
+    const std::optional<DatabaseFailure> failure = gEXT_DatabaseFailureOfError(zarnError);
+    if (!failure) return false;
+    const FailureText text = textOf(*failure, said.trimmed());
+    // Said as what the user's command could not do: the name of the server's function means nothing to
+    // a user. The cause begins a sentence of its own.
+    QString cause = text.cause;
+    if (!cause.isEmpty()) cause[0] = cause.at(0).toUpper();
+    platform::dialogs().messageBox(
+        notDone + QLatin1Char(' ') + cause + QStringLiteral(" (error %1).\r\n").arg(zarnError) +
+            QLatin1String(text.remedy) + QStringLiteral(", then ") + retry + QLatin1Char('.'),
+        platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, kTitle);
+    return true;
+}
+
 bool gEXT_ExecuteHulmSet(const QString& batch, int16_t flag) {
     // The batch goes between quotes as it is: its records are quoted already. One text, made once.
     const QLatin1String head("execute.hulm.set(\"");

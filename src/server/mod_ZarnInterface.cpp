@@ -359,8 +359,9 @@ void gZINT_ShowServerError(const QString& callText, qint32 zarnError, const QStr
         gGLOB_ShowMessage(3, 3, 16, callText, mZINT_ErrorNumberText(zarnError), QString());
 }
 
-qint32 gZINT_CallServerQuietly(const QString& library, const QString& callText, QVariant& result) {
-    return mZINT_Call(library, callText, 0, 0, result);
+qint32 gZINT_CallServerQuietly(const QString& library, const QString& callText, QVariant& result,
+                               QString* said) {
+    return mZINT_Call(library, callText, 0, 0, result, said);
 }
 
 void gZINT_SendAhead(const QString& library, const QString& callText) {

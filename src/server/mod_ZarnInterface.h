@@ -82,10 +82,12 @@ bool gZINT_CallServer(const QString& library, const QString& callText, int16_t f
 qint32 gZINT_CallServerOrError(const QString& library, const QString& callText, int16_t firstOut,
                                int16_t lastOut, QVariant& result);
 
-// The same call for a question whose failure is an answer (does the server have this function?): no
-// box for a server error number, which is returned (0: the call succeeded and result holds its return
-// value). A failure of the automation object ends the program as above.
-qint32 gZINT_CallServerQuietly(const QString& library, const QString& callText, QVariant& result);
+// The same call for a question whose failure is an answer (does the server have this function?), or for
+// a caller that tells a failure in its own box: no box for a server error number, which is returned (0:
+// the call succeeded and result holds its return value), and said, when given, receives what the server
+// returned with its error. A failure of the automation object ends the program as above.
+qint32 gZINT_CallServerQuietly(const QString& library, const QString& callText, QVariant& result,
+                               QString* said = nullptr);
 // What a store was doing while its calls are made, for the box that tells that the server ended under
 // one of them: a store whose commit had not gone out stored nothing (the server's transaction ends with
 // its process); one whose commit was under way may or may not have been stored.

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -465,5 +466,53 @@ INSTANTIATE_TEST_SUITE_P(
         Change{"AGroupInsertedThenDeleted", newGroup, Saved::ByCtrlS, nullptr, madeGroupDeleted},
         Change{"ADefaultTickedThenUnticked", defaultTicked, Saved::ByCtrlS, nullptr, defaultUnticked}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Ctrl+S on the demo form with the server run as nobody on a database file that root owns, mode 0644, as
+// a person meets it: one box, which says in the user's words what became of the form, why and what to
+// do. With nothing changed the save only dumps the form, which the server cannot write either; with a
+// change the store is refused, and no dump is asked for.
+class RefusedDump : public RefusedSave {};
+
+TEST_F(RefusedDump, ASaveTheServerCannotWriteShowsOneBoxThatSaysWhatBecameOfTheForm) {
+    struct Case {
+        const char* what;
+        std::function<void(RefusedSave&)> change;
+        const char* says;  // "%db" is the database
+    };
+    const QList<Case> cases = {
+        {"nothing changed", nullptr,
+         "The form could not be dumped. The server's database file is read-only: %db (error 9012).\r\nMake "
+         "the file writable, then save again."},
+        {"a field moved", onField("tcdem001.dsca", Qt::Key_Down, Qt::AltModifier),
+         "Form tcdem1100m0001 was not saved: the server's database file is read-only: %db.\r\nNothing was "
+         "stored, and your changes are still in this window. Make the file writable, then save again."},
+    };
+    if (const QString why = canRunTheServerAsNobody(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The folder is nobody's, so that the server may keep its own files beside the database.
+        DemoInAFolder room(DemoInAFolder::ForNobody);
+        if (!room.skipped.isEmpty()) GTEST_SKIP() << room.skipped.toStdString();
+        testsupport::setMode(room.path, 0644);
+        ASSERT_EQ(QFileInfo(room.path).ownerId(), 0u);
+        open(room.path, true, kDemoLine);
+        if (c.change) {
+            c.change(*this);
+            dialogs().verifyAllShown();
+        }
+        if (!c.change) {
+            ASSERT_FALSE(gbModified) << "the save only dumps";
+        }
+        const auto shownBefore = dialogs().shown.size();
+        dialogs().expectBox(QString(c.says).replace("%db", room.path),
+                            platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, "Calvoro",
+                            platform::Ok);
+        save();
+        dialogs().verifyAllShown();
+        EXPECT_EQ(dialogs().shown.size(), shownBefore + 1) << "one box, not one more";
+        EXPECT_EQ(gbModified, bool(c.change)) << "a refused store leaves the changes to save";
+        close();
+    }
+}
 
 }  // namespace

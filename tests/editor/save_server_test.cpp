@@ -11,6 +11,8 @@
 #include "engine/ControlLibrary.h"
 #include "engine/InProcessAutomation.h"
 #include "engine/Libraries.h"
+#include "platform/Display.h"
+#include "platform/ExitCodes.h"
 #include "platform/ProgramExit.h"
 #include "save_fixture.h"
 #include "server/mod_ZarnInterface.h"
@@ -51,9 +53,9 @@ class SaveServerTest : public SaveWindowTest {
             out << (e.op == devserver::JournalEntry::Op::Quit ? QString("quit") : e.callText);
         return out;
     }
-    void fault(const QString& function, const QString& value) {
-        engine->execute(devserver::library::kControl,
-                        devserver::control::addFault(function, 1, devserver::FaultKind::ReturnValue, value));
+    void fault(const QString& function, const QString& value,
+               devserver::FaultKind kind = devserver::FaultKind::ReturnValue) {
+        engine->execute(devserver::library::kControl, devserver::control::addFault(function, 1, kind, value));
     }
 
     TestDatabase db;
@@ -74,6 +76,53 @@ TEST_F(SaveServerTest, RefusedDumpIsReported) {
     mSaveCVR(*window);
     EXPECT_EQ(shown, QStringList({"3/4"}));  // "qvms0202"
     EXPECT_FALSE(gbModified);
+}
+
+// However the dump fails, a save with nothing to store says once that the form could not be dumped, and
+// an unattended run ends with the status of a failed dump. A database that failed under the dump is told
+// in one box, in the user's words, with its cause; any other server error keeps the server's box, which
+// names the call, and the message of the dump follows it.
+TEST_F(SaveServerTest, AFailedDumpIsToldOnceWhateverFailed) {
+    struct Case {
+        const char* what;
+        devserver::FaultKind kind;
+        const char* value;
+        QStringList messages;  // of the message service
+        QString box;           // the box of the dump's database failure, none when empty
+    };
+    const QList<Case> cases = {
+        {"a non-zero answer", devserver::FaultKind::ReturnValue, "1", {"3/4"}, {}},
+        {"a server error of another kind", devserver::FaultKind::Error, "77", {"3/3", "3/4"}, {}},
+        {"a read-only database file",
+         devserver::FaultKind::Error,
+         "9012",
+         {},
+         "The form could not be dumped. The server's database file is read-only (error 9012).\r\nMake the "
+         "file writable, then save again."},
+        {"a value the database refused",
+         devserver::FaultKind::Error,
+         "9016",
+         {},
+         "The form could not be dumped. A check of the server's database refused a value (the server's "
+         "messages name it) (error 9016).\r\nCorrect the value, then save again."},
+    };
+    for (const Case& c : cases) {
+        for (const char* mode : {"w", "a"}) {
+            SCOPED_TRACE(std::string(c.what) + " in access mode " + mode);
+            gsAccessMode = mode;
+            platform::setPendingExitStatus(0);
+            shown.clear();
+            fault("ext.dump.form", c.value, c.kind);
+            if (!c.box.isEmpty())
+                dialogs().expectBox(c.box, platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation,
+                                    "Calvoro", platform::Ok);
+            mSaveCVR(*window);
+            dialogs().verifyAllShown();
+            EXPECT_EQ(shown, c.messages);
+            EXPECT_EQ(platform::pendingExitStatus(), *mode == 'a' ? kExitDumpFailed : 0);
+        }
+    }
+    platform::setPendingExitStatus(0);
 }
 
 TEST_F(SaveServerTest, FailedStoreAbortsTheTransactionAndAsksForNoDump) {
