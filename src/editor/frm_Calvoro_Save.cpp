@@ -87,15 +87,6 @@ bool isAccessMode(const char* mode) {
     return gsAccessMode == QLatin1String(mode);
 }
 
-// Sets a flag for the length of one nested command, also when that command ends the program.
-class ChainedCommand {
-  public:
-    ChainedCommand() { gCVR_SaveState().mbChainedCommand = true; }
-    ~ChainedCommand() { gCVR_SaveState().mbChainedCommand = false; }
-    ChainedCommand(const ChainedCommand&) = delete;
-    ChainedCommand& operator=(const ChainedCommand&) = delete;
-};
-
 // Alignment and structure update with their status texts; false when the design cannot be stored.
 bool alignAndUpdate(frm_Calvoro& window) {
     SaveServices& services = gCVR_SaveServices();
@@ -161,8 +152,8 @@ void storeAndDump() {
     }
     const StoreResult stored = services.store();
     if (stored) {
-        // The data is stored even when the dump fails.
-        gDD_KeepStoredDesign();
+        // The data is stored even when the dump fails; the store itself has kept the design in memory
+        // as it stored it (gDD_KeepStoredDesign).
         gbModified = false;
         platform::setPendingExitStatus(0);
         dumpForm();
@@ -229,6 +220,14 @@ SaveCommandState& gCVR_SaveState() {
     return state;
 }
 
+ChainedCommand::ChainedCommand() : before_(gCVR_SaveState().mbChainedCommand) {
+    gCVR_SaveState().mbChainedCommand = true;
+}
+
+ChainedCommand::~ChainedCommand() {
+    gCVR_SaveState().mbChainedCommand = before_;
+}
+
 void gCVR_ResetSaveState() {
     gCVR_UnloadMessageList();
     gCVR_SaveState() = SaveCommandState{};
@@ -265,10 +264,8 @@ void mSaveCVR(frm_Calvoro& window) {
 }
 
 void mSaveAndExitCVR(frm_Calvoro& window) {
-    SaveCommandState& state = gCVR_SaveState();
-    state.mbChainedCommand = false;
     mSaveCVR(window);
-    if (gbModified || state.mbSaveCancelled) return;
+    if (gbModified || gCVR_SaveState().mbSaveCancelled) return;
     const ChainedCommand chained;
     mExitCVR(window);
 }
@@ -277,10 +274,9 @@ void mExitCVR(frm_Calvoro& window) {
     if (!isAccessMode("r")) {
         // The preparation and the save that its question may chain are one save: when the editor
         // stays open without a store, the design is as the exit found it.
-        bool leaving = false;
-        gDD_UndoUnlessStored([&window, &leaving] {
-            leaving = (gCVR_SaveState().mbChainedCommand || mbPrepareToLeaveCVR(window)) &&
-                      unsavedChangesSettled(window);
+        const bool leaving = gDD_UndoUnlessStored([&window] {
+            return (gCVR_SaveState().mbChainedCommand || mbPrepareToLeaveCVR(window)) &&
+                   unsavedChangesSettled(window);
         });
         if (!leaving) return;
     }

@@ -57,6 +57,20 @@ struct SaveCommandState {
 };
 SaveCommandState& gCVR_SaveState();
 
+// Marks the command run while it lives as chained to the one that runs it (mbChainedCommand), and
+// sets the mark back to what it found on every way out: a return, an exception, the program's end.
+// Left set, the mark would make every later save skip its alignment and structure update.
+class ChainedCommand {
+  public:
+    ChainedCommand();
+    ~ChainedCommand();
+    ChainedCommand(const ChainedCommand&) = delete;
+    ChainedCommand& operator=(const ChainedCommand&) = delete;
+
+  private:
+    const bool before_;
+};
+
 // Back to a fresh run: state, bindings, message list unloaded.
 void gCVR_ResetSaveState();
 

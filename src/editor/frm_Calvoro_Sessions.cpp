@@ -59,16 +59,10 @@ bool prepareAndSave(frm_Calvoro& window) {
     const int answer = gGLOB_ShowMessage(kQuestion, kQuestionUnsaved, kYesNoCancelWarning);
     if (answer == platform::No) return true;
     if (answer != platform::Yes) return false;
-    SaveCommandState& state = gCVR_SaveState();
-    state.mbChainedCommand = true;
-    try {
+    {
+        const ChainedCommand chained;
         mSaveCVR(window);
-    } catch (...) {
-        // Left set, the flag would make every later save skip its alignment and structure update.
-        state.mbChainedCommand = false;
-        throw;
     }
-    state.mbChainedCommand = false;
     return !gbModified;
 }
 
@@ -77,9 +71,7 @@ bool prepareAndSave(frm_Calvoro& window) {
 // the design in memory is as the start found it.
 bool readyToStart(frm_Calvoro& window) {
     if (gsAccessMode == QLatin1String("r")) return true;
-    bool ready = false;
-    gDD_UndoUnlessStored([&window, &ready] { ready = prepareAndSave(window); });
-    return ready;
+    return gDD_UndoUnlessStored([&window] { return prepareAndSave(window); });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "server/mod_Calvoro_Lookups.h"  // giEnumBatchSize, set by the load from the enum-set layout
 
 #include "core/mod_Global.h"
+#include "platform/ProgramExit.h"
 
 // The design of the edited form on the server: loading it into the global record arrays, bringing
 // designs of older revisions up to date, and storing every change back in one transaction.
@@ -107,17 +108,48 @@ bool gDD_StoreSpecificCommands(int32_t set316);
 // numbers and links instead of from the design as the person left it.
 
 // Runs steps (a save, or what leads to one: the preparation of an exit or of a session start, with the
-// save it chains) under one undo. Unless a store commits while they run, the design in memory is set
-// back, as they leave, to what it was when they began: the group, field and form-command records
-// whole (links, order numbers, positions, changed marks, whether each exists on the server), the field
-// order, the slots of virtual groups, the number of fields, and whether a renumbering, an overflow of
-// the order numbers or a reload of the form commands is pending. Whatever is edited next, the next save
-// then sends what a save never refused sends. Whether changes are unsaved (gbModified) is no part of
-// it: they still are. Every record keeps its place, so that an index or a reference to one stays good.
-// Steps that end the program (platform::ProgramExit) leave with nothing set back; any other exception
-// sets back and passes on. Steps run within other such steps run under the outer undo.
-void gDD_UndoUnlessStored(const std::function<void()>& steps);
+// save it chains) under one undo, and hands back what they answer. Unless a store commits while they
+// run, the design in memory is set back, as they leave, to what it was when they began: the group,
+// field and form-command records whole (links, order numbers, positions, changed marks, whether each
+// exists on the server), the field order, the slots of virtual groups, the number of fields, and
+// whether a renumbering, an overflow of the order numbers or a reload of the form commands is pending
+// (design_part::kRecords and kPending of storage/mod_DesignInMemory.h). Whatever is edited next, the
+// next save then sends what a save never refused sends. Whether changes are unsaved (gbModified) is no
+// part of it: they still are. Every record keeps its place, so that an index or a reference to one
+// stays good. Steps that end the program (platform::ProgramExit) leave with nothing set back; any other
+// exception sets back and passes on. Steps run within other such steps run under the outer undo.
+template <class Steps>
+auto gDD_UndoUnlessStored(Steps&& steps) -> decltype(steps());
 
 // A store committed: the undo under way keeps the design as it now is in memory. The store calls it
-// with its commit, and a save whose store says it stored calls it as well.
+// with its commit, before anything else can fail, so that what it stored is kept on every way out of
+// the save, and the next save compares with what the server really holds. A stand-in for the store
+// that says it stored calls it too.
 void gDD_KeepStoredDesign();
+
+// The undo that gDD_UndoUnlessStored holds while its steps run: the outermost one takes a copy of the
+// design and sets it back as it goes, unless kept; one within it does nothing.
+class DesignUndo {
+  public:
+    DesignUndo();
+    ~DesignUndo();
+    DesignUndo(const DesignUndo&) = delete;
+    DesignUndo& operator=(const DesignUndo&) = delete;
+    void keep() { kept_ = true; }
+
+  private:
+    const bool outermost_;
+    bool kept_ = false;
+};
+
+template <class Steps>
+auto gDD_UndoUnlessStored(Steps&& steps) -> decltype(steps()) {
+    DesignUndo undo;
+    try {
+        return steps();
+    } catch (const platform::ProgramExit&) {
+        // The program ends: there is no next save to set anything back for.
+        undo.keep();
+        throw;
+    }
+}

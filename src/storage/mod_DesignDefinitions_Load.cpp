@@ -29,6 +29,7 @@
 #include "server/mod_ZarnGlobal_Layouts.h"
 #include "server/mod_ZarnGlobal_RecordBuffer.h"
 #include "storage/mod_DesignDefinitions.h"
+#include "storage/mod_DesignInMemory.h"
 
 namespace {
 
@@ -666,32 +667,10 @@ bool loadFormStamp() {
 // rows truly disagree is refused after the last reading as before.
 constexpr int kLoadReadings = 5;
 
-// What the load fills, as it was before the first reading: each further reading starts from it.
-struct ArraysBeforeLoad {
-    std::vector<GroupDefinition> groups = gaGroups;
-    std::vector<FieldDefinition> fields = gaFields;
-    decltype(giNrOfFields) fieldCount = giNrOfFields;
-    std::vector<FieldOrderEntry> order = gaFieldOrder;
-    std::vector<SpecificCommandDefinition> commands = gaSpecificCommands;
-    std::vector<DomainDefinition> domains = gaDomains;
-    decltype(giNrOfDomains) domainCount = giNrOfDomains;
-    decltype(giDomainsUBound) domainsUBound = giDomainsUBound;
-    std::vector<TableFieldDefinition> tableFields = gaTableFields;
-    decltype(giNrOfTableFields) tableFieldCount = giNrOfTableFields;
-
-    void restore() const {
-        gaGroups = groups;
-        gaFields = fields;
-        giNrOfFields = fieldCount;
-        gaFieldOrder = order;
-        gaSpecificCommands = commands;
-        gaDomains = domains;
-        giNrOfDomains = domainCount;
-        giDomainsUBound = domainsUBound;
-        gaTableFields = tableFields;
-        giNrOfTableFields = tableFieldCount;
-    }
-};
+// What the load fills, as it was before the first reading: each further reading starts from it. The
+// records and the lookups read beside them; not the pending work, which every reading sets itself (it
+// marks the form commands to be read again) and which is no business of a reading otherwise.
+constexpr unsigned kWhatALoadFills = design_part::kRecords | design_part::kLookups;
 
 // Whether the reading just made is to be made again.
 bool readAgain(bool rowsDisagree) {
@@ -772,13 +751,14 @@ class HeldLoadBox {
 
 bool gDD_LoadDesignDefinitions() {
     const SharedTexts::Scope texts(sharedTexts());
-    const ArraysBeforeLoad before;
+    DesignInMemory before;
+    before.take(kWhatALoadFills);
     HeldLoadBox box;
     bool loaded = false;
     for (int reading = 1;; ++reading) {
         loaded = readDesign();
         if (reading == kLoadReadings || !readAgain(gbRowsDisagree)) break;
-        before.restore();
+        before.putBack(kWhatALoadFills);
         box.drop();
     }
     box.show();

@@ -41,7 +41,11 @@ class SaveServerTest : public SaveWindowTest {
         s.align = [](const DesignTree&) {};
         s.updateStructure = [] { return true; };
         s.checkStructure = [](const DesignTree&, DesignNode, const MessageListAccess&) { return true; };
-        s.store = [this] { return storeSucceeds; };
+        // As the real store does at its commit, one that stored keeps the design as it stored it.
+        s.store = [this] {
+            if (storeSucceeds) gDD_KeepStoredDesign();
+            return storeSucceeds;
+        };
     }
     void TearDown() override {
         gZINT_ResetState();

@@ -85,9 +85,11 @@ class SaveTest : public SaveWindowTest {
             for (const QString& finding : findings) list().mAddLine(finding, "g_0");
             return findings.isEmpty();
         };
+        // As the real store does at its commit, one that stored keeps the design as it stored it.
         s.store = [this] {
             calls << "store";
             if (onStore) onStore();
+            if (storeSucceeds) gDD_KeepStoredDesign();
             return storeSucceeds;
         };
         s.abortTransaction = [this] {
@@ -368,6 +370,7 @@ TEST_F(SaveTest, ASaveThatStoresNothingLeavesTheDesignAsItFoundIt) {
     s.store = [this]() -> StoreResult {
         gaFields[1].bInDatabase = gaGroups.back().bInDatabase = true;
         if (onStore) onStore();
+        if (storeSucceeds) gDD_KeepStoredDesign();
         return storeSucceeds;
     };
     const std::vector<GroupDefinition> groups = gaGroups;

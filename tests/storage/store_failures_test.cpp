@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <functional>
+#include <stdexcept>
 
 #include "core/mod_Calvoro_Records_Members.h"
 #include "design_fixture.h"
@@ -270,6 +271,35 @@ TEST_F(StoreFailures, ARefusedStoreLeavesEveryMemberAsTheSaveFoundItAndTheNextSe
 }
 
 // Only a stamp that no longer matches is another editor's store.
+// Once the store has committed, the save keeps what it stored on every way out, also when something
+// fails after the commit and before the save's own end. Set back, the records would say again that the
+// new field is not on the server and that field 6 still has to be written: the next store would send
+// the new field as new once more, which the server refuses.
+TEST_F(StoreFailures, ACommittedStoreKeepsWhatItStoredWhenTheSaveFailsAfterTheCommit) {
+    edit(1);
+    const size_t added = size_t(giNrOfFields);
+    const QStringList before = stored();
+    EXPECT_THROW(gDD_UndoUnlessStored([] {
+                     EXPECT_TRUE(gDD_StoreDesignDefinitions());
+                     throw std::runtime_error("a failure after the commit");
+                 }),
+                 std::runtime_error);
+    const QStringList committed = stored();
+    ASSERT_NE(committed, before) << "the store committed";
+    EXPECT_TRUE(gaFields[added].bInDatabase);
+    EXPECT_FALSE(gaFields[added].bChanged);
+    EXPECT_FALSE(gaFields[6].bChanged || gaFields[6].bChanged301);
+    EXPECT_EQ(gaFields[6].iFieldXPos, 44);
+
+    // The next save sends only what was edited since.
+    gaFields[6].iFieldXPos = 45;
+    gaFields[6].bChanged = gaFields[6].bChanged301 = true;
+    ASSERT_TRUE(gDD_StoreDesignDefinitions());
+    const QStringList after = stored();
+    EXPECT_EQ(after.size(), committed.size()) << "no record written twice";
+    EXPECT_FALSE(gaFields[6].bChanged);
+}
+
 TEST_F(StoreFailures, AStampThatMovedIsAnotherEditorsStore) {
     db.exec("INSERT INTO zzstm001 VALUES ('tc', 'dem', '1100m0001', '2', '7.0', 'b', 'dev', 5)");
     edit();

@@ -1,10 +1,11 @@
 #pragma once
 // The design in memory as text, member by member, to compare it at two moments: every member of every
-// group, field and form command by its name, the field order, and what the store and the structure
-// links keep beside the arrays.
+// group, field and form command by its name, and the rest of the design's list (storage/
+// mod_DesignInMemory.h) beside what the store keeps next to the arrays.
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
 #include "core/mod_Calvoro_FieldOrder.h"
@@ -13,6 +14,7 @@
 #include "core/mod_Global.h"
 #include "core/mod_Pointers.h"
 #include "storage/mod_DesignDefinitions.h"
+#include "storage/mod_DesignInMemory.h"
 
 namespace testsupport {
 
@@ -26,26 +28,34 @@ void addMemberRows(QStringList& rows, const char* kind, const std::vector<Record
     }
 }
 
+inline void addMemberRows(QStringList& rows, const char* kind, const std::vector<FieldOrderEntry>& order) {
+    for (size_t i = 0; i < order.size(); ++i)
+        rows << QStringLiteral("%1%2 nOmod=%3 lFieldId=%4 bOutOfOrder=%5")
+                    .arg(QLatin1String(kind))
+                    .arg(i)
+                    .arg(order[i].nOmod)
+                    .arg(order[i].lFieldId)
+                    .arg(order[i].bOutOfOrder);
+}
+
+template <class Number>
+requires std::is_arithmetic_v<Number>
+void addMemberRows(QStringList& rows, const char* name, Number value) {
+    rows << QLatin1String(name) + QLatin1Char(' ') + QString::number(value);
+}
+
+// What a save may write (the parts its undo sets back), and beside it what only a store's commit moves
+// on: the stamp, the revision and the documentation deletes. The lookups are not walked: no member table
+// lists theirs, and a save never writes them.
 inline QStringList designInMemory() {
     QStringList rows;
-    addMemberRows(rows, "g", gaGroups);
-    addMemberRows(rows, "f", gaFields);
-    addMemberRows(rows, "c", gaSpecificCommands);
-    for (size_t i = 0; i < gaFieldOrder.size(); ++i)
-        rows << QStringLiteral("o%1 nOmod=%2 lFieldId=%3 bOutOfOrder=%4")
-                    .arg(i)
-                    .arg(gaFieldOrder[i].nOmod)
-                    .arg(gaFieldOrder[i].lFieldId)
-                    .arg(gaFieldOrder[i].bOutOfOrder);
-    rows << QStringLiteral("fields %1 stamp %2 revision %3 documentation deletes %4")
-                .arg(giNrOfFields)
+    DesignInMemory::eachMember(
+        design_part::kRecords | design_part::kPending,
+        [&rows](const char* name, auto, const auto& global) { addMemberRows(rows, name, global); });
+    rows << QStringLiteral("stamp %1 revision %2 documentation deletes %3")
                 .arg(glFormStamp)
                 .arg(giDefinitionsRevision)
                 .arg(gCALV_DocuDeletesDue().join(QLatin1Char(',')));
-    rows << QStringLiteral("pending renumbering=%1 overflow=%2 reload=%3")
-                .arg(gbRenumberOmods)
-                .arg(gbOmodsOverflow)
-                .arg(gbReloadFormCommands);
     return rows;
 }
 
