@@ -185,8 +185,8 @@ DirectReader::DirectReader(devserver::Store& store, const QStringList& queries) 
     for (const QString& sql : queries) {
         const QByteArray text = sql.toUtf8();
         sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(store.handle(), text.constData(), int(text.size()), &statement, nullptr) !=
-            SQLITE_OK) {
+        if (sqlite3_prepare_v2(store.openedHandle(), text.constData(), int(text.size()), &statement,
+                               nullptr) != SQLITE_OK) {
             sqlite3_finalize(statement);
             ok_ = false;
             continue;

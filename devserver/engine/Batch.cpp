@@ -558,7 +558,7 @@ class TableWriter {
         const auto release = qScopeGuard([&statement] { statement.reset(); });
         while (statement.step()) {
         }
-        return sqlite3_changes(mStore.handle());
+        return sqlite3_changes(mStore.openedHandle());
     }
 
     Store& mStore;

@@ -92,7 +92,7 @@ void runSeed(const QString& path, const QString& seedDir, const QStringList& nam
         }
         store.execScript(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
         store.commitWrite();
-        made = contents(store.handle());
+        made = contents(store.openedHandle());
         try {
             // Its row: whether the fold was kept from finishing, the pages in the log, the pages folded.
             Statement fold(store, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));

@@ -9,7 +9,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -175,19 +174,18 @@ void refuseAnotherProgramsDatabase(const QString& path, const QStringList& found
                                    const QString& seedDir, bool keepsStamps) {
     for (const QString& table : seedTables(seedDir)) {
         if (found.contains(table) || (!keepsStamps && table == kStampTable)) continue;
-        const auto step = std::find_if(kTablesOfSteps.begin(), kTablesOfSteps.end(),
-                                       [&](const TableOfStep& added) { return added.table == table; });
-        if (step == kTablesOfSteps.end())
+        const std::optional<int> addedIn = versionThatAddsTable(table);
+        if (!addedIn)
             throw StoreError(QStringLiteral("the database %1 lacks the table %2, so it is not a database of "
                                             "this server; nothing in it was changed")
                                  .arg(path, table));
-        if (step->version <= version)
+        if (*addedIn <= version)
             throw StoreError(
                 QStringLiteral("the database %1 lacks the table %2, which every database of schema version "
                                "%3 or later has (this one has version %4), so it is not a database of this "
                                "server as it stands; nothing in it was changed")
                     .arg(path, table)
-                    .arg(step->version)
+                    .arg(*addedIn)
                     .arg(version));
     }
 }

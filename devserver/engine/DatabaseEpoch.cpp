@@ -8,14 +8,14 @@ namespace devserver {
 
 DatabaseWatch::~DatabaseWatch() {
     // The store outlives the watch; its connection must not call into it afterwards.
-    if (mWatched && mStore.currentHandle() == mWatched) {
+    if (mWatched && mStore.handleIfOpen() == mWatched) {
         sqlite3_commit_hook(mWatched, nullptr, nullptr);
         sqlite3_rollback_hook(mWatched, nullptr, nullptr);
     }
 }
 
 void DatabaseWatch::watch() {
-    sqlite3* db = mStore.handle();
+    sqlite3* db = mStore.openedHandle();
     // SQLite hands back what the hook was given before: anything but this watch is a connection that
     // has not been watched yet.
     void* const previous = sqlite3_rollback_hook(db, onRollback, this);

@@ -554,7 +554,8 @@ class KeptRows {
 bool inWalMode(Store& store) {
     sqlite3_stmt* statement = nullptr;
     bool wal = false;
-    if (sqlite3_prepare_v2(store.handle(), "PRAGMA journal_mode", -1, &statement, nullptr) == SQLITE_OK &&
+    if (sqlite3_prepare_v2(store.openedHandle(), "PRAGMA journal_mode", -1, &statement, nullptr) ==
+            SQLITE_OK &&
         sqlite3_step(statement) == SQLITE_ROW)
         wal = qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "wal") == 0;
     sqlite3_finalize(statement);

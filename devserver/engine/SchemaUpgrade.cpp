@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "engine/Batch.h"
 #include "engine/Store.h"
 #include "engine/StoreDetail.h"
 
@@ -28,11 +29,7 @@ QString readSeedFile(const QString& path) {
     return QString::fromUtf8(file.readAll());
 }
 
-// The stand-in's own table of form stamps (kFormStampTable of the batch engine).
-const QString kStampTable = QStringLiteral("zzstm001");
-
-// The tables that a step adds, which a database of an earlier version lacks.
-const QList<TableOfStep> kTablesOfSteps = {{kStampTable, 1}};
+const QString& kStampTable = kFormStampTable;
 
 void reportUpgrade(const QString& path, const QStringList& done) {
     if (done.isEmpty()) return;
@@ -115,6 +112,9 @@ QString seedCreate(const QString& seedDir, const QString& kind, const QString& n
 // One step of the upgrade: from the version before it to its own, adding what the database lacks.
 struct SchemaStep {
     int version;
+    // The table it adds, or null: a database of an earlier version lacks it and is the server's own
+    // all the same, which the check of a database learns from here.
+    const QString* addsTable;
     QString (*apply)(Store& store, const QString& seedDir);  // what it did, or nothing
 };
 
@@ -136,8 +136,16 @@ QString addSequIndex(Store& store, const QString& seedDir) {
     return QStringLiteral("added the index %1 of the field join").arg(kSequIndex);
 }
 
-constexpr SchemaStep kSchemaSteps[] = {{1, addFormStamps}, {2, addSequIndex}};
-static_assert(kSchemaSteps[std::size(kSchemaSteps) - 1].version == kSchemaVersion);
+constexpr SchemaStep kSchemaSteps[] = {{1, &kStampTable, addFormStamps}, {2, nullptr, addSequIndex}};
+
+// The upgrade runs the steps in their order, from the version it finds, and a database of any version
+// up to kSchemaVersion is brought to it: the steps count up one by one from 1, to kSchemaVersion.
+constexpr bool stepsCountUpToTheSchemaVersion() {
+    for (std::size_t i = 0; i < std::size(kSchemaSteps); ++i)
+        if (kSchemaSteps[i].version != int(i) + 1) return false;
+    return std::size(kSchemaSteps) == std::size_t(kSchemaVersion);
+}
+static_assert(stepsCountUpToTheSchemaVersion());
 
 int schemaVersion(Store& store) {
     return int(store.selectValue(QStringLiteral("PRAGMA user_version")).value_or(0).toLongLong());
@@ -157,6 +165,12 @@ bool journalIsWal(Store& store) {
 }
 
 }  // namespace
+
+std::optional<int> detail::versionThatAddsTable(const QString& table) {
+    for (const SchemaStep& step : kSchemaSteps)
+        if (step.addsTable && *step.addsTable == table) return step.version;
+    return std::nullopt;
+}
 
 int detail::refuseWhatCannotBeServed(Store& store, const QString& seedDir, bool keepsStamps) {
     const int version = schemaVersion(store);

@@ -41,7 +41,7 @@ ServerSettings readServerSettings(Store& store) {
     ServerSettings settings;
     // Most calls read the settings, so the table is looked up in the schema SQLite holds in memory
     // rather than by a scan of sqlite_master.
-    if (sqlite3_table_column_metadata(store.handle(), "main", ServerSettings::kTable, nullptr, nullptr,
+    if (sqlite3_table_column_metadata(store.openedHandle(), "main", ServerSettings::kTable, nullptr, nullptr,
                                       nullptr, nullptr, nullptr, nullptr) != SQLITE_OK)
         return settings;
     if (const auto version = settingValue(store, QLatin1String(ServerSettings::kInterfaceVersionName)))

@@ -32,7 +32,7 @@ Statement::Statement(Store& store, const QString& sql) : mStore(store), mSql(sql
 
 void Statement::prepare() {
     const QByteArray utf8 = mSql.toUtf8();
-    if (sqlite3_prepare_v2(mStore.handle(), utf8.constData(), static_cast<int>(utf8.size()), &mStmt,
+    if (sqlite3_prepare_v2(mStore.openedHandle(), utf8.constData(), static_cast<int>(utf8.size()), &mStmt,
                            nullptr) != SQLITE_OK)
         raise(QStringLiteral("prepare"));
     if (detail::controlsTransaction(sqlite3_sql(mStmt))) {

@@ -409,7 +409,7 @@ Store::Connection Store::openAfterClosing() {
         // told by the refusal below, which the first failure and the file explain
     }
     // Nothing opens it now (moved away or unreadable for a moment): the store holds no connection, and
-    // every later read or write opens it again first (handle, beforeRead, beforeWrite), refused for why
+    // every later read or write opens it again first (openedHandle, beforeRead, beforeWrite), refused for why
     // while it still cannot be opened.
     const StoreError refusal = cannotOpenAgain(mPath, *failure);
     mReadOnlyCause = refusal.text;

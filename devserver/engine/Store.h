@@ -99,10 +99,11 @@ class Store {
     const QString& path() const { return mPath; }
     // The connection, which changes when the database is opened again: keep nothing of it beyond a
     // call, and set it up through onEveryConnection. Where the store holds none, the database is
-    // opened again first; throws StoreError while it cannot be.
-    sqlite3* handle() { return mDb ? mDb : openAgain(); }
-    // The connection as it stands, null where the store holds none; opens nothing.
-    sqlite3* currentHandle() const { return mDb; }
+    // opened again first; throws StoreError while it cannot be. Never null.
+    sqlite3* openedHandle() { return mDb ? mDb : openAgain(); }
+    // The connection as it stands, null where the store holds none; opens nothing and never throws,
+    // for whoever only looks at which connection there is (a watch taking its hooks off at its end).
+    sqlite3* handleIfOpen() const { return mDb; }
     // Runs setup on the connection now and on every connection opened in its place later (SQL
     // functions, settings of the connection).
     void onEveryConnection(std::function<void(sqlite3*)> setup);

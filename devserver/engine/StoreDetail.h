@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "engine/Store.h"
 
@@ -23,15 +24,11 @@ bool controlsTransaction(const char* sql);
 QStringList seedFiles(const QString& seedDir);
 QString readSeedFile(const QString& path);
 
-// The stand-in's own table of form stamps (kFormStampTable of the batch engine), and the tables that
-// an upgrade step adds, each with the version of its step: a database of an earlier version lacks it
-// (SchemaUpgrade.cpp).
-extern const QString kStampTable;
-struct TableOfStep {
-    QString table;
-    int version;
-};
-extern const QList<TableOfStep> kTablesOfSteps;
+// The stand-in's own table of form stamps: the batch engine's kFormStampTable (SchemaUpgrade.cpp).
+extern const QString& kStampTable;
+// The version of the upgrade step that adds table, which a database of an earlier version lacks, or
+// nullopt where no step adds it (SchemaUpgrade.cpp).
+std::optional<int> versionThatAddsTable(const QString& table);
 // Refuses, read on the connection of store, a database of a schema version or of tables that the
 // server cannot serve (refuseVersion, refuseAnotherProgramsDatabase); answers its version.
 int refuseWhatCannotBeServed(Store& store, const QString& seedDir, bool keepsStamps);

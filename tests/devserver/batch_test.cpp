@@ -111,7 +111,7 @@ TEST_F(BatchTest, TextsAreStoredAsSentButForTrailingBlanks) {
 TEST_F(BatchTest, LocksLastACallOrTheWriteTransactionAndNoLonger) {
     const auto otherEditorWrites = [this] {
         Store other(db.path());
-        sqlite3_busy_timeout(other.handle(), 0);
+        sqlite3_busy_timeout(other.openedHandle(), 0);
         try {
             other.writeAsOne([&] { other.exec("UPDATE zz_server_settings SET value = value"); });
             return true;
@@ -384,7 +384,7 @@ TEST(BatchCacheTest, EveryCacheReadsAfreshAfterAChangeOfTheDatabaseAndOnlyThen) 
     Store& own = engine.state().store;
     QStringList statements;  // that the server's connection ran
     sqlite3_trace_v2(
-        own.handle(), SQLITE_TRACE_STMT,
+        own.openedHandle(), SQLITE_TRACE_STMT,
         [](unsigned, void* seen, void* statement, void*) {
             static_cast<QStringList*>(seen)->append(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
             return 0;

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "engine/ControlLibrary.h"
+#include "engine/DatabaseEpoch.h"
 #include "engine/Engine.h"
 #include "engine/Libraries.h"
 #include "engine/ServerErrors.h"
@@ -602,4 +603,44 @@ TEST(ConnectionPolicy, TheServerOpensTheDatabaseAgainOnceItIsBackAfterAReopenTha
                           "'tcdem001.inlog')"),
                   2);
     }
+}
+
+// The store's two ways to its connection, where a reopen could not open the database and the store holds
+// none: the one that only looks answers null and opens nothing, so that the watch of the epochs ends
+// without throwing while the file is still away; the one that opens refuses, naming the file, until it
+// is back, and then answers the connection opened again.
+TEST(ConnectionPolicy, WithNoConnectionTheStoreOpensOnlyWhereAskedToAndTheWatchEndsAllTheSame) {
+    const DemoInAFolder demo;
+    const QString& path = demo.path;
+    ASSERT_EQ(testsupport::leaveALabelInTheLog(path), QString());
+    ASSERT_TRUE(testsupport::giveToNobody(demo.folder));
+    setMode(path + "-shm", 0444);
+    const testsupport::AsNobody ran = testsupport::runAsNobody([&]() -> QString {
+        Store store(path);
+        if (store.readOnlyCause().isEmpty()) return "the store was not opened read-only";
+        auto watch = std::make_unique<devserver::DatabaseWatch>(store);
+        watch->epoch();
+        setMode(path + "-shm", 0644);
+        if (!QFile::rename(path, path + ".away")) return "the file could not be moved away";
+        try {
+            store.execScript("DELETE FROM qxlmd140");
+            return "a write was taken with the file away";
+        } catch (const StoreError&) {
+        }
+        QStringList failed;
+        if (store.handleIfOpen()) failed << "a connection is held with the file away";
+        try {
+            store.openedHandle();
+            failed << "a connection was opened with the file away";
+        } catch (const StoreError& e) {
+            if (!e.text.contains(path)) failed << "the refusal does not name the file: " + e.text;
+        }
+        watch.reset();  // a throw here ends the child, which the failure tells
+        if (!QFile::rename(path + ".away", path)) return "the file could not be put back";
+        sqlite3* opened = store.openedHandle();
+        if (!opened || store.handleIfOpen() != opened) failed << "the file back, no connection was opened";
+        return failed.join("; ");
+    });
+    if (!ran.skipped.isEmpty()) GTEST_SKIP() << ran.skipped.toStdString();
+    EXPECT_EQ(ran.failure, QString());
 }

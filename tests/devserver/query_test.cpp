@@ -221,7 +221,7 @@ TEST_F(QueryTest, AnOpenQueryKeepsItsRowsWhileOtherEditorsAndItsOwnServerWrite) 
         EXPECT_EQ(fetch(set, id, 1, 2, 21), std::make_pair(2, groupRecords(1, 2)));
         {
             Store other(db.path());
-            sqlite3_busy_timeout(other.handle(), 0);
+            sqlite3_busy_timeout(other.openedHandle(), 0);
             EXPECT_NO_THROW(other.writeAsOne([&] {
                 other.exec("UPDATE qxlmd315 SET labl = 'changed' WHERE cfrm = '9999m0001' AND grpi = 3");
             }));
@@ -445,8 +445,8 @@ TEST_F(QueryTest, TheCursorsConnectionCannotWrite) {
     ASSERT_EQ(fetch(set, define(set, "qxlmd315.grpi", "qxlmd315", "", ""), 1, 1, 4).first, 1);
     const auto& reader = engine.state().queries.reader;
     ASSERT_TRUE(reader);
-    EXPECT_EQ(sqlite3_db_readonly(reader->handle(), "main"), 1);
-    EXPECT_EQ(sqlite3_exec(reader->handle(), "DELETE FROM qxlmd315", nullptr, nullptr, nullptr),
+    EXPECT_EQ(sqlite3_db_readonly(reader->openedHandle(), "main"), 1);
+    EXPECT_EQ(sqlite3_exec(reader->openedHandle(), "DELETE FROM qxlmd315", nullptr, nullptr, nullptr),
               SQLITE_READONLY);
     EXPECT_GT(count("SELECT count(*) FROM qxlmd315"), 0);
 }

@@ -330,13 +330,13 @@ TEST_F(StoreFailures, ALookUpThatMeetsALockSaysSoAndNoLabelIsMissing) {
 
     devserver::Store locker(db.path);
     // As another program takes it, beside the store's own way.
-    ASSERT_EQ(sqlite3_exec(locker.handle(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(locker.openedHandle(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     locker.execScript("DELETE FROM zzstm001");
     EXPECT_NE(gZGLOB_GetLabel("qzmnu.MUp"), "qzmnu.MUp")
         << "another program's write keeps no look-up from reading";
     EXPECT_EQ(dialogs().shown.size(), 1);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(", ").toStdString();
-    sqlite3_exec(locker.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_exec(locker.openedHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 // ---- 64-bit stamps ----------------------------------------------------------------------------------
