@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/StepResult.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"  // gsScriptModule, gsScriptName: the form's program script
 
 // --- Sessions ------------------------------------------------------------------------------
@@ -28,20 +29,8 @@ bool gEXT_StartSession(const QString& sessionCode, const QString& mainTable, con
 
 // --- Form-level actions --------------------------------------------------------------------
 
-// How a dump ended. Like a store's result it converts to and from a plain bool (dumped or not), so that
-// a caller that only asks whether it dumped, and a fake that only answers that, need nothing more.
-struct DumpResult {
-    bool dumped = false;
-    bool told = false;  // not dumped, and a box has said so with its cause: the caller adds none
-    DumpResult() = default;
-    DumpResult(bool dumpedIt) : dumped(dumpedIt) {}  // NOLINT(google-explicit-constructor)
-    static DumpResult failedAndTold() {
-        DumpResult result(false);
-        result.told = true;
-        return result;
-    }
-    operator bool() const { return dumped; }  // NOLINT(google-explicit-constructor)
-};
+// How a dump ended: dumped, or not and whether a box has said so with its cause.
+using DumpResult = StepResult;
 // ext.dump.form of the edited form. A database that failed under it is told in one box that says that
 // the form could not be dumped, why and what to do (told); any other server error shows the server's
 // box, and a non-zero answer none: the caller says then that the dump failed.

@@ -182,32 +182,37 @@ std::optional<DatabaseFailure> gEXT_DatabaseFailureOfError(qint32 zarnError) {
     return kErrorFailures[at];
 }
 
-bool gEXT_ShowDatabaseFailure(const QString& callText, qint32 zarnError, const QString& said) {
+namespace {
+
+// The box of a failed database: what was not done (lead, up to the cause), the cause, and what to mend
+// before doing again what retry names.
+bool showDatabaseFailure(const QString& lead, bool causeStartsASentence, const QString& retry,
+                         qint32 zarnError, const QString& said) {
     const std::optional<DatabaseFailure> failure = gEXT_DatabaseFailureOfError(zarnError);
     if (!failure) return false;
     const FailureText text = textOf(*failure, said.trimmed());
-    platform::dialogs().messageBox(QStringLiteral("The server could not carry out ") + callName(callText) +
-                                       QStringLiteral(": ") + text.cause +
-                                       QStringLiteral(" (error %1).\r\n").arg(zarnError) +
-                                       QLatin1String(text.remedy) + QStringLiteral(", then try again."),
+    QString cause = text.cause;
+    if (causeStartsASentence && !cause.isEmpty()) cause[0] = cause.at(0).toUpper();
+    platform::dialogs().messageBox(lead + cause + QStringLiteral(" (error %1).\r\n").arg(zarnError) +
+                                       QLatin1String(text.remedy) + QStringLiteral(", then ") + retry +
+                                       QLatin1Char('.'),
                                    platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, kTitle);
     return true;
 }
 
+}  // namespace
+
+bool gEXT_ShowDatabaseFailure(const QString& callText, qint32 zarnError, const QString& said) {
+    return showDatabaseFailure(
+        QStringLiteral("The server could not carry out ") + callName(callText) + QStringLiteral(": "), false,
+        QStringLiteral("try again"), zarnError, said);
+}
+
 bool gEXT_ShowDatabaseFailureOfStep(const QString& notDone, const QString& retry, qint32 zarnError,
                                     const QString& said) {
-    const std::optional<DatabaseFailure> failure = gEXT_DatabaseFailureOfError(zarnError);
-    if (!failure) return false;
-    const FailureText text = textOf(*failure, said.trimmed());
-    // Said as what the user's command could not do: the name of the server's function means nothing to
-    // a user. The cause begins a sentence of its own.
-    QString cause = text.cause;
-    if (!cause.isEmpty()) cause[0] = cause.at(0).toUpper();
-    platform::dialogs().messageBox(
-        notDone + QLatin1Char(' ') + cause + QStringLiteral(" (error %1).\r\n").arg(zarnError) +
-            QLatin1String(text.remedy) + QStringLiteral(", then ") + retry + QLatin1Char('.'),
-        platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, kTitle);
-    return true;
+    // Said as what the person's command could not do: the name of the server's function means nothing
+    // to a user. The cause begins a sentence of its own.
+    return showDatabaseFailure(notDone + QLatin1Char(' '), true, retry, zarnError, said);
 }
 
 bool gEXT_ExecuteHulmSet(const QString& batch, int16_t flag) {

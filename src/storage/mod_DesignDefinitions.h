@@ -4,6 +4,7 @@
 #include <functional>
 #include "server/mod_Calvoro_Lookups.h"  // giEnumBatchSize, set by the load from the enum-set layout
 
+#include "core/StepResult.h"
 #include "core/mod_Global.h"
 #include "platform/ProgramExit.h"
 
@@ -72,20 +73,8 @@ void gDD_UpgradeFields();
 
 // ---- Storing -----------------------------------------------------------------------------------------
 
-// How a store ended. It converts to and from a plain bool (stored or not), so that a caller that only
-// asks whether it stored, and a fake that only answers that, need nothing more.
-struct StoreResult {
-    bool stored = false;
-    bool told = false;  // nothing was stored, and a box has named the cause: the caller adds none
-    StoreResult() = default;
-    StoreResult(bool storedIt) : stored(storedIt) {}  // NOLINT(google-explicit-constructor)
-    static StoreResult refusedAndTold() {
-        StoreResult result(false);
-        result.told = true;
-        return result;
-    }
-    operator bool() const { return stored; }  // NOLINT(google-explicit-constructor)
-};
+// How a store ended: stored, or not and whether a box has named the cause.
+using StoreResult = StepResult;
 
 // Writes every new, changed and deleted group, field, table-field default and form command in one
 // transaction and commits it. Not stored when nothing was committed: the caller, which runs it under

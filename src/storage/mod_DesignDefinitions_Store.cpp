@@ -280,20 +280,20 @@ StoreResult gDD_StoreDesignDefinitions() {
                                            gsDefinitionsIncompleteReason +
                                            QStringLiteral("); it is read-only and is not saved."),
                                        platform::BoxStyle::Critical, QStringLiteral("Calvoro"));
-        return StoreResult::refusedAndTold();
+        return StoreResult::failedAndTold();
     }
     // A value the server would refuse fails the whole batch with a code that names nothing; one the
     // load would not read back breaks the form for good. Either is named here, before anything is sent.
     if (!gDD_CheckDesignValues(true, QStringLiteral("The form is not saved"))) {
         log(QStringLiteral("Design Definitions Not Stored: a value does not fit its column"));
-        return StoreResult::refusedAndTold();
+        return StoreResult::failedAndTold();
     }
     // A server without stamps gets the store it got before stamps existed: no stamp table, no record.
     const bool stamped = gEXT_ServerKeepsFormStamps();
     if (stamped && glFormStamp >= kMaxFormStamp) {
         log(QStringLiteral("Design Definitions Not Stored: the form's stamp is at its limit"));
         gEXT_ShowStampAtLimit();
-        return StoreResult::refusedAndTold();
+        return StoreResult::failedAndTold();
     }
     gGLOB_ShowMessage(4, 10, -1);
     // A server lost from here on is told with what became of this store.
@@ -314,7 +314,7 @@ StoreResult gDD_StoreDesignDefinitions() {
     // Every step that fails has shown its box (the server's error, the batch's refusal, a record too
     // large), but for a record of an object set that the server did not give.
     const auto notStored = [&sets] {
-        return sets.allValid() ? StoreResult::refusedAndTold() : StoreResult(false);
+        return sets.allValid() ? StoreResult::failedAndTold() : StoreResult(false);
     };
     if (!stepsDone) {
         const StoreResult result = notStored();

@@ -23,20 +23,7 @@ Result runDemoOpen(const QString& data, const QString& config) {
     env.insert("CALVORO_DATA_DIR", data);
     env.insert("CALVORO_CONFIG_DIR", config);
     env.insert("CALVORO_BUILD_DIR", QFileInfo(e2e::binDir()).absolutePath());
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start("bash", {CALVORO_SOURCE_DIR "/scripts/demo-open"});
-    process.closeWriteChannel();
-    Result result;
-    result.finished = process.waitForFinished(e2e::kTimeoutMs);
-    if (!result.finished) {
-        process.kill();
-        process.waitForFinished();
-    }
-    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.errors = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    return e2e::runProcess("bash", {CALVORO_SOURCE_DIR "/scripts/demo-open"}, env);
 }
 
 // Run twice, as a user runs the demo again: the first run makes the database, each run has the form

@@ -40,6 +40,24 @@ struct Result {
     QString errors;
 };
 
+// Runs a program to its end (killed after kTimeoutMs) with no standard input.
+inline Result runProcess(const QString& path, const QStringList& arguments, const QProcessEnvironment& env) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(path, arguments);
+    process.closeWriteChannel();
+    Result result;
+    result.finished = process.waitForFinished(kTimeoutMs);
+    if (!result.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.errors = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
 // One run of a program on a fresh copy of the demo database, with a private settings folder and
 // an environment without a display.
 class ProgramRun {
@@ -65,20 +83,7 @@ class ProgramRun {
     }
 
     Result run(const QString& program, const QStringList& arguments) const {
-        QProcess process;
-        process.setProcessEnvironment(env_);
-        process.start(binDir() + "/" + program, arguments);
-        process.closeWriteChannel();
-        Result result;
-        result.finished = process.waitForFinished(kTimeoutMs);
-        if (!result.finished) {
-            process.kill();
-            process.waitForFinished();
-        }
-        result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.errors = QString::fromUtf8(process.readAllStandardError());
-        return result;
+        return runProcess(binDir() + "/" + program, arguments, env_);
     }
     // The editor's arguments are the command line as one argument, as the server's environment
     // passes it.

@@ -141,7 +141,7 @@ TEST_F(SaveServerTest, FailedStoreAbortsTheTransactionAndAsksForNoDump) {
 // A store whose box named why it stored nothing gets no second box saying only that nothing was stored;
 // one that failed without a word gets that box (above).
 TEST_F(SaveServerTest, AStoreThatToldItsCauseGetsNoSecondBox) {
-    gCVR_SaveServices().store = [] { return StoreResult::refusedAndTold(); };
+    gCVR_SaveServices().store = [] { return StoreResult::failedAndTold(); };
     gbModified = true;
     mSaveCVR(*window);
     EXPECT_EQ(calls(), QStringList({"am_abort_transaction()"}));
