@@ -752,13 +752,13 @@ class HeldLoadBox {
 bool gDD_LoadDesignDefinitions() {
     const SharedTexts::Scope texts(sharedTexts());
     DesignInMemory before;
-    before.take(kWhatALoadFills);
+    before.take<kWhatALoadFills>();
     HeldLoadBox box;
     bool loaded = false;
     for (int reading = 1;; ++reading) {
         loaded = readDesign();
         if (reading == kLoadReadings || !readAgain(gbRowsDisagree)) break;
-        before.putBack(kWhatALoadFills);
+        before.putBack<kWhatALoadFills>();
         box.drop();
     }
     box.show();

@@ -23,14 +23,14 @@ DesignUndo* gActiveUndo = nullptr;  // the outermost undo under way
 
 DesignUndo::DesignUndo() : outermost_(gActiveUndo == nullptr) {
     if (!outermost_) return;
-    designBeforeTheSave().take(kWhatASaveWrites);
+    designBeforeTheSave().take<kWhatASaveWrites>();
     gActiveUndo = this;
 }
 
 DesignUndo::~DesignUndo() {
     if (!outermost_) return;
     gActiveUndo = nullptr;
-    if (!kept_) designBeforeTheSave().putBack(kWhatASaveWrites);
+    if (!kept_) designBeforeTheSave().putBack<kWhatASaveWrites>();
     designBeforeTheSave().release();
 }
 

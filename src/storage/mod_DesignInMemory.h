@@ -44,22 +44,24 @@ struct DesignInMemory {
     std::vector<TableFieldDefinition> tableFields;
     int16_t nrOfTableFields = 0;
 
-    // The list itself: visit(name, member of the copy, the global it copies) for each member of parts.
-    template <class Visit>
-    static void eachMember(unsigned parts, Visit&& visit) {
-        if (parts & design_part::kRecords) {
+    // The list itself: visit(name, member of the copy, the global it copies) for each member of Parts.
+    // The parts are known when the code is built, so that a visit is made only for the members it
+    // walks: a visit need not know what to do with a member of a part it never asks for.
+    template <unsigned Parts, class Visit>
+    static void eachMember(Visit&& visit) {
+        if constexpr ((Parts & design_part::kRecords) != 0) {
             visit("groups", &DesignInMemory::groups, gaGroups);
             visit("fields", &DesignInMemory::fields, gaFields);
             visit("commands", &DesignInMemory::commands, gaSpecificCommands);
             visit("order", &DesignInMemory::order, gaFieldOrder);
             visit("giNrOfFields", &DesignInMemory::nrOfFields, giNrOfFields);
         }
-        if (parts & design_part::kPending) {
+        if constexpr ((Parts & design_part::kPending) != 0) {
             visit("gbRenumberOmods", &DesignInMemory::renumberOmods, gbRenumberOmods);
             visit("gbOmodsOverflow", &DesignInMemory::omodsOverflow, gbOmodsOverflow);
             visit("gbReloadFormCommands", &DesignInMemory::reloadFormCommands, gbReloadFormCommands);
         }
-        if (parts & design_part::kLookups) {
+        if constexpr ((Parts & design_part::kLookups) != 0) {
             visit("domains", &DesignInMemory::domains, gaDomains);
             visit("giNrOfDomains", &DesignInMemory::nrOfDomains, giNrOfDomains);
             visit("giDomainsUBound", &DesignInMemory::domainsUBound, giDomainsUBound);
@@ -69,17 +71,19 @@ struct DesignInMemory {
     }
 
     // Copies parts of the design in memory, into the storage the copy already has where it is enough.
-    void take(unsigned parts) {
-        eachMember(parts, [this](const char*, auto member, const auto& global) { this->*member = global; });
+    template <unsigned Parts>
+    void take() {
+        eachMember<Parts>([this](const char*, auto member, const auto& global) { this->*member = global; });
     }
     // Sets parts of the design in memory back to the copy. Assigned, not swapped in: the arrays keep
     // their storage, so that every record stays where an index or a reference held across finds it.
-    void putBack(unsigned parts) const {
-        eachMember(parts, [this](const char*, auto member, auto& global) { global = this->*member; });
+    template <unsigned Parts>
+    void putBack() const {
+        eachMember<Parts>([this](const char*, auto member, auto& global) { global = this->*member; });
     }
     // Lets go of the copy: its texts and its storage.
     void release() {
-        eachMember(design_part::kAll, [this](const char*, auto member, const auto&) {
+        eachMember<design_part::kAll>([this](const char*, auto member, const auto&) {
             using Member = std::remove_reference_t<decltype(this->*member)>;
             this->*member = Member{};
         });

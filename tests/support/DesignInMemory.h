@@ -49,8 +49,7 @@ void addMemberRows(QStringList& rows, const char* name, Number value) {
 // lists theirs, and a save never writes them.
 inline QStringList designInMemory() {
     QStringList rows;
-    DesignInMemory::eachMember(
-        design_part::kRecords | design_part::kPending,
+    DesignInMemory::eachMember<design_part::kRecords | design_part::kPending>(
         [&rows](const char* name, auto, const auto& global) { addMemberRows(rows, name, global); });
     rows << QStringLiteral("stamp %1 revision %2 documentation deletes %3")
                 .arg(glFormStamp)
