@@ -57,7 +57,7 @@ void BM_SaveUndo(benchmark::State& state) {
     const auto letGo = [] { gDD_UndoUnlessStored([] { gDD_KeepStoredDesign(); }); };
     DesignInMemory kept;
     const auto keptStorage = [&kept] {
-        kept.take(kWhatASaveWrites);
+        kept.take<kWhatASaveWrites>();
         // The texts let go, the storage kept for the next save.
         kept.groups.clear();
         kept.fields.clear();
