@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "core/TextList.h"
+#include "engine/Batch.h"
 #include "engine/Store.h"
 #include "engine/StoreDetail.h"
 #include "platform/SafeFile.h"
@@ -173,7 +174,7 @@ QStringList seedTables(const QString& seedDir) {
 void refuseAnotherProgramsDatabase(const QString& path, const QStringList& found, qint64 version,
                                    const QString& seedDir, bool keepsStamps) {
     for (const QString& table : seedTables(seedDir)) {
-        if (found.contains(table) || (!keepsStamps && table == kStampTable)) continue;
+        if (found.contains(table) || (!keepsStamps && table == kFormStampTable)) continue;
         const std::optional<int> addedIn = versionThatAddsTable(table);
         if (!addedIn)
             throw StoreError(QStringLiteral("the database %1 lacks the table %2, so it is not a database of "

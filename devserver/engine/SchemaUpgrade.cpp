@@ -29,8 +29,6 @@ QString readSeedFile(const QString& path) {
     return QString::fromUtf8(file.readAll());
 }
 
-const QString& kStampTable = kFormStampTable;
-
 void reportUpgrade(const QString& path, const QStringList& done) {
     if (done.isEmpty()) return;
     std::fprintf(stderr, "calvoro-devserver: upgraded the database %s to schema version %d: %s\n",
@@ -120,9 +118,9 @@ struct SchemaStep {
 
 // Version 1: the stamps of the stored forms, which guard a form against a second editor's store.
 QString addFormStamps(Store& store, const QString& seedDir) {
-    if (store.hasTable(kStampTable)) return {};
-    store.execScript(seedCreate(seedDir, QStringLiteral("TABLE"), kStampTable));
-    return QStringLiteral("added the table of form stamps (%1)").arg(kStampTable);
+    if (store.hasTable(kFormStampTable)) return {};
+    store.execScript(seedCreate(seedDir, QStringLiteral("TABLE"), kFormStampTable));
+    return QStringLiteral("added the table of form stamps (%1)").arg(kFormStampTable);
 }
 
 // Version 2: the index that lets the field query find each field's layout row by sequ first.
@@ -136,7 +134,7 @@ QString addSequIndex(Store& store, const QString& seedDir) {
     return QStringLiteral("added the index %1 of the field join").arg(kSequIndex);
 }
 
-constexpr SchemaStep kSchemaSteps[] = {{1, &kStampTable, addFormStamps}, {2, nullptr, addSequIndex}};
+constexpr SchemaStep kSchemaSteps[] = {{1, &kFormStampTable, addFormStamps}, {2, nullptr, addSequIndex}};
 
 // The upgrade runs the steps in their order, from the version it finds, and a database of any version
 // up to kSchemaVersion is brought to it: the steps count up one by one from 1, to kSchemaVersion.

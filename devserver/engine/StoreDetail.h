@@ -24,8 +24,6 @@ bool controlsTransaction(const char* sql);
 QStringList seedFiles(const QString& seedDir);
 QString readSeedFile(const QString& path);
 
-// The stand-in's own table of form stamps: the batch engine's kFormStampTable (SchemaUpgrade.cpp).
-extern const QString& kStampTable;
 // The version of the upgrade step that adds table, which a database of an earlier version lacks, or
 // nullopt where no step adds it (SchemaUpgrade.cpp).
 std::optional<int> versionThatAddsTable(const QString& table);

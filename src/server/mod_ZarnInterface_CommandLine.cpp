@@ -90,6 +90,10 @@ constexpr IdentityColumn kIdentityColumns[] = {
     {37, 8, "main table", ColumnRule::Any, ""},
 };
 
+bool mZINT_IsAsciiDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
 bool mZINT_IsVersion(const QString& text) {
     const qsizetype point = text.indexOf(QLatin1Char('.'));
     const auto digits = [](const QString& part) {
@@ -105,9 +109,9 @@ bool mZINT_Satisfies(const QString& value, ColumnRule rule) {
         case ColumnRule::NotBlank:
             return !trimmed.isEmpty();
         case ColumnRule::Digit:
-            return first >= QLatin1Char('0') && first <= QLatin1Char('9');
+            return mZINT_IsAsciiDigit(first);
         case ColumnRule::DigitOrBlank:
-            return first == QLatin1Char(' ') || (first >= QLatin1Char('0') && first <= QLatin1Char('9'));
+            return first == QLatin1Char(' ') || mZINT_IsAsciiDigit(first);
         case ColumnRule::LetterOrDigit:
             return first.isLetterOrNumber();
         case ColumnRule::Version:
@@ -127,8 +131,9 @@ QString mZINT_ColumnsText(const IdentityColumn& column) {
     return mZINT_ColumnsText(column.first, column.width);
 }
 
-bool mZINT_IsAsciiDigit(QChar c) {
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+// The verb after mZINT_ColumnsText: "column 48 holds", "columns 46-47 hold".
+QString mZINT_Hold(int width) {
+    return width == 1 ? QStringLiteral("holds") : QStringLiteral("hold");
 }
 
 // A number, or blanks where the line names none (the form type then comes from the server).
@@ -177,7 +182,7 @@ QString gZINT_CommandLineRefusal(const QString& commandLine, const QString& deve
         const QString value = mZINT_FixedColumns(commandLine, column.first, column.width);
         const QString where = mZINT_ColumnsText(column) + QStringLiteral(" (") + QLatin1String(column.name) +
                               QStringLiteral(")");
-        const QString hold = column.width == 1 ? QStringLiteral("holds") : QStringLiteral("hold");
+        const QString hold = mZINT_Hold(column.width);
         if (std::any_of(value.begin(), value.end(), mZINT_IsUnsafeCharacter))
             return QStringLiteral("The command line names no form: %1 %2 a quote or a control character.")
                 .arg(where, hold);
@@ -227,7 +232,7 @@ QString gZINT_SplitCommandLineRefusal(const QString& commandLine, int argumentCo
             argumentCount,
             QStringLiteral("%1, the %2, %3 %4%5")
                 .arg(mZINT_ColumnsText(column.first, column.width), QLatin1String(column.name),
-                     column.width == 1 ? QStringLiteral("holds") : QStringLiteral("hold"), held(value),
+                     mZINT_Hold(column.width), held(value),
                      unsafe ? QString()
                             : QStringLiteral(" where %1 is needed").arg(QLatin1String(column.need))));
     }

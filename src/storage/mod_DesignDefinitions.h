@@ -2,6 +2,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include "server/mod_Calvoro_Lookups.h"  // giEnumBatchSize, set by the load from the enum-set layout
 
 #include "core/StepResult.h"
@@ -116,8 +117,10 @@ auto gDD_UndoUnlessStored(Steps&& steps) -> decltype(steps());
 // that says it stored calls it too.
 void gDD_KeepStoredDesign();
 
+struct DesignInMemory;
+
 // The undo that gDD_UndoUnlessStored holds while its steps run: the outermost one takes a copy of the
-// design and sets it back as it goes, unless kept; one within it does nothing.
+// design and sets it back as it goes, unless kept; one within it takes none and does nothing.
 class DesignUndo {
   public:
     DesignUndo();
@@ -127,7 +130,9 @@ class DesignUndo {
     void keep() { kept_ = true; }
 
   private:
-    const bool outermost_;
+    // The design as the save found it; none within another undo. It lives as long as the undo: keeping
+    // its storage for the next save does not pay (mod_DesignDefinitions_Undo.cpp).
+    std::unique_ptr<DesignInMemory> before_;
     bool kept_ = false;
 };
 

@@ -4,7 +4,6 @@
 // all walk this list, each over the parts it needs; a member added here is set back, started afresh and
 // compared by all three without anyone having to remember it elsewhere.
 #include <cstdint>
-#include <type_traits>
 #include <vector>
 
 #include "core/mod_Calvoro_FieldOrder.h"
@@ -23,7 +22,6 @@ inline constexpr unsigned kPending = 1u << 1;
 // What the load reads beside the records to show and check them: the domains and the table fields.
 // The person never edits them and a save never writes them.
 inline constexpr unsigned kLookups = 1u << 2;
-inline constexpr unsigned kAll = kRecords | kPending | kLookups;
 }  // namespace design_part
 
 // A copy of the parts of the design in memory that its owner takes; the rest stays empty. The records
@@ -80,12 +78,5 @@ struct DesignInMemory {
     template <unsigned Parts>
     void putBack() const {
         eachMember<Parts>([this](const char*, auto member, auto& global) { global = this->*member; });
-    }
-    // Lets go of the copy: its texts and its storage.
-    void release() {
-        eachMember<design_part::kAll>([this](const char*, auto member, const auto&) {
-            using Member = std::remove_reference_t<decltype(this->*member)>;
-            this->*member = Member{};
-        });
     }
 };
