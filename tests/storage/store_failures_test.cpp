@@ -270,7 +270,6 @@ TEST_F(StoreFailures, ARefusedStoreLeavesEveryMemberAsTheSaveFoundItAndTheNextSe
     EXPECT_EQ(sent.mid(0, refused.size()), refused);
 }
 
-// Only a stamp that no longer matches is another editor's store.
 // Once the store has committed, the save keeps what it stored on every way out, also when something
 // fails after the commit and before the save's own end. Set back, the records would say again that the
 // new field is not on the server and that field 6 still has to be written: the next store would send
@@ -300,6 +299,7 @@ TEST_F(StoreFailures, ACommittedStoreKeepsWhatItStoredWhenTheSaveFailsAfterTheCo
     EXPECT_FALSE(gaFields[6].bChanged);
 }
 
+// Only a stamp that no longer matches is another editor's store.
 TEST_F(StoreFailures, AStampThatMovedIsAnotherEditorsStore) {
     db.exec("INSERT INTO zzstm001 VALUES ('tc', 'dem', '1100m0001', '2', '7.0', 'b', 'dev', 5)");
     edit();
