@@ -99,15 +99,13 @@ bool gDD_StoreSpecificCommands(int32_t set316);
 
 // Runs steps (a save, or what leads to one: the preparation of an exit or of a session start, with the
 // save it chains) under one undo, and hands back what they answer. Unless a store commits while they
-// run, the design in memory is set back, as they leave, to what it was when they began: the group,
-// field and form-command records whole (links, order numbers, positions, changed marks, whether each
-// exists on the server), the field order, the slots of virtual groups, the number of fields, and
-// whether a renumbering, an overflow of the order numbers or a reload of the form commands is pending
-// (design_part::kRecords and kPending of storage/mod_DesignInMemory.h). Whatever is edited next, the
-// next save then sends what a save never refused sends. Whether changes are unsaved (gbModified) is no
-// part of it: they still are. Every record keeps its place, so that an index or a reference to one
-// stays good. Steps that end the program (platform::ProgramExit) leave with nothing set back; any other
-// exception sets back and passes on. Steps run within other such steps run under the outer undo.
+// run, the design in memory is set back, as they leave, to what it was when they began: the records and
+// the work pending on them, as design_part::kRecords and kPending of storage/mod_DesignInMemory.h list
+// them. Whatever is edited next, the next save then sends what a save never refused sends. Whether
+// changes are unsaved (gbModified) is no part of it: they still are. Every record keeps its place, so
+// that an index or a reference to one stays good. Steps that end the program (platform::ProgramExit)
+// leave with nothing set back; any other exception sets back and passes on. Steps run within other such
+// steps run under the outer undo.
 template <class Steps>
 auto gDD_UndoUnlessStored(Steps&& steps) -> decltype(steps());
 
