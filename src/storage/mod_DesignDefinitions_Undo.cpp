@@ -13,9 +13,8 @@ DesignUndo* gActiveUndo = nullptr;  // the outermost undo under way
 }  // namespace
 
 // The copy lives only while its save runs, and its storage goes with it rather than being kept for
-// the next save: keeping it does not pay. On 30,000 fields (bench_undo, BM_SaveUndo) a save's copy took
-// 6.7 to 7.3 ms letting its storage go and 6.8 to 7.5 ms into storage kept from the save before (0.95 to
-// 0.99 times as long), while the kept storage held 18.8 MB for the rest of the run.
+// the next save: storage kept between saves makes no copy faster, and it holds the size of the records
+// for the rest of the run (bench_undo measures both; bench/README.md keeps the figures).
 DesignUndo::DesignUndo() {
     if (gActiveUndo) return;
     before_ = std::make_unique<DesignInMemory>();
