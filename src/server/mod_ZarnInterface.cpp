@@ -142,6 +142,11 @@ QString mZINT_StoreFate() {
             return QStringLiteral(
                 "A save was being committed: the form may or may not have been stored. To see which, start "
                 "the editor again from the server and look at the form.\r\n");
+        case StoreStep::Stored:
+            return QStringLiteral(
+                "The save had stored the form: the database holds it as saved, and no change needs to be "
+                "made again. What follows the store was not done: the server's dump of the form, which the "
+                "next save makes.\r\n");
     }
     return {};
 }
@@ -379,7 +384,13 @@ quint64 gZINT_CallCount() {
 StoreUnderWay::StoreUnderWay(StoreStep step) : before_(std::exchange(geStoreStep, step)) {}
 
 StoreUnderWay::~StoreUnderWay() {
+    const bool saveGoesOn = before_ != StoreStep::None;
+    if (geStoreStep == StoreStep::Stored && saveGoesOn) return;
     geStoreStep = before_;
+}
+
+void StoreUnderWay::committed() {
+    geStoreStep = StoreStep::Stored;
 }
 
 qint32 gZINT_GetOutLong(int16_t position) {

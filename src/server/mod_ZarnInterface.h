@@ -88,17 +88,23 @@ qint32 gZINT_CallServerOrError(const QString& library, const QString& callText, 
 // returned with its error. A failure of the automation object ends the program as above.
 qint32 gZINT_CallServerQuietly(const QString& library, const QString& callText, QVariant& result,
                                QString* said = nullptr);
-// What a store was doing while its calls are made, for the box that tells that the server ended under
-// one of them: a store whose commit had not gone out stored nothing (the server's transaction ends with
-// its process); one whose commit was under way may or may not have been stored.
-enum class StoreStep { None, Sending, Committing };
-// Marks the calls made while it lives as that step of a store.
+// What a save was doing while its calls are made, for the box that tells that the server ended under
+// one of them: a save whose commit had not gone out stored nothing (the server's transaction ends with
+// its process); one whose commit was under way may or may not have been stored; one whose commit has
+// answered has stored the form, and only what follows the store (the dump) is left undone.
+enum class StoreStep { None, Sending, Committing, Stored };
+// Marks the calls made while it lives as that step of a save. Guards nest (the save's, its store's, the
+// commit's): each sets back, as it ends, the step it found, but for a commit that answered. That one
+// belongs to the whole save: the guards within the save leave the step at Stored, and only the save's
+// outermost guard, which found no save under way, ends it.
 class StoreUnderWay {
   public:
     explicit StoreUnderWay(StoreStep step);
     ~StoreUnderWay();
     StoreUnderWay(const StoreUnderWay&) = delete;
     StoreUnderWay& operator=(const StoreUnderWay&) = delete;
+    // The commit has answered that it stored: a server lost from now until the save ends is told so.
+    void committed();
 
   private:
     StoreStep before_;

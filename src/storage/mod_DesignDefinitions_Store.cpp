@@ -322,8 +322,10 @@ StoreResult gDD_StoreDesignDefinitions() {
         return result;
     }
     const bool committed = [] {
-        const StoreUnderWay committing(StoreStep::Committing);
-        return gHULM_CommitBatch() == 0;
+        StoreUnderWay committing(StoreStep::Committing);
+        if (gHULM_CommitBatch() != 0) return false;
+        committing.committed();
+        return true;
     }();
     if (committed) {
         // What is in memory is now what the server holds, whatever happens before the save ends.

@@ -262,7 +262,11 @@ TEST_F(SessionTest, AMalformedReplyIsToldInOneBoxWithTheFateOfAStore) {
           Case{
               StoreStep::Committing,
               "A save was being committed: the form may or may not have been stored. To see which, start the "
-              "editor again from the server and look at the form.\r\n"}}) {
+              "editor again from the server and look at the form.\r\n"},
+          Case{StoreStep::Stored,
+               "The save had stored the form: the database holds it as saved, and no change needs to be made "
+               "again. What follows the store was not done: the server's dump of the form, which the next "
+               "save makes.\r\n"}}) {
         SCOPED_TRACE(int(c.step));
         connect();
         server.failing = {"Execute"};
@@ -274,6 +278,67 @@ TEST_F(SessionTest, AMalformedReplyIsToldInOneBoxWithTheFateOfAStore) {
         EXPECT_EQ(exitCodeOf([&] { gZINT_CallServer("lib", "f(0)", 0, 0, result); }), kExitAutomationFailure);
         dialogs().verifyAllShown();
         EXPECT_TRUE(messages.isEmpty());
+    }
+}
+
+// The guards of one save nest: the save's, its store's, the commit's. Once the commit has answered, the
+// save has stored, whichever guard within it ends first, until the save's own guard ends; a save that
+// ended is none, and the next one starts from nothing stored.
+TEST_F(SessionTest, ACommitThatAnsweredIsToldAsStoredUntilTheSaveEnds) {
+    enum class Lost {
+        BeforeTheCommit,
+        DuringTheCommit,
+        AfterTheCommit,
+        AfterTheStore,
+        AfterTheSave,
+        InTheNextSave
+    };
+    const QString notCommitted = "had not been committed: nothing of it was stored.";
+    const QString mayHave = "the form may or may not have been stored.";
+    const QString stored = "The save had stored the form";
+    const auto save = [](Lost lost, const std::function<void()>& lose) {
+        {
+            const StoreUnderWay saving(StoreStep::Sending);
+            {
+                const StoreUnderWay storing(StoreStep::Sending);
+                if (lost == Lost::BeforeTheCommit) lose();
+                {
+                    StoreUnderWay committing(StoreStep::Committing);
+                    if (lost == Lost::DuringTheCommit) lose();
+                    committing.committed();
+                }
+                if (lost == Lost::AfterTheCommit) lose();  // the store closes its object sets
+            }
+            if (lost == Lost::AfterTheStore) lose();  // the dump
+        }
+        if (lost == Lost::AfterTheSave) lose();
+        const StoreUnderWay next(StoreStep::Sending);
+        if (lost == Lost::InTheNextSave) lose();
+    };
+    for (const auto& [lost, fate] : {std::pair{Lost::BeforeTheCommit, notCommitted},
+                                     {Lost::DuringTheCommit, mayHave},
+                                     {Lost::AfterTheCommit, stored},
+                                     {Lost::AfterTheStore, stored},
+                                     {Lost::AfterTheSave, QString()},
+                                     {Lost::InTheNextSave, notCommitted}}) {
+        SCOPED_TRACE(int(lost));
+        connect();
+        server.failing = {"Execute"};
+        server.failure = {platform::kErrorServerEnded, "Zarn.Application",
+                          "The server process was ended by signal 9 (SIGKILL)"};
+        dialogs().expectBoxContaining("The server process was ended by signal 9 (SIGKILL).", platform::Ok);
+        const auto lose = [] {
+            QVariant result;
+            gZINT_CallServer("lib", "f(0)", 0, 0, result);
+            ADD_FAILURE() << "the lost server did not end the program";
+        };
+        EXPECT_EQ(exitCodeOf([&] { save(lost, lose); }), kExitAutomationFailure);
+        dialogs().verifyAllShown();
+        ASSERT_EQ(dialogs().shown.size(), 1u);
+        const QString box = dialogs().shown.front().prompt;
+        dialogs().shown.clear();
+        for (const QString& told : {notCommitted, mayHave, stored})
+            EXPECT_EQ(box.contains(told), told == fate) << box.toStdString();
     }
 }
 

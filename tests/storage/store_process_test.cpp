@@ -43,4 +43,30 @@ TEST_F(StoreProcess, ACrashDuringTheStoreLeavesTheDatabaseAsBefore) {
     EXPECT_EQ(snapshot(), original);
 }
 
+// The crash comes after the commit answered, as the store closes its object sets: the box tells that
+// the form was stored, and it was, with its stamp moved on.
+TEST_F(StoreProcess, ACrashAfterTheCommitIsToldAsAStoredForm) {
+    load();
+    const int64_t stamp = glFormStamp;
+    gaFields[1].iFieldYPos += 1;
+    gaFields[1].bChanged = gaFields[1].bChanged301 = true;
+    const std::string changed = snapshot();
+    control(devserver::control::addFault("am_close_object_set", 1, devserver::FaultKind::Crash));
+    dialogs().expectBoxContaining(
+        "The connection to the server is lost. The server process was ended by signal 6 (SIGABRT)",
+        platform::Ok);
+    EXPECT_THROW(gDD_StoreDesignDefinitions(), platform::ProgramExit);
+    dialogs().verifyAllShown();
+    ASSERT_EQ(dialogs().shown.size(), 1u);
+    EXPECT_TRUE(
+        dialogs().shown.front().prompt.contains("The save had stored the form: the database holds it as "
+                                                "saved, and no change needs to be made again."))
+        << dialogs().shown.front().prompt.toStdString();
+
+    connectInProcess();
+    load();
+    EXPECT_EQ(snapshot(), changed);
+    EXPECT_EQ(glFormStamp, stamp + 1);
+}
+
 }  // namespace
