@@ -156,14 +156,16 @@ bool mZINT_IsFormType(const QString& value) {
                        [](QChar c) { return c == QLatin1Char(' ') || mZINT_IsAsciiDigit(c); });
 }
 
-bool mZINT_IsAccessModeLetter(const QString& value) {
-    const QChar c = value.front();
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-           (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
-}
-
 bool mZINT_IsTailSeparator(const QString& value) {
     return value == QLatin1String(",") || value == QLatin1String(";");
+}
+
+// Every access mode the line in one argument reads, save what a lost blank moves into its column: a
+// digit of the form type or the separator. A blank is a mode (edit) where the separator or the line's
+// end follows it; before anything else it is taken for a mode that stands a column further right.
+bool mZINT_CanBeAccessMode(const QString& value, const QString& next) {
+    if (value == QLatin1String(" ")) return next.isEmpty() || mZINT_IsTailSeparator(next);
+    return !mZINT_IsAsciiDigit(value.front()) && !mZINT_IsTailSeparator(value);
 }
 
 // A column behind the form identity, as the server's environment fills it.
@@ -172,7 +174,10 @@ struct TailColumn {
     int width;
     const char* name;
     const char* need;
-    bool (*holds)(const QString&);
+    // Told after the need where the column holds a blank; empty where that says all.
+    const char* blankNeed;
+    // next: the column behind, empty where the line has ended.
+    bool (*holds)(const QString& value, const QString& next);
 };
 
 QString mZINT_MovedColumns(int argumentCount, const QString& what) {
@@ -228,23 +233,29 @@ QString gZINT_SplitCommandLineRefusal(const QString& commandLine, int argumentCo
     // one argument is not held to this: it is read exactly as the server's environment wrote it.
     const int shift = mZINT_InitArgumentShift(commandLine);
     const TailColumn tail[] = {
-        {46, shift == 0 ? 2 : 1, "form type", "a number", mZINT_IsFormType},
-        {48 + shift, 1, "access mode", "a letter", mZINT_IsAccessModeLetter},
-        {49 + shift, 1, "separator after the access mode", "\",\" or \";\"", mZINT_IsTailSeparator},
+        {46, shift == 0 ? 2 : 1, "form type", "a number", "",
+         [](const QString& value, const QString&) { return mZINT_IsFormType(value); }},
+        {48 + shift, 1, "access mode", "a letter",
+         " (a blank only before \",\" or \";\", or at the line's end)", mZINT_CanBeAccessMode},
+        {49 + shift, 1, "separator after the access mode", "\",\" or \";\"", "",
+         [](const QString& value, const QString&) { return mZINT_IsTailSeparator(value); }},
     };
     for (const TailColumn& column : tail) {
         // A line that ends before a column leaves it as the line in one argument does.
         if (commandLine.size() < column.first) break;
         const QString value = mZINT_FixedColumns(commandLine, column.first, column.width);
         const bool unsafe = mZINT_HasUnsafeCharacter(value);
-        if (!unsafe && column.holds(value)) continue;
+        if (!unsafe && column.holds(value, fixedtext::columns(commandLine, column.first + column.width, 1)))
+            continue;
+        const QString need = unsafe ? QString()
+                                    : QStringLiteral(" where %1 is needed%2")
+                                          .arg(QLatin1String(column.need),
+                                               trimBlanks(value).isEmpty() ? QLatin1String(column.blankNeed)
+                                                                           : QLatin1String());
         return mZINT_MovedColumns(
-            argumentCount,
-            QStringLiteral("%1, the %2, %3 %4%5")
-                .arg(mZINT_ColumnsText(column.first, column.width), QLatin1String(column.name),
-                     mZINT_Hold(column.width), mZINT_Held(value, unsafe),
-                     unsafe ? QString()
-                            : QStringLiteral(" where %1 is needed").arg(QLatin1String(column.need))));
+            argumentCount, QStringLiteral("%1, the %2, %3 %4%5")
+                               .arg(mZINT_ColumnsText(column.first, column.width), QLatin1String(column.name),
+                                    mZINT_Hold(column.width), mZINT_Held(value, unsafe), need));
     }
     return {};
 }
