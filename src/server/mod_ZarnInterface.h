@@ -37,9 +37,13 @@ extern const QString gsMustStartFromZarn;
 // digits with a point, no quote or control character). Reads nothing and writes nothing.
 QString gZINT_CommandLineRefusal(const QString& commandLine, const QString& developerSwitch);
 // Why a command line that came as several arguments (argumentCount), joined by single blanks, cannot
-// be read: a blank that stands between two columns of the form identity holds something else, so
-// the shell has split a line that must come as one argument and its columns have moved. Empty when
-// the line came as one argument or none, or keeps every such blank. Reads nothing and writes nothing.
+// be read: the shell has split a line that must come as one argument and its columns have moved. Each
+// column counts only where the line reaches it: a blank between two identity columns holds something
+// else, or a tail column holds what a lost blank moves there (form type 46-47: not digits or blanks;
+// access mode 48: a digit, "," or ";", or a blank before anything but the separator; separator 49:
+// not "," or ";"; after a ";" in 47 the form type is 46 and the mode and separator stand in 52-53).
+// Empty when the line came as one argument or none, or keeps its columns. Reads nothing and writes
+// nothing.
 QString gZINT_SplitCommandLineRefusal(const QString& commandLine, int argumentCount);
 // The access-mode letter of a command line (column 48, or 52 behind the ";" of an init argument).
 QString gZINT_AccessModeOf(const QString& commandLine);

@@ -22,6 +22,11 @@ const QString kDefaultClass = QStringLiteral("Zarn.Application");
 // Columns that move right by this much when column 47 holds the ";" of the init argument.
 constexpr int kInitArgumentShift = 4;
 
+// How far the access mode and the tail behind it stand right of columns 48 and 49.
+int mZINT_InitArgumentShift(const QString& line) {
+    return fixedtext::columns(line, 47, 1) == QLatin1String(";") ? kInitArgumentShift : 0;
+}
+
 // A fixed-width field: exactly width characters, blanks where the line has ended.
 QString mZINT_FixedColumns(const QString& line, int firstColumn, int width) {
     return fixedtext::fit(fixedtext::columns(line, firstColumn, width), width);
@@ -61,6 +66,15 @@ void mZINT_ReadTail(const QString& line, const QString& separator, int tailColum
 
 bool mZINT_IsUnsafeCharacter(QChar c) {
     return c == QLatin1Char('"') || c == QLatin1Char('\'') || c.category() == QChar::Other_Control;
+}
+
+bool mZINT_HasUnsafeCharacter(const QString& value) {
+    return std::any_of(value.begin(), value.end(), mZINT_IsUnsafeCharacter);
+}
+
+// A column's text for a message: in quotes, unless it holds what a message must not show.
+QString mZINT_Held(const QString& value, bool unsafe) {
+    return unsafe ? QStringLiteral("a quote or a control character") : QStringLiteral("\"%1\"").arg(value);
 }
 
 // What a column of the form identity may hold.
@@ -142,14 +156,16 @@ bool mZINT_IsFormType(const QString& value) {
                        [](QChar c) { return c == QLatin1Char(' ') || mZINT_IsAsciiDigit(c); });
 }
 
-bool mZINT_IsAccessModeLetter(const QString& value) {
-    const QChar c = value.front();
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-           (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
-}
-
 bool mZINT_IsTailSeparator(const QString& value) {
     return value == QLatin1String(",") || value == QLatin1String(";");
+}
+
+// Every access mode the line in one argument reads, save what a lost blank moves into its column: a
+// digit of the form type or the separator. A blank is a mode (edit) where the separator or the line's
+// end follows it; before anything else it is taken for a mode that stands a column further right.
+bool mZINT_CanBeAccessMode(const QString& value, const QString& next) {
+    if (value == QLatin1String(" ")) return next.isEmpty() || mZINT_IsTailSeparator(next);
+    return !mZINT_IsAsciiDigit(value.front()) && !mZINT_IsTailSeparator(value);
 }
 
 // A column behind the form identity, as the server's environment fills it.
@@ -158,7 +174,10 @@ struct TailColumn {
     int width;
     const char* name;
     const char* need;
-    bool (*holds)(const QString&);
+    // Told after the need where the column holds a blank; empty where that says all.
+    const char* blankNeed;
+    // next: the column behind, empty where the line has ended.
+    bool (*holds)(const QString& value, const QString& next);
 };
 
 QString mZINT_MovedColumns(int argumentCount, const QString& what) {
@@ -183,15 +202,14 @@ QString gZINT_CommandLineRefusal(const QString& commandLine, const QString& deve
         const QString where = mZINT_ColumnsText(column) + QStringLiteral(" (") + QLatin1String(column.name) +
                               QStringLiteral(")");
         const QString hold = mZINT_Hold(column.width);
-        if (std::any_of(value.begin(), value.end(), mZINT_IsUnsafeCharacter))
+        if (mZINT_HasUnsafeCharacter(value))
             return QStringLiteral("The command line names no form: %1 %2 a quote or a control character.")
                 .arg(where, hold);
         if (!mZINT_Satisfies(value, column.rule))
             return QStringLiteral("The command line names no form: %1 %2 \"%3\" where %4 is needed.")
                 .arg(where, hold, value, QLatin1String(column.need));
     }
-    const QString accessMode = gZINT_AccessModeOf(commandLine);
-    if (std::any_of(accessMode.begin(), accessMode.end(), mZINT_IsUnsafeCharacter))
+    if (mZINT_HasUnsafeCharacter(gZINT_AccessModeOf(commandLine)))
         return QStringLiteral(
             "The command line names no form: its access mode is a quote or a control character.");
     return {};
@@ -199,49 +217,51 @@ QString gZINT_CommandLineRefusal(const QString& commandLine, const QString& deve
 
 QString gZINT_SplitCommandLineRefusal(const QString& commandLine, int argumentCount) {
     if (argumentCount < 2) return {};
-    const auto held = [](const QString& value) {
-        return std::any_of(value.begin(), value.end(), mZINT_IsUnsafeCharacter)
-                   ? QStringLiteral("a quote or a control character")
-                   : QStringLiteral("\"%1\"").arg(value);
-    };
     // The blank behind each column of the form identity; a line past its end is blank there.
     for (const IdentityColumn& column : kIdentityColumns) {
         const int separator = column.first + column.width;
         const QString value = fixedtext::columns(commandLine, separator, 1);
         if (value.isEmpty() || value == QLatin1String(" ")) continue;
-        return mZINT_MovedColumns(argumentCount, QStringLiteral("column %1, the blank after the %2, holds %3")
-                                                     .arg(separator)
-                                                     .arg(QLatin1String(column.name), held(value)));
+        return mZINT_MovedColumns(
+            argumentCount,
+            QStringLiteral("column %1, the blank after the %2, holds %3")
+                .arg(separator)
+                .arg(QLatin1String(column.name), mZINT_Held(value, mZINT_HasUnsafeCharacter(value))));
     }
     // A blank lost before the form type keeps every blank above and moves the tail one column left,
     // where the form type takes the access mode and the mode takes the separator. The line given as
     // one argument is not held to this: it is read exactly as the server's environment wrote it.
-    const int shift = fixedtext::columns(commandLine, 47, 1) == QLatin1String(";") ? kInitArgumentShift : 0;
+    const int shift = mZINT_InitArgumentShift(commandLine);
     const TailColumn tail[] = {
-        {46, shift == 0 ? 2 : 1, "form type", "a number", mZINT_IsFormType},
-        {48 + shift, 1, "access mode", "a letter", mZINT_IsAccessModeLetter},
-        {49 + shift, 1, "separator after the access mode", "\",\" or \";\"", mZINT_IsTailSeparator},
+        {46, shift == 0 ? 2 : 1, "form type", "a number", "",
+         [](const QString& value, const QString&) { return mZINT_IsFormType(value); }},
+        {48 + shift, 1, "access mode", "a letter",
+         " (a blank only before \",\" or \";\", or at the line's end)", mZINT_CanBeAccessMode},
+        {49 + shift, 1, "separator after the access mode", "\",\" or \";\"", "",
+         [](const QString& value, const QString&) { return mZINT_IsTailSeparator(value); }},
     };
     for (const TailColumn& column : tail) {
         // A line that ends before a column leaves it as the line in one argument does.
         if (commandLine.size() < column.first) break;
         const QString value = mZINT_FixedColumns(commandLine, column.first, column.width);
-        const bool unsafe = std::any_of(value.begin(), value.end(), mZINT_IsUnsafeCharacter);
-        if (!unsafe && column.holds(value)) continue;
+        const bool unsafe = mZINT_HasUnsafeCharacter(value);
+        if (!unsafe && column.holds(value, fixedtext::columns(commandLine, column.first + column.width, 1)))
+            continue;
+        const QString need = unsafe ? QString()
+                                    : QStringLiteral(" where %1 is needed%2")
+                                          .arg(QLatin1String(column.need),
+                                               trimBlanks(value).isEmpty() ? QLatin1String(column.blankNeed)
+                                                                           : QLatin1String());
         return mZINT_MovedColumns(
-            argumentCount,
-            QStringLiteral("%1, the %2, %3 %4%5")
-                .arg(mZINT_ColumnsText(column.first, column.width), QLatin1String(column.name),
-                     mZINT_Hold(column.width), held(value),
-                     unsafe ? QString()
-                            : QStringLiteral(" where %1 is needed").arg(QLatin1String(column.need))));
+            argumentCount, QStringLiteral("%1, the %2, %3 %4%5")
+                               .arg(mZINT_ColumnsText(column.first, column.width), QLatin1String(column.name),
+                                    mZINT_Hold(column.width), mZINT_Held(value, unsafe), need));
     }
     return {};
 }
 
 QString gZINT_AccessModeOf(const QString& commandLine) {
-    const int shift = fixedtext::columns(commandLine, 47, 1) == QLatin1String(";") ? kInitArgumentShift : 0;
-    return mZINT_FixedColumns(commandLine, 48 + shift, 1);
+    return mZINT_FixedColumns(commandLine, 48 + mZINT_InitArgumentShift(commandLine), 1);
 }
 
 // The identity ends up inside call texts and query conditions; a quote or a control character
@@ -311,12 +331,8 @@ bool mZINT_ParseCommandLine() {
     gsTableName = mZINT_MainTable(line);
     giFormType = mZINT_iLeadingWhole(mZINT_FixedColumns(line, 46, 2));
 
-    int shift = 0;
-    giInitArgument = 0;
-    if (fixedtext::columns(line, 47, 1) == QLatin1String(";")) {
-        giInitArgument = mZINT_iLeadingWhole(fixedtext::columns(line, 48, 3));
-        shift = kInitArgumentShift;
-    }
+    const int shift = mZINT_InitArgumentShift(line);
+    giInitArgument = shift == 0 ? 0 : mZINT_iLeadingWhole(fixedtext::columns(line, 48, 3));
     gsAccessMode = mZINT_FixedColumns(line, 48 + shift, 1);
     mZINT_ReadTail(line, fixedtext::columns(line, 49 + shift, 1), 50 + shift);
 

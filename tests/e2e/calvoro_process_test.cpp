@@ -444,6 +444,13 @@ TEST_P(SplitCommandLine, IsRefusedBeforeAnythingIsReadOrWrittenUnlessItsColumnsS
         EXPECT_EQ(formDumps(run.demo()), 1) << "the demo form was not the one opened and saved";
         EXPECT_EQ(storedDesign(run.demo()), seeded);
     }
+    if (c.status != kExitCommandLine) {
+        // Read as it stands: the line in one argument ends the same way.
+        const Result whole = run.calvoro(c.arguments.join(' '));
+        ASSERT_TRUE(whole.finished) << whole.errors.toStdString();
+        EXPECT_EQ(whole.status, result.status) << whole.errors.toStdString();
+        EXPECT_TRUE(whole.errors.contains(c.said)) << whole.errors.toStdString();
+    }
 }
 
 const QString kSplitDemoLine =
@@ -490,7 +497,22 @@ INSTANTIATE_TEST_SUITE_P(
                       ""},
         // Split where the line keeps its blanks: the columns stay too.
         SplitLineCase{
-            "SplitWhereTheColumnsStay", {kDemoLine.left(45), demoLineInMode('a').mid(46)}, false, 0, ""}),
+            "SplitWhereTheColumnsStay", {kDemoLine.left(45), demoLineInMode('a').mid(46)}, false, 0, ""},
+        // A blank access mode (edit) and the description split: the columns stay, and the line runs as
+        // in one argument, which without a display is told that it needs one.
+        SplitLineCase{"BlankModeDescriptionTypedWithoutQuotes",
+                      {demoLineInMode(' ').chopped(QString(" items").size()), "items"},
+                      false,
+                      kExitNoDisplay,
+                      "calvoro: there is no display to show the editor's window on"},
+        // The same line typed without quotes behind its identity: the lost blank before the form type
+        // moves the separator into the access mode's column.
+        SplitLineCase{
+            "BlankModeIdentityQuotedAlone", kQuotedIdentity + QStringList{"1", ",Demo", "items"}, false,
+            kExitCommandLine,
+            "calvoro: The command line came as 4 arguments, which are joined with single blanks, so "
+            "its columns have moved: column 48, the access mode, holds \",\" where a letter is "
+            "needed."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The database refuses the dump of a form that the unattended run stored: the save stands, the box says

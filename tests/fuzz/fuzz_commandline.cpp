@@ -50,8 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(gZINT_SplitCommandLineRefusal(line, 1).isEmpty());
     const QString split = gZINT_SplitCommandLineRefusal(line, 2);
     require(split.isEmpty() || split.contains(QLatin1String("so its columns have moved: column")));
-    // A split line let through reads an access mode where the line reaches it.
-    require(!split.isEmpty() || accessMode == QLatin1String(" ") || accessMode.front().isLetter());
+    // A split line let through reads no access mode that a lost blank puts in its column: no digit of
+    // the form type, no separator.
+    require(!split.isEmpty() ||
+            (!isDigit(accessMode) && accessMode != QLatin1String(",") && accessMode != QLatin1String(";")));
 
     gZINT_SetCommandLine(line);
     const bool parsed = mZINT_ParseCommandLine();

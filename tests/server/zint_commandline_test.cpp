@@ -323,10 +323,59 @@ TEST(CommandLineRefusal, ALineTheShellSplitIsRefusedWhereItsColumnsMoved) {
         {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo", "items"}, ""},
         {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001 ", "1n,Demo items"}, ""},
         {{"tc", "dem"}, ""},
+        // A blank access mode is read as the line in one argument reads it: edit. Typed without quotes,
+        // the lost blank before the form type moves the separator into the mode's column.
+        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1 ,Demo", "items"}, ""},
+        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001", "1", ",Demo", "items"},
+         "column 48, the access mode, holds \",\" where a letter is needed"},
     };
     for (const auto& [arguments, refusal] : cases) {
         SCOPED_TRACE(arguments.join('|').toStdString());
         const QString answer = gZINT_SplitCommandLineRefusal(arguments.join(' '), int(arguments.size()));
+        if (refusal.isEmpty()) {
+            EXPECT_EQ(answer, "");
+        } else {
+            EXPECT_TRUE(answer.contains(refusal)) << answer.toStdString();
+        }
+    }
+}
+
+// A split line is held to each column of its tail that it reaches, and to none that it does not: each
+// line ends at the column it tests (after a ";" in column 47 the access mode and its separator stand
+// in 52 and 53), the refused ones with what a lost blank puts there.
+TEST(CommandLineRefusal, ASplitLineIsHeldToEachTailColumnItReaches) {
+    const QString identity = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001";  // columns 1-44
+    const std::pair<QString, QString> cases[] = {
+        {identity + " ", ""},
+        {identity + " 1", ""},
+        {identity + " x", "columns 46-47, the form type, hold \"x \" where a number is needed"},
+        {identity + "  1", ""},
+        {identity + " 1x", "columns 46-47, the form type, hold \"1x\""},
+        {identity + "  1n", ""},
+        {identity + "  1-", ""},  // any mode but what a lost blank puts there
+        {identity + "  1 ", ""},
+        {identity + "  15", "column 48, the access mode, holds \"5\" where a letter is needed"},
+        {identity + "  1,", "column 48, the access mode, holds \",\""},
+        {identity + "  1;", "column 48, the access mode, holds \";\""},
+        {identity + "  1n,", ""},
+        {identity + "  1 ,", ""},
+        {identity + "  1 ;", ""},
+        {identity + "  1nx",
+         "column 49, the separator after the access mode, holds \"x\" where \",\" or \";\""},
+        {identity + "  1 x",
+         "column 48, the access mode, holds \" \" where a letter is needed (a blank only before \",\" or "
+         "\";\", or at the line's end)"},
+        {identity + " 1;12  ", ""},
+        {identity + " 1;12  a", ""},
+        {identity + " 1;12   ", ""},
+        {identity + " 1;12  5", "column 52, the access mode, holds \"5\""},
+        {identity + " 1;12  a,", ""},
+        {identity + " 1;12  ax", "column 53, the separator after the access mode, holds \"x\""},
+        {identity + " 1;12   x", "column 52, the access mode, holds \" \""},
+    };
+    for (const auto& [line, refusal] : cases) {
+        SCOPED_TRACE(line.toStdString() + "| ends at column " + std::to_string(line.size()));
+        const QString answer = gZINT_SplitCommandLineRefusal(line, 2);
         if (refusal.isEmpty()) {
             EXPECT_EQ(answer, "");
         } else {
