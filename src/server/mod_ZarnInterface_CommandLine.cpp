@@ -228,6 +228,16 @@ QString gZINT_SplitCommandLineRefusal(const QString& commandLine, int argumentCo
                 .arg(separator)
                 .arg(QLatin1String(column.name), mZINT_Held(value, mZINT_HasUnsafeCharacter(value))));
     }
+    // Where the main table is blank, the tail may move into its columns: no table's name holds the
+    // separator of the tail.
+    const IdentityColumn& mainTable = kIdentityColumns[std::size(kIdentityColumns) - 1];
+    const QString table = fixedtext::columns(commandLine, mainTable.first, mainTable.width);
+    if (table.contains(QLatin1Char(',')) || table.contains(QLatin1Char(';')))
+        return mZINT_MovedColumns(
+            argumentCount,
+            QStringLiteral("%1, the %2, %3 %4 where a table's name or blanks are needed")
+                .arg(mZINT_ColumnsText(mainTable), QLatin1String(mainTable.name), mZINT_Hold(mainTable.width),
+                     mZINT_Held(table, mZINT_HasUnsafeCharacter(table))));
     // A blank lost before the form type keeps every blank above and moves the tail one column left,
     // where the form type takes the access mode and the mode takes the separator. The line given as
     // one argument is not held to this: it is read exactly as the server's environment wrote it.

@@ -328,6 +328,10 @@ TEST(CommandLineRefusal, ALineTheShellSplitIsRefusedWhereItsColumnsMoved) {
         {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1 ,Demo", "items"}, ""},
         {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001", "1", ",Demo", "items"},
          "column 48, the access mode, holds \",\" where a letter is needed"},
+        // Behind a full identity with no main table, the lost blanks move the tail into the table's columns.
+        {typedWithoutQuotes("tc dem 1100m0001 2 2 2 10.0 b2 dev2          1r,D"),
+         "columns 37-44, the main table, hold \"1r,D\" where a table's name or blanks are needed"},
+        {{"tc dem 1100m0001 2 2 2 10.0 b2 dev2          1r,D"}, ""},
     };
     for (const auto& [arguments, refusal] : cases) {
         SCOPED_TRACE(arguments.join('|').toStdString());
