@@ -187,14 +187,14 @@ DumpResult gEXT_DumpForm() {
         texts({gsPackage, gsModule, gsFormCode, gsFormKeyLanguage, gsVersion, gsRelease, gsCustomization}));
     QString said;
     const qint32 zarnError = gZINT_CallServerQuietly(kExtInt, call, result, &said);
-    if (zarnError == 0) return zeroOk(result);
+    if (zarnError == 0) return DumpResult::succeededIf(zeroOk(result));
     // The user asked for a save, not for this call: a failed database is told as what became of the
     // form, with its cause, in one box.
     if (gEXT_ShowDatabaseFailureOfStep(QStringLiteral("The form could not be dumped."),
                                        QStringLiteral("save again"), zarnError, said))
         return DumpResult::failedAndTold();
     gZINT_ShowServerError(call, zarnError, said);
-    return false;
+    return DumpResult::failed();
 }
 
 bool gEXT_EditScript() {
