@@ -184,15 +184,18 @@ std::optional<DatabaseFailure> gEXT_DatabaseFailureOfError(qint32 zarnError) {
 
 namespace {
 
+// Where the cause stands in the box: after the lead's colon, or as a sentence of its own.
+enum class CausePlace { AfterALead, OwnSentence };
+
 // The box of a failed database: what was not done (lead, up to the cause), the cause, and what to mend
 // before doing again what retry names.
-bool showDatabaseFailure(const QString& lead, bool causeStartsASentence, const QString& retry,
-                         qint32 zarnError, const QString& said) {
+bool showDatabaseFailure(const QString& lead, CausePlace place, const QString& retry, qint32 zarnError,
+                         const QString& said) {
     const std::optional<DatabaseFailure> failure = gEXT_DatabaseFailureOfError(zarnError);
     if (!failure) return false;
     const FailureText text = textOf(*failure, said.trimmed());
     QString cause = text.cause;
-    if (causeStartsASentence && !cause.isEmpty()) cause[0] = cause.at(0).toUpper();
+    if (place == CausePlace::OwnSentence && !cause.isEmpty()) cause[0] = cause.at(0).toUpper();
     platform::dialogs().messageBox(lead + cause + QStringLiteral(" (error %1).\r\n").arg(zarnError) +
                                        QLatin1String(text.remedy) + QStringLiteral(", then ") + retry +
                                        QLatin1Char('.'),
@@ -204,15 +207,15 @@ bool showDatabaseFailure(const QString& lead, bool causeStartsASentence, const Q
 
 bool gEXT_ShowDatabaseFailure(const QString& callText, qint32 zarnError, const QString& said) {
     return showDatabaseFailure(
-        QStringLiteral("The server could not carry out ") + callName(callText) + QStringLiteral(": "), false,
-        QStringLiteral("try again"), zarnError, said);
+        QStringLiteral("The server could not carry out ") + callName(callText) + QStringLiteral(": "),
+        CausePlace::AfterALead, QStringLiteral("try again"), zarnError, said);
 }
 
 bool gEXT_ShowDatabaseFailureOfStep(const QString& notDone, const QString& retry, qint32 zarnError,
                                     const QString& said) {
     // Said as what the person's command could not do: the name of the server's function means nothing
     // to a user. The cause begins a sentence of its own.
-    return showDatabaseFailure(notDone + QLatin1Char(' '), true, retry, zarnError, said);
+    return showDatabaseFailure(notDone + QLatin1Char(' '), CausePlace::OwnSentence, retry, zarnError, said);
 }
 
 bool gEXT_ExecuteHulmSet(const QString& batch, int16_t flag) {
