@@ -223,9 +223,12 @@ DumpResult gEXT_DumpForm() {
         return DumpResult::failedAndTold();
     }
     // The user asked for a save, not for this call: a failed database is told as what became of the
-    // form, with its cause, in one box.
-    if (gEXT_ShowDatabaseFailureOfStep(QStringLiteral("The form could not be dumped."),
-                                       QStringLiteral("save again"), zarnError, said))
+    // form, with its cause, in one box. An unattended run that nobody sees ends after the dump whatever
+    // became of it: it is the run that is done again.
+    const QString retry =
+        gEXT_RunEndsWithTheSave() ? QStringLiteral("start the run again") : QStringLiteral("save again");
+    if (gEXT_ShowDatabaseFailureOfStep(QStringLiteral("The form could not be dumped."), retry, zarnError,
+                                       said))
         return DumpResult::failedAndTold();
     gZINT_ShowServerError(call, zarnError, said);
     return DumpResult::failed();
