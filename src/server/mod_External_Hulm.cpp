@@ -122,8 +122,8 @@ QString formName() {
 QString changesLeft() {
     return gEXT_RunEndsWithTheSave()
                ? QStringLiteral(
-                     "Nothing was stored, and this run ends without saving; the next "
-                     "run makes its changes to the form again.")
+                     "Nothing was stored, and this run ends without saving; the next run makes "
+                     "its changes to the form again.")
                : QStringLiteral("Nothing was stored, and your changes are still in this window.");
 }
 

@@ -26,7 +26,8 @@ const QString kMovedField =
 // The demo form's unattended run without a display; as nobody when asked.
 Result runEditor(const QString& database, const QString& config, bool asNobody = false) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "CALVORO_DATA_DIR"}) env.remove(name);
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "CALVORO_DATA_DIR"})
+        env.remove(name);
     env.insert("CALVORO_DEVSERVER_DB", database);
     env.insert("CALVORO_CONFIG_DIR", config);
     QProcess process;
@@ -63,8 +64,8 @@ TEST(UnattendedRefusal, AFolderTheServerCannotWriteInEndsTheRunAndSaysToStartItA
     const QString folder = room.path() + "/data";
     const QString config = room.path() + "/config";
     ASSERT_TRUE(QDir().mkpath(folder) && QDir().mkpath(config));
-    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                  QFile::ReadOther | QFile::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(
+        folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
     const QString database = folder + "/demo.db";
     ASSERT_TRUE(QFile::copy(TestDatabase().path(), database));
     devserver::Store(database).execScript(kMovedField);
@@ -75,25 +76,28 @@ TEST(UnattendedRefusal, AFolderTheServerCannotWriteInEndsTheRunAndSaysToStartItA
         runEditor(database, config, true),
         "Form tcdem1100m0001 was not saved: the server cannot write in the folder of its database file, " +
             folder +
-            ", where it keeps the log of its writes.\r\nNothing was stored, and this run ends without saving; the "
-            "next run makes its changes to the form again. Make the folder writable, then start the run again.");
+            ", where it keeps the log of its writes.\r\nNothing was stored, and this run ends without "
+            "saving; the next run makes its changes to the form again. Make the folder writable, then "
+            "start the run again.");
     EXPECT_EQ(e2e::storedDesign(database), before);
 }
 
 // The form's stamp at the highest a form can have refuses the store before anything is sent.
 TEST(UnattendedRefusal, AStampAtItsLimitEndsTheRunAndSaysWhatStartsItAgain) {
     const e2e::ProgramRun run;
-    run.demo().exec(kMovedField + QString(";INSERT INTO zzstm001 (clan, cpac, vers, rele, cust, cmod, cfrm, stmp) "
-                                          "VALUES ('2', 'tc', '7.0', 'b', 'dev', 'dem', '1100m0001', %1)")
-                                      .arg(kMaxFormStamp));
+    run.demo().exec(kMovedField +
+                    QString(";INSERT INTO zzstm001 (clan, cpac, vers, rele, cust, cmod, cfrm, stmp) "
+                            "VALUES ('2', 'tc', '7.0', 'b', 'dev', 'dem', '1100m0001', %1)")
+                        .arg(kMaxFormStamp));
     const QStringList before = e2e::storedDesign(run.demo());
     expectEndsUnsavedWithoutAWindow(
         runEditor(run.database(), run.scratch("config")),
-        QString("Form tcdem1100m0001 was not saved: its stamp on the server has reached %1, the highest a form "
-                "can have, and every save moves it on by one. Nothing was stored, and this run ends without "
-                "saving; the next run makes its changes to the form again.\r\nWhoever keeps the server's "
-                "database can set the form's stamp in table zzstm001 back to 1; the run, started again, then "
-                "saves the form.")
+        QString(
+            "Form tcdem1100m0001 was not saved: its stamp on the server has reached %1, the highest a form "
+            "can have, and every save moves it on by one. Nothing was stored, and this run ends without "
+            "saving; the next run makes its changes to the form again.\r\nWhoever keeps the server's "
+            "database can set the form's stamp in table zzstm001 back to 1; the run, started again, then "
+            "saves the form.")
             .arg(kMaxFormStamp));
     EXPECT_EQ(e2e::storedDesign(run.demo()), before);
 }

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QDir>
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -123,11 +123,11 @@ TEST_F(MenuLettersTest, AltAndTheLettersOfEachMenuAndItemRunThatItem) {
     }
     // File > Save and Exit and File > Exit are told apart; so are the other items that shared a letter
     // with another.
-    for (const char* path :
-         {"File > Save", "File > Save and Exit", "File > Exit", "File > Start Single Occurrence",
-          "File > Start Multi Occurrence", "File > Preview Multi Occurrence", "Tools > Edit Script",
-          "Tools > Session Data", "Help > Search", "Help > Stylesheet", "Options > Field Properties > Default",
-          "Options > Field Properties > Data", "Options > Field Properties > Display"})
+    for (const char* path : {"File > Save", "File > Save and Exit", "File > Exit",
+                             "File > Start Single Occurrence", "File > Start Multi Occurrence",
+                             "File > Preview Multi Occurrence", "Tools > Edit Script", "Tools > Session Data",
+                             "Help > Search", "Help > Stylesheet", "Options > Field Properties > Default",
+                             "Options > Field Properties > Data", "Options > Field Properties > Display"})
         EXPECT_TRUE(reached.contains(path)) << path << " not reached: " << reached.join(", ").toStdString();
     // For a person to look at: the File menu as Alt+F opens it.
     QApplication::setActiveWindow(window.get());
