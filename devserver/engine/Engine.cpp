@@ -125,7 +125,11 @@ CallOutcome Engine::dispatch(const QString& library, const QString& callText, co
         reportHandlerFailure(callText, e.what());
         return failed(kErrorInternal, callText);
     }
-    if (context.zarnError() != 0) return failed(context.zarnError(), callText);
+    if (context.zarnError() != 0) {
+        CallOutcome outcome = failed(context.zarnError(), callText);
+        outcome.returnValue = context.failedAbout();
+        return outcome;
+    }
     // A call whose arguments came back as they went in returns its own text, when that is canonical
     // already: a store's batch is not written out again.
     if (parsed.canonical && arguments == call.arguments)

@@ -32,10 +32,15 @@ class CallContext {
 
     void setReturnValue(const QString& value) { mReturnValue = value; }
     void setReturnValue(qint64 value) { mReturnValue = QString::number(value); }
-    // The call fails with a server error number; its outputs are then not handed back.
-    void fail(qint32 zarnError) { mZarnError = zarnError; }
+    // The call fails with a server error number; its outputs are then not handed back. What the
+    // failure is about, when it names something, goes back as the failed call's return value.
+    void fail(qint32 zarnError, const QString& about = {}) {
+        mZarnError = zarnError;
+        mFailedAbout = about;
+    }
 
     qint32 zarnError() const { return mZarnError; }
+    const QString& failedAbout() const { return mFailedAbout; }
     const QString& returnValue() const { return mReturnValue; }
 
   private:
@@ -43,6 +48,7 @@ class CallContext {
     ServerState& mServer;
     QList<CallValue>& mArguments;
     qint32 mZarnError = 0;
+    QString mFailedAbout;
     QString mReturnValue;
 };
 

@@ -179,6 +179,7 @@ qint64 countFormRows(Store& store, const QString& table, const QVariantList& key
 }
 
 // ext.dump.form(package, module, form, language, vers, rele, cust): 0 when the stored form was dumped.
+// A form missing from the table of forms has a design at most, which the dump does not take for a form.
 void dumpForm(CallContext& call) {
     Store& store = call.server().store;
     const QVariantList key = formKey(call);
@@ -187,7 +188,7 @@ void dumpForm(CallContext& call) {
                QStringLiteral("SELECT 1 FROM qxlmd300 WHERE clan = ? AND cpac = ? AND cmod = ? AND "
                               "cfrm = ? AND vers = ? AND rele = ? AND cust = ?"),
                key);
-    if (!known) return call.setReturnValue(kRefused);
+    if (!known) return call.fail(kErrorFormNotHeld, QStringLiteral("qxlmd300"));
     store.exec(
         QStringLiteral("INSERT INTO zz_form_dumps (clan, cpac, cmod, cfrm, vers, rele, cust, groups, fields) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),

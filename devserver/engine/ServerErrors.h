@@ -26,6 +26,10 @@ constexpr qint32 kErrorInternal = 9011;             // a handler failed in a way
 constexpr qint32 kErrorSetRequest = 9020;           // a set request that is not a whole number of records
 constexpr qint32 kErrorSessionAnswer = 9022;        // a scripted answer the session cannot carry out
 constexpr qint32 kErrorSessionTable = 9021;         // a session on a table or column the server does not know
+// A form the server's table of forms (qxlmd300) does not hold, in the language, version, release and
+// customization of the call: a call that needs the form itself, not only its design, is refused with
+// it, and names the table as what the failure is about.
+constexpr qint32 kErrorFormNotHeld = 9030;
 
 // Numbers of the transport ({"ok":false,"error":n}), as the automation layer numbered them.
 constexpr qint32 kRequestInvalidArgument = 5;  // a request field is missing or of the wrong type

@@ -1,17 +1,28 @@
 #pragma once
-// How a step of a person's command ended (a store, a dump): done or not, and when not, whether a box
-// has already told why. The command's own "could not" box then adds nothing: it would only repeat it.
-// It converts to and from a plain bool, so that a caller that only asks whether the step was done, and
-// a stand-in that only answers that, need nothing more.
-struct StepResult {
-    bool done = false;
-    bool told = false;  // not done, and a box has named the cause: the caller adds none
-    StepResult() = default;
-    StepResult(bool doneIt) : done(doneIt) {}  // NOLINT(google-explicit-constructor)
-    static StepResult failedAndTold() {
-        StepResult result(false);
-        result.told = true;
-        return result;
-    }
-    operator bool() const { return done; }  // NOLINT(google-explicit-constructor)
+// How a step of a person's command ended (a store, a dump): done, or not done; and when not done,
+// whether a box has already told why. The command's own "could not" box then adds nothing: it would
+// only repeat it. A step that was done has nothing to tell, so a result is one of three, never done
+// and told at once. Nothing turns a plain bool into a result, nor a result into a bool, unseen: a
+// bool says nothing of what a box has told.
+class StepResult {
+  public:
+    // Not done, and nothing told: what a step that has not run gives.
+    constexpr StepResult() = default;
+
+    static constexpr StepResult succeeded() { return StepResult(Outcome::Done); }
+    static constexpr StepResult failed() { return StepResult(Outcome::NotDone); }
+    // Not done, and a box has named the cause: the caller adds none.
+    static constexpr StepResult failedAndTold() { return StepResult(Outcome::NotDoneAndTold); }
+    // For a step that only knows whether it was done: when not, nothing was told.
+    static constexpr StepResult succeededIf(bool done) { return done ? succeeded() : failed(); }
+
+    constexpr bool done() const { return outcome_ == Outcome::Done; }
+    constexpr bool told() const { return outcome_ == Outcome::NotDoneAndTold; }
+    // `if (stored)` reads as what it asks; no bool is made of a result otherwise.
+    constexpr explicit operator bool() const { return done(); }
+
+  private:
+    enum class Outcome { NotDone, NotDoneAndTold, Done };
+    constexpr explicit StepResult(Outcome outcome) : outcome_(outcome) {}
+    Outcome outcome_ = Outcome::NotDone;
 };

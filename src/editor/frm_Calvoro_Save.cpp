@@ -139,7 +139,7 @@ void dumpForm() {
     const DumpResult dumped = gCVR_SaveServices().dumpForm();
     if (dumped) return;
     // A box that named the cause has said that the form could not be dumped; one more would only repeat it.
-    if (!dumped.told) gGLOB_ShowMessage(kError, kErrorDumpFailed, kOkStop);
+    if (!dumped.told()) gGLOB_ShowMessage(kError, kErrorDumpFailed, kOkStop);
     // What was stored stands; whoever started the run learns from its status that the dump is missing.
     if (isAccessMode("a")) platform::setPendingExitStatus(kExitDumpFailed);
 }
@@ -165,7 +165,7 @@ void storeAndDump() {
     // again.
     services.abortTransaction();
     // A box that named the cause has said that nothing was stored; one more would only repeat it.
-    if (!stored.told) gGLOB_ShowMessage(kError, kErrorStoreFailed, kOkWarning);
+    if (!stored.told()) gGLOB_ShowMessage(kError, kErrorStoreFailed, kOkWarning);
 }
 
 // The save's steps, each of which may stop it: alignment and structure update, the structure checks and

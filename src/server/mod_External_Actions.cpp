@@ -180,6 +180,36 @@ bool gEXT_StartSession(const QString& sessionCode, const QString& mainTable, con
     return succeeded && notMinusOne(result);
 }
 
+namespace {
+
+// A value of the command line's form identity as a user reads it.
+QString lineValue(const QString& value) {
+    const QString trimmed = value.trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("blank") : trimmed;
+}
+
+// The dump is asked for only once the design is stored (or had nothing to store), so the box says so.
+// The form the line names is not one of the server's: most often its version, release or
+// customization is not the form's, and the line is what to correct.
+void showFormNotHeld(const QString& table) {
+    const QString form = gsPackage + gsModule + gsFormCode;
+    const QString inTable = table.isEmpty() ? QString() : QStringLiteral(" (") + table + QLatin1Char(')');
+    platform::dialogs().messageBox(
+        QStringLiteral("The design of form ") + form +
+            QStringLiteral(" is saved, but the form could not be dumped: the server's table of forms") +
+            inTable + QStringLiteral(" holds no form ") + form + QStringLiteral(" in form key language ") +
+            lineValue(gsFormKeyLanguage) + QStringLiteral(", version ") + lineValue(gsVersion) +
+            QStringLiteral(", release ") + lineValue(gsRelease) + QStringLiteral(" and customization ") +
+            lineValue(gsCustomization) +
+            QStringLiteral(
+                ", as the command line names it.\r\nCheck those columns of the line (18, 24-27, 29-30 "
+                "and 32-35) against the forms the database holds, then start the editor again on the "
+                "corrected line."),
+        platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, QStringLiteral("Calvoro"));
+}
+
+}  // namespace
+
 DumpResult gEXT_DumpForm() {
     QVariant result;
     const QString call = callText(
@@ -187,14 +217,21 @@ DumpResult gEXT_DumpForm() {
         texts({gsPackage, gsModule, gsFormCode, gsFormKeyLanguage, gsVersion, gsRelease, gsCustomization}));
     QString said;
     const qint32 zarnError = gZINT_CallServerQuietly(kExtInt, call, result, &said);
-    if (zarnError == 0) return zeroOk(result);
+    if (zarnError == 0) return DumpResult::succeededIf(zeroOk(result));
+    if (zarnError == kServerFormNotHeld) {
+        showFormNotHeld(said.trimmed());
+        return DumpResult::failedAndTold();
+    }
     // The user asked for a save, not for this call: a failed database is told as what became of the
-    // form, with its cause, in one box.
-    if (gEXT_ShowDatabaseFailureOfStep(QStringLiteral("The form could not be dumped."),
-                                       QStringLiteral("save again"), zarnError, said))
+    // form, with its cause, in one box. An unattended run that nobody sees ends after the dump whatever
+    // became of it: it is the run that is done again.
+    const QString retry =
+        gEXT_RunEndsWithTheSave() ? QStringLiteral("start the run again") : QStringLiteral("save again");
+    if (gEXT_ShowDatabaseFailureOfStep(QStringLiteral("The form could not be dumped."), retry, zarnError,
+                                       said))
         return DumpResult::failedAndTold();
     gZINT_ShowServerError(call, zarnError, said);
-    return false;
+    return DumpResult::failed();
 }
 
 bool gEXT_EditScript() {

@@ -12,6 +12,7 @@
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_State.h"
 #include "core/mod_ZarnInterface_Quoting.h"
+#include "platform/Display.h"
 #include "platform/Services.h"
 #include "server/mod_ZarnInterface.h"
 
@@ -117,16 +118,38 @@ QString formName() {
     return gsPackage + gsModule + gsFormCode;
 }
 
+// What a refused save leaves of the changes, as a sentence.
+QString changesLeft() {
+    return gEXT_RunEndsWithTheSave()
+               ? QStringLiteral(
+                     "Nothing was stored, and this run ends without saving; the next run makes "
+                     "its changes to the form again.")
+               : QStringLiteral("Nothing was stored, and your changes are still in this window.");
+}
+
 // A failed store says what failed, that nothing was stored and that the edits are kept, so that the
 // user mends the cause and saves again instead of throwing the edits away.
 void showStoreFailure(DatabaseFailure failure, const QString& subject) {
     const FailureText text = textOf(failure, subject);
+    const QString retry = gEXT_RunEndsWithTheSave() ? QStringLiteral(", then start the run again.")
+                                                    : QStringLiteral(", then save again.");
     platform::dialogs().messageBox(QStringLiteral("Form ") + formName() + QStringLiteral(" was not saved: ") +
-                                       text.cause +
-                                       QStringLiteral(".\r\nNothing was stored, and your changes are still "
-                                                      "in this window. ") +
-                                       QLatin1String(text.remedy) + QStringLiteral(", then save again."),
+                                       text.cause + QStringLiteral(".\r\n") + changesLeft() +
+                                       QLatin1Char(' ') + QLatin1String(text.remedy) + retry,
                                    platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, kTitle);
+}
+
+// After another editor's store: how to go on from what is stored now.
+QString afterAnotherEditorsStore() {
+    if (gEXT_RunEndsWithTheSave())
+        return QStringLiteral(
+            " since this run loaded it. Nothing was stored, so that the other editor's changes are not "
+            "overwritten, and this run ends without saving.\r\nStart the run again: it loads the form as "
+            "stored now.");
+    return QStringLiteral(
+        " since it was opened here. Nothing was stored, so that the other editor's changes are not "
+        "overwritten.\r\nTo go on from what is stored now, end the editor (File > Exit, and No to "
+        "saving the changes) and start it again from the server: it opens the form as stored.");
 }
 
 // Whether the server of the current session keeps stamps; nothing before it was asked.
@@ -169,6 +192,10 @@ FormStampAnswer stampOfReturnValue() {
 
 }  // namespace
 
+bool gEXT_RunEndsWithTheSave() {
+    return platform::headless() && (gsAccessMode == QLatin1String("a") || gsAccessMode == QLatin1String("i"));
+}
+
 std::optional<DatabaseFailure> gEXT_DatabaseFailureOfAnswer(int answer) {
     const int at = answer - kFirstDatabaseAnswer;
     if (at < 0 || at >= int(std::size(kAnswerFailures))) return std::nullopt;
@@ -184,15 +211,18 @@ std::optional<DatabaseFailure> gEXT_DatabaseFailureOfError(qint32 zarnError) {
 
 namespace {
 
+// Where the cause stands in the box: after the lead's colon, or as a sentence of its own.
+enum class CausePlace { AfterALead, OwnSentence };
+
 // The box of a failed database: what was not done (lead, up to the cause), the cause, and what to mend
 // before doing again what retry names.
-bool showDatabaseFailure(const QString& lead, bool causeStartsASentence, const QString& retry,
-                         qint32 zarnError, const QString& said) {
+bool showDatabaseFailure(const QString& lead, CausePlace place, const QString& retry, qint32 zarnError,
+                         const QString& said) {
     const std::optional<DatabaseFailure> failure = gEXT_DatabaseFailureOfError(zarnError);
     if (!failure) return false;
     const FailureText text = textOf(*failure, said.trimmed());
     QString cause = text.cause;
-    if (causeStartsASentence && !cause.isEmpty()) cause[0] = cause.at(0).toUpper();
+    if (place == CausePlace::OwnSentence && !cause.isEmpty()) cause[0] = cause.at(0).toUpper();
     platform::dialogs().messageBox(lead + cause + QStringLiteral(" (error %1).\r\n").arg(zarnError) +
                                        QLatin1String(text.remedy) + QStringLiteral(", then ") + retry +
                                        QLatin1Char('.'),
@@ -204,15 +234,15 @@ bool showDatabaseFailure(const QString& lead, bool causeStartsASentence, const Q
 
 bool gEXT_ShowDatabaseFailure(const QString& callText, qint32 zarnError, const QString& said) {
     return showDatabaseFailure(
-        QStringLiteral("The server could not carry out ") + callName(callText) + QStringLiteral(": "), false,
-        QStringLiteral("try again"), zarnError, said);
+        QStringLiteral("The server could not carry out ") + callName(callText) + QStringLiteral(": "),
+        CausePlace::AfterALead, QStringLiteral("try again"), zarnError, said);
 }
 
 bool gEXT_ShowDatabaseFailureOfStep(const QString& notDone, const QString& retry, qint32 zarnError,
                                     const QString& said) {
     // Said as what the person's command could not do: the name of the server's function means nothing
     // to a user. The cause begins a sentence of its own.
-    return showDatabaseFailure(notDone + QLatin1Char(' '), true, retry, zarnError, said);
+    return showDatabaseFailure(notDone + QLatin1Char(' '), CausePlace::OwnSentence, retry, zarnError, said);
 }
 
 bool gEXT_ExecuteHulmSet(const QString& batch, int16_t flag) {
@@ -239,12 +269,7 @@ bool gEXT_ExecuteHulmSet(const QString& batch, int16_t flag) {
     if (isNumber && value == 0) return true;
     if (isNumber && value == kHulmFormStoredElsewhere) {
         platform::dialogs().messageBox(
-            QStringLiteral("Another editor has stored form ") + formName() +
-                QStringLiteral(
-                    " since it was opened here. Nothing was stored, so that the other editor's "
-                    "changes are not overwritten.\r\nTo go on from what is stored now, end the "
-                    "editor (File > Exit, and No to saving the changes) and start it again from the "
-                    "server: it opens the form as stored."),
+            QStringLiteral("Another editor has stored form ") + formName() + afterAnotherEditorsStore(),
             platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, kTitle);
         return false;
     }
@@ -268,15 +293,18 @@ bool gEXT_ExecuteHulmSet(const QString& batch, int16_t flag) {
 }
 
 void gEXT_ShowStampAtLimit() {
+    const QString startedAgain = gEXT_RunEndsWithTheSave()
+                                     ? QStringLiteral("the run, started again")
+                                     : QStringLiteral("the editor, started again from the server");
     platform::dialogs().messageBox(
         QStringLiteral("Form ") + formName() +
-            QStringLiteral(
-                " was not saved: its stamp on the server has reached %1, the highest a form can "
-                "have, and every save moves it on by one. Nothing was stored, and your changes are "
-                "still in this window.\r\nWhoever keeps the server's database can set the form's "
-                "stamp in table zzstm001 back to 1; the editor, started again from the server, then "
-                "saves the form.")
-                .arg(kMaxFormStamp),
+            QStringLiteral(" was not saved: its stamp on the server has reached %1, the highest a form can "
+                           "have, and every save moves it on by one. ")
+                .arg(kMaxFormStamp) +
+            changesLeft() +
+            QStringLiteral("\r\nWhoever keeps the server's database can set the form's stamp in table "
+                           "zzstm001 back to 1; ") +
+            startedAgain + QStringLiteral(", then saves the form."),
         platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, kTitle);
 }
 

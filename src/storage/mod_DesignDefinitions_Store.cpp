@@ -314,7 +314,7 @@ StoreResult gDD_StoreDesignDefinitions() {
     // Every step that fails has shown its box (the server's error, the batch's refusal, a record too
     // large), but for a record of an object set that the server did not give.
     const auto notStored = [&sets] {
-        return sets.allValid() ? StoreResult::failedAndTold() : StoreResult(false);
+        return sets.allValid() ? StoreResult::failedAndTold() : StoreResult::failed();
     };
     if (!stepsDone) {
         const StoreResult result = notStored();
@@ -340,7 +340,7 @@ StoreResult gDD_StoreDesignDefinitions() {
     } else {
         log(QStringLiteral("Design Definitions Not Stored. Transaction Aborted"));
     }
-    const StoreResult result = committed ? StoreResult(true) : notStored();
+    const StoreResult result = committed ? StoreResult::succeeded() : notStored();
     sets.closeAll();
     gGLOB_ShowMessage(4, 1, -1);
     return result;

@@ -143,7 +143,9 @@ TEST_F(ActionsTest, FormDumpScriptAndRuntimeCheck) {
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("3/3 ext.dump.form(")) << messages[0].toStdString();
     gsFormCode = "9999m0001";
+    dialogs().expectBoxContaining("holds no form tcdem9999m0001", platform::Ok);
     EXPECT_FALSE(gEXT_DumpForm());
+    dialogs().verifyAllShown();
 
     push("ext.edit.script", SessionAnswerKind::Record, "|* edited");
     EXPECT_TRUE(gEXT_EditScript());

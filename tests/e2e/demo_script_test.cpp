@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "e2e/program_run.h"
+#include "support/RealConditions.h"
 
 namespace {
 
@@ -16,14 +17,44 @@ using e2e::labelledRows;
 using e2e::Result;
 using e2e::storedDesign;
 
-Result runDemoOpen(const QString& data, const QString& config) {
+QProcessEnvironment demoEnvironment(const QString& data, const QString& config) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "CALVORO_DEVSERVER_DB"})
         env.remove(name);
     env.insert("CALVORO_DATA_DIR", data);
     env.insert("CALVORO_CONFIG_DIR", config);
     env.insert("CALVORO_BUILD_DIR", QFileInfo(e2e::binDir()).absolutePath());
-    return e2e::runProcess("bash", {CALVORO_SOURCE_DIR "/scripts/demo-open"}, env);
+    return env;
+}
+
+Result runDemoOpen(const QString& data, const QString& config) {
+    return e2e::runProcess("bash", {CALVORO_SOURCE_DIR "/scripts/demo-open"}, demoEnvironment(data, config));
+}
+
+// The script run by the user nobody, for whom a folder's mode bits bind, from a copy of it in a
+// checkout of its own below folder (the checkout's own folder may be closed to others).
+Result runDemoOpenAsNobody(const QString& folder, const QString& data) {
+    Result result;
+    const QString scripts = folder + "/checkout/scripts";
+    if (!QDir().mkpath(scripts) ||
+        !QFile::copy(CALVORO_SOURCE_DIR "/scripts/demo-open", scripts + "/demo-open")) {
+        result.errors = "cannot copy the script to " + scripts;
+        return result;
+    }
+    QProcess process;
+    process.setProcessEnvironment(demoEnvironment(data, folder + "/config"));
+    testsupport::startAsNobody(process);
+    process.start("bash", {scripts + "/demo-open"});
+    process.closeWriteChannel();
+    result.finished = process.waitForFinished(e2e::kTimeoutMs);
+    if (!result.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.errors = QString::fromUtf8(process.readAllStandardError());
+    return result;
 }
 
 // Run twice, as a user runs the demo again: the first run makes the database, each run has the form
@@ -51,6 +82,41 @@ TEST(DemoScript, WithoutADisplayRunsTheDemoFormUnattendedSaysSoInOneLineAndIsHar
                                "SELECT count(*) FROM zz_form_dumps WHERE cpac = 'tc' AND cfrm = '1100m0001'"),
                   QStringList{QString("dumps: %1").arg(run)});
         EXPECT_EQ(storedDesign(database), seeded) << "run " << run;
+    }
+}
+
+// A data folder that cannot be made is named in one sentence with the way to choose another, and the
+// script ends before anything is made: below a file (for anyone), and below a folder the user may read
+// but not write (as nobody, for whom the folder's mode binds).
+TEST(DemoScript, ADataFolderThatCannotBeMadeIsNamedWithTheWayToChooseAnother) {
+    const auto expectNamed = [](const Result& result, const QString& data, const char* why) {
+        ASSERT_TRUE(result.finished) << result.errors.toStdString();
+        EXPECT_EQ(result.status, 1) << result.errors.toStdString();
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.errors, "scripts/demo: the data folder " + data + " cannot be made (" + why +
+                                     "); choose another with CALVORO_DATA_DIR, for example "
+                                     "CALVORO_DATA_DIR=/tmp/calvoro-data scripts/demo\n");
+        EXPECT_FALSE(QFileInfo::exists(data));
+    };
+    {
+        SCOPED_TRACE("below a file");
+        const QTemporaryDir scratch;
+        ASSERT_TRUE(scratch.isValid());
+        e2e::writeFile(scratch.filePath("notes"), "a file, not a folder");
+        const QString data = scratch.filePath("notes/calvoro");
+        expectNamed(runDemoOpen(data, scratch.filePath("config")), data, "Not a directory");
+    }
+    {
+        SCOPED_TRACE("below a folder nobody may not write");
+        const testsupport::FolderForNobody folder;
+        if (!folder.failure().isEmpty()) GTEST_SKIP() << folder.failure().toStdString();
+        // Made by root, and left with its mode 0755: nobody may look in but make nothing there.
+        const QString closed = folder.path() + "/closed";
+        ASSERT_TRUE(QDir().mkpath(closed));
+        ASSERT_TRUE(QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::ReadOther | QFile::ExeOther));
+        const QString data = closed + "/share/calvoro";
+        expectNamed(runDemoOpenAsNobody(folder.path(), data), data, "Permission denied");
     }
 }
 

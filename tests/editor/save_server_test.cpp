@@ -44,7 +44,7 @@ class SaveServerTest : public SaveWindowTest {
         // As the real store does at its commit, one that stored keeps the design as it stored it.
         s.store = [this] {
             if (storeSucceeds) gDD_KeepStoredDesign();
-            return storeSucceeds;
+            return StoreResult::succeededIf(storeSucceeds);
         };
     }
     void TearDown() override {

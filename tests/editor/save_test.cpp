@@ -90,7 +90,7 @@ class SaveTest : public SaveWindowTest {
             calls << "store";
             if (onStore) onStore();
             if (storeSucceeds) gDD_KeepStoredDesign();
-            return storeSucceeds;
+            return StoreResult::succeededIf(storeSucceeds);
         };
         s.abortTransaction = [this] {
             calls << "abort";
@@ -98,7 +98,7 @@ class SaveTest : public SaveWindowTest {
         };
         s.dumpForm = [this] {
             calls << "dump";
-            return dumpSucceeds;
+            return DumpResult::succeededIf(dumpSucceeds);
         };
         s.removeFileFromServer = [this](const QString&, const QString& name) { calls << "remove " + name; };
         s.closeQueryObjectSet = [this] { calls << "closeObjectSet"; };
@@ -371,7 +371,7 @@ TEST_F(SaveTest, ASaveThatStoresNothingLeavesTheDesignAsItFoundIt) {
         gaFields[1].bInDatabase = gaGroups.back().bInDatabase = true;
         if (onStore) onStore();
         if (storeSucceeds) gDD_KeepStoredDesign();
-        return storeSucceeds;
+        return StoreResult::succeededIf(storeSucceeds);
     };
     const std::vector<GroupDefinition> groups = gaGroups;
     const std::vector<FieldDefinition> fields = gaFields;

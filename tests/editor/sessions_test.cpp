@@ -76,7 +76,7 @@ TEST_F(SessionsTest, UnsavedChangesAreAskedAbout) {
         openForm();
         gbModified = true;
         answer = [&](int kind, int) { return kind == 0 ? c.answer : int(platform::Ok); };
-        if (c.storeFails) gCVR_SaveServices().store = [] { return false; };
+        if (c.storeFails) gCVR_SaveServices().store = [] { return StoreResult::failed(); };
         run("mnuOSO");
         ASSERT_FALSE(messages.isEmpty());
         EXPECT_EQ(messages[0], "0/3");

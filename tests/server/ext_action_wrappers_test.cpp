@@ -158,7 +158,7 @@ TEST_F(ExtActionTest, ResultsFollowTheirKindAndFailedCallsGiveTheFailureValue) {
         QString record;
         return b(gEXT_StartSession("s", "", "", record, 0, "", false, ""));
     };
-    auto dump = [b] { return b(gEXT_DumpForm()); };
+    auto dump = [b] { return b(gEXT_DumpForm().done()); };
     auto runtime = [b] { return b(gEXT_CheckRuntimeFormVrc("tcdem1100m000", "7.0 ", "b ", "dev ")); };
     auto icon = [b] { return b(gEXT_ValidateIconName("form_tc", "x")); };
     auto search = [] {

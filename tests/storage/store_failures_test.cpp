@@ -385,8 +385,8 @@ TEST_F(StoreFailures, AStampAtTheLimitLoadsButIsNotMovedPastIt) {
                                   platform::Ok);
     const StoreResult result = gDD_StoreDesignDefinitions();
     dialogs().verifyAllShown();
-    EXPECT_FALSE(result.done);
-    EXPECT_TRUE(result.told);
+    EXPECT_FALSE(result.done());
+    EXPECT_TRUE(result.told());
     EXPECT_EQ(qint64(gZINT_CallCount()), callsBefore) << "nothing was sent";
     EXPECT_EQ(stored(), before);
 
