@@ -1,0 +1,68 @@
+// What keeps a test program sound when it runs all its tests in one process: a child forked late in
+// the run, work for nobody where nobody cannot go, and a test that never ends.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
+#include <chrono>
+#include <thread>
+
+#include "support/RealConditions.h"
+
+namespace {
+
+// Whether the process is gone: ended and reaped, or a zombie that nothing reaps yet.
+bool ended(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+// A test that does not end ends its program after the time allowed, which says the test's name, and
+// the processes the test started are killed with it. Run here as this program run anew on this test
+// alone, in which the test starts a process and waits for ever.
+TEST(TestWatch, ATestThatNeverEndsEndsItsProgramNamingItAndKillingWhatItStarted) {
+    const QString name = "TestWatch.ATestThatNeverEndsEndsItsProgramNamingItAndKillingWhatItStarted";
+    if (const QString told = qEnvironmentVariable("CALVORO_TEST_WATCH_CHILD"); !told.isEmpty()) {
+        const pid_t child = ::fork();
+        if (child == 0)
+            for (;;) ::pause();
+        QFile file(told);
+        if (child > 0 && file.open(QIODevice::WriteOnly)) file.write(QByteArray::number(child));
+        file.close();
+        for (;;) ::pause();
+    }
+    QTemporaryDir temporary;
+    const QString told = temporary.filePath("child");
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("CALVORO_TEST_WATCH_CHILD", told);
+    environment.insert("CALVORO_TEST_TIMEOUT", "1");
+    program.setProcessEnvironment(environment);
+    program.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + name});
+    ASSERT_TRUE(program.waitForFinished(120000));
+    const QString said = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 124) << said.toStdString();
+    EXPECT_TRUE(said.contains(name + " has run for more than 1 s")) << said.toStdString();
+    QFile file(told);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the test did not start its process";
+    const pid_t child = pid_t(file.readAll().toInt());
+    ASSERT_GT(child, 0);
+    for (int turn = 0; !ended(child) && turn < 1000; ++turn)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ended(child)) << "the process the test started still runs";
+    if (!ended(child)) ::kill(child, SIGKILL);
+}
+
+}  // namespace
