@@ -20,6 +20,24 @@
 
 namespace {
 
+// A child forked once Qt's pool has run work, as a window's paint makes it do, has the work it gives
+// the pool done: the child's pool does not count on the parent's threads, which the child lacks.
+TEST(ForkedChild, HasTheWorkItGivesQtsThreadPoolDone) {
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    QSemaphore ran;
+    pool.start([&ran] { ran.release(); });
+    ASSERT_TRUE(ran.tryAcquire(1, 10000));
+    // The pool's thread waits for more work once it no longer counts as active.
+    for (int turn = 0; pool.activeThreadCount() > 0 && turn < 10000; ++turn) QThread::msleep(1);
+    ASSERT_EQ(pool.activeThreadCount(), 0);
+    const QString said = QString::fromUtf8(testsupport::answerInChild([] {
+        QSemaphore done;
+        QThreadPool::globalInstance()->start([&done] { done.release(); });
+        return done.tryAcquire(1, 10000) ? QByteArray("done") : QByteArray("the pool never ran the work");
+    }));
+    EXPECT_EQ(said, "done");
+}
+
 // Whether the process is gone: ended and reaped, or a zombie that nothing reaps yet.
 bool ended(pid_t pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));

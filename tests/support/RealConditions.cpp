@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThreadPool>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -112,6 +113,10 @@ QByteArray answerInChild(const std::function<QByteArray()>& body, bool asNobody)
     int answer[2];
     if (::pipe2(answer, O_CLOEXEC) != 0)
         return "<no pipe to the child: " + QByteArray(std::strerror(errno)) + ">";
+    // A fork copies only the thread that makes it. Qt fills large areas (a window's paint) on the
+    // threads of its global pool: a child whose pool still counts threads of the parent's would hand
+    // them its work and wait for ever. The pool's threads end here; the child starts its own.
+    QThreadPool::globalInstance()->waitForDone();
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child < 0) {
