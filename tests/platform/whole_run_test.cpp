@@ -38,6 +38,34 @@ TEST(ForkedChild, HasTheWorkItGivesQtsThreadPoolDone) {
     EXPECT_EQ(said, "done");
 }
 
+// Work for nobody in a folder behind one that nobody may not search is not run, and the skip names
+// that folder: the work would meet the closed folder, not the condition its test is about. Where
+// nobody can reach the folder, the work runs.
+TEST(ForkedChild, WorkForNobodyWhereNobodyCannotGoIsNotRunAndTheSkipNamesTheFolder) {
+    if (const QString why = testsupport::cannotBecomeNobody(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const testsupport::FolderForNobody open;
+    if (!open.failure().isEmpty()) GTEST_SKIP() << open.failure().toStdString();
+    const QString closed = open.path() + "/closed";
+    ASSERT_TRUE(QDir().mkpath(closed + "/data"));
+    ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0700), 0);  // root's
+
+    const testsupport::AsNobody behind =
+        testsupport::runAsNobody(closed + "/data", [] { return QStringLiteral("it ran"); });
+    EXPECT_TRUE(behind.skipped.contains("may not search the folder " + closed + " "))
+        << behind.skipped.toStdString();
+    EXPECT_EQ(behind.failure, QString());
+
+    const testsupport::AsNobody reached =
+        testsupport::runAsNobody(open.path(), [] { return QStringLiteral("it ran"); });
+    EXPECT_EQ(reached.skipped, QString());
+    EXPECT_EQ(reached.failure, "it ran");
+
+    QProcess process;
+    EXPECT_TRUE(testsupport::startAsNobody(process, closed + "/data").contains(closed + " "));
+    EXPECT_EQ(testsupport::startAsNobody(process, open.path()), QString());
+}
+
 // Whether the process is gone: ended and reaped, or a zombie that nothing reaps yet.
 bool ended(pid_t pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));

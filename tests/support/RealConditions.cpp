@@ -163,8 +163,19 @@ QByteArray answerInChild(const std::function<QByteArray()>& body, bool asNobody)
     return heard.mid(1);
 }
 
-AsNobody runAsNobody(const std::function<QString()>& work) {
+QString nobodyCannotReach(const QString& path) {
+    const QString closed = closedToNobody(path);
+    if (closed.isEmpty()) return {};
+    if (!QFileInfo::exists(closed)) return QStringLiteral("%1 does not exist").arg(closed);
+    return QStringLiteral(
+               "the user nobody cannot reach %1: it may not search the folder %2 (the "
+               "temporary folder is %3)")
+        .arg(path, closed, QDir::tempPath());
+}
+
+AsNobody runAsNobody(const QString& folder, const std::function<QString()>& work) {
     if (QString why = cannotBecomeNobody(); !why.isEmpty()) return {why, {}};
+    if (QString why = nobodyCannotReach(folder); !why.isEmpty()) return {why, {}};
     return {{}, QString::fromUtf8(answerInChild([&] { return work().toUtf8(); }, true))};
 }
 
@@ -207,7 +218,8 @@ QString programForNobody(const QString& program, const QTemporaryDir& room, QStr
     return copy;
 }
 
-void startAsNobody(QProcess& process) {
+QString startAsNobody(QProcess& process, const QString& folder) {
+    if (QString why = nobodyCannotReach(folder); !why.isEmpty()) return why;
     // The folder is the process object's child: it is removed once the process is done with.
     struct Owned : QObject {
         explicit Owned(QObject* parent) : QObject(parent) {}
@@ -225,6 +237,7 @@ void startAsNobody(QProcess& process) {
     process.setChildProcessModifier([] {
         if (!dropToNobody()) ::_exit(127);
     });
+    return {};
 }
 
 SmallFileSystem::SmallFileSystem(qint64 bytes) : mFolder(std::make_unique<QTemporaryDir>()) {

@@ -37,9 +37,10 @@ void letEventLoopsRunAgain() {
 class EventLoopsLeftEnded : public ::testing::EmptyTestEventListener {
     void OnTestEnd(const ::testing::TestInfo&) override {
         if (!eventLoopsEndAtOnce()) return;
-        ADD_FAILURE() << "the test left Qt's event loops ended: it asked for an exit (QCoreApplication::exit, "
-                         "or a ProgramExit in a window's slot) while a loop of its own ran, not "
-                         "QApplication::exec(), so every later loop would return at once";
+        ADD_FAILURE()
+            << "the test left Qt's event loops ended: it asked for an exit (QCoreApplication::exit, "
+               "or a ProgramExit in a window's slot) while a loop of its own ran, not "
+               "QApplication::exec(), so every later loop would return at once";
         letEventLoopsRunAgain();
     }
 };
