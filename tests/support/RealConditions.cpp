@@ -7,12 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <cerrno>
 #include <csignal>
@@ -171,6 +175,43 @@ QString nobodyCannotReach(const QString& path) {
                "the user nobody cannot reach %1: it may not search the folder %2 (the "
                "temporary folder is %3)")
         .arg(path, closed, QDir::tempPath());
+}
+
+QByteArray answerInNewRun(const std::function<QByteArray()>& body) {
+    static const char* const kAnswerFile = "CALVORO_TEST_NEW_RUN_ANSWER";
+    if (const QString told = qEnvironmentVariable(kAnswerFile); !told.isEmpty()) {
+        QByteArray said;
+        try {
+            said = body();
+        } catch (const std::exception& e) {
+            said = "<threw: " + QByteArray(e.what()) + ">";
+        }
+        QFile answer(told);
+        const bool written = answer.open(QIODevice::WriteOnly) && answer.write("=" + said) == said.size() + 1;
+        answer.close();
+        std::fflush(nullptr);
+        ::_exit(written ? 0 : 1);
+    }
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!test) return "<no test is running>";
+    const QTemporaryDir room;
+    if (!room.isValid()) return "<no folder for the answer>";
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kAnswerFile), room.filePath(QStringLiteral("answer")));
+    run.setProcessEnvironment(environment);
+    run.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+    if (!run.waitForFinished(120000)) {
+        run.kill();
+        run.waitForFinished();
+        return "<the new run did not end in two minutes>";
+    }
+    QFile answer(room.filePath(QStringLiteral("answer")));
+    const QByteArray heard = answer.open(QIODevice::ReadOnly) ? answer.readAll() : QByteArray();
+    if (!heard.startsWith('='))
+        return "<the new run gave no answer: " + run.readAllStandardError().right(2000) + ">";
+    return heard.mid(1);
 }
 
 AsNobody runAsNobody(const QString& folder, const std::function<QString()>& work) {

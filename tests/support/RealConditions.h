@@ -58,6 +58,13 @@ class FolderForNobody {
 // what it found.
 QByteArray answerInChild(const std::function<QByteArray()>& body, bool asNobody = false);
 
+// Runs body in this test program started anew on the running test alone, and hands back what body
+// answered, or "<...>" saying why there is no answer. For what a forked child would inherit from the
+// tests run before it (its heap as they left it, the settings of its allocator): the new run has only
+// what the program's start gives it, as the test has when it runs alone. In the new run this call
+// runs body and ends the program with the answer.
+QByteArray answerInNewRun(const std::function<QByteArray()>& body);
+
 // What work did as nobody: skipped names why it could not run, failure what went wrong (what work
 // returned, or how the child ended); both empty when work passed.
 struct AsNobody {
