@@ -313,7 +313,8 @@ TEST(ConnectionPolicy, WhatTheServerMakesBesideAReadOnlyFileKeepsNoLaterWriterOu
     const QString& folder = demo.folder;
     const QString& path = demo.path;
     const QTemporaryDir& temporary = demo.temporary;
-    leaveALogWithoutItsIndex(path, "DELETE FROM qxlmd140 WHERE cpac = 'tc' AND \"desc\" = 'Amounts'");
+    ASSERT_NO_FATAL_FAILURE(
+        leaveALogWithoutItsIndex(path, "DELETE FROM qxlmd140 WHERE cpac = 'tc' AND \"desc\" = 'Amounts'"));
     ASSERT_TRUE(testsupport::giveToNobody(folder));
     setMode(temporary.path(), 0755);
     setMode(path, 0444);
@@ -359,7 +360,7 @@ TEST(ConnectionPolicy, AFileItRefusesIsLeftWithNothingBesideIt) {
         ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     }
     Store(path).execScript("PRAGMA journal_mode=WAL; CREATE TABLE qxlmd315(x)");
-    leaveALogWithoutItsIndex(path, "INSERT INTO qxlmd315 VALUES (1)");
+    ASSERT_NO_FATAL_FAILURE(leaveALogWithoutItsIndex(path, "INSERT INTO qxlmd315 VALUES (1)"));
     setMode(temporary.path(), 0755);
     setMode(folder, 0777);  // nobody may make files in it
     const QMap<QString, QString> before = filesOf(folder);

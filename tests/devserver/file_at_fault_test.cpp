@@ -244,7 +244,7 @@ TEST(FileAtFault, AnUnfinishedTransactionInAJournalIsNamedAndLeftToItsOwner) {
         const DemoInAFolder demo;
         const QString& path = demo.path;
         const int labels = countOf(path, "SELECT count(*) FROM qxlmd140");
-        leaveAnUnfinishedTransaction(path);
+        ASSERT_NO_FATAL_FAILURE(leaveAnUnfinishedTransaction(path));
         if (c.folderToNobody) {
             ASSERT_TRUE(testsupport::giveToNobody(demo.folder));
             if (!c.fileToNobody) {
@@ -325,7 +325,7 @@ TEST(FileAtFault, AnUnfinishedTransactionSendsEachFileAtFaultToItsOwner) {
         SCOPED_TRACE(c.what);
         const DemoInAFolder demo;
         const QString& path = demo.path;
-        leaveAnUnfinishedTransaction(path);
+        ASSERT_NO_FATAL_FAILURE(leaveAnUnfinishedTransaction(path));
         ASSERT_EQ(
             ::chown(QFile::encodeName(path).constData(), testsupport::kNobodyUid, testsupport::kNobodyGid),
             0);
