@@ -137,8 +137,11 @@ bool send(int16_t flag) {
 }  // namespace
 
 void gHULM_InitBatch() {
-    if (giKeyPrefixLen == 0) {
-        gsKeyPrefix = gDD_BuildKeyPrefix();
+    // The prefix is the form identity's, as it stands now (gDD_BuildKeyPrefix keeps it while that
+    // stays): one kept from a batch of another identity would store every record under the wrong key.
+    const QString prefix = gDD_BuildKeyPrefix();
+    if (giKeyPrefixLen == 0 || prefix != gsKeyPrefix) {
+        gsKeyPrefix = prefix;
         giKeyPrefixLen = int32_t(gsKeyPrefix.size());
         miPrefixServerLength = serverLength(gsKeyPrefix, &mbPrefixEndsOpen);
     }

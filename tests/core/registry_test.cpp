@@ -161,7 +161,7 @@ TEST_F(RegistryTest, SettingsUnderAFolderThatMayNotBeSearchedAreToldOnceByTheFol
     ASSERT_TRUE(QDir().mkpath(config));
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0700), 0);
-    const testsupport::AsNobody ran = testsupport::runAsNobody([&]() -> QString {
+    const testsupport::AsNobody ran = testsupport::runAsNobody(dir.path(), [&]() -> QString {
         QStringList failed;
         platform::install(std::make_unique<platform::IniMachineSettings>(config + "/machine.ini"));
         platform::install(std::make_unique<platform::IniUserSettings>(config + "/user.ini"));

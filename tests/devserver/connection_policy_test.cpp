@@ -161,7 +161,7 @@ TEST(ConnectionPolicy, EveryWriteIsRefusedForItsCauseAndStoresOnceTheCauseIsMend
                 ASSERT_TRUE(disk->fill());
             }
 
-            const testsupport::AsNobody ran = testsupport::runAsNobody([&]() -> QString {
+            const testsupport::AsNobody ran = testsupport::runAsNobody(folder, [&]() -> QString {
                 testing::internal::CaptureStderr();
                 Server server(path);
                 testing::internal::GetCapturedStderr();
@@ -201,7 +201,7 @@ TEST(ConnectionPolicy, ADocumentWhoseRewriteFailsKeepsItsOldText) {
         Server server(path);
         ASSERT_EQ(makeWrite(server, Write{"", oldText, kWrites[1].call, {}}).zarnError, 0);
     }
-    ASSERT_EQ(Store(path).selectValue(document)->toString(), oldText);
+    ASSERT_EQ(Store(path).selectValue(document).value_or(QVariant()).toString(), oldText);
 
     Server server(path);
     // Room for the removal of the old document's page, none for the new text's.
@@ -256,7 +256,7 @@ TEST(ConnectionPolicy, AFileReadAsItStandsIsReadAfreshOnceAnotherEditorChangedIt
         ::_exit(::write(done[1], folded ? "y" : "n", 1) == 1 ? 0 : 3);
     }
 
-    const testsupport::AsNobody ran = testsupport::runAsNobody([&]() -> QString {
+    const testsupport::AsNobody ran = testsupport::runAsNobody(folder, [&]() -> QString {
         testing::internal::CaptureStderr();
         Server server(path);
         testing::internal::GetCapturedStderr();
@@ -313,12 +313,13 @@ TEST(ConnectionPolicy, WhatTheServerMakesBesideAReadOnlyFileKeepsNoLaterWriterOu
     const QString& folder = demo.folder;
     const QString& path = demo.path;
     const QTemporaryDir& temporary = demo.temporary;
-    leaveALogWithoutItsIndex(path, "DELETE FROM qxlmd140 WHERE cpac = 'tc' AND \"desc\" = 'Amounts'");
+    ASSERT_NO_FATAL_FAILURE(
+        leaveALogWithoutItsIndex(path, "DELETE FROM qxlmd140 WHERE cpac = 'tc' AND \"desc\" = 'Amounts'"));
     ASSERT_TRUE(testsupport::giveToNobody(folder));
     setMode(temporary.path(), 0755);
     setMode(path, 0444);
 
-    const testsupport::AsNobody ran = testsupport::runAsNobody([&]() -> QString {
+    const testsupport::AsNobody ran = testsupport::runAsNobody(folder, [&]() -> QString {
         QStringList failed;
         testing::internal::CaptureStderr();
         {
@@ -359,13 +360,13 @@ TEST(ConnectionPolicy, AFileItRefusesIsLeftWithNothingBesideIt) {
         ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     }
     Store(path).execScript("PRAGMA journal_mode=WAL; CREATE TABLE qxlmd315(x)");
-    leaveALogWithoutItsIndex(path, "INSERT INTO qxlmd315 VALUES (1)");
+    ASSERT_NO_FATAL_FAILURE(leaveALogWithoutItsIndex(path, "INSERT INTO qxlmd315 VALUES (1)"));
     setMode(temporary.path(), 0755);
     setMode(folder, 0777);  // nobody may make files in it
     const QMap<QString, QString> before = filesOf(folder);
     ASSERT_EQ(before.keys(), (QStringList{"other.db", "other.db-wal"}));
 
-    const testsupport::AsNobody ran = testsupport::runAsNobody([&]() -> QString {
+    const testsupport::AsNobody ran = testsupport::runAsNobody(folder, [&]() -> QString {
         try {
             devserver::checkDatabase(path);
             return "taken";
@@ -393,7 +394,7 @@ TEST(ConnectionPolicy, ADatabaseInAFolderTheUserCannotEnterIsToldAsOutOfReach) {
     setMode(temporary.path(), 0755);
     setMode(closed, 0700);  // root's
 
-    const testsupport::AsNobody ran = testsupport::runAsNobody([&]() -> QString {
+    const testsupport::AsNobody ran = testsupport::runAsNobody(temporary.path(), [&]() -> QString {
         QStringList failed;
         for (const auto& open : std::initializer_list<std::function<void()>>{
                  [&] { devserver::checkDatabase(path); }, [&] { Store store(path); }}) {
@@ -553,7 +554,8 @@ TEST(ConnectionPolicy, TheServerOpensTheDatabaseAgainOnceItIsBackAfterAReopenTha
         setMode(path + "-shm", 0444);
 
         devserver::ServerProcessClient server;
-        testsupport::startAsNobody(server.process());
+        if (const QString why = testsupport::startAsNobody(server.process(), demo.folder); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
         ASSERT_TRUE(server.start({"--db", path, "--headless"}, program));
         const auto insertLabel = [&](const QString& label) {
             return server.execute(
@@ -615,7 +617,7 @@ TEST(ConnectionPolicy, WithNoConnectionTheStoreOpensOnlyWhereAskedToAndTheWatchE
     ASSERT_EQ(testsupport::leaveALabelInTheLog(path), QString());
     ASSERT_TRUE(testsupport::giveToNobody(demo.folder));
     setMode(path + "-shm", 0444);
-    const testsupport::AsNobody ran = testsupport::runAsNobody([&]() -> QString {
+    const testsupport::AsNobody ran = testsupport::runAsNobody(demo.folder, [&]() -> QString {
         Store store(path);
         if (store.readOnlyCause().isEmpty()) return "the store was not opened read-only";
         auto watch = std::make_unique<devserver::DatabaseWatch>(store);

@@ -529,7 +529,8 @@ TEST(CreateDemo, APlaceTheUserMayNotWriteInOrReachIsNamedWithTheFolder) {
         ASSERT_TRUE(QDir().mkpath(QFileInfo(c.place).absolutePath()));
         ::chmod(QFile::encodeName(c.folder).constData(), c.mode);
         QProcess process;
-        testsupport::startAsNobody(process);
+        if (const QString why = testsupport::startAsNobody(process, temporary.path()); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
         process.start(program, {"--create-demo", "--db", c.place});
         ASSERT_TRUE(process.waitForFinished(60000));
         const QString said = QString::fromUtf8(process.readAllStandardError());

@@ -126,7 +126,7 @@ TEST(FileAtFault, AReadOnlyLogOrIndexBesideAWritableFileIsNamedAndASaveStoresOnc
         ASSERT_TRUE(testsupport::giveToNobody(demo.folder));
         for (const QString& beside : c.readOnly) setMode(path + beside, 0444);
 
-        const testsupport::AsNobody ran = testsupport::runAsNobody([&]() -> QString {
+        const testsupport::AsNobody ran = testsupport::runAsNobody(demo.folder, [&]() -> QString {
             QStringList failed;
             {
                 testing::internal::CaptureStderr();
@@ -244,7 +244,7 @@ TEST(FileAtFault, AnUnfinishedTransactionInAJournalIsNamedAndLeftToItsOwner) {
         const DemoInAFolder demo;
         const QString& path = demo.path;
         const int labels = countOf(path, "SELECT count(*) FROM qxlmd140");
-        leaveAnUnfinishedTransaction(path);
+        ASSERT_NO_FATAL_FAILURE(leaveAnUnfinishedTransaction(path));
         if (c.folderToNobody) {
             ASSERT_TRUE(testsupport::giveToNobody(demo.folder));
             if (!c.fileToNobody) {
@@ -257,7 +257,7 @@ TEST(FileAtFault, AnUnfinishedTransactionInAJournalIsNamedAndLeftToItsOwner) {
         const QMap<QString, QString> before = filesOf(demo.folder);
         const QString next = QString(c.next).replace("%db", path);
 
-        const testsupport::AsNobody refused = testsupport::runAsNobody([&]() -> QString {
+        const testsupport::AsNobody refused = testsupport::runAsNobody(demo.folder, [&]() -> QString {
             QStringList failed;
             const std::function<void()> opens[] = {[&] { devserver::checkDatabase(path); },
                                                    [&] { Store store(path); }};
@@ -287,7 +287,7 @@ TEST(FileAtFault, AnUnfinishedTransactionInAJournalIsNamedAndLeftToItsOwner) {
             devserver::checkDatabase(path);  // its owner opens it
             testing::internal::GetCapturedStderr();
         }
-        const testsupport::AsNobody read = testsupport::runAsNobody([&]() -> QString {
+        const testsupport::AsNobody read = testsupport::runAsNobody(demo.folder, [&]() -> QString {
             if (userMendsIt && ::chmod(QFile::encodeName(path).constData(), 0644) != 0)
                 return "the user could not make the file writable";
             Store store(path);
@@ -325,7 +325,7 @@ TEST(FileAtFault, AnUnfinishedTransactionSendsEachFileAtFaultToItsOwner) {
         SCOPED_TRACE(c.what);
         const DemoInAFolder demo;
         const QString& path = demo.path;
-        leaveAnUnfinishedTransaction(path);
+        ASSERT_NO_FATAL_FAILURE(leaveAnUnfinishedTransaction(path));
         ASSERT_EQ(
             ::chown(QFile::encodeName(path).constData(), testsupport::kNobodyUid, testsupport::kNobodyGid),
             0);
@@ -336,7 +336,7 @@ TEST(FileAtFault, AnUnfinishedTransactionSendsEachFileAtFaultToItsOwner) {
         QString next = QString(". ") + c.next + kTheirs;
         next.replace("%db", path).replace("%folder", demo.folder);
 
-        const testsupport::AsNobody refused = testsupport::runAsNobody([&]() -> QString {
+        const testsupport::AsNobody refused = testsupport::runAsNobody(demo.folder, [&]() -> QString {
             try {
                 devserver::checkDatabase(path);
                 return "opened";
@@ -399,7 +399,7 @@ TEST(FileAtFault, AFileRewrittenInPlaceWithItsSizeAndTimeGivenBackIsReadAfresh) 
         ::_exit(::write(done[1], written && givenBack ? "y" : "n", 1) == 1 ? 0 : 5);
     }
 
-    const testsupport::AsNobody ran = testsupport::runAsNobody([&]() -> QString {
+    const testsupport::AsNobody ran = testsupport::runAsNobody(demo.folder, [&]() -> QString {
         Store store(path);
         const QString count = "SELECT count(*) FROM qxlmd140 WHERE \"desc\" = 'Rewrote'";
         if (store.readOnlyCause().isEmpty()) return "opened for writing";

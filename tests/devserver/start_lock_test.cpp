@@ -342,7 +342,7 @@ TEST(Transactions, AScriptsWriteIsRefusedForItsCauseAndStoresOnceMended) {
     ASSERT_TRUE(testsupport::giveToNobody(folder));
     ::chmod(QFile::encodeName(temporary.path()).constData(), 0755);
     ::chmod(QFile::encodeName(path).constData(), 0444);
-    const testsupport::AsNobody ran = testsupport::runAsNobody([&]() -> QString {
+    const testsupport::AsNobody ran = testsupport::runAsNobody(folder, [&]() -> QString {
         Store store(path);
         const QString write = "INSERT INTO zz_server_settings (name, value) VALUES ('typed', 'kept')";
         try {
@@ -363,7 +363,9 @@ TEST(Transactions, AScriptsWriteIsRefusedForItsCauseAndStoresOnceMended) {
     });
     if (!ran.skipped.isEmpty()) GTEST_SKIP() << ran.skipped.toStdString();
     EXPECT_EQ(ran.failure, QString());
-    EXPECT_EQ(
-        Store(path).selectValue("SELECT value FROM zz_server_settings WHERE name = 'typed'")->toString(),
-        "kept");
+    EXPECT_EQ(Store(path)
+                  .selectValue("SELECT value FROM zz_server_settings WHERE name = 'typed'")
+                  .value_or(QVariant())
+                  .toString(),
+              "kept");
 }

@@ -478,7 +478,7 @@ TEST(ReadOnlyDatabase, IsReadRefusesASaveForItsCauseAndStoresOnceMended) {
         }
         const QByteArray before = bytesOf(path);
 
-        const testsupport::AsNobody ran = testsupport::runAsNobody([&]() -> QString {
+        const testsupport::AsNobody ran = testsupport::runAsNobody(folder, [&]() -> QString {
             QStringList failed;
             testing::internal::CaptureStderr();
             Server server(path);
@@ -565,7 +565,8 @@ TEST(ReadOnlyDatabase, TheServerRunByAnOrdinaryUserStoresOnceTheFolderIsMadeWrit
     const QByteArray before = bytesOf(path);
 
     devserver::ServerProcessClient server;
-    testsupport::startAsNobody(server.process());
+    if (const QString why = testsupport::startAsNobody(server.process(), folder); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     ASSERT_TRUE(server.start({"--db", path, "--headless"}, program));
     const auto set = server.execute(devserver::library::kSamMain, "am_open_object_set(\"qxlmd315\")");
     ASSERT_TRUE(set) << server.process().readAllStandardError().toStdString();

@@ -211,7 +211,7 @@ TEST(TypedTextWindows, ARefusedTextStaysInItsWindowUntilStoredOrDiscarded) {
                     return failed.join("; ");
                 };
                 // In a child of its own, as nobody: the read-only file binds that user only.
-                const testsupport::AsNobody ran = testsupport::runAsNobody(typeAndSave);
+                const testsupport::AsNobody ran = testsupport::runAsNobody(folder, typeAndSave);
                 if (!ran.skipped.isEmpty()) GTEST_SKIP() << ran.skipped.toStdString();
                 EXPECT_EQ(ran.failure, QString());
                 if (disk) disk->makeRoom();

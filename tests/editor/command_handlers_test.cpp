@@ -197,7 +197,6 @@ TEST_F(CommandHandlersTest, WithoutAViewerHelpAndTheDebugViewSayWhereTheFileIs) 
     EXPECT_TRUE(written.isFile() && !written.isSymLink());
     EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               (QStringList{"cvr.xsl", "cvr1.xml"}));
-    gCLIP_ResetState();  // the next test's debug files number from 1, as in a new run
 }
 
 TEST_F(CommandHandlersTest, InsertGroupAndFieldAddTheirNodesAtTheSelection) {

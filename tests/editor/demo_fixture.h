@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "clipboard/mod_Clipboard.h"
 #include "core/mod_Global.h"
 #include "core/mod_Registry.h"
 #include "editor/DesignTreeModel.h"
@@ -40,6 +41,7 @@ class DemoWindowTest : public PlatformTest {
         gZINT_ResetState();
         gCVR_ResetWindowState();
         gCVR_ResetSaveState();
+        gCLIP_ResetState();  // the debug view numbers its files from 1, as in a new run
         auto owned = std::make_unique<InProcessFactory>(db.path());
         factory = owned.get();
         platform::install(std::move(owned));
@@ -54,6 +56,7 @@ class DemoWindowTest : public PlatformTest {
         gZINT_ResetState();
         gCVR_ResetWindowState();
         gGLOB_ResetCoreState();
+        gCLIP_ResetState();
         PlatformTest::TearDown();
     }
     void setMachine(const QString& name, const platform::SettingValue& value) {

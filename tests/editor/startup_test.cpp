@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QScopeGuard>
 #include <QSet>
@@ -294,9 +293,10 @@ TEST_F(StartUp, WithoutADisplayAnUnattendedSaveNotDoneEndsTheRun) {
 // asks nothing (the scripted dialogs fail on any box).
 TEST_F(StartUp, TheDemoFormIsStoredAlignedSoExitAsksNothing) {
     ASSERT_EQ(start(kDemoLine), std::nullopt);
-    QEventLoop loop;
+    // The program's own loop, as main() runs it: an exit leaves every loop, and only this one forgets
+    // the exit once it has ended, so that later loops of the test program still run.
     QTimer::singleShot(0, window.get(), [this] { window->item("mnuFExit")->trigger(); });
-    EXPECT_EQ(loop.exec(), 0) << "the exit ends the run";
+    EXPECT_EQ(QApplication::exec(), 0) << "the exit ends the run";
     EXPECT_FALSE(gbModified);
     EXPECT_EQ(goZarnObject, nullptr);
 }

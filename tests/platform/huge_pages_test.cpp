@@ -107,10 +107,10 @@ void work(size_t bytes) {
 
 // A program that holds the step keeps it through small work, and lets go of it after its first bulk
 // work: the heap's address room shrinks back and what the work freed leaves the process's memory. In a
-// child of its own, whose heap nothing else has held.
+// run of its own, whose heap nothing else has held or left free room in, as a program's at its start.
 TEST(HugePages, TheStepIsLetGoOfAfterTheFirstBulkWork) {
     if (!hugePagesOnRequest()) GTEST_SKIP() << "this system gives no huge pages on request";
-    const QByteArray said = testsupport::answerInChild([] {
+    const QByteArray said = testsupport::answerInNewRun([] {
         QByteArray said;
         platform::holdHeapOnHugePages();
         said += QByteArray::number(mallinfo2().arena >= (64u << 20));
@@ -137,7 +137,7 @@ TEST(HugePages, TheStepIsLetGoOfAfterTheFirstBulkWork) {
 // next, and only bulk is given back: a call's few megabytes are not faulted in afresh at every call.
 TEST(HugePages, AfterTheStepOrdinaryWorkKeepsItsRoomAndBulkIsGivenBack) {
     if (!hugePagesOnRequest()) GTEST_SKIP() << "this system gives no huge pages on request";
-    const QByteArray said = testsupport::answerInChild([] {
+    const QByteArray said = testsupport::answerInNewRun([] {
         QByteArray said;
         platform::holdHeapOnHugePages();
         said += QByteArray::number(mallinfo2().arena >= (64u << 20));

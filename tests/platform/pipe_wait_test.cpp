@@ -95,8 +95,9 @@ TEST(PipeWait, AProcessInACgroupWithLessThanOneCpuDoesNotLook) {
 // CALVORO_QUICK_LOOKS: off turns the looks off; anything else that is not understood is told and
 // leaves them on.
 TEST(PipeWait, TheSettingTurnsTheLooksOff) {
-    // First, in a child of a process that has told nothing yet: told once.
-    const QByteArray told = testsupport::answerInChild([] {
+    // First, in a run of its own that has told nothing yet (a forked child would inherit what this
+    // test told in an earlier repeat): told once.
+    const QByteArray told = testsupport::answerInNewRun([] {
         testing::internal::CaptureStderr();
         const bool looks =
             platform::quickLooksSetting("sometimes") && platform::quickLooksSetting("sometimes");

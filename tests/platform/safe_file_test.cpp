@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -344,8 +345,14 @@ TEST(SafeFile, APathThatCannotBeLookedAtIsAFailureToldNotMissing) {
         {"no such file", dir.filePath("absent"), false, 0},
         {"a file on the way", dir.filePath("plain/file"), false, 0},
     };
+    // Where nobody cannot reach the test's folder at all, it would meet that folder, not the locked one.
+    const QString nobodyOut = testsupport::nobodyCannotReach(dir.path());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.asNobody && !nobodyOut.isEmpty()) {
+            std::printf("skipped the case of %s: %s\n", c.what, qUtf8Printable(nobodyOut));
+            continue;
+        }
         const bool missing = c.error == 0;
         const QByteArray said =
             c.asNobody ? testsupport::answerInChild([&] { return everyWayAt(c.path, !missing); }, true)

@@ -6,6 +6,7 @@
 
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
+#include "server/mod_DesignDefinitions_Pairs.h"
 #include "server/mod_External.h"
 #include "server/mod_HULM.h"
 #include "server/mod_ZarnInterface.h"
@@ -225,6 +226,27 @@ TEST_F(HulmTest, CommittedDeleteOfAGroupTravelsAsOneHeaderAndOnePrefixedRecord) 
         "\"\"form01\"\", \"\"clan\"\", \"\"2\"\", \"\"vers\"\", \"\"7.0 \"\", \"\"rele\"\", \"\"b \"\", "
         "\"\"cust\"\", \"\"dev \"\"D011000007, \"\"grpi\"\", 3\",1,0)");
     EXPECT_TRUE(gsHulmSet.startsWith("f104000000"));  // a fresh batch after the commit
+}
+
+// A batch begun after the form identity changed carries the new identity in its prefix, in the records
+// that begin with it too: one begun before, for another form, never lends it its own.
+TEST_F(HulmTest, ABatchCarriesTheFormIdentityAsItStandsWhenTheBatchBegins) {
+    const auto identityOf = [](const QString& call) {
+        const qsizetype at = call.indexOf("\"\"clan\"\", ");
+        return at < 0 ? QString() : call.mid(at, 15);
+    };
+    for (const QString& language : {QString(" "), QString("2"), QString("3")}) {
+        SCOPED_TRACE(language.toStdString());
+        gsFormLanguage = language;
+        server.clearCalls();
+        gHULM_InitBatch();
+        ASSERT_TRUE(gHULM_AddInsert(7, gDD_BuildKeyPrefix() + ", \"\"grpi\"\", 3"));
+        EXPECT_EQ(gHULM_CommitBatch(), 0);
+        ASSERT_EQ(server.calls.size(), 1);
+        EXPECT_EQ(identityOf(server.calls[0]), "\"\"clan\"\", \"\"" + language + "\"\"");
+        // The form's record travels behind the prefix, as one that begins with it.
+        EXPECT_TRUE(server.calls[0].contains("\"\"I0")) << server.calls[0].toStdString();
+    }
 }
 
 TEST_F(HulmTest, RecordKindsAndTheirLengths) {

@@ -202,6 +202,9 @@ Platform installFakePlatform() {
 
 void PlatformTest::SetUp() {
     gGLOB_ResetRunState();
+    // What a test without this fixture left (a settings notice held for later, a pending exit status)
+    // is not this test's.
+    platform::resetServices();
     platform_ = fake::installFakePlatform();
 }
 

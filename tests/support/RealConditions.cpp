@@ -7,12 +7,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThreadPool>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -112,6 +117,10 @@ QByteArray answerInChild(const std::function<QByteArray()>& body, bool asNobody)
     int answer[2];
     if (::pipe2(answer, O_CLOEXEC) != 0)
         return "<no pipe to the child: " + QByteArray(std::strerror(errno)) + ">";
+    // A fork copies only the thread that makes it. Qt fills large areas (a window's paint) on the
+    // threads of its global pool: a child whose pool still counts threads of the parent's would hand
+    // them its work and wait for ever. The pool's threads end here; the child starts its own.
+    QThreadPool::globalInstance()->waitForDone();
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child < 0) {
@@ -158,8 +167,56 @@ QByteArray answerInChild(const std::function<QByteArray()>& body, bool asNobody)
     return heard.mid(1);
 }
 
-AsNobody runAsNobody(const std::function<QString()>& work) {
+QString nobodyCannotReach(const QString& path) {
+    const QString closed = closedToNobody(path);
+    if (closed.isEmpty()) return {};
+    if (!QFileInfo::exists(closed)) return QStringLiteral("%1 does not exist").arg(closed);
+    return QStringLiteral(
+               "the user nobody cannot reach %1: it may not search the folder %2 (the "
+               "temporary folder is %3)")
+        .arg(path, closed, QDir::tempPath());
+}
+
+QByteArray answerInNewRun(const std::function<QByteArray()>& body) {
+    static const char* const kAnswerFile = "CALVORO_TEST_NEW_RUN_ANSWER";
+    if (const QString told = qEnvironmentVariable(kAnswerFile); !told.isEmpty()) {
+        QByteArray said;
+        try {
+            said = body();
+        } catch (const std::exception& e) {
+            said = "<threw: " + QByteArray(e.what()) + ">";
+        }
+        QFile answer(told);
+        const bool written = answer.open(QIODevice::WriteOnly) && answer.write("=" + said) == said.size() + 1;
+        answer.close();
+        std::fflush(nullptr);
+        ::_exit(written ? 0 : 1);
+    }
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!test) return "<no test is running>";
+    const QTemporaryDir room;
+    if (!room.isValid()) return "<no folder for the answer>";
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kAnswerFile), room.filePath(QStringLiteral("answer")));
+    run.setProcessEnvironment(environment);
+    run.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+    if (!run.waitForFinished(120000)) {
+        run.kill();
+        run.waitForFinished();
+        return "<the new run did not end in two minutes>";
+    }
+    QFile answer(room.filePath(QStringLiteral("answer")));
+    const QByteArray heard = answer.open(QIODevice::ReadOnly) ? answer.readAll() : QByteArray();
+    if (!heard.startsWith('='))
+        return "<the new run gave no answer: " + run.readAllStandardError().right(2000) + ">";
+    return heard.mid(1);
+}
+
+AsNobody runAsNobody(const QString& folder, const std::function<QString()>& work) {
     if (QString why = cannotBecomeNobody(); !why.isEmpty()) return {why, {}};
+    if (QString why = nobodyCannotReach(folder); !why.isEmpty()) return {why, {}};
     return {{}, QString::fromUtf8(answerInChild([&] { return work().toUtf8(); }, true))};
 }
 
@@ -202,7 +259,8 @@ QString programForNobody(const QString& program, const QTemporaryDir& room, QStr
     return copy;
 }
 
-void startAsNobody(QProcess& process) {
+QString startAsNobody(QProcess& process, const QString& folder) {
+    if (QString why = nobodyCannotReach(folder); !why.isEmpty()) return why;
     // The folder is the process object's child: it is removed once the process is done with.
     struct Owned : QObject {
         explicit Owned(QObject* parent) : QObject(parent) {}
@@ -220,6 +278,7 @@ void startAsNobody(QProcess& process) {
     process.setChildProcessModifier([] {
         if (!dropToNobody()) ::_exit(127);
     });
+    return {};
 }
 
 SmallFileSystem::SmallFileSystem(qint64 bytes) : mFolder(std::make_unique<QTemporaryDir>()) {

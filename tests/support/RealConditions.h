@@ -21,6 +21,10 @@ constexpr gid_t kNobodyGid = 65534;
 // Why this process cannot drop to nobody (it is not root), or empty when it can.
 QString cannotBecomeNobody();
 
+// Why nobody cannot reach path, naming the first folder on its way that nobody may not search (a
+// runner's TMPDIR may be a folder of its own), or empty when nobody can.
+QString nobodyCannotReach(const QString& path);
+
 // Gives path, and everything below it when it is a folder, to nobody, leaving the modes as they are.
 // False, with errno set, when a chown fails.
 bool giveToNobody(const QString& path);
@@ -54,6 +58,13 @@ class FolderForNobody {
 // what it found.
 QByteArray answerInChild(const std::function<QByteArray()>& body, bool asNobody = false);
 
+// Runs body in this test program started anew on the running test alone, and hands back what body
+// answered, or "<...>" saying why there is no answer. For what a forked child would inherit from the
+// tests run before it (its heap as they left it, the settings of its allocator): the new run has only
+// what the program's start gives it, as the test has when it runs alone. In the new run this call
+// runs body and ends the program with the answer.
+QByteArray answerInNewRun(const std::function<QByteArray()>& body);
+
 // What work did as nobody: skipped names why it could not run, failure what went wrong (what work
 // returned, or how the child ended); both empty when work passed.
 struct AsNobody {
@@ -66,7 +77,10 @@ struct AsNobody {
 // what work returns: empty when it passed, else what failed. Assertions of the test framework made
 // in the child do not reach the parent: work says what failed in its return value. The child ends
 // with _exit, so that nothing of the parent's state is torn down twice.
-AsNobody runAsNobody(const std::function<QString()>& work);
+// folder is where work does what it does: where nobody cannot reach it (a folder on its way is closed
+// to others), work is not run and skipped says why, naming that folder; the test then skips, for its
+// work would only meet the closed folder, not the condition it is about.
+AsNobody runAsNobody(const QString& folder, const std::function<QString()>& work);
 
 // Runs work in a forked child and kills the child with SIGKILL once work is done, as a process is
 // killed: nothing of its own ending runs (no destructor, no close of a file or database). Returns
@@ -83,8 +97,10 @@ QString nobodyCannotRun(const QString& program);
 QString programForNobody(const QString& program, const QTemporaryDir& room, QString& why);
 
 // Makes process start its program as nobody (its groups, group and user dropped before exec), with a
-// FolderForNobody that lasts as long as process as its TMPDIR.
-void startAsNobody(QProcess& process);
+// FolderForNobody that lasts as long as process as its TMPDIR. folder is where the program is to work:
+// where nobody cannot reach it, process is left as it is and the answer says why, naming the folder
+// closed to nobody; else the answer is empty.
+[[nodiscard]] QString startAsNobody(QProcess& process, const QString& folder);
 
 // A tmpfs of a given size mounted on a folder of its own, unmounted again at the end. skipped says
 // why it could not be mounted (not root, or mounting is not allowed here).

@@ -13,6 +13,7 @@
 #include "engine/WindowApplication.h"
 #include "platform/Hooks.h"
 #include "server/mod_ZarnGlobal_Texts.h"
+#include "support/TestWatch.h"
 #include "windows/SessionDialogs.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     QTemporaryDir baseDir;
     gCVR_SetProgramBaseDir(baseDir.path());
     ::testing::InitGoogleTest(&argc, argv);
+    testsupport::watchEveryTest();
     platform::setUnboundHookHandler(
         [](const char* name) { ADD_FAILURE() << "unbound hook called: " << name; });
     gZGLOB_BindMessageTexts();
