@@ -43,7 +43,11 @@ Result runDemoOpenAsNobody(const QString& folder, const QString& data) {
     }
     QProcess process;
     process.setProcessEnvironment(demoEnvironment(data, folder + "/config"));
-    testsupport::startAsNobody(process);
+    // The caller's folder is one that nobody can reach (FolderForNobody); were it not, this says so.
+    if (const QString why = testsupport::startAsNobody(process, folder); !why.isEmpty()) {
+        result.errors = why;
+        return result;
+    }
     process.start("bash", {scripts + "/demo-open"});
     process.closeWriteChannel();
     result.finished = process.waitForFinished(e2e::kTimeoutMs);

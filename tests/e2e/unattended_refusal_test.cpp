@@ -32,10 +32,15 @@ Result runEditor(const QString& database, const QString& config, bool asNobody =
     env.insert("CALVORO_CONFIG_DIR", config);
     QProcess process;
     process.setProcessEnvironment(env);
-    if (asNobody) testsupport::startAsNobody(process);
+    Result result;
+    if (asNobody) {
+        if (const QString why = testsupport::startAsNobody(process, config); !why.isEmpty()) {
+            result.errors = why;
+            return result;
+        }
+    }
     process.start(e2e::binDir() + "/calvoro", {kDemoLineA});
     process.closeWriteChannel();
-    Result result;
     result.finished = process.waitForFinished(e2e::kTimeoutMs);
     if (!result.finished) {
         process.kill();
