@@ -48,17 +48,7 @@ Result runDemoOpenAsNobody(const QString& folder, const QString& data) {
         result.errors = why;
         return result;
     }
-    process.start("bash", {scripts + "/demo-open"});
-    process.closeWriteChannel();
-    result.finished = process.waitForFinished(e2e::kTimeoutMs);
-    if (!result.finished) {
-        process.kill();
-        process.waitForFinished();
-    }
-    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.errors = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    return e2e::runToEnd(process, "bash", {scripts + "/demo-open"});
 }
 
 // Run twice, as a user runs the demo again: the first run makes the database, each run has the form

@@ -40,10 +40,9 @@ struct Result {
     QString errors;
 };
 
-// Runs a program to its end (killed after kTimeoutMs) with no standard input.
-inline Result runProcess(const QString& path, const QStringList& arguments, const QProcessEnvironment& env) {
-    QProcess process;
-    process.setProcessEnvironment(env);
+// Runs a program in a process made ready by the caller (its environment, the user it runs as) to its
+// end (killed after kTimeoutMs), with no standard input.
+inline Result runToEnd(QProcess& process, const QString& path, const QStringList& arguments) {
     process.start(path, arguments);
     process.closeWriteChannel();
     Result result;
@@ -56,6 +55,13 @@ inline Result runProcess(const QString& path, const QStringList& arguments, cons
     result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.errors = QString::fromUtf8(process.readAllStandardError());
     return result;
+}
+
+// Runs a program to its end in the environment given.
+inline Result runProcess(const QString& path, const QStringList& arguments, const QProcessEnvironment& env) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    return runToEnd(process, path, arguments);
 }
 
 // One run of a program on a fresh copy of the demo database, with a private settings folder and

@@ -32,23 +32,14 @@ Result runEditor(const QString& database, const QString& config, bool asNobody =
     env.insert("CALVORO_CONFIG_DIR", config);
     QProcess process;
     process.setProcessEnvironment(env);
-    Result result;
     if (asNobody) {
         if (const QString why = testsupport::startAsNobody(process, config); !why.isEmpty()) {
-            result.errors = why;
-            return result;
+            Result notRun;
+            notRun.errors = why;
+            return notRun;
         }
     }
-    process.start(e2e::binDir() + "/calvoro", {kDemoLineA});
-    process.closeWriteChannel();
-    result.finished = process.waitForFinished(e2e::kTimeoutMs);
-    if (!result.finished) {
-        process.kill();
-        process.waitForFinished();
-    }
-    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.errors = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    return e2e::runToEnd(process, e2e::binDir() + "/calvoro", {kDemoLineA});
 }
 
 void expectEndsUnsavedWithoutAWindow(const Result& result, const QString& box) {
