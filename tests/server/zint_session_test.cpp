@@ -332,7 +332,7 @@ TEST_F(SessionTest, ACommitThatAnsweredIsToldAsStoredUntilTheSaveEnds) {
             gZINT_CallServer("lib", "f(0)", 0, 0, result);
             ADD_FAILURE() << "the lost server did not end the program";
         };
-        EXPECT_EQ(exitCodeOf([&] { save(lost, lose); }), kExitAutomationFailure);
+        EXPECT_EQ(exitCodeOf([&, at = lost] { save(at, lose); }), kExitAutomationFailure);
         dialogs().verifyAllShown();
         ASSERT_EQ(dialogs().shown.size(), 1u);
         const QString box = dialogs().shown.front().prompt;
