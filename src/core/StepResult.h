@@ -1,9 +1,12 @@
 #pragma once
+#include <type_traits>
+
 // How a step of a person's command ended (a store, a dump): done, or not done; and when not done,
 // whether a box has already told why. The command's own "could not" box then adds nothing: it would
 // only repeat it. A step that was done has nothing to tell, so a result is one of three, never done
-// and told at once. Nothing turns a plain bool into a result, nor a result into a bool, unseen: a
-// bool says nothing of what a box has told.
+// and told at once. Nothing turns a plain bool into a result unseen: a bool says nothing of what a box
+// has told. A result reads as a bool where only whether the step was done is asked (`if (stored)`,
+// `const bool stored = store()`), which misleads nobody.
 class StepResult {
   public:
     // Not done, and nothing told: what a step that has not run gives.
@@ -18,11 +21,13 @@ class StepResult {
 
     constexpr bool done() const { return outcome_ == Outcome::Done; }
     constexpr bool told() const { return outcome_ == Outcome::NotDoneAndTold; }
-    // `if (stored)` reads as what it asks; no bool is made of a result otherwise.
-    constexpr explicit operator bool() const { return done(); }
+    constexpr operator bool() const { return done(); }  // NOLINT(google-explicit-constructor)
 
   private:
     enum class Outcome { NotDone, NotDoneAndTold, Done };
     constexpr explicit StepResult(Outcome outcome) : outcome_(outcome) {}
     Outcome outcome_ = Outcome::NotDone;
 };
+static_assert(!std::is_convertible_v<bool, StepResult>, "a bool says nothing of what was told");
+static_assert(!StepResult::failedAndTold().done() && StepResult::succeeded().done() &&
+              !StepResult::succeeded().told());
