@@ -23,8 +23,10 @@ const QString kDemoLineA = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1a,Dem
 const QString kMovedField =
     "UPDATE qxlmd301 SET xpos = 1, ypos = 30 WHERE cpac = 'tc' AND cfrm = '1100m0001' AND sequ = 2";
 
-// The demo form's unattended run without a display; as nobody when asked.
-Result runEditor(const QString& database, const QString& config, bool asNobody = false) {
+// The demo form's unattended run without a display, of the editor in bin (the build's by default); as
+// nobody when asked.
+Result runEditor(const QString& database, const QString& config, bool asNobody = false,
+                 const QString& bin = e2e::binDir()) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "CALVORO_DATA_DIR"})
         env.remove(name);
@@ -39,7 +41,7 @@ Result runEditor(const QString& database, const QString& config, bool asNobody =
             return notRun;
         }
     }
-    return e2e::runToEnd(process, e2e::binDir() + "/calvoro", {kDemoLineA});
+    return e2e::runToEnd(process, bin + "/calvoro", {kDemoLineA});
 }
 
 void expectEndsUnsavedWithoutAWindow(const Result& result, const QString& box) {
@@ -49,14 +51,37 @@ void expectEndsUnsavedWithoutAWindow(const Result& result, const QString& box) {
     EXPECT_FALSE(result.errors.contains("window")) << result.errors.toStdString();
 }
 
+// Where nobody can run the editor and its server: the build's folder, or else copies of both in
+// room/bin (a checkout in a private folder, as a fresh clone made by mktemp is, is closed to nobody),
+// where the editor finds its server beside it. Empty, with why said, where neither can be had.
+QString programsForNobody(const QString& room, QString& why) {
+    const QStringList programs{"calvoro", "calvoro-devserver"};
+    const auto closed = [&why, &programs](const QString& bin) {
+        for (const QString& program : programs)
+            if (why = testsupport::nobodyCannotRun(bin + "/" + program); !why.isEmpty()) return true;
+        return false;
+    };
+    if (!closed(e2e::binDir())) return e2e::binDir();
+    const QString copies = room + "/bin";
+    if (!QDir().mkpath(copies)) return {};
+    for (const QString& program : programs) {
+        const QString copy = copies + "/" + program;
+        if (!QFile::copy(e2e::binDir() + "/" + program, copy) ||
+            !QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                             QFile::ReadOther | QFile::ExeOther))
+            return {};
+    }
+    return closed(copies) ? QString() : copies;
+}
+
 // The database file is nobody's, its folder root's (mode 0755): the server, run as nobody with the
 // editor, serves it read-only, since it cannot keep the log of its writes beside it.
 TEST(UnattendedRefusal, AFolderTheServerCannotWriteInEndsTheRunAndSaysToStartItAgain) {
-    for (const char* program : {"calvoro", "calvoro-devserver"})
-        if (const QString why = testsupport::nobodyCannotRun(e2e::binDir() + "/" + program); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
     const testsupport::FolderForNobody room;
     if (!room.failure().isEmpty()) GTEST_SKIP() << room.failure().toStdString();
+    QString why;
+    const QString bin = programsForNobody(room.path(), why);
+    if (bin.isEmpty()) GTEST_SKIP() << why.toStdString();
     const QString folder = room.path() + "/data";
     const QString config = room.path() + "/config";
     ASSERT_TRUE(QDir().mkpath(folder) && QDir().mkpath(config));
@@ -69,7 +94,7 @@ TEST(UnattendedRefusal, AFolderTheServerCannotWriteInEndsTheRunAndSaysToStartItA
     const QStringList before = e2e::storedDesign(database);
 
     expectEndsUnsavedWithoutAWindow(
-        runEditor(database, config, true),
+        runEditor(database, config, true, bin),
         "Form tcdem1100m0001 was not saved: the server cannot write in the folder of its database file, " +
             folder +
             ", where it keeps the log of its writes.\r\nNothing was stored, and this run ends without "
