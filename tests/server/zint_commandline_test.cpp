@@ -25,6 +25,15 @@ QString columns(std::initializer_list<std::pair<int, QString>> parts) {
     return line;
 }
 
+// An empty expected refusal: the line is read; any other: the refusal says it.
+void expectRefusal(const QString& answer, const QString& refusal) {
+    if (refusal.isEmpty()) {
+        EXPECT_EQ(answer, "");
+    } else {
+        EXPECT_TRUE(answer.contains(refusal)) << answer.toStdString();
+    }
+}
+
 // The fixed part of a full command line, up to and including column 47.
 QString identity(const QString& table = "qxlmd301", const QString& formType = " 1") {
     return columns({{1, "qx"},
@@ -260,12 +269,7 @@ TEST(CommandLineRefusal, OnlyALineThatCanNameAFormPasses) {
     };
     for (const auto& [line, refusal] : cases) {
         SCOPED_TRACE(line.toStdString());
-        const QString answer = gZINT_CommandLineRefusal(line, "-mopvald");
-        if (refusal.isEmpty()) {
-            EXPECT_EQ(answer, "");
-        } else {
-            EXPECT_TRUE(answer.contains(refusal)) << answer.toStdString();
-        }
+        expectRefusal(gZINT_CommandLineRefusal(line, "-mopvald"), refusal);
     }
     EXPECT_EQ(gZINT_AccessModeOf(demo), "n");
     EXPECT_EQ(gZINT_AccessModeOf(demo.left(46) + ";12  a,Zarn.Application,Demo"), "a");
@@ -335,12 +339,7 @@ TEST(CommandLineRefusal, ALineTheShellSplitIsRefusedWhereItsColumnsMoved) {
     };
     for (const auto& [arguments, refusal] : cases) {
         SCOPED_TRACE(arguments.join('|').toStdString());
-        const QString answer = gZINT_SplitCommandLineRefusal(arguments.join(' '), int(arguments.size()));
-        if (refusal.isEmpty()) {
-            EXPECT_EQ(answer, "");
-        } else {
-            EXPECT_TRUE(answer.contains(refusal)) << answer.toStdString();
-        }
+        expectRefusal(gZINT_SplitCommandLineRefusal(arguments.join(' '), int(arguments.size())), refusal);
     }
 }
 
@@ -379,12 +378,7 @@ TEST(CommandLineRefusal, ASplitLineIsHeldToEachTailColumnItReaches) {
     };
     for (const auto& [line, refusal] : cases) {
         SCOPED_TRACE(line.toStdString() + "| ends at column " + std::to_string(line.size()));
-        const QString answer = gZINT_SplitCommandLineRefusal(line, 2);
-        if (refusal.isEmpty()) {
-            EXPECT_EQ(answer, "");
-        } else {
-            EXPECT_TRUE(answer.contains(refusal)) << answer.toStdString();
-        }
+        expectRefusal(gZINT_SplitCommandLineRefusal(line, 2), refusal);
     }
 }
 
