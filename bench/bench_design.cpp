@@ -138,7 +138,7 @@ const QString& databasePath() {
         connect(std::make_unique<devserver::InProcessAutomation>(file,
                                                                  devserver::ServerOptions{.testMode = true}));
         buildForm();
-        const bool stored = gDD_StoreDesignDefinitions();
+        const bool stored = gDD_StoreDesignDefinitions().done();
         goZarnObject.reset();
         return stored ? file : QString();
     }();
@@ -242,7 +242,7 @@ double session(Server kind, Part timed, bool& ok) {
         const qint64 loadTo = bench::nowNs();
         changeEveryField();
         const qint64 storeFrom = bench::nowNs();
-        const bool stored = gDD_StoreDesignDefinitions();
+        const bool stored = gDD_StoreDesignDefinitions().done();
         const qint64 storeTo = bench::nowNs();
         ok = ok && loaded && stored;
         times.push_back(double(timed == Part::Load ? loadTo - loadFrom : storeTo - storeFrom) / 1e6);

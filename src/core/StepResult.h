@@ -4,9 +4,10 @@
 // How a step of a person's command ended (a store, a dump): done, or not done; and when not done,
 // whether a box has already told why. The command's own "could not" box then adds nothing: it would
 // only repeat it. A step that was done has nothing to tell, so a result is one of three, never done
-// and told at once. Nothing turns a plain bool into a result unseen: a bool says nothing of what a box
-// has told. A result reads as a bool where only whether the step was done is asked (`if (stored)`,
-// `const bool stored = store()`), which misleads nobody.
+// and told at once. Nothing turns a plain bool into a result, nor a result into a bool, unseen: a bool
+// says nothing of what a box has told, and a result made a bool unseen compares and counts as one
+// (`failed() == failedAndTold()` would hold, `result + 1` would be a number). `if (stored)` reads as
+// what it asks; a bool is made of a result only by asking `done()`.
 class StepResult {
   public:
     // Not done, and nothing told: what a step that has not run gives.
@@ -21,7 +22,7 @@ class StepResult {
 
     constexpr bool done() const { return outcome_ == Outcome::Done; }
     constexpr bool told() const { return outcome_ == Outcome::NotDoneAndTold; }
-    constexpr operator bool() const { return done(); }  // NOLINT(google-explicit-constructor)
+    constexpr explicit operator bool() const { return done(); }
 
   private:
     enum class Outcome { NotDone, NotDoneAndTold, Done };
