@@ -7,6 +7,7 @@
 #include "engine/Functions.h"
 #include "engine/Libraries.h"
 #include "engine/Query.h"
+#include "engine/ServerErrors.h"
 #include "engine/ServerState.h"
 #include "engine/Store.h"
 
@@ -27,10 +28,7 @@ QString fetchFailureOf(qint32 answer) {
     }
 }
 
-constexpr qint32 kErrorUnknownTable = 9030;      // am_open_object_set of a table the server does not have
-constexpr qint32 kErrorUnknownObjectSet = 9031;  // an object set that is not open
-constexpr qint32 kErrorObjectSetsFull = 9032;    // every object set number is in use
-constexpr qint32 kMaxObjectSet = 999;            // object sets travel as three digits in a batch
+constexpr qint32 kMaxObjectSet = 999;  // object sets travel as three digits in a batch
 
 // --- Object sets ------------------------------------------------------------------------------
 

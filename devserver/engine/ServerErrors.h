@@ -1,5 +1,8 @@
 #pragma once
 #include <QtGlobal>
+#include <array>
+
+#include "platform/ServerErrorNumbers.h"
 
 namespace devserver {
 
@@ -26,10 +29,13 @@ constexpr qint32 kErrorInternal = 9011;             // a handler failed in a way
 constexpr qint32 kErrorSetRequest = 9020;           // a set request that is not a whole number of records
 constexpr qint32 kErrorSessionAnswer = 9022;        // a scripted answer the session cannot carry out
 constexpr qint32 kErrorSessionTable = 9021;         // a session on a table or column the server does not know
-// A form the server's table of forms (qxlmd300) does not hold, in the language, version, release and
-// customization of the call: a call that needs the form itself, not only its design, is refused with
-// it, and names the table as what the failure is about.
-constexpr qint32 kErrorFormNotHeld = 9030;
+// A form the server's table of forms does not hold: the editor acts on it, so its number is declared
+// below both programs.
+constexpr qint32 kErrorFormNotHeld = platform::server_error::kFormNotHeld;
+// The object sets of the sam library.
+constexpr qint32 kErrorUnknownObjectSet = 9031;  // an object set that is not open
+constexpr qint32 kErrorObjectSetsFull = 9032;    // every object set number is in use
+constexpr qint32 kErrorUnknownTable = 9033;      // am_open_object_set of a table the server does not have
 
 // Numbers of the transport ({"ok":false,"error":n}), as the automation layer numbered them.
 constexpr qint32 kRequestInvalidArgument = 5;  // a request field is missing or of the wrong type
@@ -38,5 +44,21 @@ constexpr qint32 kRequestUnknownOperation = 438;
 // The automation error of a server that has gone away (the connection dropped or the process died):
 // "The RPC server is unavailable".
 constexpr qint32 kErrorServerUnavailable = static_cast<qint32>(0x800706BAu);
+
+// One cause, one number: the editor and its tests tell a failure by its number alone.
+constexpr std::array kServerErrors{
+    kErrorCallSyntax,        kErrorUnknownLibrary,      kErrorUnknownFunction,  kErrorArgumentCount,
+    kErrorArgumentKind,      kErrorControlRefused,      kErrorControlArgument,  kErrorStore,
+    kErrorStoreReadOnlyFile, kErrorStoreReadOnlyFolder, kErrorStoreNoSpace,     kErrorStoreLocked,
+    kErrorStoreValueRefused, kErrorStoreFailed,         kErrorInternal,         kErrorSetRequest,
+    kErrorSessionAnswer,     kErrorSessionTable,        kErrorFormNotHeld,      kErrorUnknownObjectSet,
+    kErrorObjectSetsFull,    kErrorUnknownTable,        kErrorServerUnavailable};
+constexpr bool eachOnce(const auto& numbers) {
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        for (std::size_t j = i + 1; j < numbers.size(); ++j)
+            if (numbers[i] == numbers[j]) return false;
+    return true;
+}
+static_assert(eachOnce(kServerErrors), "two causes share a server error number");
 
 }  // namespace devserver

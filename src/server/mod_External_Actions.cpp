@@ -13,6 +13,7 @@
 #include "core/mod_DesignDefinitions_Quotes.h"
 #include "core/mod_Global_State.h"
 #include "core/mod_ZarnInterface_Quoting.h"
+#include "platform/ServerErrorNumbers.h"
 #include "platform/Services.h"
 #include "server/mod_Calvoro_Dictionary.h"
 #include "server/mod_ZarnInterface.h"
@@ -218,7 +219,7 @@ DumpResult gEXT_DumpForm() {
     QString said;
     const qint32 zarnError = gZINT_CallServerQuietly(kExtInt, call, result, &said);
     if (zarnError == 0) return DumpResult::succeededIf(zeroOk(result));
-    if (zarnError == kServerFormNotHeld) {
+    if (zarnError == platform::server_error::kFormNotHeld) {
         showFormNotHeld(said.trimmed());
         return DumpResult::failedAndTold();
     }

@@ -31,12 +31,9 @@ bool gEXT_StartSession(const QString& sessionCode, const QString& mainTable, con
 
 // How a dump ended: dumped, or not and whether a box has said so with its cause.
 using DumpResult = StepResult;
-// The server error number of a form that the server's table of forms does not hold, in the language,
-// version, release and customization of the call. What the server returns with it names that table.
-constexpr qint32 kServerFormNotHeld = 9030;
 // ext.dump.form of the edited form. A database that failed under it is told in one box that says that
 // the form could not be dumped, why and what to do (told), and so is a form that the server does not
-// hold (kServerFormNotHeld), with the columns of the command line to check; any other server error
+// hold (server_error::kFormNotHeld), with the columns of the command line to check; any other server error
 // shows the server's box, and a non-zero answer none: the caller says then that the dump failed.
 DumpResult gEXT_DumpForm();
 bool gEXT_EditScript();
