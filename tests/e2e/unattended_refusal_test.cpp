@@ -23,27 +23,6 @@ const QString kDemoLineA = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1a,Dem
 const QString kMovedField =
     "UPDATE qxlmd301 SET xpos = 1, ypos = 30 WHERE cpac = 'tc' AND cfrm = '1100m0001' AND sequ = 2";
 
-// The demo form's unattended run without a display, of the editor in bin (the build's by default); as
-// nobody when asked.
-Result runEditor(const QString& database, const QString& config, bool asNobody = false,
-                 const QString& bin = e2e::binDir()) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "CALVORO_DATA_DIR"})
-        env.remove(name);
-    env.insert("CALVORO_DEVSERVER_DB", database);
-    env.insert("CALVORO_CONFIG_DIR", config);
-    QProcess process;
-    process.setProcessEnvironment(env);
-    if (asNobody) {
-        if (const QString why = testsupport::startAsNobody(process, config); !why.isEmpty()) {
-            Result notRun;
-            notRun.errors = why;
-            return notRun;
-        }
-    }
-    return e2e::runToEnd(process, bin + "/calvoro", {kDemoLineA});
-}
-
 void expectEndsUnsavedWithoutAWindow(const Result& result, const QString& box) {
     ASSERT_TRUE(result.finished) << result.errors.toStdString();
     EXPECT_EQ(result.status, kExitSaveNotDone) << result.errors.toStdString();
@@ -51,50 +30,36 @@ void expectEndsUnsavedWithoutAWindow(const Result& result, const QString& box) {
     EXPECT_FALSE(result.errors.contains("window")) << result.errors.toStdString();
 }
 
-// Where nobody can run the editor and its server: the build's folder, or else copies of both in
-// room/bin (a checkout in a private folder, as a fresh clone made by mktemp is, is closed to nobody),
-// where the editor finds its server beside it. Empty, with why said, where neither can be had.
-QString programsForNobody(const QString& room, QString& why) {
-    const QStringList programs{"calvoro", "calvoro-devserver"};
-    const auto closed = [&why, &programs](const QString& bin) {
-        for (const QString& program : programs)
-            if (why = testsupport::nobodyCannotRun(bin + "/" + program); !why.isEmpty()) return true;
-        return false;
-    };
-    if (!closed(e2e::binDir())) return e2e::binDir();
-    const QString copies = room + "/bin";
-    if (!QDir().mkpath(copies)) return {};
-    for (const QString& program : programs) {
-        const QString copy = copies + "/" + program;
-        if (!QFile::copy(e2e::binDir() + "/" + program, copy) ||
-            !QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                             QFile::ReadOther | QFile::ExeOther))
-            return {};
-    }
-    return closed(copies) ? QString() : copies;
-}
-
 // The database file is nobody's, its folder root's (mode 0755): the server, run as nobody with the
 // editor, serves it read-only, since it cannot keep the log of its writes beside it.
 TEST(UnattendedRefusal, AFolderTheServerCannotWriteInEndsTheRunAndSaysToStartItAgain) {
     const testsupport::FolderForNobody room;
     if (!room.failure().isEmpty()) GTEST_SKIP() << room.failure().toStdString();
+    // The editor finds its server beside it: where nobody cannot run them from the build, both are
+    // copied.
     QString why;
-    const QString bin = programsForNobody(room.path(), why);
-    if (bin.isEmpty()) GTEST_SKIP() << why.toStdString();
+    const QString editor = testsupport::programForNobody(e2e::binDir() + "/calvoro", room.path() + "/bin",
+                                                         why, {"calvoro-devserver"});
+    if (editor.isEmpty()) GTEST_SKIP() << why.toStdString();
     const QString folder = room.path() + "/data";
     const QString config = room.path() + "/config";
     ASSERT_TRUE(QDir().mkpath(folder) && QDir().mkpath(config));
     ASSERT_TRUE(QFile::setPermissions(
         folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    e2e::ProgramRun run;
     const QString database = folder + "/demo.db";
-    ASSERT_TRUE(QFile::copy(TestDatabase().path(), database));
+    ASSERT_TRUE(QFile::copy(run.database(), database));
+    run.useDatabase(database);
+    run.env().insert("CALVORO_CONFIG_DIR", config);
     devserver::Store(database).execScript(kMovedField);
     ASSERT_TRUE(testsupport::giveToNobody(database) && testsupport::giveToNobody(config));
     const QStringList before = e2e::storedDesign(database);
 
+    QProcess process;
+    process.setProcessEnvironment(run.env());
+    ASSERT_EQ(testsupport::startAsNobody(process, config), QString());
     expectEndsUnsavedWithoutAWindow(
-        runEditor(database, config, true, bin),
+        e2e::runToEnd(process, editor, {kDemoLineA}),
         "Form tcdem1100m0001 was not saved: the server cannot write in the folder of its database file, " +
             folder +
             ", where it keeps the log of its writes.\r\nNothing was stored, and this run ends without "
@@ -112,7 +77,7 @@ TEST(UnattendedRefusal, AStampAtItsLimitEndsTheRunAndSaysWhatStartsItAgain) {
                         .arg(kMaxFormStamp));
     const QStringList before = e2e::storedDesign(run.demo());
     expectEndsUnsavedWithoutAWindow(
-        runEditor(run.database(), run.scratch("config")),
+        run.calvoro(kDemoLineA),
         QString(
             "Form tcdem1100m0001 was not saved: its stamp on the server has reached %1, the highest a form "
             "can have, and every save moves it on by one. Nothing was stored, and this run ends without "
@@ -129,7 +94,7 @@ TEST(UnattendedRefusal, ADumpTheDatabaseRefusesSaysToStartTheRunAgain) {
     const e2e::ProgramRun run;
     run.demo().exec(kMovedField + QString(";CREATE TRIGGER refuse_dump BEFORE INSERT ON zz_form_dumps "
                                           "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
-    const Result result = runEditor(run.database(), run.scratch("config"));
+    const Result result = run.calvoro(kDemoLineA);
     ASSERT_TRUE(result.finished) << result.errors.toStdString();
     EXPECT_EQ(result.status, kExitDumpFailed) << result.errors.toStdString();
     EXPECT_EQ(result.errors.count("The form could not be dumped. A check of the server's database refused a "

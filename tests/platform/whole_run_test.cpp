@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -78,7 +77,6 @@ bool ended(pid_t pid) {
 // the processes the test started are killed with it. Run here as this program run anew on this test
 // alone, in which the test starts a process and waits for ever.
 TEST(TestWatch, ATestThatNeverEndsEndsItsProgramNamingItAndKillingWhatItStarted) {
-    const QString name = "TestWatch.ATestThatNeverEndsEndsItsProgramNamingItAndKillingWhatItStarted";
     if (const QString told = qEnvironmentVariable("CALVORO_TEST_WATCH_CHILD"); !told.isEmpty()) {
         const pid_t child = ::fork();
         if (child == 0)
@@ -90,17 +88,14 @@ TEST(TestWatch, ATestThatNeverEndsEndsItsProgramNamingItAndKillingWhatItStarted)
     }
     QTemporaryDir temporary;
     const QString told = temporary.filePath("child");
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("CALVORO_TEST_WATCH_CHILD", told);
-    environment.insert("CALVORO_TEST_TIMEOUT", "1");
-    program.setProcessEnvironment(environment);
-    program.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + name});
-    ASSERT_TRUE(program.waitForFinished(120000));
-    const QString said = QString::fromUtf8(program.readAllStandardError());
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 124) << said.toStdString();
-    EXPECT_TRUE(said.contains(name + " has run for more than 1 s")) << said.toStdString();
+    QProcessEnvironment added;
+    added.insert("CALVORO_TEST_WATCH_CHILD", told);
+    added.insert("CALVORO_TEST_TIMEOUT", "1");
+    const testsupport::NewRun run = testsupport::runTestAnew(added);
+    ASSERT_TRUE(run.finished);
+    const QString said = QString::fromUtf8(run.errors);
+    EXPECT_EQ(run.status, 124) << said.toStdString();
+    EXPECT_TRUE(said.contains(run.test + " has run for more than 1 s")) << said.toStdString();
     QFile file(told);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the test did not start its process";
     const pid_t child = pid_t(file.readAll().toInt());

@@ -192,26 +192,40 @@ QByteArray answerInNewRun(const std::function<QByteArray()>& body) {
         std::fflush(nullptr);
         ::_exit(written ? 0 : 1);
     }
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    if (!test) return "<no test is running>";
+    if (!::testing::UnitTest::GetInstance()->current_test_info()) return "<no test is running>";
     const QTemporaryDir room;
     if (!room.isValid()) return "<no folder for the answer>";
-    QProcess run;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kAnswerFile), room.filePath(QStringLiteral("answer")));
-    run.setProcessEnvironment(environment);
-    run.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
-    if (!run.waitForFinished(120000)) {
-        run.kill();
-        run.waitForFinished();
-        return "<the new run did not end in two minutes>";
-    }
+    QProcessEnvironment added;
+    added.insert(QString::fromLatin1(kAnswerFile), room.filePath(QStringLiteral("answer")));
+    const NewRun run = runTestAnew(added);
+    if (!run.finished) return "<the new run did not end in two minutes>";
     QFile answer(room.filePath(QStringLiteral("answer")));
     const QByteArray heard = answer.open(QIODevice::ReadOnly) ? answer.readAll() : QByteArray();
-    if (!heard.startsWith('='))
-        return "<the new run gave no answer: " + run.readAllStandardError().right(2000) + ">";
+    if (!heard.startsWith('=')) return "<the new run gave no answer: " + run.errors.right(2000) + ">";
     return heard.mid(1);
+}
+
+NewRun runTestAnew(const QProcessEnvironment& added) {
+    NewRun ended;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!test) {
+        ended.errors = "<no test is running>";
+        return ended;
+    }
+    ended.test = QStringLiteral("%1.%2").arg(test->test_suite_name(), test->name());
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : added.keys()) environment.insert(name, added.value(name));
+    run.setProcessEnvironment(environment);
+    run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + ended.test});
+    ended.finished = run.waitForFinished(120000);
+    if (!ended.finished) {
+        run.kill();
+        run.waitForFinished();
+    }
+    ended.status = run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1;
+    ended.errors = run.readAllStandardError();
+    return ended;
 }
 
 AsNobody runAsNobody(const QString& folder, const std::function<QString()>& work) {
@@ -247,16 +261,34 @@ QString nobodyCannotRun(const QString& program) {
     return {};
 }
 
-QString programForNobody(const QString& program, const QTemporaryDir& room, QString& why) {
-    why = nobodyCannotRun(program);
+QString programForNobody(const QString& program, const QString& room, QString& why,
+                         const QStringList& besides) {
+    const QFileInfo info(program);
+    const QStringList names = QStringList{info.fileName()} + besides;
+    const auto closedIn = [&names](const QString& folder) {
+        for (const QString& name : names)
+            if (QString closed = nobodyCannotRun(folder + "/" + name); !closed.isEmpty()) return closed;
+        return QString();
+    };
+    // Where no copy serves, why still says why the program itself cannot be run.
+    why = closedIn(info.absolutePath());
     if (why.isEmpty()) return program;
-    const QString copy = room.filePath(QFileInfo(program).fileName());
-    ::chmod(QFile::encodeName(room.path()).constData(), 0755);
-    if (!room.isValid() || !QFile::copy(program, copy) ||
-        ::chmod(QFile::encodeName(copy).constData(), 0755) != 0 || !nobodyCannotRun(copy).isEmpty())
-        return {};  // why still says why the program itself cannot be run
+    if (room.isEmpty() || !QDir().mkpath(room) || ::chmod(QFile::encodeName(room).constData(), 0755) != 0)
+        return {};
+    for (const QString& name : names) {
+        const QString copy = room + "/" + name;
+        QFile::remove(copy);
+        if (!QFile::copy(info.absolutePath() + "/" + name, copy) ||
+            ::chmod(QFile::encodeName(copy).constData(), 0755) != 0)
+            return {};
+    }
+    if (!closedIn(room).isEmpty()) return {};
     why.clear();
-    return copy;
+    return room + "/" + names.first();
+}
+
+QString programForNobody(const QString& program, const QTemporaryDir& room, QString& why) {
+    return programForNobody(program, room.isValid() ? room.path() : QString(), why);
 }
 
 QString startAsNobody(QProcess& process, const QString& folder) {

@@ -2,7 +2,9 @@
 #include <sys/types.h>
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -65,6 +67,19 @@ QByteArray answerInChild(const std::function<QByteArray()>& body, bool asNobody 
 // runs body and ends the program with the answer.
 QByteArray answerInNewRun(const std::function<QByteArray()>& body);
 
+// How this test program, started anew on the running test alone, ended.
+struct NewRun {
+    QString test;           // the running test's name, as the new run's filter names it (suite.test)
+    bool finished = false;  // false when it had not ended after two minutes and was killed
+    int status = -1;        // its exit status; -1 when it ended by a signal
+    QByteArray errors;      // what it wrote on standard error
+};
+
+// Starts this test program anew on the running test alone, with the variables of added put into its
+// environment (the test tells by them that it runs in the new run), and waits for its end. What
+// answerInNewRun does, for a test that wants the run's ending itself.
+NewRun runTestAnew(const QProcessEnvironment& added);
+
 // What work did as nobody: skipped names why it could not run, failure what went wrong (what work
 // returned, or how the child ended); both empty when work passed.
 struct AsNobody {
@@ -92,8 +107,12 @@ QString runAndBeKilled(const std::function<void()>& work);
 QString nobodyCannotRun(const QString& program);
 
 // A path from which nobody can run program: the program where it stands when nobody can run it there,
-// else a copy of it in room, a folder of the test's that is opened to others (a checkout in a private
-// folder, as a fresh clone made by mktemp is). Empty, with why said, where neither can be had.
+// else a copy of it in room, a folder of the test's (made when missing) that is opened to others (a
+// checkout in a private folder, as a fresh clone made by mktemp is). besides names the programs that
+// program starts from its own folder (the editor its server): nobody must be able to run them too, and
+// they are copied beside it. Empty, with why said, where neither can be had.
+QString programForNobody(const QString& program, const QString& room, QString& why,
+                         const QStringList& besides = {});
 QString programForNobody(const QString& program, const QTemporaryDir& room, QString& why);
 
 // Makes process start its program as nobody (its groups, group and user dropped before exec), with a
