@@ -53,6 +53,7 @@ TEST_F(EngineTest, WrongCallsAnswerServerErrorsAndEchoTheCall) {
         {"oqxnothing", "init.dllextint(0,0,\"    \")", kErrorUnknownLibrary},
         {library::kExtInt, "init.dllextint(0,0,\"    \"", kErrorCallSyntax},
         {library::kExtInt, "", kErrorCallSyntax},
+        {library::kSamMain, "am_open_object_set(\"zzzzz999\")", kErrorUnknownTable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call.toStdString());
