@@ -461,6 +461,12 @@ TEST(ConnectionPolicy, TwoServersStartingTogetherLeaveTheDatabaseUpToDate) {
 // Another program's database renamed into the server's place while it starts, again and again, by a
 // process of its own: the server refuses it or serves its own, and the other program's file is never
 // changed, since what is changed is checked on the same connection under the same lock.
+// A start that met the swap may leave its own database's log and index beside it: SQLite removes them
+// only at the close of a connection that can fold the log into the file and whose file is still at its
+// path. The look before the start (a read-only connection, which never folds) and a connection whose
+// file was renamed away while it was open leave them, and a start that then meets the other program's
+// file does not take them. What matters is that they are the server's own and hold nothing: the log no
+// frame, and the next start, undisturbed, takes them and leaves the folder byte for byte as it was.
 TEST(ConnectionPolicy, AFileRenamedIntoPlaceDuringTheStartIsNeverChanged) {
     QTemporaryDir temporary;
     const QString path = temporary.filePath("demo.db");
@@ -514,8 +520,18 @@ TEST(ConnectionPolicy, AFileRenamedIntoPlaceDuringTheStartIsNeverChanged) {
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_GT(starts, 10);
-    EXPECT_EQ(filesOf(temporary.path()).value("foreign.db"), before.value("foreign.db"));
-    EXPECT_EQ(filesOf(temporary.path()).keys(), before.keys());
+    const QMap<QString, QString> afterTheSwaps = filesOf(temporary.path());
+    EXPECT_EQ(afterTheSwaps.value("foreign.db"), before.value("foreign.db"));
+    QStringList left = afterTheSwaps.keys();
+    left.removeAll("demo.db-wal");
+    left.removeAll("demo.db-shm");
+    EXPECT_EQ(left, before.keys());
+    // A log no longer than its header holds no frame: no write was left in it.
+    constexpr qint64 kLogHeader = 32;
+    EXPECT_LE(QFileInfo(path + "-wal").size(), kLogHeader);
+
+    EXPECT_NO_THROW(devserver::checkDatabase(path));
+    EXPECT_EQ(filesOf(temporary.path()), before);
 }
 
 // The server process, run by an ordinary user, serves a database read-only while its shared-memory
