@@ -208,6 +208,10 @@ namespace {
 const QByteArray kSqliteHeader("SQLite format 3\0", 16);
 
 // What a database holds, read without changing anything: no lock, no log, no shared memory made.
+// One window is left: a WAL database renamed into place between the read of the header and the open
+// of the connection is read by a plain read-only connection, which makes its log and index beside it
+// and, never folding the log, leaves them (empty). The renames the start tests make show it only with
+// the server's own file, whose next start takes them.
 struct Inspection {
     qint64 version = 0;
     QStringList tables;
