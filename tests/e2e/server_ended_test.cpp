@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <functional>
 #include <iterator>
 #include <tuple>
 #include <vector>
@@ -58,6 +59,17 @@ constexpr qint32 kStoresFirstCallInTheRun = 2;
 const QString kCloseAfterTheCommit = "am_close_object_set";
 constexpr qint32 kCloseAfterTheCommitInTheRun = 1;
 const QString kServerClass = "Software\\Classes\\Zarn.Application";
+
+// The class table's entry that starts the stand-in on database with fault given at its start, as the
+// control call fault.add gives it (the editor sends no control call itself); set writes one value of it.
+void writeServerWithAFault(const std::function<void(const QString&, const platform::SettingValue&)>& set,
+                           const QString& database, const QString& fault) {
+    set("Program", platform::SettingValue::fromText(e2e::binDir() + "/calvoro-devserver"));
+    set("TestMode", platform::SettingValue::fromNumber(1));  // adds --headless --test
+    const QStringList arguments{"--db", database, "--fault", fault};
+    for (int i = 0; i < arguments.size(); ++i)
+        set(QString("Argument%1").arg(i + 1), platform::SettingValue::fromText(arguments[i]));
+}
 
 // The demo form's stamp as the database holds it.
 QStringList stampOf(const QString& database) {
@@ -160,14 +172,12 @@ class ServerEnded : public ServerProcessWindowTest {
         ASSERT_NE(server, nullptr);
         pid_ = pid_t(server->processId());
     }
-    // The editor's server is started with the fault given, as the control call fault.add gives it.
     void serveWithAFault(const QString& fault) {
-        machine().setValue(kServerClass, "Program",
-                           platform::SettingValue::fromText(e2e::binDir() + "/calvoro-devserver"));
-        const QStringList arguments{"--db", db.path(), "--fault", fault};  // TestMode adds --headless --test
-        for (int i = 0; i < arguments.size(); ++i)
-            machine().setValue(kServerClass, QString("Argument%1").arg(i + 1),
-                               platform::SettingValue::fromText(arguments[i]));
+        writeServerWithAFault(
+            [this](const QString& name, const platform::SettingValue& value) {
+                machine().setValue(kServerClass, name, value);
+            },
+            db.path(), fault);
     }
     // A field moved down: the next save stores it.
     void change() {
@@ -347,17 +357,6 @@ INSTANTIATE_TEST_SUITE_P(Points, LostInModeI, ::testing::ValuesIn(kLostInModeI),
 
 const QString kDemoLineUnattended = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1a,Demo items";
 
-// The editor starts its server as it always does, but from the class table, with the fault given at the
-// server's start: the editor process sends no control call itself.
-void serveWithAFault(const e2e::ProgramRun& run, const QString& fault) {
-    run.setMachine(kServerClass, "Program",
-                   platform::SettingValue::fromText(e2e::binDir() + "/calvoro-devserver"));
-    const QStringList arguments{"--db", run.database(), "--headless", "--test", "--fault", fault};
-    for (int i = 0; i < arguments.size(); ++i)
-        run.setMachine(kServerClass, QString("Argument%1").arg(i + 1),
-                       platform::SettingValue::fromText(arguments[i]));
-}
-
 class UnattendedRunLost : public ::testing::TestWithParam<LostCase> {};
 
 // The unattended run as the real editor process, of a form with a field off its place, which its save
@@ -371,7 +370,11 @@ TEST_P(UnattendedRunLost, SaysWhatBecameOfTheFormAndEndsAsALostServerEndsIt) {
     const QStringList before = e2e::storedDesign(run.demo());
     const QStringList stamp = stampOf(run.database());
     const QStringList dumps = dumpsOf(run.database());
-    serveWithAFault(run, devserver::control::addFault(c.function, c.inTheRun, c.kind));
+    writeServerWithAFault(
+        [&run](const QString& name, const platform::SettingValue& value) {
+            run.setMachine(kServerClass, name, value);
+        },
+        run.database(), devserver::control::addFault(c.function, c.inTheRun, c.kind));
 
     QString line = kDemoLineUnattended;
     line[47] = c.mode;
