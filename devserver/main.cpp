@@ -1,4 +1,4 @@
-// calvoro-devserver --db FILE [--create-demo] [--headless] [--test] [--no-stamps] | --help
+// calvoro-devserver --db FILE [--create-demo] [--headless] [--test [--fault CALL]...] [--no-stamps] | --help
 //
 // The stand-in application server. It reads request frames on standard input and writes reply
 // frames on standard output (platform/AutomationWire.h); diagnostics go to standard error.
@@ -12,7 +12,9 @@
 #include <memory>
 #include <optional>
 
+#include "engine/CallText.h"
 #include "engine/Engine.h"
+#include "engine/Libraries.h"
 #include "engine/ServerProcess.h"
 #include "engine/Store.h"
 #include "engine/WindowApplication.h"
@@ -24,7 +26,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: calvoro-devserver --db FILE [--create-demo] [--headless] [--test] [--no-stamps]\n"
+    "usage: calvoro-devserver --db FILE [--create-demo] [--headless] [--test [--fault CALL]...]\n"
+    "                         [--no-stamps]\n"
     "       calvoro-devserver --help\n"
     "\n"
     "The stand-in application server of the Calvoro editor: it answers the editor's calls on standard\n"
@@ -37,6 +40,10 @@ const char kUsage[] =
     "                  server still uses it, nothing is made)\n"
     "  --headless      show no window: sessions answer from their script, or as cancelled\n"
     "  --test          allow the control library that tests use\n"
+    "  --fault CALL    with --test only: add a fault before the client's first call, as the control\n"
+    "                  call CALL, fault.add(\"function\",n,\"kind\",\"value\"), adds it (n counts the\n"
+    "                  calls of function from the start); for a test of a client that sends no\n"
+    "                  control call itself. May be given more than once\n"
     "  --no-stamps     keep no form stamps, as an application server without them (get.form.stamp is\n"
     "                  then an unknown function)\n"
     "  --help          print this text and exit\n"
@@ -64,6 +71,7 @@ struct Options {
     bool test = false;
     bool noStamps = false;
     bool help = false;
+    QStringList faults;  // control calls fault.add(...), given with --test
 };
 
 // The command line, or the reason it is wrong. Needs no application object, so that --help and a
@@ -77,9 +85,11 @@ std::optional<Options> parseArguments(const QStringList& arguments, QString& err
     const QCommandLineOption headless(QStringLiteral("headless"), QStringLiteral("Show no window."));
     const QCommandLineOption test(QStringLiteral("test"), QStringLiteral("Allow the control library."));
     const QCommandLineOption noStamps(QStringLiteral("no-stamps"), QStringLiteral("Keep no form stamps."));
+    const QCommandLineOption fault(QStringLiteral("fault"), QStringLiteral("Add a fault at the start."),
+                                   QStringLiteral("CALL"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Print the usage."));
-    parser.addOptions({db, createDemo, headless, test, noStamps, help});
+    parser.addOptions({db, createDemo, headless, test, noStamps, fault, help});
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return std::nullopt;
@@ -100,6 +110,12 @@ std::optional<Options> parseArguments(const QStringList& arguments, QString& err
     options.headless = parser.isSet(headless);
     options.test = parser.isSet(test);
     options.noStamps = parser.isSet(noStamps);
+    options.faults = parser.values(fault);
+    // A fault is a test's hand on the server, as the control library it is written in.
+    if (!options.faults.isEmpty() && !options.test) {
+        error = QStringLiteral("--fault is only for a test run: it needs --test");
+        return std::nullopt;
+    }
     return options;
 }
 
@@ -108,8 +124,26 @@ int createDemo(const QString& file) {
     return devserver::kExitOk;
 }
 
-int serve(const QString& file, const devserver::ServerOptions& options, int framesOut) {
+// The faults of the command line, added as the control library adds them: the reason of the first
+// that is no fault.add call or that the control library refuses.
+std::optional<QString> addFaults(devserver::Engine& engine, const QStringList& faults) {
+    for (const QString& fault : faults) {
+        const devserver::CallParseResult parsed = devserver::parseCallText(fault);
+        if (!parsed.call || parsed.call->name != QStringLiteral("fault.add"))
+            return QStringLiteral("--fault %1 is no call fault.add(\"function\",n,\"kind\",\"value\")")
+                .arg(fault);
+        const devserver::CallOutcome added = engine.execute(devserver::library::kControl, fault);
+        if (added.zarnError != 0)
+            return QStringLiteral("--fault %1 was refused (server error %2)").arg(fault).arg(added.zarnError);
+    }
+    return std::nullopt;
+}
+
+int serve(const QString& file, const devserver::ServerOptions& options, const QStringList& faults,
+          int framesOut) {
     devserver::Engine engine(file, options);
+    if (const std::optional<QString> refused = addFaults(engine, faults))
+        return fail(devserver::kExitUsage, *refused);
     return devserver::serveFrames(engine, STDIN_FILENO, framesOut);
 }
 
@@ -170,7 +204,7 @@ int run(int argc, char** argv) {
     return serve(options->file,
                  devserver::ServerOptions{
                      .testMode = options->test, .headless = !windows, .keepsStamps = !options->noStamps},
-                 framesOut);
+                 options->faults, framesOut);
 }
 
 [[noreturn]] void terminated() {

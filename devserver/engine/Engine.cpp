@@ -97,6 +97,12 @@ CallOutcome Engine::executeWithFaults(const QString& library, const QString& cal
             // The control library let in only a whole number of milliseconds within its bound.
             if (const auto ms = CallValue::decimal(fault->value)) QThread::msleep(ms->toInt32().value_or(0));
             return dispatch(library, callText, parsed);
+        case FaultKind::Garble: {
+            // What the call did stands: only its answer cannot be read.
+            CallOutcome outcome = dispatch(library, callText, parsed);
+            outcome.ending = Ending::Garble;
+            return outcome;
+        }
     }
     return dispatch(library, callText, parsed);
 }

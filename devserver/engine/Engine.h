@@ -10,14 +10,14 @@
 namespace devserver {
 
 // How the server ends after a request: it goes on, quits after answering, drops the connection
-// without answering, or crashes.
-enum class Ending { None, Quit, Drop, Crash };
+// without answering, or crashes; or it goes on after answering with a frame that is no reply (Garble).
+enum class Ending { None, Quit, Drop, Crash, Garble };
 
 struct CallOutcome {
     qint32 zarnError = 0;
     QString returnValue;
     QString returnCall;
-    Ending ending = Ending::None;  // Drop or Crash when a fault ends the server on this call
+    Ending ending = Ending::None;  // Drop, Crash or Garble when a fault falls on this call
 };
 
 // The stand-in server without its transport: it executes call texts in its libraries against one
@@ -34,7 +34,7 @@ class Engine {
     void quit();
 
     struct Response {
-        wire::Reply reply;  // not sent when ending is Drop or Crash
+        wire::Reply reply;  // not sent when ending is Drop, Crash or Garble
         Ending ending = Ending::None;
     };
     Response handle(const wire::Request& request);

@@ -6,13 +6,14 @@ namespace devserver {
 
 namespace {
 
-constexpr KindNameTable<FaultKind, 6> kKindNames{{
+constexpr KindNameTable<FaultKind, 7> kKindNames{{
     {FaultKind::Error, "error"},
     {FaultKind::ReturnValue, "return"},
     {FaultKind::ReturnCall, "returncall"},
     {FaultKind::Drop, "drop"},
     {FaultKind::Crash, "crash"},
     {FaultKind::Delay, "delay"},
+    {FaultKind::Garble, "garble"},
 }};
 
 }  // namespace

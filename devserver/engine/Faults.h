@@ -13,12 +13,13 @@ enum class FaultKind {
     Drop,         // the server closes the connection and ends without answering
     Crash,        // the server process aborts without answering
     Delay,        // the call runs as usual after value milliseconds (1 to kMaxFaultDelayMs): a slow server
+    Garble,       // the handler runs, then the server answers with a frame that is no reply, and goes on
 };
 
 constexpr qint32 kMaxFaultDelayMs = 60000;
 
 // The names of the kinds in the control library: "error", "return", "returncall", "drop", "crash",
-// "delay".
+// "delay", "garble".
 std::optional<FaultKind> faultKindFromName(const QString& name);
 QString faultKindName(FaultKind kind);
 

@@ -60,6 +60,8 @@ qint32 InProcessAutomation::execute(const QString& library, const QString& callT
     const CallOutcome outcome = live().execute(library, callText);
     if (outcome.ending == Ending::Drop) end(QStringLiteral("the server dropped the connection"));
     if (outcome.ending == Ending::Crash) end(QStringLiteral("the server crashed"));
+    // No reply to read: as a process client stops a server whose reply it cannot read.
+    if (outcome.ending == Ending::Garble) end(QStringLiteral("the server's reply could not be read"));
     live();
     mZarnError = outcome.zarnError;
     mReturnValue = outcome.returnValue;

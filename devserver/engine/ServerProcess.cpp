@@ -96,7 +96,11 @@ int serveFrames(Engine& engine, int inFd, int outFd) {
             ::close(outFd);
             return kExitDropped;
         }
-        if (!writeAll(outFd, wire::encodeReply(response.reply))) return kExitBrokenPipe;
+        // A frame of one byte, a reply kind that no client knows.
+        static const QByteArray kGarbled("\0\0\0\1\x7f", 5);
+        const QByteArray reply =
+            response.ending == Ending::Garble ? kGarbled : wire::encodeReply(response.reply);
+        if (!writeAll(outFd, reply)) return kExitBrokenPipe;
         // The heap's step was held for the bulk of a large load; once that is done, the server holds
         // only what it uses.
         if (!heapStepReleased) heapStepReleased = platform::releaseHeapStepAfterBulkWork();

@@ -133,10 +133,18 @@ bool isDeveloperSwitch() {
     return gZINT_CommandLine() == gREG_DeveloperSwitch();
 }
 
+// Access mode i and the developer's own start make no dump: the store ends their save.
+bool dumpFollowsTheStore() {
+    return !isAccessMode("i") && !isDeveloperSwitch();
+}
+
 void dumpForm() {
-    if (isAccessMode("i") || isDeveloperSwitch()) return;
+    if (!dumpFollowsTheStore()) return;
     showStatus(kStatusDumping);
-    const DumpResult dumped = gCVR_SaveServices().dumpForm();
+    const DumpResult dumped = [] {
+        const DumpUnderWay dumping;
+        return gCVR_SaveServices().dumpForm();
+    }();
     if (dumped) return;
     // A box that named the cause has said that the form could not be dumped; one more would only repeat it.
     if (!dumped.told()) gGLOB_ShowMessage(kError, kErrorDumpFailed, kOkStop);
@@ -147,6 +155,8 @@ void dumpForm() {
 void storeAndDump() {
     SaveServices& services = gCVR_SaveServices();
     if (!gbModified) {
+        // A server lost from here on leaves the form as last stored: there was nothing to store.
+        const StoreUnderWay nothingToStore(StoreStep::NothingToStore);
         dumpForm();
         return;
     }
@@ -174,7 +184,8 @@ void saveSteps(frm_Calvoro& window) {
     SaveCommandState& state = gCVR_SaveState();
     SaveServices& services = gCVR_SaveServices();
     // A server lost from here on is told with what became of this save.
-    const StoreUnderWay saving(StoreStep::Sending);
+    const StoreUnderWay saving(StoreStep::Sending,
+                               dumpFollowsTheStore() ? AfterTheStore::Dump : AfterTheStore::Nothing);
     state.mbSaveCancelled = false;
     gbPreviewRunning = false;
     if (!state.mbChainedCommand && !alignAndUpdate(window)) return;

@@ -44,16 +44,17 @@ std::optional<DatabaseFailure> gEXT_DatabaseFailureOfError(qint32 zarnError);
 // what the server returned with the error: for a missing table or column, its name ("table.column" or
 // "table").
 bool gEXT_ShowDatabaseFailure(const QString& callText, qint32 zarnError, const QString& said = {});
+
+// gEXT_ShowDatabaseFailure's box for a call that a user knows only as a step of a command: it says in the
+// user's words what was not done (notDone, a whole sentence), then the cause as gEXT_ShowDatabaseFailure
+// names it and what to mend before doing again what retry names ("save again"). False, with no box, for
+// any other error number.
+bool gEXT_ShowDatabaseFailureOfStep(const QString& notDone, const QString& retry, qint32 zarnError,
+                                    const QString& said = {});
 // Whether this is an unattended run (access modes a and i) that nobody sees: it ends with its save,
 // done or refused, so no window keeps its changes, and what a box asks to do again is the run. With a
 // display the run goes on in its window after a refused save.
 bool gEXT_RunEndsWithTheSave();
-
-// The same box for a call that a user knows only as a step of a command: it says in the user's words what
-// was not done (notDone, a whole sentence), then the cause as above and what to mend before doing again
-// what retry names ("save again"). False, with no box, for any other error number.
-bool gEXT_ShowDatabaseFailureOfStep(const QString& notDone, const QString& retry, qint32 zarnError,
-                                    const QString& said = {});
 
 // How the server answered for the form's stamp.
 enum class FormStampKind {

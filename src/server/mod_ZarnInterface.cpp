@@ -30,6 +30,8 @@ int16_t giOutFirst = 0;  // first position the last parse stored
 quint64 giSessionNumber = 0;
 quint64 giCallCount = 0;
 StoreStep geStoreStep = StoreStep::None;
+AfterTheStore geAfterTheStore = AfterTheStore::Dump;
+bool gbDumpUnderWay = false;
 std::function<void()> gUnloadHook;
 
 // Error numbers in boxes carry a leading blank when they are not negative.
@@ -130,8 +132,22 @@ void mZINT_Attempt(std::optional<AutomationError>& failure, Member&& member) {
     }
 }
 
-// What became of a store that was under way when the server was lost.
-QString mZINT_StoreFate() {
+// What was left undone of the dump that follows a store (or a save with nothing to store): a reply
+// that could not be read may have come after the dump was made.
+QString mZINT_DumpFate(StoreStep step, bool replyUnread) {
+    if (geAfterTheStore == AfterTheStore::Nothing) return {};
+    if (gbDumpUnderWay && replyUnread)
+        return QStringLiteral(
+            " The server's dump of the form may or may not have been made; the next save makes it again.");
+    if (step == StoreStep::NothingToStore)
+        return QStringLiteral(" Only the server's dump of the form was not done; the next save makes it.");
+    return QStringLiteral(
+        " What follows the store was not done: the server's dump of the form, which the next save makes.");
+}
+
+// What became of a store that was under way when the server was lost; replyUnread: it was lost on a
+// reply the editor could not read, which the server sent after doing what was asked.
+QString mZINT_StoreFate(bool replyUnread) {
     switch (geStoreStep) {
         case StoreStep::None:
             break;
@@ -144,9 +160,14 @@ QString mZINT_StoreFate() {
                 "the editor again from the server and look at the form.\r\n");
         case StoreStep::Stored:
             return QStringLiteral(
-                "The save had stored the form: the database holds it as saved, and no change needs to be "
-                "made again. What follows the store was not done: the server's dump of the form, which the "
-                "next save makes.\r\n");
+                       "The save had stored the form: the database holds it as saved, and no change needs to "
+                       "be made again.") +
+                   mZINT_DumpFate(geStoreStep, replyUnread) + QStringLiteral("\r\n");
+        case StoreStep::NothingToStore:
+            return QStringLiteral(
+                       "The save had nothing to store: the form stands as last stored, and no change "
+                       "needs to be made again.") +
+                   mZINT_DumpFate(geStoreStep, replyUnread) + QStringLiteral("\r\n");
     }
     return {};
 }
@@ -155,12 +176,12 @@ QString mZINT_StoreFate() {
 QString mZINT_ServerLostText(const AutomationError& e) {
     QString how = e.description;
     if (how.endsWith(QLatin1Char('.'))) how.chop(1);
+    const bool replyUnread = e.number == platform::kErrorMalformedReply;
     const QString lost =
-        e.number == platform::kErrorMalformedReply
-            ? how + QStringLiteral(", which the editor cannot read past: the server was stopped.")
-            : how + QStringLiteral(".");
+        replyUnread ? how + QStringLiteral(", which the editor cannot read past: the server was stopped.")
+                    : how + QStringLiteral(".");
     return QStringLiteral("The connection to the server is lost. ") + lost + QStringLiteral("\r\n") +
-           mZINT_StoreFate() +
+           mZINT_StoreFate(replyUnread) +
            QStringLiteral(
                "The editor cannot go on without its server and ends now: changes not saved are lost. "
                "Start the editor again from the server.");
@@ -381,16 +402,30 @@ quint64 gZINT_CallCount() {
     return giCallCount;
 }
 
-StoreUnderWay::StoreUnderWay(StoreStep step) : before_(std::exchange(geStoreStep, step)) {}
+StoreUnderWay::StoreUnderWay(StoreStep step) : before_(geStoreStep), afterBefore_(geAfterTheStore) {
+    // A save that has stored stays stored whatever it does next.
+    if (geStoreStep != StoreStep::Stored) geStoreStep = step;
+}
+
+StoreUnderWay::StoreUnderWay(StoreStep step, AfterTheStore after) : StoreUnderWay(step) {
+    geAfterTheStore = after;
+}
 
 StoreUnderWay::~StoreUnderWay() {
     const bool saveGoesOn = before_ != StoreStep::None;
+    geAfterTheStore = afterBefore_;
     if (geStoreStep == StoreStep::Stored && saveGoesOn) return;
     geStoreStep = before_;
 }
 
-void StoreUnderWay::committed() {
+void StoreUnderWay::markSaveStored() {
     geStoreStep = StoreStep::Stored;
+}
+
+DumpUnderWay::DumpUnderWay() : before_(std::exchange(gbDumpUnderWay, true)) {}
+
+DumpUnderWay::~DumpUnderWay() {
+    gbDumpUnderWay = before_;
 }
 
 qint32 gZINT_GetOutLong(int16_t position) {

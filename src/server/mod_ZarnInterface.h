@@ -95,23 +95,45 @@ qint32 gZINT_CallServerQuietly(const QString& library, const QString& callText, 
 // What a save was doing while its calls are made, for the box that tells that the server ended under
 // one of them: a save whose commit had not gone out stored nothing (the server's transaction ends with
 // its process); one whose commit was under way may or may not have been stored; one whose commit has
-// answered has stored the form, and only what follows the store (the dump) is left undone.
-enum class StoreStep { None, Sending, Committing, Stored };
+// answered has stored the form, and one that had no change to store leaves the form as last stored: of
+// either, only what follows the store (AfterTheStore) is left undone.
+enum class StoreStep { None, Sending, Committing, Stored, NothingToStore };
+// What a save does once its store is done: the server's dump of the form, or nothing (access mode i
+// and the developer's own start make no dump).
+enum class AfterTheStore { Nothing, Dump };
 // Marks the calls made while it lives as that step of a save. Guards nest (the save's, its store's, the
 // commit's): each sets back, as it ends, the step it found, but for a commit that answered. That one
-// belongs to the whole save: the guards within the save leave the step at Stored, and only the save's
-// outermost guard, which found no save under way, ends it.
+// belongs to the whole save: a guard opened within the save after it keeps the step at Stored, the
+// guards within the save leave it at Stored as they end, and only the save's outermost guard, which
+// found no save under way, ends it.
 class StoreUnderWay {
   public:
+    // A guard within a save, which keeps what the save said follows its store (outside a save: the dump).
     explicit StoreUnderWay(StoreStep step);
+    // The save's own guard, which says what follows its store.
+    StoreUnderWay(StoreStep step, AfterTheStore after);
     ~StoreUnderWay();
     StoreUnderWay(const StoreUnderWay&) = delete;
     StoreUnderWay& operator=(const StoreUnderWay&) = delete;
-    // The commit has answered that it stored: a server lost from now until the save ends is told so.
-    void committed();
+    // The commit has answered that it stored: the whole save is marked as stored, and a server lost from
+    // now until the save ends is told so.
+    void markSaveStored();
 
   private:
     StoreStep before_;
+    AfterTheStore afterBefore_;
+};
+// Marks the calls made while it lives as the save's dump of the form: a reply that the editor cannot
+// read may then come from a server that had made the dump, which the box of the lost server says.
+class DumpUnderWay {
+  public:
+    DumpUnderWay();
+    ~DumpUnderWay();
+    DumpUnderWay(const DumpUnderWay&) = delete;
+    DumpUnderWay& operator=(const DumpUnderWay&) = delete;
+
+  private:
+    bool before_;
 };
 
 // The call that will be made next, handed to the server early (see AutomationObject::sendAhead);

@@ -324,7 +324,7 @@ StoreResult gDD_StoreDesignDefinitions() {
     const bool committed = [] {
         StoreUnderWay committing(StoreStep::Committing);
         if (gHULM_CommitBatch() != 0) return false;
-        committing.committed();
+        committing.markSaveStored();
         return true;
     }();
     if (committed) {

@@ -228,6 +228,21 @@ TEST_F(EngineTest, DropAndCrashFaultsEndTheServerWithoutAReply) {
     }
 }
 
+// The call is done, only its answer is no reply: the journal holds what the handler did, and the server
+// goes on.
+TEST_F(EngineTest, GarbleFaultRunsTheHandlerAndAnswersWithNoReply) {
+    const wire::Request request = wire::Request::execute(library::kExtInt, kHandshake);
+    control(control::addFault("init.dllextint", 1, FaultKind::Garble));
+    const Engine::Response garbled = engine().handle(request);
+    EXPECT_EQ(garbled.ending, Ending::Garble);
+    const Engine::Response next = engine().handle(request);
+    EXPECT_EQ(next.ending, Ending::None);
+    const QList<JournalEntry> entries = journal();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries.at(0).returnCall, entries.at(1).returnCall);
+    EXPECT_EQ(entries.at(0).returnValue, "0");
+}
+
 TEST_F(EngineTest, FaultAddRefusesValuesItCannotUse) {
     const QStringList calls = {
         "fault.add(\"init.dllextint\",1,\"boom\",\"\")",
@@ -330,8 +345,8 @@ TEST_F(EngineTest, InProcessAutomationBehavesAsTheServerObject) {
     EXPECT_THROW(server.execute(library::kExtInt, kHandshake), platform::AutomationError);
 }
 
-TEST_F(EngineTest, InProcessAutomationEndsOnDropAndCrash) {
-    for (const FaultKind kind : {FaultKind::Drop, FaultKind::Crash}) {
+TEST_F(EngineTest, InProcessAutomationEndsOnDropCrashAndGarble) {
+    for (const FaultKind kind : {FaultKind::Drop, FaultKind::Crash, FaultKind::Garble}) {
         SCOPED_TRACE(faultKindName(kind).toStdString());
         InProcessAutomation server(db.path(), ServerOptions{.testMode = true});
         server.execute(library::kControl, control::addFault("init.dllextint", 1, kind));

@@ -95,6 +95,43 @@ TEST_F(ProcessTest, CrashEndsTheServerAbnormally) {
     EXPECT_EQ(server.process().exitStatus(), QProcess::CrashExit);
 }
 
+// A fault given on the command line is the control library's own, added before the first request: its
+// count runs from the server's start. A client that can send no control call is given one so.
+TEST_F(ProcessTest, AFaultGivenAtTheStartFallsOnItsCallCountedFromTheStart) {
+    start({"--headless", "--test", "--fault",
+           control::addFault("init.dllextint", 2, FaultKind::ReturnValue, "7")});
+    const auto first = handshake();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->returnValue, "0");
+    const auto second = handshake();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->returnValue, "7");
+    const auto journal = server.execute(library::kControl, control::readJournal());
+    ASSERT_TRUE(journal);
+    EXPECT_FALSE(journal->returnValue.contains("fault.add")) << "the fault is no call of the client";
+}
+
+// A fault is a test's hand on the server: refused, before anything is answered, outside a test run, and
+// wherever the control library would not add it.
+TEST_F(ProcessTest, AFaultOnTheCommandLineIsRefusedOutsideATestRunOrWhenItIsNoFault) {
+    const QString crash = control::addFault("init.dllextint", 1, FaultKind::Crash);
+    struct Case {
+        QStringList arguments;
+        const char* said;
+    };
+    for (const Case& c :
+         {Case{{"--headless", "--fault", crash}, "needs --test"},
+          Case{{"--headless", "--test", "--fault", control::resetJournal()}, "is no call fault.add"},
+          Case{{"--headless", "--test", "--fault", "fault.add("}, "is no call fault.add"},
+          Case{{"--headless", "--test", "--fault", "fault.add(\"f\",0,\"crash\",\"\")"},
+               "was refused (server error 9007)"},
+          Case{{"--headless", "--test", "--fault", "fault.add(\"f\",1,\"melt\",\"\")"}, "was refused"}}) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        EXPECT_EQ(runToEnd(QStringList{"--db", db.path()} + c.arguments), kExitUsage);
+        EXPECT_TRUE(lastError.contains(c.said)) << lastError.toStdString();
+    }
+}
+
 TEST_F(ProcessTest, ControlLibraryIsRefusedWithoutTheTestSwitch) {
     start({"--headless"});
     const auto reply =

@@ -1,9 +1,14 @@
 // The real stand-in server process ended under the main window by a real signal, before, during and
-// after a save, or answering a save with what no save answers: each time one box tells what happened,
-// and what became of the save. The same for the unattended run as its own process.
+// after a save, or answering a save with what no save answers or with a reply the editor cannot read:
+// each time one box tells what happened, and what became of the save and of its dump, in every access
+// mode. The same for the unattended run as its own process.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
+
+#include <functional>
+#include <iterator>
+#include <tuple>
+#include <vector>
 
 #include <QApplication>
 #include <QTest>
@@ -15,7 +20,6 @@
 #include "editor/server_process_fixture.h"
 #include "engine/ControlLibrary.h"
 #include "engine/Libraries.h"
-#include "platform/AutomationWire.h"
 #include "platform/ExitCodes.h"
 
 namespace {
@@ -33,10 +37,39 @@ const QString kMayHaveBeenStored =
 const QString kStored =
     "The save had stored the form: the database holds it as saved, and no change needs to be made again. "
     "What follows the store was not done: the server's dump of the form, which the next save makes.\r\n";
+const QString kStoredMaybeDumped =
+    "The save had stored the form: the database holds it as saved, and no change needs to be made again. "
+    "The server's dump of the form may or may not have been made; the next save makes it again.\r\n";
+// Access mode i makes no dump: the store is all its save does.
+const QString kStoredInModeI =
+    "The save had stored the form: the database holds it as saved, and no change needs to be made "
+    "again.\r\n";
+const QString kNothingToStore =
+    "The save had nothing to store: the form stands as last stored, and no change needs to be made again. "
+    "Only the server's dump of the form was not done; the next save makes it.\r\n";
+const QString kNothingToStoreMaybeDumped =
+    "The save had nothing to store: the form stands as last stored, and no change needs to be made again. "
+    "The server's dump of the form may or may not have been made; the next save makes it again.\r\n";
 // The first call of the store, made after every check of the save: it opens the store's first object
 // set. The start-up opens one before it (the query set, which stays open for the run).
 const QString kStoresFirstCall = "am_open_object_set";
 constexpr qint32 kStoresFirstCallInTheRun = 2;
+// The store closes its object sets once its commit has answered: the first sets the run closes (the
+// query set stays open until the exit).
+const QString kCloseAfterTheCommit = "am_close_object_set";
+constexpr qint32 kCloseAfterTheCommitInTheRun = 1;
+const QString kServerClass = "Software\\Classes\\Zarn.Application";
+
+// The class table's entry that starts the stand-in on database with fault given at its start, as the
+// control call fault.add gives it (the editor sends no control call itself); set writes one value of it.
+void writeServerWithAFault(const std::function<void(const QString&, const platform::SettingValue&)>& set,
+                           const QString& database, const QString& fault) {
+    set("Program", platform::SettingValue::fromText(e2e::binDir() + "/calvoro-devserver"));
+    set("TestMode", platform::SettingValue::fromNumber(1));  // adds --headless --test
+    const QStringList arguments{"--db", database, "--fault", fault};
+    for (int i = 0; i < arguments.size(); ++i)
+        set(QString("Argument%1").arg(i + 1), platform::SettingValue::fromText(arguments[i]));
+}
 
 // The demo form's stamp as the database holds it.
 QStringList stampOf(const QString& database) {
@@ -45,36 +78,106 @@ QStringList stampOf(const QString& database) {
         "stamp: ", "SELECT stmp FROM zzstm001 WHERE cpac = 'tc' AND cmod = 'dem' AND cfrm = '1100m0001'");
 }
 
+// The dumps the server has made of the demo form.
+QStringList dumpsOf(const QString& database) {
+    return e2e::labelledRows(
+        database, "dumps: ", "SELECT count(*) FROM zz_form_dumps WHERE cpac = 'tc' AND cfrm = '1100m0001'");
+}
+
+// A field of the demo form off its place in the database: the save aligns it and stores it.
+void misplaceAField(const TestDatabase& db) {
+    db.exec("UPDATE qxlmd301 SET xpos = 1, ypos = 30 WHERE cpac = 'tc' AND cfrm = '1100m0001' AND sequ = 2");
+}
+
 // Where the server was lost in a save, and what the box then says of it.
 struct LostCase {
     const char* name;
+    QChar mode;    // of the unattended run: a, which dumps after its store, or i, which does not
+    bool changed;  // the form holds a change for the save to store
     QString function;
-    qint32 inTheRun;  // the call of function that the fault falls on, counted from the server's start
+    // The call of function that the fault falls on, counted from the server's start: the fault is given
+    // to the server as it starts, in the window as in the unattended run.
+    qint32 inTheRun;
     devserver::FaultKind kind;
     QString fate;
     bool stored;
+    bool dumped;  // the server made the dump before it was lost
 };
 void PrintTo(const LostCase& c, std::ostream* os) {
     *os << c.name;
 }
+using devserver::FaultKind;
+// Saves that dump after their store: in the window, and unattended in access mode a.
 const LostCase kLostCases[] = {
-    {"CrashedWhileTheFormIsDumped", "ext.dump.form", 1, devserver::FaultKind::Crash, kStored, true},
-    {"DroppedWhileTheFormIsDumped", "ext.dump.form", 1, devserver::FaultKind::Drop, kStored, true},
-    {"CrashedAtTheStoresFirstCall", kStoresFirstCall, kStoresFirstCallInTheRun, devserver::FaultKind::Crash,
-     kNotCommitted, false},
-    {"DroppedAtTheStoresFirstCall", kStoresFirstCall, kStoresFirstCallInTheRun, devserver::FaultKind::Drop,
-     kNotCommitted, false},
+    {"CrashedWhileTheFormIsDumped", 'a', true, "ext.dump.form", 1, FaultKind::Crash, kStored, true, false},
+    {"DroppedWhileTheFormIsDumped", 'a', true, "ext.dump.form", 1, FaultKind::Drop, kStored, true, false},
+    {"GarbledTheDumpsReply", 'a', true, "ext.dump.form", 1, FaultKind::Garble, kStoredMaybeDumped, true,
+     true},
+    {"CrashedAtTheStoresFirstCall", 'a', true, kStoresFirstCall, kStoresFirstCallInTheRun, FaultKind::Crash,
+     kNotCommitted, false, false},
+    {"DroppedAtTheStoresFirstCall", 'a', true, kStoresFirstCall, kStoresFirstCallInTheRun, FaultKind::Drop,
+     kNotCommitted, false, false},
+    {"CrashedWhileAnUnchangedFormIsDumped", 'a', false, "ext.dump.form", 1, FaultKind::Crash, kNothingToStore,
+     false, false},
+    {"DroppedWhileAnUnchangedFormIsDumped", 'a', false, "ext.dump.form", 1, FaultKind::Drop, kNothingToStore,
+     false, false},
+    {"GarbledTheDumpsReplyOfAnUnchangedForm", 'a', false, "ext.dump.form", 1, FaultKind::Garble,
+     kNothingToStoreMaybeDumped, false, true},
 };
+// Saves in access mode i, which makes no dump: lost after the commit, the form is stored, and that is all.
+const LostCase kLostInModeI[] = {
+    {"CrashedAfterTheCommitInModeI", 'i', true, kCloseAfterTheCommit, kCloseAfterTheCommitInTheRun,
+     FaultKind::Crash, kStoredInModeI, true, false},
+    {"GarbledAReplyAfterTheCommitInModeI", 'i', true, kCloseAfterTheCommit, kCloseAfterTheCommitInTheRun,
+     FaultKind::Garble, kStoredInModeI, true, false},
+    {"CrashedAtTheStoresFirstCallInModeI", 'i', true, kStoresFirstCall, kStoresFirstCallInTheRun,
+     FaultKind::Crash, kNotCommitted, false, false},
+};
+
+// The first words of the box of a lost server: an ended process, or a reply that could not be read.
+QString lostBy(const LostCase& c) {
+    return c.kind == FaultKind::Garble
+               ? "The connection to the server is lost. The server sent a malformed reply"
+               : "The connection to the server is lost. The server process ";
+}
+
+// The database holds what the box said of the form and of its dump.
+void expectTheDatabaseAsTold(const LostCase& c, const QString& database, const QStringList& design,
+                             const QStringList& stamp, const QStringList& dumps) {
+    if (c.stored) {
+        EXPECT_NE(e2e::storedDesign(database), design);
+        EXPECT_NE(stampOf(database), stamp);
+    } else {
+        EXPECT_EQ(e2e::storedDesign(database), design);
+        EXPECT_EQ(stampOf(database), stamp);
+    }
+    if (c.dumped)
+        EXPECT_NE(dumpsOf(database), dumps);
+    else
+        EXPECT_EQ(dumpsOf(database), dumps);
+}
 
 class ServerEnded : public ServerProcessWindowTest {
   protected:
     void SetUp() override {
         ServerProcessWindowTest::SetUp();
+        if (startsInSetUp()) startEditing();
+    }
+    // A test that gives its server a fault at the start starts the editor itself.
+    virtual bool startsInSetUp() const { return true; }
+    void startEditing() {
+        before_ = e2e::storedDesign(db);
         startForEditing(kDemoLine, true);
         const auto* server = dynamic_cast<platform::ProcessAutomationObject*>(goZarnObject.get());
         ASSERT_NE(server, nullptr);
         pid_ = pid_t(server->processId());
-        before_ = e2e::storedDesign(db);
+    }
+    void serveWithAFault(const QString& fault) {
+        writeServerWithAFault(
+            [this](const QString& name, const platform::SettingValue& value) {
+                machine().setValue(kServerClass, name, value);
+            },
+            db.path(), fault);
     }
     // A field moved down: the next save stores it.
     void change() {
@@ -89,6 +192,14 @@ class ServerEnded : public ServerProcessWindowTest {
     }
     void save() {
         QTest::keyClick(window->tvwGroups(), Qt::Key_S, Qt::ControlModifier);
+        QApplication::processEvents();
+    }
+    // File > Save and Exit, by its letters.
+    void saveAndExit() {
+        QTest::keyClick(window.get(), Qt::Key_F, Qt::AltModifier);
+        QWidget* menu = QApplication::activePopupWidget();
+        ASSERT_NE(menu, nullptr) << "no File menu";
+        QTest::keyClick(menu, Qt::Key_A);
         QApplication::processEvents();
     }
     // The one box the run ended with: the session is gone, and no other box came.
@@ -174,115 +285,115 @@ TEST_F(ServerEnded, AServerThatEndsByItselfIsToldWithItsExitStatus) {
 }
 
 // A server lost after the commit answered has stored the form: the box says so, so that nobody makes the
-// edit again; lost at the store's first call, it stored nothing, and the box says that.
-class LostDuringASave : public ServerEnded, public ::testing::WithParamInterface<LostCase> {};
+// edit again; lost at the store's first call, it stored nothing, and the box says that. A save with nothing
+// to store leaves the form as last stored, lost during its dump. A dump answered with a reply the editor
+// cannot read may have been made: here it was, and the box does not say otherwise. The same by Ctrl+S and
+// by File > Save and Exit.
+enum class SaveBy { CtrlS, SaveAndExit };
+class LostDuringASave : public ServerEnded,
+                        public ::testing::WithParamInterface<std::tuple<LostCase, SaveBy>> {
+    bool startsInSetUp() const override { return false; }
+};
 
 TEST_P(LostDuringASave, TheBoxTellsWhatBecameOfTheForm) {
-    const LostCase& c = GetParam();
-    change();
+    const auto& [c, by] = GetParam();
+    serveWithAFault(devserver::control::addFault(c.function, c.inTheRun, c.kind));
+    startEditing();
+    if (HasFatalFailure()) return;
+    if (c.changed) change();
     const QStringList stamp = stampOf(db.path());
-    // Counted from now: the first call of the function in the save.
-    control(devserver::control::addFault(c.function, 1, c.kind));
+    const QStringList dumps = dumpsOf(db.path());
     dialogs().expectBoxContaining(c.fate, platform::Ok);
-    save();
+    if (by == SaveBy::CtrlS)
+        save();
+    else
+        saveAndExit();
     dialogs().verifyAllShown();
     ASSERT_EQ(dialogs().shown.size(), 1u);
     const QString box = dialogs().shown.front().prompt;
-    EXPECT_TRUE(box.startsWith("The connection to the server is lost. The server process "))
-        << box.toStdString();
+    EXPECT_TRUE(box.startsWith(lostBy(c))) << box.toStdString();
     EXPECT_TRUE(box.endsWith(".\r\n" + c.fate + kEnds)) << box.toStdString();
     EXPECT_EQ(goZarnObject, nullptr);
-    if (c.stored) {
-        EXPECT_NE(e2e::storedDesign(db), before_);
-        EXPECT_NE(stampOf(db.path()), stamp);
-    } else {
-        EXPECT_EQ(e2e::storedDesign(db), before_);
-        EXPECT_EQ(stampOf(db.path()), stamp);
-    }
+    expectTheDatabaseAsTold(c, db.path(), before_, stamp, dumps);
 }
 
-INSTANTIATE_TEST_SUITE_P(Points, LostDuringASave, ::testing::ValuesIn(kLostCases),
+INSTANTIATE_TEST_SUITE_P(Points, LostDuringASave,
+                         ::testing::Combine(::testing::ValuesIn(kLostCases),
+                                            ::testing::Values(SaveBy::CtrlS, SaveBy::SaveAndExit)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == SaveBy::CtrlS ? "_CtrlS" : "_SaveAndExit");
+                         });
+
+// Access mode i saves as the window starts, shows no window but its boxes, and makes no dump: a server lost
+// after the commit is told as a stored form and nothing more.
+class LostInModeI : public ServerEnded, public ::testing::WithParamInterface<LostCase> {
+    bool startsInSetUp() const override { return false; }
+};
+
+TEST_P(LostInModeI, TheBoxTellsWhatBecameOfTheFormAndNothingOfADump) {
+    const LostCase& c = GetParam();
+    misplaceAField(db);
+    const QStringList design = e2e::storedDesign(db);
+    const QStringList stamp = stampOf(db.path());
+    const QStringList dumps = dumpsOf(db.path());
+    serveWithAFault(devserver::control::addFault(c.function, c.inTheRun, c.kind));
+    dialogs().expectBoxContaining(c.fate, platform::Ok);
+    EXPECT_EQ(start(demoLineInMode(c.mode)), kExitAutomationFailure);
+    dialogs().verifyAllShown();
+    ASSERT_EQ(dialogs().shown.size(), 1u);
+    const QString box = dialogs().shown.front().prompt;
+    EXPECT_TRUE(box.startsWith(lostBy(c))) << box.toStdString();
+    EXPECT_TRUE(box.endsWith(".\r\n" + c.fate + kEnds)) << box.toStdString();
+    EXPECT_FALSE(box.contains("dump")) << box.toStdString();
+    EXPECT_FALSE(window->isVisible());
+    expectTheDatabaseAsTold(c, db.path(), design, stamp, dumps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, LostInModeI, ::testing::ValuesIn(kLostInModeI),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The unattended run ------------------------------------------------------------------------------
 
 const QString kDemoLineUnattended = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1a,Demo items";
 
-// The editor starts its server as it always does, but with a fault added through the server's control
-// library before the editor's first call: a shell passes the control call to the server ahead of the
-// editor's calls and takes its reply out of what the editor reads. The shell then becomes the server
-// itself, so that the editor sees the server's own end (its exit status, its signal).
-void serveWithAFault(e2e::ProgramRun& run, const QString& controlCall) {
-    const QString server = e2e::binDir() + "/calvoro-devserver";
-    const QString call = run.scratch("control-call");
-    e2e::writeFile(call,
-                   wire::encodeRequest(wire::Request::execute(devserver::library::kControl, controlCall)));
-    // The control call's reply, from a server that is given only that call.
-    QProcess alone;
-    alone.setStandardInputFile(call);
-    alone.start(server, {"--db", run.database(), "--headless", "--test"});
-    ASSERT_TRUE(alone.waitForFinished(e2e::kTimeoutMs));
-    ASSERT_EQ(alone.exitCode(), 0) << alone.readAllStandardError().toStdString();
-    QByteArray reply = alone.readAllStandardOutput();
-    const qsizetype replySize = reply.size();
-    const std::optional<wire::Reply> answered = wire::takeReply(reply);
-    ASSERT_TRUE(answered && reply.isEmpty()) << "not one reply";
-    ASSERT_EQ(answered->zarnError, 0) << answered->returnValue.toStdString();
-
-    const QString requests = run.scratch("requests");
-    const QString replies = run.scratch("replies");
-    for (const QString& fifo : {requests, replies})
-        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0) << fifo.toStdString();
-    const QStringList arguments{"-c",
-                                "exec 3<&0\n"
-                                "{ cat \"$1\" && exec cat <&3; } >\"$2\" &\n"
-                                "{ head -c \"$4\" >/dev/null && exec cat; } <\"$3\" 3<&- &\n"
-                                "exec \"$0\" --db \"$5\" --headless --test <\"$2\" >\"$3\" 3<&-\n",
-                                server,
-                                call,
-                                requests,
-                                replies,
-                                QString::number(replySize),
-                                run.database()};
-    const QString serverClass = "Software\\Classes\\Zarn.Application";
-    run.setMachine(serverClass, "Program", platform::SettingValue::fromText("/bin/sh"));
-    for (int i = 0; i < arguments.size(); ++i)
-        run.setMachine(serverClass, QString("Argument%1").arg(i + 1),
-                       platform::SettingValue::fromText(arguments[i]));
-}
-
 class UnattendedRunLost : public ::testing::TestWithParam<LostCase> {};
 
-// The unattended run of a form with a field off its place, which its save aligns and stores, as the real
-// editor process: what it writes on standard error says what became of the form, as the box does, and
-// the database holds what it says. The run ends as any run whose server was lost.
+// The unattended run as the real editor process, of a form with a field off its place, which its save
+// aligns and stores, or of the form as it is, which leaves the save nothing to store: what it writes on
+// standard error says what became of the form, as the box does, and the database holds what it says. The
+// run ends as any run whose server was lost.
 TEST_P(UnattendedRunLost, SaysWhatBecameOfTheFormAndEndsAsALostServerEndsIt) {
     const LostCase& c = GetParam();
     e2e::ProgramRun run;
-    run.demo().exec(
-        "UPDATE qxlmd301 SET xpos = 1, ypos = 30 WHERE cpac = 'tc' AND cfrm = '1100m0001' AND sequ = 2");
+    if (c.changed) misplaceAField(run.demo());
     const QStringList before = e2e::storedDesign(run.demo());
     const QStringList stamp = stampOf(run.database());
-    serveWithAFault(run, devserver::control::addFault(c.function, c.inTheRun, c.kind));
-    if (HasFatalFailure()) return;
+    const QStringList dumps = dumpsOf(run.database());
+    writeServerWithAFault(
+        [&run](const QString& name, const platform::SettingValue& value) {
+            run.setMachine(kServerClass, name, value);
+        },
+        run.database(), devserver::control::addFault(c.function, c.inTheRun, c.kind));
 
-    const e2e::Result result = run.calvoro(kDemoLineUnattended);
+    QString line = kDemoLineUnattended;
+    line[47] = c.mode;
+    const e2e::Result result = run.calvoro(line);
     ASSERT_TRUE(result.finished) << result.errors.toStdString();
     EXPECT_EQ(result.status, kExitAutomationFailure) << result.errors.toStdString();
-    EXPECT_TRUE(
-        result.errors.contains("box 1 (16): The connection to the server is lost. The server process "))
-        << result.errors.toStdString();
+    EXPECT_TRUE(result.errors.contains("box 1 (16): " + lostBy(c))) << result.errors.toStdString();
     EXPECT_TRUE(result.errors.contains(".\r\n" + c.fate + kEnds)) << result.errors.toStdString();
-    if (c.stored) {
-        EXPECT_NE(e2e::storedDesign(run.demo()), before);
-        EXPECT_NE(stampOf(run.database()), stamp);
-    } else {
-        EXPECT_EQ(e2e::storedDesign(run.demo()), before);
-        EXPECT_EQ(stampOf(run.database()), stamp);
-    }
+    expectTheDatabaseAsTold(c, run.database(), before, stamp, dumps);
 }
 
-INSTANTIATE_TEST_SUITE_P(Points, UnattendedRunLost, ::testing::ValuesIn(kLostCases),
+// Every case, in its access mode.
+std::vector<LostCase> unattendedCases() {
+    std::vector<LostCase> cases(std::begin(kLostCases), std::end(kLostCases));
+    cases.insert(cases.end(), std::begin(kLostInModeI), std::end(kLostInModeI));
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, UnattendedRunLost, ::testing::ValuesIn(unattendedCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // An answer to the store that no store gives: its box names it, and no second box repeats that nothing

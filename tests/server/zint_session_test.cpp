@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
+#include <optional>
 
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_Messages.h"
@@ -242,12 +243,22 @@ INSTANTIATE_TEST_SUITE_P(Members, AutomationFailureTest,
                          ::testing::Values("Execute", "ReturnCall", "ZarnError", "ReturnValue"),
                          [](const auto& info) { return std::string(info.param); });
 
-// A reply the editor cannot read stops the server: one box says so, and what became of a store under way.
+// A reply the editor cannot read stops the server: one box says so, and what became of a store under way
+// and of the dump that follows it, which the server may have made before its reply to the dump.
 TEST_F(SessionTest, AMalformedReplyIsToldInOneBoxWithTheFateOfAStore) {
     struct Case {
         StoreStep step;
         QString fate;
+        AfterTheStore after = AfterTheStore::Dump;
+        bool dumping = false;
     };
+    const QString stored =
+        "The save had stored the form: the database holds it as saved, and no change needs to be made again.";
+    const QString nothingToStore =
+        "The save had nothing to store: the form stands as last stored, and no change needs to be made "
+        "again.";
+    const QString maybeDumped =
+        " The server's dump of the form may or may not have been made; the next save makes it again.\r\n";
     const QString lost =
         "The connection to the server is lost. The server sent a malformed reply (a frame of -3 bytes), "
         "which "
@@ -266,14 +277,24 @@ TEST_F(SessionTest, AMalformedReplyIsToldInOneBoxWithTheFateOfAStore) {
           Case{StoreStep::Stored,
                "The save had stored the form: the database holds it as saved, and no change needs to be made "
                "again. What follows the store was not done: the server's dump of the form, which the next "
-               "save makes.\r\n"}}) {
-        SCOPED_TRACE(int(c.step));
+               "save makes.\r\n"},
+          Case{StoreStep::Stored, stored + maybeDumped, AfterTheStore::Dump, true},
+          Case{StoreStep::Stored, stored + "\r\n", AfterTheStore::Nothing},
+          Case{StoreStep::Stored, stored + "\r\n", AfterTheStore::Nothing, true},
+          Case{StoreStep::NothingToStore,
+               nothingToStore +
+                   " Only the server's dump of the form was not done; the next save makes it.\r\n"},
+          Case{StoreStep::NothingToStore, nothingToStore + maybeDumped, AfterTheStore::Dump, true}}) {
+        SCOPED_TRACE(testing::Message() << int(c.step) << " " << int(c.after) << " " << c.dumping);
         connect();
         server.failing = {"Execute"};
         server.failure = {platform::kErrorMalformedReply, "Zarn.Application",
                           "The server sent a malformed reply (a frame of -3 bytes)"};
         dialogs().expectBox(lost + c.fate + end, 16, "Calvoro", platform::Ok);
+        const StoreUnderWay saving(StoreStep::Sending, c.after);
         const StoreUnderWay step(c.step);
+        std::optional<DumpUnderWay> dumping;
+        if (c.dumping) dumping.emplace();
         QVariant result;
         EXPECT_EQ(exitCodeOf([&] { gZINT_CallServer("lib", "f(0)", 0, 0, result); }), kExitAutomationFailure);
         dialogs().verifyAllShown();
@@ -282,13 +303,14 @@ TEST_F(SessionTest, AMalformedReplyIsToldInOneBoxWithTheFateOfAStore) {
 }
 
 // The guards of one save nest: the save's, its store's, the commit's. Once the commit has answered, the
-// save has stored, whichever guard within it ends first, until the save's own guard ends; a save that
-// ended is none, and the next one starts from nothing stored.
+// save has stored, whichever guard within it ends first or opens after it, until the save's own guard
+// ends; a save that ended is none, and the next one starts from nothing stored.
 TEST_F(SessionTest, ACommitThatAnsweredIsToldAsStoredUntilTheSaveEnds) {
     enum class Lost {
         BeforeTheCommit,
         DuringTheCommit,
         AfterTheCommit,
+        InAGuardOpenedAfterTheCommit,
         AfterTheStore,
         AfterTheSave,
         InTheNextSave
@@ -305,9 +327,13 @@ TEST_F(SessionTest, ACommitThatAnsweredIsToldAsStoredUntilTheSaveEnds) {
                 {
                     StoreUnderWay committing(StoreStep::Committing);
                     if (lost == Lost::DuringTheCommit) lose();
-                    committing.committed();
+                    committing.markSaveStored();
                 }
                 if (lost == Lost::AfterTheCommit) lose();  // the store closes its object sets
+                {
+                    const StoreUnderWay later(StoreStep::Sending);
+                    if (lost == Lost::InAGuardOpenedAfterTheCommit) lose();
+                }
             }
             if (lost == Lost::AfterTheStore) lose();  // the dump
         }
@@ -318,6 +344,7 @@ TEST_F(SessionTest, ACommitThatAnsweredIsToldAsStoredUntilTheSaveEnds) {
     for (const auto& [lost, fate] : {std::pair{Lost::BeforeTheCommit, notCommitted},
                                      {Lost::DuringTheCommit, mayHave},
                                      {Lost::AfterTheCommit, stored},
+                                     {Lost::InAGuardOpenedAfterTheCommit, stored},
                                      {Lost::AfterTheStore, stored},
                                      {Lost::AfterTheSave, QString()},
                                      {Lost::InTheNextSave, notCommitted}}) {
