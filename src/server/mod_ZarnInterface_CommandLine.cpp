@@ -137,6 +137,15 @@ bool mZINT_Satisfies(const QString& value, ColumnRule rule) {
     return true;
 }
 
+// Whether each column of the form identity holds what its rule asks; the identity check names the
+// first that does not.
+bool mZINT_IdentityColumnsHold(const QString& line) {
+    return std::all_of(
+        std::begin(kIdentityColumns), std::end(kIdentityColumns), [&line](const IdentityColumn& column) {
+            return mZINT_Satisfies(mZINT_FixedColumns(line, column.first, column.width), column.rule);
+        });
+}
+
 QString mZINT_ColumnsText(int first, int width) {
     return width == 1 ? QStringLiteral("column %1").arg(first)
                       : QStringLiteral("columns %1-%2").arg(first).arg(first + width - 1);
@@ -211,21 +220,18 @@ QString mZINT_TailColumnFault(const TailColumn& column, const QString& line, boo
              unsafe ? QString() : QStringLiteral(" ") + QLatin1String(need));
 }
 
-// The refusal of a line whose columns have moved: what the first moved column holds (what), and why
-// it moved. A line in one argument has a blank lost or added left of that column (firstColumn).
-QString mZINT_MovedColumns(int argumentCount, const QString& what, int firstColumn) {
-    const QString example =
-        QStringLiteral("calvoro \"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo items\"");
-    if (argumentCount < 2)
-        return QStringLiteral(
-                   "The command line's columns have moved: %1. A blank was lost or added to the left of "
-                   "column %2; give each column where the server's environment writes it, as in: %3")
-            .arg(what, QString::number(firstColumn), example);
+// The demo line as the server's environment writes it, for the refusals of a line whose columns moved.
+const QString kExampleLine =
+    QStringLiteral("calvoro \"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo items\"");
+
+// The refusal of a line that came as several arguments whose columns have moved; what: what the first
+// moved column holds.
+QString mZINT_MovedColumns(int argumentCount, const QString& what) {
     return QStringLiteral(
                "The command line came as %1 arguments, which are joined with single blanks, so its "
                "columns have moved: %2. Quote the whole line as one argument to keep its blanks, as in: %3")
         .arg(argumentCount)
-        .arg(what, example);
+        .arg(what, kExampleLine);
 }
 
 }  // namespace
@@ -261,11 +267,17 @@ QString gZINT_SplitCommandLineRefusal(const QString& commandLine, int argumentCo
     if (argumentCount == 1) {
         // The line in one argument is read as the server's environment wrote it, save its access mode:
         // a blank lost or added to its left puts a digit of the form type or the separator there,
-        // which would read as "edit". A quote or a control character is the identity check's to tell.
+        // which would read as "edit". Where the blank has moved an identity column out of its rule,
+        // the identity check names that column, nearer the blank; a quote or a control character is
+        // its to tell too.
         const TailColumn& mode = tail[kAccessModeTail];
-        if (commandLine.size() < mode.first) return {};
+        if (commandLine.size() < mode.first || !mZINT_IdentityColumnsHold(commandLine)) return {};
         const QString fault = mZINT_TailColumnFault(mode, commandLine, false);
-        return fault.isEmpty() ? fault : mZINT_MovedColumns(argumentCount, fault, mode.first);
+        if (fault.isEmpty()) return {};
+        return QStringLiteral(
+                   "The command line's columns have moved: %1. A blank was lost or added to the left of "
+                   "column %2; give each column where the server's environment writes it, as in: %3")
+            .arg(fault, QString::number(mode.first), kExampleLine);
     }
     // The blank behind each column of the form identity; a line past its end is blank there.
     for (const IdentityColumn& column : kIdentityColumns) {
@@ -276,8 +288,7 @@ QString gZINT_SplitCommandLineRefusal(const QString& commandLine, int argumentCo
             argumentCount,
             QStringLiteral("column %1, the blank after the %2, holds %3")
                 .arg(separator)
-                .arg(QLatin1String(column.name), mZINT_Held(value, mZINT_HasUnsafeCharacter(value))),
-            separator);
+                .arg(QLatin1String(column.name), mZINT_Held(value, mZINT_HasUnsafeCharacter(value))));
     }
     // Where the main table is blank, the tail may move into its columns: no table's name holds the
     // separator of the tail.
@@ -288,15 +299,14 @@ QString gZINT_SplitCommandLineRefusal(const QString& commandLine, int argumentCo
             argumentCount,
             QStringLiteral("%1, the %2, %3 %4 where a table's name or blanks are needed")
                 .arg(mZINT_ColumnsText(mainTable), QLatin1String(mainTable.name), mZINT_Hold(mainTable.width),
-                     mZINT_Held(table, mZINT_HasUnsafeCharacter(table))),
-            mainTable.first);
+                     mZINT_Held(table, mZINT_HasUnsafeCharacter(table))));
     // A blank lost before the form type keeps every blank above and moves the tail one column left,
     // where the form type takes the access mode and the mode takes the separator.
     for (const TailColumn& column : tail) {
         // A line that ends before a column leaves it as the line in one argument does.
         if (commandLine.size() < column.first) break;
         const QString fault = mZINT_TailColumnFault(column, commandLine, true);
-        if (!fault.isEmpty()) return mZINT_MovedColumns(argumentCount, fault, column.first);
+        if (!fault.isEmpty()) return mZINT_MovedColumns(argumentCount, fault);
     }
     return {};
 }

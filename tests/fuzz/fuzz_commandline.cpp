@@ -46,8 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString refusal = gZINT_CommandLineRefusal(line, developerSwitch);
     const QString accessMode = gZINT_AccessModeOf(line);
     require(accessMode.size() == 1);
-    // As one argument the text is refused only by its access mode; as several arguments joined, only
-    // by a column it names, and by the access mode at the latest.
+    // As one argument the text is refused only by its access mode, and only where its identity passes
+    // (the identity check names the column a moved blank broke); as several arguments joined, only by
+    // a column it names, and by the access mode at the latest.
     const QString whole = gZINT_SplitCommandLineRefusal(line, 1);
     require(whole.isEmpty() || whole.contains(QLatin1String("columns have moved: column ")));
     require(whole.isEmpty() || whole.contains(QLatin1String("the access mode, holds")));
@@ -58,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // column: no digit of the form type, no separator.
     const bool movedMode =
         isDigit(accessMode) || accessMode == QLatin1String(",") || accessMode == QLatin1String(";");
-    require(!movedMode || (!whole.isEmpty() && !split.isEmpty()));
+    require(!movedMode || ((!whole.isEmpty() || !refusal.isEmpty()) && !split.isEmpty()));
 
     gZINT_SetCommandLine(line);
     const bool parsed = mZINT_ParseCommandLine();

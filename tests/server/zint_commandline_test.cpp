@@ -419,24 +419,31 @@ TEST(CommandLineRefusal, ALineInOneArgumentWhoseAccessModeMovedIsRefused) {
         line[column - 1] = mode;
         return line;
     };
+    // Each moved line is refused once: by the identity check where the blank moved a column of the
+    // identity out of its rule (it names that column, nearer the blank), by its access mode otherwise.
+    // Behind the version's digits the identity has no rule a blank can break: the mode tells.
     int refused = 0;
-    for (const QChar mode : {QChar('r'), QChar('a'), QChar('e')}) {
-        const QString line = inMode(demo, 48, mode);
-        for (const MovedLine& moved : movedAtEachGap(line, 47)) {
-            SCOPED_TRACE(moved.line.toStdString());
-            expectRefusal(gZINT_SplitCommandLineRefusal(moved.line, 1),
-                          QString("column 48, the access mode, holds \"%1\"").arg(moved.lost ? "," : "1"));
-            ++refused;
+    const auto expectRefusedOnce = [&refused](const MovedLine& moved, int column, const QString& held) {
+        SCOPED_TRACE(moved.line.toStdString());
+        const QString byIdentity = gZINT_CommandLineRefusal(moved.line, "-mopvald");
+        const QString byMode = gZINT_SplitCommandLineRefusal(moved.line, 1);
+        if (moved.gap < 27 && !byIdentity.isEmpty()) {
+            EXPECT_EQ(byMode, "");
+        } else {
+            EXPECT_EQ(byIdentity, "");
+            expectRefusal(byMode, QString("column %1, the access mode, holds \"%2\"").arg(column).arg(held));
         }
+        ++refused;
+    };
+    for (const QChar mode : {QChar('r'), QChar('a'), QChar('e')}) {
+        for (const MovedLine& moved : movedAtEachGap(inMode(demo, 48, mode), 47))
+            expectRefusedOnce(moved, 48, moved.lost ? "," : "1");
     }
     // Moved before column 47 the ";" leaves it and the mode is read in 48; moved behind, in 52.
     for (const MovedLine& moved : movedAtEachGap(init, 51)) {
-        SCOPED_TRACE(moved.line.toStdString());
         const bool behind = moved.gap > 47;
-        const QString held = behind ? (moved.lost ? "," : " ") : (moved.lost ? "2" : ";");
-        expectRefusal(gZINT_SplitCommandLineRefusal(moved.line, 1),
-                      QString("column %1, the access mode, holds \"%2\"").arg(behind ? 52 : 48).arg(held));
-        ++refused;
+        expectRefusedOnce(moved, behind ? 52 : 48,
+                          behind ? (moved.lost ? "," : " ") : (moved.lost ? "2" : ";"));
     }
     EXPECT_EQ(refused, 3 * 14 + 16) << "a run of blanks between column 18 and the mode was not moved";
 
