@@ -91,9 +91,9 @@ std::optional<int> refuseWithoutDisplay(const QString& commandLine, const QStrin
         return kExitCommandLine;
     }
     if (!isUnattendedMode(gZINT_AccessModeOf(commandLine))) {
-        report(QStringLiteral(
-            "calvoro: there is no display to show the editor's window on; without one only the "
-            "unattended access modes a and i run (column 48 of the command line)"));
+        report(QStringLiteral("calvoro: there is no display to show the editor's window on; without one only "
+                              "the unattended access modes a and i run (column %1 of the command line)")
+                   .arg(gZINT_AccessModeColumn(commandLine)));
         return kExitNoDisplay;
     }
     platform::chooseOffscreenWithoutDisplay();
@@ -178,8 +178,9 @@ int runEditor() {
 
 int run(int argc, char** argv) {
     const QString commandLine = commandLineOf(argc, argv);
-    // A line the shell split at its blanks is refused before anything is read or written: its
-    // columns have moved, and read as they stand they would name another form or none.
+    // A line the shell split at its blanks, or one with a blank lost or added before its access mode,
+    // is refused before anything is read or written: its columns have moved, and read as they stand
+    // they would name another form or none, or another access mode.
     const QString splitRefusal = gZINT_SplitCommandLineRefusal(commandLine, argc - 1);
     // The settings are files: they can be read before the application object exists.
     platform::installQtServices();

@@ -42,10 +42,13 @@ QString gZINT_CommandLineRefusal(const QString& commandLine, const QString& deve
 // else, or a tail column holds what a lost blank moves there (form type 46-47: not digits or blanks;
 // access mode 48: a digit, "," or ";", or a blank before anything but the separator; separator 49:
 // not "," or ";"; after a ";" in 47 the form type is 46 and the mode and separator stand in 52-53).
-// Empty when the line came as one argument or none, or keeps its columns. Reads nothing and writes
-// nothing.
+// A line in one argument whose identity columns hold what gZINT_CommandLineRefusal asks is held to its
+// access mode alone, the same way: a blank lost or added to its left has moved the columns. Empty when
+// the line came as no argument, or keeps its columns. Reads nothing and writes nothing.
 QString gZINT_SplitCommandLineRefusal(const QString& commandLine, int argumentCount);
-// The access-mode letter of a command line (column 48, or 52 behind the ";" of an init argument).
+// The column of a command line's access mode: 48, or 52 behind the ";" of an init argument.
+int gZINT_AccessModeColumn(const QString& commandLine);
+// The access-mode letter of a command line, in that column.
 QString gZINT_AccessModeOf(const QString& commandLine);
 
 // True when no text of the form identity holds a quote or a control character; otherwise shows

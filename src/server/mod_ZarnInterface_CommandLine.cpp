@@ -2,6 +2,7 @@
 // editor for one form.
 #include <QList>
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "core/FixedText.h"
@@ -136,6 +137,15 @@ bool mZINT_Satisfies(const QString& value, ColumnRule rule) {
     return true;
 }
 
+// Whether each column of the form identity holds what its rule asks; the identity check names the
+// first that does not.
+bool mZINT_IdentityColumnsHold(const QString& line) {
+    return std::all_of(
+        std::begin(kIdentityColumns), std::end(kIdentityColumns), [&line](const IdentityColumn& column) {
+            return mZINT_Satisfies(mZINT_FixedColumns(line, column.first, column.width), column.rule);
+        });
+}
+
 QString mZINT_ColumnsText(int first, int width) {
     return width == 1 ? QStringLiteral("column %1").arg(first)
                       : QStringLiteral("columns %1-%2").arg(first).arg(first + width - 1);
@@ -160,9 +170,10 @@ bool mZINT_IsTailSeparator(const QString& value) {
     return value == QLatin1String(",") || value == QLatin1String(";");
 }
 
-// Every access mode the line in one argument reads, save what a lost blank moves into its column: a
-// digit of the form type or the separator. A blank is a mode (edit) where the separator or the line's
-// end follows it; before anything else it is taken for a mode that stands a column further right.
+// What the server's environment writes in the access mode's column, and so every mode a line is read
+// with: anything but what a blank lost or added to its left moves there, a digit of the form type or
+// the separator. A blank is a mode (edit) where the separator or the line's end follows it; before
+// anything else it is the blank a line gained, with the mode a column further right.
 bool mZINT_CanBeAccessMode(const QString& value, const QString& next) {
     if (value == QLatin1String(" ")) return next.isEmpty() || mZINT_IsTailSeparator(next);
     return !mZINT_IsAsciiDigit(value.front()) && !mZINT_IsTailSeparator(value);
@@ -173,20 +184,54 @@ struct TailColumn {
     int first;
     int width;
     const char* name;
-    const char* need;
-    // Told after the need where the column holds a blank; empty where that says all.
+    const char* need;  // told after what the column holds
+    // Told instead where the column holds blanks; null where the need says all.
     const char* blankNeed;
     // next: the column behind, empty where the line has ended.
     bool (*holds)(const QString& value, const QString& next);
 };
 
+// The form type, the access mode and the separator behind it; shift: the init argument's.
+std::array<TailColumn, 3> mZINT_TailColumns(int shift) {
+    return {{
+        {46, shift == 0 ? 2 : 1, "form type", "where a number is needed", nullptr,
+         [](const QString& value, const QString&) { return mZINT_IsFormType(value); }},
+        {48 + shift, 1, "access mode", "where an access mode is needed, not a digit, \",\" or \";\"",
+         "where an access mode is needed (a blank only before \",\" or \";\", or at the line's end)",
+         mZINT_CanBeAccessMode},
+        {49 + shift, 1, "separator after the access mode", "where \",\" or \";\" is needed", nullptr,
+         [](const QString& value, const QString&) { return mZINT_IsTailSeparator(value); }},
+    }};
+}
+
+constexpr std::size_t kAccessModeTail = 1;
+
+// What a tail column holds where it cannot hold it, and what it needs ("column 48, the access mode,
+// holds ..."); empty where the column holds what it may. refuseUnsafe: a quote or a control character
+// in the column is refused too, and not shown.
+QString mZINT_TailColumnFault(const TailColumn& column, const QString& line, bool refuseUnsafe) {
+    const QString value = mZINT_FixedColumns(line, column.first, column.width);
+    const bool unsafe = refuseUnsafe && mZINT_HasUnsafeCharacter(value);
+    if (!unsafe && column.holds(value, fixedtext::columns(line, column.first + column.width, 1))) return {};
+    const char* need = trimBlanks(value).isEmpty() && column.blankNeed ? column.blankNeed : column.need;
+    return QStringLiteral("%1, the %2, %3 %4%5")
+        .arg(mZINT_ColumnsText(column.first, column.width), QLatin1String(column.name),
+             mZINT_Hold(column.width), mZINT_Held(value, unsafe),
+             unsafe ? QString() : QStringLiteral(" ") + QLatin1String(need));
+}
+
+// The demo line as the server's environment writes it, for the refusals of a line whose columns moved.
+const QString kExampleLine =
+    QStringLiteral("calvoro \"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo items\"");
+
+// The refusal of a line that came as several arguments whose columns have moved; what: what the first
+// moved column holds.
 QString mZINT_MovedColumns(int argumentCount, const QString& what) {
     return QStringLiteral(
                "The command line came as %1 arguments, which are joined with single blanks, so its "
-               "columns have moved: %2. Quote the whole line as one argument to keep its blanks, as in: "
-               "calvoro \"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo items\"")
+               "columns have moved: %2. Quote the whole line as one argument to keep its blanks, as in: %3")
         .arg(argumentCount)
-        .arg(what);
+        .arg(what, kExampleLine);
 }
 
 }  // namespace
@@ -216,7 +261,24 @@ QString gZINT_CommandLineRefusal(const QString& commandLine, const QString& deve
 }
 
 QString gZINT_SplitCommandLineRefusal(const QString& commandLine, int argumentCount) {
-    if (argumentCount < 2) return {};
+    if (argumentCount < 1) return {};
+    const int shift = mZINT_InitArgumentShift(commandLine);
+    const std::array<TailColumn, 3> tail = mZINT_TailColumns(shift);
+    if (argumentCount == 1) {
+        // The line in one argument is read as the server's environment wrote it, save its access mode:
+        // a blank lost or added to its left puts a digit of the form type or the separator there,
+        // which would read as "edit". Where the blank has moved an identity column out of its rule,
+        // the identity check names that column, nearer the blank; a quote or a control character is
+        // its to tell too.
+        const TailColumn& mode = tail[kAccessModeTail];
+        if (commandLine.size() < mode.first || !mZINT_IdentityColumnsHold(commandLine)) return {};
+        const QString fault = mZINT_TailColumnFault(mode, commandLine, false);
+        if (fault.isEmpty()) return {};
+        return QStringLiteral(
+                   "The command line's columns have moved: %1. A blank was lost or added to the left of "
+                   "column %2; give each column where the server's environment writes it, as in: %3")
+            .arg(fault, QString::number(mode.first), kExampleLine);
+    }
     // The blank behind each column of the form identity; a line past its end is blank there.
     for (const IdentityColumn& column : kIdentityColumns) {
         const int separator = column.first + column.width;
@@ -239,39 +301,22 @@ QString gZINT_SplitCommandLineRefusal(const QString& commandLine, int argumentCo
                 .arg(mZINT_ColumnsText(mainTable), QLatin1String(mainTable.name), mZINT_Hold(mainTable.width),
                      mZINT_Held(table, mZINT_HasUnsafeCharacter(table))));
     // A blank lost before the form type keeps every blank above and moves the tail one column left,
-    // where the form type takes the access mode and the mode takes the separator. The line given as
-    // one argument is not held to this: it is read exactly as the server's environment wrote it.
-    const int shift = mZINT_InitArgumentShift(commandLine);
-    const TailColumn tail[] = {
-        {46, shift == 0 ? 2 : 1, "form type", "a number", "",
-         [](const QString& value, const QString&) { return mZINT_IsFormType(value); }},
-        {48 + shift, 1, "access mode", "a letter",
-         " (a blank only before \",\" or \";\", or at the line's end)", mZINT_CanBeAccessMode},
-        {49 + shift, 1, "separator after the access mode", "\",\" or \";\"", "",
-         [](const QString& value, const QString&) { return mZINT_IsTailSeparator(value); }},
-    };
+    // where the form type takes the access mode and the mode takes the separator.
     for (const TailColumn& column : tail) {
         // A line that ends before a column leaves it as the line in one argument does.
         if (commandLine.size() < column.first) break;
-        const QString value = mZINT_FixedColumns(commandLine, column.first, column.width);
-        const bool unsafe = mZINT_HasUnsafeCharacter(value);
-        if (!unsafe && column.holds(value, fixedtext::columns(commandLine, column.first + column.width, 1)))
-            continue;
-        const QString need = unsafe ? QString()
-                                    : QStringLiteral(" where %1 is needed%2")
-                                          .arg(QLatin1String(column.need),
-                                               trimBlanks(value).isEmpty() ? QLatin1String(column.blankNeed)
-                                                                           : QLatin1String());
-        return mZINT_MovedColumns(
-            argumentCount, QStringLiteral("%1, the %2, %3 %4%5")
-                               .arg(mZINT_ColumnsText(column.first, column.width), QLatin1String(column.name),
-                                    mZINT_Hold(column.width), mZINT_Held(value, unsafe), need));
+        const QString fault = mZINT_TailColumnFault(column, commandLine, true);
+        if (!fault.isEmpty()) return mZINT_MovedColumns(argumentCount, fault);
     }
     return {};
 }
 
+int gZINT_AccessModeColumn(const QString& commandLine) {
+    return 48 + mZINT_InitArgumentShift(commandLine);
+}
+
 QString gZINT_AccessModeOf(const QString& commandLine) {
-    return mZINT_FixedColumns(commandLine, 48 + mZINT_InitArgumentShift(commandLine), 1);
+    return mZINT_FixedColumns(commandLine, gZINT_AccessModeColumn(commandLine), 1);
 }
 
 // The identity ends up inside call texts and query conditions; a quote or a control character

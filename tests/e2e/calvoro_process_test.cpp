@@ -396,8 +396,9 @@ class SplitCommandLine : public ::testing::TestWithParam<SplitLineCase> {};
 // A command line typed without quotes comes as the shell's words, which the editor joins with single
 // blanks: where the line held two blanks its columns have moved, and read as they stand they name a
 // form nobody asked for. Such a line is refused before a server, a setting or a window exists, on
-// standard error without a display and in a box on one. A line in several arguments whose columns
-// stay where they were is read as the line in one argument is.
+// standard error without a display and in a box on one; so is a line in one argument whose access
+// mode a lost or added blank has moved. A line in several arguments whose columns stay where they
+// were is read as the line in one argument is.
 TEST_P(SplitCommandLine, IsRefusedBeforeAnythingIsReadOrWrittenUnlessItsColumnsStay) {
     const SplitLineCase& c = GetParam();
     ProgramRun run;
@@ -466,6 +467,15 @@ const QString kSplitFormType =
     "argument "
     "to keep its blanks";
 
+// The refusal of a line in one argument whose access mode (column %1) holds %2.
+const QString kMovedMode =
+    "The command line's columns have moved: column %1, the access mode, holds \"%2\" where an access mode "
+    "is needed, not a digit, \",\" or \";\". A blank was lost or added to the left of column %1";
+
+// The demo line in mode a with an init argument: the form type in column 46, the ";" in 47, the
+// number 12 in 48-50 and the access mode in 52.
+const QString kInitLine = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001 1;12  a,Demo items";
+
 INSTANTIATE_TEST_SUITE_P(
     Lines, SplitCommandLine,
     ::testing::Values(
@@ -511,8 +521,50 @@ INSTANTIATE_TEST_SUITE_P(
             "BlankModeIdentityQuotedAlone", kQuotedIdentity + QStringList{"1", ",Demo", "items"}, false,
             kExitCommandLine,
             "calvoro: The command line came as 4 arguments, which are joined with single blanks, so "
-            "its columns have moved: column 48, the access mode, holds \",\" where a letter is "
-            "needed."}),
+            "its columns have moved: column 48, the access mode, holds \",\" where an access mode is "
+            "needed, not a digit, \",\" or \";\"."},
+        // In one argument, a blank lost or added left of the access mode puts the separator or a digit
+        // of the form type there: a read-only line must not open for editing, nor an unattended one
+        // wait in a window.
+        SplitLineCase{"OneArgumentReadOnlyBlankLost",
+                      {demoLineInMode('r').replace("7.0  b", "7.0 b")},
+                      false,
+                      kExitCommandLine,
+                      "calvoro: " + kMovedMode.arg(48).arg(",")},
+        SplitLineCase{"OneArgumentReadOnlyBlankLostOnADisplay",
+                      {demoLineInMode('r').replace("7.0  b", "7.0 b")},
+                      true,
+                      kExitCommandLine,
+                      "box 1 (0): " + kMovedMode.arg(48).arg(",")},
+        SplitLineCase{"OneArgumentUnattendedBlankAdded",
+                      {demoLineInMode('a').replace("tcdem001  1", "tcdem001   1")},
+                      false,
+                      kExitCommandLine,
+                      "calvoro: " + kMovedMode.arg(48).arg("1")},
+        SplitLineCase{"OneArgumentUnattendedBlankLostOnADisplay",
+                      {demoLineInMode('a').replace("dev  tcdem001", "dev tcdem001")},
+                      true,
+                      kExitCommandLine,
+                      "box 1 (0): " + kMovedMode.arg(48).arg(",")},
+        // The init argument's ";" moved out of column 47 leaves the mode in 48; a blank lost behind it
+        // moves the separator into 52.
+        SplitLineCase{"OneArgumentInitArgumentBlankAdded",
+                      {QString(kInitLine).replace("tcdem001 1;", "tcdem001  1;")},
+                      false,
+                      kExitCommandLine,
+                      "calvoro: " + kMovedMode.arg(48).arg(";")},
+        SplitLineCase{"OneArgumentInitArgumentBlankLostOnADisplay",
+                      {QString(kInitLine).replace("1;12  a", "1;12 a")},
+                      true,
+                      kExitCommandLine,
+                      "box 1 (0): " + kMovedMode.arg(52).arg(",")},
+        SplitLineCase{"OneArgumentInitArgument", {kInitLine}, false, 0, ""},
+        // Without a display only the unattended modes run; the mode of this line stands in column 52.
+        SplitLineCase{"OneArgumentInitArgumentInEditMode",
+                      {QString(kInitLine).replace("1;12  a", "1;12  n")},
+                      false,
+                      kExitNoDisplay,
+                      "only the unattended access modes a and i run (column 52 of the command line)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The database refuses the dump of a form that the unattended run stored: the save stands, the box says

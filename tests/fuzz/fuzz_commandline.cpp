@@ -46,14 +46,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString refusal = gZINT_CommandLineRefusal(line, developerSwitch);
     const QString accessMode = gZINT_AccessModeOf(line);
     require(accessMode.size() == 1);
-    // The same text as several arguments joined: refused only by a column it names; as one, never.
-    require(gZINT_SplitCommandLineRefusal(line, 1).isEmpty());
+    // As one argument the text is refused only by its access mode, and only where its identity passes
+    // (the identity check names the column a moved blank broke); as several arguments joined, only by
+    // a column it names, and by the access mode at the latest.
+    const QString whole = gZINT_SplitCommandLineRefusal(line, 1);
+    require(whole.isEmpty() || whole.contains(QLatin1String("columns have moved: column ")));
+    require(whole.isEmpty() || whole.contains(QLatin1String("the access mode, holds")));
     const QString split = gZINT_SplitCommandLineRefusal(line, 2);
     require(split.isEmpty() || split.contains(QLatin1String("so its columns have moved: column")));
-    // A split line let through reads no access mode that a lost blank puts in its column: no digit of
-    // the form type, no separator.
-    require(!split.isEmpty() ||
-            (!isDigit(accessMode) && accessMode != QLatin1String(",") && accessMode != QLatin1String(";")));
+    require(whole.isEmpty() || !split.isEmpty());
+    // A line let through, whole or split, reads no access mode that a lost or added blank puts in its
+    // column: no digit of the form type, no separator.
+    const bool movedMode =
+        isDigit(accessMode) || accessMode == QLatin1String(",") || accessMode == QLatin1String(";");
+    require(!movedMode || ((!whole.isEmpty() || !refusal.isEmpty()) && !split.isEmpty()));
 
     gZINT_SetCommandLine(line);
     const bool parsed = mZINT_ParseCommandLine();

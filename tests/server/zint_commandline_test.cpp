@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <limits>
+#include <vector>
 
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_State.h"
@@ -305,19 +306,22 @@ TEST(CommandLineRefusal, ALineTheShellSplitIsRefusedWhereItsColumnsMoved) {
         {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  ", "1a,Demo"},
          "column 48, the access mode, holds \"1\""},
         {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1", "a,Demo"},
-         "column 48, the access mode, holds \" \" where a letter is needed"},
+         "column 48, the access mode, holds \" \" where an access mode is needed"},
         {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1'", "Demo"},
          "column 48, the access mode, holds a quote or a control character"},
         {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1a", "Demo"},
          "column 49, the separator after the access mode, holds \" \" where \",\" or \";\" is needed"},
         // After the init argument the access mode and its separator stand four columns further right.
         {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001 1;12", "a,Zarn.Application,Demo"},
-         "column 52, the access mode, holds \",\" where a letter is needed"},
+         "column 52, the access mode, holds \",\" where an access mode is needed, not a digit"},
         {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001 x;12  a,Demo", "items"},
          "column 46, the form type, holds \"x\" where a number is needed"},
+        // In one argument the line is held to its access mode alone: a blank lost before the form type
+        // moves the separator there.
+        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001 1r,Demo items"},
+         "The command line's columns have moved: column 48, the access mode, holds \",\""},
         // Read as now: one argument, none, the developer switch, and a split the columns do not see.
         {{demo}, ""},
-        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001 1r,Demo items"}, ""},
         {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001 1;12  a,Zarn.Application,Demo", "items"}, ""},
         {{demo.left(46) + ";12  a,Zarn.Application,Demo", "items"}, ""},  // no form type: the server's
         {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1a,Demo", "", "items"}, ""},
@@ -331,11 +335,13 @@ TEST(CommandLineRefusal, ALineTheShellSplitIsRefusedWhereItsColumnsMoved) {
         // the lost blank before the form type moves the separator into the mode's column.
         {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1 ,Demo", "items"}, ""},
         {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001", "1", ",Demo", "items"},
-         "column 48, the access mode, holds \",\" where a letter is needed"},
+         "column 48, the access mode, holds \",\" where an access mode is needed, not a digit"},
         // Behind a full identity with no main table, the lost blanks move the tail into the table's columns.
         {typedWithoutQuotes("tc dem 1100m0001 2 2 2 10.0 b2 dev2          1r,D"),
          "columns 37-44, the main table, hold \"1r,D\" where a table's name or blanks are needed"},
-        {{"tc dem 1100m0001 2 2 2 10.0 b2 dev2          1r,D"}, ""},
+        // In one argument the same line has lost the blank before its form type too; with it, it is read.
+        {{"tc dem 1100m0001 2 2 2 10.0 b2 dev2          1r,D"}, "column 48, the access mode, holds \",\""},
+        {{"tc dem 1100m0001 2 2 2 10.0 b2 dev2           1r,D"}, ""},
     };
     for (const auto& [arguments, refusal] : cases) {
         SCOPED_TRACE(arguments.join('|').toStdString());
@@ -357,7 +363,9 @@ TEST(CommandLineRefusal, ASplitLineIsHeldToEachTailColumnItReaches) {
         {identity + "  1n", ""},
         {identity + "  1-", ""},  // any mode but what a lost blank puts there
         {identity + "  1 ", ""},
-        {identity + "  15", "column 48, the access mode, holds \"5\" where a letter is needed"},
+        {identity + "  15",
+         "column 48, the access mode, holds \"5\" where an access mode is needed, not a digit, \",\" or "
+         "\";\""},
         {identity + "  1,", "column 48, the access mode, holds \",\""},
         {identity + "  1;", "column 48, the access mode, holds \";\""},
         {identity + "  1n,", ""},
@@ -366,7 +374,8 @@ TEST(CommandLineRefusal, ASplitLineIsHeldToEachTailColumnItReaches) {
         {identity + "  1nx",
          "column 49, the separator after the access mode, holds \"x\" where \",\" or \";\""},
         {identity + "  1 x",
-         "column 48, the access mode, holds \" \" where a letter is needed (a blank only before \",\" or "
+         "column 48, the access mode, holds \" \" where an access mode is needed (a blank only before \",\" "
+         "or "
          "\";\", or at the line's end)"},
         {identity + " 1;12  ", ""},
         {identity + " 1;12  a", ""},
@@ -380,6 +389,101 @@ TEST(CommandLineRefusal, ASplitLineIsHeldToEachTailColumnItReaches) {
         SCOPED_TRACE(line.toStdString() + "| ends at column " + std::to_string(line.size()));
         expectRefusal(gZINT_SplitCommandLineRefusal(line, 2), refusal);
     }
+}
+
+// The line in one argument with one blank lost from, or added to, a run of blanks between column 18
+// and its access mode (the run's first column), each way.
+struct MovedLine {
+    QString line;
+    int gap;
+    bool lost;
+};
+std::vector<MovedLine> movedAtEachGap(const QString& line, int lastColumn) {
+    std::vector<MovedLine> moved;
+    for (int column = 19; column <= lastColumn; ++column) {
+        if (line[column - 1] != ' ' || line[column - 2] == ' ') continue;
+        moved.push_back({line.left(column - 1) + line.mid(column), column, true});
+        moved.push_back({line.left(column - 1) + ' ' + line.mid(column - 1), column, false});
+    }
+    return moved;
+}
+
+// A line in one argument is read as the server's environment wrote it, but a blank lost or added left
+// of its access mode puts there what that environment never writes: the separator, a digit of the form
+// type, or the init argument's ";". Such a line is refused, as a split line is, in every mode (r must
+// not become a write, a must not open a window); a well-formed line runs, the init argument's too.
+TEST(CommandLineRefusal, ALineInOneArgumentWhoseAccessModeMovedIsRefused) {
+    const QString demo = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo items";
+    const QString init = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001 1;12  a,Demo items";
+    const auto inMode = [](QString line, int column, QChar mode) {
+        line[column - 1] = mode;
+        return line;
+    };
+    // Each moved line is refused once: by the identity check where the blank moved a column of the
+    // identity out of its rule (it names that column, nearer the blank), by its access mode otherwise.
+    // Behind the version's digits the identity has no rule a blank can break: the mode tells.
+    int refused = 0;
+    const auto expectRefusedOnce = [&refused](const MovedLine& moved, int column, const QString& held) {
+        SCOPED_TRACE(moved.line.toStdString());
+        const QString byIdentity = gZINT_CommandLineRefusal(moved.line, "-mopvald");
+        const QString byMode = gZINT_SplitCommandLineRefusal(moved.line, 1);
+        if (moved.gap < 27 && !byIdentity.isEmpty()) {
+            EXPECT_EQ(byMode, "");
+        } else {
+            EXPECT_EQ(byIdentity, "");
+            expectRefusal(byMode, QString("column %1, the access mode, holds \"%2\"").arg(column).arg(held));
+        }
+        ++refused;
+    };
+    for (const QChar mode : {QChar('r'), QChar('a'), QChar('e')}) {
+        for (const MovedLine& moved : movedAtEachGap(inMode(demo, 48, mode), 47))
+            expectRefusedOnce(moved, 48, moved.lost ? "," : "1");
+    }
+    // Moved before column 47 the ";" leaves it and the mode is read in 48; moved behind, in 52.
+    for (const MovedLine& moved : movedAtEachGap(init, 51)) {
+        const bool behind = moved.gap > 47;
+        expectRefusedOnce(moved, behind ? 52 : 48,
+                          behind ? (moved.lost ? "," : " ") : (moved.lost ? "2" : ";"));
+    }
+    EXPECT_EQ(refused, 3 * 14 + 16) << "a run of blanks between column 18 and the mode was not moved";
+
+    const QString lost = QString(demo).replace("7.0  b", "7.0 b");
+    EXPECT_EQ(
+        gZINT_SplitCommandLineRefusal(lost, 1),
+        "The command line's columns have moved: column 48, the access mode, holds \",\" where an access "
+        "mode is needed, not a digit, \",\" or \";\". A blank was lost or added to the left of column 48; "
+        "give each column where the server's environment writes it, as in: calvoro \"tc dem 1100m0001 2 "
+        "2 2 7.0  b  dev  tcdem001  1n,Demo items\"");
+
+    // Well-formed lines run; a blank mode is read only before the separator or at the line's end.
+    const std::pair<QString, QString> others[] = {
+        {demo, ""},
+        {inMode(demo, 48, 'r'), ""},
+        {inMode(demo, 48, 'a'), ""},
+        {inMode(demo, 48, '-'), ""},
+        {inMode(demo, 48, ' '), ""},       // blank before the separator: edit
+        {demo.left(47), ""},               // ends before the mode
+        {demo.left(47) + " ", ""},         // a blank mode at the line's end
+        {demo.left(45) + "12r,Demo", ""},  // a form type of two digits
+        {demo.left(45) + "1 r,Demo", ""},  // the form type's number, then a blank
+        {init, ""},                        // the init argument: mode in 52
+        {inMode(init, 52, 'r'), ""},
+        {demo.left(46) + ";ab  r,Demo", ""},                   // no number in 48-50: still 52
+        {demo.left(46) + ";123 r,Zarn.Application,Demo", ""},  // 51 is not read
+        {inMode(demo, 48, '\''), ""},                          // the identity check's to tell
+        {"-mopvald", ""},
+        {"", ""},
+        {inMode(demo, 48, ' ').left(48) + "r,Demo",  // a blank added right of the form type
+         "column 48, the access mode, holds \" \" where an access mode is needed (a blank only before"},
+        {demo.left(46) + ";12   r,Demo", "column 52, the access mode, holds \" \""},
+        {demo.left(46) + ";12 ", ""},  // ends before the mode
+    };
+    for (const auto& [line, refusal] : others) {
+        SCOPED_TRACE(line.toStdString());
+        expectRefusal(gZINT_SplitCommandLineRefusal(line, 1), refusal);
+    }
+    // No argument at all is the missing line, told by the start-up.
+    EXPECT_EQ(gZINT_SplitCommandLineRefusal("", 0), "");
 }
 
 TEST(CommandLineHelpers, LengthToComma) {
