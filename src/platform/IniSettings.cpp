@@ -5,7 +5,9 @@ namespace {
 
 const QStringList kFormatNote{
     QStringLiteral(
-        "Numbers are bare; texts are in double quotes, with the escapes \\\\ \\\" \\n \\r \\t \\uXXXX."),
+        "Numbers are bare digits; texts are in double quotes, with the escapes \\\\ \\\" \\n \\r \\t "
+        "\\uXXXX."),
+    QStringLiteral("A value without quotes that is no number is a text as it stands."),
     QStringLiteral("Names compare without regard to case.")};
 
 QStringList machineComment() {
@@ -56,7 +58,7 @@ QString spelledPath(const ini::Document& doc, QStringList path) {
 
 ini::Section& sectionFor(ini::Document& doc, const QStringList& parts, qsizetype found) {
     if (found >= 0) return doc.sections[found];
-    return doc.sections.emplace_back(ini::Section{parts, {}});
+    return doc.sections.emplace_back(ini::Section{parts, {}, {}});
 }
 
 // A number typed into the user file by hand still reads as its text.
@@ -81,7 +83,7 @@ bool IniMachineSettings::createKey(const QString& key) {
     if (path.isEmpty()) return false;
     if (keyExists(key)) return true;
     ini::Document next = file_.documentToChange();
-    next.sections.append(ini::Section{{spelledPath(next, path)}, {}});
+    next.sections.append(ini::Section{{spelledPath(next, path)}, {}, {}});
     return file_.commit(next);
 }
 
@@ -157,7 +159,7 @@ bool IniUserSettings::setValue(const QString& app, const QString& section, const
     ini::Document next = file_.documentToChange();
     const QStringList parts{app, section};
     ini::Section* existing = ini::findSection(next, parts);
-    ini::Section& s = existing ? *existing : next.sections.emplace_back(ini::Section{parts, {}});
+    ini::Section& s = existing ? *existing : next.sections.emplace_back(ini::Section{parts, {}, {}});
     ini::putEntry(s, key, SettingValue::fromText(value));
     return file_.commit(next);
 }
@@ -167,7 +169,7 @@ bool IniUserSettings::replaceSections(const QString& app, const QList<QPair<QStr
     for (const auto& [name, pairs] : sections) {
         const QStringList parts{app, name};
         ini::Section* existing = ini::findSection(next, parts);
-        ini::Section& s = existing ? *existing : next.sections.emplace_back(ini::Section{parts, {}});
+        ini::Section& s = existing ? *existing : next.sections.emplace_back(ini::Section{parts, {}, {}});
         s.entries.clear();
         for (const auto& [key, value] : pairs) ini::putEntry(s, key, SettingValue::fromText(value));
     }

@@ -93,15 +93,25 @@ bool firstFailedSettingsWrite() {
     return !std::exchange(gSettingsWriteFailed, true);
 }
 
-void tellRefusedSettingsFile(const QString& message) {
+namespace {
+void tellSettingsNotice(const QString& message) {
     SettingsNotices& notices = settingsNotices();
     if (notices.told.contains(message)) return;
     notices.told << message;
-    gSettingsWriteFailed = true;
     if (notices.canShow)
         showSettingsNotice(message);
     else
         notices.held << message;
+}
+}  // namespace
+
+void tellRefusedSettingsFile(const QString& message) {
+    gSettingsWriteFailed = true;
+    tellSettingsNotice(message);
+}
+
+void tellUnreadSettingsLines(const QString& message) {
+    tellSettingsNotice(message);
 }
 
 void showHeldSettingsNotices() {

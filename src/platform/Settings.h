@@ -60,6 +60,9 @@ bool firstFailedSettingsWrite();
 // write: a write to the refused file is only logged afterwards. Until showHeldSettingsNotices() has
 // been called (once the program can show boxes) the text waits.
 void tellRefusedSettingsFile(const QString& message);
+// Lines of a settings file that cannot be read: told as a refused file is, held until the program
+// can show boxes, but the file is read and written as usual.
+void tellUnreadSettingsLines(const QString& message);
 void showHeldSettingsNotices();
 
 }  // namespace platform

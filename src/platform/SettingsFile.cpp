@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <atomic>
 #include <optional>
 
@@ -155,6 +156,19 @@ std::optional<QStringList> parseHeader(QStringView line) {
     return parts;
 }
 
+bool isAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// How the writer spells a number: an optional "-" and decimal digits.
+bool writtenAsNumber(QStringView text) {
+    const QStringView digits = text.startsWith(u'-') ? text.mid(1) : text;
+    return !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), isAsciiDigit);
+}
+
+// A value in quotes is a text with escapes; one without is a number when it is spelt as one, and
+// otherwise the text as it stands. Digits beyond 64 bits are no number and, read as a text, would be
+// written back in quotes as another kind of value: such a line is left unread.
 std::optional<SettingValue> parseValue(QStringView text) {
     if (text.startsWith(u'"')) {
         qsizetype pos = 0;
@@ -163,11 +177,10 @@ std::optional<SettingValue> parseValue(QStringView text) {
         if (!value || pos != text.size()) return std::nullopt;
         return SettingValue::fromText(*value);
     }
-    const bool digitsOnly = !text.isEmpty() && std::all_of(text.begin() + (text.startsWith(u'-') ? 1 : 0),
-                                                           text.end(), [](QChar c) { return c.isDigit(); });
+    if (!writtenAsNumber(text)) return SettingValue::fromText(text.toString());
     bool ok = false;
     const qint64 n = text.toLongLong(&ok);
-    if (!digitsOnly || !ok) return std::nullopt;
+    if (!ok) return std::nullopt;
     return SettingValue::fromNumber(n);
 }
 
@@ -230,25 +243,36 @@ void putEntry(Section& section, const QString& name, const SettingValue& value) 
 
 Document parse(const QByteArray& utf8) {
     Document doc;
-    Section* current = nullptr;
-    const QString text = QString::fromUtf8(utf8);
-    for (QStringView line : QStringView(text).split(u'\n')) {
-        line = line.trimmed();
+    Section* current = nullptr;  // where the entries read go; none under a broken header
+    // Where a line that cannot be read is kept: under the section it stands in, or above them all.
+    qsizetype keptIn = -1;
+    const auto keep = [&](const QByteArray& raw, int number) {
+        (keptIn < 0 ? doc.unreadBeforeSections : doc.sections[keptIn].unread) << raw;
+        doc.unreadLines << UnreadLine{number, raw};
+    };
+    const QList<QByteArray> rawLines = utf8.split('\n');
+    for (qsizetype n = 0; n < rawLines.size(); ++n) {
+        // Kept byte for byte, a carriage return too, so that the write gives back the same line.
+        const QByteArray& raw = rawLines[n];
+        const QString decoded = QString::fromUtf8(raw);
+        const QStringView line = QStringView(decoded).trimmed();
+        const int number = int(n + 1);
         if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#')) continue;
         if (line.startsWith(u'[')) {
             const auto parts = parseHeader(line);
             if (!parts) {
-                ++doc.skippedLines;
+                keep(raw, number);
                 current = nullptr;  // its entries would land in the wrong section
                 continue;
             }
             current = findSection(doc, *parts);
-            if (!current) current = &doc.sections.emplace_back(Section{*parts, {}});
+            if (!current) current = &doc.sections.emplace_back(Section{*parts, {}, {}});
+            keptIn = current - doc.sections.data();
             continue;
         }
-        const auto entry = parseEntry(line);
-        if (!entry || !current) {
-            ++doc.skippedLines;
+        const auto entry = current ? parseEntry(line) : std::nullopt;
+        if (!entry) {
+            keep(raw, number);
             continue;
         }
         putEntry(*current, entry->name, entry->value);
@@ -256,16 +280,32 @@ Document parse(const QByteArray& utf8) {
     return doc;
 }
 
-QByteArray serialize(const Document& doc, const QStringList& comment) {
-    QString out;
-    for (const QString& line : comment) out += QStringLiteral("; ") + line + u'\n';
-    for (const Section& s : doc.sections) {
-        out += u'\n';
-        for (const QString& part : s.parts) out += u'[' + token(part) + u']';
-        out += u'\n';
-        for (const Entry& e : s.entries) out += token(e.name) + u'=' + valueText(e.value) + u'\n';
+namespace {
+void appendLine(QByteArray& out, const QString& line) {
+    out += line.toUtf8();
+    out += '\n';
+}
+void appendKept(QByteArray& out, const QList<QByteArray>& lines) {
+    for (const QByteArray& line : lines) {
+        out += line;
+        out += '\n';
     }
-    return out.toUtf8();
+}
+}  // namespace
+
+QByteArray serialize(const Document& doc, const QStringList& comment) {
+    QByteArray out;
+    for (const QString& line : comment) appendLine(out, QStringLiteral("; ") + line);
+    appendKept(out, doc.unreadBeforeSections);
+    for (const Section& s : doc.sections) {
+        out += '\n';
+        QString header;
+        for (const QString& part : s.parts) header += u'[' + token(part) + u']';
+        appendLine(out, header);
+        for (const Entry& e : s.entries) appendLine(out, token(e.name) + u'=' + valueText(e.value));
+        appendKept(out, s.unread);
+    }
+    return out;
 }
 
 namespace {
@@ -340,7 +380,51 @@ const Document& File::document() const {
     if (bytes) doc_ = parse(*bytes);
     stamp_ = now;
     loaded_ = true;
+    tellUnreadLines();
     return doc_;
+}
+
+namespace {
+// The lines told in this run, by file: every store of a file reads the same lines, and a second store
+// of it (a helper that writes one value) must not tell them again.
+bool firstTold(const QString& path, const QByteArray& line) {
+    static QSet<QPair<QString, QByteArray>> told;
+    const QPair<QString, QByteArray> key{path, line};
+    if (told.contains(key)) return false;
+    told.insert(key);
+    return true;
+}
+}  // namespace
+
+void File::tellUnreadLines() const {
+    constexpr qsizetype kLinesNamed = 10;
+    constexpr qsizetype kCharactersShown = 80;
+    const QString shownPath = QDir::toNativeSeparators(QFileInfo(path_).absoluteFilePath());
+    QStringList named;
+    qsizetype more = 0;
+    for (const UnreadLine& line : doc_.unreadLines) {
+        // Told by its text, not its number: a write moves the lines kept to the ends of their
+        // sections, and the same line is not told again at its new place.
+        if (!firstTold(shownPath, line.text)) continue;
+        if (named.size() == kLinesNamed) {
+            ++more;
+            continue;
+        }
+        QString shown = QString::fromUtf8(line.text).trimmed();
+        for (QChar& c : shown)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f) c = QChar::ReplacementCharacter;
+        if (shown.size() > kCharactersShown) shown = shown.left(kCharactersShown) + QStringLiteral("...");
+        named << QStringLiteral("line %1: %2").arg(line.number).arg(shown);
+    }
+    if (named.isEmpty()) return;
+    if (more > 0) named << QStringLiteral("and %1 more").arg(more);
+    tellUnreadSettingsLines(
+        QStringLiteral("The settings file %1 has lines that cannot be read. The editor leaves them out of "
+                       "its settings and keeps them as they stand whenever it writes the file:\n%2\n"
+                       "Write each line as name=value under a [section] header, close every quote it "
+                       "opens and keep a number between -9223372036854775808 and 9223372036854775807; "
+                       "or remove the line.")
+            .arg(shownPath, named.join(u'\n')));
 }
 
 const Document& File::documentToChange() {
@@ -359,7 +443,8 @@ bool File::commit(const Document& next) {
     if (outcome.refusedKind) refuse(outcome.reason);
     if (!outcome) return false;
     doc_ = next;
-    doc_.skippedLines = 0;
+    // Their line numbers were those of the file replaced; the lines themselves are kept in next.
+    doc_.unreadLines.clear();
     stamp_ = stampOnDisk();
     loaded_ = true;
     checkedAtAction_ = userActions.load(std::memory_order_relaxed);

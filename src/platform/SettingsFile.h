@@ -6,13 +6,18 @@
 //   [Software\Zarn\Calvoro]              a section: one part (a key path) ...
 //   [Calvoro\Enums\Language.2][lmd.adju] ... or several (application, section)
 //   LOGGING=1                            a number: optional "-" and decimal digits
-//   Mode="Quartz"                        a text: always in double quotes
+//   Mode="Quartz"                        a text: written in double quotes
+//   Note=kept by hand                    a text typed without quotes, taken as it stands
 //   "name = odd"="  a \"quoted\" text\n" names and parts that need it are quoted too
 //
 // Inside quotes: \\ \" \n \r \t and \uXXXX (any other control character and a lone surrogate,
 // so that every QString survives). Everything else, non-Latin text included, is plain UTF-8.
-// Blanks around "=" and at the ends of a line are ignored; a line that does not parse is skipped
-// (and dropped at the next write), never fatal.
+// A value without quotes is a number when it is written as one, else a text with no escapes, as
+// any INI reader takes it; the writer always quotes a text, so its digits stay a text.
+// Blanks around "=" and at the ends of a line are ignored. A line that cannot be read (a broken
+// header, the lines under it, a line outside any section, a quote never closed, a number beyond
+// 64 bits) is never fatal: it is left unread, the user is told of it, and it is written back as it
+// stood, after the entries of the section it stood in, so that a hand edit is never lost.
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -29,13 +34,21 @@ struct Entry {
 };
 
 struct Section {
-    QStringList parts;     // spelled as first written
-    QList<Entry> entries;  // in the order first written
+    QStringList parts;         // spelled as first written
+    QList<Entry> entries;      // in the order first written
+    QList<QByteArray> unread;  // lines under it that cannot be read, as they stood in the file
+};
+
+// A line of the file that cannot be read: its number (from 1) and its bytes, up to its "\n".
+struct UnreadLine {
+    int number = 0;
+    QByteArray text;
 };
 
 struct Document {
     QList<Section> sections;
-    int skippedLines = 0;  // lines that did not parse
+    QList<QByteArray> unreadBeforeSections;  // as Section::unread, for lines above the first header
+    QList<UnreadLine> unreadLines;           // every line the parse left unread, in file order
 };
 
 Document parse(const QByteArray& utf8);
@@ -65,7 +78,8 @@ inline constexpr qint64 kMaxSettingsFileBytes = 1024 * 1024;
 // file or loses a value set. A path that holds a link, a pipe, a device or a folder, or a file over
 // kMaxSettingsFileBytes, is refused at its first use: the user is told once (naming the file), the
 // run goes on with the defaults, every write fails and the file is never touched again in the run. So
-// is a file under a folder that may not be searched, told once by that folder's name.
+// is a file under a folder that may not be searched, told once by that folder's name. Lines that
+// cannot be read are told once, by the file and their numbers, and kept by every write.
 class File {
   public:
     File(QString path, QStringList comment);
@@ -90,6 +104,8 @@ class File {
     void refuse(const QString& reason) const;
     void refuseUnder(const QString& unsearchable) const;
     void refuseWithMessage(const QString& message) const;
+    // Tells the user of the lines of doc_ that cannot be read, each line of a file once in a run.
+    void tellUnreadLines() const;
 
     QString path_;
     QStringList comment_;

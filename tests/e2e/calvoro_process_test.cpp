@@ -308,6 +308,56 @@ TEST(CalvoroProcess, SettingsPathsThatAreNoFilesAreRefusedByNameAndTheRunGoesOn)
     EXPECT_TRUE(S_ISFIFO(pipe.st_mode));
 }
 
+// Lines written by hand in machine.ini without quotes are read by the real program: the user language
+// "j" is the language of the texts it shows and caches. Every line outlives the run's writes: the
+// texts as texts, and a line that cannot be read as it stood, told once by the file and its line.
+TEST(CalvoroProcess, SettingsWrittenByHandWithoutQuotesAreReadAndEveryLineIsKept) {
+    const ProgramRun run;
+    // The server's texts in language "j", each marked so that a text cached from it shows its language.
+    run.demo().exec(
+        "INSERT INTO qxlmd450 (clan, cpac, cmes, vers, rele, cust, expi, mess) SELECT 'j', cpac, cmes, vers, "
+        "rele, cust, expi, 'J ' || mess FROM qxlmd450 WHERE clan = '2'");
+    run.demo().exec(
+        "INSERT INTO qxlmd140 (clan, cpac, clab, lhgt, leng, vers, rele, cust, \"desc\", expi, seak) SELECT "
+        "'j', cpac, clab, lhgt, leng, vers, rele, cust, 'J ' || \"desc\", expi, seak FROM qxlmd140 "
+        "WHERE clan = '2'");
+    const QString machine = run.scratch("machine.ini");
+    writeFile(machine,
+              "[Software\\Zarn\\Calvoro]\n"
+              "Note=kept by hand\n"
+              "UserLanguage=j\n"
+              "Mode=\"never closed\n");
+    for (int pass = 1; pass <= 2; ++pass) {
+        SCOPED_TRACE(pass);
+        // Named by the line where it stands: the first run's write kept it after its section's entries.
+        const int lineNumber = int(contentsOf(machine).split('\n').indexOf("Mode=\"never closed")) + 1;
+        ASSERT_GT(lineNumber, 0);
+        const Result result = run.calvoro(demoLineInMode('a'));
+        ASSERT_TRUE(result.finished);
+        EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+        EXPECT_EQ(result.errors.count("The settings file " + machine + " has lines that cannot be read"), 1)
+            << result.errors.toStdString();
+        EXPECT_EQ(result.errors.count("Mode=\"never closed"), 1) << result.errors.toStdString();
+        EXPECT_TRUE(result.errors.contains(QString("line %1: Mode=\"never closed").arg(lineNumber)))
+            << result.errors.toStdString();
+
+        const platform::IniMachineSettings settings(machine);
+        EXPECT_EQ(settings.value(gsProgramKey, "Note"), platform::SettingValue::fromText("kept by hand"));
+        EXPECT_EQ(settings.value(gsProgramKey, "UserLanguage"), platform::SettingValue::fromText("j"));
+        EXPECT_FALSE(settings.value(gsProgramKey, "Mode").has_value());
+        const QStringList cached = settings.valueNames(gsProgramKey + "\\Language.j");
+        ASSERT_FALSE(cached.isEmpty()) << contentsOf(machine).toStdString();
+        for (const QString& code : cached) {
+            const auto text = settings.value(gsProgramKey + "\\Language.j", code);
+            ASSERT_TRUE(text.has_value());
+            EXPECT_TRUE(text->text.startsWith("J "))
+                << code.toStdString() << ": " << text->text.toStdString();
+        }
+        EXPECT_FALSE(settings.keyExists(gsProgramKey + "\\Language.2"));
+        EXPECT_TRUE(contentsOf(machine).contains("\nMode=\"never closed\n")) << contentsOf(machine).data();
+    }
+}
+
 int formDumps(const TestDatabase& db) {
     return db.rows("SELECT count(*) FROM zz_form_dumps WHERE cpac = 'tc' AND cfrm = '1100m0001'")
         .value(0)

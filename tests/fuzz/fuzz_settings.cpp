@@ -1,6 +1,7 @@
 // The settings files are text that a person may edit by hand. Whatever they hold, reading must not
 // fail, and what was read must survive a write and a second read unchanged: every name, part and
-// value, numbers and texts kept apart.
+// value, numbers and texts kept apart, and every line that could not be read, as it stood and in
+// the section it stood in.
 #include <QByteArray>
 #include <cstddef>
 #include <cstdint>
@@ -28,11 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Document read =
         parse(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     const Document again = parse(serialize(read, {QStringLiteral("written back")}));
-    require(again.skippedLines == 0);
+    require(again.unreadBeforeSections == read.unreadBeforeSections);
     require(again.sections.size() == read.sections.size());
     for (qsizetype i = 0; i < read.sections.size(); ++i) {
         require(again.sections[i].parts == read.sections[i].parts);
         require(sameEntries(again.sections[i].entries, read.sections[i].entries));
+        require(again.sections[i].unread == read.sections[i].unread);
     }
     return 0;
 }

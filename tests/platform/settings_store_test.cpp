@@ -6,6 +6,17 @@
 #include <QTemporaryDir>
 
 #include "platform/IniSettings.h"
+#include "support/FakePlatform.h"
+
+namespace platform {
+// A failed comparison shows the kind and the value, not the bytes of the struct.
+void PrintTo(const SettingValue& v, std::ostream* os) {
+    if (v.kind == SettingValue::Kind::Number)
+        *os << "number " << v.number;
+    else
+        *os << "text \"" << v.text.toStdString() << '"';
+}
+}  // namespace platform
 
 using platform::IniMachineSettings;
 using platform::IniUserSettings;
@@ -42,7 +53,7 @@ QStringList awkwardTexts() {
             withChar("bell", 0x07)};
 }
 
-class SettingsFiles : public ::testing::Test {
+class SettingsFiles : public PlatformTest {
   protected:
     QTemporaryDir dir_;
     QString machinePath() const { return dir_.filePath("machine.ini"); }
@@ -212,8 +223,137 @@ TEST_F(SettingsFiles, FileIsReadableAndHandEditsAreRead) {
     EXPECT_EQ(machine.value(kProgramKey, "logging"), SettingValue::fromNumber(0));
     EXPECT_EQ(machine.value(kProgramKey, "Odd = Name"), SettingValue::fromText("x"));
     EXPECT_EQ(machine.value(kProgramKey, "WindowState"), SettingValue::fromText("2"));
-    EXPECT_EQ(machine.valueNames(kProgramKey), (QStringList{"LOGGING", "odd = name", "WindowState"}));
+    // Values without quotes that are no numbers were left unread before; they are texts.
+    EXPECT_EQ(machine.value(kProgramKey, "Float"), SettingValue::fromText("1.5"));
+    EXPECT_EQ(machine.value(kProgramKey, "Bare"), SettingValue::fromText("text"));
+    EXPECT_EQ(machine.valueNames(kProgramKey),
+              (QStringList{"LOGGING", "odd = name", "Float", "Bare", "WindowState"}));
     EXPECT_FALSE(machine.keyExists(kProgramKey + "\\Window"));
+}
+
+// A value typed without quotes is read as any INI reader reads it: a number where it is spelt as the
+// writer spells one, else the text as it stands. Whatever is read is written back and read the same;
+// what cannot be read is kept as it stood.
+TEST_F(SettingsFiles, ValuesWithoutQuotesAreTextsUnlessSpeltAsNumbers) {
+    struct Case {
+        const char* line;
+        std::optional<SettingValue> read;  // none: the line cannot be read
+    };
+    const auto text = [](const char* t) { return SettingValue::fromText(QString::fromUtf8(t)); };
+    const QList<Case> cases{
+        {"Note=kept by hand", text("kept by hand")},
+        {"UserLanguage=j", text("j")},
+        {"  Spaced  =   inner  blanks   ", text("inner  blanks")},
+        {"Empty=", text("")},
+        {"Path=C:\\dir\\new \\u0041", text("C:\\dir\\new \\u0041")},  // no escapes outside quotes
+        {"Equals=a=b", text("a=b")},
+        {"Inner=say \"hi\"", text("say \"hi\"")},
+        {"Semicolon=;no comment", text(";no comment")},
+        {"Latin=caf\u00e9 \u6587", text("caf\u00e9 \u6587")},
+        {"Fraction=1.5", text("1.5")},
+        {"Plus=+5", text("+5")},
+        {"Dash=-", text("-")},
+        {"Hex=0x10", text("0x10")},
+        {"OtherDigits=\u0663", text("\u0663")},
+        {"Logging=1", SettingValue::fromNumber(1)},
+        {"Negative=-7", SettingValue::fromNumber(-7)},
+        {"Zeros=007", SettingValue::fromNumber(7)},
+        {"Largest=9223372036854775807", SettingValue::fromNumber(std::numeric_limits<qint64>::max())},
+        {"TooLarge=9223372036854775808", std::nullopt},
+        {"Unclosed=\"no end", std::nullopt},
+        {"AfterQuote=\"a\" b", std::nullopt},
+        {"UnknownEscape=\"\\q\"", std::nullopt},
+        {"=no name", std::nullopt},
+        {"no equals sign", std::nullopt},
+    };
+    QByteArray file = "[Software\\Zarn\\Calvoro]\n";
+    for (const Case& c : cases) file += QByteArray(c.line) + '\n';
+    writeMachineFile(file);
+
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const IniMachineSettings machine(machinePath());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.line);
+            const QString name = QString::fromUtf8(c.line).section(u'=', 0, 0).trimmed();
+            if (c.read) {
+                EXPECT_EQ(machine.value(kProgramKey, name), c.read);
+            } else {
+                if (!name.isEmpty()) {
+                    EXPECT_FALSE(machine.value(kProgramKey, name).has_value());
+                }
+                EXPECT_TRUE(machineFile().contains("\n" + QByteArray(c.line) + "\n")) << "kept as it stood";
+            }
+        }
+    };
+    check("as written by hand");
+    ASSERT_TRUE(
+        IniMachineSettings(machinePath()).setValue(kProgramKey, "SHOWPROP", SettingValue::fromNumber(3)));
+    EXPECT_TRUE(machineFile().contains("\nNote=\"kept by hand\"\n")) << machineFile().data();
+    check("after the editor wrote the file");
+}
+
+// Lines that cannot be read are told once, by the file and their line numbers, and every write keeps
+// them, byte for byte, in the section they stood in: above the sections, under a good header, and a
+// broken header with the lines under it.
+TEST_F(SettingsFiles, LinesThatCannotBeReadAreToldOnceAndKeptInTheirSection) {
+    const QByteArray handWritten =
+        "stray before any section\n"
+        "[Software\\Zarn\\Calvoro]\n"
+        "LOGGING=1\n"
+        "Mode=\"unclosed\n"
+        "Note=kept by hand\n"
+        "[Software\\Zarn\\Calvoro\\Window] [junk\n"
+        "WindowState=2\r\n"
+        "[Other]\n"
+        "Value=\"x\"\n";
+    writeMachineFile(handWritten);
+    IniMachineSettings machine(machinePath());
+    EXPECT_EQ(machine.value(kProgramKey, "LOGGING"), SettingValue::fromNumber(1));
+    EXPECT_EQ(machine.value(kProgramKey, "Note"), SettingValue::fromText("kept by hand"));
+    EXPECT_FALSE(machine.value(kProgramKey, "Mode").has_value());
+    EXPECT_FALSE(machine.keyExists(kProgramKey + "\\Window"));
+
+    dialogs().expectBoxContaining(
+        "The settings file " + QDir::toNativeSeparators(machinePath()) + " has lines that cannot be read",
+        platform::Ok);
+    platform::showHeldSettingsNotices();
+    dialogs().verifyAllShown();
+    ASSERT_EQ(dialogs().shown.size(), 1);
+    const QString told = dialogs().shown[0].prompt;
+    for (const char* line : {"line 1: stray before any section", "line 4: Mode=\"unclosed",
+                             "line 6: [Software\\Zarn\\Calvoro\\Window] [junk", "line 7: WindowState=2\n"})
+        EXPECT_TRUE(told.contains(QString::fromUtf8(line))) << line << " in " << told.toStdString();
+
+    ASSERT_TRUE(machine.setValue(kProgramKey, "SHOWPROP", SettingValue::fromNumber(2)));
+    ASSERT_TRUE(machine.setValue("Other", "Added", SettingValue::fromText("y")));
+    const QByteArray written = machineFile();
+    EXPECT_TRUE(written.contains("\nstray before any section\n\n[Software\\Zarn\\Calvoro]\n"))
+        << written.data();
+    EXPECT_TRUE(
+        written.contains("\n[Software\\Zarn\\Calvoro]\nLOGGING=1\nNote=\"kept by hand\"\nSHOWPROP=2\n"
+                         "Mode=\"unclosed\n[Software\\Zarn\\Calvoro\\Window] [junk\nWindowState=2\r\n\n"
+                         "[Other]\nValue=\"x\"\nAdded=\"y\"\n"))
+        << written.data();
+
+    // Read again after the write, and after another program changed the file, nothing is told twice.
+    platform::ini::noteUserAction();
+    EXPECT_EQ(machine.value(kProgramKey, "SHOWPROP"), SettingValue::fromNumber(2));
+    writeMachineFile(written + "[Other]\nLOGGING=3\n");
+    platform::ini::noteUserAction();
+    EXPECT_EQ(machine.value("Other", "LOGGING"), SettingValue::fromNumber(3));
+    EXPECT_EQ(IniMachineSettings(machinePath()).value(kProgramKey, "Note"),
+              SettingValue::fromText("kept by hand"));
+    EXPECT_EQ(dialogs().shown.size(), 1);
+
+    // A new line that cannot be read is told by itself.
+    writeMachineFile(written + "[Other]\nanother stray\n");
+    platform::ini::noteUserAction();
+    dialogs().expectBoxContaining("another stray", platform::Ok);
+    EXPECT_EQ(machine.value("Other", "Value"), SettingValue::fromText("x"));
+    dialogs().verifyAllShown();
+    ASSERT_EQ(dialogs().shown.size(), 2);
+    EXPECT_FALSE(dialogs().shown[1].prompt.contains("stray before any section"));
 }
 
 // A running store reads from memory; it looks at the disk again once after each user action, and
