@@ -62,6 +62,10 @@ const TextsCase kCases[] = {
     {"StoreStatusDeleted", '2', "DELETE FROM qxlmd450 WHERE cmes = 'qvms0410'", nullptr},
 };
 
+void PrintTo(const TextsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class MissingTextsRun : public testing::TestWithParam<TextsCase> {};
 
 // Unattended (access mode a, no display): the form loads whole, the moved field is stored back, the
