@@ -25,8 +25,9 @@ QHash<QString, QString>& messageCache() {
 }
 
 // Status texts by number, looked up once per run: the load shows one after every block it reads,
-// and each look-up reads the settings' text cache. A text the server does not know (empty, or its
-// own code) is asked for again, since it may be known by then.
+// and each look-up reads the settings' text cache. A text the server does not have comes back as its
+// own code and is kept for the run too: asked for again at every block and every percent of a store,
+// it would cost a call each time. Only a fetch that failed (empty) is asked for again.
 QHash<int, QString>& statusCache() {
     static QHash<int, QString> cache;
     return cache;
@@ -150,11 +151,23 @@ QString statusText(int number) {
     if (value.isEmpty()) return {};
     const QString code = QStringLiteral("qx") + value;
     const QString text = gGLOB_MessageTexts()(MessageText::Status, code);
-    if (!text.isEmpty() && text != code) statusCache().insert(number, text);
+    if (!text.isEmpty()) statusCache().insert(number, text);
     return text;
 }
 
 }  // namespace
+
+StatusLine::StatusLine(int number) : number_(number) {
+    if (!handler()) text_ = statusText(number);
+}
+
+void StatusLine::show(const QString& a1) const {
+    if (handler()) {
+        handler()(4, number_, -1, a1, QString(), QString());
+        return;
+    }
+    displayMessage(text_, -1, QString(), a1, QString(), QString());
+}
 
 MessageTextSource& gGLOB_MessageTexts() {
     static MessageTextSource source("gGLOB_MessageTexts");

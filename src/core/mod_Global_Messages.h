@@ -23,6 +23,20 @@ QString gGLOB_FormatMessage(const QString& text, const QString& arg1, const QStr
 // The table value of a warning (kind 2) or error (kind 3) number; empty for a number without one.
 QString mGLOB_MessageCode(int kind, int number);
 
+// A status text fetched once, ahead of a stretch in which nothing may call the server (the rows of a
+// read whose next block is fetched meanwhile): shown there as often as needed, it never asks the
+// server, whatever the text cache holds and whether the server knows the text or not.
+class StatusLine {
+  public:
+    explicit StatusLine(int number);
+    // The text in the status bar with a1 filled in, as gGLOB_ShowMessage(4, number, -1, a1) shows it.
+    void show(const QString& a1 = {}) const;
+
+  private:
+    int number_;
+    QString text_;
+};
+
 // Tests may take the place of the whole service: while a handler is installed, every message goes
 // to it instead, and its answer is returned. An empty handler restores the service.
 using MessageHandler = std::function<int(int kind, int code, int buttons, const QString& a1,
@@ -35,7 +49,7 @@ enum class MessageText {
     Label,     // a caption code (the title of a question)
     Question,  // a question code
     Status,    // "qx" + the code of a status text
-    Message,   // "qx" + the code of a warning or error, as the server hands it back
+    Message,   // "qx" + the code of a warning or error; the code itself when the server lacks it
 };
 using MessageTextSource = platform::Hook<QString(MessageText kind, const QString& code)>;
 MessageTextSource& gGLOB_MessageTexts();

@@ -62,7 +62,8 @@ struct FetchResult {
 // What the handler of a block does. Only a handler that calls the server for nothing lets the next
 // block go to the server ahead, while it reads the block before: a call it made meanwhile would drop
 // that block's answer (a call sent ahead answers only while nothing came between), and the fetch, sent
-// again, would read the block after it.
+// again, would read the block after it. Such a handler shows a status text through a StatusLine made
+// before the fetch, which has its text already.
 enum class BlockReader {
     CallsTheServer,  // the blocks are fetched one after the other
     ReadsOnly,       // the next block is fetched while this one is read

@@ -152,11 +152,10 @@ void gZGLOB_BindMessageTexts() {
                 return gZGLOB_GetText(code, textkind::Question);
             case MessageText::Status:
                 return gZGLOB_GetText(code, textkind::Message);
-            case MessageText::Message: {
-                QString text;
-                gEXT_GetMessage(code, text);
-                return text;
-            }
+            // A warning or error the server does not have is shown by its code, as a status text is:
+            // its answer for one ("??????????" behind the code) tells the user nothing.
+            case MessageText::Message:
+                return messageText(code);
         }
         return QString();
     });

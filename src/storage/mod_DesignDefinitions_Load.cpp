@@ -42,8 +42,11 @@ const QString k316 = QStringLiteral("qxlmd316");
 constexpr int kFieldGrowth = 50;
 constexpr int kGroupSpare = 100;
 
+// The status text of the load's progress.
+constexpr int kLoadStatus = 5;
+
 void showStatus(const QString& percentage) {
-    gGLOB_ShowMessage(4, 5, -1, percentage);
+    gGLOB_ShowMessage(4, kLoadStatus, -1, percentage);
 }
 
 void setPointer(int pointer) {
@@ -805,13 +808,16 @@ bool gDD_LoadFields() {
     setPointer(platform::PointerHourglass);
     const int32_t length = recordLength(k301) + recordLength(k308);
     const int32_t rows = gHULM_RecordsPerBlock(length);
+    // The progress shown between blocks has its text before the read starts: its rows are read while
+    // the next ones are fetched, and a look-up of the text then would break the read.
+    const StatusLine progress(kLoadStatus);
     const bool whole = fetchRows(
         k301, length, fieldList(k301) + QStringLiteral(", ") + fieldList(k308),
         k301 + QStringLiteral(", ") + k308,
         k301 + QStringLiteral(".cmba REFERS TO ") + k308 + QStringLiteral(" AND ") + whereForm(k301),
         k301 + QStringLiteral(".omod"), [&](const QString& buffer, int32_t count) {
             if (!mDD_ParseFieldRows(buffer, count, length)) return false;
-            if (count == rows) showStatus(QStringLiteral("30%"));
+            if (count == rows) progress.show(QStringLiteral("30%"));
             return true;
         });
     if (!whole) return false;

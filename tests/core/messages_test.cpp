@@ -129,6 +129,52 @@ TEST_F(MessageServiceTest, AStatusTextIsLookedUpOnceARunOnceItIsKnown) {
     EXPECT_EQ(dialogs().statusTexts.mid(1), QStringList(2, "Loading the form... 30%"));
 }
 
+// A status text the server does not have shows as its code, and is asked for once a run: the load and
+// the store show it at every block and every percent.
+TEST_F(MessageServiceTest, AStatusTextTheServerLacksShowsItsCodeAndIsAskedForOnceARun) {
+    db.exec("DELETE FROM qxlmd450 WHERE cmes = 'qvms0405'");
+    gGLOB_ShowMessage(4, 5, -1, "10%");
+    gGLOB_ShowMessage(4, 5, -1, "20%");
+    const StatusLine progress(5);
+    progress.show("30%");
+    EXPECT_EQ(dialogs().statusTexts,
+              (QStringList{"qxqvms0405:10%, ,", "qxqvms0405:20%, ,", "qxqvms0405:30%, ,"}));
+    EXPECT_EQ(serverCalls().filter("qxqvms0405").size(), 1);
+    EXPECT_EQ(cached("qxqvms0405"), "<none>") << "a later run asks again";
+}
+
+// A status line has its text from the moment it is made: shown while the server may not be called, it
+// calls nothing, in a language whose texts the server lacks as well as in one whose texts are cached.
+TEST_F(MessageServiceTest, AStatusLineAsksTheServerOnlyWhenItIsMade) {
+    for (const char* language : {"2", "3"}) {
+        SCOPED_TRACE(language);
+        startRun();
+        gsUserLanguage = language;
+        dialogs().statusTexts.clear();
+        const StatusLine progress(5);
+        const int callsWhenMade = int(serverCalls().size());
+        EXPECT_EQ(callsWhenMade, 1) << "the text is fetched when the line is made";
+        control(devserver::control::resetJournal());
+        for (int block = 0; block < 3; ++block) progress.show("30%");
+        EXPECT_TRUE(serverCalls().isEmpty()) << serverCalls().join('\n').toStdString();
+        const QString shown = QString(language) == "2" ? "Loading the form... 30%" : "qxqvms0405:30%, ,";
+        EXPECT_EQ(dialogs().statusTexts, QStringList(3, shown));
+    }
+}
+
+// A warning or error the server does not have in the user's language is shown by its code, with what
+// it names behind it, not by the server's answer for an unknown message.
+TEST_F(MessageServiceTest, AnErrorTheServerLacksIsShownByItsCode) {
+    gsUserLanguage = "3";
+    dialogs().expectBox("qxqvms0201:qzno.Such, ,", 48, "Calvoro", Ok);
+    EXPECT_EQ(gGLOB_ShowMessage(3, 1, 48, "qzno.Such"), Ok);
+    db.exec("DELETE FROM qxlmd450 WHERE cmes = 'qvms0114'");
+    gsUserLanguage = "2";
+    gGLOB_ResetMessageCache();
+    dialogs().expectBox("qxqvms0114", 48, "Calvoro", Ok);
+    EXPECT_EQ(gGLOB_ShowMessage(2, 15, 48), Ok);
+}
+
 TEST_F(MessageServiceTest, AFailedFetchShowsAnEmptyTextAndKeepsItForTheRun) {
     control(devserver::control::addFault("get.message", 1, devserver::FaultKind::Error, "77"));
     dialogs().expectBoxContaining("error 77", Ok);  // the server error, reported with its own message

@@ -37,8 +37,8 @@ TEST_F(TextServiceTest, EachLanguageHasACacheOfItsOwn) {
     EXPECT_EQ(gZGLOB_GetLabel("qzfrm.DelField"), "Veld weg");  // cached texts come back trimmed
     gsUserLanguage = "1";
     EXPECT_EQ(gZGLOB_TextCacheKey(), "Software\\Zarn\\Calvoro\\Language.1");
-    // The demo server has no Dutch texts at all: the error comes as the server's unknown-message answer.
-    dialogs().expectBoxContaining("qxqvms0201     ??????????", platform::Ok);
+    // The demo server has no Dutch texts at all: the error is shown by its code, with the label's.
+    dialogs().expectBox("qxqvms0201:qzfrm.DelField, ,", 48, "Calvoro", platform::Ok);
     EXPECT_EQ(gZGLOB_GetLabel("qzfrm.DelField"), "qzfrm.DelField");
 }
 
