@@ -650,8 +650,9 @@ class LinkWalk {
         findParentLoops();
     }
     bool loopFound() const { return loop_.has_value(); }
-    // True when a loop leads into a virtual group again: the window's walk would not end.
-    bool endless() const { return endless_; }
+    // A loop through a virtual group refuses the design whatever it cuts off: the group has no node of
+    // its own, so nothing in the tree shows where the loop closes.
+    bool throughVirtual() const { return throughVirtual_; }
     const std::optional<QString>& loop() const { return loop_; }
 
     bool everyRecordPlaced() const {
@@ -699,7 +700,7 @@ class LinkWalk {
                 if (!groupInUse(i)) return;
                 const GroupDefinition& group = gaGroups[size_t(i)];
                 if (placedGroup_[size_t(i)] || walkedGroup_[size_t(i)]) {
-                    if (group.bVirtualGroup) endless_ = true;
+                    if (group.bVirtualGroup) throughVirtual_ = true;
                     return loopAt(via, QStringLiteral("grpi %1").arg(group.Grpi));
                 }
                 if (!group.bVirtualGroup) {
@@ -807,13 +808,13 @@ class LinkWalk {
     std::vector<bool> walkedGroup_;
     std::vector<bool> placedField_;
     std::optional<QString> loop_;
-    bool endless_ = false;
+    bool throughVirtual_ = false;
 };
 
 bool linksFormATree() {
     LinkWalk walk;
     walk.run();
-    if (!walk.loopFound() || (!walk.endless() && walk.everyRecordPlaced())) return true;
+    if (!walk.loopFound() || (!walk.throughVirtual() && walk.everyRecordPlaced())) return true;
     failRows(*walk.loop());
     return false;
 }
