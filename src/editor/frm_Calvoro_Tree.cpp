@@ -1,4 +1,5 @@
 #include <QTreeView>
+#include <vector>
 
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global.h"
@@ -7,6 +8,7 @@
 #include "core/mod_Global_State.h"
 #include "editor/DesignTreeModel.h"
 #include "editor/frm_Calvoro.h"
+#include "storage/mod_DesignDefinitions.h"
 
 namespace {
 
@@ -20,11 +22,34 @@ bool isUnattended() {
     return gsAccessMode == QLatin1String("a") || gsAccessMode == QLatin1String("i");
 }
 
+// A record put under the form for want of a place is told by itself, unless nobody watches or the
+// load has told already why the design is not whole: one box names the cause, not every record it
+// cut off.
+bool tellsReattached() {
+    return !isUnattended() && !gbDefinitionsIncomplete;
+}
+
 bool groupInUse(int g) {
     return gGLOB_IsGroupIndex(g) && gaGroups[size_t(g)].Grpi > 0;
 }
 bool fieldInUse(int f) {
     return gGLOB_IsFieldIndex(f) && f <= giNrOfFields && gaFields[size_t(f)].lFieldId > 0;
+}
+
+// The virtual groups the group walk under way has been through. A virtual group has no node that
+// would end the walk when a stored loop leads to it again; walked a second time, it would be walked
+// without end.
+std::vector<bool> walkedVirtualGroups;
+
+void startGroupWalk() {
+    walkedVirtualGroups.assign(gaGroups.size(), false);
+}
+
+bool firstWalkOfVirtual(int g) {
+    if (size_t(g) >= walkedVirtualGroups.size()) walkedVirtualGroups.resize(size_t(g) + 1, false);
+    if (walkedVirtualGroups[size_t(g)]) return false;
+    walkedVirtualGroups[size_t(g)] = true;
+    return true;
 }
 
 // The group a node belongs to: the node itself for a group, the nearest group above a field.
@@ -200,6 +225,7 @@ void frm_Calvoro::fillTreeNodes() {
     }
     // Every group but the virtual ones and every field gets a node.
     tree_.reserve(int(gaGroups.size()) + std::max<int>(giNrOfFields, 0));
+    startGroupWalk();
     mFillGroups(0);
     const DesignNode root = nodeOfKey(QStringLiteral("g_0"));
     for (int g = 1; g < int(gaGroups.size()); ++g) {
@@ -208,7 +234,7 @@ void frm_Calvoro::fillTreeNodes() {
         tree_.setSelected(root);
         int index = g;
         moInsertGroupNode(index);
-        if (!isUnattended()) gGLOB_ShowMessage(2, 25, 48, QLatin1Char(' ') + QString::number(group.Grpi));
+        if (tellsReattached()) gGLOB_ShowMessage(2, 25, 48, QLatin1Char(' ') + QString::number(group.Grpi));
     }
     for (int f = 1; f <= giNrOfFields && f < int(gaFields.size()); ++f) {
         FieldDefinition& field = gaFields[size_t(f)];
@@ -216,7 +242,7 @@ void frm_Calvoro::fillTreeNodes() {
         tree_.setSelected(root);
         int index = f;
         field.lControl == kPictureControl ? mInsertPictureNode(index) : mInsertFieldNode(index);
-        if (!isUnattended()) gGLOB_ShowMessage(2, 24, 48, field.sFieldName);
+        if (tellsReattached()) gGLOB_ShowMessage(2, 24, 48, field.sFieldName);
     }
     mRemoveActualOccFields();
 }
@@ -234,6 +260,7 @@ void frm_Calvoro::mFillGroups(int lCurGroupIndex) {
         } else {
             if (!groupInUse(i) || !gaGroups[size_t(i)].sNodeKey.isEmpty()) return;
             const GroupDefinition& group = gaGroups[size_t(i)];
+            if (group.bVirtualGroup && !firstWalkOfVirtual(i)) return;
             if (!group.bVirtualGroup) {
                 QString anchor;
                 if (group.lParentGroup == 1)
@@ -412,6 +439,7 @@ void frm_Calvoro::mPasteGroups(int lCurGroupIndex) {
     {
         const DesignTreeModel::Batch batch(*model_);
         const DesignNode remembered = tree_.selected();
+        startGroupWalk();
         int g = lCurGroupIndex;
         if (!moInsertGroupNode(g)) return;
         fillBelowGroup(g);

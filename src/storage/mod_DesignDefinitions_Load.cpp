@@ -613,8 +613,217 @@ bool everyLinkLeadsToARow() {
     return true;
 }
 
+// ---- The tree the links describe ------------------------------------------------------------------
+// Links that each lead to a row can still make a loop. The window builds the tree by walking the links
+// from the form, and puts whatever the walk does not reach flat under the form; a save then stores that
+// flattened tree, with new order numbers and virtual groups. A loop at the end of a chain costs nothing:
+// the walk stops at the record it reached before, every record is where its links put it, and the next
+// save writes the chain's end. A loop that leaves a record out of the walk refuses the design, naming
+// the link, since mending it would move records that were never wrong.
+
+// A link as a box names it: its row, column and value.
+struct LinkAt {
+    const QString* table = nullptr;
+    const char* key = nullptr;
+    qint64 number = 0;
+    const char* column = nullptr;
+    qint64 value = 0;
+    QString named() const {
+        return *table + QLatin1Char(' ') + QLatin1String(key) + QLatin1Char(' ') + QString::number(number) +
+               QLatin1Char(' ') + QLatin1String(column) + QStringLiteral(" = ") + QString::number(value);
+    }
+};
+
+int fieldOfOrder(qint64 omod) {
+    const int f = gCALV_vFieldIndexOfOmod(int32_t(omod)).value_or(0);
+    return gGLOB_IsFieldIndex(f) ? f : 0;
+}
+
+// Walks the links as the window's tree build does: which records get a place, and the first link that
+// leads back to a record the walk has reached before.
+class LinkWalk {
+  public:
+    LinkWalk()
+        : placedGroup_(gaGroups.size(), false),
+          walkedGroup_(gaGroups.size(), false),
+          placedField_(size_t(std::max(giNrOfFields, int16_t(0))) + 1, false) {}
+
+    void run() {
+        walkGroups(0, {});
+        findParentLoops();
+    }
+    bool loopFound() const { return loop_.has_value(); }
+    // A loop through a virtual group refuses the design whatever it cuts off: the group has no node of
+    // its own, so nothing in the tree shows where the loop closes.
+    bool throughVirtual() const { return throughVirtual_; }
+    const std::optional<QString>& loop() const { return loop_; }
+
+    bool everyRecordPlaced() const {
+        for (size_t g = 1; g < gaGroups.size(); ++g)
+            if (groupInUse(int(g)) && !gaGroups[g].bVirtualGroup && !placedGroup_[g]) return false;
+        for (int f = 1; f <= giNrOfFields; ++f)
+            if (fieldInUse(f) && !placedField_[size_t(f)]) return false;
+        return true;
+    }
+
+  private:
+    static bool groupInUse(int g) { return gGLOB_IsGroupIndex(g) && gaGroups[size_t(g)].Grpi > 0; }
+    static bool fieldInUse(int f) {
+        return gGLOB_IsFieldIndex(f) && f <= giNrOfFields && gaFields[size_t(f)].lFieldId > 0;
+    }
+    bool placed(int g) const { return gGLOB_IsGroupIndex(g) && placedGroup_[size_t(g)]; }
+
+    void loopAt(const LinkAt& link, const QString& target) {
+        if (!loop_) loop_ = link.named() + QStringLiteral(" makes a loop back to ") + target;
+    }
+    static LinkAt groupLink(int g, const char* column, qint64 value) {
+        return {&k315, "grpi", gaGroups[size_t(g)].Grpi, column, value};
+    }
+    static LinkAt fieldLink(int f, const char* column, qint64 value) {
+        return {&k308, "sequ", f, column, value};
+    }
+
+    // The group's node needs the node its links anchor it at.
+    bool anchorPlaced(const GroupDefinition& group) const {
+        if (group.lParentGroup == 1) return true;
+        if (group.lPreviousGroup == 0) return placed(group.lParentGroup - 1);
+        const int previous = group.lPreviousGroup - 1;
+        if (groupInUse(previous) && !gaGroups[size_t(previous)].bVirtualGroup) return placed(previous);
+        if (gGLOB_IsGroupIndex(previous)) return placed(gaGroups[size_t(previous)].lParentGroup - 1);
+        return false;
+    }
+
+    void walkGroups(int i, const LinkAt& from) {
+        for (LinkAt via = from;;) {
+            if (i <= 0) {
+                if (walkedGroup_[0]) return loopAt(via, QStringLiteral("the form"));
+                placedGroup_[0] = walkedGroup_[0] = true;
+                i = 0;
+            } else {
+                if (!groupInUse(i)) return;
+                const GroupDefinition& group = gaGroups[size_t(i)];
+                if (placedGroup_[size_t(i)] || walkedGroup_[size_t(i)]) {
+                    if (group.bVirtualGroup) throughVirtual_ = true;
+                    return loopAt(via, QStringLiteral("grpi %1").arg(group.Grpi));
+                }
+                if (!group.bVirtualGroup) {
+                    if (!anchorPlaced(group)) return;
+                    placedGroup_[size_t(i)] = true;
+                }
+                walkedGroup_[size_t(i)] = true;
+            }
+            const GroupDefinition& group = gaGroups[size_t(i)];
+            if (group.lChildGroup >= 1)
+                walkGroups(group.lChildGroup - 1, groupLink(i, "chld", group.lChildGroup));
+            if (group.lFirstField >= 1)
+                if (const int first = fieldOfOrder(group.lFirstField))
+                    walkFields(first, groupLink(i, "fld1", group.lFirstField));
+            const GroupDefinition& again = gaGroups[size_t(i)];
+            if (again.lNextGroup < 1 || i == 0) return;
+            via = groupLink(i, "next", again.lNextGroup);
+            i = again.lNextGroup - 1;
+            if (i <= 0) return loopAt(via, QStringLiteral("the form"));
+        }
+    }
+
+    bool fieldAnchorPlaced(const FieldDefinition& field) const {
+        if (field.lParentField != 0) {
+            const int parent = fieldOfOrder(field.lParentField);
+            return parent > 0 && size_t(parent) < placedField_.size() && placedField_[size_t(parent)];
+        }
+        const int owner = field.Grpi - 1;
+        const bool beside =
+            gGLOB_IsGroupIndex(owner) && gaGroups[size_t(owner)].bVirtualGroup && field.Grpi > 1;
+        return placed(beside ? gaGroups[size_t(owner)].lParentGroup - 1 : owner);
+    }
+
+    void walkFields(int f, const LinkAt& from) {
+        for (LinkAt via = from; fieldInUse(f);) {
+            if (placedField_[size_t(f)]) return loopAt(via, QStringLiteral("sequ %1").arg(f));
+            const FieldDefinition& field = gaFields[size_t(f)];
+            if (!fieldAnchorPlaced(field)) return;
+            placedField_[size_t(f)] = true;
+            if (field.lChildField >= 1)
+                if (const int child = fieldOfOrder(field.lChildField))
+                    walkFields(child, fieldLink(f, "chld", field.lChildField));
+            const FieldDefinition& again = gaFields[size_t(f)];
+            if (again.lNextField < 1) return;
+            const int next = fieldOfOrder(again.lNextField);
+            // A chain that runs into another group is cut by the window and is no loop.
+            if (next <= 0 || gaFields[size_t(next)].Grpi != again.Grpi) return;
+            via = fieldLink(f, "next", again.lNextField);
+            f = next;
+        }
+    }
+
+    // A parent or previous-group link that leads round to its own record stops the walk before the
+    // record, so the walk finds no loop there: those links are followed on their own. Each chain is
+    // followed once, so that the check stays linear in the records. step gives the record a link
+    // leads to (0 for none), named the record whose link closes a loop.
+    template <class Step, class Named>
+    void findChainLoop(int count, Step step, Named named) {
+        std::vector<char> state(size_t(std::max(count, 0)) + 1, 0);  // 1 on the chain followed now, 2 done
+        for (int start = 1; start <= count && !loop_; ++start) {
+            std::vector<int> chain;
+            for (int r = start; r > 0 && r <= count && state[size_t(r)] == 0;) {
+                state[size_t(r)] = 1;
+                chain.push_back(r);
+                const int to = step(r);
+                if (to > 0 && to <= count && state[size_t(to)] == 1) {
+                    named(r, to);
+                    break;
+                }
+                r = to;
+            }
+            for (const int r : chain) state[size_t(r)] = 2;
+        }
+    }
+
+    void findParentLoops() {
+        const int groups = int(gaGroups.size()) - 1;
+        for (const char* column : {"pare", "prev"}) {
+            const bool parent = column[1] == 'a';
+            const auto link = [parent](int g) {
+                const GroupDefinition& group = gaGroups[size_t(g)];
+                return parent ? group.lParentGroup : group.lPreviousGroup;
+            };
+            findChainLoop(
+                groups, [&](int g) { return groupInUse(g) ? link(g) - 1 : 0; },
+                [&](int g, int to) {
+                    loopAt(groupLink(g, column, link(g)),
+                           QStringLiteral("grpi %1").arg(gaGroups[size_t(to)].Grpi));
+                });
+        }
+        findChainLoop(
+            giNrOfFields,
+            [](int f) {
+                return fieldInUse(f) && gaFields[size_t(f)].lParentField != 0
+                           ? fieldOfOrder(gaFields[size_t(f)].lParentField)
+                           : 0;
+            },
+            [&](int f, int to) {
+                loopAt(fieldLink(f, "pare", gaFields[size_t(f)].lParentField),
+                       QStringLiteral("sequ %1").arg(to));
+            });
+    }
+
+    std::vector<bool> placedGroup_;
+    std::vector<bool> walkedGroup_;
+    std::vector<bool> placedField_;
+    std::optional<QString> loop_;
+    bool throughVirtual_ = false;
+};
+
+bool linksFormATree() {
+    LinkWalk walk;
+    walk.run();
+    if (!walk.loopFound() || (!walk.throughVirtual() && walk.everyRecordPlaced())) return true;
+    failRows(*walk.loop());
+    return false;
+}
+
 bool rowsAgree() {
-    return bothRowsOfEveryField() && orderNumbersOwned() && everyLinkLeadsToARow();
+    return bothRowsOfEveryField() && orderNumbersOwned() && everyLinkLeadsToARow() && linksFormATree();
 }
 
 }  // namespace

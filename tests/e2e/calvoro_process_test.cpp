@@ -236,6 +236,16 @@ INSTANTIATE_TEST_SUITE_P(
         disagreeingRows("GroupFirstFieldNamingNoOrderNumber",
                         "UPDATE qxlmd315 SET fld1 = 15 WHERE %t AND grpi = 2",
                         "qxlmd315 grpi 2 fld1 = 15 names no order number"),
+        disagreeingRows("GroupItsOwnParent", "UPDATE qxlmd315 SET pare = 2 WHERE %t AND grpi = 2",
+                        "qxlmd315 grpi 2 pare = 2 makes a loop back to grpi 2"),
+        disagreeingRows("GroupItsOwnFirstChild", "UPDATE qxlmd315 SET chld = 3 WHERE %t AND grpi = 3",
+                        "qxlmd315 grpi 3 chld = 3 makes a loop back to grpi 3"),
+        disagreeingRows("FieldChainLoopingBack", "UPDATE qxlmd308 SET next = 10 WHERE %t AND sequ = 2",
+                        "qxlmd308 sequ 2 next = 10 makes a loop back to sequ 1"),
+        disagreeingRows("VirtualGroupItsOwnNext", "UPDATE qxlmd315 SET next = 8 WHERE %t AND grpi = 8",
+                        "qxlmd315 grpi 8 next = 8 makes a loop back to grpi 8"),
+        disagreeingRows("FollowUpItsOwnParent", "UPDATE qxlmd308 SET pare = 90 WHERE %t AND sequ = 9",
+                        "qxlmd308 sequ 9 pare = 90 makes a loop back to sequ 9"),
         disagreeingRows("DefaultRowWithoutItsField", "UPDATE qxlmd302 SET sequ = 22 WHERE %t AND sequ = 15",
                         "qxlmd302 sequ 22 has no field"),
         disagreeingRows("FormCommandOfUnknownKind", "UPDATE qxlmd316 SET btyp = 9 WHERE %t AND sern = 4",
@@ -383,6 +393,38 @@ TEST(CalvoroProcess, AnUnattendedRunStoresOnlyWhatTheAlignmentMoves) {
     EXPECT_EQ(moved.status, 0) << moved.errors.toStdString();
     EXPECT_EQ(storedDesign(db), seeded);
     EXPECT_EQ(formDumps(db), 2);
+}
+
+// A loop at the end of a chain leaves every record where its links put it: the run mends the link
+// where it stands and stores the form as it was before the loop.
+TEST(CalvoroProcess, ALoopAtTheEndOfAChainIsMendedWithoutMovingARecord) {
+    for (const QString sql : {"UPDATE qxlmd308 SET next = 10 WHERE %t AND sequ = 4",
+                              "UPDATE qxlmd315 SET next = 2 WHERE %t AND grpi = 5",
+                              "UPDATE qxlmd315 SET pare = 4 WHERE %t AND grpi = 4"}) {
+        SCOPED_TRACE(sql.toStdString());
+        ProgramRun run;
+        const QStringList seeded = storedDesign(run.demo());
+        demoRows(sql)(run);
+        const Result result = run.calvoro(demoLineInMode('a'));
+        ASSERT_TRUE(result.finished) << result.errors.toStdString();
+        EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+        EXPECT_EQ(storedDesign(run.demo()), seeded);
+    }
+}
+
+// A field whose domain the server does not hold keeps its own lengths and format: the box names the
+// domain, and the form stays as it is stored.
+TEST(CalvoroProcess, AFieldWhoseDomainTheServerLacksKeepsItsOwnValues) {
+    const ProgramRun run;
+    const TestDatabase& db = run.demo();
+    db.exec("DELETE FROM qxlmd400 WHERE cpac = 'tc' AND cdom = 'dsca'");
+    const QStringList seeded = storedDesign(db);
+    const Result result = run.calvoro(demoLineInMode('a'));
+    ASSERT_TRUE(result.finished) << result.errors.toStdString();
+    EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+    EXPECT_TRUE(result.errors.contains("tcdsca")) << result.errors.toStdString();
+    EXPECT_EQ(storedDesign(db), seeded);
+    EXPECT_EQ(formDumps(db), 1);
 }
 
 // The server reads its settings at most calls, on each connection it opens: a length factor it refuses

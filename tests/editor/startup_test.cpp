@@ -347,6 +347,60 @@ TEST_F(StartUp, ADesignThatDidNotLoadWholeOpensReadOnlyWithTheReason) {
     gDD_ResetState();
 }
 
+// Links that loop so that the tree cannot be built from them: one box names the link, not one for
+// each record the loop cut off, and the form is read-only. The group walk of the tree ends also where
+// the loop runs through a virtual group, which has no node to stop it.
+TEST_F(StartUp, LinksThatLoopOpenTheFormReadOnlyWithOneBoxNamingTheLink) {
+    const struct {
+        QString change;
+        QString undo;
+        QString reason;
+    } cases[] = {
+        {"UPDATE qxlmd315 SET pare = 2 WHERE grpi = 2", "UPDATE qxlmd315 SET pare = 1 WHERE grpi = 2",
+         "qxlmd315 grpi 2 pare = 2 makes a loop back to grpi 2"},
+        {"UPDATE qxlmd315 SET chld = 3 WHERE grpi = 3", "UPDATE qxlmd315 SET chld = 8 WHERE grpi = 3",
+         "qxlmd315 grpi 3 chld = 3 makes a loop back to grpi 3"},
+        {"UPDATE qxlmd308 SET next = 10 WHERE sequ = 2", "UPDATE qxlmd308 SET next = 30 WHERE sequ = 2",
+         "qxlmd308 sequ 2 next = 10 makes a loop back to sequ 1"},
+        {"UPDATE qxlmd315 SET next = 8 WHERE grpi = 8", "UPDATE qxlmd315 SET next = 4 WHERE grpi = 8",
+         "qxlmd315 grpi 8 next = 8 makes a loop back to grpi 8"},
+    };
+    const QString form = " AND cpac = 'tc' AND cmod = 'dem' AND cfrm = '1100m0001'";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change.toStdString());
+        gZINT_ResetState();
+        gCVR_ResetWindowState();
+        window = std::make_unique<frm_Calvoro>();
+        db.exec(c.change + form);
+        dialogs().expectBoxContaining(c.reason, platform::Ok);
+        EXPECT_EQ(start(kDemoLine), std::nullopt);
+        dialogs().verifyAllShown();
+        EXPECT_TRUE(gbDefinitionsIncomplete);
+        EXPECT_EQ(gsAccessMode, "r");
+        EXPECT_TRUE(window->windowTitle().contains(c.reason)) << window->windowTitle().toStdString();
+        EXPECT_FALSE(enabled("mnuFSave"));
+        EXPECT_FALSE(gbModified);
+        gDD_ResetState();
+        db.exec(c.undo + form);
+    }
+}
+
+// A domain the server does not hold has no values to take: the field keeps its own, and opening the
+// form changes nothing.
+TEST_F(StartUp, AFieldWhoseDomainTheServerLacksKeepsItsOwnValues) {
+    db.exec("DELETE FROM qxlmd400 WHERE cpac = 'tc' AND cdom = 'dsca'");
+    dialogs().expectBoxContaining("tcdsca", platform::Ok);
+    EXPECT_EQ(start(kDemoLine), std::nullopt);
+    dialogs().verifyAllShown();
+    const FieldDefinition* field = fieldAt(12);
+    ASSERT_TRUE(field && field->sDomainCode.trimmed() == "dsca");
+    EXPECT_EQ(field->iMaxInpLen, 30);
+    EXPECT_EQ(field->iMaxDispLen, 30);
+    EXPECT_FALSE(field->bChanged);
+    EXPECT_FALSE(gbModified);
+    EXPECT_EQ(gsAccessMode, "n");
+}
+
 // Asked to store a design it could not read whole, an unattended run ends at once: no store, no dump.
 TEST_F(StartUp, AnUnattendedRunOfADesignThatDidNotLoadWholeEndsWithNothingWritten) {
     db.exec("UPDATE qxlmd308 SET pare = 40000");

@@ -64,11 +64,13 @@ void setDistinctValues(Record& record, int& serial) {
 
 // The links of the changed records lead to rows that are loaded, each to another than it did, so
 // that the design still loads whole. The field's new order number becomes its group's first field.
+// No link leads back to a group the tree reached before (the group may be virtual, and then its own
+// links place nothing): a loop that cuts records off the tree refuses the design.
 void linkToLoadedRows(GroupDefinition& g, FieldDefinition& f, SpecificCommandDefinition& c, bool second) {
-    g.lParentGroup = second ? 6 : 4;
+    g.lParentGroup = second ? 2 : 5;
     g.lPreviousGroup = second ? 7 : 6;
-    g.lNextGroup = second ? 2 : 7;
-    g.lChildGroup = second ? 4 : 2;
+    g.lNextGroup = second ? 5 : 7;
+    g.lChildGroup = second ? 7 : 4;
     g.lFirstField = second ? 170 : 150;
     f.Grpi = 4;
     f.lParentField = second ? 160 : 130;
