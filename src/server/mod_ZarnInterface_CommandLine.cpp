@@ -115,7 +115,7 @@ bool mZINT_OfIdentity(const LineColumn& column) {
 // exists nowhere and store rows under a key that no one asked for. The main table is held twice: as
 // part of the identity, and where a lost blank moves the tail into its columns (no table's name
 // holds the separator of the tail).
-constexpr LineColumn kIdentityColumns[] = {
+constexpr LineColumn kIdentityAndBlanks[] = {
     {1, 2, "package", ColumnRule::NotBlank, "a package"},
     {3, 1, "blank after the package", ColumnRule::Blank},
     {4, 3, "module", ColumnRule::NotBlank, "a module"},
@@ -156,7 +156,7 @@ constexpr LineColumn kTailBehindInitArgument[] = {
 
 // Every column of a line with a rule, in the order of the line; shift: the init argument's.
 std::vector<LineColumn> mZINT_LineColumns(int shift) {
-    std::vector<LineColumn> all(std::begin(kIdentityColumns), std::end(kIdentityColumns));
+    std::vector<LineColumn> all(std::begin(kIdentityAndBlanks), std::end(kIdentityAndBlanks));
     if (shift == 0) {
         all.insert(all.end(), std::begin(kTail), std::end(kTail));
     } else {
@@ -264,7 +264,7 @@ const QString gsMustStartFromZarn =
 QString gZINT_CommandLineRefusal(const QString& commandLine, const QString& developerSwitch) {
     if (commandLine == developerSwitch) return {};
     if (commandLine.size() <= developerSwitch.size()) return gsMustStartFromZarn;
-    for (const LineColumn& column : kIdentityColumns) {
+    for (const LineColumn& column : kIdentityAndBlanks) {
         if (!mZINT_OfIdentity(column)) continue;
         const QString value = mZINT_FixedColumns(commandLine, column.first, column.width);
         const QString where = mZINT_ColumnsText(column) + QStringLiteral(" (") + QLatin1String(column.name) +

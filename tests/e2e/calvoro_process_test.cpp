@@ -149,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "calvoro",
                     "tc  dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1a,Demo items",
                     kExitCommandLine,
-                    {"calvoro: The command line names no form: column 18 (form key language)"}},
+                    {"calvoro: The command line's columns have moved: column 7, the blank after the module, "
+                     "holds \"m\". A blank was lost or added at or before column 7"}},
         FailureCase{"VersionNotANumber",
                     nothing,
                     "calvoro",
