@@ -405,9 +405,9 @@ class SplitCommandLine : public ::testing::TestWithParam<SplitLineCase> {};
 // A command line typed without quotes comes as the shell's words, which the editor joins with single
 // blanks: where the line held two blanks its columns have moved, and read as they stand they name a
 // form nobody asked for. Such a line is refused before a server, a setting or a window exists, on
-// standard error without a display and in a box on one; so is a line in one argument whose access
-// mode a lost or added blank has moved. A line in several arguments whose columns stay where they
-// were is read as the line in one argument is.
+// standard error without a display and in a box on one; so is a line in one argument in which a lost
+// or added blank has moved a column. A line in several arguments whose columns stay where they were
+// is read as the line in one argument is.
 TEST_P(SplitCommandLine, IsRefusedBeforeAnythingIsReadOrWrittenUnlessItsColumnsStay) {
     const SplitLineCase& c = GetParam();
     ProgramRun run;
