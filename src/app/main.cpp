@@ -79,10 +79,10 @@ QString commandLineOf(int argc, char** argv) {
 
 // Without a display only the unattended modes can run, on the offscreen platform; any other start
 // says on standard error what it would have shown. Returns the exit code when the run ends here.
-std::optional<int> refuseWithoutDisplay(const QString& commandLine, const QString& splitRefusal) {
+std::optional<int> refuseWithoutDisplay(const QString& commandLine, const QString& movedRefusal) {
     if (platform::displayAvailable()) return std::nullopt;
-    if (!splitRefusal.isEmpty()) {
-        report(QStringLiteral("calvoro: ") + splitRefusal);
+    if (!movedRefusal.isEmpty()) {
+        report(QStringLiteral("calvoro: ") + movedRefusal);
         return kExitCommandLine;
     }
     const QString refusal = gZINT_CommandLineRefusal(commandLine, gREG_DeveloperSwitch());
@@ -178,13 +178,13 @@ int runEditor() {
 
 int run(int argc, char** argv) {
     const QString commandLine = commandLineOf(argc, argv);
-    // A line the shell split at its blanks, or one with a blank lost or added before its access mode,
-    // is refused before anything is read or written: its columns have moved, and read as they stand
-    // they would name another form or none, or another access mode.
-    const QString splitRefusal = gZINT_SplitCommandLineRefusal(commandLine, argc - 1);
     // The settings are files: they can be read before the application object exists.
     platform::installQtServices();
-    if (const std::optional<int> refused = refuseWithoutDisplay(commandLine, splitRefusal)) return *refused;
+    // A line whose columns have moved (a blank lost or added, or the shell's split at its blanks) is
+    // refused before anything is written or started: read as they stand, its columns would name
+    // another form or none, or another access mode. Only the developer switch is read first.
+    const QString movedRefusal = gZINT_MovedColumnsRefusal(commandLine, argc - 1, gREG_DeveloperSwitch());
+    if (const std::optional<int> refused = refuseWithoutDisplay(commandLine, movedRefusal)) return *refused;
 
     platform::ensurePrivateRuntimeFolder();
     gPreviousMessageHandler = qInstallMessageHandler(dropOffscreenSizeHintWarning);
@@ -195,8 +195,8 @@ int run(int argc, char** argv) {
     if (platform::headless() || answersBoxesUnattended())
         platform::install(std::make_unique<UnattendedDialogs>());
     // Shown as the window shows a line that names no form, but before the window or its server exist.
-    if (!splitRefusal.isEmpty()) {
-        platform::dialogs().messageBox(splitRefusal, 0, QString());
+    if (!movedRefusal.isEmpty()) {
+        platform::dialogs().messageBox(movedRefusal, 0, QString());
         return kExitCommandLine;
     }
     // A settings file refused while the settings were read before the application existed.

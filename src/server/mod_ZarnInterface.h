@@ -36,16 +36,18 @@ extern const QString gsMustStartFromZarn;
 // form code not blank, languages of one digit, the user's one letter or digit, a version of
 // digits with a point, no quote or control character). Reads nothing and writes nothing.
 QString gZINT_CommandLineRefusal(const QString& commandLine, const QString& developerSwitch);
-// Why a command line that came as several arguments (argumentCount), joined by single blanks, cannot
-// be read: the shell has split a line that must come as one argument and its columns have moved. Each
-// column counts only where the line reaches it: a blank between two identity columns holds something
-// else, or a tail column holds what a lost blank moves there (form type 46-47: not digits or blanks;
-// access mode 48: a digit, "," or ";", or a blank before anything but the separator; separator 49:
-// not "," or ";"; after a ";" in 47 the form type is 46 and the mode and separator stand in 52-53).
-// A line in one argument whose identity columns hold what gZINT_CommandLineRefusal asks is held to its
-// access mode alone, the same way: a blank lost or added to its left has moved the columns. Empty when
-// the line came as no argument, or keeps its columns. Reads nothing and writes nothing.
-QString gZINT_SplitCommandLineRefusal(const QString& commandLine, int argumentCount);
+// Why a command line cannot be read because its columns have moved, or an empty text when they
+// stand where the server's environment writes them. The same rule holds a line however it came:
+// in one argument, or as argumentCount arguments joined with single blanks (a line the shell split).
+// Blanks up to the end are the line's end, and each column counts only where the line reaches it:
+// the blanks in columns 3, 7, 17, 19, 21, 23, 28, 31, 36 and 45; no "," or ";" in the main table
+// (37-44); digits or blanks in the form type (46-47); a letter in the access mode (48), or a blank
+// before "," or ";"; "," or ";" in 49. After a ";" in column 47 (an init argument) the form type is
+// 46 alone, 51 is a blank and the access mode and separator stand in 52 and 53. The refusal names
+// the first column that breaks its rule and what it holds. Empty for no argument, the developer
+// switch and a line no longer than it. Reads nothing and writes nothing.
+QString gZINT_MovedColumnsRefusal(const QString& commandLine, int argumentCount,
+                                  const QString& developerSwitch);
 // The column of a command line's access mode: 48, or 52 behind the ";" of an init argument.
 int gZINT_AccessModeColumn(const QString& commandLine);
 // The access-mode letter of a command line, in that column.

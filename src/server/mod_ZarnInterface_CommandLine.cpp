@@ -2,8 +2,9 @@
 // editor for one form.
 #include <QList>
 #include <algorithm>
-#include <array>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 #include "core/FixedText.h"
 #include "core/mod_Global_Log.h"
@@ -78,32 +79,91 @@ QString mZINT_Held(const QString& value, bool unsafe) {
     return unsafe ? QStringLiteral("a quote or a control character") : QStringLiteral("\"%1\"").arg(value);
 }
 
-// What a column of the form identity may hold.
-enum class ColumnRule { NotBlank, Digit, DigitOrBlank, LetterOrDigit, Version, Any };
+// What a column of the command line may hold. The first rules are those of the form identity: a line
+// whose identity column breaks one names no form. The others keep each column where the server's
+// environment writes it: a line that breaks one has had a blank lost or added at or before that
+// column, and everything behind it has moved.
+enum class ColumnRule {
+    NotBlank,
+    Digit,
+    DigitOrBlank,
+    LetterOrDigit,
+    Version,
+    Any,
+    // Where the columns stand:
+    Blank,
+    TableName,
+    FormType,
+    AccessMode,
+    TailSeparator,
+};
 
-struct IdentityColumn {
+struct LineColumn {
     int first;
     int width;
     const char* name;
     ColumnRule rule;
-    const char* need;  // what the rule asks, for the message
+    const char* need = "";  // what an identity rule asks, for the message
 };
 
-// The columns that identify the form. Whatever the server's environment writes there is a form of
-// its design tables; a line that cannot be one would open a form that exists nowhere and store rows
-// under a key that no one asked for.
-constexpr IdentityColumn kIdentityColumns[] = {
+bool mZINT_OfIdentity(const LineColumn& column) {
+    return column.rule < ColumnRule::Blank;
+}
+
+// The form identity and the blanks between its columns. Whatever the server's environment writes in
+// the identity is a form of its design tables; a line that cannot be one would open a form that
+// exists nowhere and store rows under a key that no one asked for. The main table is held twice: as
+// part of the identity, and where a lost blank moves the tail into its columns (no table's name
+// holds the separator of the tail).
+constexpr LineColumn kIdentityAndBlanks[] = {
     {1, 2, "package", ColumnRule::NotBlank, "a package"},
+    {3, 1, "blank after the package", ColumnRule::Blank},
     {4, 3, "module", ColumnRule::NotBlank, "a module"},
+    {7, 1, "blank after the module", ColumnRule::Blank},
     {8, 9, "form code", ColumnRule::NotBlank, "a form code"},
+    {17, 1, "blank after the form code", ColumnRule::Blank},
     {18, 1, "form key language", ColumnRule::Digit, "a digit"},
+    {19, 1, "blank after the form key language", ColumnRule::Blank},
     {20, 1, "linked language", ColumnRule::DigitOrBlank, "a digit or a blank"},
+    {21, 1, "blank after the linked language", ColumnRule::Blank},
     {22, 1, "user language", ColumnRule::LetterOrDigit, "a letter or a digit"},
+    {23, 1, "blank after the user language", ColumnRule::Blank},
     {24, 4, "version", ColumnRule::Version, "a number with a point, such as 7.0"},
-    {29, 2, "release", ColumnRule::Any, ""},
-    {32, 4, "customization", ColumnRule::Any, ""},
-    {37, 8, "main table", ColumnRule::Any, ""},
+    {28, 1, "blank after the version", ColumnRule::Blank},
+    {29, 2, "release", ColumnRule::Any},
+    {31, 1, "blank after the release", ColumnRule::Blank},
+    {32, 4, "customization", ColumnRule::Any},
+    {36, 1, "blank after the customization", ColumnRule::Blank},
+    {37, 8, "main table", ColumnRule::Any},
+    {37, 8, "main table", ColumnRule::TableName},
+    {45, 1, "blank after the main table", ColumnRule::Blank},
 };
+
+// The columns behind the identity. After the ";" of an init argument in column 47 the form type is
+// column 46 alone, the number stands in 48-50, and the access mode and its separator four columns
+// further right, behind a blank in 51.
+constexpr LineColumn kTail[] = {
+    {46, 2, "form type", ColumnRule::FormType},
+    {48, 1, "access mode", ColumnRule::AccessMode},
+    {49, 1, "separator after the access mode", ColumnRule::TailSeparator},
+};
+constexpr LineColumn kTailBehindInitArgument[] = {
+    {46, 1, "form type", ColumnRule::FormType},
+    {51, 1, "blank after the init argument", ColumnRule::Blank},
+    {48 + kInitArgumentShift, 1, "access mode", ColumnRule::AccessMode},
+    {49 + kInitArgumentShift, 1, "separator after the access mode", ColumnRule::TailSeparator},
+};
+
+// Every column of a line with a rule, in the order of the line; shift: the init argument's.
+std::vector<LineColumn> mZINT_LineColumns(int shift) {
+    std::vector<LineColumn> all(std::begin(kIdentityAndBlanks), std::end(kIdentityAndBlanks));
+    if (shift == 0) {
+        all.insert(all.end(), std::begin(kTail), std::end(kTail));
+    } else {
+        all.insert(all.end(), std::begin(kTailBehindInitArgument), std::end(kTailBehindInitArgument));
+    }
+    return all;
+}
 
 bool mZINT_IsAsciiDigit(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
@@ -117,7 +177,12 @@ bool mZINT_IsVersion(const QString& text) {
     return point > 0 && digits(text.left(point)) && digits(text.mid(point + 1));
 }
 
-bool mZINT_Satisfies(const QString& value, ColumnRule rule) {
+bool mZINT_IsTailSeparator(const QString& value) {
+    return value == QLatin1String(",") || value == QLatin1String(";");
+}
+
+// value: the column's text, padded with blanks; next: the column behind it, empty where the line ends.
+bool mZINT_Satisfies(const QString& value, ColumnRule rule, const QString& next) {
     const QString trimmed = trimBlanks(value);
     const QChar first = value.isEmpty() ? QLatin1Char(' ') : value.front();
     switch (rule) {
@@ -133,17 +198,44 @@ bool mZINT_Satisfies(const QString& value, ColumnRule rule) {
             return mZINT_IsVersion(trimmed);
         case ColumnRule::Any:
             return true;
+        case ColumnRule::Blank:
+            return value == QLatin1String(" ");
+        case ColumnRule::TableName:
+            return !value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char(';'));
+        case ColumnRule::FormType:
+            // A number, or blanks where the line names none (the form type then comes from the server).
+            return std::all_of(value.begin(), value.end(),
+                               [](QChar c) { return c == QLatin1Char(' ') || mZINT_IsAsciiDigit(c); });
+        case ColumnRule::AccessMode:
+            // A blank is the mode "edit" only where the separator or the line's end follows it.
+            if (first == QLatin1Char(' ')) return next.isEmpty() || mZINT_IsTailSeparator(next);
+            return first.isLetter();
+        case ColumnRule::TailSeparator:
+            return mZINT_IsTailSeparator(value);
     }
     return true;
 }
 
-// Whether each column of the form identity holds what its rule asks; the identity check names the
-// first that does not.
-bool mZINT_IdentityColumnsHold(const QString& line) {
-    return std::all_of(
-        std::begin(kIdentityColumns), std::end(kIdentityColumns), [&line](const IdentityColumn& column) {
-            return mZINT_Satisfies(mZINT_FixedColumns(line, column.first, column.width), column.rule);
-        });
+// What a column that moved asks, told behind what it holds.
+QString mZINT_PlacementNeed(const LineColumn& column, const QString& value) {
+    switch (column.rule) {
+        case ColumnRule::TableName:
+            return QStringLiteral(" where a table's name or blanks are needed");
+        case ColumnRule::FormType:
+            return QStringLiteral(" where a number is needed");
+        case ColumnRule::AccessMode:
+            if (value == QLatin1String(" "))
+                return QStringLiteral(
+                    " where an access mode is needed (a blank only before \",\" or \";\", or at the line's "
+                    "end)");
+            if (mZINT_IsAsciiDigit(value.front()) || mZINT_IsTailSeparator(value))
+                return QStringLiteral(" where an access mode is needed, not a digit, \",\" or \";\"");
+            return QStringLiteral(" where an access mode is needed: a letter");
+        case ColumnRule::TailSeparator:
+            return QStringLiteral(" where \",\" or \";\" is needed");
+        default:
+            return {};
+    }
 }
 
 QString mZINT_ColumnsText(int first, int width) {
@@ -151,7 +243,7 @@ QString mZINT_ColumnsText(int first, int width) {
                       : QStringLiteral("columns %1-%2").arg(first).arg(first + width - 1);
 }
 
-QString mZINT_ColumnsText(const IdentityColumn& column) {
+QString mZINT_ColumnsText(const LineColumn& column) {
     return mZINT_ColumnsText(column.first, column.width);
 }
 
@@ -160,79 +252,9 @@ QString mZINT_Hold(int width) {
     return width == 1 ? QStringLiteral("holds") : QStringLiteral("hold");
 }
 
-// A number, or blanks where the line names none (the form type then comes from the server).
-bool mZINT_IsFormType(const QString& value) {
-    return std::all_of(value.begin(), value.end(),
-                       [](QChar c) { return c == QLatin1Char(' ') || mZINT_IsAsciiDigit(c); });
-}
-
-bool mZINT_IsTailSeparator(const QString& value) {
-    return value == QLatin1String(",") || value == QLatin1String(";");
-}
-
-// What the server's environment writes in the access mode's column, and so every mode a line is read
-// with: anything but what a blank lost or added to its left moves there, a digit of the form type or
-// the separator. A blank is a mode (edit) where the separator or the line's end follows it; before
-// anything else it is the blank a line gained, with the mode a column further right.
-bool mZINT_CanBeAccessMode(const QString& value, const QString& next) {
-    if (value == QLatin1String(" ")) return next.isEmpty() || mZINT_IsTailSeparator(next);
-    return !mZINT_IsAsciiDigit(value.front()) && !mZINT_IsTailSeparator(value);
-}
-
-// A column behind the form identity, as the server's environment fills it.
-struct TailColumn {
-    int first;
-    int width;
-    const char* name;
-    const char* need;  // told after what the column holds
-    // Told instead where the column holds blanks; null where the need says all.
-    const char* blankNeed;
-    // next: the column behind, empty where the line has ended.
-    bool (*holds)(const QString& value, const QString& next);
-};
-
-// The form type, the access mode and the separator behind it; shift: the init argument's.
-std::array<TailColumn, 3> mZINT_TailColumns(int shift) {
-    return {{
-        {46, shift == 0 ? 2 : 1, "form type", "where a number is needed", nullptr,
-         [](const QString& value, const QString&) { return mZINT_IsFormType(value); }},
-        {48 + shift, 1, "access mode", "where an access mode is needed, not a digit, \",\" or \";\"",
-         "where an access mode is needed (a blank only before \",\" or \";\", or at the line's end)",
-         mZINT_CanBeAccessMode},
-        {49 + shift, 1, "separator after the access mode", "where \",\" or \";\" is needed", nullptr,
-         [](const QString& value, const QString&) { return mZINT_IsTailSeparator(value); }},
-    }};
-}
-
-constexpr std::size_t kAccessModeTail = 1;
-
-// What a tail column holds where it cannot hold it, and what it needs ("column 48, the access mode,
-// holds ..."); empty where the column holds what it may. refuseUnsafe: a quote or a control character
-// in the column is refused too, and not shown.
-QString mZINT_TailColumnFault(const TailColumn& column, const QString& line, bool refuseUnsafe) {
-    const QString value = mZINT_FixedColumns(line, column.first, column.width);
-    const bool unsafe = refuseUnsafe && mZINT_HasUnsafeCharacter(value);
-    if (!unsafe && column.holds(value, fixedtext::columns(line, column.first + column.width, 1))) return {};
-    const char* need = trimBlanks(value).isEmpty() && column.blankNeed ? column.blankNeed : column.need;
-    return QStringLiteral("%1, the %2, %3 %4%5")
-        .arg(mZINT_ColumnsText(column.first, column.width), QLatin1String(column.name),
-             mZINT_Hold(column.width), mZINT_Held(value, unsafe),
-             unsafe ? QString() : QStringLiteral(" ") + QLatin1String(need));
-}
-
 // The demo line as the server's environment writes it, for the refusals of a line whose columns moved.
 const QString kExampleLine =
     QStringLiteral("calvoro \"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo items\"");
-
-// The refusal of a line that came as several arguments whose columns have moved; what: what the first
-// moved column holds.
-QString mZINT_MovedColumns(int argumentCount, const QString& what) {
-    return QStringLiteral(
-               "The command line came as %1 arguments, which are joined with single blanks, so its "
-               "columns have moved: %2. Quote the whole line as one argument to keep its blanks, as in: %3")
-        .arg(argumentCount)
-        .arg(what, kExampleLine);
-}
 
 }  // namespace
 
@@ -242,7 +264,8 @@ const QString gsMustStartFromZarn =
 QString gZINT_CommandLineRefusal(const QString& commandLine, const QString& developerSwitch) {
     if (commandLine == developerSwitch) return {};
     if (commandLine.size() <= developerSwitch.size()) return gsMustStartFromZarn;
-    for (const IdentityColumn& column : kIdentityColumns) {
+    for (const LineColumn& column : kIdentityAndBlanks) {
+        if (!mZINT_OfIdentity(column)) continue;
         const QString value = mZINT_FixedColumns(commandLine, column.first, column.width);
         const QString where = mZINT_ColumnsText(column) + QStringLiteral(" (") + QLatin1String(column.name) +
                               QStringLiteral(")");
@@ -250,7 +273,7 @@ QString gZINT_CommandLineRefusal(const QString& commandLine, const QString& deve
         if (mZINT_HasUnsafeCharacter(value))
             return QStringLiteral("The command line names no form: %1 %2 a quote or a control character.")
                 .arg(where, hold);
-        if (!mZINT_Satisfies(value, column.rule))
+        if (!mZINT_Satisfies(value, column.rule, {}))
             return QStringLiteral("The command line names no form: %1 %2 \"%3\" where %4 is needed.")
                 .arg(where, hold, value, QLatin1String(column.need));
     }
@@ -260,53 +283,40 @@ QString gZINT_CommandLineRefusal(const QString& commandLine, const QString& deve
     return {};
 }
 
-QString gZINT_SplitCommandLineRefusal(const QString& commandLine, int argumentCount) {
-    if (argumentCount < 1) return {};
-    const int shift = mZINT_InitArgumentShift(commandLine);
-    const std::array<TailColumn, 3> tail = mZINT_TailColumns(shift);
-    if (argumentCount == 1) {
-        // The line in one argument is read as the server's environment wrote it, save its access mode:
-        // a blank lost or added to its left puts a digit of the form type or the separator there,
-        // which would read as "edit". Where the blank has moved an identity column out of its rule,
-        // the identity check names that column, nearer the blank; a quote or a control character is
-        // its to tell too.
-        const TailColumn& mode = tail[kAccessModeTail];
-        if (commandLine.size() < mode.first || !mZINT_IdentityColumnsHold(commandLine)) return {};
-        const QString fault = mZINT_TailColumnFault(mode, commandLine, false);
-        if (fault.isEmpty()) return {};
+QString gZINT_MovedColumnsRefusal(const QString& commandLine, int argumentCount,
+                                  const QString& developerSwitch) {
+    // No argument, the developer switch and a line too short to name a form are the start-up's to tell.
+    if (argumentCount < 1 || commandLine == developerSwitch || commandLine.size() <= developerSwitch.size())
+        return {};
+    // Blanks up to the end are the line's end: a column behind them is one the line does not reach.
+    QString line = commandLine;
+    while (line.endsWith(QLatin1Char(' '))) line.chop(1);
+    for (const LineColumn& column : mZINT_LineColumns(mZINT_InitArgumentShift(line))) {
+        if (mZINT_OfIdentity(column)) continue;
+        if (line.size() < column.first) break;
+        const QString value = mZINT_FixedColumns(line, column.first, column.width);
+        if (mZINT_Satisfies(value, column.rule, fixedtext::columns(line, column.first + column.width, 1)))
+            continue;
+        const bool unsafe = mZINT_HasUnsafeCharacter(value);
+        // A tail moved into the main table's columns is shown as far as the line goes.
+        const QString held = column.rule == ColumnRule::TableName
+                                 ? fixedtext::columns(line, column.first, column.width)
+                                 : value;
+        const QString fault =
+            QStringLiteral("%1, the %2, %3 %4%5")
+                .arg(mZINT_ColumnsText(column), QLatin1String(column.name), mZINT_Hold(column.width),
+                     mZINT_Held(held, unsafe), unsafe ? QString() : mZINT_PlacementNeed(column, value));
+        const QString lastColumn = QString::number(column.first + column.width - 1);
+        if (argumentCount == 1)
+            return QStringLiteral(
+                       "The command line's columns have moved: %1. A blank was lost or added at or before "
+                       "column %2; give each column where the server's environment writes it, as in: %3")
+                .arg(fault, lastColumn, kExampleLine);
         return QStringLiteral(
-                   "The command line's columns have moved: %1. A blank was lost or added to the left of "
-                   "column %2; give each column where the server's environment writes it, as in: %3")
-            .arg(fault, QString::number(mode.first), kExampleLine);
-    }
-    // The blank behind each column of the form identity; a line past its end is blank there.
-    for (const IdentityColumn& column : kIdentityColumns) {
-        const int separator = column.first + column.width;
-        const QString value = fixedtext::columns(commandLine, separator, 1);
-        if (value.isEmpty() || value == QLatin1String(" ")) continue;
-        return mZINT_MovedColumns(
-            argumentCount,
-            QStringLiteral("column %1, the blank after the %2, holds %3")
-                .arg(separator)
-                .arg(QLatin1String(column.name), mZINT_Held(value, mZINT_HasUnsafeCharacter(value))));
-    }
-    // Where the main table is blank, the tail may move into its columns: no table's name holds the
-    // separator of the tail.
-    const IdentityColumn& mainTable = kIdentityColumns[std::size(kIdentityColumns) - 1];
-    const QString table = fixedtext::columns(commandLine, mainTable.first, mainTable.width);
-    if (table.contains(QLatin1Char(',')) || table.contains(QLatin1Char(';')))
-        return mZINT_MovedColumns(
-            argumentCount,
-            QStringLiteral("%1, the %2, %3 %4 where a table's name or blanks are needed")
-                .arg(mZINT_ColumnsText(mainTable), QLatin1String(mainTable.name), mZINT_Hold(mainTable.width),
-                     mZINT_Held(table, mZINT_HasUnsafeCharacter(table))));
-    // A blank lost before the form type keeps every blank above and moves the tail one column left,
-    // where the form type takes the access mode and the mode takes the separator.
-    for (const TailColumn& column : tail) {
-        // A line that ends before a column leaves it as the line in one argument does.
-        if (commandLine.size() < column.first) break;
-        const QString fault = mZINT_TailColumnFault(column, commandLine, true);
-        if (!fault.isEmpty()) return mZINT_MovedColumns(argumentCount, fault);
+                   "The command line came as %1 arguments, which are joined with single blanks, so its "
+                   "columns have moved: %2. Quote the whole line as one argument to keep its blanks, as in: "
+                   "%3. Where it was quoted, a blank was lost or added at or before column %4.")
+            .arg(QString::number(argumentCount), fault, kExampleLine, lastColumn);
     }
     return {};
 }

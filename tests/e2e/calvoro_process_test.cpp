@@ -149,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "calvoro",
                     "tc  dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1a,Demo items",
                     kExitCommandLine,
-                    {"calvoro: The command line names no form: column 18 (form key language)"}},
+                    {"calvoro: The command line's columns have moved: column 7, the blank after the module, "
+                     "holds \"m\". A blank was lost or added at or before column 7"}},
         FailureCase{"VersionNotANumber",
                     nothing,
                     "calvoro",
@@ -472,6 +473,14 @@ QStringList filesIn(const QString& folder) {
     return files;
 }
 
+// The column a refusal of moved columns names, with what it holds and needs.
+QString movedFault(const QString& refusal) {
+    const QString from = "columns have moved: ";
+    const qsizetype start = refusal.indexOf(from);
+    if (start < 0) return refusal;
+    return refusal.mid(start + from.size(), refusal.indexOf(". ", start) - start - from.size());
+}
+
 struct SplitLineCase {
     const char* name;
     QStringList arguments;
@@ -488,9 +497,9 @@ class SplitCommandLine : public ::testing::TestWithParam<SplitLineCase> {};
 // A command line typed without quotes comes as the shell's words, which the editor joins with single
 // blanks: where the line held two blanks its columns have moved, and read as they stand they name a
 // form nobody asked for. Such a line is refused before a server, a setting or a window exists, on
-// standard error without a display and in a box on one; so is a line in one argument whose access
-// mode a lost or added blank has moved. A line in several arguments whose columns stay where they
-// were is read as the line in one argument is.
+// standard error without a display and in a box on one; so is a line in one argument in which a lost
+// or added blank has moved a column. A line in several arguments whose columns stay where they were
+// is read as the line in one argument is.
 TEST_P(SplitCommandLine, IsRefusedBeforeAnythingIsReadOrWrittenUnlessItsColumnsStay) {
     const SplitLineCase& c = GetParam();
     ProgramRun run;
@@ -537,12 +546,15 @@ TEST_P(SplitCommandLine, IsRefusedBeforeAnythingIsReadOrWrittenUnlessItsColumnsS
         EXPECT_EQ(formDumps(run.demo()), 1) << "the demo form was not the one opened and saved";
         EXPECT_EQ(storedDesign(run.demo()), seeded);
     }
-    if (c.status != kExitCommandLine) {
-        // Read as it stands: the line in one argument ends the same way.
+    if (c.arguments.size() > 1) {
+        // One rule however the line came: the same text in one argument ends the same way, and where it
+        // is refused, for the same column.
         const Result whole = run.calvoro(c.arguments.join(' '));
         ASSERT_TRUE(whole.finished) << whole.errors.toStdString();
         EXPECT_EQ(whole.status, result.status) << whole.errors.toStdString();
-        EXPECT_TRUE(whole.errors.contains(c.said)) << whole.errors.toStdString();
+        const QString same = c.status == kExitCommandLine ? movedFault(c.said) : c.said;
+        EXPECT_TRUE(whole.errors.contains(same)) << "no \"" << same.toStdString() << "\" in:\n"
+                                                 << whole.errors.toStdString();
     }
 }
 
@@ -562,7 +574,12 @@ const QString kSplitFormType =
 // The refusal of a line in one argument whose access mode (column %1) holds %2.
 const QString kMovedMode =
     "The command line's columns have moved: column %1, the access mode, holds \"%2\" where an access mode "
-    "is needed, not a digit, \",\" or \";\". A blank was lost or added to the left of column %1";
+    "is needed, not a digit, \",\" or \";\". A blank was lost or added at or before column %1";
+// The refusal of a line in one argument whose first moved column is a blank (%1, the blank after %2)
+// that holds %3.
+const QString kMovedBlank =
+    "The command line's columns have moved: column %1, the blank after the %2, holds \"%3\". A blank was "
+    "lost or added at or before column %1";
 
 // The demo line in mode a with an init argument: the form type in column 46, the ";" in 47, the
 // number 12 in 48-50 and the access mode in 52.
@@ -622,12 +639,12 @@ INSTANTIATE_TEST_SUITE_P(
                       {demoLineInMode('r').replace("7.0  b", "7.0 b")},
                       false,
                       kExitCommandLine,
-                      "calvoro: " + kMovedMode.arg(48).arg(",")},
+                      "calvoro: " + kMovedBlank.arg(28).arg("version", "b")},
         SplitLineCase{"OneArgumentReadOnlyBlankLostOnADisplay",
                       {demoLineInMode('r').replace("7.0  b", "7.0 b")},
                       true,
                       kExitCommandLine,
-                      "box 1 (0): " + kMovedMode.arg(48).arg(",")},
+                      "box 1 (0): " + kMovedBlank.arg(28).arg("version", "b")},
         SplitLineCase{"OneArgumentUnattendedBlankAdded",
                       {demoLineInMode('a').replace("tcdem001  1", "tcdem001   1")},
                       false,
@@ -637,9 +654,9 @@ INSTANTIATE_TEST_SUITE_P(
                       {demoLineInMode('a').replace("dev  tcdem001", "dev tcdem001")},
                       true,
                       kExitCommandLine,
-                      "box 1 (0): " + kMovedMode.arg(48).arg(",")},
+                      "box 1 (0): " + kMovedBlank.arg(36).arg("customization", "t")},
         // The init argument's ";" moved out of column 47 leaves the mode in 48; a blank lost behind it
-        // moves the separator into 52.
+        // moves the mode into 51, the blank after the number.
         SplitLineCase{"OneArgumentInitArgumentBlankAdded",
                       {QString(kInitLine).replace("tcdem001 1;", "tcdem001  1;")},
                       false,
@@ -649,7 +666,45 @@ INSTANTIATE_TEST_SUITE_P(
                       {QString(kInitLine).replace("1;12  a", "1;12 a")},
                       true,
                       kExitCommandLine,
-                      "box 1 (0): " + kMovedMode.arg(52).arg(",")},
+                      "box 1 (0): " + kMovedBlank.arg(51).arg("init argument", "a")},
+        // Two moves that cancel out: a blank lost before the release, one added before the main table.
+        SplitLineCase{"OneArgumentTwoMovesThatCancelOut",
+                      {"tc dem 1100m0001 2 2 2 7.0 b  dev   tcdem001  1a,Demo items"},
+                      false,
+                      kExitCommandLine,
+                      "calvoro: " + kMovedBlank.arg(28).arg("version", "b")},
+        SplitLineCase{"OneArgumentTwoMovesAroundTheCustomization",
+                      {"tc dem 1100m0001 2 2 2 7.0  b  dev tcdem001   1a,Demo items"},
+                      false,
+                      kExitCommandLine,
+                      "calvoro: " + kMovedBlank.arg(36).arg("customization", "t")},
+        // A line that ends before its mode column, a blank lost before the form type: read-only must not
+        // open for editing, nor an unattended one wait in a window.
+        SplitLineCase{"OneArgumentReadOnlyEndsBeforeItsModeOnADisplay",
+                      {kDemoLine.left(44) + " 1r"},
+                      true,
+                      kExitCommandLine,
+                      "box 1 (0): The command line's columns have moved: columns 46-47, the form type, hold "
+                      "\"1r\" where a number is needed. A blank was lost or added at or before column 47"},
+        SplitLineCase{"OneArgumentUnattendedEndsBeforeItsMode",
+                      {kDemoLine.left(44) + " 1a"},
+                      false,
+                      kExitCommandLine,
+                      "calvoro: The command line's columns have moved: columns 46-47, the form type, hold "
+                      "\"1a\""},
+        SplitLineCase{"OneArgumentInitArgumentEndsBeforeItsMode",
+                      {kDemoLine.left(44) + " 1;12 a"},
+                      false,
+                      kExitCommandLine,
+                      "calvoro: " + kMovedBlank.arg(51).arg("init argument", "a")},
+        // Blanks up to the end are the line's end: an edit line so padded is read as edit, and without a
+        // display told that it needs one; an unattended line runs.
+        SplitLineCase{"OneArgumentEditLinePadded",
+                      {kDemoLine.left(44) + "  1   "},
+                      false,
+                      kExitNoDisplay,
+                      "calvoro: there is no display to show the editor's window on"},
+        SplitLineCase{"OneArgumentUnattendedLinePadded", {demoLineInMode('a') + "   "}, false, 0, ""},
         SplitLineCase{"OneArgumentInitArgument", {kInitLine}, false, 0, ""},
         // Without a display only the unattended modes run; the mode of this line stands in column 52.
         SplitLineCase{"OneArgumentInitArgumentInEditMode",

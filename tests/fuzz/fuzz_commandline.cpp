@@ -1,6 +1,7 @@
 // The command line comes from whoever starts the editor. Its check and its parse must hold up under
 // any text, and they must agree: a line that the check lets through parses into an identity that
 // can name a form, with the access mode the check read.
+#include <QList>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,15 @@ class AnsweringDialogs : public platform::Dialogs {
     int mousePointer() const override { return 0; }
 };
 
+// The column a refusal of moved columns names, with what it holds; empty where the line is read.
+QString movedFault(const QString& refusal) {
+    const QString from = QStringLiteral("columns have moved: ");
+    const qsizetype start = refusal.indexOf(from);
+    if (start < 0) return {};
+    return refusal.mid(start + from.size(),
+                       refusal.indexOf(QLatin1String(". "), start) - start - from.size());
+}
+
 bool isDigit(const QString& text) {
     return text.size() == 1 && text.front() >= QLatin1Char('0') && text.front() <= QLatin1Char('9');
 }
@@ -46,20 +56,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString refusal = gZINT_CommandLineRefusal(line, developerSwitch);
     const QString accessMode = gZINT_AccessModeOf(line);
     require(accessMode.size() == 1);
-    // As one argument the text is refused only by its access mode, and only where its identity passes
-    // (the identity check names the column a moved blank broke); as several arguments joined, only by
-    // a column it names, and by the access mode at the latest.
-    const QString whole = gZINT_SplitCommandLineRefusal(line, 1);
-    require(whole.isEmpty() || whole.contains(QLatin1String("columns have moved: column ")));
-    require(whole.isEmpty() || whole.contains(QLatin1String("the access mode, holds")));
-    const QString split = gZINT_SplitCommandLineRefusal(line, 2);
+    // One rule however the line came: in one argument and as several joined, the same column is named.
+    const QString whole = gZINT_MovedColumnsRefusal(line, 1, developerSwitch);
+    const QString split = gZINT_MovedColumnsRefusal(line, 2, developerSwitch);
+    require(whole.isEmpty() ||
+            whole.startsWith(QLatin1String("The command line's columns have moved: column")));
     require(split.isEmpty() || split.contains(QLatin1String("so its columns have moved: column")));
-    require(whole.isEmpty() || !split.isEmpty());
-    // A line let through, whole or split, reads no access mode that a lost or added blank puts in its
-    // column: no digit of the form type, no separator.
-    const bool movedMode =
-        isDigit(accessMode) || accessMode == QLatin1String(",") || accessMode == QLatin1String(";");
-    require(!movedMode || ((!whole.isEmpty() || !refusal.isEmpty()) && !split.isEmpty()));
+    require(movedFault(whole) == movedFault(split));
+    // A line let through has each column it reaches where the server's environment writes it: its
+    // blanks where they belong, and in its access mode a letter, or a blank before the separator.
+    if (whole.isEmpty() && line.size() > developerSwitch.size()) {
+        QString reached = line;
+        while (reached.endsWith(QLatin1Char(' '))) reached.chop(1);
+        const int modeColumn = gZINT_AccessModeColumn(line);
+        QList<int> blanks{3, 7, 17, 19, 21, 23, 28, 31, 36, 45};
+        if (modeColumn != 48) blanks << 51;
+        for (const int column : blanks)
+            require(column > reached.size() || reached.at(column - 1) == QLatin1Char(' '));
+        if (modeColumn <= reached.size()) {
+            const QChar next = modeColumn < reached.size() ? reached.at(modeColumn) : QLatin1Char(',');
+            require(
+                accessMode.front().isLetter() ||
+                (accessMode == QLatin1String(" ") && (next == QLatin1Char(',') || next == QLatin1Char(';'))));
+        }
+    }
 
     gZINT_SetCommandLine(line);
     const bool parsed = mZINT_ParseCommandLine();

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <limits>
 #include <vector>
@@ -311,15 +312,18 @@ TEST(CommandLineRefusal, ALineTheShellSplitIsRefusedWhereItsColumnsMoved) {
          "column 48, the access mode, holds a quote or a control character"},
         {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1a", "Demo"},
          "column 49, the separator after the access mode, holds \" \" where \",\" or \";\" is needed"},
-        // After the init argument the access mode and its separator stand four columns further right.
+        // After the init argument the access mode and its separator stand four columns further right,
+        // behind a blank in column 51.
         {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001 1;12", "a,Zarn.Application,Demo"},
+         "column 51, the blank after the init argument, holds \"a\""},
+        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001 1;12 ", ",Zarn.Application,Demo"},
          "column 52, the access mode, holds \",\" where an access mode is needed, not a digit"},
         {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001 x;12  a,Demo", "items"},
          "column 46, the form type, holds \"x\" where a number is needed"},
-        // In one argument the line is held to its access mode alone: a blank lost before the form type
-        // moves the separator there.
+        // In one argument the line is held to the same columns: a blank lost before the form type moves
+        // the access mode into it.
         {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001 1r,Demo items"},
-         "The command line's columns have moved: column 48, the access mode, holds \",\""},
+         "The command line's columns have moved: columns 46-47, the form type, hold \"1r\""},
         // Read as now: one argument, none, the developer switch, and a split the columns do not see.
         {{demo}, ""},
         {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001 1;12  a,Zarn.Application,Demo", "items"}, ""},
@@ -340,12 +344,13 @@ TEST(CommandLineRefusal, ALineTheShellSplitIsRefusedWhereItsColumnsMoved) {
         {typedWithoutQuotes("tc dem 1100m0001 2 2 2 10.0 b2 dev2          1r,D"),
          "columns 37-44, the main table, hold \"1r,D\" where a table's name or blanks are needed"},
         // In one argument the same line has lost the blank before its form type too; with it, it is read.
-        {{"tc dem 1100m0001 2 2 2 10.0 b2 dev2          1r,D"}, "column 48, the access mode, holds \",\""},
+        {{"tc dem 1100m0001 2 2 2 10.0 b2 dev2          1r,D"}, "columns 46-47, the form type, hold \"1r\""},
         {{"tc dem 1100m0001 2 2 2 10.0 b2 dev2           1r,D"}, ""},
     };
     for (const auto& [arguments, refusal] : cases) {
         SCOPED_TRACE(arguments.join('|').toStdString());
-        expectRefusal(gZINT_SplitCommandLineRefusal(arguments.join(' '), int(arguments.size())), refusal);
+        expectRefusal(gZINT_MovedColumnsRefusal(arguments.join(' '), int(arguments.size()), "-mopvald"),
+                      refusal);
     }
 }
 
@@ -361,7 +366,8 @@ TEST(CommandLineRefusal, ASplitLineIsHeldToEachTailColumnItReaches) {
         {identity + "  1", ""},
         {identity + " 1x", "columns 46-47, the form type, hold \"1x\""},
         {identity + "  1n", ""},
-        {identity + "  1-", ""},  // any mode but what a lost blank puts there
+        {identity + "  1-",
+         "column 48, the access mode, holds \"-\" where an access mode is needed: a letter"},
         {identity + "  1 ", ""},
         {identity + "  15",
          "column 48, the access mode, holds \"5\" where an access mode is needed, not a digit, \",\" or "
@@ -387,12 +393,136 @@ TEST(CommandLineRefusal, ASplitLineIsHeldToEachTailColumnItReaches) {
     };
     for (const auto& [line, refusal] : cases) {
         SCOPED_TRACE(line.toStdString() + "| ends at column " + std::to_string(line.size()));
-        expectRefusal(gZINT_SplitCommandLineRefusal(line, 2), refusal);
+        expectRefusal(gZINT_MovedColumnsRefusal(line, 2, "-mopvald"), refusal);
     }
 }
 
-// The line in one argument with one blank lost from, or added to, a run of blanks between column 18
-// and its access mode (the run's first column), each way.
+// What a refusal of moved columns names: the column, what it holds and what it needs; the whole
+// refusal where it is of another kind, and empty where the line is read.
+QString movedFault(const QString& refusal) {
+    const QString from = "columns have moved: ";
+    const qsizetype start = refusal.indexOf(from);
+    if (start < 0) return refusal;
+    const qsizetype end = refusal.indexOf(". ", start);
+    return refusal.mid(start + from.size(), end - start - from.size());
+}
+
+// The last column a fault names: 28 in "column 28, ...", 47 in "columns 46-47, ...".
+int lastColumnNamed(const QString& fault) {
+    const QRegularExpressionMatch named = QRegularExpression("^columns? (\\d+)(?:-(\\d+))?").match(fault);
+    if (!named.hasMatch()) return 0;
+    return (named.captured(2).isEmpty() ? named.captured(1) : named.captured(2)).toInt();
+}
+
+// An empty fault: the line is read; any other: the refusal names it first, and says that a blank was
+// lost or added at or before its last column.
+void expectMoved(const QString& refusal, const QString& fault) {
+    if (fault.isEmpty()) {
+        EXPECT_EQ(refusal, "");
+        return;
+    }
+    EXPECT_TRUE(movedFault(refusal).startsWith(fault)) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(
+        QString("lank was lost or added at or before column %1").arg(lastColumnNamed(fault))))
+        << refusal.toStdString();
+}
+
+// The same line given as one argument, and as the shell's words of the line typed without quotes.
+struct ArrivalCase {
+    QString line;
+    QString whole;  // what the line in one argument is refused for
+    QString typed;  // what its words are refused for: the shell keeps no run of blanks
+};
+
+// A line is held to one rule however it came. What decides is the text that arrives: the first of its
+// columns that breaks the rule is named, and the same text in one argument is refused for the same.
+TEST(CommandLineRefusal, ALineIsHeldToTheSameColumnsHoweverItCame) {
+    const QString identity = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001";  // columns 1-44
+    // Typed without quotes, the demo's identity loses a blank before its release.
+    const QString typedDemo = "column 28, the blank after the version, holds \"b\"";
+    const ArrivalCase cases[] = {
+        // Two moves that cancel out: a blank lost before the release, one added before the table.
+        {"tc dem 1100m0001 2 2 2 7.0 b  dev   tcdem001  1a,Demo items", typedDemo, typedDemo},
+        {"tc dem 1100m0001 2 2 2 7.0  b  dev tcdem001   1a,Demo items",
+         "column 36, the blank after the customization, holds \"t\"", typedDemo},
+        // A line that ends before its mode column, a blank lost before its form type.
+        {identity + " 1r", "columns 46-47, the form type, hold \"1r\" where a number is needed", typedDemo},
+        {identity + " 1a", "columns 46-47, the form type, hold \"1a\" where a number is needed", typedDemo},
+        {identity + " 1;12 a", "column 51, the blank after the init argument, holds \"a\"", typedDemo},
+        // What the server's environment never writes where the mode and its separator stand.
+        {identity + "  1-,Demo",
+         "column 48, the access mode, holds \"-\" where an access mode is needed: a letter", typedDemo},
+        {identity + "  1',Demo", "column 48, the access mode, holds a quote or a control character",
+         typedDemo},
+        {identity + "  1n Demo", "column 49, the separator after the access mode, holds \" \"", typedDemo},
+        {identity + "  1 r,Demo",
+         "column 48, the access mode, holds \" \" where an access mode is needed (a blank only before",
+         typedDemo},
+        {identity + "  ;12   r,Demo", "column 52, the access mode, holds \" \"", typedDemo},
+        // A form type of two digits, or of one and a blank; no number behind the ";", or three and
+        // column 51 blank.
+        {identity + " 12r,Demo", "", typedDemo},
+        {identity + " 1 r,Demo", "", typedDemo},
+        {identity + "  ;ab  r,Demo", "", typedDemo},
+        {identity + "  ;123 r,Zarn.Application,Demo", "", typedDemo},
+        // Blanks up to the end are the line's end.
+        {identity + "  1   ", "", typedDemo},
+        {identity + "  1a,Demo items   ", "", typedDemo},
+        // The demo line in each access mode, a blank mode (edit) before the separator, the init line.
+        {identity + "  1n,Demo items", "", typedDemo},
+        {identity + "  1r,Demo items", "", typedDemo},
+        {identity + "  1a,Demo items", "", typedDemo},
+        {identity + "  1i,Demo items", "", typedDemo},
+        {identity + "  1 ,Demo items", "", typedDemo},
+        {identity + " 1;12  a,Demo items", "", typedDemo},
+        {identity + " 1;12  r;Zarn.Application,Demo items", "", typedDemo},
+        // Lines that stop early: after column 16, after the customization, the table and the form type.
+        {"tc dem 1100m0001", "", ""},
+        {"tc dem 1100m0001 2 2 2 7.0  b  dev", "", typedDemo},
+        {identity, "", typedDemo},
+        {identity + "  1", "", typedDemo},
+        // Every identity column full: the shell's words join to the line itself.
+        {"tc dem 1100m0001 2 2 2 10.0 b2 dev2 tcdem001 12a,Demo items", "", ""},
+        {"tc dem 1100m0001 2 2 2 10.0 b2 dev2 tcdem001 1a,Demo items",
+         "columns 46-47, the form type, hold \"1a\"", "columns 46-47, the form type, hold \"1a\""},
+        {identity + "  ;12 ", "", typedDemo},
+        {"-mopvald", "", ""},
+        {"", "", ""},
+    };
+    for (const ArrivalCase& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        expectMoved(gZINT_MovedColumnsRefusal(c.line, 1, "-mopvald"), c.whole);
+        const QStringList words = c.line.split(' ', Qt::SkipEmptyParts);
+        const QString arrived = words.join(' ');
+        const QString typed = gZINT_MovedColumnsRefusal(arrived, int(words.size()), "-mopvald");
+        expectMoved(typed, c.typed);
+        EXPECT_EQ(movedFault(typed), movedFault(gZINT_MovedColumnsRefusal(arrived, 1, "-mopvald")));
+    }
+
+    // The whole of each refusal: where a blank went, and what to give instead.
+    EXPECT_EQ(gZINT_MovedColumnsRefusal(cases[0].line, 1, "-mopvald"),
+              "The command line's columns have moved: column 28, the blank after the version, holds \"b\". A "
+              "blank was lost or added at or before column 28; give each column where the server's "
+              "environment writes it, as in: calvoro \"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo "
+              "items\"");
+    EXPECT_EQ(
+        gZINT_MovedColumnsRefusal(identity + " 1r,Demo", 2, "-mopvald"),
+        "The command line came as 2 arguments, which are joined with single blanks, so its columns have "
+        "moved: columns 46-47, the form type, hold \"1r\" where a number is needed. Quote the whole line "
+        "as one argument to keep its blanks, as in: calvoro \"tc dem 1100m0001 2 2 2 7.0  b  dev  "
+        "tcdem001  1n,Demo items\". Where it was quoted, a blank was lost or added at or before column "
+        "47.");
+    // The developer switch is the machine's own: any other short word is the start-up's to tell, a
+    // longer one is held to the columns.
+    EXPECT_EQ(gZINT_MovedColumnsRefusal("-devstart", 1, "-devstart"), "");
+    expectMoved(gZINT_MovedColumnsRefusal("-devstart", 1, "-mopvald"),
+                "column 3, the blank after the package, holds \"e\"");
+    EXPECT_EQ(gZINT_MovedColumnsRefusal("-devstrt", 1, "-mopvald"), "");
+    EXPECT_EQ(gZINT_MovedColumnsRefusal("", 0, "-mopvald"), "");
+}
+
+// The line with one blank lost from, or added to, a run of blanks between column 18 and its access
+// mode (the run's first column), each way.
 struct MovedLine {
     QString line;
     int gap;
@@ -408,82 +538,38 @@ std::vector<MovedLine> movedAtEachGap(const QString& line, int lastColumn) {
     return moved;
 }
 
-// A line in one argument is read as the server's environment wrote it, but a blank lost or added left
-// of its access mode puts there what that environment never writes: the separator, a digit of the form
-// type, or the init argument's ";". Such a line is refused, as a split line is, in every mode (r must
-// not become a write, a must not open a window); a well-formed line runs, the init argument's too.
-TEST(CommandLineRefusal, ALineInOneArgumentWhoseAccessModeMovedIsRefused) {
+// A blank lost or added anywhere left of the access mode moves a column the server's environment
+// fills: the line is refused in every mode (r must not become a write, a must not open a window),
+// for a column at or behind the blank, and for the same column however the same text came.
+TEST(CommandLineRefusal, ABlankLostOrAddedBeforeTheModeIsRefusedHoweverTheLineCame) {
     const QString demo = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo items";
     const QString init = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001 1;12  a,Demo items";
-    const auto inMode = [](QString line, int column, QChar mode) {
-        line[column - 1] = mode;
-        return line;
-    };
-    // Each moved line is refused once: by the identity check where the blank moved a column of the
-    // identity out of its rule (it names that column, nearer the blank), by its access mode otherwise.
-    // Behind the version's digits the identity has no rule a blank can break: the mode tells.
-    int refused = 0;
-    const auto expectRefusedOnce = [&refused](const MovedLine& moved, int column, const QString& held) {
+    // The runs of blanks between column 18 and the mode: in the demo line before columns 19, 21, 23,
+    // 27, 30, 35 and 45; the init line has one more, between its number and its mode.
+    constexpr int kDemoGaps = 7;
+    constexpr int kInitGaps = kDemoGaps + 1;
+    const QChar modes[] = {QChar('r'), QChar('a'), QChar('e')};
+    int checked = 0;
+    const auto expectRefused = [&checked](const MovedLine& moved) {
         SCOPED_TRACE(moved.line.toStdString());
-        const QString byIdentity = gZINT_CommandLineRefusal(moved.line, "-mopvald");
-        const QString byMode = gZINT_SplitCommandLineRefusal(moved.line, 1);
-        if (moved.gap < 27 && !byIdentity.isEmpty()) {
-            EXPECT_EQ(byMode, "");
-        } else {
-            EXPECT_EQ(byIdentity, "");
-            expectRefusal(byMode, QString("column %1, the access mode, holds \"%2\"").arg(column).arg(held));
-        }
-        ++refused;
+        const QString whole = gZINT_MovedColumnsRefusal(moved.line, 1, "-mopvald");
+        const QString fault = movedFault(whole);
+        ASSERT_NE(fault, "");
+        EXPECT_GE(lastColumnNamed(fault), moved.gap) << "a column left of the moved blank is named";
+        expectMoved(whole, fault);
+        // The same text in two arguments, split at the blank of column 3, is refused for the same.
+        const QString split = gZINT_MovedColumnsRefusal(moved.line, 2, "-mopvald");
+        EXPECT_EQ(movedFault(split), fault);
+        ++checked;
     };
-    for (const QChar mode : {QChar('r'), QChar('a'), QChar('e')}) {
-        for (const MovedLine& moved : movedAtEachGap(inMode(demo, 48, mode), 47))
-            expectRefusedOnce(moved, 48, moved.lost ? "," : "1");
+    for (const QChar mode : modes) {
+        QString line = demo;
+        line[47] = mode;
+        for (const MovedLine& moved : movedAtEachGap(line, 47)) expectRefused(moved);
     }
-    // Moved before column 47 the ";" leaves it and the mode is read in 48; moved behind, in 52.
-    for (const MovedLine& moved : movedAtEachGap(init, 51)) {
-        const bool behind = moved.gap > 47;
-        expectRefusedOnce(moved, behind ? 52 : 48,
-                          behind ? (moved.lost ? "," : " ") : (moved.lost ? "2" : ";"));
-    }
-    EXPECT_EQ(refused, 3 * 14 + 16) << "a run of blanks between column 18 and the mode was not moved";
-
-    const QString lost = QString(demo).replace("7.0  b", "7.0 b");
-    EXPECT_EQ(
-        gZINT_SplitCommandLineRefusal(lost, 1),
-        "The command line's columns have moved: column 48, the access mode, holds \",\" where an access "
-        "mode is needed, not a digit, \",\" or \";\". A blank was lost or added to the left of column 48; "
-        "give each column where the server's environment writes it, as in: calvoro \"tc dem 1100m0001 2 "
-        "2 2 7.0  b  dev  tcdem001  1n,Demo items\"");
-
-    // Well-formed lines run; a blank mode is read only before the separator or at the line's end.
-    const std::pair<QString, QString> others[] = {
-        {demo, ""},
-        {inMode(demo, 48, 'r'), ""},
-        {inMode(demo, 48, 'a'), ""},
-        {inMode(demo, 48, '-'), ""},
-        {inMode(demo, 48, ' '), ""},       // blank before the separator: edit
-        {demo.left(47), ""},               // ends before the mode
-        {demo.left(47) + " ", ""},         // a blank mode at the line's end
-        {demo.left(45) + "12r,Demo", ""},  // a form type of two digits
-        {demo.left(45) + "1 r,Demo", ""},  // the form type's number, then a blank
-        {init, ""},                        // the init argument: mode in 52
-        {inMode(init, 52, 'r'), ""},
-        {demo.left(46) + ";ab  r,Demo", ""},                   // no number in 48-50: still 52
-        {demo.left(46) + ";123 r,Zarn.Application,Demo", ""},  // 51 is not read
-        {inMode(demo, 48, '\''), ""},                          // the identity check's to tell
-        {"-mopvald", ""},
-        {"", ""},
-        {inMode(demo, 48, ' ').left(48) + "r,Demo",  // a blank added right of the form type
-         "column 48, the access mode, holds \" \" where an access mode is needed (a blank only before"},
-        {demo.left(46) + ";12   r,Demo", "column 52, the access mode, holds \" \""},
-        {demo.left(46) + ";12 ", ""},  // ends before the mode
-    };
-    for (const auto& [line, refusal] : others) {
-        SCOPED_TRACE(line.toStdString());
-        expectRefusal(gZINT_SplitCommandLineRefusal(line, 1), refusal);
-    }
-    // No argument at all is the missing line, told by the start-up.
-    EXPECT_EQ(gZINT_SplitCommandLineRefusal("", 0), "");
+    for (const MovedLine& moved : movedAtEachGap(init, 51)) expectRefused(moved);
+    EXPECT_EQ(checked, int(std::size(modes)) * 2 * kDemoGaps + 2 * kInitGaps)
+        << "a run of blanks between column 18 and the mode was not moved";
 }
 
 TEST(CommandLineHelpers, LengthToComma) {
