@@ -1,7 +1,8 @@
 // The real stand-in server process ended under the main window by a real signal, before, during and
 // after a save, or answering a save with what no save answers or with a reply the editor cannot read:
 // each time one box tells what happened, and what became of the save and of its dump, in every access
-// mode. The same for the unattended run as its own process.
+// mode. A server that refused its command line or crashed at the start is told by its own reason, or by
+// how it ended, never by a notice or its usage text. The same for the unattended run as its own process.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -45,9 +46,6 @@ const QString kStoredMaybeDumped =
 const QString kStoredInModeI =
     "The save had stored the form: the database holds it as saved, and no change needs to be made "
     "again.\r\n";
-const QString kNothingToStore =
-    "The save had nothing to store: the form stands as last stored, and no change needs to be made again. "
-    "Only the server's dump of the form was not done; the next save makes it.\r\n";
 const QString kNothingToStoreMaybeDumped =
     "The save had nothing to store: the form stands as last stored, and no change needs to be made again. "
     "The server's dump of the form may or may not have been made; the next save makes it again.\r\n";
