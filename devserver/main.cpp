@@ -144,9 +144,7 @@ std::optional<QString> addFaults(devserver::Engine& engine, const QStringList& f
         const devserver::CallOutcome added = engine.execute(devserver::library::kControl, fault);
         if (added.zarnError != 0)
             return QStringLiteral("--fault %1 was refused (server error %2): %3")
-                .arg(fault)
-                .arg(added.zarnError)
-                .arg(added.returnValue);
+                .arg(fault, QString::number(added.zarnError), added.returnValue);
     }
     return std::nullopt;
 }

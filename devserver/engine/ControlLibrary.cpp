@@ -46,8 +46,7 @@ QString faultValueMisfit(FaultKind kind, const QString& value) {
             .arg(value);
     if (kind == FaultKind::Delay && !isDelay(value))
         return QStringLiteral("the delay \"%1\" is no whole number of milliseconds from 1 to %2")
-            .arg(value)
-            .arg(kMaxFaultDelayMs);
+            .arg(value, QString::number(kMaxFaultDelayMs));
     return {};
 }
 

@@ -18,7 +18,9 @@ const QRegularExpression& endingLinePattern() {
 QByteArray serverEndingLine(const QString& reason, int status) {
     QString oneLine = reason.trimmed();
     oneLine.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return QStringLiteral("calvoro-devserver: %1 (ends with status %2)\n").arg(oneLine).arg(status).toUtf8();
+    return QStringLiteral("calvoro-devserver: %1 (ends with status %2)\n")
+        .arg(oneLine, QString::number(status))
+        .toUtf8();
 }
 
 std::optional<QString> serverEndingReason(const QByteArray& errors, int status) {

@@ -304,6 +304,17 @@ TEST_F(Automation, AnEndedServerIsToldWithTheReasonItGaveAndNothingElseItWrote) 
     }
 }
 
+// The reason comes back as the server gave it, on one line, whatever it holds, and only for the status
+// that the line names.
+TEST(ServerLastWords, TheEndingLineGivesBackItsReasonForItsStatusOnly) {
+    const QByteArray line = serverEndingLine("the file /tmp/a%2b cannot be read:\nit is gone", 2);
+    EXPECT_EQ(line.count('\n'), 1);
+    const QByteArray written = "calvoro-devserver: a notice\n" + line + "usage: what follows\n";
+    EXPECT_EQ(serverEndingReason(written, 2), "the file /tmp/a%2b cannot be read: it is gone");
+    EXPECT_EQ(serverEndingReason(written, 3), std::nullopt);
+    EXPECT_EQ(serverEndingReason("calvoro-devserver: a notice\n", 2), std::nullopt);
+}
+
 // A call whose request had reached the server whole may have been carried out, whatever became of its
 // answer; one made after the server was seen to end never reached it.
 TEST_F(Automation, AFailureSaysWhetherItsRequestHadReachedTheServer) {
