@@ -22,6 +22,7 @@
 #include "platform/HugePages.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/SafeFile.h"
+#include "platform/ServerLastWords.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ const char kUsage[] =
     "  --fault CALL    with --test only: add a fault before the client's first call, as the control\n"
     "                  call CALL, fault.add(\"function\",n,\"kind\",\"value\"), adds it (n counts the\n"
     "                  calls of function from the start); for a test of a client that sends no\n"
-    "                  control call itself. May be given more than once\n"
+    "                  control call itself. A fault on a function the server does not have is\n"
+    "                  refused. May be given more than once\n"
     "  --no-stamps     keep no form stamps, as an application server without them (get.form.stamp is\n"
     "                  then an unknown function)\n"
     "  --help          print this text and exit\n"
@@ -51,11 +53,18 @@ const char kUsage[] =
     "A display is needed only to show session windows; without one, sessions answer as under\n"
     "--headless. Exit statuses: 0 ended by the client, 1 the database was refused or could not be\n"
     "created, 2 a wrong command line, 3 a malformed frame, 4 the client stopped reading, 5 a dropped\n"
-    "connection, 6 an unexpected fault.\n";
+    "connection, 6 an unexpected fault. Where the server says why it ends, it does so in one line on\n"
+    "standard error that ends with \"(ends with status N)\".\n";
 
-int fail(int code, const QString& message) {
-    std::fprintf(stderr, "calvoro-devserver: %s\n", qUtf8Printable(message));
+// Why the server ends with code, in the one line that the editor quotes as the cause of its end.
+int fail(int code, const QString& reason) {
+    std::fputs(platform::serverEndingLine(reason, code).constData(), stderr);
     return code;
+}
+
+// Something to know that ends nothing: never quoted as why the server ended.
+void notice(const QString& message) {
+    std::fprintf(stderr, "calvoro-devserver: %s\n", qUtf8Printable(message));
 }
 
 QStringList argumentsOf(int argc, char** argv) {
@@ -134,7 +143,8 @@ std::optional<QString> addFaults(devserver::Engine& engine, const QStringList& f
                 .arg(fault);
         const devserver::CallOutcome added = engine.execute(devserver::library::kControl, fault);
         if (added.zarnError != 0)
-            return QStringLiteral("--fault %1 was refused (server error %2)").arg(fault).arg(added.zarnError);
+            return QStringLiteral("--fault %1 was refused (server error %2): %3")
+                .arg(fault, QString::number(added.zarnError), added.returnValue);
     }
     return std::nullopt;
 }
@@ -151,7 +161,8 @@ int run(int argc, char** argv) {
     QString error;
     const std::optional<Options> options = parseArguments(argumentsOf(argc, argv), error);
     if (!options) {
-        std::fprintf(stderr, "calvoro-devserver: %s\n%s", qUtf8Printable(error), kUsage);
+        fail(devserver::kExitUsage, error);
+        std::fputs(kUsage, stderr);
         return devserver::kExitUsage;
     }
     if (options->help) {
@@ -177,11 +188,10 @@ int run(int argc, char** argv) {
             QString error;
             service = devserver::loadWindowModule(error);
             if (!service) {
-                fail(devserver::kExitOk,
-                     QStringLiteral("no session window can be shown (%1): sessions answer as cancelled. "
-                                    "Build the target calvoro-devserver-windows, which belongs beside "
-                                    "calvoro-devserver, or start the server with --headless")
-                         .arg(error));
+                notice(QStringLiteral("no session window can be shown (%1): sessions answer as cancelled. "
+                                      "Build the target calvoro-devserver-windows, which belongs beside "
+                                      "calvoro-devserver, or start the server with --headless")
+                           .arg(error));
                 return service;
             }
             app.reset();
@@ -199,16 +209,18 @@ int run(int argc, char** argv) {
     // database of an older schema is upgraded in place.
     devserver::checkDatabase(options->file, QStringLiteral(":/seed"), !options->noStamps);
     if (!windows && !options->headless)
-        fail(devserver::kExitOk,
-             QStringLiteral("no display: sessions answer as cancelled, without a window"));
+        notice(QStringLiteral("no display: sessions answer as cancelled, without a window"));
     return serve(options->file,
                  devserver::ServerOptions{
                      .testMode = options->test, .headless = !windows, .keepsStamps = !options->noStamps},
                  options->faults, framesOut);
 }
 
+// Made before anything can fail: a program that terminates has nothing left to build it with.
+QByteArray gTerminatedLine;
+
 [[noreturn]] void terminated() {
-    std::fputs("calvoro-devserver: ended by an unexpected fault\n", stderr);
+    std::fputs(gTerminatedLine.constData(), stderr);
     std::_Exit(devserver::kExitInternalError);
 }
 
@@ -217,6 +229,8 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
     // A large query's sort is made in bulk, into fresh memory; serveFrames lets go of the step after it.
     platform::holdHeapOnHugePages();
+    gTerminatedLine = platform::serverEndingLine(QStringLiteral("ended by an unexpected fault"),
+                                                 devserver::kExitInternalError);
     std::set_terminate(terminated);
     try {
         return run(argc, argv);

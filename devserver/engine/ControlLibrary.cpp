@@ -39,18 +39,40 @@ bool isDelay(const QString& text) {
     return ms && *ms >= 1 && *ms <= kMaxFaultDelayMs;
 }
 
-bool faultValueFits(FaultKind kind, const QString& value) {
-    if (kind == FaultKind::Error) return errorNumber(value).has_value();
-    if (kind == FaultKind::Delay) return isDelay(value);
-    return true;
+// What is wrong with the value of a fault of kind; empty when it fits.
+QString faultValueMisfit(FaultKind kind, const QString& value) {
+    if (kind == FaultKind::Error && !errorNumber(value))
+        return QStringLiteral("the error \"%1\" is no server error number (a whole number other than 0)")
+            .arg(value);
+    if (kind == FaultKind::Delay && !isDelay(value))
+        return QStringLiteral("the delay \"%1\" is no whole number of milliseconds from 1 to %2")
+            .arg(value, QString::number(kMaxFaultDelayMs));
+    return {};
 }
 
-void addFaultRule(CallContext& call) {
+// What is wrong with a fault, named for the test that gave it; empty when the fault can fall. A fault
+// on a call the server does not have would never fall, and the test that gave it would pass without it.
+QString faultMisfit(const FunctionRegistry& registry, const CallContext& call) {
+    const QString function = call.text(1);
+    if (function.isEmpty()) return QStringLiteral("it names no function");
+    if (!registry.hasFunctionOutside(library::kControl, function))
+        return QStringLiteral("the server has no function \"%1\", so no call of it is made").arg(function);
+    if (call.integer(2) < 1)
+        return QStringLiteral("the count %1 is below 1 (the fault falls on the n-th call, counted from 1)")
+            .arg(call.integer(2));
     const auto kind = faultKindFromName(call.text(3));
-    const bool fits =
-        kind && !call.text(1).isEmpty() && call.integer(2) >= 1 && faultValueFits(*kind, call.text(4));
-    if (!fits) return call.fail(kErrorControlArgument);
-    call.server().faults.add(Fault{call.text(1), call.integer(2), *kind, call.text(4)});
+    if (!kind)
+        return QStringLiteral("the kind \"%1\" is none of the kinds there are: %2")
+            .arg(call.text(3), faultKindNames());
+    return faultValueMisfit(*kind, call.text(4));
+}
+
+// A refused fault answers kErrorControlArgument with what is wrong as the failed call's return value.
+void addFaultRule(const FunctionRegistry& registry, CallContext& call) {
+    if (const QString misfit = faultMisfit(registry, call); !misfit.isEmpty())
+        return call.fail(kErrorControlArgument, misfit);
+    call.server().faults.add(
+        Fault{call.text(1), call.integer(2), *faultKindFromName(call.text(3)), call.text(4)});
     call.setReturnValue(0);
 }
 
@@ -74,8 +96,10 @@ void registerControlLibrary(FunctionRegistry& registry) {
     const QString& lib = library::kControl;
     registry.add(lib, QStringLiteral("session.push"), {ArgKind::Text, ArgKind::Text, ArgKind::Text},
                  pushSessionAnswer);
+    // The registry outlives its handlers: both belong to the engine.
     registry.add(lib, QStringLiteral("fault.add"),
-                 {ArgKind::Text, ArgKind::Integer, ArgKind::Text, ArgKind::Text}, addFaultRule);
+                 {ArgKind::Text, ArgKind::Integer, ArgKind::Text, ArgKind::Text},
+                 [&registry](CallContext& call) { addFaultRule(registry, call); });
     registry.add(lib, QStringLiteral("fault.clear"), {}, clearFaultRules);
     registry.add(lib, QStringLiteral("journal.read"), {}, readJournalText);
     registry.add(lib, QStringLiteral("journal.reset"), {}, resetJournalEntries);

@@ -6,8 +6,9 @@
 
 // The call texts of the test-only control library "calvoro.control", for tests that drive the server
 // through the automation object. Every control call answers ReturnValue "0" when it is done, or the
-// server error kErrorControlArgument for a value it cannot use (kErrorControlRefused outside a test
-// run). Control calls are never journaled and never hit by a fault.
+// server error kErrorControlArgument for a value it cannot use, with what is wrong as its return value
+// (kErrorControlRefused outside a test run). Control calls are never journaled and never hit by a fault,
+// and a fault on a function the server does not have (a control call, a misspelt name) is refused.
 //
 //   session.push("session","kind","value")  queue an answer for a session (see SessionAnswerKind)
 //   fault.add("function",n,"kind","value")  a fault on the n-th call of function from now (see FaultKind)

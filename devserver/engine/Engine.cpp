@@ -103,6 +103,11 @@ CallOutcome Engine::executeWithFaults(const QString& library, const QString& cal
             outcome.ending = Ending::Garble;
             return outcome;
         }
+        case FaultKind::CrashAfter: {
+            CallOutcome outcome = dispatch(library, callText, parsed);
+            outcome.ending = Ending::Crash;
+            return outcome;
+        }
     }
     return dispatch(library, callText, parsed);
 }

@@ -27,6 +27,9 @@ class Engine {
   public:
     // Opens the database file, which must exist; throws StoreError otherwise.
     Engine(const QString& databaseFile, const ServerOptions& options);
+    // Its functions keep a hand on its registry and state: an engine stays where it was made.
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
 
     CallOutcome execute(const QString& library, const QString& callText);
     // which is 1 or 2: the automation object's first or second numeric setting.

@@ -1,12 +1,14 @@
 #include "engine/Faults.h"
 
+#include <QStringList>
+
 #include "engine/KindNames.h"
 
 namespace devserver {
 
 namespace {
 
-constexpr KindNameTable<FaultKind, 7> kKindNames{{
+constexpr KindNameTable<FaultKind, 8> kKindNames{{
     {FaultKind::Error, "error"},
     {FaultKind::ReturnValue, "return"},
     {FaultKind::ReturnCall, "returncall"},
@@ -14,6 +16,7 @@ constexpr KindNameTable<FaultKind, 7> kKindNames{{
     {FaultKind::Crash, "crash"},
     {FaultKind::Delay, "delay"},
     {FaultKind::Garble, "garble"},
+    {FaultKind::CrashAfter, "crashafter"},
 }};
 
 }  // namespace
@@ -24,6 +27,12 @@ std::optional<FaultKind> faultKindFromName(const QString& name) {
 
 QString faultKindName(FaultKind kind) {
     return nameOfKind(kKindNames, kind);
+}
+
+QString faultKindNames() {
+    QStringList names;
+    for (const auto& [kind, name] : kKindNames) names << QString::fromLatin1(name);
+    return names.join(QStringLiteral(", "));
 }
 
 std::optional<Fault> FaultTable::take(const QString& function) {

@@ -14,14 +14,18 @@ enum class FaultKind {
     Crash,        // the server process aborts without answering
     Delay,        // the call runs as usual after value milliseconds (1 to kMaxFaultDelayMs): a slow server
     Garble,       // the handler runs, then the server answers with a frame that is no reply, and goes on
+    CrashAfter,   // the handler runs, then the server process aborts without answering: what the call
+                  // did stands, and its client cannot know it
 };
 
 constexpr qint32 kMaxFaultDelayMs = 60000;
 
 // The names of the kinds in the control library: "error", "return", "returncall", "drop", "crash",
-// "delay", "garble".
+// "delay", "garble", "crashafter".
 std::optional<FaultKind> faultKindFromName(const QString& name);
 QString faultKindName(FaultKind kind);
+// Every kind's name, in the order above, joined by ", ": for a refusal that names the kinds there are.
+QString faultKindNames();
 
 struct Fault {
     QString function;       // the called function's name, as in the call text

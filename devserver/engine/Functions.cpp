@@ -54,6 +54,12 @@ void FunctionRegistry::add(const QString& library, const QString& function, cons
     functions.insert(function, FunctionSpec{arguments, std::move(handler)});
 }
 
+bool FunctionRegistry::hasFunctionOutside(const QString& except, const QString& function) const {
+    for (auto library = mLibraries.cbegin(); library != mLibraries.cend(); ++library)
+        if (library.key() != except && library->contains(function)) return true;
+    return false;
+}
+
 const FunctionSpec* FunctionRegistry::find(const QString& library, const QString& function) const {
     const auto lib = mLibraries.constFind(library);
     if (lib == mLibraries.constEnd()) return nullptr;

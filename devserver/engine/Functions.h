@@ -67,6 +67,8 @@ class FunctionRegistry {
              Handler handler);
     bool hasLibrary(const QString& library) const { return mLibraries.contains(library); }
     const FunctionSpec* find(const QString& library, const QString& function) const;
+    // Whether a library other than except has the function: a call of it can be made there.
+    bool hasFunctionOutside(const QString& except, const QString& function) const;
 
     // 0 when the arguments fit the function; otherwise kErrorArgumentCount or kErrorArgumentKind.
     static qint32 checkArguments(const FunctionSpec& spec, const QList<CallValue>& arguments);

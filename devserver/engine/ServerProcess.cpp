@@ -14,6 +14,7 @@
 #include "platform/AutomationWire.h"
 #include "platform/HugePages.h"
 #include "platform/PipeWait.h"
+#include "platform/ServerLastWords.h"
 
 namespace devserver {
 
@@ -80,14 +81,20 @@ int serveFrames(Engine& engine, int inFd, int outFd) {
             // A large frame is read into room made for it at once.
             if (!request) buffer.reserve(wire::pendingFrameSize(buffer));
         } catch (const std::runtime_error& e) {
-            std::fprintf(stderr, "calvoro-devserver: %s\n", e.what());
+            std::fputs(
+                platform::serverEndingLine(QString::fromLocal8Bit(e.what()), kExitBadFrame).constData(),
+                stderr);
             return kExitBadFrame;
         }
         if (!request) {
             awaitInput(inFd);
             const ssize_t n = readMore(inFd, buffer);
             if (n > 0) continue;
-            if (!buffer.isEmpty()) std::fprintf(stderr, "calvoro-devserver: input ended inside a frame\n");
+            if (!buffer.isEmpty())
+                std::fputs(
+                    platform::serverEndingLine(QStringLiteral("input ended inside a frame"), kExitBadFrame)
+                        .constData(),
+                    stderr);
             return buffer.isEmpty() ? kExitOk : kExitBadFrame;
         }
         const Engine::Response response = engine.handle(*request);

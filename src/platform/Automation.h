@@ -11,6 +11,9 @@ struct AutomationError {
     qint32 number = 0;
     QString source;
     QString description;
+    // The request of the failed member had reached the server whole before it was lost: the server may
+    // have done what it asked, and only its answer is missing.
+    bool requestSent = false;
 };
 
 // The members of the server's automation object that the editor uses. Every member throws

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcessEnvironment>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
@@ -22,6 +21,7 @@
 #include "platform/Display.h"
 #include "platform/PipeWait.h"
 #include "platform/ReplyWait.h"
+#include "platform/ServerLastWords.h"
 #include "platform/Services.h"
 
 #include <fcntl.h>
@@ -220,12 +220,18 @@ wire::Reply ProcessAutomationObject::request(const wire::Request& message) {
     // The replies come in the order of the requests: the one to the call sent ahead is read first. It
     // was answered before this call, so it cannot stand for the same call made after it (a read sent
     // ahead would tell what this call may have written over): it is let go, and that call, when it is
-    // made, goes to the server again.
-    collectAhead();
+    // made, goes to the server again. A server lost meanwhile never saw this request.
+    try {
+        collectAhead();
+    } catch (AutomationError& e) {
+        e.requestSent = false;
+        throw;
+    }
     ahead_.reset();
     // A server whose end was seen before this call is told as one that ends during it: how it ended.
     if (process_.state() != QProcess::Running || toServer_ < 0) fail(kErrorServerEnded, endedDescription());
     outbox_ += wire::encodeRequest(message);
+    requestOut_ = false;
     return accepted(awaitReply(false));
 }
 
@@ -234,6 +240,7 @@ void ProcessAutomationObject::sendAhead(const QString& library, const QString& c
     try {
         AheadCall call{library, callText, std::nullopt};
         outbox_ += wire::encodeRequest(wire::Request::execute(library, callText));
+        requestOut_ = false;
         ahead_ = std::move(call);
         // Into the pipe now, so that the server works on it meanwhile; what the pipe does not take
         // goes with the next wait for a reply.
@@ -338,14 +345,14 @@ wire::Reply ProcessAutomationObject::awaitReply(bool mayBeIn) {
         } catch (const std::runtime_error& e) {
             // The stream cannot be trusted past a bad frame: the server is stopped.
             stop();
-            fail(kErrorMalformedReply,
-                 QStringLiteral("The server sent a malformed reply (%1)").arg(e.what()));
+            fail(kErrorMalformedReply, QStringLiteral("The server sent a malformed reply (%1)").arg(e.what()),
+                 true);
         }
         if (frame) {
             wait.finish();
             return std::move(*frame);
         }
-        if (!open) fail(kErrorServerEnded, endedDescription());
+        if (!open) fail(kErrorServerEnded, endedDescription(), requestOut_);
         if (outbox_.isEmpty() && quickLooks.again()) continue;
         // Waits for the reply, for room in the pipe for the rest of the request, and takes the server's
         // diagnostics meanwhile, so that a server blocked on them cannot block the call.
@@ -377,6 +384,7 @@ bool ProcessAutomationObject::flushOutbox() noexcept {
         return false;
     }
     outbox_.remove(0, sent);
+    if (outbox_.isEmpty()) requestOut_ = true;
     return true;
 }
 
@@ -443,7 +451,9 @@ void ProcessAutomationObject::takeServerErrors() noexcept {
     if (wrote) std::fflush(stderr);
 }
 
-// Why the server ended: its exit status or the signal that ended it, and its own words when it left any.
+// Why the server ended: its exit status or the signal that ended it, and the reason it gave when it
+// said why it ended. What else it wrote (notices, its usage text) is no reason, and a server killed or
+// crashed had no word to say.
 QString ProcessAutomationObject::endedDescription() {
     // Its output has ended: the process is ending, and how it ended tells why. One that stays is stopped.
     if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(kStopGraceMs)) stop();
@@ -454,23 +464,15 @@ QString ProcessAutomationObject::endedDescription() {
         const char* name = ::sigabbrev_np(code);
         QString description = QStringLiteral("The server process was ended by signal %1").arg(code);
         if (name) description += QStringLiteral(" (SIG%1)").arg(QLatin1String(name));
-        // Only a server that aborted itself can have said why; what one killed from outside wrote last
-        // was about something else.
-        return code == SIGABRT ? description + lastServerWords() : description;
+        return description;
     }
-    return QStringLiteral("The server process has ended (exit code %1)").arg(code) + lastServerWords();
+    const QString ended = QStringLiteral("The server process has ended (exit code %1)").arg(code);
+    const std::optional<QString> reason = serverEndingReason(errorTail_, code);
+    return reason ? ended + QStringLiteral(": ") + *reason : ended;
 }
 
-// The server's last line on its standard error, as ": line", or nothing.
-QString ProcessAutomationObject::lastServerWords() const {
-    const QList<QByteArray> lines = errorTail_.trimmed().split('\n');
-    QString reason = QString::fromUtf8(lines.last()).trimmed();
-    reason.remove(QRegularExpression(QStringLiteral("^calvoro-devserver: ")));
-    return reason.isEmpty() ? QString() : QStringLiteral(": ") + reason;
-}
-
-void ProcessAutomationObject::fail(qint32 number, const QString& description) const {
-    throw AutomationError{number, className_, description};
+void ProcessAutomationObject::fail(qint32 number, const QString& description, bool requestSent) const {
+    throw AutomationError{number, className_, description, requestSent};
 }
 
 void ProcessAutomationFactory::startEarly(const QString& className) {

@@ -92,8 +92,7 @@ class ProcessAutomationObject : public AutomationObject {
     void stop() noexcept;
     void takeServerErrors() noexcept;
     QString endedDescription();
-    QString lastServerWords() const;
-    [[noreturn]] void fail(qint32 number, const QString& description) const;
+    [[noreturn]] void fail(qint32 number, const QString& description, bool requestSent = false) const;
     // The process's end was seen: its telling is put on the event loop, after delayMs.
     void endSeen(int delayMs = 0) noexcept;
     void tellEnd();
@@ -107,6 +106,8 @@ class ProcessAutomationObject : public AutomationObject {
     int errorsOf_ = -1;
     std::unique_ptr<QSocketNotifier> errorsReady_;
     QByteArray outbox_;  // what of the requests the pipe has not taken yet
+    // The last request put in the outbox has gone into the pipe whole: the server can read it all.
+    bool requestOut_ = false;
     QByteArray inbox_;
     QByteArray errorTail_;  // the end of what the server wrote to its standard error
     // The call written before it was made, and its reply once it was read ahead of its call. Any other

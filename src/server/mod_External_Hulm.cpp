@@ -13,6 +13,7 @@
 #include "core/mod_Global_State.h"
 #include "core/mod_ZarnInterface_Quoting.h"
 #include "platform/Display.h"
+#include "platform/ServerErrorNumbers.h"
 #include "platform/Services.h"
 #include "server/mod_ZarnInterface.h"
 
@@ -28,12 +29,19 @@ constexpr DatabaseFailure kAnswerFailures[] = {
     DatabaseFailure::Other,
 };
 
-// Server error numbers of a database that failed under a call.
-constexpr qint32 kErrorMissingTableOrColumn = 9010;
-constexpr qint32 kFirstDatabaseError = 9012;
-constexpr DatabaseFailure kErrorFailures[] = {
-    DatabaseFailure::ReadOnlyFile, DatabaseFailure::ReadOnlyFolder, DatabaseFailure::NoSpace,
-    DatabaseFailure::Locked,       DatabaseFailure::ValueRefused,   DatabaseFailure::Other,
+// Server error numbers of a database that failed under a call, each with its cause.
+struct ErrorFailure {
+    qint32 zarnError;
+    DatabaseFailure failure;
+};
+constexpr ErrorFailure kErrorFailures[] = {
+    {platform::server_error::kStoreMissingTableOrColumn, DatabaseFailure::MissingTableOrColumn},
+    {platform::server_error::kStoreReadOnlyFile, DatabaseFailure::ReadOnlyFile},
+    {platform::server_error::kStoreReadOnlyFolder, DatabaseFailure::ReadOnlyFolder},
+    {platform::server_error::kStoreNoSpace, DatabaseFailure::NoSpace},
+    {platform::server_error::kStoreLocked, DatabaseFailure::Locked},
+    {platform::server_error::kStoreValueRefused, DatabaseFailure::ValueRefused},
+    {platform::server_error::kStoreFailed, DatabaseFailure::Other},
 };
 
 struct FailureText {
@@ -203,10 +211,9 @@ std::optional<DatabaseFailure> gEXT_DatabaseFailureOfAnswer(int answer) {
 }
 
 std::optional<DatabaseFailure> gEXT_DatabaseFailureOfError(qint32 zarnError) {
-    if (zarnError == kErrorMissingTableOrColumn) return DatabaseFailure::MissingTableOrColumn;
-    const qint32 at = zarnError - kFirstDatabaseError;
-    if (at < 0 || at >= qint32(std::size(kErrorFailures))) return std::nullopt;
-    return kErrorFailures[at];
+    for (const auto& [number, failure] : kErrorFailures)
+        if (number == zarnError) return failure;
+    return std::nullopt;
 }
 
 namespace {
@@ -320,7 +327,7 @@ FormStampAnswer gEXT_GetFormStamp() {
     if (kept) return ext::run(ext::kLibExtInt) ? stampOfReturnValue() : FormStampAnswer{};
     // The first call of the session is also the question whether the server keeps stamps at all.
     const qint32 zarnError = gZINT_CallServerQuietly(ext::kLibExtInt, gsLastExtCall, gvExtCallResult);
-    if (zarnError == kServerUnknownFunction) {
+    if (zarnError == platform::server_error::kUnknownFunction) {
         rememberCapability(false);
         return {FormStampKind::NotKept, 0};
     }

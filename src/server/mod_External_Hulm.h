@@ -81,6 +81,3 @@ FormStampAnswer gEXT_GetFormStamp();
 bool gEXT_ServerKeepsFormStamps();
 // What the user is told, once, of a server that keeps no stamps.
 QString gEXT_NoStampsNotice();
-
-// The server error number of a function the server does not have.
-constexpr qint32 kServerUnknownFunction = 9003;

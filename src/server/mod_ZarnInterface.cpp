@@ -31,7 +31,8 @@ quint64 giSessionNumber = 0;
 quint64 giCallCount = 0;
 StoreStep geStoreStep = StoreStep::None;
 AfterTheStore geAfterTheStore = AfterTheStore::Dump;
-bool gbDumpUnderWay = false;
+// The number (giCallCount) of the call that makes the dump while the dump is under way; 0 otherwise.
+quint64 giDumpCall = 0;
 std::function<void()> gUnloadHook;
 
 // Error numbers in boxes carry a leading blank when they are not negative.
@@ -132,11 +133,11 @@ void mZINT_Attempt(std::optional<AutomationError>& failure, Member&& member) {
     }
 }
 
-// What was left undone of the dump that follows a store (or a save with nothing to store): a reply
-// that could not be read may have come after the dump was made.
-QString mZINT_DumpFate(StoreStep step, bool replyUnread) {
-    if (geAfterTheStore == AfterTheStore::Nothing) return {};
-    if (gbDumpUnderWay && replyUnread)
+// What became of the dump that follows a store (or a save with nothing to store), when after is Dump:
+// once its call had reached the server, the server may have made it before it was lost.
+QString mZINT_DumpFate(AfterTheStore after, StoreStep step, bool dumpCallSent) {
+    if (after == AfterTheStore::Nothing) return {};
+    if (dumpCallSent)
         return QStringLiteral(
             " The server's dump of the form may or may not have been made; the next save makes it again.");
     if (step == StoreStep::NothingToStore)
@@ -145,10 +146,9 @@ QString mZINT_DumpFate(StoreStep step, bool replyUnread) {
         " What follows the store was not done: the server's dump of the form, which the next save makes.");
 }
 
-// What became of a store that was under way when the server was lost; replyUnread: it was lost on a
-// reply the editor could not read, which the server sent after doing what was asked.
-QString mZINT_StoreFate(bool replyUnread) {
-    switch (geStoreStep) {
+// What became of a store that was at step when the server was lost.
+QString mZINT_StoreFate(StoreStep step, AfterTheStore after, bool dumpCallSent) {
+    switch (step) {
         case StoreStep::None:
             break;
         case StoreStep::Sending:
@@ -162,12 +162,12 @@ QString mZINT_StoreFate(bool replyUnread) {
             return QStringLiteral(
                        "The save had stored the form: the database holds it as saved, and no change needs to "
                        "be made again.") +
-                   mZINT_DumpFate(geStoreStep, replyUnread) + QStringLiteral("\r\n");
+                   mZINT_DumpFate(after, step, dumpCallSent) + QStringLiteral("\r\n");
         case StoreStep::NothingToStore:
             return QStringLiteral(
                        "The save had nothing to store: the form stands as last stored, and no change "
                        "needs to be made again.") +
-                   mZINT_DumpFate(geStoreStep, replyUnread) + QStringLiteral("\r\n");
+                   mZINT_DumpFate(after, step, dumpCallSent) + QStringLiteral("\r\n");
     }
     return {};
 }
@@ -180,8 +180,11 @@ QString mZINT_ServerLostText(const AutomationError& e) {
     const QString lost =
         replyUnread ? how + QStringLiteral(", which the editor cannot read past: the server was stopped.")
                     : how + QStringLiteral(".");
+    // The dump's own call, not one made after its answer, had reached the server: a reply came to it, or
+    // its request had gone out whole.
+    const bool dumpCallSent = giDumpCall != 0 && giDumpCall == giCallCount && (replyUnread || e.requestSent);
     return QStringLiteral("The connection to the server is lost. ") + lost + QStringLiteral("\r\n") +
-           mZINT_StoreFate(replyUnread) +
+           mZINT_StoreFate(geStoreStep, geAfterTheStore, dumpCallSent) +
            QStringLiteral(
                "The editor cannot go on without its server and ends now: changes not saved are lost. "
                "Start the editor again from the server.");
@@ -402,7 +405,7 @@ quint64 gZINT_CallCount() {
     return giCallCount;
 }
 
-StoreUnderWay::StoreUnderWay(StoreStep step) : before_(geStoreStep), afterBefore_(geAfterTheStore) {
+StoreUnderWay::StoreUnderWay(StoreStep step) : stepFound_(geStoreStep), afterTheStoreFound_(geAfterTheStore) {
     // A save that has stored stays stored whatever it does next.
     if (geStoreStep != StoreStep::Stored) geStoreStep = step;
 }
@@ -412,20 +415,20 @@ StoreUnderWay::StoreUnderWay(StoreStep step, AfterTheStore after) : StoreUnderWa
 }
 
 StoreUnderWay::~StoreUnderWay() {
-    const bool saveGoesOn = before_ != StoreStep::None;
-    geAfterTheStore = afterBefore_;
+    const bool saveGoesOn = stepFound_ != StoreStep::None;
+    geAfterTheStore = afterTheStoreFound_;
     if (geStoreStep == StoreStep::Stored && saveGoesOn) return;
-    geStoreStep = before_;
+    geStoreStep = stepFound_;
 }
 
 void StoreUnderWay::markSaveStored() {
     geStoreStep = StoreStep::Stored;
 }
 
-DumpUnderWay::DumpUnderWay() : before_(std::exchange(gbDumpUnderWay, true)) {}
+DumpUnderWay::DumpUnderWay() : dumpCallFound_(std::exchange(giDumpCall, giCallCount + 1)) {}
 
 DumpUnderWay::~DumpUnderWay() {
-    gbDumpUnderWay = before_;
+    giDumpCall = dumpCallFound_;
 }
 
 qint32 gZINT_GetOutLong(int16_t position) {

@@ -98,19 +98,26 @@ qint32 gZINT_CallServerOrError(const QString& library, const QString& callText, 
 qint32 gZINT_CallServerQuietly(const QString& library, const QString& callText, QVariant& result,
                                QString* said = nullptr);
 // What a save was doing while its calls are made, for the box that tells that the server ended under
-// one of them: a save whose commit had not gone out stored nothing (the server's transaction ends with
-// its process); one whose commit was under way may or may not have been stored; one whose commit has
-// answered has stored the form, and one that had no change to store leaves the form as last stored: of
-// either, only what follows the store (AfterTheStore) is left undone.
+// one of them:
+// - Sending: its commit had not gone out, so nothing was stored (the server's transaction ends with its
+//   process);
+// - Committing: its commit was under way, so the form may or may not have been stored;
+// - Stored: its commit has answered, so the form is stored;
+// - NothingToStore: it had no change to store, so the form stands as last stored.
+// After Stored and NothingToStore only what follows the store (AfterTheStore) can be left undone.
 enum class StoreStep { None, Sending, Committing, Stored, NothingToStore };
 // What a save does once its store is done: the server's dump of the form, or nothing (access mode i
 // and the developer's own start make no dump).
 enum class AfterTheStore { Nothing, Dump };
-// Marks the calls made while it lives as that step of a save. Guards nest (the save's, its store's, the
-// commit's): each sets back, as it ends, the step it found, but for a commit that answered. That one
-// belongs to the whole save: a guard opened within the save after it keeps the step at Stored, the
-// guards within the save leave it at Stored as they end, and only the save's outermost guard, which
-// found no save under way, ends it.
+// Marks the calls made while it lives as one step of a save.
+//
+// Guards nest: the save's own guard, the store's within it, the commit's within that. Each guard sets
+// back, as it ends, the step it found when it began.
+//
+// One step outlives its guard: Stored. Once the commit has answered, the whole save has stored:
+// - a guard opened later within the save keeps the step at Stored;
+// - a guard within the save that ends leaves it at Stored;
+// - only the save's own guard, the outermost, ends it.
 class StoreUnderWay {
   public:
     // A guard within a save, which keeps what the save said follows its store (outside a save: the dump).
@@ -125,11 +132,12 @@ class StoreUnderWay {
     void markSaveStored();
 
   private:
-    StoreStep before_;
-    AfterTheStore afterBefore_;
+    StoreStep stepFound_;
+    AfterTheStore afterTheStoreFound_;
 };
-// Marks the calls made while it lives as the save's dump of the form: a reply that the editor cannot
-// read may then come from a server that had made the dump, which the box of the lost server says.
+// Marks the next call, made while it lives, as the save's dump of the form. A server lost once that
+// call had reached it may have made the dump, which the box of the lost server says; one lost before
+// the call went out, or after it answered, did not.
 class DumpUnderWay {
   public:
     DumpUnderWay();
@@ -138,7 +146,7 @@ class DumpUnderWay {
     DumpUnderWay& operator=(const DumpUnderWay&) = delete;
 
   private:
-    bool before_;
+    quint64 dumpCallFound_;
 };
 
 // The call that will be made next, handed to the server early (see AutomationObject::sendAhead);

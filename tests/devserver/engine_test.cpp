@@ -243,21 +243,44 @@ TEST_F(EngineTest, GarbleFaultRunsTheHandlerAndAnswersWithNoReply) {
     EXPECT_EQ(entries.at(0).returnValue, "0");
 }
 
-TEST_F(EngineTest, FaultAddRefusesValuesItCannotUse) {
-    const QStringList calls = {
-        "fault.add(\"init.dllextint\",1,\"boom\",\"\")",
-        "fault.add(\"init.dllextint\",0,\"error\",\"5\")",
-        "fault.add(\"init.dllextint\",1,\"error\",\"x\")",
-        "fault.add(\"init.dllextint\",1,\"error\",\"0\")",
-        "fault.add(\"\",1,\"crash\",\"\")",
-        "fault.add(\"init.dllextint\",1,\"crash\")",
-        "fault.add(\"init.dllextint\",1,\"delay\",\"0\")",
-        "fault.add(\"init.dllextint\",1,\"delay\",\"60001\")",
-        "fault.add(\"init.dllextint\",1,\"delay\",\"soon\")",
+// The call runs and what it did stands; only then the server ends, without an answer.
+TEST_F(EngineTest, CrashAfterFaultRunsTheHandlerAndThenEndsTheServer) {
+    const wire::Request request = wire::Request::execute(library::kExtInt, kHandshake);
+    control(control::addFault("init.dllextint", 1, FaultKind::CrashAfter));
+    const Engine::Response response = engine().handle(request);
+    EXPECT_EQ(response.ending, Ending::Crash);
+    const QList<JournalEntry> entries = journal();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.at(0).returnCall, handshake().returnCall) << "the handler did not run";
+}
+
+// A refused fault says what is wrong with it: a fault on a call the server does not have would never
+// fall, and the test that gave it would pass without it.
+TEST_F(EngineTest, FaultAddRefusesValuesItCannotUseAndSaysWhy) {
+    const QString kinds = "error, return, returncall, drop, crash, delay, garble, crashafter";
+    const std::pair<QString, QString> calls[] = {
+        {"fault.add(\"init.dllextint\",1,\"boom\",\"\")",
+         "the kind \"boom\" is none of the kinds there are: " + kinds},
+        {"fault.add(\"init.dllextint\",0,\"error\",\"5\")", "the count 0 is below 1"},
+        {"fault.add(\"init.dllextint\",1,\"error\",\"x\")", "the error \"x\" is no server error number"},
+        {"fault.add(\"init.dllextint\",1,\"error\",\"0\")", "the error \"0\" is no server error number"},
+        {"fault.add(\"\",1,\"crash\",\"\")", "it names no function"},
+        {"fault.add(\"init.dllextint\",1,\"crash\")", ""},
+        {"fault.add(\"init.dllextint\",1,\"delay\",\"0\")",
+         "the delay \"0\" is no whole number of milliseconds from 1 to 60000"},
+        {"fault.add(\"init.dllextint\",1,\"delay\",\"60001\")", "the delay \"60001\" is no whole number"},
+        {"fault.add(\"init.dllextint\",1,\"delay\",\"soon\")", "the delay \"soon\" is no whole number"},
+        {"fault.add(\"ext.dump.forms\",1,\"crash\",\"\")",
+         "the server has no function \"ext.dump.forms\", so no call of it is made"},
+        {"fault.add(\"fault.clear\",1,\"crash\",\"\")", "the server has no function \"fault.clear\""},
     };
-    for (const QString& call : calls) {
+    for (const auto& [call, why] : calls) {
         SCOPED_TRACE(call.toStdString());
-        EXPECT_NE(control(call).zarnError, 0);
+        const CallOutcome refused = control(call);
+        EXPECT_NE(refused.zarnError, 0);
+        if (why.isEmpty()) continue;  // no fault.add call at all: refused for its arguments
+        EXPECT_EQ(refused.zarnError, kErrorControlArgument);
+        EXPECT_TRUE(refused.returnValue.startsWith(why)) << refused.returnValue.toStdString();
     }
     EXPECT_TRUE(engine().state().faults.isEmpty());
 }

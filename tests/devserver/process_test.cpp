@@ -13,6 +13,7 @@
 #include "engine/ServerProcessClient.h"
 #include "engine/Store.h"
 #include "platform/AutomationWire.h"
+#include "platform/ServerLastWords.h"
 #include "support/TestDatabase.h"
 
 using namespace devserver;
@@ -125,10 +126,23 @@ TEST_F(ProcessTest, AFaultOnTheCommandLineIsRefusedOutsideATestRunOrWhenItIsNoFa
           Case{{"--headless", "--test", "--fault", "fault.add("}, "is no call fault.add"},
           Case{{"--headless", "--test", "--fault", "fault.add(\"f\",0,\"crash\",\"\")"},
                "was refused (server error 9007)"},
-          Case{{"--headless", "--test", "--fault", "fault.add(\"f\",1,\"melt\",\"\")"}, "was refused"}}) {
+          Case{{"--headless", "--test", "--fault", "fault.add(\"f\",1,\"melt\",\"\")"}, "was refused"},
+          // A misspelt call: the fault would never fall.
+          Case{{"--headless", "--test", "--fault", "fault.add(\"ext.dump.forms\",1,\"crash\",\"\")"},
+               "was refused (server error 9007): the server has no function \"ext.dump.forms\""},
+          Case{{"--headless", "--test", "--fault", "fault.add(\"init.dllextint\",1,\"melt\",\"\")"},
+               "was refused (server error 9007): the kind \"melt\" is none of the kinds there are: error, "
+               "return, returncall, drop, crash, delay, garble, crashafter"},
+          Case{{"--headless", "--test", "--fault", "fault.add(\"init.dllextint\",0,\"crash\",\"\")"},
+               "the count 0 is below 1"},
+          Case{{"--headless", "--test", "--fault", "fault.add(\"init.dllextint\",1,\"delay\",\"61000\")"},
+               "the delay \"61000\" is no whole number of milliseconds from 1 to 60000"}}) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         EXPECT_EQ(runToEnd(QStringList{"--db", db.path()} + c.arguments), kExitUsage);
         EXPECT_TRUE(lastError.contains(c.said)) << lastError.toStdString();
+        // The line that says why the server ended, which the editor quotes, and no other.
+        EXPECT_TRUE(platform::serverEndingReason(lastError, kExitUsage).value_or("").contains(c.said))
+            << lastError.toStdString();
     }
 }
 

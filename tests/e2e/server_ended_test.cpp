@@ -1,7 +1,8 @@
 // The real stand-in server process ended under the main window by a real signal, before, during and
 // after a save, or answering a save with what no save answers or with a reply the editor cannot read:
 // each time one box tells what happened, and what became of the save and of its dump, in every access
-// mode. The same for the unattended run as its own process.
+// mode. A server that refused its command line or crashed at the start is told by its own reason, or by
+// how it ended, never by a notice or its usage text. The same for the unattended run as its own process.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -44,9 +46,6 @@ const QString kStoredMaybeDumped =
 const QString kStoredInModeI =
     "The save had stored the form: the database holds it as saved, and no change needs to be made "
     "again.\r\n";
-const QString kNothingToStore =
-    "The save had nothing to store: the form stands as last stored, and no change needs to be made again. "
-    "Only the server's dump of the form was not done; the next save makes it.\r\n";
 const QString kNothingToStoreMaybeDumped =
     "The save had nothing to store: the form stands as last stored, and no change needs to be made again. "
     "The server's dump of the form may or may not have been made; the next save makes it again.\r\n";
@@ -107,20 +106,31 @@ void PrintTo(const LostCase& c, std::ostream* os) {
     *os << c.name;
 }
 using devserver::FaultKind;
-// Saves that dump after their store: in the window, and unattended in access mode a.
+// Saves that dump after their store: in the window, and unattended in access mode a. Once the dump's call
+// has gone out, the server may have made the dump before it was lost, whether it crashed, dropped the
+// connection or garbled its reply, and whether it had made the dump or not: the editor cannot tell which.
+// Lost before the dump's call went out, the dump was not made.
 const LostCase kLostCases[] = {
-    {"CrashedWhileTheFormIsDumped", 'a', true, "ext.dump.form", 1, FaultKind::Crash, kStored, true, false},
-    {"DroppedWhileTheFormIsDumped", 'a', true, "ext.dump.form", 1, FaultKind::Drop, kStored, true, false},
+    {"CrashedWhileTheFormIsDumped", 'a', true, "ext.dump.form", 1, FaultKind::Crash, kStoredMaybeDumped, true,
+     false},
+    {"DroppedWhileTheFormIsDumped", 'a', true, "ext.dump.form", 1, FaultKind::Drop, kStoredMaybeDumped, true,
+     false},
+    {"CrashedAfterItDumpedTheForm", 'a', true, "ext.dump.form", 1, FaultKind::CrashAfter, kStoredMaybeDumped,
+     true, true},
     {"GarbledTheDumpsReply", 'a', true, "ext.dump.form", 1, FaultKind::Garble, kStoredMaybeDumped, true,
      true},
+    {"CrashedAfterTheCommitBeforeTheDump", 'a', true, kCloseAfterTheCommit, kCloseAfterTheCommitInTheRun,
+     FaultKind::Crash, kStored, true, false},
     {"CrashedAtTheStoresFirstCall", 'a', true, kStoresFirstCall, kStoresFirstCallInTheRun, FaultKind::Crash,
      kNotCommitted, false, false},
     {"DroppedAtTheStoresFirstCall", 'a', true, kStoresFirstCall, kStoresFirstCallInTheRun, FaultKind::Drop,
      kNotCommitted, false, false},
-    {"CrashedWhileAnUnchangedFormIsDumped", 'a', false, "ext.dump.form", 1, FaultKind::Crash, kNothingToStore,
-     false, false},
-    {"DroppedWhileAnUnchangedFormIsDumped", 'a', false, "ext.dump.form", 1, FaultKind::Drop, kNothingToStore,
-     false, false},
+    {"CrashedWhileAnUnchangedFormIsDumped", 'a', false, "ext.dump.form", 1, FaultKind::Crash,
+     kNothingToStoreMaybeDumped, false, false},
+    {"DroppedWhileAnUnchangedFormIsDumped", 'a', false, "ext.dump.form", 1, FaultKind::Drop,
+     kNothingToStoreMaybeDumped, false, false},
+    {"CrashedAfterItDumpedAnUnchangedForm", 'a', false, "ext.dump.form", 1, FaultKind::CrashAfter,
+     kNothingToStoreMaybeDumped, false, true},
     {"GarbledTheDumpsReplyOfAnUnchangedForm", 'a', false, "ext.dump.form", 1, FaultKind::Garble,
      kNothingToStoreMaybeDumped, false, true},
 };
@@ -394,6 +404,109 @@ std::vector<LostCase> unattendedCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, UnattendedRunLost, ::testing::ValuesIn(unattendedCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- What the server said as it ended ------------------------------------------------------------
+
+// A server started by the class table with arguments of its own, the last a fault at its start: refused
+// without --test, it ends with status 2 before it answers and writes its usage text after the reason;
+// with --test and no --headless, on a machine without a display, it writes a notice and then crashes on
+// the editor's first call. The box quotes the line in which the server said why it ended, and nothing
+// else it wrote; a server that said nothing is told by how it ended alone.
+struct LastWordsCase {
+    const char* name;
+    QStringList arguments;  // after --db <database>
+    int status;             // of the editor
+    QString told;           // how the box tells the server's end
+    QString notTold;        // what the server wrote that is no reason
+};
+void PrintTo(const LastWordsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+const QString kFirstCall = "init.dllextint";
+const LastWordsCase kLastWords[] = {
+    {"RefusedCommandLine",
+     {"--fault", devserver::control::addFault(kFirstCall, 1, FaultKind::Crash)},
+     kExitServerUnavailable,
+     "No connection could be made (error:  1001: The server process has ended (exit code 2): --fault is only "
+     "for a test run: it needs --test)",
+     "connection, 6 an unexpected fault."},
+    {"CrashedAfterANotice",
+     {"--test", "--fault", devserver::control::addFault(kFirstCall, 1, FaultKind::Crash)},
+     kExitAutomationFailure,
+     "The connection to the server is lost. The server process was ended by signal 6 (SIGABRT).\r\n" + kEnds,
+     "no display"},
+};
+
+// The class table's entry that starts the stand-in on database with arguments; set writes one value of it.
+void writeServerWith(const std::function<void(const QString&, const platform::SettingValue&)>& set,
+                     const QString& database, const QStringList& arguments) {
+    set("Program", platform::SettingValue::fromText(e2e::binDir() + "/calvoro-devserver"));
+    set("TestMode", platform::SettingValue::fromNumber(0));  // the arguments are all it is given
+    const QStringList all = QStringList{"--db", database} + arguments;
+    for (int i = 0; i < all.size(); ++i)
+        set(QString("Argument%1").arg(i + 1), platform::SettingValue::fromText(all[i]));
+}
+
+class ServerSaysWhyItEnded : public ServerEnded, public ::testing::WithParamInterface<LastWordsCase> {
+    bool startsInSetUp() const override { return false; }
+};
+
+TEST_P(ServerSaysWhyItEnded, InTheWindowTheBoxQuotesOnlyItsReason) {
+    const LastWordsCase& c = GetParam();
+    writeServerWith(
+        [this](const QString& name, const platform::SettingValue& value) {
+            machine().setValue(kServerClass, name, value);
+        },
+        db.path(), c.arguments);
+    dialogs().expectBoxContaining(c.told, platform::Ok);
+    EXPECT_EQ(start(kDemoLine), c.status);
+    dialogs().verifyAllShown();
+    ASSERT_EQ(dialogs().shown.size(), 1u);
+    EXPECT_EQ(dialogs().shown.front().prompt, c.told);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, ServerSaysWhyItEnded, ::testing::ValuesIn(kLastWords),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The text of the unattended run's box number n on its standard error: a box's lines are joined by
+// "\r\n", and the box ends at the first line end that stands alone.
+QString unattendedBox(const QString& errors, int n) {
+    const QRegularExpression box(QString("(^|\n)box \\d+ \\(\\d+\\): "));
+    QRegularExpressionMatchIterator boxes = box.globalMatch(errors);
+    for (int i = 1; boxes.hasNext(); ++i) {
+        const QRegularExpressionMatch at = boxes.next();
+        if (i < n) continue;
+        QString text = errors.mid(at.capturedEnd());
+        for (qsizetype end = text.indexOf('\n'); end >= 0; end = text.indexOf('\n', end + 1))
+            if (end == 0 || text.at(end - 1) != '\r') return text.left(end);
+        return text;
+    }
+    return {};
+}
+
+class UnattendedServerSaysWhyItEnded : public ::testing::TestWithParam<LastWordsCase> {};
+
+// The same for the unattended run as its own process, whose server writes what it writes on the run's
+// standard error: the box quotes the reason, though the server wrote more.
+TEST_P(UnattendedServerSaysWhyItEnded, TheBoxQuotesOnlyItsReason) {
+    const LastWordsCase& c = GetParam();
+    e2e::ProgramRun run;
+    writeServerWith(
+        [&run](const QString& name, const platform::SettingValue& value) {
+            run.setMachine(kServerClass, name, value);
+        },
+        run.database(), c.arguments);
+    const e2e::Result result = run.calvoro(demoLineInMode('a'));
+    ASSERT_TRUE(result.finished) << result.errors.toStdString();
+    EXPECT_EQ(result.status, c.status) << result.errors.toStdString();
+    EXPECT_TRUE(result.errors.contains(c.notTold))
+        << "the server did not write it: " << result.errors.toStdString();
+    EXPECT_EQ(unattendedBox(result.errors, 1), c.told) << result.errors.toStdString();
+    EXPECT_EQ(unattendedBox(result.errors, 2), QString()) << "one box only";
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, UnattendedServerSaysWhyItEnded, ::testing::ValuesIn(kLastWords),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // An answer to the store that no store gives: its box names it, and no second box repeats that nothing

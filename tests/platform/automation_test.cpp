@@ -14,6 +14,7 @@
 #include "platform/AutomationWire.h"
 #include "platform/ProcessAutomation.h"
 #include "platform/ProgramExit.h"
+#include "platform/ServerLastWords.h"
 #include "support/FakePlatform.h"
 #include "support/PlatformTesting.h"
 
@@ -59,6 +60,16 @@ bool answer(const wire::Request& request, qint32 (&settings)[3], bool& ignoreEof
     const QString& call = request.call;
     if (call == "crash()") ::kill(::getpid(), SIGKILL);
     if (call == "exit()") _exit(3);
+    // Ends with status 3 after its diagnostics, which say why it ended in the line of ServerLastWords.h
+    // (with another status, for "misdated()") or say nothing of it.
+    if (call == "explained()" || call == "unexplained()" || call == "misdated()") {
+        QByteArray said = "calvoro-devserver: a notice of no consequence\n";
+        if (call == "explained()") said += serverEndingLine("the reason it gave", 3);
+        if (call == "misdated()") said += serverEndingLine("the reason of another end", 2);
+        said += "usage: a text that follows the reason\n";
+        (void)!::write(STDERR_FILENO, said.constData(), size_t(said.size()));
+        _exit(3);
+    }
     if (call == "garbage()") {
         (void)!::write(STDOUT_FILENO, "\0\0\0\5hello", 9);
     } else if (call == "refuse()") {
@@ -276,6 +287,48 @@ TEST_F(Automation, BadRepliesAreAutomationErrors) {
     errorOf([&] { server->execute("oqxsammain", "garbage()"); });
     EXPECT_TRUE(processGone(server->processId()) || server->processId() == 0);
     EXPECT_EQ(errorOf([&] { server->execute("oqxsammain", "x()"); }).number, kErrorServerEnded);
+}
+
+// The server's notices and usage text are no reason for its end: only its own line that says why it ended
+// with that status is quoted.
+TEST_F(Automation, AnEndedServerIsToldWithTheReasonItGaveAndNothingElseItWrote) {
+    for (const auto& [call, description] :
+         {std::pair{"explained()", "The server process has ended (exit code 3): the reason it gave"},
+          {"unexplained()", "The server process has ended (exit code 3)"},
+          {"misdated()", "The server process has ended (exit code 3)"}}) {
+        SCOPED_TRACE(call);
+        auto server = startFake();
+        const AutomationError e = errorOf([&] { server->execute("oqxsammain", call); });
+        EXPECT_EQ(e.number, kErrorServerEnded);
+        EXPECT_EQ(e.description, description);
+    }
+}
+
+// The reason comes back as the server gave it, on one line, whatever it holds, and only for the status
+// that the line names.
+TEST(ServerLastWords, TheEndingLineGivesBackItsReasonForItsStatusOnly) {
+    const QByteArray line = serverEndingLine("the file /tmp/a%2b cannot be read:\nit is gone", 2);
+    EXPECT_EQ(line.count('\n'), 1);
+    const QByteArray written = "calvoro-devserver: a notice\n" + line + "usage: what follows\n";
+    EXPECT_EQ(serverEndingReason(written, 2), "the file /tmp/a%2b cannot be read: it is gone");
+    EXPECT_EQ(serverEndingReason(written, 3), std::nullopt);
+    EXPECT_EQ(serverEndingReason("calvoro-devserver: a notice\n", 2), std::nullopt);
+}
+
+// A call whose request had reached the server whole may have been carried out, whatever became of its
+// answer; one made after the server was seen to end never reached it.
+TEST_F(Automation, AFailureSaysWhetherItsRequestHadReachedTheServer) {
+    auto server = startFake();
+    const AutomationError killed = errorOf([&] { server->execute("oqxsammain", "crash()"); });
+    EXPECT_EQ(killed.number, kErrorServerEnded);
+    EXPECT_TRUE(killed.requestSent);
+    const AutomationError after = errorOf([&] { server->execute("oqxsammain", "x()"); });
+    EXPECT_EQ(after.number, kErrorServerEnded);
+    EXPECT_FALSE(after.requestSent);
+    auto garbled = startFake();
+    const AutomationError unread = errorOf([&] { garbled->execute("oqxsammain", "garbage()"); });
+    EXPECT_EQ(unread.number, kErrorMalformedReply);
+    EXPECT_TRUE(unread.requestSent);
 }
 
 TEST_F(Automation, LongDiagnosticsAndRepliesLargerThanAPipeDoNotStallACall) {

@@ -369,6 +369,46 @@ TEST_F(SessionTest, ACommitThatAnsweredIsToldAsStoredUntilTheSaveEnds) {
     }
 }
 
+// A server lost at the dump may have made it once the dump's call had reached it whole; only one lost
+// before that call went out, or after it answered, left the dump undone. The same after a store and
+// after a save with nothing to store.
+TEST_F(SessionTest, AServerLostAtTheDumpIsToldAsMaybeDumpedOnceTheDumpsCallHadGoneOut) {
+    const QString maybe = "The server's dump of the form may or may not have been made";
+    const QString notDone = "was not done";
+    struct Case {
+        StoreStep step;
+        bool sent;            // the lost call's request had reached the server whole
+        bool afterTheAnswer;  // the dump's call had answered; a later call was lost
+        const QString& fate;
+    };
+    for (const Case& c :
+         {Case{StoreStep::Stored, true, false, maybe}, Case{StoreStep::Stored, false, false, notDone},
+          Case{StoreStep::Stored, true, true, notDone}, Case{StoreStep::NothingToStore, true, false, maybe},
+          Case{StoreStep::NothingToStore, false, false, notDone},
+          Case{StoreStep::NothingToStore, true, true, notDone}}) {
+        SCOPED_TRACE(testing::Message()
+                     << int(c.step) << " sent " << c.sent << " after " << c.afterTheAnswer);
+        connect();
+        server.failure = {platform::kErrorServerEnded, "Zarn.Application",
+                          "The server process was ended by signal 9 (SIGKILL)", c.sent};
+        dialogs().expectBoxContaining(c.fate, platform::Ok);
+        const StoreUnderWay saving(StoreStep::Sending, AfterTheStore::Dump);
+        const StoreUnderWay step(c.step);
+        const DumpUnderWay dumping;
+        QVariant result;
+        if (c.afterTheAnswer) gZINT_CallServerQuietly("lib", "ext.dump.form()", result);
+        server.failing = {"Execute"};
+        EXPECT_EQ(exitCodeOf([&] { gZINT_CallServer("lib", "f(0)", 0, 0, result); }), kExitAutomationFailure);
+        dialogs().verifyAllShown();
+        ASSERT_EQ(dialogs().shown.size(), 1u);
+        const QString box = dialogs().shown.front().prompt;
+        dialogs().shown.clear();
+        for (const QString& told : {maybe, notDone})
+            EXPECT_EQ(box.contains(told), told == c.fate) << box.toStdString();
+        server.failing.clear();
+    }
+}
+
 TEST_F(SessionTest, CallWithoutObjectIsAnAutomationFailure) {
     dialogs().expectBox("Ole Automation Error:  91", 17, "Calvoro", platform::Ok);
     QVariant result;
