@@ -298,7 +298,8 @@ TEST_F(Automation, AnEndedServerIsToldWithTheReasonItGaveAndNothingElseItWrote) 
           {"misdated()", "The server process has ended (exit code 3)"}}) {
         SCOPED_TRACE(call);
         auto server = startFake();
-        const AutomationError e = errorOf([&] { server->execute("oqxsammain", call); });
+        // clang cannot capture a structured binding: the lambda takes its own copy.
+        const AutomationError e = errorOf([&, call = call] { server->execute("oqxsammain", call); });
         EXPECT_EQ(e.number, kErrorServerEnded);
         EXPECT_EQ(e.description, description);
     }
