@@ -614,12 +614,13 @@ bool everyLinkLeadsToARow() {
 }
 
 // ---- The tree the links describe ------------------------------------------------------------------
-// Links that each lead to a row can still make a loop. The window builds the tree by walking the links
-// from the form, and puts whatever the walk does not reach flat under the form; a save then stores that
-// flattened tree, with new order numbers and virtual groups. A loop at the end of a chain costs nothing:
-// the walk stops at the record it reached before, every record is where its links put it, and the next
-// save writes the chain's end. A loop that leaves a record out of the walk refuses the design, naming
-// the link, since mending it would move records that were never wrong.
+// Links that each lead to a row can still make a loop, or run a group's chain of fields into another
+// group. The window builds the tree by walking the links from the form, cuts such a link, and puts
+// whatever the walk does not reach flat under the form; a save then stores that flattened tree, with
+// new order numbers and virtual groups. A bad link at the end of a chain costs nothing: the walk stops
+// there, every record is where its links put it, and the next save writes the chain's end. A design
+// whose bad link leaves a record out of the walk is refused, naming the link, since mending it would
+// move records that were never wrong.
 
 // A link as a box names it: its row, column and value.
 struct LinkAt {
@@ -640,7 +641,8 @@ int fieldOfOrder(qint64 omod) {
 }
 
 // Walks the links as the window's tree build does: which records get a place, and the first link that
-// leads back to a record the walk has reached before.
+// the window would cut: one back to a record the walk has reached before, or a field's next into
+// another group.
 class LinkWalk {
   public:
     LinkWalk()
@@ -652,11 +654,11 @@ class LinkWalk {
         walkGroups(0, {});
         findParentLoops();
     }
-    bool loopFound() const { return loop_.has_value(); }
+    bool badLinkFound() const { return badLink_.has_value(); }
     // A loop through a virtual group refuses the design whatever it cuts off: the group has no node of
     // its own, so nothing in the tree shows where the loop closes.
     bool throughVirtual() const { return throughVirtual_; }
-    const std::optional<QString>& loop() const { return loop_; }
+    const std::optional<QString>& badLink() const { return badLink_; }
 
     bool everyRecordPlaced() const {
         for (size_t g = 1; g < gaGroups.size(); ++g)
@@ -674,7 +676,10 @@ class LinkWalk {
     bool placed(int g) const { return gGLOB_IsGroupIndex(g) && placedGroup_[size_t(g)]; }
 
     void loopAt(const LinkAt& link, const QString& target) {
-        if (!loop_) loop_ = link.named() + QStringLiteral(" makes a loop back to ") + target;
+        badLinkAt(link, QStringLiteral("makes a loop back to ") + target);
+    }
+    void badLinkAt(const LinkAt& link, const QString& why) {
+        if (!badLink_) badLink_ = link.named() + QLatin1Char(' ') + why;
     }
     static LinkAt groupLink(int g, const char* column, qint64 value) {
         return {&k315, "grpi", gaGroups[size_t(g)].Grpi, column, value};
@@ -749,9 +754,11 @@ class LinkWalk {
             const FieldDefinition& again = gaFields[size_t(f)];
             if (again.lNextField < 1) return;
             const int next = fieldOfOrder(again.lNextField);
-            // A chain that runs into another group is cut by the window and is no loop.
-            if (next <= 0 || gaFields[size_t(next)].Grpi != again.Grpi) return;
             via = fieldLink(f, "next", again.lNextField);
+            if (next <= 0) return;
+            // The window cuts a chain that runs into another group.
+            if (gaFields[size_t(next)].Grpi != again.Grpi)
+                return badLinkAt(via, QStringLiteral("leads to sequ %1 of another group").arg(next));
             f = next;
         }
     }
@@ -763,7 +770,7 @@ class LinkWalk {
     template <class Step, class Named>
     void findChainLoop(int count, Step step, Named named) {
         std::vector<char> state(size_t(std::max(count, 0)) + 1, 0);  // 1 on the chain followed now, 2 done
-        for (int start = 1; start <= count && !loop_; ++start) {
+        for (int start = 1; start <= count && !badLink_; ++start) {
             std::vector<int> chain;
             for (int r = start; r > 0 && r <= count && state[size_t(r)] == 0;) {
                 state[size_t(r)] = 1;
@@ -810,15 +817,15 @@ class LinkWalk {
     std::vector<bool> placedGroup_;
     std::vector<bool> walkedGroup_;
     std::vector<bool> placedField_;
-    std::optional<QString> loop_;
+    std::optional<QString> badLink_;
     bool throughVirtual_ = false;
 };
 
 bool linksFormATree() {
     LinkWalk walk;
     walk.run();
-    if (!walk.loopFound() || (!walk.throughVirtual() && walk.everyRecordPlaced())) return true;
-    failRows(*walk.loop());
+    if (!walk.badLinkFound() || (!walk.throughVirtual() && walk.everyRecordPlaced())) return true;
+    failRows(*walk.badLink());
     return false;
 }
 

@@ -243,6 +243,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "qxlmd315 grpi 3 chld = 3 makes a loop back to grpi 3"),
         disagreeingRows("FieldChainLoopingBack", "UPDATE qxlmd308 SET next = 10 WHERE %t AND sequ = 2",
                         "qxlmd308 sequ 2 next = 10 makes a loop back to sequ 1"),
+        disagreeingRows("FieldChainIntoAnotherGroup", "UPDATE qxlmd308 SET next = 60 WHERE %t AND sequ = 1",
+                        "qxlmd308 sequ 1 next = 60 leads to sequ 6 of another group"),
         disagreeingRows("VirtualGroupItsOwnNext", "UPDATE qxlmd315 SET next = 8 WHERE %t AND grpi = 8",
                         "qxlmd315 grpi 8 next = 8 makes a loop back to grpi 8"),
         disagreeingRows("FollowUpItsOwnParent", "UPDATE qxlmd308 SET pare = 90 WHERE %t AND sequ = 9",
@@ -396,10 +398,11 @@ TEST(CalvoroProcess, AnUnattendedRunStoresOnlyWhatTheAlignmentMoves) {
     EXPECT_EQ(formDumps(db), 2);
 }
 
-// A loop at the end of a chain leaves every record where its links put it: the run mends the link
-// where it stands and stores the form as it was before the loop.
+// A loop at the end of a chain, or a last next link into another group, leaves every record where its
+// links put it: the run mends the link where it stands and stores the form as it was before.
 TEST(CalvoroProcess, ALoopAtTheEndOfAChainIsMendedWithoutMovingARecord) {
     for (const QString sql : {"UPDATE qxlmd308 SET next = 10 WHERE %t AND sequ = 4",
+                              "UPDATE qxlmd308 SET next = 60 WHERE %t AND sequ = 4",
                               "UPDATE qxlmd315 SET next = 2 WHERE %t AND grpi = 5",
                               "UPDATE qxlmd315 SET pare = 4 WHERE %t AND grpi = 4"}) {
         SCOPED_TRACE(sql.toStdString());
