@@ -77,8 +77,22 @@ QString commandLineOf(int argc, char** argv) {
     return arguments.join(QLatin1Char(' '));
 }
 
+// The displays that the environment names though none of them could be opened, as the user set them
+// ("DISPLAY=:59"); empty when none is named.
+QString unopenedDisplays() {
+    if (!platform::displayNamed()) return QString();
+    QStringList named;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const QString value = qEnvironmentVariable(name).trimmed();
+        if (!value.isEmpty()) named << QStringLiteral("%1=%2").arg(QLatin1String(name), value);
+    }
+    return named.join(QStringLiteral(" and "));
+}
+
 // Without a display only the unattended modes can run, on the offscreen platform; any other start
-// says on standard error what it would have shown. Returns the exit code when the run ends here.
+// says on standard error what it would have shown. A display that is named but cannot be opened
+// (no server answers there, or it refuses this program) is none: Qt would abort on it. Returns the
+// exit code when the run ends here.
 std::optional<int> refuseWithoutDisplay(const QString& commandLine, const QString& movedRefusal) {
     if (platform::displayAvailable()) return std::nullopt;
     if (!movedRefusal.isEmpty()) {
@@ -91,12 +105,20 @@ std::optional<int> refuseWithoutDisplay(const QString& commandLine, const QStrin
         return kExitCommandLine;
     }
     if (!isUnattendedMode(gZINT_AccessModeOf(commandLine))) {
-        report(QStringLiteral("calvoro: there is no display to show the editor's window on; without one only "
+        QString refusal = QStringLiteral(
+                              "calvoro: there is no display to show the editor's window on; without one only "
                               "the unattended access modes a and i run (column %1 of the command line)")
-                   .arg(gZINT_AccessModeColumn(commandLine)));
+                              .arg(gZINT_AccessModeColumn(commandLine));
+        if (const QString named = unopenedDisplays(); !named.isEmpty())
+            refusal += QStringLiteral(
+                           ". %1 names a display that could not be opened: no server answers "
+                           "there, or it refused this program (for an X server, XAUTHORITY "
+                           "names the file that holds its key)")
+                           .arg(named);
+        report(refusal);
         return kExitNoDisplay;
     }
-    platform::chooseOffscreenWithoutDisplay();
+    platform::chooseOffscreen();
     return std::nullopt;
 }
 

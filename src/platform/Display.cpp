@@ -1,6 +1,15 @@
 #include "platform/Display.h"
 
+#include <QByteArray>
+#include <QFile>
+#include <QStringList>
 #include <QtGlobal>
+#include <cstring>
+
+#include <dlfcn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -12,6 +21,82 @@ QString environment(const char* name) {
     return qEnvironmentVariable(name).trimmed();
 }
 
+// What one of the platforms that Qt may start on needs in order to start and be seen.
+enum class Needs { Nothing, NoOneSees, XServer, WaylandCompositor };
+
+Needs needsOf(const QString& entry) {
+    const QString name = entry.section(QLatin1Char(':'), 0, 0).trimmed();
+    if (isInvisiblePlatform(name)) return Needs::NoOneSees;
+    if (name == QLatin1String("xcb")) return Needs::XServer;
+    if (name.startsWith(QLatin1String("wayland"))) return Needs::WaylandCompositor;
+    // A platform that needs no display server (a frame buffer, say) is trusted to show windows.
+    return Needs::Nothing;
+}
+
+// The platforms that Qt tries, in its order, until one starts: those that QT_QPA_PLATFORM lists,
+// else Wayland and X, either of which Qt may choose by the session.
+QStringList platformsTried() {
+    const QString chosen = environment("QT_QPA_PLATFORM");
+    if (chosen.isEmpty()) return {QStringLiteral("wayland"), QStringLiteral("xcb")};
+    return chosen.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+}
+
+// Whether the first platform Qt can start on shows its windows; serverThere says whether the
+// display server a platform needs is there (one that DISPLAY or WAYLAND_DISPLAY names).
+template <class ServerThere>
+bool firstStartingPlatformShows(ServerThere serverThere) {
+    for (const QString& entry : platformsTried()) {
+        const Needs needs = needsOf(entry);
+        if (needs == Needs::NoOneSees) return false;
+        if (needs == Needs::Nothing || serverThere(needs)) return true;
+    }
+    return false;
+}
+
+// The X server that DISPLAY names takes a connection from this program, through the library under
+// Qt's own X11 platform (which loads it in any case) and in the same way: the socket, then the
+// server's answer to the authorization that XAUTHORITY holds. The library is not linked, so that
+// an editor that never meets an X server needs none; without it, Qt's X11 platform cannot start.
+bool xServerAnswers() {
+    using Connect = void* (*)(const char* displayName, int* screen);
+    using HasError = int (*)(void* connection);
+    using Disconnect = void (*)(void* connection);
+    // Left loaded: Qt's X11 platform loads it again at once.
+    void* const xcb = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!xcb) return false;
+    const auto connect = reinterpret_cast<Connect>(::dlsym(xcb, "xcb_connect"));
+    const auto hasError = reinterpret_cast<HasError>(::dlsym(xcb, "xcb_connection_has_error"));
+    const auto disconnect = reinterpret_cast<Disconnect>(::dlsym(xcb, "xcb_disconnect"));
+    if (!connect || !hasError || !disconnect) return false;
+    // DISPLAY as Qt reads it. A connection that failed is an object too, freed the same way.
+    void* const connection = connect(nullptr, nullptr);
+    if (!connection) return false;
+    const bool answers = hasError(connection) == 0;
+    disconnect(connection);
+    return answers;
+}
+
+// The Wayland compositor's socket takes a connection: WAYLAND_DISPLAY is its path when absolute,
+// else its name in XDG_RUNTIME_DIR, as the Wayland client library finds it.
+bool waylandCompositorAnswers(const QString& name) {
+    QString path = name;
+    if (!path.startsWith(QLatin1Char('/'))) {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        if (runtime.isEmpty()) return false;
+        path = runtime + QLatin1Char('/') + name;
+    }
+    const QByteArray encoded = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (encoded.size() >= qsizetype(sizeof address.sun_path)) return false;
+    std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return answers;
+}
+
 }  // namespace
 
 bool isInvisiblePlatform(const QString& platformName) {
@@ -19,21 +104,22 @@ bool isInvisiblePlatform(const QString& platformName) {
     return name == QLatin1String("offscreen") || name == QLatin1String("minimal");
 }
 
-bool displayAvailable() {
-    const QString chosen = environment("QT_QPA_PLATFORM");
-    if (!chosen.isEmpty() && isInvisiblePlatform(chosen)) return false;
-    const QString platform = chosen.section(QLatin1Char(':'), 0, 0);
-    // A platform that needs no display server (a frame buffer, say) is trusted to show windows.
-    if (!chosen.isEmpty() && platform != QLatin1String("xcb") &&
-        !platform.startsWith(QLatin1String("wayland")))
-        return true;
-    return !environment("DISPLAY").isEmpty() || !environment("WAYLAND_DISPLAY").isEmpty();
+bool displayNamed() {
+    return firstStartingPlatformShows([](Needs needs) {
+        return !environment(needs == Needs::XServer ? "DISPLAY" : "WAYLAND_DISPLAY").isEmpty();
+    });
 }
 
-bool chooseOffscreenWithoutDisplay() {
-    if (displayAvailable()) return false;
+bool displayAvailable() {
+    return firstStartingPlatformShows([](Needs needs) {
+        if (needs == Needs::XServer) return !environment("DISPLAY").isEmpty() && xServerAnswers();
+        const QString wayland = environment("WAYLAND_DISPLAY");
+        return !wayland.isEmpty() && waylandCompositorAnswers(wayland);
+    });
+}
+
+void chooseOffscreen() {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    return true;
 }
 
 void setHeadless(bool headless) {

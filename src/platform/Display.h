@@ -10,11 +10,17 @@ bool isInvisiblePlatform(const QString& platformName);
 
 // From the environment alone: true when QT_QPA_PLATFORM names a platform that shows windows, or,
 // when it names none, when DISPLAY or WAYLAND_DISPLAY is set.
+bool displayNamed();
+
+// A display named and there: the X server that DISPLAY names takes this program (its socket
+// answers and it accepts the authorization that XAUTHORITY gives), or the Wayland compositor's
+// socket that WAYLAND_DISPLAY names takes a connection. A display that cannot be opened is no
+// display: Qt would abort the program on it.
 bool displayAvailable();
 
-// Without a display, Qt is pointed at its offscreen platform, so that making the QApplication
-// cannot abort the program. Returns true when it did so. Call before the QApplication exists.
-bool chooseOffscreenWithoutDisplay();
+// Points Qt at its offscreen platform, for a run without a display, so that making the
+// QApplication cannot abort the program. Call before the QApplication exists.
+void chooseOffscreen();
 
 // Set once by main(): nobody sees this run's windows, so no step may open one and wait.
 void setHeadless(bool headless);
