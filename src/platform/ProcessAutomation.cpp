@@ -90,6 +90,19 @@ bool numberSettingSet(const QString& key, const QString& name) {
     return v && v->kind == SettingValue::Kind::Number && v->number != 0;
 }
 
+// Where the server program came from when machine.ini names it: the user mends it there, so the
+// line that says the program cannot be started names the file, the section and the setting. Empty
+// for a class whose program is the editor's own.
+QString programSettingNote(const QString& className) {
+    const QString key = QStringLiteral("Software\\Classes\\") + className.trimmed();
+    const auto program = textSetting(key, QStringLiteral("Program"));
+    if (!program || program->isEmpty()) return QString();
+    return QStringLiteral(
+               ". machine.ini names it: Program=\"%1\" in the section [%2] of %3. Mend that "
+               "line, or remove the section to have the editor start its own server")
+        .arg(*program, key, QDir(configDir()).filePath(QStringLiteral("machine.ini")));
+}
+
 }  // namespace
 
 LaunchSpec resolveAutomationClass(const QString& className) {
@@ -125,8 +138,14 @@ LaunchSpec resolveAutomationClass(const QString& className) {
     spec.program =
         QDir::cleanPath(QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(spec.program));
     const QFileInfo program(spec.program);
+    if (!program.exists())
+        cannotCreate(name, QStringLiteral("The server program \"%1\" does not exist").arg(spec.program) +
+                               programSettingNote(name));
     if (!program.isFile() || !program.isExecutable())
-        cannotCreate(name, QStringLiteral("The server program \"%1\" does not exist").arg(spec.program));
+        cannotCreate(
+            name,
+            QStringLiteral("The server program \"%1\" is not a file that can be run").arg(spec.program) +
+                programSettingNote(name));
     return spec;
 }
 
@@ -175,7 +194,8 @@ ProcessAutomationObject::ProcessAutomationObject(const LaunchSpec& launch, const
     if (!process_.waitForStarted(-1)) {
         closePipes();
         cannotCreate(className, QStringLiteral("The server program \"%1\" could not be started: %2")
-                                    .arg(launch.program, process_.errorString()));
+                                        .arg(launch.program, process_.errorString()) +
+                                    programSettingNote(className));
     }
     QObject::connect(&process_, &QProcess::finished, &process_, [this] { endSeen(); });
 }
