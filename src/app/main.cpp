@@ -94,7 +94,6 @@ QString unopenedDisplays() {
 // (no server answers there, or it refuses this program) is none: Qt would abort on it. Returns the
 // exit code when the run ends here.
 std::optional<int> refuseWithoutDisplay(const QString& commandLine, const QString& movedRefusal) {
-    if (platform::displayAvailable()) return std::nullopt;
     if (!movedRefusal.isEmpty()) {
         report(QStringLiteral("calvoro: ") + movedRefusal);
         return kExitCommandLine;
@@ -206,11 +205,16 @@ int run(int argc, char** argv) {
     // refused before anything is written or started: read as they stand, its columns would name
     // another form or none, or another access mode. Only the developer switch is read first.
     const QString movedRefusal = gZINT_MovedColumnsRefusal(commandLine, argc - 1, gREG_DeveloperSwitch());
-    if (const std::optional<int> refused = refuseWithoutDisplay(commandLine, movedRefusal)) return *refused;
+    std::unique_ptr<platform::DisplayConnection> display = platform::openDisplay();
+    if (!display)
+        if (const std::optional<int> refused = refuseWithoutDisplay(commandLine, movedRefusal))
+            return *refused;
 
     platform::ensurePrivateRuntimeFolder();
     gPreviousMessageHandler = qInstallMessageHandler(dropOffscreenSizeHintWarning);
     GuardedApplication app(argc, argv);
+    // Qt holds its own connection to the display now.
+    display.reset();
     QApplication::setApplicationName(QStringLiteral("Calvoro"));
     QApplication::setApplicationVersion(gCVR_ProgramVersion());
     platform::setHeadless(platform::isInvisiblePlatform(QGuiApplication::platformName()));

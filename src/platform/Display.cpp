@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QtGlobal>
 #include <cstring>
+#include <memory>
 
 #include <dlfcn.h>
 #include <sys/socket.h>
@@ -41,39 +42,40 @@ QStringList platformsTried() {
     return chosen.split(QLatin1Char(';'), Qt::SkipEmptyParts);
 }
 
-// Whether the first platform Qt can start on shows its windows; serverThere says whether the
-// display server a platform needs is there (one that DISPLAY or WAYLAND_DISPLAY names).
-template <class ServerThere>
-bool firstStartingPlatformShows(ServerThere serverThere) {
+// What opens gives for the first platform that Qt can start on: for each platform in Qt's order it
+// says whether the display that platform needs is there (or opens it). Nothing (false, null) when
+// that platform is one on which nobody sees the windows, or when none can start.
+template <class PlatformOpens>
+auto firstPlatformThatStarts(PlatformOpens opens) -> decltype(opens(Needs::Nothing)) {
     for (const QString& entry : platformsTried()) {
         const Needs needs = needsOf(entry);
-        if (needs == Needs::NoOneSees) return false;
-        if (needs == Needs::Nothing || serverThere(needs)) return true;
+        // An invisible platform always starts: nobody sees its windows.
+        if (needs == Needs::NoOneSees) return {};
+        if (auto opened = opens(needs)) return opened;
     }
-    return false;
+    return {};
 }
 
 // The X server that DISPLAY names takes a connection from this program, through the library under
 // Qt's own X11 platform (which loads it in any case) and in the same way: the socket, then the
 // server's answer to the authorization that XAUTHORITY holds. The library is not linked, so that
 // an editor that never meets an X server needs none; without it, Qt's X11 platform cannot start.
-bool xServerAnswers() {
+std::unique_ptr<DisplayConnection> connectToXServer() {
     using Connect = void* (*)(const char* displayName, int* screen);
     using HasError = int (*)(void* connection);
-    using Disconnect = void (*)(void* connection);
     // Left loaded: Qt's X11 platform loads it again at once.
     void* const xcb = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (!xcb) return false;
+    if (!xcb) return nullptr;
     const auto connect = reinterpret_cast<Connect>(::dlsym(xcb, "xcb_connect"));
     const auto hasError = reinterpret_cast<HasError>(::dlsym(xcb, "xcb_connection_has_error"));
-    const auto disconnect = reinterpret_cast<Disconnect>(::dlsym(xcb, "xcb_disconnect"));
-    if (!connect || !hasError || !disconnect) return false;
+    const auto disconnect = reinterpret_cast<DisplayConnection::Disconnect>(::dlsym(xcb, "xcb_disconnect"));
+    if (!connect || !hasError || !disconnect) return nullptr;
     // DISPLAY as Qt reads it. A connection that failed is an object too, freed the same way.
     void* const connection = connect(nullptr, nullptr);
-    if (!connection) return false;
-    const bool answers = hasError(connection) == 0;
-    disconnect(connection);
-    return answers;
+    if (!connection) return nullptr;
+    auto held = std::make_unique<DisplayConnection>(connection, disconnect);
+    if (hasError(connection) != 0) return nullptr;
+    return held;
 }
 
 // The Wayland compositor's socket takes a connection: WAYLAND_DISPLAY is its path when absolute,
@@ -104,18 +106,32 @@ bool isInvisiblePlatform(const QString& platformName) {
     return name == QLatin1String("offscreen") || name == QLatin1String("minimal");
 }
 
+DisplayConnection::DisplayConnection(void* xConnection, Disconnect disconnect)
+    : xConnection_(xConnection), disconnect_(disconnect) {}
+
+DisplayConnection::~DisplayConnection() {
+    if (xConnection_) disconnect_(xConnection_);
+}
+
 bool displayNamed() {
-    return firstStartingPlatformShows([](Needs needs) {
+    return firstPlatformThatStarts([](Needs needs) {
+        if (needs == Needs::Nothing) return true;
         return !environment(needs == Needs::XServer ? "DISPLAY" : "WAYLAND_DISPLAY").isEmpty();
     });
 }
 
-bool displayAvailable() {
-    return firstStartingPlatformShows([](Needs needs) {
-        if (needs == Needs::XServer) return !environment("DISPLAY").isEmpty() && xServerAnswers();
+std::unique_ptr<DisplayConnection> openDisplay() {
+    return firstPlatformThatStarts([](Needs needs) -> std::unique_ptr<DisplayConnection> {
+        if (needs == Needs::Nothing) return std::make_unique<DisplayConnection>();
+        if (needs == Needs::XServer) return environment("DISPLAY").isEmpty() ? nullptr : connectToXServer();
         const QString wayland = environment("WAYLAND_DISPLAY");
-        return !wayland.isEmpty() && waylandCompositorAnswers(wayland);
+        if (wayland.isEmpty() || !waylandCompositorAnswers(wayland)) return nullptr;
+        return std::make_unique<DisplayConnection>();
     });
+}
+
+bool displayAvailable() {
+    return openDisplay() != nullptr;
 }
 
 void chooseOffscreen() {

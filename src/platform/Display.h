@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <memory>
 
 // Whether this run has a display on which a person sees its windows, decided before the
 // QApplication exists; and what the run must do when nobody does.
@@ -12,10 +13,31 @@ bool isInvisiblePlatform(const QString& platformName);
 // when it names none, when DISPLAY or WAYLAND_DISPLAY is set.
 bool displayNamed();
 
-// A display named and there: the X server that DISPLAY names takes this program (its socket
-// answers and it accepts the authorization that XAUTHORITY gives), or the Wayland compositor's
-// socket that WAYLAND_DISPLAY names takes a connection. A display that cannot be opened is no
-// display: Qt would abort the program on it.
+// This program's connection to the display's server, held while the object lives. It is kept until
+// Qt has made its own: an X server whose last client leaves starts anew, and drops a client that
+// connects meanwhile, which would make Qt abort the program.
+class DisplayConnection {
+  public:
+    using Disconnect = void (*)(void* connection);
+    // A display that needs no connection held (a Wayland compositor, a frame buffer).
+    DisplayConnection() = default;
+    DisplayConnection(void* xConnection, Disconnect disconnect);
+    ~DisplayConnection();
+    DisplayConnection(const DisplayConnection&) = delete;
+    DisplayConnection& operator=(const DisplayConnection&) = delete;
+
+  private:
+    void* xConnection_ = nullptr;
+    Disconnect disconnect_ = nullptr;
+};
+
+// The display named and there, opened as Qt opens it: the X server that DISPLAY names takes this
+// program (its socket answers and it accepts the authorization that XAUTHORITY gives), or the
+// Wayland compositor's socket that WAYLAND_DISPLAY names takes a connection. Null when none does: a
+// display that cannot be opened is no display, and Qt would abort the program on it.
+std::unique_ptr<DisplayConnection> openDisplay();
+
+// Whether openDisplay() finds a display; its connection is closed at once.
 bool displayAvailable();
 
 // Points Qt at its offscreen platform, for a run without a display, so that making the

@@ -98,14 +98,20 @@ bool ran(const QString& program, const QStringList& arguments) {
            process.exitCode() == 0;
 }
 
+// Whether an X server starts anew each time its last client leaves, as xvfb-run's does: a client that
+// connects meanwhile is dropped.
+enum class Resets { No, WhenItsLastClientLeaves };
+
 // An X server of the test's own that takes only clients showing its key, as a desktop's does: Xvfb on
 // a free display number, which it tells on its standard output, with the key in its authority file.
 class KeyedXServer {
   public:
-    KeyedXServer() {
+    explicit KeyedXServer(Resets resets) {
         if (!ran("xauth", {"-q", "-f", serverKeys(), "add", ":0", ".", kKey})) return;
-        xvfb_.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-auth", serverKeys(), "-screen", "0",
-                             "64x64x24"});
+        QStringList arguments{"-displayfd", "1",       "-nolisten", "tcp",     "-auth",
+                              serverKeys(), "-screen", "0",         "64x64x24"};
+        if (resets == Resets::No) arguments << "-noreset";
+        xvfb_.start("Xvfb", arguments);
         if (!xvfb_.waitForStarted(30000)) return;
         while (!xvfb_.canReadLine() && xvfb_.waitForReadyRead(30000)) {
         }
@@ -130,10 +136,16 @@ class KeyedXServer {
     QString name_;
 };
 
-TEST(Display, AnXServerCountsOnlyWhenItTakesThisProgram) {
+// Xvfb and xauth, or why the test cannot have an X server.
+QString noXServerBecause() {
     if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xauth").isEmpty())
-        GTEST_SKIP() << "Xvfb or xauth is not installed (scripts/setup installs them): no X server to ask";
-    const KeyedXServer server;
+        return "Xvfb or xauth is not installed (scripts/setup installs them): no X server to ask";
+    return QString();
+}
+
+TEST(Display, AnXServerCountsOnlyWhenItTakesThisProgram) {
+    if (const QString why = noXServerBecause(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    const KeyedXServer server(Resets::No);
     ASSERT_FALSE(server.name().isEmpty()) << "Xvfb gave no display";
     const QTemporaryDir folder;
     const QString noKeys = folder.filePath("none");
@@ -161,6 +173,22 @@ TEST(Display, AnXServerCountsOnlyWhenItTakesThisProgram) {
         const ScopedEnv wayland("WAYLAND_DISPLAY", "");
         EXPECT_EQ(platform::displayAvailable(), c.available);
     }
+}
+
+// The editor's connection to the display stays open until Qt has made its own. Closed at once, it
+// would leave the server without a client, and a server that starts anew then drops the client that
+// comes next: Qt's, which then aborts the program. While one is held, the next clients get in.
+TEST(Display, AHeldConnectionKeepsTheDisplayOpenForTheClientsThatComeNext) {
+    if (const QString why = noXServerBecause(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    const KeyedXServer server(Resets::WhenItsLastClientLeaves);
+    ASSERT_FALSE(server.name().isEmpty()) << "Xvfb gave no display";
+    const ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+    const ScopedEnv display("DISPLAY", server.name().toUtf8());
+    const ScopedEnv keys("XAUTHORITY", QFile::encodeName(server.clientKeys()));
+    const std::unique_ptr<platform::DisplayConnection> held = platform::openDisplay();
+    ASSERT_TRUE(held);
+    for (int client = 1; client <= 20; ++client)
+        ASSERT_TRUE(platform::displayAvailable()) << "client " << client;
 }
 
 // A socket that takes connections, as a Wayland compositor's does, at a path of the test's own.
