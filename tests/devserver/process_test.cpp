@@ -268,11 +268,10 @@ TEST_F(ProcessTest, WithoutItsWindowsModuleTheServerAnswersSessionsAsCancelledAn
             module.write(*c.module);
         }
         ServerProcessClient alone;
-        // A display it never needs to reach: the module is looked for before any window exists.
+        // A display it never needs to reach: the module is looked for before any window exists. A
+        // DISPLAY that no X server answers is none; a frame buffer is trusted without a server.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove("QT_QPA_PLATFORM");
-        environment.remove("WAYLAND_DISPLAY");
-        environment.insert("DISPLAY", ":9999");
+        environment.insert("QT_QPA_PLATFORM", "linuxfb");
         alone.process().setProcessEnvironment(environment);
         ASSERT_TRUE(alone.start({"--db", db.path()}, program));
 
