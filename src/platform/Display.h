@@ -9,8 +9,9 @@ namespace platform {
 // The Qt platforms on which windows exist but nobody sees them.
 bool isInvisiblePlatform(const QString& platformName);
 
-// From the environment alone: true when QT_QPA_PLATFORM names a platform that shows windows, or,
-// when it names none, when DISPLAY or WAYLAND_DISPLAY is set.
+// From the environment alone: true when the first platform that Qt can start on shows windows and
+// the display it needs is named. QT_QPA_PLATFORM lists the platforms, in Qt's order (when it names
+// none: Wayland, then X); X needs DISPLAY, Wayland WAYLAND_DISPLAY, a frame buffer nothing.
 bool displayNamed();
 
 // This program's connection to the display's server, held while the object lives. It is kept until
