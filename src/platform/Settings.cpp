@@ -32,9 +32,10 @@ QString shownValue(const SettingValue& v) {
 void tellWrongKind(const MachineSettings& settings, const QString& key, const QString& name,
                    const SettingValue& v, const QString& wanted) {
     tellUnreadSettingsLines(
-        QStringLiteral("The setting %1 in %2, holds %3, which is not %4. The editor leaves it out and goes on "
-                       "with the setting's default. Write it as %4, or remove the line, with the editor "
-                       "ended.")
+        QStringLiteral(
+            "The setting %1 in %2, holds %3, which is not %4. The editor leaves it out and goes on "
+            "with the setting's default. Write it as %4, or remove the line, with the editor "
+            "ended.")
             .arg(name, settings.placeOf(key, name), shownValue(v), wanted));
 }
 
@@ -52,11 +53,12 @@ std::optional<QString> readTextSetting(const MachineSettings& settings, const QS
     return v->kind == SettingValue::Kind::Text ? v->text : v->numberText();
 }
 
-std::optional<qint64> readNumberSetting(const MachineSettings& settings, const QString& key, const QString& name,
-                                        qint64 lowest, qint64 highest) {
+std::optional<qint64> readNumberSetting(const MachineSettings& settings, const QString& key,
+                                        const QString& name, qint64 lowest, qint64 highest) {
     const std::optional<SettingValue> v = settings.value(key, name);
     if (!v) return std::nullopt;
-    const std::optional<qint64> n = v->kind == SettingValue::Kind::Number ? v->number : spelledNumber(v->text);
+    const std::optional<qint64> n =
+        v->kind == SettingValue::Kind::Number ? v->number : spelledNumber(v->text);
     if (n && *n >= lowest && *n <= highest) return n;
     tellWrongKind(settings, key, name, *v,
                   QStringLiteral("a whole number from %1 to %2 in digits").arg(lowest).arg(highest));

@@ -55,8 +55,9 @@ TEST(SettingsByHand, DigitsWithoutQuotesAreALanguageAndAWordWhereANumberIsNeeded
 
     // Every line the person wrote is where it stood, the comments and the line of Latin-1 byte for byte.
     const QByteArray written = contentsOf(machine);
-    EXPECT_TRUE(written.contains("\n; my notes\n[Software\\Zarn\\Calvoro]\nUserLanguage=3\n"
-                                 "; why the properties are shown\nSHOWPROP=\"yes\"\n"))
+    EXPECT_TRUE(
+        written.contains("\n; my notes\n[Software\\Zarn\\Calvoro]\nUserLanguage=3\n"
+                         "; why the properties are shown\nSHOWPROP=\"yes\"\n"))
         << written.toStdString();
     EXPECT_TRUE(written.contains("\nNote=caf\xE9\n")) << written.toStdString();
 }
