@@ -288,6 +288,17 @@ Document parse(const QByteArray& utf8, const QStringList& ownComment) {
     };
     // Comments read since the last entry, header or blank line: they go with what follows them.
     QList<QByteArray> pending;
+    // Puts them in their place when what follows is no header: among the entries of the section they
+    // stand in, before the next one (at its end when none follows), or among the lines kept under a
+    // broken header or above the sections.
+    const auto settlePending = [&]() {
+        for (const QByteArray& comment : std::exchange(pending, {})) {
+            if (current)
+                current->comments << Comment{current->entries.size(), comment};
+            else
+                keepAsItStands(comment);
+        }
+    };
     const QList<QByteArray> rawLines = utf8.split('\n');
     for (qsizetype n = ownCommentLines(rawLines, ownComment); n < rawLines.size(); ++n) {
         // Kept byte for byte, a carriage return too, so that the write gives back the same line.
@@ -303,13 +314,7 @@ Document parse(const QByteArray& utf8, const QStringList& ownComment) {
         if (line.isEmpty()) {
             // A blank line parts the comments above it from the next header: they end their section,
             // or stay among the lines kept under a broken header.
-            if (!current && !underBrokenHeader) continue;  // above the first header: they go with it
-            for (const QByteArray& comment : std::exchange(pending, {})) {
-                if (current)
-                    current->comments << Comment{current->entries.size(), comment};
-                else
-                    keepAsItStands(comment);
-            }
+            if (current || underBrokenHeader) settlePending();  // above the first header they go with it
             continue;
         }
         if (isComment(line)) {
@@ -320,12 +325,7 @@ Document parse(const QByteArray& utf8, const QStringList& ownComment) {
             const auto parts = decoded ? parseHeader(line) : std::nullopt;
             if (!parts) {
                 // The comments above it end the section before it, or stay among the lines kept.
-                for (const QByteArray& comment : std::exchange(pending, {})) {
-                    if (current)
-                        current->comments << Comment{current->entries.size(), comment};
-                    else
-                        keepAsItStands(comment);
-                }
+                settlePending();
                 tellAndKeep();
                 current = nullptr;  // its entries would land in the wrong section
                 underBrokenHeader = true;
@@ -341,24 +341,18 @@ Document parse(const QByteArray& utf8, const QStringList& ownComment) {
         const auto entry = current && decoded ? parseEntry(line) : std::nullopt;
         if (!entry) {
             // Under a broken header a comment stays among the lines kept there, where it stood.
-            if (underBrokenHeader)
-                for (const QByteArray& comment : std::exchange(pending, {})) keepAsItStands(comment);
+            if (underBrokenHeader) settlePending();
             tellAndKeep();
             continue;
         }
-        for (const QByteArray& comment : std::exchange(pending, {}))
-            current->comments << Comment{current->entries.size(), comment};
+        settlePending();
         putEntry(*current, entry->name, entry->value);
         findEntry(*current, entry->name)->line = number;
     }
-    if (current) {
-        for (const QByteArray& comment : pending)
-            current->comments << Comment{current->entries.size(), comment};
-    } else if (underBrokenHeader) {
-        for (const QByteArray& comment : pending) keepAsItStands(comment);
-    } else {
+    if (current || underBrokenHeader)
+        settlePending();
+    else
         doc.commentsBeforeSections << pending;
-    }
     return doc;
 }
 
