@@ -40,19 +40,20 @@ bool mREG_CreateKey(qint32 hive, const QString& key) {
 }
 
 // A DWORD is unsigned on the original platform and signed here; the store keeps whole numbers,
-// so anything outside 32 bits is a value of another size and does not count.
+// so anything outside 32 bits is a value of another size: told, as a value of another kind is.
 std::optional<qint32> mREG_QueryDword(const QString& key, const QString& valueName) {
-    const std::optional<SettingValue> v = platform::machineSettings().value(key, valueName);
-    if (!v || v->kind != SettingValue::Kind::Number) return std::nullopt;
-    if (v->number < std::numeric_limits<qint32>::min() || v->number > std::numeric_limits<quint32>::max())
-        return std::nullopt;
-    return static_cast<qint32>(static_cast<quint32>(v->number));
+    const std::optional<qint64> n =
+        platform::readNumberSetting(platform::machineSettings(), key, valueName,
+                                    std::numeric_limits<qint32>::min(), std::numeric_limits<quint32>::max());
+    if (!n) return std::nullopt;
+    return static_cast<qint32>(static_cast<quint32>(*n));
 }
 
 std::optional<QString> mREG_QueryString(const QString& key, const QString& valueName) {
-    const std::optional<SettingValue> v = platform::machineSettings().value(key, valueName);
-    if (!v || v->kind != SettingValue::Kind::Text) return std::nullopt;
-    return gZINT_CutAtNul(v->text);
+    const std::optional<QString> text =
+        platform::readTextSetting(platform::machineSettings(), key, valueName);
+    if (!text) return std::nullopt;
+    return gZINT_CutAtNul(*text);
 }
 
 bool mREG_SetValue(const QString& key, const QString& valueName, const SettingValue& value) {

@@ -4,9 +4,10 @@
 
 // Machine-wide settings and the text cache live under one program key of the local-machine
 // settings. Every operation opens its key, handles one value and lets go of the key again.
-// Reads never fail visibly: they give the caller's default. Writes warn with a box when the key
-// cannot be created or the value cannot be set: the first failed write of a run does, every later
-// one is only logged.
+// A read that finds nothing gives the caller's default; one that finds a value it cannot use tells it
+// (once, naming where it stands) and gives the default. Writes warn with a box when the key cannot be
+// created or the value cannot be set: the first failed write of a run does (a settings file that
+// cannot be written is told by its own name instead), every later one is only logged.
 
 // The hive handle value as the original platform numbers it; the machine settings are the only
 // hive this program has.
@@ -15,12 +16,14 @@ constexpr qint32 HKEY_LOCAL_MACHINE = static_cast<qint32>(0x80000002u);
 // The program key below the hive.
 inline const QString gsProgramKey = QStringLiteral("Software\\Zarn\\Calvoro");
 
-// The value of a DWORD setting, or the default text as a number when the key or a DWORD value of
-// that name is missing.
+// The value of a DWORD setting, or the default text as a number when the key or the value is missing.
+// A text of digits is read as its number (LOGGING="1"); any other text, and a number beyond 32 bits,
+// is told naming the file and the line, and gives the default.
 qint32 gREG_GetDword(qint32 hive, const QString& key, const QString& valueName, const QString& defaultValue);
 
-// The text of a string setting (up to its first NUL), or the default when the key or a string
-// value of that name is missing. An empty string value gives the empty text.
+// The text of a string setting (up to its first NUL), or the default when the key or the value is
+// missing. A number is read as the text of its digits (UserLanguage=3 is "3"). An empty string value
+// gives the empty text.
 QString gREG_GetString(qint32 hive, const QString& key, const QString& valueName,
                        const QString& defaultValue);
 

@@ -1,5 +1,8 @@
 #include "platform/IniSettings.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace platform {
 namespace {
 
@@ -58,12 +61,12 @@ QString spelledPath(const ini::Document& doc, QStringList path) {
 
 ini::Section& sectionFor(ini::Document& doc, const QStringList& parts, qsizetype found) {
     if (found >= 0) return doc.sections[found];
-    return doc.sections.emplace_back(ini::Section{parts, {}, {}});
+    return doc.sections.emplace_back(ini::Section(parts));
 }
 
-// A number typed into the user file by hand still reads as its text.
+// A number typed into the user file by hand still reads as its text, digits as they were typed.
 QString textOf(const SettingValue& v) {
-    return v.kind == SettingValue::Kind::Text ? v.text : QString::number(v.number);
+    return v.kind == SettingValue::Kind::Text ? v.text : v.numberText();
 }
 
 }  // namespace
@@ -83,7 +86,7 @@ bool IniMachineSettings::createKey(const QString& key) {
     if (path.isEmpty()) return false;
     if (keyExists(key)) return true;
     ini::Document next = file_.documentToChange();
-    next.sections.append(ini::Section{{spelledPath(next, path)}, {}, {}});
+    next.sections.append(ini::Section(QStringList{spelledPath(next, path)}));
     return file_.commit(next);
 }
 
@@ -128,6 +131,15 @@ QStringList IniMachineSettings::subKeys(const QString& key) const {
     return out;
 }
 
+QString IniMachineSettings::placeOf(const QString& key, const QString& name) const {
+    const ini::Document& doc = file_.document();
+    const QString shown = QDir::toNativeSeparators(QFileInfo(file_.path()).absoluteFilePath());
+    const qsizetype i = keySection(doc, components(key));
+    const ini::Entry* e = i < 0 ? nullptr : ini::findEntry(doc.sections[i], name);
+    if (!e || e->line <= 0) return QStringLiteral("%1, section [%2]").arg(shown, key);
+    return QStringLiteral("%1, line %2").arg(shown).arg(e->line);
+}
+
 QStringList IniMachineSettings::valueNames(const QString& key) const {
     const ini::Document& doc = file_.document();
     const qsizetype i = keySection(doc, components(key));
@@ -159,7 +171,7 @@ bool IniUserSettings::setValue(const QString& app, const QString& section, const
     ini::Document next = file_.documentToChange();
     const QStringList parts{app, section};
     ini::Section* existing = ini::findSection(next, parts);
-    ini::Section& s = existing ? *existing : next.sections.emplace_back(ini::Section{parts, {}, {}});
+    ini::Section& s = existing ? *existing : next.sections.emplace_back(ini::Section(parts));
     ini::putEntry(s, key, SettingValue::fromText(value));
     return file_.commit(next);
 }
@@ -169,7 +181,7 @@ bool IniUserSettings::replaceSections(const QString& app, const QList<QPair<QStr
     for (const auto& [name, pairs] : sections) {
         const QStringList parts{app, name};
         ini::Section* existing = ini::findSection(next, parts);
-        ini::Section& s = existing ? *existing : next.sections.emplace_back(ini::Section{parts, {}, {}});
+        ini::Section& s = existing ? *existing : next.sections.emplace_back(ini::Section(parts));
         s.entries.clear();
         for (const auto& [key, value] : pairs) ini::putEntry(s, key, SettingValue::fromText(value));
     }

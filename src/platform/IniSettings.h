@@ -18,6 +18,7 @@ class IniMachineSettings : public MachineSettings {
     bool deleteValue(const QString& key, const QString& name) override;
     QStringList subKeys(const QString& key) const override;
     QStringList valueNames(const QString& key) const override;
+    QString placeOf(const QString& key, const QString& name) const override;
 
   private:
     ini::File file_;

@@ -2,9 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
+#include <QStringDecoder>
 #include <atomic>
 #include <optional>
+#include <utility>
 
 #include "platform/SafeFile.h"
 
@@ -181,7 +182,9 @@ std::optional<SettingValue> parseValue(QStringView text) {
     bool ok = false;
     const qint64 n = text.toLongLong(&ok);
     if (!ok) return std::nullopt;
-    return SettingValue::fromNumber(n);
+    SettingValue number = SettingValue::fromNumber(n);
+    number.digits = text.toString();
+    return number;
 }
 
 std::optional<Entry> parseEntry(QStringView line) {
@@ -195,7 +198,7 @@ std::optional<Entry> parseEntry(QStringView line) {
 }
 
 QString valueText(const SettingValue& v) {
-    return v.kind == SettingValue::Kind::Number ? QString::number(v.number) : quoted(v.text);
+    return v.kind == SettingValue::Kind::Number ? v.numberText() : quoted(v.text);
 }
 
 template <typename Doc>
@@ -241,71 +244,161 @@ void putEntry(Section& section, const QString& name, const SettingValue& value) 
     section.entries.append(Entry{name, value});
 }
 
-Document parse(const QByteArray& utf8) {
+namespace {
+bool isComment(QStringView line) {
+    return line.startsWith(u';') || line.startsWith(u'#');
+}
+
+// The decoded line, or nothing when its bytes are no UTF-8: read with the bytes replaced, such a line
+// would be written back as another text.
+std::optional<QString> decodedLine(const QByteArray& raw) {
+    if (std::all_of(raw.begin(), raw.end(), [](char c) { return (c & 0x80) == 0; }))
+        return QString::fromLatin1(raw);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString decoded = decoder.decode(raw);
+    if (decoder.hasError()) return std::nullopt;
+    return decoded;
+}
+
+// How many lines at the top of the file are the writer's own comment: its lines in their order, some
+// perhaps left out (an earlier version's wrote fewer), each at most once, so that a comment of the
+// user's that repeats one of them is kept.
+qsizetype ownCommentLines(const QList<QByteArray>& rawLines, const QStringList& ownComment) {
+    qsizetype n = 0;
+    qsizetype next = 0;  // the first line of ownComment that may still come
+    while (n < rawLines.size()) {
+        qsizetype k = next;
+        while (k < ownComment.size() && rawLines[n] != (QStringLiteral("; ") + ownComment[k]).toUtf8()) ++k;
+        if (k == ownComment.size()) break;
+        next = k + 1;
+        ++n;
+    }
+    return n;
+}
+}  // namespace
+
+Document parse(const QByteArray& utf8, const QStringList& ownComment) {
     Document doc;
     Section* current = nullptr;  // where the entries read go; none under a broken header
+    bool underBrokenHeader = false;
     // Where a line that cannot be read is kept: under the section it stands in, or above them all.
     qsizetype keptIn = -1;
-    const auto keep = [&](const QByteArray& raw, int number) {
+    const auto keepAsItStands = [&](const QByteArray& raw) {
         (keptIn < 0 ? doc.unreadBeforeSections : doc.sections[keptIn].unread) << raw;
-        doc.unreadLines << UnreadLine{number, raw};
+    };
+    // Comments read since the last entry, header or blank line: they go with what follows them.
+    QList<QByteArray> pending;
+    // Puts them in their place when what follows is no header: among the entries of the section they
+    // stand in, before the next one (at its end when none follows), or among the lines kept under a
+    // broken header or above the sections.
+    const auto settlePending = [&]() {
+        for (const QByteArray& comment : std::exchange(pending, {})) {
+            if (current)
+                current->comments << Comment{current->entries.size(), comment};
+            else
+                keepAsItStands(comment);
+        }
     };
     const QList<QByteArray> rawLines = utf8.split('\n');
-    for (qsizetype n = 0; n < rawLines.size(); ++n) {
+    for (qsizetype n = ownCommentLines(rawLines, ownComment); n < rawLines.size(); ++n) {
         // Kept byte for byte, a carriage return too, so that the write gives back the same line.
         const QByteArray& raw = rawLines[n];
-        const QString decoded = QString::fromUtf8(raw);
-        const QStringView line = QStringView(decoded).trimmed();
+        const std::optional<QString> decoded = decodedLine(raw);
+        const QString shown = decoded ? *decoded : QString::fromUtf8(raw);
+        const QStringView line = QStringView(shown).trimmed();
         const int number = int(n + 1);
-        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#')) continue;
+        const auto tellAndKeep = [&]() {
+            keepAsItStands(raw);
+            doc.unreadLines << UnreadLine{number, raw, !decoded};
+        };
+        if (line.isEmpty()) {
+            // A blank line parts the comments above it from the next header: they end their section,
+            // or stay among the lines kept under a broken header.
+            if (current || underBrokenHeader) settlePending();  // above the first header they go with it
+            continue;
+        }
+        if (isComment(line)) {
+            pending << raw;
+            continue;
+        }
         if (line.startsWith(u'[')) {
-            const auto parts = parseHeader(line);
+            const auto parts = decoded ? parseHeader(line) : std::nullopt;
             if (!parts) {
-                keep(raw, number);
+                // The comments above it end the section before it, or stay among the lines kept.
+                settlePending();
+                tellAndKeep();
                 current = nullptr;  // its entries would land in the wrong section
+                underBrokenHeader = true;
                 continue;
             }
             current = findSection(doc, *parts);
-            if (!current) current = &doc.sections.emplace_back(Section{*parts, {}, {}});
+            if (!current) current = &doc.sections.emplace_back(*parts);
+            current->commentsAbove << std::exchange(pending, {});
             keptIn = current - doc.sections.data();
+            underBrokenHeader = false;
             continue;
         }
-        const auto entry = current ? parseEntry(line) : std::nullopt;
+        const auto entry = current && decoded ? parseEntry(line) : std::nullopt;
         if (!entry) {
-            keep(raw, number);
+            // Under a broken header a comment stays among the lines kept there, where it stood.
+            if (underBrokenHeader) settlePending();
+            tellAndKeep();
             continue;
         }
+        settlePending();
         putEntry(*current, entry->name, entry->value);
+        findEntry(*current, entry->name)->line = number;
     }
+    if (current || underBrokenHeader)
+        settlePending();
+    else
+        doc.commentsBeforeSections << pending;
     return doc;
 }
 
 namespace {
-void appendLine(QByteArray& out, const QString& line) {
-    out += line.toUtf8();
-    out += '\n';
-}
-void appendKept(QByteArray& out, const QList<QByteArray>& lines) {
-    for (const QByteArray& line : lines) {
-        out += line;
+// numbered: the document being written, whose entries take the lines they are written at.
+QByteArray serializeInto(const Document& doc, const QStringList& comment, Document* numbered) {
+    QByteArray out;
+    int lines = 0;
+    const auto line = [&](const QByteArray& bytes) {
+        out += bytes;
         out += '\n';
+        ++lines;
+    };
+    for (const QString& text : comment) line((QStringLiteral("; ") + text).toUtf8());
+    for (const QByteArray& kept : doc.commentsBeforeSections) line(kept);
+    for (const QByteArray& kept : doc.unreadBeforeSections) line(kept);
+    for (qsizetype i = 0; i < doc.sections.size(); ++i) {
+        const Section& s = doc.sections[i];
+        line({});
+        for (const QByteArray& kept : s.commentsAbove) line(kept);
+        QString header;
+        for (const QString& part : s.parts) header += u'[' + token(part) + u']';
+        line(header.toUtf8());
+        const auto commentsBefore = [&](qsizetype entry, bool orLater) {
+            for (const Comment& c : s.comments)
+                if (c.before == entry || (orLater && c.before > entry)) line(c.text);
+        };
+        for (qsizetype k = 0; k < s.entries.size(); ++k) {
+            commentsBefore(k, false);
+            const Entry& e = s.entries[k];
+            line((token(e.name) + u'=' + valueText(e.value)).toUtf8());
+            if (numbered) numbered->sections[i].entries[k].line = lines;
+        }
+        commentsBefore(s.entries.size(), true);
+        for (const QByteArray& kept : s.unread) line(kept);
     }
+    return out;
 }
 }  // namespace
 
 QByteArray serialize(const Document& doc, const QStringList& comment) {
-    QByteArray out;
-    for (const QString& line : comment) appendLine(out, QStringLiteral("; ") + line);
-    appendKept(out, doc.unreadBeforeSections);
-    for (const Section& s : doc.sections) {
-        out += '\n';
-        QString header;
-        for (const QString& part : s.parts) header += u'[' + token(part) + u']';
-        appendLine(out, header);
-        for (const Entry& e : s.entries) appendLine(out, token(e.name) + u'=' + valueText(e.value));
-        appendKept(out, s.unread);
-    }
-    return out;
+    return serializeInto(doc, comment, nullptr);
+}
+
+QByteArray serializeNumbering(Document& doc, const QStringList& comment) {
+    return serializeInto(doc, comment, &doc);
 }
 
 namespace {
@@ -377,24 +470,12 @@ const Document& File::document() const {
         }
     }
     // A file that cannot be read gives the defaults; its writes fail and are told as such.
-    if (bytes) doc_ = parse(*bytes);
+    if (bytes) doc_ = parse(*bytes, comment_);
     stamp_ = now;
     loaded_ = true;
     tellUnreadLines();
     return doc_;
 }
-
-namespace {
-// The lines told in this run, by file: every store of a file reads the same lines, and a second store
-// of it (a helper that writes one value) must not tell them again.
-bool firstTold(const QString& path, const QByteArray& line) {
-    static QSet<QPair<QString, QByteArray>> told;
-    const QPair<QString, QByteArray> key{path, line};
-    if (told.contains(key)) return false;
-    told.insert(key);
-    return true;
-}
-}  // namespace
 
 void File::tellUnreadLines() const {
     constexpr qsizetype kLinesNamed = 10;
@@ -405,7 +486,8 @@ void File::tellUnreadLines() const {
     for (const UnreadLine& line : doc_.unreadLines) {
         // Told by its text, not its number: a write moves the lines kept to the ends of their
         // sections, and the same line is not told again at its new place.
-        if (!firstTold(shownPath, line.text)) continue;
+        if (toldLines_.contains(line.text)) continue;
+        toldLines_.insert(line.text);
         if (named.size() == kLinesNamed) {
             ++more;
             continue;
@@ -414,16 +496,18 @@ void File::tellUnreadLines() const {
         for (QChar& c : shown)
             if (c.unicode() < 0x20 || c.unicode() == 0x7f) c = QChar::ReplacementCharacter;
         if (shown.size() > kCharactersShown) shown = shown.left(kCharactersShown) + QStringLiteral("...");
-        named << QStringLiteral("line %1: %2").arg(line.number).arg(shown);
+        named << QStringLiteral("line %1: %2%3")
+                     .arg(line.number)
+                     .arg(shown, line.notUtf8 ? QStringLiteral(" (not UTF-8)") : QString());
     }
     if (named.isEmpty()) return;
     if (more > 0) named << QStringLiteral("and %1 more").arg(more);
     tellUnreadSettingsLines(
         QStringLiteral("The settings file %1 has lines that cannot be read. The editor leaves them out of "
                        "its settings and keeps them as they stand whenever it writes the file:\n%2\n"
-                       "Write each line as name=value under a [section] header, close every quote it "
-                       "opens and keep a number between -9223372036854775808 and 9223372036854775807; "
-                       "or remove the line.")
+                       "Write each line as name=value under a [section] header, in UTF-8, close every "
+                       "quote it opens and keep a number between -9223372036854775808 and "
+                       "9223372036854775807; or remove the line.")
             .arg(shownPath, named.join(u'\n')));
 }
 
@@ -434,15 +518,34 @@ const Document& File::documentToChange() {
     return document();
 }
 
+void File::tellUnwritable(const QString& why) {
+    if (std::exchange(toldUnwritable_, true)) return;
+    tellRefusedSettingsFile(
+        QStringLiteral("The settings file %1 cannot be written (%2): this run keeps none of its changes to "
+                       "it and goes on with the settings it has. Let your user write the file and its "
+                       "folder, or choose another settings folder, for the settings to be kept.")
+            .arg(QDir::toNativeSeparators(QFileInfo(path_).absoluteFilePath()), why));
+}
+
 bool File::commit(const Document& next) {
     if (refused_) return false;
-    const QByteArray bytes = serialize(next, comment_);
+    Document written = next;
+    const QByteArray bytes = serializeNumbering(written, comment_);
     // What would be refused at the next read is not written.
-    if (bytes.size() > kMaxSettingsFileBytes) return false;
+    if (bytes.size() > kMaxSettingsFileBytes) {
+        tellUnwritable(QStringLiteral("it would grow beyond %1 bytes").arg(kMaxSettingsFileBytes));
+        return false;
+    }
     const FileOutcome outcome = writeFileWhole(path_, bytes);
-    if (outcome.refusedKind) refuse(outcome.reason);
-    if (!outcome) return false;
-    doc_ = next;
+    if (outcome.refusedKind) {
+        refuse(outcome.reason);
+        return false;
+    }
+    if (!outcome) {
+        tellUnwritable(outcome.cause);
+        return false;
+    }
+    doc_ = std::move(written);
     // Their line numbers were those of the file replaced; the lines themselves are kept in next.
     doc_.unreadLines.clear();
     stamp_ = stampOnDisk();

@@ -13,14 +13,18 @@
 // Inside quotes: \\ \" \n \r \t and \uXXXX (any other control character and a lone surrogate,
 // so that every QString survives). Everything else, non-Latin text included, is plain UTF-8.
 // A value without quotes is a number when it is written as one, else a text with no escapes, as
-// any INI reader takes it; the writer always quotes a text, so its digits stay a text.
+// any INI reader takes it; the writer always quotes a text, so its digits stay a text. Which kind a
+// setting needs is its reader's business (readNumberSetting, readTextSetting in Settings.h).
 // Blanks around "=" and at the ends of a line are ignored. A line that cannot be read (a broken
 // header, the lines under it, a line outside any section, a quote never closed, a number beyond
-// 64 bits) is never fatal: it is left unread, the user is told of it, and it is written back as it
-// stood, after the entries of the section it stood in, so that a hand edit is never lost.
+// 64 bits, bytes that are no UTF-8) is never fatal: it is left unread, the user is told of it, and it
+// is written back byte for byte, after the entries of the section it stood in, so that a hand edit is
+// never lost. A comment written by hand ("; my notes", "# ...") is kept too, byte for byte, where it
+// stood: above its section's header, or among its section's entries before the entry it preceded.
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -31,29 +35,47 @@ namespace platform::ini {
 struct Entry {
     QString name;
     SettingValue value;
+    int line = 0;  // where it stands in the file as last read or written (from 1); 0 when not yet written
+};
+
+// A comment among a section's entries: written before the entry at index before (after the last
+// entry when there are no longer so many).
+struct Comment {
+    qsizetype before = 0;
+    QByteArray text;
 };
 
 struct Section {
-    QStringList parts;         // spelled as first written
-    QList<Entry> entries;      // in the order first written
-    QList<QByteArray> unread;  // lines under it that cannot be read, as they stood in the file
+    Section() = default;
+    explicit Section(QStringList named) : parts(std::move(named)) {}
+    QStringList parts;                // spelled as first written
+    QList<Entry> entries;             // in the order first written
+    QList<QByteArray> unread;         // lines under it that cannot be read, as they stood in the file
+    QList<QByteArray> commentsAbove;  // the comments just above its header
+    QList<Comment> comments;          // the comments among its entries
 };
 
 // A line of the file that cannot be read: its number (from 1) and its bytes, up to its "\n".
 struct UnreadLine {
     int number = 0;
     QByteArray text;
+    bool notUtf8 = false;  // it might read, but holds bytes that are no UTF-8
 };
 
 struct Document {
     QList<Section> sections;
-    QList<QByteArray> unreadBeforeSections;  // as Section::unread, for lines above the first header
-    QList<UnreadLine> unreadLines;           // every line the parse left unread, in file order
+    QList<QByteArray> unreadBeforeSections;    // as Section::unread, for lines above the first header
+    QList<QByteArray> commentsBeforeSections;  // comments of a file without a section after them
+    QList<UnreadLine> unreadLines;             // every line the parse left unread, in file order
 };
 
-Document parse(const QByteArray& utf8);
+// ownComment: the comment the writer puts at the top of the file (serialize's); found there, it is
+// not kept as a comment of the file's, for the writer writes it anew.
+Document parse(const QByteArray& utf8, const QStringList& ownComment = {});
 // comment: the lines at the top of the file, without their "; ".
 QByteArray serialize(const Document& doc, const QStringList& comment);
+// As serialize, and sets the line of each entry of doc to where it stands in what is written.
+QByteArray serializeNumbering(Document& doc, const QStringList& comment);
 
 // Section and entry look-up; names and parts compare case-insensitively.
 bool sameName(const QString& a, const QString& b);
@@ -79,7 +101,9 @@ inline constexpr qint64 kMaxSettingsFileBytes = 1024 * 1024;
 // kMaxSettingsFileBytes, is refused at its first use: the user is told once (naming the file), the
 // run goes on with the defaults, every write fails and the file is never touched again in the run. So
 // is a file under a folder that may not be searched, told once by that folder's name. Lines that
-// cannot be read are told once, by the file and their numbers, and kept by every write.
+// cannot be read are told once, by the file and their numbers, and kept by every write. A write that
+// fails (the file or its folder may not be written, the disk is full) is told once, by the file and
+// why, and leaves the file and the document as they were.
 class File {
   public:
     File(QString path, QStringList comment);
@@ -104,8 +128,9 @@ class File {
     void refuse(const QString& reason) const;
     void refuseUnder(const QString& unsearchable) const;
     void refuseWithMessage(const QString& message) const;
-    // Tells the user of the lines of doc_ that cannot be read, each line of a file once in a run.
+    // Tells the user of the lines of doc_ that cannot be read, each line once in this file's life.
     void tellUnreadLines() const;
+    void tellUnwritable(const QString& why);
 
     QString path_;
     QStringList comment_;
@@ -114,6 +139,10 @@ class File {
     mutable bool loaded_ = false;
     mutable quint64 checkedAtAction_ = 0;
     mutable bool refused_ = false;
+    // What was told of this file: a line that cannot be read is told once by its text (a write moves it
+    // to the end of its section, where it is no new line), a write that fails once.
+    mutable QSet<QByteArray> toldLines_;
+    bool toldUnwritable_ = false;
 };
 
 }  // namespace platform::ini

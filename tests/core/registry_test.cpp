@@ -33,12 +33,14 @@ TEST_F(RegistryTest, ReadOfMissingKeyGivesDefaultAndCreatesNothing) {
 }
 
 // Each row: what is stored under the value name, and what the two reads give with defaults
-// "7" (number) and "dflt" (text).
+// "7" (number) and "dflt" (text). A value that spells the kind a read needs is read as that kind; any
+// other value is told, naming the value, and gives the default.
 struct StoredCase {
     const char* what;
     std::optional<SettingValue> stored;
     qint32 dword;
     QString text;
+    bool dwordTold = false;  // the number read tells the value it cannot use
 };
 void PrintTo(const StoredCase& c, std::ostream* os) {
     *os << c.what;
@@ -46,32 +48,51 @@ void PrintTo(const StoredCase& c, std::ostream* os) {
 
 class RegistryTypesTest : public RegistryTest, public ::testing::WithParamInterface<StoredCase> {};
 
-TEST_P(RegistryTypesTest, ValueOfOtherTypeOrSizeKeepsTheDefault) {
+TEST_P(RegistryTypesTest, AValueIsReadAsTheKindItSpellsOrToldAndTheDefaultKept) {
+    platform::showHeldSettingsNotices();  // as the program does once it can show boxes
     machine().createKey(kKey);
     if (GetParam().stored) machine().setValue(kKey, "V", *GetParam().stored);
+    if (GetParam().dwordTold)
+        dialogs().expectBoxContaining(
+            "The setting V in the machine settings, key " + kKey + ", value V, holds", platform::Ok);
     EXPECT_EQ(gREG_GetDword(HKEY_LOCAL_MACHINE, kKey, "V", "7"), GetParam().dword);
     EXPECT_EQ(gREG_GetString(HKEY_LOCAL_MACHINE, kKey, "V", "dflt"), GetParam().text);
 }
 
+SettingValue spelt(qint64 n, const char* digits) {
+    SettingValue v = SettingValue::fromNumber(n);
+    v.digits = digits;
+    return v;
+}
+
+// The rows "digits as text" and "dword" read as the other kind gave the default in silence before
+// (LOGGING="1" wrote no log, UserLanguage=3 was no language); that silence was the fault.
 INSTANTIATE_TEST_SUITE_P(
     Cases, RegistryTypesTest,
-    ::testing::Values(StoredCase{"missing", std::nullopt, 7, "dflt"},
-                      StoredCase{"dword", SettingValue::fromNumber(5), 5, "dflt"},
-                      StoredCase{"negative", SettingValue::fromNumber(-3), -3, "dflt"},
-                      StoredCase{"unsigned max", SettingValue::fromNumber(0xFFFFFFFFll), -1, "dflt"},
-                      StoredCase{"wider than 4 bytes", SettingValue::fromNumber(0x100000000ll), 7, "dflt"},
-                      StoredCase{"digits as text", SettingValue::fromText("1"), 7, "1"},
-                      StoredCase{"empty text", SettingValue::fromText(""), 7, ""},
-                      StoredCase{"NUL inside", SettingValue::fromText(QString("ab") + QChar(0) + "cd"), 7,
-                                 "ab"}),
+    ::testing::Values(
+        StoredCase{"missing", std::nullopt, 7, "dflt"},
+        StoredCase{"dword", SettingValue::fromNumber(5), 5, "5"},
+        StoredCase{"negative", SettingValue::fromNumber(-3), -3, "-3"},
+        StoredCase{"unsigned max", SettingValue::fromNumber(0xFFFFFFFFll), -1, "4294967295"},
+        StoredCase{"wider than 4 bytes", SettingValue::fromNumber(0x100000000ll), 7, "4294967296", true},
+        StoredCase{"digits as typed", spelt(7, "007"), 7, "007"},
+        StoredCase{"digits as text", SettingValue::fromText("1"), 1, "1"},
+        StoredCase{"negative digits as text", SettingValue::fromText("-12"), -12, "-12"},
+        StoredCase{"digits as text beyond 4 bytes", SettingValue::fromText("4294967296"), 7, "4294967296",
+                   true},
+        StoredCase{"word as text", SettingValue::fromText("yes"), 7, "yes", true},
+        StoredCase{"digits with a blank", SettingValue::fromText(" 1"), 7, " 1", true},
+        StoredCase{"plus sign", SettingValue::fromText("+1"), 7, "+1", true},
+        StoredCase{"empty text", SettingValue::fromText(""), 7, "", true},
+        StoredCase{"NUL inside", SettingValue::fromText(QString("ab") + QChar(0) + "cd"), 7, "ab", true}),
     [](const auto& info) {
         QString name = QString(info.param.what).replace(' ', '_');
         return name.toStdString();
     });
 
-TEST_F(RegistryTest, LoggingStoredAsTextReadsZero) {
+TEST_F(RegistryTest, LoggingStoredAsDigitsInQuotesIsOn) {
     machine().setValue(kKey, "LOGGING", SettingValue::fromText("1"));
-    EXPECT_EQ(gREG_GetDword(HKEY_LOCAL_MACHINE, kKey, "LOGGING", "0"), 0);
+    EXPECT_EQ(gREG_GetDword(HKEY_LOCAL_MACHINE, kKey, "LOGGING", "0"), 1);
 }
 
 TEST_F(RegistryTest, WritesCreateTheKeyPathAndReadBack) {
@@ -83,8 +104,8 @@ TEST_F(RegistryTest, WritesCreateTheKeyPathAndReadBack) {
     EXPECT_EQ(gREG_GetDword(HKEY_LOCAL_MACHINE, kKey, "SHOWPROP", "0"), 3);
     EXPECT_EQ(gREG_GetString(HKEY_LOCAL_MACHINE, kKey + "\\language.2", "QVMS0001", ""),
               QString::fromUtf8("Größe é"));
-    // A value keeps its type: the DWORD does not read as a string.
-    EXPECT_EQ(gREG_GetString(HKEY_LOCAL_MACHINE, kKey, "SHOWPROP", "none"), "none");
+    // A number read as a text gives its digits (before, it gave the default without a word).
+    EXPECT_EQ(gREG_GetString(HKEY_LOCAL_MACHINE, kKey, "SHOWPROP", "none"), "3");
 }
 
 TEST_F(RegistryTest, EmptyKeyPathWritesNothingAndShowsNoBox) {
@@ -184,6 +205,65 @@ TEST_F(RegistryTest, SettingsUnderAFolderThatMayNotBeSearchedAreToldOnceByTheFol
     if (!ran.skipped.isEmpty()) GTEST_SKIP() << ran.skipped.toStdString();
     EXPECT_TRUE(ran.failure.isEmpty()) << ran.failure.toStdString();
     EXPECT_TRUE(QDir(config).isEmpty()) << "something was made under the folder";
+}
+
+// Settings files that the user may not write are each told by name, with why, at the first write
+// that fails, in place of the write's warning; every later write fails in silence, the reads give what
+// the files hold, and the files stay as they were. Produced as an ordinary user, for whom the modes bind.
+TEST_F(RegistryTest, SettingsFilesThatMayNotBeWrittenAreToldOnceByName) {
+    if (const QString why = testsupport::cannotBecomeNobody(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    QTemporaryDir dir;
+    const QString config = dir.filePath("calvoro");
+    ASSERT_TRUE(QDir().mkpath(config));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(config).constData(), 0755), 0);
+    const QString machinePath = config + "/machine.ini";
+    const QString userPath = config + "/user.ini";
+    const QByteArray machineText = "[Software\\Zarn\\Calvoro]\nMode=\"old\"\n";
+    const QByteArray userText = "[app][section]\nkey=\"old\"\n";
+    for (const auto& [path, text] : {std::pair{machinePath, machineText}, std::pair{userPath, userText}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        ASSERT_TRUE(
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup));
+    }
+    const testsupport::AsNobody ran = testsupport::runAsNobody(dir.path(), [&]() -> QString {
+        QStringList failed;
+        platform::install(std::make_unique<platform::IniMachineSettings>(machinePath));
+        platform::install(std::make_unique<platform::IniUserSettings>(userPath));
+        platform::showHeldSettingsNotices();
+        for (const QString& path : {machinePath, userPath})
+            dialogs().expectBoxContaining(
+                "The settings file " + path + " cannot be written (Permission denied)", platform::Ok);
+        if (gREG_GetString(HKEY_LOCAL_MACHINE, kKey, "Mode", "dflt") != "old")
+            failed << "the read was no value";
+        if (gREG_SetString(HKEY_LOCAL_MACHINE, kKey, "Mode", "new")) failed << "the write was taken";
+        if (gREG_SetDword(HKEY_LOCAL_MACHINE, kWindowKey, "WindowTop", 1)) failed << "the new key was taken";
+        if (platform::userSettings().setValue("app", "section", "key", "new"))
+            failed << "the user write was taken";
+        if (platform::userSettings().replaceSections("app", {{"section", {{"key", "new"}}}}))
+            failed << "the user sections were taken";
+        if (platform::userSettings().value("app", "section", "key", "dflt") != "old")
+            failed << "the user read was no value";
+        if (gREG_GetString(HKEY_LOCAL_MACHINE, kKey, "Mode", "dflt") != "old") failed << "memory was changed";
+        const auto& shown = dialogs().shown;
+        if (shown.size() != 2 || !shown[0].prompt.contains(machinePath) ||
+            !shown[1].prompt.contains(userPath)) {
+            failed << QStringLiteral("%1 boxes, not one for each file:").arg(shown.size());
+            for (const auto& box : dialogs().shown) failed << box.prompt;
+        }
+        return failed.join('\n');
+    });
+    if (!ran.skipped.isEmpty()) GTEST_SKIP() << ran.skipped.toStdString();
+    EXPECT_TRUE(ran.failure.isEmpty()) << ran.failure.toStdString();
+    QFile machine(machinePath), user(userPath);
+    ASSERT_TRUE(machine.open(QIODevice::ReadOnly) && user.open(QIODevice::ReadOnly));
+    EXPECT_EQ(machine.readAll(), machineText);
+    EXPECT_EQ(user.readAll(), userText);
+    EXPECT_EQ(QDir(config).entryList(QDir::Files | QDir::Hidden), (QStringList{"machine.ini", "user.ini"}));
 }
 
 }  // namespace

@@ -53,11 +53,11 @@ Entry entryAt(const QString& path) {
     return {true, info.st_mode, info.st_size, info.st_ino};
 }
 
+// Filled up with empty lines, which a write does not keep (a comment it would keep, and the file
+// could not be written again).
 QByteArray settingsOfSize(qint64 size) {
     QByteArray bytes("[Software\\Zarn\\Calvoro]\nLOGGING=1\n");
-    bytes += ';';
-    bytes += QByteArray(size - bytes.size() - 1, 'x');
-    bytes += '\n';
+    bytes += QByteArray(size - bytes.size(), '\n');
     return bytes;
 }
 

@@ -232,57 +232,116 @@ TEST_F(SettingsFiles, FileIsReadableAndHandEditsAreRead) {
 }
 
 // A value typed without quotes is read as any INI reader reads it: a number where it is spelt as the
-// writer spells one, else the text as it stands. Whatever is read is written back and read the same;
-// what cannot be read is kept as it stood.
-TEST_F(SettingsFiles, ValuesWithoutQuotesAreTextsUnlessSpeltAsNumbers) {
+// writer spells one, else the text as it stands. A setting reads a value as the kind it needs when the
+// value spells that kind (UserLanguage=3 as the text "3", LOGGING="1" as the number 1); any other
+// value is told, naming the file and the line, and gives nothing. Whatever is read is written back
+// and read the same; what cannot be read (bytes that are no UTF-8 too) is kept byte for byte and told
+// in one box, a comment is kept and not told.
+TEST_F(SettingsFiles, ValuesAreReadAsTheKindTheirSettingNeedsOrTold) {
     struct Case {
         const char* line;
-        std::optional<SettingValue> read;  // none: the line cannot be read
+        std::optional<SettingValue> read;  // none: no value (the line cannot be read, or is a comment)
+        std::optional<QString> asText;     // as a text setting reads it; none: told (or no value)
+        std::optional<qint64> asNumber;    // as a 32-bit number setting reads it; none: told (or no value)
     };
     const auto text = [](const char* t) { return SettingValue::fromText(QString::fromUtf8(t)); };
+    const auto number = [](qint64 n) { return SettingValue::fromNumber(n); };
+    const QString unicode = QString::fromUtf8("caf\u00e9 \u6587");
+    const std::nullopt_t told = std::nullopt;
     const QList<Case> cases{
-        {"Note=kept by hand", text("kept by hand")},
-        {"UserLanguage=j", text("j")},
-        {"  Spaced  =   inner  blanks   ", text("inner  blanks")},
-        {"Empty=", text("")},
-        {"Path=C:\\dir\\new \\u0041", text("C:\\dir\\new \\u0041")},  // no escapes outside quotes
-        {"Equals=a=b", text("a=b")},
-        {"Inner=say \"hi\"", text("say \"hi\"")},
-        {"Semicolon=;no comment", text(";no comment")},
-        {"Latin=caf\u00e9 \u6587", text("caf\u00e9 \u6587")},
-        {"Fraction=1.5", text("1.5")},
-        {"Plus=+5", text("+5")},
-        {"Dash=-", text("-")},
-        {"Hex=0x10", text("0x10")},
-        {"OtherDigits=\u0663", text("\u0663")},
-        {"Logging=1", SettingValue::fromNumber(1)},
-        {"Negative=-7", SettingValue::fromNumber(-7)},
-        {"Zeros=007", SettingValue::fromNumber(7)},
-        {"Largest=9223372036854775807", SettingValue::fromNumber(std::numeric_limits<qint64>::max())},
-        {"TooLarge=9223372036854775808", std::nullopt},
-        {"Unclosed=\"no end", std::nullopt},
-        {"AfterQuote=\"a\" b", std::nullopt},
-        {"UnknownEscape=\"\\q\"", std::nullopt},
-        {"=no name", std::nullopt},
-        {"no equals sign", std::nullopt},
+        {"Note=kept by hand", text("kept by hand"), "kept by hand", told},
+        {"UserLanguage=j", text("j"), "j", told},
+        {"  Spaced  =   inner  blanks   ", text("inner  blanks"), "inner  blanks", told},
+        {"Empty=", text(""), "", told},
+        {"Path=C:\\dir\\new \\u0041", text("C:\\dir\\new \\u0041"), "C:\\dir\\new \\u0041", told},
+        {"Equals=a=b", text("a=b"), "a=b", told},
+        {"Inner=say \"hi\"", text("say \"hi\""), "say \"hi\"", told},
+        {"Semicolon=;no comment", text(";no comment"), ";no comment", told},
+        {"Latin=caf\u00e9 \u6587", text("caf\u00e9 \u6587"), unicode, told},
+        {"Fraction=1.5", text("1.5"), "1.5", told},
+        {"Plus=+5", text("+5"), "+5", told},
+        {"Dash=-", text("-"), "-", told},
+        {"Hex=0x10", text("0x10"), "0x10", told},
+        {"OtherDigits=\u0663", text("\u0663"), QString::fromUtf8("\u0663"), told},
+        {"Logging=1", number(1), "1", 1},
+        {"UserLanguage3=3", number(3), "3", 3},
+        {"Negative=-7", number(-7), "-7", -7},
+        {"Zeros=007", number(7), "007", 7},
+        {"Largest=9223372036854775807", number(std::numeric_limits<qint64>::max()), "9223372036854775807",
+         told},
+        {"QuotedDigits=\"1\"", text("1"), "1", 1},
+        {"QuotedNegative=\"-2147483648\"", text("-2147483648"), "-2147483648", -2147483648LL},
+        {"QuotedUnsigned=\"4294967295\"", text("4294967295"), "4294967295", 4294967295LL},
+        {"QuotedBeyond=\"4294967296\"", text("4294967296"), "4294967296", told},
+        {"QuotedWord=\"yes\"", text("yes"), "yes", told},
+        {"QuotedBlank=\" 1\"", text(" 1"), " 1", told},
+        {"QuotedEmpty=\"\"", text(""), "", told},
+        {"TooLarge=9223372036854775808", std::nullopt, std::nullopt, std::nullopt},
+        {"Unclosed=\"no end", std::nullopt, std::nullopt, std::nullopt},
+        {"AfterQuote=\"a\" b", std::nullopt, std::nullopt, std::nullopt},
+        {"UnknownEscape=\"\\q\"", std::nullopt, std::nullopt, std::nullopt},
+        {"NotUtf8=caf\xE9", std::nullopt, std::nullopt, std::nullopt},
+        {"NotUtf8Quoted=\"\xFF\xFE\"", std::nullopt, std::nullopt, std::nullopt},
+        {"=no name", std::nullopt, std::nullopt, std::nullopt},
+        {"no equals sign", std::nullopt, std::nullopt, std::nullopt},
+        {"; my notes", std::nullopt, std::nullopt, std::nullopt},
+        {"# more notes = not a value", std::nullopt, std::nullopt, std::nullopt},
     };
     QByteArray file = "[Software\\Zarn\\Calvoro]\n";
     for (const Case& c : cases) file += QByteArray(c.line) + '\n';
     writeMachineFile(file);
+    platform::showHeldSettingsNotices();  // as the program does once it can show boxes
+    const QString shownPath = QDir::toNativeSeparators(machinePath());
 
     const auto check = [&](const char* when) {
         SCOPED_TRACE(when);
+        const QList<QByteArray> lines = machineFile().split('\n');
+        // Where a line kept byte for byte stands, and where the value of a name stands (written anew).
+        const auto lineOf = [&](const char* line) { return int(lines.indexOf(QByteArray(line))) + 1; };
+        const auto lineOfName = [&](const QString& name) {
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                if (QString::fromUtf8(lines[i]).section(u'=', 0, 0).trimmed() == name) return int(i) + 1;
+            return 0;
+        };
         const IniMachineSettings machine(machinePath());
+        // The lines that cannot be read are told in one box at the first read, each by its number.
+        dialogs().expectBoxContaining("The settings file " + shownPath + " has lines that cannot be read",
+                                      platform::Ok);
+        EXPECT_TRUE(machine.keyExists(kProgramKey));
+        dialogs().verifyAllShown();
+        ASSERT_FALSE(dialogs().shown.isEmpty());
+        const QString unreadBox = dialogs().shown.last().prompt;
         for (const Case& c : cases) {
             SCOPED_TRACE(c.line);
             const QString name = QString::fromUtf8(c.line).section(u'=', 0, 0).trimmed();
             if (c.read) {
+                const int at = lineOfName(name);
                 EXPECT_EQ(machine.value(kProgramKey, name), c.read);
-            } else {
-                if (!name.isEmpty()) {
-                    EXPECT_FALSE(machine.value(kProgramKey, name).has_value());
-                }
-                EXPECT_TRUE(machineFile().contains("\n" + QByteArray(c.line) + "\n")) << "kept as it stood";
+                EXPECT_EQ(platform::readTextSetting(machine, kProgramKey, name), c.asText);
+                if (!c.asNumber)
+                    dialogs().expectBoxContaining(
+                        QStringLiteral("The setting %1 in %2, line %3, holds").arg(name, shownPath).arg(at),
+                        platform::Ok);
+                EXPECT_EQ(platform::readNumberSetting(machine, kProgramKey, name,
+                                                      std::numeric_limits<qint32>::min(),
+                                                      std::numeric_limits<quint32>::max()),
+                          c.asNumber);
+                dialogs().verifyAllShown();
+                continue;
+            }
+            const int at = lineOf(c.line);
+            EXPECT_GT(at, 0) << "kept byte for byte";
+            const bool comment = c.line[0] == ';' || c.line[0] == '#';
+            EXPECT_EQ(unreadBox.contains(QStringLiteral("line %1: ").arg(at)), !comment)
+                << unreadBox.toStdString();
+            if (QByteArray(c.line).startsWith("NotUtf8")) {
+                const QString named =
+                    QStringLiteral("line %1: %2 (not UTF-8)").arg(at).arg(QString::fromUtf8(c.line));
+                EXPECT_TRUE(unreadBox.contains(named)) << unreadBox.toStdString();
+            }
+            if (!comment && !name.isEmpty()) {
+                EXPECT_FALSE(machine.value(kProgramKey, name).has_value());
+                EXPECT_FALSE(platform::readTextSetting(machine, kProgramKey, name).has_value());
             }
         }
     };
@@ -290,6 +349,8 @@ TEST_F(SettingsFiles, ValuesWithoutQuotesAreTextsUnlessSpeltAsNumbers) {
     ASSERT_TRUE(
         IniMachineSettings(machinePath()).setValue(kProgramKey, "SHOWPROP", SettingValue::fromNumber(3)));
     EXPECT_TRUE(machineFile().contains("\nNote=\"kept by hand\"\n")) << machineFile().data();
+    EXPECT_TRUE(machineFile().contains("\nZeros=007\n")) << "digits as they were typed";
+    EXPECT_TRUE(machineFile().contains("\nQuotedDigits=\"1\"\n")) << "a text stays a text";
     check("after the editor wrote the file");
 }
 
@@ -342,9 +403,15 @@ TEST_F(SettingsFiles, LinesThatCannotBeReadAreToldOnceAndKeptInTheirSection) {
     writeMachineFile(written + "[Other]\nLOGGING=3\n");
     platform::ini::noteUserAction();
     EXPECT_EQ(machine.value("Other", "LOGGING"), SettingValue::fromNumber(3));
+    EXPECT_EQ(machine.value(kProgramKey, "Note"), SettingValue::fromText("kept by hand"));
+    EXPECT_EQ(dialogs().shown.size(), 1);
+    // What a store has told is its own (before, a second store of the file kept silent on what the
+    // first had told, which tests in one process leant on): a store made anew tells the file's lines.
+    dialogs().expectBoxContaining("stray before any section", platform::Ok);
     EXPECT_EQ(IniMachineSettings(machinePath()).value(kProgramKey, "Note"),
               SettingValue::fromText("kept by hand"));
-    EXPECT_EQ(dialogs().shown.size(), 1);
+    dialogs().verifyAllShown();
+    ASSERT_EQ(dialogs().shown.size(), 2);
 
     // A new line that cannot be read is told by itself.
     writeMachineFile(written + "[Other]\nanother stray\n");
@@ -352,8 +419,63 @@ TEST_F(SettingsFiles, LinesThatCannotBeReadAreToldOnceAndKeptInTheirSection) {
     dialogs().expectBoxContaining("another stray", platform::Ok);
     EXPECT_EQ(machine.value("Other", "Value"), SettingValue::fromText("x"));
     dialogs().verifyAllShown();
-    ASSERT_EQ(dialogs().shown.size(), 2);
-    EXPECT_FALSE(dialogs().shown[1].prompt.contains("stray before any section"));
+    ASSERT_EQ(dialogs().shown.size(), 3);
+    EXPECT_FALSE(dialogs().shown[2].prompt.contains("stray before any section"));
+}
+
+// Comments written by hand are kept byte for byte where they stand: above the file's first section,
+// above a header, among the entries before the entry they preceded, at a section's end, and under a
+// broken header among the lines kept there. The writer's own comment at the top is written anew, not
+// kept twice, and a comment is never told as a line that cannot be read.
+TEST_F(SettingsFiles, CommentsWrittenByHandKeepTheirPlace) {
+    writeMachineFile(
+        "; my notes at the top\n"
+        "[Software\\Zarn\\Calvoro]\n"
+        "; why logging is on\r\n"
+        "LOGGING=1\n"
+        "  # indented, caf\xE9 in Latin-1\n"
+        "Mode=\"Quartz\"\n"
+        "; at the section's end\n"
+        "\n"
+        "; about the window\n"
+        "[Software\\Zarn\\Calvoro\\Window]\n"
+        "WindowTop=\"10\"\n"
+        "[broken\n"
+        "; under the broken header\n"
+        "Lost=1\n");
+    IniMachineSettings machine(machinePath());
+    ASSERT_TRUE(machine.setValue(kProgramKey, "SHOWPROP", SettingValue::fromNumber(2)));
+    ASSERT_TRUE(machine.deleteValue(kProgramKey, "Mode"));
+    const QByteArray body =
+        "\n"
+        "; my notes at the top\n"
+        "[Software\\Zarn\\Calvoro]\n"
+        "; why logging is on\r\n"
+        "LOGGING=1\n"
+        "  # indented, caf\xE9 in Latin-1\n"
+        "SHOWPROP=2\n"
+        "; at the section's end\n"
+        "\n"
+        "; about the window\n"
+        "[Software\\Zarn\\Calvoro\\Window]\n"
+        "WindowTop=\"10\"\n"
+        "[broken\n"
+        "; under the broken header\n"
+        "Lost=1\n";
+    const QByteArray written = machineFile();
+    ASSERT_TRUE(written.startsWith("; Calvoro machine settings")) << written.data();
+    EXPECT_TRUE(written.endsWith(body)) << written.data();
+    // Written again, by a store that reads the file anew: the same bytes, the writer's comment once.
+    ASSERT_TRUE(
+        IniMachineSettings(machinePath()).setValue(kProgramKey, "SHOWPROP", SettingValue::fromNumber(2)));
+    EXPECT_EQ(machineFile(), written);
+    EXPECT_EQ(machineFile().count("; Calvoro machine settings"), 1);
+
+    // Each store told the broken header and the line under it, at the lines where it read them.
+    dialogs().expectBoxContaining("line 12: [broken\nline 14: Lost=1\n", platform::Ok);
+    dialogs().expectBoxContaining("line 17: [broken\nline 19: Lost=1\n", platform::Ok);
+    platform::showHeldSettingsNotices();
+    dialogs().verifyAllShown();
 }
 
 // A running store reads from memory; it looks at the disk again once after each user action, and
