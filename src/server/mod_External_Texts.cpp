@@ -7,6 +7,7 @@
 #include "core/mod_DesignDefinitions_Quotes.h"
 #include "core/mod_Global_State.h"
 #include "core/mod_ZarnInterface_Quoting.h"
+#include "platform/Services.h"
 #include "server/mod_Calvoro_Dictionary.h"
 #include "server/mod_External_Hulm.h"
 #include "server/mod_ZarnInterface.h"
@@ -35,6 +36,20 @@ std::optional<qint32> returnNumber() {
     bool ok = false;
     const qint32 n = gvTextsCallResult.toString().trimmed().toInt(&ok);
     return ok ? std::optional<qint32>(n) : std::nullopt;
+}
+
+// The return value of a text's call, which says whether the server has the text. An answer that is no
+// number says neither: it is told as the failed call it is, naming the function and what it answered,
+// never taken for a text the server lacks.
+std::optional<qint32> textFound(const QString& function) {
+    const std::optional<qint32> n = returnNumber();
+    if (!n)
+        platform::dialogs().messageBox(
+            QStringLiteral("The server answered %1 with \"%2\", which is no number: "
+                           "the text it was asked for is not read.")
+                .arg(function, gvTextsCallResult.toString().trimmed()),
+            platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, QStringLiteral("Calvoro"));
+    return n;
 }
 
 bool returnedZero() {
@@ -72,7 +87,7 @@ qint32 gEXT_GetLabel(const QString& package, const QString& labelCode, const QSt
     result = gDD_CollapseDoubledQuotes(gZINT_GetOutString(4));
     length = static_cast<int16_t>(gZINT_GetOutLong(5));
     height = static_cast<int16_t>(gZINT_GetOutLong(6));
-    return returnNumber().value_or(-1);
+    return textFound(QStringLiteral("get.label")).value_or(kLabelCallFailed);
 }
 
 bool gEXT_GetQuestionVrc(const QString& package, const QString& questionCode, int16_t mode, QString& result) {
@@ -86,7 +101,7 @@ bool gEXT_GetQuestionVrc(const QString& package, const QString& questionCode, in
                                    blanks(messageWidth())};
     if (!call(QStringLiteral("get.question.vrc"), arguments, 5, 8)) return false;
     result = gZINT_GetOutString(8);
-    return returnedZero();
+    return textFound(QStringLiteral("get.question.vrc")) == 0;
 }
 
 namespace {
