@@ -1,6 +1,7 @@
 #include "server/mod_External.h"
 
 #include <QVariant>
+#include <limits>
 #include <optional>
 
 #include "core/FixedText.h"
@@ -38,20 +39,6 @@ std::optional<qint32> returnNumber() {
     return ok ? std::optional<qint32>(n) : std::nullopt;
 }
 
-// The return value of a text's call, which says whether the server has the text. An answer that is no
-// number says neither: it is told as the failed call it is, naming the function and what it answered,
-// never taken for a text the server lacks.
-std::optional<qint32> textFound(const QString& function) {
-    const std::optional<qint32> n = returnNumber();
-    if (!n)
-        platform::dialogs().messageBox(
-            QStringLiteral("The server answered %1 with \"%2\", which is no number: "
-                           "the text it was asked for is not read.")
-                .arg(function, gvTextsCallResult.toString().trimmed()),
-            platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, QStringLiteral("Calvoro"));
-    return n;
-}
-
 bool returnedZero() {
     const std::optional<qint32> n = returnNumber();
     return n && *n == 0;
@@ -63,6 +50,18 @@ int messageWidth() {
 }
 
 }  // namespace
+
+std::optional<qint32> gEXT_TextFound(const QString& function, const QVariant& returned) {
+    const std::optional<qint32> n =
+        ext::wholeNumber(returned, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
+    if (!n)
+        platform::dialogs().messageBox(
+            QStringLiteral("The server answered %1 with \"%2\", which is no number: "
+                           "the text it was asked for is not read.")
+                .arg(function, returned.toString().trimmed()),
+            platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, QStringLiteral("Calvoro"));
+    return n;
+}
 
 void gEXT_GetMessage(const QString& messageCode, QString& result) {
     if (!call(QStringLiteral("get.message"),
@@ -87,7 +86,7 @@ qint32 gEXT_GetLabel(const QString& package, const QString& labelCode, const QSt
     result = gDD_CollapseDoubledQuotes(gZINT_GetOutString(4));
     length = static_cast<int16_t>(gZINT_GetOutLong(5));
     height = static_cast<int16_t>(gZINT_GetOutLong(6));
-    return textFound(QStringLiteral("get.label")).value_or(kLabelCallFailed);
+    return gEXT_TextFound(QStringLiteral("get.label"), gvTextsCallResult).value_or(kLabelCallFailed);
 }
 
 bool gEXT_GetQuestionVrc(const QString& package, const QString& questionCode, int16_t mode, QString& result) {
@@ -101,7 +100,7 @@ bool gEXT_GetQuestionVrc(const QString& package, const QString& questionCode, in
                                    blanks(messageWidth())};
     if (!call(QStringLiteral("get.question.vrc"), arguments, 5, 8)) return false;
     result = gZINT_GetOutString(8);
-    return textFound(QStringLiteral("get.question.vrc")) == 0;
+    return gEXT_TextFound(QStringLiteral("get.question.vrc"), gvTextsCallResult) == 0;
 }
 
 namespace {

@@ -4,7 +4,14 @@
 // wrapper writes its call text itself, makes exactly one call (get.label with length 0 makes none)
 // and, when the call fails, leaves its by-reference parameters as they were.
 #include <QString>
+#include <QVariant>
 #include <cstdint>
+#include <optional>
+
+// The return value of a text's call (function), which says whether the server has the text: a whole
+// number. An answer that is no number says neither: it is told as the failed call it is, naming the
+// function and what it answered, and none is returned, never a text the server lacks.
+std::optional<qint32> gEXT_TextFound(const QString& function, const QVariant& returned);
 
 // get.message in library oqxdllextint: the text of a full message code ("qx" + "qvms0212") in the
 // user's language, as the server hands it back (doubled quotes stay doubled, trailing blanks stay).

@@ -65,7 +65,9 @@ class MissingQuestionTextsTest : public DemoWindowTest {
         }
         return 0;
     }
-    QList<QStringList> storedFields() const { return db.rows("SELECT sequ, fldn, xpos, ypos FROM qxlmd301" + kFormRows); }
+    QList<QStringList> storedFields() const {
+        return db.rows("SELECT sequ, fldn, xpos, ypos FROM qxlmd301" + kFormRows);
+    }
     QList<QStringList> storedGroups() const { return db.rows("SELECT grpi, labl FROM qxlmd315" + kFormRows); }
 };
 
@@ -79,7 +81,8 @@ TEST_F(MissingQuestionTextsTest, DelAsksByCodeAndYesDeletes) {
         ASSERT_GT(index, 0u) << "a field without follow-ups";
         const QString key = gaFields[index].sNodeKey;
         clickNode(window->tree().find(key));
-        const QString what = window->msDefaultFieldName(int(index)) + " - " + gaFields[index].sLabelDescSO.trimmed();
+        const QString what =
+            window->msDefaultFieldName(int(index)) + " - " + gaFields[index].sLabelDescSO.trimmed();
         dialogs().expectBox("qxqvms0007:" + what + ", ,", kYesNoExclamation, "qzfrm.DelField", answer);
         gbModified = false;
         press(Qt::Key_Delete);
