@@ -130,6 +130,15 @@ TEST(MissingTextsFailedCall, AFailedLabelCallIsToldAsTheCallNotAsAMissingLabel) 
 // load asks for its status text once.
 class MissingTextsWindow : public ServerProcessWindowTest {
   protected:
+    // Each test is a run of its own: its first caption without text is told, whatever ran before.
+    void SetUp() override {
+        ServerProcessWindowTest::SetUp();
+        gZGLOB_ResetTexts();
+    }
+    void TearDown() override {
+        gZGLOB_ResetTexts();
+        ServerProcessWindowTest::TearDown();
+    }
     // The calls the server executed since the journal was last emptied.
     QStringList serverCalls() {
         const qint32 result =
@@ -191,7 +200,6 @@ TEST_F(MissingTextsWindow, TheFormOpensWholeForEditingAndSaves) {
 // and the stored form stays as it was.
 TEST_F(MissingTextsWindow, AQuestionWithoutTextIsAskedByItsCodeAndAnswered) {
     const QStringList seeded = storedDesign(db);
-    gZGLOB_ResetTexts();  // a new run: its first caption without text is told again
     dialogs().expectBoxContaining("qxqvms0201:", platform::Ok);
     startForEditing(demoLine('3', 'n'), true);
     dialogs().verifyAllShown();

@@ -35,6 +35,10 @@ QString languageWithoutTexts() {
 
 class MissingQuestionTextsTest : public DemoWindowTest {
   protected:
+    void TearDown() override {
+        gZGLOB_ResetTexts();  // the next test is a new run, whose first missing caption is told again
+        DemoWindowTest::TearDown();
+    }
     // The window opened for editing in language 3; the first caption without text is told once.
     void open() {
         gZGLOB_ResetTexts();  // a new run: its first missing caption is told again
