@@ -110,6 +110,12 @@ int displayMessage(const QString& text, int buttons, const QString& title, const
     return answer;
 }
 
+// The code a question is known by: "qx" and its table value, or its number for one the table lacks.
+QString questionCode(int number, const Question* question) {
+    return question ? QStringLiteral("qx") + QString::fromLatin1(question->code)
+                    : QStringLiteral("question %1").arg(number);
+}
+
 int showQuestion(int number, int buttons, const QString& a1, const QString& a2, const QString& a3) {
     const Question* question = questionOf(number);
     QString title;
@@ -120,9 +126,13 @@ int showQuestion(int number, int buttons, const QString& a1, const QString& a2, 
         text = gGLOB_MessageTexts()(MessageText::Question, QString::fromLatin1(question->code));
     }
     if (text.isEmpty()) {
-        platform::dialogs().messageBox(QStringLiteral("Error retrieving question"),
-                                       platform::BoxStyle::OkOnly, kApplicationTitle);
-        return platform::Cancel;
+        // A question the server lacks, or whose text it could not send (the failed call's box has said
+        // so), is asked all the same, by its code with what it names behind it, as an unknown message is
+        // shown. The buttons and the default are the caller's, never the text's: each answer the caller
+        // acts on stays possible, and the user's answer is the one returned.
+        text = questionCode(number, question);
+        gGLOB_WriteLog(QStringLiteral("Question ") + text +
+                       QStringLiteral(" has no text: its code is shown"));
     }
     return displayMessage(text, buttons, title, a1, a2, a3);
 }

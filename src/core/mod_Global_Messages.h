@@ -9,8 +9,9 @@
 // editor holds no message texts of its own, only the codes.
 // kind: 0 question, 2 warning or information, 3 error, 4 status text.
 // buttons: -1 for the status bar, else the box style (buttons + icon).
-// Returns the button pressed (1 OK, 2 Cancel, 6 Yes, 7 No); 2 when a question has no text; 0 for
-// a status text or when the status bar could not be written.
+// Returns the button pressed (1 OK, 2 Cancel, 6 Yes, 7 No); 0 for a status text or when the status
+// bar could not be written. The buttons and default of a question are the caller's: a question whose
+// text the server lacks, or could not send, is asked by its code and arguments with those same buttons.
 int gGLOB_ShowMessage(int kind, int code, int buttons, const QString& arg1 = {}, const QString& arg2 = {},
                       const QString& arg3 = {});
 
@@ -44,7 +45,8 @@ using MessageHandler = std::function<int(int kind, int code, int buttons, const 
 void gGLOB_SetMessageHandler(MessageHandler handler);
 
 // The texts come from the server, in the user's language. The server layer binds this once at
-// start-up (gZGLOB_BindMessageTexts); an empty answer stands for a text the server does not have.
+// start-up (gZGLOB_BindMessageTexts); an empty answer stands for a text the server does not have, or
+// could not send (the failed call has been told in its own box).
 enum class MessageText {
     Label,     // a caption code (the title of a question)
     Question,  // a question code

@@ -205,8 +205,9 @@ class frm_Properties {
     bool mbFieldLabelByDesc = false;
     bool mbPictLabelByDesc = false;
     bool mbGroupLabelByDesc = false;
-    // The server refused to store the new label the user asked for: the code and the description typed
-    // for it stay in their boxes, for the user to mend the cause and leave the code box again or press OK.
+    // The server refused to store the new label the user asked for, or its look-up of the label failed
+    // (the call's box said why): the code and the description typed for it stay in their boxes, for the
+    // user to mend the cause and leave the code box again or press OK.
     bool mbLabelNotStored = false;
     int miControlTypeState = 0;
     bool mbLabelPosReduced = false;

@@ -27,18 +27,21 @@ int16_t clamp16(int value) {
 
 struct Label {
     bool found = false;
+    bool unread = false;  // the call failed (its box said so): the label may exist all the same
     QString description;
     int16_t length = 0;
     int16_t height = 0;
 };
 
-// get.label for the form's package and key language; a failed call is not found.
+// get.label for the form's package and key language; a failed call is neither found nor missing.
 Label lookUp(const QString& code, int length, int height) {
     Label label;
     label.length = clamp16(length);
     label.height = clamp16(height);
-    label.found = gEXT_GetLabel(gsPackage, mVAL_PaddedLabelCode(code), gsFormKeyLanguage, label.description,
-                                label.length, label.height, 0, 1) == 0;
+    const qint32 answer = gEXT_GetLabel(gsPackage, mVAL_PaddedLabelCode(code), gsFormKeyLanguage,
+                                        label.description, label.length, label.height, 0, 1);
+    label.found = answer == 0;
+    label.unread = answer < 0;
     return label;
 }
 
@@ -54,6 +57,7 @@ QString descriptionSearchText(const QString& search) {
 
 struct Found {
     bool found = false;
+    bool unread = false;  // the search's call failed (its box said so): a label may exist all the same
     QString description;
     QString code;
     int16_t length = 0;
@@ -66,7 +70,8 @@ Found searchByDescription(const QString& search) {
     f.length = 70;
     f.height = 0;
     int16_t found = 0;
-    gEXT_SearchExistingLabels(gsFormKeyLanguage, gsPackage, f.description, f.code, f.length, f.height, found);
+    f.unread = !gEXT_SearchExistingLabels(gsFormKeyLanguage, gsPackage, f.description, f.code, f.length,
+                                          f.height, found);
     f.found = found != 0;
     f.code = f.code.trimmed();
     f.description = f.description.trimmed();
@@ -83,6 +88,11 @@ int32_t frm_Properties::mlGetLabelData(bool bGetSOLabel) {
     int32_t result = 0;
     if (bGetSOLabel) {
         const Label so = lookUp(code, soLength, soHeight);
+        if (so.unread) {
+            // Neither told missing nor offered for creation: the code typed stays, for the next try.
+            mbLabelNotStored = true;
+            return 0;
+        }
         if (so.found) {
             setCaption(ctl::lblLabelDescSOText, so.description.trimmed());
             result = LabelLookup::SingleOcc;
@@ -111,6 +121,8 @@ int32_t frm_Properties::mlGetLabelData(bool bGetSOLabel) {
         if (mo.found) {
             setCaption(ctl::lblLabelDescMOText, mo.description.trimmed());
             result |= LabelLookup::MultiOcc;
+        } else if (mo.unread) {
+            setCaption(ctl::lblLabelDescMOText, QString());
         } else {
             setCaption(ctl::lblLabelDescMOText, QString());
             gGLOB_ShowMessage(3, 10, kOkWarning, gZGLOB_GetLabel(QStringLiteral("qxlmd308.inmo")));
@@ -134,10 +146,16 @@ int32_t frm_Properties::mlGetGroupLabelData() {
     const QString code = text(ctl::txtGroupLabelCode);
     QString frame, tab;
     int32_t result = 0;
-    if (gEXT_GetGroupLabels(gsPackage, mVAL_PaddedLabelCode(code), frame, tab)) {
+    const qint32 answer = gEXT_LookUpGroupLabels(gsPackage, mVAL_PaddedLabelCode(code), frame, tab);
+    if (answer == 0) {
         setCaption(ctl::lblGroupFrameDescText, frame.trimmed());
         setCaption(ctl::lblGroupTabDescText, tab.trimmed());
         result = 1;
+    } else if (answer < 0) {
+        // The failed call's box has said why: neither told missing nor offered for creation, and the
+        // code and search text typed stay, for the next try.
+        mbLabelNotStored = true;
+        return 0;
     } else if (text(ctl::txtLabelSearchGroups).isEmpty()) {
         gGLOB_ShowMessage(3, 1, kOkWarning, code);
         return 0;
@@ -158,6 +176,10 @@ int32_t frm_Properties::mlGetPictLabelData() {
     if (label.found) {
         setCaption(ctl::lblLabelDescTextPict, label.description.trimmed());
         result = 1;
+    } else if (label.unread) {
+        // The failed call's box has said why: the code and search text typed stay, for the next try.
+        mbLabelNotStored = true;
+        return 0;
     } else if (text(ctl::txtLabelSearchPict).isEmpty()) {
         gGLOB_ShowMessage(3, 1, kOkWarning, code);
         setText(ctl::txtLabelCodePict, msPrevPictLabelCode);
@@ -210,6 +232,7 @@ void frm_Properties::mGetLabelDataWithDesc(const QString& sLabelSearchString) {
     const int soLength = mVAL_lValue(text(ctl::txtLabelLengthSO));
     const int soHeight = mVAL_lValue(text(ctl::txtLabelHeightSO));
     const Found label = searchByDescription(sLabelSearchString);
+    if (label.unread) return;  // the search text typed stays, for the next try
     if (!label.found) {
         gGLOB_ShowMessage(2, 26, kOkWarning, sLabelSearchString);
         setFocus(ctl::txtLabelCode);
@@ -244,6 +267,7 @@ void frm_Properties::mGetLabelDataWithDesc(const QString& sLabelSearchString) {
 void frm_Properties::mGetGroupLabelWithDesc(const QString& sLabelSearchString) {
     mbGroupLabelByDesc = true;
     const Found label = searchByDescription(sLabelSearchString);
+    if (label.unread) return;  // the search text typed stays, for the next try
     if (!label.found) {
         gGLOB_ShowMessage(2, 26, kOkWarning, sLabelSearchString);
         setFocus(ctl::txtGroupLabelCode);
@@ -257,6 +281,7 @@ void frm_Properties::mGetGroupLabelWithDesc(const QString& sLabelSearchString) {
 void frm_Properties::mGetPictLabelWithDesc(const QString& sLabelSearchString) {
     mbPictLabelByDesc = true;
     const Found label = searchByDescription(sLabelSearchString);
+    if (label.unread) return;  // the search text typed stays, for the next try
     if (!label.found) {
         gGLOB_ShowMessage(2, 26, kOkWarning, sLabelSearchString);
         setFocus(ctl::txtLabelCodePict);

@@ -356,7 +356,7 @@ bool mVAL_CheckLabelCode(frm_Properties& w, const props::ControlId&) {
         if (value(w, ctl::txtLabelLengthSO) == 0) setText(w, ctl::txtLabelLengthSO, QStringLiteral("20"));
         if (value(w, ctl::txtLabelLengthMO) == 0) w.controls().setValue(ctl::chkLinkLabLenToDispLen, 1);
         if (w.mlGetLabelData(true) == 0) {
-            // A label the server refused to store keeps the code typed for it, for the next try.
+            // A label the server refused to store, or could not look up, keeps the code typed for it.
             if (!w.mbLabelNotStored) setText(w, ctl::txtLabelCode, msPrevLabelCode);
             return false;
         }
@@ -372,7 +372,7 @@ bool mVAL_CheckGroupLabelCode(frm_Properties& w, const props::ControlId&) {
     const QString code = text(w, ctl::txtGroupLabelCode);
     if (!code.isEmpty() && code != msPrevGroupLabelCode) {
         if (w.mlGetGroupLabelData() == 0) {
-            // A label the server refused to store keeps the code typed for it, for the next try.
+            // A label the server refused to store, or could not look up, keeps the code typed for it.
             if (!w.mbLabelNotStored) setText(w, ctl::txtGroupLabelCode, msPrevGroupLabelCode);
             return false;
         }
@@ -388,7 +388,7 @@ bool mVAL_CheckLabelCodePict(frm_Properties& w, const props::ControlId&) {
     if (!code.isEmpty() && code != msPrevPictLabelCode) {
         if (value(w, ctl::txtLabelLenPict) == 0) setText(w, ctl::txtLabelLenPict, QStringLiteral("20"));
         if (w.mlGetPictLabelData() == 0) {
-            // A label the server refused to store keeps the code typed for it, for the next try.
+            // A label the server refused to store, or could not look up, keeps the code typed for it.
             if (!w.mbLabelNotStored) setText(w, ctl::txtLabelCodePict, msPrevPictLabelCode);
             return false;
         }

@@ -381,17 +381,22 @@ bool gEXT_GetMessageVrc(const QString& package, const QString& messageCode) {
     return runZeroOk(ext::kLibExtInt, 5, 8);
 }
 
-bool gEXT_GetGroupLabels(const QString& package, const QString& labelCode, QString& frameDescription,
-                         QString& tabDescription) {
+qint32 gEXT_LookUpGroupLabels(const QString& package, const QString& labelCode, QString& frameDescription,
+                              QString& tabDescription) {
     const QString layout = QStringLiteral("grouplabelset");
     gsLastExtCall = ext::callText(QStringLiteral("get.group.labels"),
                                   {ext::text(gsFormKeyLanguage), ext::text(package), ext::text(labelCode),
                                    QStringLiteral("40"), ext::columnBlanks(layout, QStringLiteral("tdsc")),
                                    ext::columnBlanks(layout, QStringLiteral("fdsc"))});
-    if (!ext::run(ext::kLibExtInt, 5, 6)) return false;
+    if (!ext::run(ext::kLibExtInt, 5, 6)) return kLabelCallFailed;
     frameDescription = gDD_CollapseDoubledQuotes(gZINT_GetOutString(5));
     tabDescription = gDD_CollapseDoubledQuotes(gZINT_GetOutString(6));
-    return ext::zeroOk();
+    return gEXT_TextFound(QStringLiteral("get.group.labels"), gvExtCallResult).value_or(kLabelCallFailed);
+}
+
+bool gEXT_GetGroupLabels(const QString& package, const QString& labelCode, QString& frameDescription,
+                         QString& tabDescription) {
+    return gEXT_LookUpGroupLabels(package, labelCode, frameDescription, tabDescription) == 0;
 }
 
 void gEXT_ResetState() {

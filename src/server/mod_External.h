@@ -145,6 +145,11 @@ bool gEXT_GetMessageVrc(const QString& package, const QString& messageCode);
 // True when the label exists; both descriptions come back with doubled quotes collapsed.
 bool gEXT_GetGroupLabels(const QString& package, const QString& labelCode, QString& frameDescription,
                          QString& tabDescription);
+// The same look-up for a caller that tells a missing label: 0 when the label exists, above 0 when the
+// server has no such label, kLabelCallFailed when the call failed (its box said so), which is no answer
+// on the label.
+qint32 gEXT_LookUpGroupLabels(const QString& package, const QString& labelCode, QString& frameDescription,
+                              QString& tabDescription);
 
 // Back to the state of a fresh run (tests).
 void gEXT_ResetState();

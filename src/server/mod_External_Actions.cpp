@@ -303,7 +303,7 @@ bool gEXT_InsertTable140(const QString& language, const QString& package, const 
     return zeroOrMessage(result);
 }
 
-void gEXT_SearchExistingLabels(const QString& language, const QString& package, QString& searchText,
+bool gEXT_SearchExistingLabels(const QString& language, const QString& package, QString& searchText,
                                QString& labelCode, int16_t& length, int16_t& height, int16_t& found) {
     QVariant result;
     const QString call =
@@ -311,12 +311,13 @@ void gEXT_SearchExistingLabels(const QString& language, const QString& package, 
                  {text(language), text(package), text(searchText),
                   blanks(gCALV_lDictFieldLength(QStringLiteral("qxlmd140"), QStringLiteral("clab"))),
                   number(height), number(length), number(found)});
-    if (!callServer(kLabels, call, result, 3, 7)) return;
+    if (!callServer(kLabels, call, result, 3, 7)) return false;
     searchText = gDD_CollapseDoubledQuotes(gZINT_GetOutString(3));
     labelCode = gZINT_GetOutString(4);
     height = toInt16(gZINT_GetOutLong(5));
     length = toInt16(gZINT_GetOutLong(6));
     found = toInt16(gZINT_GetOutLong(7));
+    return true;
 }
 
 void gEXT_ReadTechDoc(const QString& language, const QString& package, const QString& module,

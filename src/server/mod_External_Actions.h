@@ -55,8 +55,10 @@ void gEXT_CompLabelDims(const QString& description, int16_t& height, int16_t& le
 bool gEXT_InsertTable140(const QString& language, const QString& package, const QString& labelCode,
                          int16_t height, int16_t length, const QString& version, const QString& release,
                          const QString& customization, const QString& description, const QString& searchKey);
-// found becomes non-zero on a hit; searchText, labelCode, length and height then describe it.
-void gEXT_SearchExistingLabels(const QString& language, const QString& package, QString& searchText,
+// found becomes non-zero on a hit; searchText, labelCode, length and height then describe it. False
+// when the call failed (its box said so), which leaves every parameter as it was and says nothing on
+// whether such a label exists.
+bool gEXT_SearchExistingLabels(const QString& language, const QString& package, QString& searchText,
                                QString& labelCode, int16_t& length, int16_t& height, int16_t& found);
 
 // --- Technical documentation of a field ----------------------------------------------------

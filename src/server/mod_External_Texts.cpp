@@ -1,12 +1,14 @@
 #include "server/mod_External.h"
 
 #include <QVariant>
+#include <limits>
 #include <optional>
 
 #include "core/FixedText.h"
 #include "core/mod_DesignDefinitions_Quotes.h"
 #include "core/mod_Global_State.h"
 #include "core/mod_ZarnInterface_Quoting.h"
+#include "platform/Services.h"
 #include "server/mod_Calvoro_Dictionary.h"
 #include "server/mod_External_Hulm.h"
 #include "server/mod_ZarnInterface.h"
@@ -49,6 +51,18 @@ int messageWidth() {
 
 }  // namespace
 
+std::optional<qint32> gEXT_TextFound(const QString& function, const QVariant& returned) {
+    const std::optional<qint32> n =
+        ext::wholeNumber(returned, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
+    if (!n)
+        platform::dialogs().messageBox(
+            QStringLiteral("The server answered %1 with \"%2\", which is no number: "
+                           "the text it was asked for is not read.")
+                .arg(function, returned.toString().trimmed()),
+            platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, QStringLiteral("Calvoro"));
+    return n;
+}
+
 void gEXT_GetMessage(const QString& messageCode, QString& result) {
     if (!call(QStringLiteral("get.message"),
               {text(messageCode), text(gsUserLanguage), blanks(messageWidth())}, 3, 3))
@@ -72,7 +86,7 @@ qint32 gEXT_GetLabel(const QString& package, const QString& labelCode, const QSt
     result = gDD_CollapseDoubledQuotes(gZINT_GetOutString(4));
     length = static_cast<int16_t>(gZINT_GetOutLong(5));
     height = static_cast<int16_t>(gZINT_GetOutLong(6));
-    return returnNumber().value_or(-1);
+    return gEXT_TextFound(QStringLiteral("get.label"), gvTextsCallResult).value_or(kLabelCallFailed);
 }
 
 bool gEXT_GetQuestionVrc(const QString& package, const QString& questionCode, int16_t mode, QString& result) {
@@ -86,7 +100,7 @@ bool gEXT_GetQuestionVrc(const QString& package, const QString& questionCode, in
                                    blanks(messageWidth())};
     if (!call(QStringLiteral("get.question.vrc"), arguments, 5, 8)) return false;
     result = gZINT_GetOutString(8);
-    return returnedZero();
+    return gEXT_TextFound(QStringLiteral("get.question.vrc"), gvTextsCallResult) == 0;
 }
 
 namespace {

@@ -50,8 +50,8 @@ QString messageText(const QString& code) {
     return text;
 }
 
-// A text as the server answered it: none, with unread set, when the server's database failed under
-// the call (its box said why), so that the text may well exist.
+// A text as the server answered it: none, with unread set, when the call failed (its box named the
+// call and what the server said), so that the text may well exist.
 struct TextAnswer {
     QString text;
     bool unread = false;
@@ -64,7 +64,7 @@ TextAnswer labelText(const QString& code) {
     const qsizetype codeWidth = gCALV_lDictFieldLength(QStringLiteral("qxlmd422"), QStringLiteral("clab"));
     const qint32 found = gEXT_GetLabel(QStringLiteral("qx"), fixedtext::fit(code, codeWidth), gsUserLanguage,
                                        text, length, height, 1, 11);
-    if (found == kLabelDatabaseFailed) return {QString(), true};
+    if (found == kLabelCallFailed || found == kLabelDatabaseFailed) return {QString(), true};
     return {found == 0 ? text : QString()};
 }
 
@@ -124,7 +124,7 @@ QString gZGLOB_GetLabel(const QString& code) {
     if (code == kFileMenuLabel && cachedText(code).isEmpty()) gGLOB_ShowMessage(4, 3, -1);
     const TextAnswer answer = textOf(code, textkind::Label);
     if (!answer.text.isEmpty()) return answer.text;
-    // A look-up that the server's database failed (its box said why) is no missing label.
+    // A look-up whose call failed (its box named the call and what the server said) is no missing label.
     if (answer.unread) {
         gGLOB_WriteLog(QStringLiteral("Label ") + code +
                        QStringLiteral(" not read: the server's call failed"));

@@ -98,13 +98,47 @@ TEST_F(MessageServiceTest, AQuestionCarriesTheLabelOfItsTitle) {
     EXPECT_EQ(gGLOB_ShowMessage(0, 1, 52, " 7"), Yes);
 }
 
-TEST_F(MessageServiceTest, AQuestionWithoutTextGetsTheFixedBoxUnloggedAndCancel) {
-    startLogging(true);
-    db.exec("DELETE FROM qxlmd450 WHERE cmes = 'qvms0003'");
-    dialogs().onBox = [](const fake::ShownBox&) { EXPECT_FALSE(gbMessageShowing); };
-    dialogs().expectBox("Error retrieving question", 0, "Calvoro", Ok);
-    EXPECT_EQ(gGLOB_ShowMessage(0, 3, 51), Cancel);
-    EXPECT_FALSE(log().contains("Message:"));
+// A question the server lacks, or could not send, is asked all the same: by its code with what it names
+// behind it, under its title, with the caller's buttons and default; the user's answer is returned.
+TEST_F(MessageServiceTest, AQuestionWithoutTextIsAskedByItsCodeWithTheCallersButtons) {
+    struct Case {
+        const char* name;
+        const char* language;
+        const char* deleted;  // the server's texts deleted first; nullptr for none
+        const char* failed;   // a function whose call fails; nullptr for none
+        int number;
+        int buttons;
+        QString a1;
+        QString prompt;
+        QString title;
+        int answer;
+    };
+    const int yesNoCancelDefaultNo = platform::BoxStyle::YesNoCancel + platform::BoxStyle::Exclamation +
+                                     platform::BoxStyle::DefaultButton2;
+    const Case cases[] = {
+        {"deleted", "2", "DELETE FROM qxlmd450 WHERE cmes = 'qvms0003'", nullptr, 3, yesNoCancelDefaultNo, "",
+         "qxqvms0003", "Calvoro", platform::No},
+        {"language without texts", "3", nullptr, nullptr, 1, 52, " 7 - Address", "qxqvms0001: 7 - Address, ,",
+         "qzfrm.DelGroup", Yes},
+        {"failed call", "2", nullptr, "get.question.vrc", 3, 51, "", "qxqvms0003", "Calvoro", Yes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startRun();
+        startLogging(true);
+        gsUserLanguage = c.language;
+        gbLabelMissingShown = true;  // told at the run's first caption
+        if (c.deleted) db.exec(c.deleted);
+        if (c.failed) {
+            control(devserver::control::addFault(c.failed, 1, devserver::FaultKind::Error, "7"));
+            dialogs().expectBoxContaining(QString("The server could not execute ") + c.failed + "(", Ok);
+        }
+        dialogs().expectBox(c.prompt, c.buttons, c.title, c.answer);
+        EXPECT_EQ(gGLOB_ShowMessage(0, c.number, c.buttons, c.a1), c.answer);
+        dialogs().verifyAllShown();
+        EXPECT_TRUE(log().contains("Message: " + c.prompt)) << log().toStdString();
+        EXPECT_EQ(cached(c.number == 1 ? "qvms0001" : "qvms0003"), "<none>") << "a later run asks again";
+    }
 }
 
 TEST_F(MessageServiceTest, AStatusTextGoesToTheStatusBarUnlogged) {
@@ -195,8 +229,7 @@ TEST_F(MessageServiceTest, TheBoxOfAFailedCallNamesThatCall) {
     const QList<Case> cases = {
         {"get.label",
          [] { gZGLOB_GetLabel("qzfrm.DelGroup"); },
-         {R"(The server could not execute get.label("2","qx","qzfrm.DelGroup )",
-          "Label qzfrm.DelGroup does not exist."}},
+         {R"(The server could not execute get.label("2","qx","qzfrm.DelGroup )"}},
         {"get.message",
          [] { gGLOB_ShowMessage(3, 15, 16); },
          {R"(:get.message("qxqvms0212","2",)", R"(:get.message("qxqvms0217","2",)", ""}},

@@ -4,6 +4,7 @@
 // window. What has no text shows its code.
 #include <gtest/gtest.h>
 
+#include <QMenu>
 #include <QTest>
 #include <QTreeView>
 
@@ -13,6 +14,7 @@
 #include "editor/server_process_fixture.h"
 #include "engine/ControlLibrary.h"
 #include "engine/Journal.h"
+#include "server/mod_ZarnGlobal_Texts.h"
 #include "storage/mod_DesignDefinitions.h"
 
 namespace {
@@ -92,11 +94,51 @@ TEST_P(MissingTextsRun, TheFormLoadsWholeSavesAndIsDumped) {
 INSTANTIATE_TEST_SUITE_P(Texts, MissingTextsRun, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<TextsCase>& info) { return info.param.name; });
 
+// A get.label call that fails, in the real programs: its box names the call and what the server said, and
+// the caption is no missing label (no box says it does not exist); the form is stored and dumped as in any
+// other run.
+TEST(MissingTextsFailedCall, AFailedLabelCallIsToldAsTheCallNotAsAMissingLabel) {
+    const e2e::ProgramRun run;
+    const QString serverClass = "Software\\Classes\\Zarn.Application";
+    const auto set = [&](const QString& name, const platform::SettingValue& value) {
+        run.setMachine(serverClass, name, value);
+    };
+    set("Program", platform::SettingValue::fromText(e2e::binDir() + "/calvoro-devserver"));
+    set("TestMode", platform::SettingValue::fromNumber(1));  // adds --headless --test
+    const QStringList arguments{
+        "--db", run.database(), "--fault",
+        devserver::control::addFault("get.label", 1, devserver::FaultKind::Error, "7")};
+    for (int i = 0; i < arguments.size(); ++i)
+        set(QString("Argument%1").arg(i + 1), platform::SettingValue::fromText(arguments[i]));
+    const QStringList seeded = storedDesign(run.demo());
+    run.demo().exec(kMoveAField);
+    const Result result = run.calvoro(demoLine('2', 'a'));
+    ASSERT_TRUE(result.finished) << result.errors.toStdString();
+    EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+    EXPECT_TRUE(result.errors.contains(
+        R"(box 1 (16): The server could not execute get.label("2","qx","qzfrm.Editor)"))
+        << result.errors.toStdString();
+    EXPECT_TRUE(result.errors.contains("(error 7).")) << result.errors.toStdString();
+    EXPECT_FALSE(result.errors.contains("does not exist")) << result.errors.toStdString();
+    EXPECT_FALSE(result.errors.contains("box 2 ")) << result.errors.toStdString();
+    EXPECT_EQ(storedDesign(run.demo()), seeded) << "the moved field is not stored back";
+    EXPECT_EQ(formDumps(run.database()), 1);
+}
+
 // In the window, against the server process as the editor starts it (which fetches the next rows ahead):
 // the form opens for editing, whole, and Ctrl+S stores the moved field back and has the form dumped. The
 // load asks for its status text once.
 class MissingTextsWindow : public ServerProcessWindowTest {
   protected:
+    // Each test is a run of its own: its first caption without text is told, whatever ran before.
+    void SetUp() override {
+        ServerProcessWindowTest::SetUp();
+        gZGLOB_ResetTexts();
+    }
+    void TearDown() override {
+        gZGLOB_ResetTexts();
+        ServerProcessWindowTest::TearDown();
+    }
     // The calls the server executed since the journal was last emptied.
     QStringList serverCalls() {
         const qint32 result =
@@ -151,6 +193,37 @@ TEST_F(MissingTextsWindow, TheFormOpensWholeForEditingAndSaves) {
         EXPECT_EQ(formDumps(db.path()), 1);
         gDD_ResetState();
     }
+}
+
+// Questions against the server process, in the language without texts: each is asked by its code with
+// the caller's buttons, and answered. Del deletes on Yes; File > Exit then discards the deletion on No,
+// and the stored form stays as it was.
+TEST_F(MissingTextsWindow, AQuestionWithoutTextIsAskedByItsCodeAndAnswered) {
+    const QStringList seeded = storedDesign(db);
+    dialogs().expectBoxContaining("qxqvms0201:", platform::Ok);
+    startForEditing(demoLine('3', 'n'), true);
+    dialogs().verifyAllShown();
+    DesignNode field;
+    for (DesignNode node : window->tree().nodesInDisplayOrder())
+        if (window->tree().key(node).startsWith("f_") && window->tree().childCount(node) == 0) field = node;
+    ASSERT_TRUE(field);
+    const QString key = window->tree().key(field);
+    clickNode(field);
+    dialogs().expectBoxContaining("qxqvms0007:", platform::Yes);
+    QTest::keyClick(window->tvwGroups(), Qt::Key_Delete);
+    dialogs().verifyAllShown();
+    EXPECT_FALSE(window->tree().find(key)) << "Yes deleted the field";
+    ASSERT_TRUE(gbModified);
+
+    dialogs().expectBox("qxqvms0003", platform::BoxStyle::YesNoCancel + platform::BoxStyle::Exclamation,
+                        "Calvoro", platform::No);
+    QMenu* file = window->menu("mnuFile");
+    file->popup(window->mapToGlobal(QPoint(20, 20)));
+    QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(window->item("mnuFExit")).center());
+    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    dialogs().verifyAllShown();
+    EXPECT_EQ(goZarnObject, nullptr) << "the exit ended the server session";
+    EXPECT_EQ(storedDesign(db), seeded) << "the discarded deletion is not stored";
 }
 
 }  // namespace

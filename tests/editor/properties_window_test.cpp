@@ -382,6 +382,45 @@ TEST_F(PropertiesWindowTest, ALabelSizeShowsWhatTheFormShowsOnceOpenedAgain) {
     }
 }
 
+// A label code whose look-up call fails is no missing label: the failed call's box names the call, and
+// neither the missing-label box nor the question to create the label follows. The code typed stays for
+// the next try, which finds the label.
+TEST_F(PropertiesWindowTest, ALabelLookUpWhoseCallFailsIsNoMissingLabel) {
+    const QString key = nodeOfField("tcdem001.item");
+    ASSERT_FALSE(key.isEmpty());
+    PropertiesDialog* dialog = openProperties(key);
+    ASSERT_TRUE(dialog);
+    clickTab(dialog, 2);
+    auto* code = widget<QLineEdit>(dialog, ctl::txtLabelCode);
+    auto* search = widget<QLineEdit>(dialog, ctl::txtLabelSearchString);
+    // Without a search text a missing label is told; with one, its creation is offered.
+    for (const auto& [searchText, typed] :
+         {std::pair<QString, QString>{"", "tcdem001.dsca"}, {"Descr", "tcdem001.name"}}) {
+        SCOPED_TRACE(typed.toStdString());
+        search->setText(searchText);
+        click(dialog, ctl::txtLabelCode);
+        QTest::keyClick(code, Qt::Key_End);
+        QTest::keyClick(code, Qt::Key_Home, Qt::ShiftModifier);
+        QTest::keyClicks(code, typed);
+        ASSERT_TRUE(factory->last);
+        ASSERT_EQ(factory->last->execute(
+                      devserver::library::kControl,
+                      devserver::control::addFault("get.label", 1, devserver::FaultKind::Error, "7")),
+                  0);
+        dialogs().expectBoxContaining(R"(The server could not execute get.label("2","tc",")" + typed,
+                                      platform::Ok);
+        QTest::keyClick(code, Qt::Key_Backtab, Qt::ShiftModifier);  // Tab goes to the code's zoom button
+        dialogs().verifyAllShown();
+        EXPECT_EQ(code->text(), typed);
+        EXPECT_EQ(focusName(dialog), ctl::txtLabelCode);
+        EXPECT_EQ(search->text(), searchText);
+    }
+    QTest::keyClick(code, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_NE(focusName(dialog), ctl::txtLabelCode);
+    EXPECT_FALSE(widget<QLabel>(dialog, ctl::lblLabelDescSOText)->text().isEmpty());
+    click(dialog, ctl::cmdCancel);
+}
+
 TEST_F(PropertiesWindowTest, PageDownWalksEveryNodeOfItsKindWithoutChangingAnything) {
     DesignTree& tree = window->tree();
     for (const QString prefix : {"f_", "p_", "g_"}) {

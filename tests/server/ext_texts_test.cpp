@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
 #include "engine/ControlLibrary.h"
 #include "engine/InProcessAutomation.h"
 #include "engine/Libraries.h"
-#include "server/mod_External_Texts.h"
+#include "server/mod_External.h"
 #include "server/mod_ZarnGlobal_Layouts.h"
 #include "server/mod_ZarnInterface.h"
 #include "support/FakePlatform.h"
@@ -107,7 +109,7 @@ TEST_F(ExtTextsTest, AFailedCallLeavesEveryOutputAsItWas) {
     QString text = "kept";
     int16_t length = 60, height = 1;
     gEXT_GetMessage("qxqvms0401", text);
-    EXPECT_EQ(gEXT_GetLabel("qx", "x", "2", text, length, height, 1, 11), -1);  // counts as not found
+    EXPECT_EQ(gEXT_GetLabel("qx", "x", "2", text, length, height, 1, 11), kLabelCallFailed);
     EXPECT_FALSE(gEXT_GetQuestionVrc("qx", "qvms0003", 2, text));
     QString buffer = "request";
     EXPECT_FALSE(gEXT_GetEnumSet(buffer));
@@ -116,6 +118,46 @@ TEST_F(ExtTextsTest, AFailedCallLeavesEveryOutputAsItWas) {
     EXPECT_EQ(length, 60);
     EXPECT_EQ(shown.size(), 4);
     EXPECT_TRUE(shown.first().startsWith("3/3 get.message(")) << shown.first().toStdString();
+}
+
+// A text's call answered with a return value that is no number says nothing on whether the server has
+// the text: it is told as a failed call naming the function and the answer, never taken for a missing text.
+TEST_F(ExtTextsTest, AnAnswerThatIsNoNumberIsToldAsAFailedCall) {
+    fake::AutomationScript& server = recording();
+    server.returnValue = "busy";
+    struct Case {
+        const char* function;
+        const char* returnCall;
+        std::function<bool()> missingOrFound;  // true when the wrapper took the answer for one
+    };
+    const Case cases[] = {
+        {"get.label", R"(get.label("2","qx","x","Text",20,1,1,0,1))",
+         [] {
+             QString text;
+             int16_t length = 20, height = 1;
+             return gEXT_GetLabel("qx", "x", "2", text, length, height, 0, 1) >= 0;
+         }},
+        {"get.group.labels", R"(get.group.labels("2","tc","x",40,"Frame","Tab"))",
+         [] {
+             QString frame, tab;
+             return gEXT_LookUpGroupLabels("tc", "x", frame, tab) >= 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        server.returnCall = c.returnCall;
+        dialogs().expectBoxContaining(
+            QString("The server answered ") + c.function + R"( with "busy", which is no number)",
+            platform::Ok);
+        EXPECT_FALSE(c.missingOrFound());
+        dialogs().verifyAllShown();
+    }
+    server.returnCall = R"(get.question.vrc("2","qx","q",2,"7.0 ","b ","std ","Go on?"))";
+    dialogs().expectBoxContaining(R"(The server answered get.question.vrc with "busy")", platform::Ok);
+    QString text;
+    EXPECT_FALSE(gEXT_GetQuestionVrc("qx", "q", 2, text));
+    dialogs().verifyAllShown();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
 }
 
 TEST_F(ExtTextsTest, TheDemoServerAnswersTextsAndReportsWhatItDoesNotHave) {
