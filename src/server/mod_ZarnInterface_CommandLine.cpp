@@ -123,13 +123,17 @@ constexpr LineColumn kPackage{1, 2, "package", ColumnRule::NotBlank, ColumnPart:
 constexpr LineColumn kModule{4, 3, "module", ColumnRule::NotBlank, ColumnPart::Identity, "a module"};
 constexpr LineColumn kFormCode{8, 9, "form code", ColumnRule::NotBlank, ColumnPart::Identity, "a form code"};
 constexpr LineColumn kFormKeyLanguage{
-    18, 1, "form key language", ColumnRule::Digit, ColumnPart::Identity, "a digit"};
+    18, 1, "form key language", ColumnRule::Digit, ColumnPart::Identity, "a digit 0-9"};
 constexpr LineColumn kLinkedLanguage{
-    20, 1, "linked language", ColumnRule::DigitOrBlank, ColumnPart::Identity, "a digit or a blank"};
+    20, 1, "linked language", ColumnRule::DigitOrBlank, ColumnPart::Identity, "a digit 0-9 or a blank"};
 constexpr LineColumn kUserLanguage{
-    22, 1, "user language", ColumnRule::LetterOrDigit, ColumnPart::Identity, "a letter or a digit"};
-constexpr LineColumn kVersion{
-    24, 4, "version", ColumnRule::Version, ColumnPart::Identity, "a number with a point, such as 7.0"};
+    22, 1, "user language", ColumnRule::LetterOrDigit, ColumnPart::Identity, "a letter or a digit 0-9"};
+constexpr LineColumn kVersion{24,
+                              4,
+                              "version",
+                              ColumnRule::Version,
+                              ColumnPart::Identity,
+                              "a number of digits 0-9 with a point (such as 7.0)"};
 constexpr LineColumn kRelease{29, 2, "release", ColumnRule::Any, ColumnPart::Identity};
 constexpr LineColumn kCustomization{32, 4, "customization", ColumnRule::Any, ColumnPart::Identity};
 // A package, a module and a table number: eight characters, or blanks for none. No table's name holds

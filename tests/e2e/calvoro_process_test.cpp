@@ -715,7 +715,7 @@ INSTANTIATE_TEST_SUITE_P(
             false,
             kExitCommandLine,
             "calvoro: The command line names no form: columns 24-27 (version) hold \"\u0667.\u0660 \" "
-            "where a number with a point, such as 7.0 is needed."},
+            "where a number of digits 0-9 with a point (such as 7.0) is needed."},
         // A line that ends before its mode column, a blank lost before the form type: read-only must not
         // open for editing, nor an unattended one wait in a window.
         SplitLineCase{"OneArgumentReadOnlyEndsBeforeItsModeOnADisplay",
