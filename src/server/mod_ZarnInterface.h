@@ -36,7 +36,8 @@ extern const QString gsMustStartFromZarn;
 // Both checks below go by it, read nothing and write nothing.
 //
 // Why a command line cannot start the editor, or an empty text when it can: the developer switch, or
-// a line longer than the switch whose identity columns can name a form.
+// a line longer than the switch whose columns have not moved (as below, for one argument) and whose
+// identity columns can name a form.
 QString gZINT_CommandLineRefusal(const QString& commandLine, const QString& developerSwitch);
 // Why a command line cannot be read because its columns have moved, or an empty text when they
 // stand where the server's environment writes them, naming the first column that moved. The same rule

@@ -319,6 +319,9 @@ const QString gsMustStartFromZarn =
 QString gZINT_CommandLineRefusal(const QString& commandLine, const QString& developerSwitch) {
     if (commandLine == developerSwitch) return {};
     if (commandLine.size() <= developerSwitch.size()) return gsMustStartFromZarn;
+    // A line whose columns moved would be read as another form: whoever checks a line checks that too.
+    if (QString moved = gZINT_MovedColumnsRefusal(commandLine, 1, developerSwitch); !moved.isEmpty())
+        return moved;
     for (const LineColumn& column : kColumns) {
         if (column.part != ColumnPart::Identity) continue;
         const QString value = mZINT_FixedColumns(commandLine, column);

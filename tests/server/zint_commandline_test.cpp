@@ -548,6 +548,8 @@ TEST(CommandLineRefusal, ALineIsHeldToTheSameColumnsHoweverItCame) {
         SCOPED_TRACE(c.line.toStdString());
         const QString whole = startRefusal({c.line});
         expectRefusal(whole, c.whole);
+        // The window's own check of the line it was given refuses it for the same.
+        EXPECT_EQ(gZINT_CommandLineRefusal(c.line, "-mopvald"), whole);
         const QStringList words = c.arguments.isEmpty() ? c.line.split(' ', Qt::SkipEmptyParts) : c.arguments;
         SCOPED_TRACE("split: " + words.join('|').toStdString());
         const QString split = startRefusal(words);
