@@ -31,24 +31,22 @@ bool mZINT_ParseCommandLine();
 
 // The box of a start that did not come from the server's environment.
 extern const QString gsMustStartFromZarn;
-// Why a command line cannot start the editor, or an empty text when it can: the developer switch,
-// or a line longer than the switch whose identity columns can name a form (package, module and
-// form code not blank, languages of one digit, the user's one letter or digit, a version of
-// digits with a point, no quote or control character). Reads nothing and writes nothing.
+// The columns of the command line and what each may hold are the one list in
+// mod_ZarnInterface_CommandLine.cpp (kColumns and the tail behind it); docs/command-line.md tells them.
+// Both checks below go by it, read nothing and write nothing.
+//
+// Why a command line cannot start the editor, or an empty text when it can: the developer switch, or
+// a line longer than the switch whose columns have not moved (as below, for one argument) and whose
+// identity columns can name a form.
 QString gZINT_CommandLineRefusal(const QString& commandLine, const QString& developerSwitch);
 // Why a command line cannot be read because its columns have moved, or an empty text when they
-// stand where the server's environment writes them. The same rule holds a line however it came:
-// in one argument, or as argumentCount arguments joined with single blanks (a line the shell split).
-// Blanks up to the end are the line's end, and each column counts only where the line reaches it:
-// the blanks in columns 3, 7, 17, 19, 21, 23, 28, 31, 36 and 45; no "," or ";" in the main table
-// (37-44); digits or blanks in the form type (46-47); a letter in the access mode (48), or a blank
-// before "," or ";"; "," or ";" in 49. After a ";" in column 47 (an init argument) the form type is
-// 46 alone, 51 is a blank and the access mode and separator stand in 52 and 53. The refusal names
-// the first column that breaks its rule and what it holds. Empty for no argument, the developer
-// switch and a line no longer than it. Reads nothing and writes nothing.
+// stand where the server's environment writes them, naming the first column that moved. The same rule
+// holds a line however it came: in one argument, or as argumentCount arguments joined with single
+// blanks (a line the shell split). Empty for no argument, the developer switch and a line no longer
+// than it.
 QString gZINT_MovedColumnsRefusal(const QString& commandLine, int argumentCount,
                                   const QString& developerSwitch);
-// The column of a command line's access mode: 48, or 52 behind the ";" of an init argument.
+// The column of a command line's access mode, which an init argument moves.
 int gZINT_AccessModeColumn(const QString& commandLine);
 // The access-mode letter of a command line, in that column.
 QString gZINT_AccessModeOf(const QString& commandLine);

@@ -21,28 +21,9 @@ namespace {
 QString gsCommandLine;
 
 const QString kDefaultClass = QStringLiteral("Zarn.Application");
-// Columns that move right by this much when column 47 holds the ";" of the init argument.
-constexpr int kInitArgumentShift = 4;
-
-// How far the access mode and the tail behind it stand right of columns 48 and 49.
-int mZINT_InitArgumentShift(const QString& line) {
-    return fixedtext::columns(line, 47, 1) == QLatin1String(";") ? kInitArgumentShift : 0;
-}
-
-// A fixed-width field: exactly width characters, blanks where the line has ended.
-QString mZINT_FixedColumns(const QString& line, int firstColumn, int width) {
-    return fixedtext::fit(fixedtext::columns(line, firstColumn, width), width);
-}
-
 int16_t mZINT_iLeadingWhole(const QString& text) {
     return static_cast<int16_t>(
         mZINT_lLeadingWhole(text, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
-}
-
-// The main table is a package, a module and a table number: eight characters or none.
-QString mZINT_MainTable(const QString& line) {
-    const QString table = trimBlanks(fixedtext::columns(line, 37, 8));
-    return table.size() == 8 ? table : QString();
 }
 
 // A one-character language in the machine settings overrides the command line's user language.
@@ -79,10 +60,7 @@ QString mZINT_Held(const QString& value, bool unsafe) {
     return unsafe ? QStringLiteral("a quote or a control character") : QStringLiteral("\"%1\"").arg(value);
 }
 
-// What a column of the command line may hold. The first rules are those of the form identity: a line
-// whose identity column breaks one names no form. The others keep each column where the server's
-// environment writes it: a line that breaks one has had a blank lost or added at or before that
-// column, and everything behind it has moved.
+// What a column of the command line may hold.
 enum class ColumnRule {
     NotBlank,
     Digit,
@@ -90,7 +68,6 @@ enum class ColumnRule {
     LetterOrDigit,
     Version,
     Any,
-    // Where the columns stand:
     Blank,
     TableName,
     FormType,
@@ -98,71 +75,148 @@ enum class ColumnRule {
     TailSeparator,
 };
 
+// What a line that breaks a rule has done. NamesNoForm: the column stands where it should, but what it
+// holds cannot be part of a form's identity. Moved: a blank was lost or added at or before the column,
+// and everything behind it has moved.
+enum class RuleBroken { NamesNoForm, Moved };
+
+constexpr RuleBroken mZINT_Breaking(ColumnRule rule) {
+    switch (rule) {
+        case ColumnRule::NotBlank:
+        case ColumnRule::Digit:
+        case ColumnRule::DigitOrBlank:
+        case ColumnRule::LetterOrDigit:
+        case ColumnRule::Version:
+        case ColumnRule::Any:
+            return RuleBroken::NamesNoForm;
+        case ColumnRule::Blank:
+        case ColumnRule::TableName:
+        case ColumnRule::FormType:
+        case ColumnRule::AccessMode:
+        case ColumnRule::TailSeparator:
+            return RuleBroken::Moved;
+    }
+    return RuleBroken::Moved;
+}
+
+// Whether a column is one of the form's identity, which ends up in call texts and in the key of the
+// stored design: it holds no quote or control character, and, as the server's environment writes it,
+// it begins in its first column (a blank there is one added at or before it).
+enum class ColumnPart { Identity, Placement };
+
 struct LineColumn {
     int first;
     int width;
     const char* name;
     ColumnRule rule;
-    const char* need = "";  // what an identity rule asks, for the message
+    ColumnPart part;
+    const char* need = "";  // what a rule that names no form asks, for the message
+
+    constexpr int last() const { return first + width - 1; }
+    constexpr int next() const { return first + width; }
 };
 
-bool mZINT_OfIdentity(const LineColumn& column) {
-    return column.rule < ColumnRule::Blank;
+// The columns of the identity. Whatever the server's environment writes there is a form of its design
+// tables; a line that cannot be one would open a form that exists nowhere and store rows under a key
+// that no one asked for.
+constexpr LineColumn kPackage{1, 2, "package", ColumnRule::NotBlank, ColumnPart::Identity, "a package"};
+constexpr LineColumn kModule{4, 3, "module", ColumnRule::NotBlank, ColumnPart::Identity, "a module"};
+constexpr LineColumn kFormCode{8, 9, "form code", ColumnRule::NotBlank, ColumnPart::Identity, "a form code"};
+constexpr LineColumn kFormKeyLanguage{
+    18, 1, "form key language", ColumnRule::Digit, ColumnPart::Identity, "a digit 0-9"};
+constexpr LineColumn kLinkedLanguage{
+    20, 1, "linked language", ColumnRule::DigitOrBlank, ColumnPart::Identity, "a digit 0-9 or a blank"};
+constexpr LineColumn kUserLanguage{
+    22, 1, "user language", ColumnRule::LetterOrDigit, ColumnPart::Identity, "a letter or a digit 0-9"};
+constexpr LineColumn kVersion{24,
+                              4,
+                              "version",
+                              ColumnRule::Version,
+                              ColumnPart::Identity,
+                              "a number of digits 0-9 with a point (such as 7.0)"};
+constexpr LineColumn kRelease{29, 2, "release", ColumnRule::Any, ColumnPart::Identity};
+constexpr LineColumn kCustomization{32, 4, "customization", ColumnRule::Any, ColumnPart::Identity};
+// A package, a module and a table number: eight characters, or blanks for none. No table's name holds
+// the separator of the tail, which a lost blank moves into these columns where the table is blank.
+constexpr LineColumn kMainTable{37, 8, "main table", ColumnRule::TableName, ColumnPart::Identity};
+
+// The columns behind the identity. After a ";" in column 47 (an init argument) the form type is column
+// 46 alone, the number stands in 48-50, and the access mode and its separator stand behind a blank,
+// kInitArgumentShift columns further right.
+constexpr LineColumn kFormType{46, 2, "form type", ColumnRule::FormType, ColumnPart::Placement};
+constexpr int kInitArgumentMarkerColumn = kFormType.last();
+constexpr LineColumn kAccessMode{48, 1, "access mode", ColumnRule::AccessMode, ColumnPart::Placement};
+constexpr LineColumn kTailSeparator{49, 1, "separator after the access mode", ColumnRule::TailSeparator,
+                                    ColumnPart::Placement};
+// Where the access mode stands without one. Not checked: read as far as it is a number (none reads 0).
+constexpr LineColumn kInitNumber{kAccessMode.first, 3, "init argument", ColumnRule::Any,
+                                 ColumnPart::Placement};
+// The number and the blank behind it.
+constexpr int kInitArgumentShift = kInitNumber.width + 1;
+
+constexpr LineColumn mZINT_Shifted(LineColumn column, int shift) {
+    column.first += shift;
+    return column;
 }
 
-// The form identity and the blanks between its columns. Whatever the server's environment writes in
-// the identity is a form of its design tables; a line that cannot be one would open a form that
-// exists nowhere and store rows under a key that no one asked for. The main table is held twice: as
-// part of the identity, and where a lost blank moves the tail into its columns (no table's name
-// holds the separator of the tail).
-constexpr LineColumn kIdentityAndBlanks[] = {
-    {1, 2, "package", ColumnRule::NotBlank, "a package"},
-    {3, 1, "blank after the package", ColumnRule::Blank},
-    {4, 3, "module", ColumnRule::NotBlank, "a module"},
-    {7, 1, "blank after the module", ColumnRule::Blank},
-    {8, 9, "form code", ColumnRule::NotBlank, "a form code"},
-    {17, 1, "blank after the form code", ColumnRule::Blank},
-    {18, 1, "form key language", ColumnRule::Digit, "a digit"},
-    {19, 1, "blank after the form key language", ColumnRule::Blank},
-    {20, 1, "linked language", ColumnRule::DigitOrBlank, "a digit or a blank"},
-    {21, 1, "blank after the linked language", ColumnRule::Blank},
-    {22, 1, "user language", ColumnRule::LetterOrDigit, "a letter or a digit"},
-    {23, 1, "blank after the user language", ColumnRule::Blank},
-    {24, 4, "version", ColumnRule::Version, "a number with a point, such as 7.0"},
-    {28, 1, "blank after the version", ColumnRule::Blank},
-    {29, 2, "release", ColumnRule::Any},
-    {31, 1, "blank after the release", ColumnRule::Blank},
-    {32, 4, "customization", ColumnRule::Any},
-    {36, 1, "blank after the customization", ColumnRule::Blank},
-    {37, 8, "main table", ColumnRule::Any},
-    {37, 8, "main table", ColumnRule::TableName},
-    {45, 1, "blank after the main table", ColumnRule::Blank},
+constexpr LineColumn mZINT_BlankAt(int column, const char* name) {
+    return {column, 1, name, ColumnRule::Blank, ColumnPart::Placement};
+}
+
+// The identity's columns and the blanks between them, in the order of the line. With the tail's below,
+// these are the one list of the line's columns: the checks and the reading of a line go by them.
+constexpr LineColumn kColumns[] = {
+    kPackage,         mZINT_BlankAt(kPackage.next(), "blank after the package"),
+    kModule,          mZINT_BlankAt(kModule.next(), "blank after the module"),
+    kFormCode,        mZINT_BlankAt(kFormCode.next(), "blank after the form code"),
+    kFormKeyLanguage, mZINT_BlankAt(kFormKeyLanguage.next(), "blank after the form key language"),
+    kLinkedLanguage,  mZINT_BlankAt(kLinkedLanguage.next(), "blank after the linked language"),
+    kUserLanguage,    mZINT_BlankAt(kUserLanguage.next(), "blank after the user language"),
+    kVersion,         mZINT_BlankAt(kVersion.next(), "blank after the version"),
+    kRelease,         mZINT_BlankAt(kRelease.next(), "blank after the release"),
+    kCustomization,   mZINT_BlankAt(kCustomization.next(), "blank after the customization"),
+    kMainTable,       mZINT_BlankAt(kMainTable.next(), "blank after the main table"),
+};
+constexpr LineColumn kTail[] = {kFormType, kAccessMode, kTailSeparator};
+constexpr LineColumn kTailBehindInitArgument[] = {
+    {kFormType.first, 1, kFormType.name, kFormType.rule, kFormType.part},
+    mZINT_BlankAt(kInitNumber.next(), "blank after the init argument"),
+    mZINT_Shifted(kAccessMode, kInitArgumentShift),
+    mZINT_Shifted(kTailSeparator, kInitArgumentShift),
 };
 
-// The columns behind the identity. After the ";" of an init argument in column 47 the form type is
-// column 46 alone, the number stands in 48-50, and the access mode and its separator four columns
-// further right, behind a blank in 51.
-constexpr LineColumn kTail[] = {
-    {46, 2, "form type", ColumnRule::FormType},
-    {48, 1, "access mode", ColumnRule::AccessMode},
-    {49, 1, "separator after the access mode", ColumnRule::TailSeparator},
-};
-constexpr LineColumn kTailBehindInitArgument[] = {
-    {46, 1, "form type", ColumnRule::FormType},
-    {51, 1, "blank after the init argument", ColumnRule::Blank},
-    {48 + kInitArgumentShift, 1, "access mode", ColumnRule::AccessMode},
-    {49 + kInitArgumentShift, 1, "separator after the access mode", ColumnRule::TailSeparator},
-};
+// How far the access mode and the tail behind it stand right of where they stand without an init
+// argument.
+int mZINT_InitArgumentShift(const QString& line) {
+    return fixedtext::columns(line, kInitArgumentMarkerColumn, 1) == QLatin1String(";") ? kInitArgumentShift
+                                                                                        : 0;
+}
 
 // Every column of a line with a rule, in the order of the line; shift: the init argument's.
 std::vector<LineColumn> mZINT_LineColumns(int shift) {
-    std::vector<LineColumn> all(std::begin(kIdentityAndBlanks), std::end(kIdentityAndBlanks));
+    std::vector<LineColumn> all(std::begin(kColumns), std::end(kColumns));
     if (shift == 0) {
         all.insert(all.end(), std::begin(kTail), std::end(kTail));
     } else {
         all.insert(all.end(), std::begin(kTailBehindInitArgument), std::end(kTailBehindInitArgument));
     }
     return all;
+}
+
+// A column as a fixed-width field: exactly its width, blanks where the line has ended.
+QString mZINT_FixedColumns(const QString& line, const LineColumn& column) {
+    return fixedtext::fit(fixedtext::columns(line, column.first, column.width), column.width);
+}
+
+// A column as far as the line reaches into it.
+QString mZINT_Reached(const QString& line, const LineColumn& column) {
+    return fixedtext::columns(line, column.first, column.width);
+}
+
+// The main table: eight characters, or none.
+QString mZINT_MainTable(const QString& line) {
+    const QString table = trimBlanks(mZINT_Reached(line, kMainTable));
+    return table.size() == kMainTable.width ? table : QString();
 }
 
 bool mZINT_IsAsciiDigit(QChar c) {
@@ -172,7 +226,7 @@ bool mZINT_IsAsciiDigit(QChar c) {
 bool mZINT_IsVersion(const QString& text) {
     const qsizetype point = text.indexOf(QLatin1Char('.'));
     const auto digits = [](const QString& part) {
-        return !part.isEmpty() && std::all_of(part.begin(), part.end(), [](QChar c) { return c.isDigit(); });
+        return !part.isEmpty() && std::all_of(part.begin(), part.end(), mZINT_IsAsciiDigit);
     };
     return point > 0 && digits(text.left(point)) && digits(text.mid(point + 1));
 }
@@ -193,7 +247,7 @@ bool mZINT_Satisfies(const QString& value, ColumnRule rule, const QString& next)
         case ColumnRule::DigitOrBlank:
             return first == QLatin1Char(' ') || mZINT_IsAsciiDigit(first);
         case ColumnRule::LetterOrDigit:
-            return first.isLetterOrNumber();
+            return first.isLetter() || mZINT_IsAsciiDigit(first);
         case ColumnRule::Version:
             return mZINT_IsVersion(trimmed);
         case ColumnRule::Any:
@@ -201,7 +255,8 @@ bool mZINT_Satisfies(const QString& value, ColumnRule rule, const QString& next)
         case ColumnRule::Blank:
             return value == QLatin1String(" ");
         case ColumnRule::TableName:
-            return !value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char(';'));
+            return (trimmed.isEmpty() || trimmed.size() == value.size()) &&
+                   !value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char(';'));
         case ColumnRule::FormType:
             // A number, or blanks where the line names none (the form type then comes from the server).
             return std::all_of(value.begin(), value.end(),
@@ -220,7 +275,7 @@ bool mZINT_Satisfies(const QString& value, ColumnRule rule, const QString& next)
 QString mZINT_PlacementNeed(const LineColumn& column, const QString& value) {
     switch (column.rule) {
         case ColumnRule::TableName:
-            return QStringLiteral(" where a table's name or blanks are needed");
+            return QStringLiteral(" where a table's name of eight characters or blanks are needed");
         case ColumnRule::FormType:
             return QStringLiteral(" where a number is needed");
         case ColumnRule::AccessMode:
@@ -264,16 +319,20 @@ const QString gsMustStartFromZarn =
 QString gZINT_CommandLineRefusal(const QString& commandLine, const QString& developerSwitch) {
     if (commandLine == developerSwitch) return {};
     if (commandLine.size() <= developerSwitch.size()) return gsMustStartFromZarn;
-    for (const LineColumn& column : kIdentityAndBlanks) {
-        if (!mZINT_OfIdentity(column)) continue;
-        const QString value = mZINT_FixedColumns(commandLine, column.first, column.width);
+    // A line whose columns moved would be read as another form: whoever checks a line checks that too.
+    if (QString moved = gZINT_MovedColumnsRefusal(commandLine, 1, developerSwitch); !moved.isEmpty())
+        return moved;
+    for (const LineColumn& column : kColumns) {
+        if (column.part != ColumnPart::Identity) continue;
+        const QString value = mZINT_FixedColumns(commandLine, column);
         const QString where = mZINT_ColumnsText(column) + QStringLiteral(" (") + QLatin1String(column.name) +
                               QStringLiteral(")");
         const QString hold = mZINT_Hold(column.width);
         if (mZINT_HasUnsafeCharacter(value))
             return QStringLiteral("The command line names no form: %1 %2 a quote or a control character.")
                 .arg(where, hold);
-        if (!mZINT_Satisfies(value, column.rule, {}))
+        if (mZINT_Breaking(column.rule) == RuleBroken::NamesNoForm &&
+            !mZINT_Satisfies(value, column.rule, {}))
             return QStringLiteral("The command line names no form: %1 %2 \"%3\" where %4 is needed.")
                 .arg(where, hold, value, QLatin1String(column.need));
     }
@@ -292,21 +351,24 @@ QString gZINT_MovedColumnsRefusal(const QString& commandLine, int argumentCount,
     QString line = commandLine;
     while (line.endsWith(QLatin1Char(' '))) line.chop(1);
     for (const LineColumn& column : mZINT_LineColumns(mZINT_InitArgumentShift(line))) {
-        if (mZINT_OfIdentity(column)) continue;
         if (line.size() < column.first) break;
-        const QString value = mZINT_FixedColumns(line, column.first, column.width);
-        if (mZINT_Satisfies(value, column.rule, fixedtext::columns(line, column.first + column.width, 1)))
-            continue;
+        const QString value = mZINT_FixedColumns(line, column);
+        // The server's environment writes each column of the identity from its first character on.
+        const bool aligned = column.part != ColumnPart::Identity || !value.startsWith(QLatin1Char(' ')) ||
+                             trimBlanks(value).isEmpty();
+        const bool placed = mZINT_Breaking(column.rule) != RuleBroken::Moved ||
+                            mZINT_Satisfies(value, column.rule, fixedtext::columns(line, column.next(), 1));
+        if (aligned && placed) continue;
         const bool unsafe = mZINT_HasUnsafeCharacter(value);
         // A tail moved into the main table's columns is shown as far as the line goes.
-        const QString held = column.rule == ColumnRule::TableName
-                                 ? fixedtext::columns(line, column.first, column.width)
-                                 : value;
-        const QString fault =
-            QStringLiteral("%1, the %2, %3 %4%5")
-                .arg(mZINT_ColumnsText(column), QLatin1String(column.name), mZINT_Hold(column.width),
-                     mZINT_Held(held, unsafe), unsafe ? QString() : mZINT_PlacementNeed(column, value));
-        const QString lastColumn = QString::number(column.first + column.width - 1);
+        const QString held = column.rule == ColumnRule::TableName ? mZINT_Reached(line, column) : value;
+        const QString need = unsafe     ? QString()
+                             : !aligned ? QStringLiteral(", with a blank before its first character")
+                                        : mZINT_PlacementNeed(column, value);
+        const QString fault = QStringLiteral("%1, the %2, %3 %4%5")
+                                  .arg(mZINT_ColumnsText(column), QLatin1String(column.name),
+                                       mZINT_Hold(column.width), mZINT_Held(held, unsafe), need);
+        const QString lastColumn = QString::number(column.last());
         if (argumentCount == 1)
             return QStringLiteral(
                        "The command line's columns have moved: %1. A blank was lost or added at or before "
@@ -322,11 +384,11 @@ QString gZINT_MovedColumnsRefusal(const QString& commandLine, int argumentCount,
 }
 
 int gZINT_AccessModeColumn(const QString& commandLine) {
-    return 48 + mZINT_InitArgumentShift(commandLine);
+    return kAccessMode.first + mZINT_InitArgumentShift(commandLine);
 }
 
 QString gZINT_AccessModeOf(const QString& commandLine) {
-    return mZINT_FixedColumns(commandLine, gZINT_AccessModeColumn(commandLine), 1);
+    return mZINT_FixedColumns(commandLine, mZINT_Shifted(kAccessMode, mZINT_InitArgumentShift(commandLine)));
 }
 
 // The identity ends up inside call texts and query conditions; a quote or a control character
@@ -382,24 +444,25 @@ bool mZINT_ParseCommandLine() {
         gsAutomationClass = kDefaultClass;
     }
 
-    gsPackage = mZINT_FixedColumns(line, 1, 2);
-    gsModule = mZINT_FixedColumns(line, 4, 3);
-    gsFormCode = trimBlanks(fixedtext::columns(line, 8, 9));
-    gsFormKeyLanguage = mZINT_FixedColumns(line, 18, 1);
-    gsLinkedLanguage = mZINT_FixedColumns(line, 20, 1);
-    gsUserLanguage = fixedtext::columns(line, 22, 1);
+    gsPackage = mZINT_FixedColumns(line, kPackage);
+    gsModule = mZINT_FixedColumns(line, kModule);
+    gsFormCode = trimBlanks(mZINT_Reached(line, kFormCode));
+    gsFormKeyLanguage = mZINT_FixedColumns(line, kFormKeyLanguage);
+    gsLinkedLanguage = mZINT_FixedColumns(line, kLinkedLanguage);
+    gsUserLanguage = mZINT_Reached(line, kUserLanguage);
     mZINT_ApplyRegistryUserLanguage();
 
-    gsVersion = mZINT_FixedColumns(line, 24, 4);
-    gsRelease = mZINT_FixedColumns(line, 29, 2);
-    gsCustomization = mZINT_FixedColumns(line, 32, 4);
+    gsVersion = mZINT_FixedColumns(line, kVersion);
+    gsRelease = mZINT_FixedColumns(line, kRelease);
+    gsCustomization = mZINT_FixedColumns(line, kCustomization);
     gsTableName = mZINT_MainTable(line);
-    giFormType = mZINT_iLeadingWhole(mZINT_FixedColumns(line, 46, 2));
+    giFormType = mZINT_iLeadingWhole(mZINT_FixedColumns(line, kFormType));
 
     const int shift = mZINT_InitArgumentShift(line);
-    giInitArgument = shift == 0 ? 0 : mZINT_iLeadingWhole(fixedtext::columns(line, 48, 3));
-    gsAccessMode = mZINT_FixedColumns(line, 48 + shift, 1);
-    mZINT_ReadTail(line, fixedtext::columns(line, 49 + shift, 1), 50 + shift);
+    giInitArgument = shift == 0 ? 0 : mZINT_iLeadingWhole(mZINT_Reached(line, kInitNumber));
+    gsAccessMode = mZINT_FixedColumns(line, mZINT_Shifted(kAccessMode, shift));
+    const LineColumn separator = mZINT_Shifted(kTailSeparator, shift);
+    mZINT_ReadTail(line, mZINT_Reached(line, separator), separator.next());
 
     gGLOB_WriteLog(QStringLiteral("Table,userlang,header, configname, tools version: ") + gsTableName +
                    QStringLiteral(", ") + gsUserLanguage + QStringLiteral(",") + gsFormDescription +

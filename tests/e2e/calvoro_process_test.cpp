@@ -144,13 +144,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"NoCommandLine", nothing, "calvoro", "", kExitCommandLine, {"calvoro: " + kMustStart}},
         FailureCase{"ShortCommandLine", nothing, "calvoro", "tc dem", kExitCommandLine, {kMustStart}},
-        FailureCase{"MistypedCommandLine",
-                    nothing,
-                    "calvoro",
-                    "tc  dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1a,Demo items",
-                    kExitCommandLine,
-                    {"calvoro: The command line's columns have moved: column 7, the blank after the module, "
-                     "holds \"m\". A blank was lost or added at or before column 7"}},
+        FailureCase{
+            "MistypedCommandLine",
+            nothing,
+            "calvoro",
+            "tc  dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1a,Demo items",
+            kExitCommandLine,
+            {"calvoro: The command line's columns have moved: columns 4-6, the module, hold \" de\", "
+             "with a blank before its first character. A blank was lost or added at or before column 6"}},
         FailureCase{"VersionNotANumber",
                     nothing,
                     "calvoro",
@@ -584,6 +585,12 @@ const QString kMovedBlank =
     "The command line's columns have moved: column %1, the blank after the %2, holds \"%3\". A blank was "
     "lost or added at or before column %1";
 
+// The refusal of a line in one argument whose identity column (columns %1, the %2) holds %3, which begins
+// with a blank; %4 is its last column.
+const QString kRightAligned =
+    "The command line's columns have moved: columns %1, the %2, hold \"%3\", with a blank before its first "
+    "character. A blank was lost or added at or before column %4";
+
 // The demo line in mode a with an init argument: the form type in column 46, the ";" in 47, the
 // number 12 in 48-50 and the access mode in 52.
 const QString kInitLine = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001 1;12  a,Demo items";
@@ -681,6 +688,34 @@ INSTANTIATE_TEST_SUITE_P(
                       false,
                       kExitCommandLine,
                       "calvoro: " + kMovedBlank.arg(36).arg("customization", "t")},
+        // A column of the identity written right-aligned: a blank added before the release and one lost
+        // behind it would store the design under release " b".
+        SplitLineCase{"OneArgumentUnattendedReleaseRightAligned",
+                      {demoLineInMode('a').replace("7.0  b  dev", "7.0   b dev")},
+                      false,
+                      kExitCommandLine,
+                      "calvoro: " + kRightAligned.arg("29-30", "release", " b", "30")},
+        SplitLineCase{"OneArgumentUnattendedReleaseRightAlignedOnADisplay",
+                      {demoLineInMode('a').replace("7.0  b  dev", "7.0   b dev")},
+                      true,
+                      kExitCommandLine,
+                      "box 1 (0): " + kRightAligned.arg("29-30", "release", " b", "30")},
+        SplitLineCase{
+            "OneArgumentUnattendedMainTableCutShort",
+            {demoLineInMode('a').replace("tcdem001  1a", "tcdem01   1a")},
+            false,
+            kExitCommandLine,
+            "calvoro: The command line's columns have moved: columns 37-44, the main table, hold "
+            "\"tcdem01 \" where a table's name of eight characters or blanks are needed. A blank was "
+            "lost or added at or before column 44"},
+        // Digits other than 0-9 name no version.
+        SplitLineCase{
+            "OneArgumentUnattendedVersionInArabicIndicDigits",
+            {demoLineInMode('a').replace("7.0", "\u0667.\u0660")},
+            false,
+            kExitCommandLine,
+            "calvoro: The command line names no form: columns 24-27 (version) hold \"\u0667.\u0660 \" "
+            "where a number of digits 0-9 with a point (such as 7.0) is needed."},
         // A line that ends before its mode column, a blank lost before the form type: read-only must not
         // open for editing, nor an unattended one wait in a window.
         SplitLineCase{"OneArgumentReadOnlyEndsBeforeItsModeOnADisplay",

@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(split.isEmpty() || split.contains(QLatin1String("so its columns have moved: column")));
     require(movedFault(whole) == movedFault(split));
     // A line let through has each column it reaches where the server's environment writes it: its
-    // blanks where they belong, and in its access mode a letter, or a blank before the separator.
+    // blanks where they belong, each column of the identity from its first character on, a main table
+    // of eight characters or none, and in its access mode a letter, or a blank before the separator.
     if (whole.isEmpty() && line.size() > developerSwitch.size()) {
         QString reached = line;
         while (reached.endsWith(QLatin1Char(' '))) reached.chop(1);
@@ -73,6 +74,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (modeColumn != 48) blanks << 51;
         for (const int column : blanks)
             require(column > reached.size() || reached.at(column - 1) == QLatin1Char(' '));
+        const QList<QPair<int, int>> identity{{1, 2}, {4, 3}, {8, 9}, {24, 4}, {29, 2}, {32, 4}, {37, 8}};
+        for (const auto& [first, width] : identity) {
+            const QString value = reached.mid(first - 1, width);
+            require(value.trimmed().isEmpty() || !value.startsWith(QLatin1Char(' ')));
+        }
+        if (reached.size() >= 37) {
+            const qsizetype table = reached.mid(36, 8).trimmed().size();
+            require(table == 0 || table == 8);
+        }
         if (modeColumn <= reached.size()) {
             const QChar next = modeColumn < reached.size() ? reached.at(modeColumn) : QLatin1Char(',');
             require(
@@ -89,6 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(isDigit(gsFormKeyLanguage));
     require(gsLinkedLanguage == QLatin1String(" ") || isDigit(gsLinkedLanguage));
     require(gsVersion.trimmed().contains(QLatin1Char('.')));
+    for (const QChar c : gsVersion.trimmed())
+        require(c == QLatin1Char('.') || (c >= QLatin1Char('0') && c <= QLatin1Char('9')));
     require(gsAccessMode == accessMode);
     return 0;
 }

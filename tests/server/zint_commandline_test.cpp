@@ -237,166 +237,6 @@ TEST_F(CommandLineTest, ParseIsLogged) {
     gGLOB_ResetLog();
 }
 
-// Whether a line can start the editor is decided on the line alone, before any setting, log or
-// server is touched; a refusal names the column and what it needs.
-TEST(CommandLineRefusal, OnlyALineThatCanNameAFormPasses) {
-    const QString demo = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo items";
-    const auto with = [&demo](int column, const QString& text) {
-        return demo.left(column - 1) + text + demo.mid(column - 1 + text.size());
-    };
-    const QString mustStart = gsMustStartFromZarn;
-    const std::pair<QString, QString> cases[] = {
-        {demo, ""},
-        {"-mopvald", ""},
-        {with(20, " "), ""},  // no linked language
-        {with(22, "j"), ""},  // a user language of a letter
-        {with(24, "10.1"), ""},
-        {demo.left(46) + ";12  a,Zarn.Application,Demo", ""},  // init argument: mode in column 52
-        {"", mustStart},
-        {"tc dem", mustStart},
-        {"-mopvalx", mustStart},
-        {with(1, "  "), "columns 1-2 (package) hold \"  \" where a package is needed"},
-        {with(4, "   "), "columns 4-6 (module) hold \"   \" where a module is needed"},
-        {with(8, "         "), "columns 8-16 (form code)"},
-        {with(18, "x"), "column 18 (form key language) holds \"x\" where a digit is needed"},
-        {with(20, "x"), "column 20 (linked language) holds \"x\" where a digit or a blank is needed"},
-        {with(22, " "), "column 22 (user language)"},
-        {with(24, "7,0 "), "columns 24-27 (version) hold \"7,0 \" where a number with a point"},
-        {with(24, "7.  "), "columns 24-27 (version)"},
-        {with(24, "    "), "columns 24-27 (version)"},
-        {with(29, "b'"), "columns 29-30 (release) hold a quote or a control character"},
-        {with(48, QString(QChar(0x7f))), "its access mode is a quote or a control character"},
-        // One blank too many after the package moves every column behind it.
-        {"tc  dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo items", "column 18 (form key language)"},
-    };
-    for (const auto& [line, refusal] : cases) {
-        SCOPED_TRACE(line.toStdString());
-        expectRefusal(gZINT_CommandLineRefusal(line, "-mopvald"), refusal);
-    }
-    EXPECT_EQ(gZINT_AccessModeOf(demo), "n");
-    EXPECT_EQ(gZINT_AccessModeOf(demo.left(46) + ";12  a,Zarn.Application,Demo"), "a");
-}
-
-// A line typed without quotes comes as the shell's words, joined again with single blanks: where the
-// line held two blanks its columns move, and the first blank between two identity columns that holds
-// something else is named. A line whose joined columns stand where they must is read as it stands.
-TEST(CommandLineRefusal, ALineTheShellSplitIsRefusedWhereItsColumnsMoved) {
-    const QString demo = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo items";
-    const auto typedWithoutQuotes = [](const QString& line) { return line.split(' ', Qt::SkipEmptyParts); };
-    const std::pair<QStringList, QString> cases[] = {
-        {typedWithoutQuotes(demo),
-         "The command line came as 12 arguments, which are joined with single blanks, so its columns have "
-         "moved: column 28, the blank after the version, holds \"b\". Quote the whole line as one argument"},
-        {typedWithoutQuotes(QString(demo).replace("7.0 ", "10.1")), "column 31, the blank after the release"},
-        {typedWithoutQuotes("tcx dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo"),
-         "column 3, the blank after the package"},
-        {{"tc dem 1100m0001 2 2 2 7.0  b  dev", "tcdem001  1n,Demo"},
-         "column 36, the blank after the customization"},
-        {{"tc dem", "1100m0001\t2 2 2 7.0  b  dev  tcdem001  1n,Demo"},
-         "column 17, the blank after the form code, holds a quote or a control"},
-        // Behind the identity the tail moves one column left where the blank before the form type went.
-        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001", "1r,Demo", "items"},
-         "The command line came as 3 arguments, which are joined with single blanks, so its columns have "
-         "moved: columns 46-47, the form type, hold \"1r\" where a number is needed. Quote the whole line"},
-        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001", "1a,Demo", "items"},
-         "columns 46-47, the form type"},
-        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001", "1a"}, "columns 46-47, the form type, hold \"1a\""},
-        {typedWithoutQuotes("tc dem 1100m0001 2 2 2 10.0 b2 dev2 tcdem001  1a,Demo items"),
-         "came as 12 arguments, which are joined with single blanks, so its columns have moved: columns "
-         "46-47, the form type, hold \"1a\" where a number is needed"},
-        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  ", "1a,Demo"},
-         "column 48, the access mode, holds \"1\""},
-        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1", "a,Demo"},
-         "column 48, the access mode, holds \" \" where an access mode is needed"},
-        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1'", "Demo"},
-         "column 48, the access mode, holds a quote or a control character"},
-        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1a", "Demo"},
-         "column 49, the separator after the access mode, holds \" \" where \",\" or \";\" is needed"},
-        // After the init argument the access mode and its separator stand four columns further right,
-        // behind a blank in column 51.
-        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001 1;12", "a,Zarn.Application,Demo"},
-         "column 51, the blank after the init argument, holds \"a\""},
-        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001 1;12 ", ",Zarn.Application,Demo"},
-         "column 52, the access mode, holds \",\" where an access mode is needed, not a digit"},
-        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001 x;12  a,Demo", "items"},
-         "column 46, the form type, holds \"x\" where a number is needed"},
-        // In one argument the line is held to the same columns: a blank lost before the form type moves
-        // the access mode into it.
-        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001 1r,Demo items"},
-         "The command line's columns have moved: columns 46-47, the form type, hold \"1r\""},
-        // Read as now: one argument, none, the developer switch, and a split the columns do not see.
-        {{demo}, ""},
-        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001 1;12  a,Zarn.Application,Demo", "items"}, ""},
-        {{demo.left(46) + ";12  a,Zarn.Application,Demo", "items"}, ""},  // no form type: the server's
-        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1a,Demo", "", "items"}, ""},
-        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001 ", "1"}, ""},
-        {{}, ""},
-        {{"-mopvald"}, ""},
-        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo", "items"}, ""},
-        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001 ", "1n,Demo items"}, ""},
-        {{"tc", "dem"}, ""},
-        // A blank access mode is read as the line in one argument reads it: edit. Typed without quotes,
-        // the lost blank before the form type moves the separator into the mode's column.
-        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1 ,Demo", "items"}, ""},
-        {{"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001", "1", ",Demo", "items"},
-         "column 48, the access mode, holds \",\" where an access mode is needed, not a digit"},
-        // Behind a full identity with no main table, the lost blanks move the tail into the table's columns.
-        {typedWithoutQuotes("tc dem 1100m0001 2 2 2 10.0 b2 dev2          1r,D"),
-         "columns 37-44, the main table, hold \"1r,D\" where a table's name or blanks are needed"},
-        // In one argument the same line has lost the blank before its form type too; with it, it is read.
-        {{"tc dem 1100m0001 2 2 2 10.0 b2 dev2          1r,D"}, "columns 46-47, the form type, hold \"1r\""},
-        {{"tc dem 1100m0001 2 2 2 10.0 b2 dev2           1r,D"}, ""},
-    };
-    for (const auto& [arguments, refusal] : cases) {
-        SCOPED_TRACE(arguments.join('|').toStdString());
-        expectRefusal(gZINT_MovedColumnsRefusal(arguments.join(' '), int(arguments.size()), "-mopvald"),
-                      refusal);
-    }
-}
-
-// A split line is held to each column of its tail that it reaches, and to none that it does not: each
-// line ends at the column it tests (after a ";" in column 47 the access mode and its separator stand
-// in 52 and 53), the refused ones with what a lost blank puts there.
-TEST(CommandLineRefusal, ASplitLineIsHeldToEachTailColumnItReaches) {
-    const QString identity = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001";  // columns 1-44
-    const std::pair<QString, QString> cases[] = {
-        {identity + " ", ""},
-        {identity + " 1", ""},
-        {identity + " x", "columns 46-47, the form type, hold \"x \" where a number is needed"},
-        {identity + "  1", ""},
-        {identity + " 1x", "columns 46-47, the form type, hold \"1x\""},
-        {identity + "  1n", ""},
-        {identity + "  1-",
-         "column 48, the access mode, holds \"-\" where an access mode is needed: a letter"},
-        {identity + "  1 ", ""},
-        {identity + "  15",
-         "column 48, the access mode, holds \"5\" where an access mode is needed, not a digit, \",\" or "
-         "\";\""},
-        {identity + "  1,", "column 48, the access mode, holds \",\""},
-        {identity + "  1;", "column 48, the access mode, holds \";\""},
-        {identity + "  1n,", ""},
-        {identity + "  1 ,", ""},
-        {identity + "  1 ;", ""},
-        {identity + "  1nx",
-         "column 49, the separator after the access mode, holds \"x\" where \",\" or \";\""},
-        {identity + "  1 x",
-         "column 48, the access mode, holds \" \" where an access mode is needed (a blank only before \",\" "
-         "or "
-         "\";\", or at the line's end)"},
-        {identity + " 1;12  ", ""},
-        {identity + " 1;12  a", ""},
-        {identity + " 1;12   ", ""},
-        {identity + " 1;12  5", "column 52, the access mode, holds \"5\""},
-        {identity + " 1;12  a,", ""},
-        {identity + " 1;12  ax", "column 53, the separator after the access mode, holds \"x\""},
-        {identity + " 1;12   x", "column 52, the access mode, holds \" \""},
-    };
-    for (const auto& [line, refusal] : cases) {
-        SCOPED_TRACE(line.toStdString() + "| ends at column " + std::to_string(line.size()));
-        expectRefusal(gZINT_MovedColumnsRefusal(line, 2, "-mopvald"), refusal);
-    }
-}
-
 // What a refusal of moved columns names: the column, what it holds and what it needs; the whole
 // refusal where it is of another kind, and empty where the line is read.
 QString movedFault(const QString& refusal) {
@@ -427,86 +267,322 @@ void expectMoved(const QString& refusal, const QString& fault) {
         << refusal.toStdString();
 }
 
-// The same line given as one argument, and as the shell's words of the line typed without quotes.
-struct ArrivalCase {
-    QString line;
-    QString whole;  // what the line in one argument is refused for
-    QString typed;  // what its words are refused for: the shell keeps no run of blanks
+// What the start-up refuses the arguments for, in its order: a line whose columns moved, then a line
+// that names no form. Empty: the line is read.
+QString startRefusal(const QStringList& arguments) {
+    const QString line = arguments.join(' ');
+    const QString moved = gZINT_MovedColumnsRefusal(line, int(arguments.size()), "-mopvald");
+    return moved.isEmpty() ? gZINT_CommandLineRefusal(line, "-mopvald") : moved;
+}
+
+const QString kDemo = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo items";
+const QString kIdentity = kDemo.left(44);  // columns 1-44
+// The demo line with text written over it from a column on.
+QString demoWith(int column, const QString& text) {
+    return kDemo.left(column - 1) + text + kDemo.mid(column - 1 + text.size());
+}
+// The identity quoted as one argument, the rest typed behind it: rest begins with the blank between.
+QStringList behindQuotedIdentity(const QString& rest) {
+    return {kIdentity, rest.mid(1)};
+}
+
+// Typed without quotes, the demo's identity loses the blank before its release.
+const QString kTypedDemo = "column 28, the blank after the version, holds \"b\"";
+// A split refused for what the same text in one argument is refused for.
+const QString kAsWhole = "<as in one argument>";
+
+// One line, as the server's environment or a person gives it.
+struct LineCase {
+    QString line;   // the line in one argument
+    QString whole;  // what it is refused for in one argument; empty: it is read
+    QString split;  // what it is refused for as the shell splits it
+    // How the shell split it where a part of it was quoted; empty: at each run of blanks.
+    QStringList arguments = {};
 };
 
-// A line is held to one rule however it came. What decides is the text that arrives: the first of its
-// columns that breaks the rule is named, and the same text in one argument is refused for the same.
+// A line is held to one rule however it came. Each line runs as one argument and as the shell splits
+// it; what decides is the text that arrives, so the text a split gives, put in one argument, is refused
+// for the same column. A refusal of moved columns says where a blank went and, for a split line, that
+// the line must be quoted; one of a line that names no form names the column and what it needs.
 TEST(CommandLineRefusal, ALineIsHeldToTheSameColumnsHoweverItCame) {
-    const QString identity = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001";  // columns 1-44
-    // Typed without quotes, the demo's identity loses a blank before its release.
-    const QString typedDemo = "column 28, the blank after the version, holds \"b\"";
-    const ArrivalCase cases[] = {
-        // Two moves that cancel out: a blank lost before the release, one added before the table.
-        {"tc dem 1100m0001 2 2 2 7.0 b  dev   tcdem001  1a,Demo items", typedDemo, typedDemo},
-        {"tc dem 1100m0001 2 2 2 7.0  b  dev tcdem001   1a,Demo items",
-         "column 36, the blank after the customization, holds \"t\"", typedDemo},
-        // A line that ends before its mode column, a blank lost before its form type.
-        {identity + " 1r", "columns 46-47, the form type, hold \"1r\" where a number is needed", typedDemo},
-        {identity + " 1a", "columns 46-47, the form type, hold \"1a\" where a number is needed", typedDemo},
-        {identity + " 1;12 a", "column 51, the blank after the init argument, holds \"a\"", typedDemo},
-        // What the server's environment never writes where the mode and its separator stand.
-        {identity + "  1-,Demo",
-         "column 48, the access mode, holds \"-\" where an access mode is needed: a letter", typedDemo},
-        {identity + "  1',Demo", "column 48, the access mode, holds a quote or a control character",
-         typedDemo},
-        {identity + "  1n Demo", "column 49, the separator after the access mode, holds \" \"", typedDemo},
-        {identity + "  1 r,Demo",
-         "column 48, the access mode, holds \" \" where an access mode is needed (a blank only before",
-         typedDemo},
-        {identity + "  ;12   r,Demo", "column 52, the access mode, holds \" \"", typedDemo},
+    const QString mustStart = gsMustStartFromZarn;
+    const LineCase cases[] = {
+        // What the server's environment writes, in each access mode, and the developer switch.
+        {kDemo, "",
+         "The command line came as 12 arguments, which are joined with single blanks, so its columns have "
+         "moved: column 28, the blank after the version, holds \"b\". Quote the whole line as one argument"},
+        {kIdentity + "  1r,Demo items", "", kTypedDemo},
+        {kIdentity + "  1a,Demo items", "", kTypedDemo},
+        {kIdentity + "  1i,Demo items", "", kTypedDemo},
+        {kIdentity + "  1 ,Demo items", "", kTypedDemo},
+        {kIdentity + " 1;12  a,Demo items", "", kTypedDemo},
+        {kIdentity + " 1;12  r;Zarn.Application,Demo items", "", kTypedDemo},
+        {"-mopvald", "", ""},
+        {demoWith(20, " "), "",
+         "column 23, the blank after the user language, holds \".\""},  // no linked language
+        {demoWith(22, "j"), "", kTypedDemo},                            // a user language of a letter
+        {demoWith(24, "10.1"), "", "column 31, the blank after the release"},
+        {"tc dem 1100m0001 2 2 2 10.0 b2 dev2 tcdem001 12a,Demo items", "", ""},
         // A form type of two digits, or of one and a blank; no number behind the ";", or three and
         // column 51 blank.
-        {identity + " 12r,Demo", "", typedDemo},
-        {identity + " 1 r,Demo", "", typedDemo},
-        {identity + "  ;ab  r,Demo", "", typedDemo},
-        {identity + "  ;123 r,Zarn.Application,Demo", "", typedDemo},
+        {kIdentity + " 12r,Demo", "", kTypedDemo},
+        {kIdentity + " 1 r,Demo", "", kTypedDemo},
+        {kIdentity + "  ;ab  r,Demo", "", kTypedDemo},
+        {kIdentity + "  ;123 r,Zarn.Application,Demo", "", kTypedDemo},
+        {kIdentity + "  ;12 ", "", kTypedDemo},
         // Blanks up to the end are the line's end.
-        {identity + "  1   ", "", typedDemo},
-        {identity + "  1a,Demo items   ", "", typedDemo},
-        // The demo line in each access mode, a blank mode (edit) before the separator, the init line.
-        {identity + "  1n,Demo items", "", typedDemo},
-        {identity + "  1r,Demo items", "", typedDemo},
-        {identity + "  1a,Demo items", "", typedDemo},
-        {identity + "  1i,Demo items", "", typedDemo},
-        {identity + "  1 ,Demo items", "", typedDemo},
-        {identity + " 1;12  a,Demo items", "", typedDemo},
-        {identity + " 1;12  r;Zarn.Application,Demo items", "", typedDemo},
+        {kIdentity + "  1   ", "", kTypedDemo},
+        {kIdentity + "  1a,Demo items   ", "", kTypedDemo},
         // Lines that stop early: after column 16, after the customization, the table and the form type.
-        {"tc dem 1100m0001", "", ""},
-        {"tc dem 1100m0001 2 2 2 7.0  b  dev", "", typedDemo},
-        {identity, "", typedDemo},
-        {identity + "  1", "", typedDemo},
-        // Every identity column full: the shell's words join to the line itself.
-        {"tc dem 1100m0001 2 2 2 10.0 b2 dev2 tcdem001 12a,Demo items", "", ""},
+        {"tc dem 1100m0001", "column 18 (form key language) holds \" \" where a digit 0-9 is needed",
+         kAsWhole},
+        {"tc dem 1100m0001 2 2 2 7.0  b  dev", "", kTypedDemo},
+        {kIdentity, "", kTypedDemo},
+        {kIdentity + "  1", "", kTypedDemo},
+        // Too short for a form, and no line at all.
+        {"", mustStart, mustStart},
+        {"tc dem", mustStart, mustStart},
+        {"-mopvalx", mustStart, mustStart},
+
+        // The shell split only where the line held one blank: the columns stay.
+        {kIdentity + " 1;12  a,Zarn.Application,Demo items",
+         "",
+         "",
+         {kIdentity + " 1;12  a,Zarn.Application,Demo", "items"}},
+        {kDemo.left(46) + ";12  a,Zarn.Application,Demo items",
+         "",
+         "",
+         {kDemo.left(46) + ";12  a,Zarn.Application,Demo", "items"}},  // no form type: the server's
+        {kIdentity + "  1a,Demo  items", "", "", {kIdentity + "  1a,Demo", "", "items"}},
+        {kIdentity + "  1", "", "", behindQuotedIdentity("  1")},
+        {kDemo, "", "", {kDemo.left(52), "items"}},
+        {kDemo, "", "", behindQuotedIdentity("  1n,Demo items")},
+        {kIdentity + "  1 ,Demo items", "", "", {kIdentity + "  1 ,Demo", "items"}},
+
+        // A blank lost between the identity's columns: the first blank that holds something else.
+        {"tcx dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo",
+         "column 3, the blank after the package, holds \"x\"", kAsWhole},
+        {kDemo,
+         "",
+         "column 36, the blank after the customization",
+         {"tc dem 1100m0001 2 2 2 7.0  b  dev", "tcdem001  1n,Demo items"}},
+        {"tc dem 1100m0001\t2 2 2 7.0  b  dev  tcdem001  1n,Demo",
+         "column 17, the blank after the form code, holds a quote or a control",
+         kAsWhole,
+         {"tc dem", "1100m0001\t2 2 2 7.0  b  dev  tcdem001  1n,Demo"}},
+        {"tc  dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo items",
+         "columns 4-6, the module, hold \" de\", with a blank before its first character", kTypedDemo},
+        // Two moves that cancel out are caught where the first one put something else in a blank.
+        {"tc dem 1100m0001 2 2 2 7.0 b  dev   tcdem001  1a,Demo items", kTypedDemo, kTypedDemo},
+        {"tc dem 1100m0001 2 2 2 7.0  b  dev tcdem001   1a,Demo items",
+         "column 36, the blank after the customization, holds \"t\"", kTypedDemo},
+
+        // A text column of the identity written right-aligned: a blank before its first character.
+        {"tc dem 1100m0001 2 2 2 7.0   b dev  tcdem001  1a,Demo items",
+         "columns 29-30, the release, hold \" b\", with a blank before its first character", kTypedDemo},
+        {"tc dem 1100m0001 2 2 2  7.0 b  dev  tcdem001  1a,Demo items",
+         "columns 24-27, the version, hold \" 7.0\", with a blank before its first character", kTypedDemo},
+        {"tc dem 1100m0001 2 2 2 7.0  b   dev tcdem001  1a,Demo items",
+         "columns 32-35, the customization, hold \" dev\", with a blank before its first character",
+         kTypedDemo},
+        {"tc dem  1100m001 2 2 2 7.0  b  dev  tcdem001  1a,Demo items",
+         "columns 8-16, the form code, hold \" 1100m001\", with a blank before its first character",
+         "column 17, the blank after the form code, holds \"2\""},
+        {"tc  de 1100m0001 2 2 2 7.0  b  dev  tcdem001  1a,Demo items",
+         "columns 4-6, the module, hold \" de\", with a blank before its first character",
+         "column 7, the blank after the module, holds \"1\""},
+        {" t dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1a,Demo items",
+         "columns 1-2, the package, hold \" t\", with a blank before its first character",
+         "column 3, the blank after the package, holds \"d\""},
+        // The main table: eight characters, or blanks for none.
+        {"tc dem 1100m0001 2 2 2 7.0  b  dev   tcdem01  1a,Demo items",
+         "columns 37-44, the main table, hold \" tcdem01\", with a blank before its first character",
+         kTypedDemo},
+        {"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem01   1a,Demo items",
+         "columns 37-44, the main table, hold \"tcdem01 \" where a table's name of eight characters or "
+         "blanks are needed",
+         kTypedDemo},
+        {"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem", "columns 37-44, the main table, hold \"tcdem\"",
+         kTypedDemo},
+        {demoWith(37, "        "), "", kTypedDemo},
+        // Behind a full identity with no main table, the lost blanks move the tail into the table's
+        // columns; in one argument the same line has lost the blank before its form type too.
+        {"tc dem 1100m0001 2 2 2 10.0 b2 dev2          1r,D", "columns 46-47, the form type, hold \"1r\"",
+         "columns 37-44, the main table, hold \"1r,D\" where a table's name of eight characters or blanks "
+         "are needed"},
+        {"tc dem 1100m0001 2 2 2 10.0 b2 dev2           1r,D", "",
+         "columns 37-44, the main table, hold \"1r,D\" where a table's name of eight characters or blanks "
+         "are needed"},
+
+        // Columns that cannot name a form.
+        {demoWith(1, "  "), "columns 1-2 (package) hold \"  \" where a package is needed",
+         "column 3, the blank after the package, holds \"m\""},
+        {demoWith(4, "   "), "columns 4-6 (module) hold \"   \" where a module is needed",
+         "column 7, the blank after the module, holds \"0\""},
+        {demoWith(8, "         "), "columns 8-16 (form code)",
+         "column 21, the blank after the linked language"},
+        {demoWith(18, "x"), "column 18 (form key language) holds \"x\" where a digit 0-9 is needed",
+         kTypedDemo},
+        {demoWith(20, "x"), "column 20 (linked language) holds \"x\" where a digit 0-9 or a blank is needed",
+         kTypedDemo},
+        {demoWith(22, " "), "column 22 (user language)",
+         "column 23, the blank after the user language, holds \".\""},
+        {demoWith(22, "\u0662"),
+         "column 22 (user language) holds \"\u0662\" where a letter or a digit 0-9 is needed", kTypedDemo},
+        {demoWith(24, "7,0 "),
+         "columns 24-27 (version) hold \"7,0 \" where a number of digits 0-9 with a point", kTypedDemo},
+        {demoWith(24, "7.  "), "columns 24-27 (version)",
+         "column 31, the blank after the release, holds \"v\""},
+        {demoWith(24, "    "), "columns 24-27 (version)",
+         "column 28, the blank after the version, holds \"v\""},
+        {demoWith(24, "\u0667.\u0660 "),
+         "columns 24-27 (version) hold \"\u0667.\u0660 \" where a number of digits 0-9 with a point",
+         kTypedDemo},
+        {demoWith(29, "b'"), "columns 29-30 (release) hold a quote or a control character", kTypedDemo},
+        {demoWith(48, QString(QChar(0x7f))),
+         "column 48, the access mode, holds a quote or a control character", kTypedDemo},
+        {kIdentity + "  1',Demo", "column 48, the access mode, holds a quote or a control character",
+         kTypedDemo},
+        {kIdentity + "  1'",
+         "column 48, the access mode, holds a quote or a control character",
+         kAsWhole,
+         {kIdentity + "  1'", "Demo"}},
+
+        // Behind the identity: the form type, the access mode and its separator, each where the line
+        // reaches it. A blank lost before the form type moves the access mode into it.
+        {kIdentity + " ", "", kAsWhole, behindQuotedIdentity(" ")},
+        {kIdentity + " 1", "", kAsWhole, behindQuotedIdentity(" 1")},
+        {kIdentity + " x", "columns 46-47, the form type, hold \"x \" where a number is needed", kAsWhole,
+         behindQuotedIdentity(" x")},
+        {kIdentity + " 1x", "columns 46-47, the form type, hold \"1x\"", kAsWhole,
+         behindQuotedIdentity(" 1x")},
+        {kIdentity + " 1r", "columns 46-47, the form type, hold \"1r\" where a number is needed", kTypedDemo},
+        {kIdentity + " 1a", "columns 46-47, the form type, hold \"1a\" where a number is needed", kAsWhole,
+         behindQuotedIdentity(" 1a")},
+        {kIdentity + " 1r,Demo items",
+         "columns 46-47, the form type, hold \"1r\"",
+         "The command line came as 3 arguments, which are joined with single blanks, so its columns have "
+         "moved: columns 46-47, the form type, hold \"1r\" where a number is needed. Quote the whole line",
+         {kIdentity, "1r,Demo", "items"}},
+        {kIdentity + " 1a,Demo items",
+         "columns 46-47, the form type",
+         kAsWhole,
+         {kIdentity, "1a,Demo", "items"}},
+        {"tc dem 1100m0001 2 2 2 10.0 b2 dev2 tcdem001  1a,Demo items", "",
+         "came as 12 arguments, which are joined with single blanks, so its columns have moved: columns "
+         "46-47, the form type, hold \"1a\" where a number is needed"},
         {"tc dem 1100m0001 2 2 2 10.0 b2 dev2 tcdem001 1a,Demo items",
          "columns 46-47, the form type, hold \"1a\"", "columns 46-47, the form type, hold \"1a\""},
-        {identity + "  ;12 ", "", typedDemo},
-        {"-mopvald", "", ""},
-        {"", "", ""},
+        {kIdentity + "  1n", "", kAsWhole, behindQuotedIdentity("  1n")},
+        {kIdentity + "  1-",
+         "column 48, the access mode, holds \"-\" where an access mode is needed: a letter", kAsWhole,
+         behindQuotedIdentity("  1-")},
+        {kIdentity + "  1-,Demo",
+         "column 48, the access mode, holds \"-\" where an access mode is needed: a letter", kTypedDemo},
+        {kIdentity + "  1 ", "", kAsWhole, behindQuotedIdentity("  1 ")},
+        {kIdentity + "  15",
+         "column 48, the access mode, holds \"5\" where an access mode is needed, not a digit, \",\" or "
+         "\";\"",
+         kAsWhole, behindQuotedIdentity("  15")},
+        {kIdentity + "  1,", "column 48, the access mode, holds \",\"", kAsWhole,
+         behindQuotedIdentity("  1,")},
+        {kIdentity + "  1;", "column 48, the access mode, holds \";\"", kAsWhole,
+         behindQuotedIdentity("  1;")},
+        {kIdentity + "   1a,Demo",
+         "column 48, the access mode, holds \"1\"",
+         kAsWhole,
+         {kIdentity + "  ", "1a,Demo"}},
+        {kIdentity + "  1 a,Demo",
+         "column 48, the access mode, holds \" \" where an access mode is needed",
+         kAsWhole,
+         {kIdentity + "  1", "a,Demo"}},
+        {kIdentity + "  1 r,Demo",
+         "column 48, the access mode, holds \" \" where an access mode is needed (a blank only before \",\" "
+         "or \";\", or at the line's end)",
+         kTypedDemo},
+        {kIdentity + "  1 x",
+         "column 48, the access mode, holds \" \" where an access mode is needed (a blank only before",
+         kAsWhole, behindQuotedIdentity("  1 x")},
+        {kIdentity + "  1n,", "", kAsWhole, behindQuotedIdentity("  1n,")},
+        {kIdentity + "  1 ,", "", kAsWhole, behindQuotedIdentity("  1 ,")},
+        {kIdentity + "  1 ;", "", kAsWhole, behindQuotedIdentity("  1 ;")},
+        {kIdentity + "  1 ,Demo items",
+         "",
+         "column 48, the access mode, holds \",\" where an access mode is needed, not a digit",
+         {kIdentity, "1", ",Demo", "items"}},
+        {kIdentity + "  1nx",
+         "column 49, the separator after the access mode, holds \"x\" where \",\" or \";\"", kAsWhole,
+         behindQuotedIdentity("  1nx")},
+        {kIdentity + "  1n Demo",
+         "column 49, the separator after the access mode, holds \" \" where \",\" or \";\" is needed",
+         kAsWhole,
+         {kIdentity + "  1n", "Demo"}},
+        // After the init argument the access mode and its separator stand four columns further right,
+        // behind a blank in column 51.
+        {kIdentity + " 1;12  ", "", kAsWhole, behindQuotedIdentity(" 1;12  ")},
+        {kIdentity + " 1;12  a", "", kAsWhole, behindQuotedIdentity(" 1;12  a")},
+        {kIdentity + " 1;12   ", "", kAsWhole, behindQuotedIdentity(" 1;12   ")},
+        {kIdentity + " 1;12  a,", "", kAsWhole, behindQuotedIdentity(" 1;12  a,")},
+        {kIdentity + " 1;12 a", "column 51, the blank after the init argument, holds \"a\"", kTypedDemo},
+        {kIdentity + " 1;12  a,Zarn.Application,Demo",
+         "",
+         "column 51, the blank after the init argument, holds \"a\"",
+         {kIdentity + " 1;12", "a,Zarn.Application,Demo"}},
+        {kIdentity + " 1;12  5", "column 52, the access mode, holds \"5\"", kAsWhole,
+         behindQuotedIdentity(" 1;12  5")},
+        {kIdentity + " 1;12  ,Zarn.Application,Demo",
+         "column 52, the access mode, holds \",\" where an access mode is needed, not a digit",
+         kAsWhole,
+         {kIdentity + " 1;12 ", ",Zarn.Application,Demo"}},
+        {kIdentity + " 1;12   x", "column 52, the access mode, holds \" \"", kAsWhole,
+         behindQuotedIdentity(" 1;12   x")},
+        {kIdentity + "  ;12   r,Demo", "column 52, the access mode, holds \" \"", kTypedDemo},
+        {kIdentity + " 1;12  ax", "column 53, the separator after the access mode, holds \"x\"", kAsWhole,
+         behindQuotedIdentity(" 1;12  ax")},
+        {kIdentity + " x;12  a,Demo items",
+         "column 46, the form type, holds \"x\" where a number is needed",
+         kAsWhole,
+         {kIdentity + " x;12  a,Demo", "items"}},
     };
-    for (const ArrivalCase& c : cases) {
+    for (const LineCase& c : cases) {
         SCOPED_TRACE(c.line.toStdString());
-        expectMoved(gZINT_MovedColumnsRefusal(c.line, 1, "-mopvald"), c.whole);
-        const QStringList words = c.line.split(' ', Qt::SkipEmptyParts);
+        const QString whole = startRefusal({c.line});
+        expectRefusal(whole, c.whole);
+        // The window's own check of the line it was given refuses it for the same.
+        EXPECT_EQ(gZINT_CommandLineRefusal(c.line, "-mopvald"), whole);
+        const QStringList words = c.arguments.isEmpty() ? c.line.split(' ', Qt::SkipEmptyParts) : c.arguments;
+        SCOPED_TRACE("split: " + words.join('|').toStdString());
+        const QString split = startRefusal(words);
+        if (c.split == kAsWhole) {
+            EXPECT_EQ(movedFault(split), movedFault(whole));
+        } else {
+            expectRefusal(split, c.split);
+        }
         const QString arrived = words.join(' ');
-        const QString typed = gZINT_MovedColumnsRefusal(arrived, int(words.size()), "-mopvald");
-        expectMoved(typed, c.typed);
-        EXPECT_EQ(movedFault(typed), movedFault(gZINT_MovedColumnsRefusal(arrived, 1, "-mopvald")));
+        EXPECT_EQ(movedFault(split), movedFault(startRefusal({arrived})));
+        for (const QString& refusal : {whole, split}) {
+            const QString fault = movedFault(refusal);
+            if (fault != refusal) {
+                expectMoved(refusal, fault);
+            }
+        }
+        if (movedFault(split) != split && words.size() > 1) {
+            EXPECT_TRUE(split.startsWith(QString("The command line came as %1 arguments").arg(words.size())))
+                << split.toStdString();
+        }
     }
+}
 
-    // The whole of each refusal: where a blank went, and what to give instead.
-    EXPECT_EQ(gZINT_MovedColumnsRefusal(cases[0].line, 1, "-mopvald"),
+// The whole of each refusal of moved columns: where a blank went, and what to give instead.
+TEST(CommandLineRefusal, AMovedLineIsToldWhereABlankWentAndWhatToGive) {
+    EXPECT_EQ(gZINT_MovedColumnsRefusal("tc dem 1100m0001 2 2 2 7.0 b  dev   tcdem001  1a,Demo items", 1,
+                                        "-mopvald"),
               "The command line's columns have moved: column 28, the blank after the version, holds \"b\". A "
               "blank was lost or added at or before column 28; give each column where the server's "
               "environment writes it, as in: calvoro \"tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1n,Demo "
               "items\"");
     EXPECT_EQ(
-        gZINT_MovedColumnsRefusal(identity + " 1r,Demo", 2, "-mopvald"),
+        gZINT_MovedColumnsRefusal(kIdentity + " 1r,Demo", 2, "-mopvald"),
         "The command line came as 2 arguments, which are joined with single blanks, so its columns have "
         "moved: columns 46-47, the form type, hold \"1r\" where a number is needed. Quote the whole line "
         "as one argument to keep its blanks, as in: calvoro \"tc dem 1100m0001 2 2 2 7.0  b  dev  "
@@ -519,6 +595,9 @@ TEST(CommandLineRefusal, ALineIsHeldToTheSameColumnsHoweverItCame) {
                 "column 3, the blank after the package, holds \"e\"");
     EXPECT_EQ(gZINT_MovedColumnsRefusal("-devstrt", 1, "-mopvald"), "");
     EXPECT_EQ(gZINT_MovedColumnsRefusal("", 0, "-mopvald"), "");
+    // The access mode the start-up decides by stands where the init argument puts it.
+    EXPECT_EQ(gZINT_AccessModeOf(kDemo), "n");
+    EXPECT_EQ(gZINT_AccessModeOf(kDemo.left(46) + ";12  a,Zarn.Application,Demo"), "a");
 }
 
 // The line with one blank lost from, or added to, a run of blanks between column 18 and its access
