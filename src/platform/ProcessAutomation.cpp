@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -79,15 +80,16 @@ QString devserverDatabase() {
     return explicitDb.isEmpty() ? dataDir() + QStringLiteral("/demo.db") : explicitDb;
 }
 
+// The class's entries are read as every machine setting is: Argument1=5 is the text "5", TestMode="1"
+// the number 1, and a value that spells neither is told, naming its line.
 std::optional<QString> textSetting(const QString& key, const QString& name) {
-    const auto v = machineSettings().value(key, name);
-    if (!v || v->kind != SettingValue::Kind::Text) return std::nullopt;
-    return v->text;
+    return readTextSetting(machineSettings(), key, name);
 }
 
 bool numberSettingSet(const QString& key, const QString& name) {
-    const auto v = machineSettings().value(key, name);
-    return v && v->kind == SettingValue::Kind::Number && v->number != 0;
+    return readNumberSetting(machineSettings(), key, name, std::numeric_limits<qint64>::min(),
+                             std::numeric_limits<qint64>::max())
+               .value_or(0) != 0;
 }
 
 // Where the server program came from when machine.ini names it: the user mends it there, so the

@@ -155,12 +155,15 @@ TEST_F(Automation, BuiltInClassesStartTheStandInServerOnItsDatabase) {
         const LaunchSpec want{besideTests("calvoro-devserver"), {"--db", "/data/forms.db"}};
         EXPECT_EQ(resolveAutomationClass("Zarn.Application"), want);
         EXPECT_EQ(resolveAutomationClass(" zarn.application.RUNNER "), want);
-        // Test mode comes from the class key only, as a number.
-        machine().setValue("Software\\Classes\\Zarn.Application", "TestMode", SettingValue::fromText("1"));
+        // Test mode comes from the class key only, as a number, which a text of digits spells too
+        // (the editor writes its own numbers in quotes); a word is no number and leaves it off.
+        const QStringList testMode{"--db", "/data/forms.db", "--headless", "--test"};
+        machine().setValue("Software\\Classes\\Zarn.Application", "TestMode", SettingValue::fromText("yes"));
         EXPECT_EQ(resolveAutomationClass("Zarn.Application"), want);
+        machine().setValue("Software\\Classes\\Zarn.Application", "TestMode", SettingValue::fromText("1"));
+        EXPECT_EQ(resolveAutomationClass("Zarn.Application").arguments, testMode);
         machine().setValue("Software\\Classes\\Zarn.Application", "TestMode", SettingValue::fromNumber(1));
-        EXPECT_EQ(resolveAutomationClass("Zarn.Application").arguments,
-                  (QStringList{"--db", "/data/forms.db", "--headless", "--test"}));
+        EXPECT_EQ(resolveAutomationClass("Zarn.Application").arguments, testMode);
     }
     QTemporaryDir dataHome;
     const ScopedEnv noDb("CALVORO_DEVSERVER_DB", "");
