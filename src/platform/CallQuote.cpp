@@ -20,7 +20,8 @@ QString quotedCall(const QString& callText) {
     }
     if (quoted.size() <= kQuotedCallLength) return quoted;
     // A character outside the basic plane is not split in two.
-    const qsizetype kept = quoted[kQuotedCallLength - 1].isHighSurrogate() ? kQuotedCallLength - 1 : kQuotedCallLength;
+    const qsizetype kept =
+        quoted[kQuotedCallLength - 1].isHighSurrogate() ? kQuotedCallLength - 1 : kQuotedCallLength;
     return quoted.left(kept) + QStringLiteral("... (%1 characters)").arg(callText.size());
 }
 

@@ -34,12 +34,13 @@ TEST(QuotedCall, KeepsTheBeginningOfALongCallAndSaysHowLongItWas) {
     const QString records = QString("\"record\",").repeated(100);
     const QString call = "execute.hulm.set(" + records + "0)";
     const QString quoted = platform::quotedCall(call);
-    EXPECT_EQ(quoted, call.left(platform::kQuotedCallLength) + QString("... (%1 characters)").arg(call.size()));
+    EXPECT_EQ(quoted,
+              call.left(platform::kQuotedCallLength) + QString("... (%1 characters)").arg(call.size()));
     // A character outside the basic plane at the cut is kept whole or not at all.
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
     const QString wide = QString(platform::kQuotedCallLength - 1, 'x') + emoji + "tail";
-    EXPECT_EQ(platform::quotedCall(wide),
-              QString(platform::kQuotedCallLength - 1, 'x') + QString("... (%1 characters)").arg(wide.size()));
+    EXPECT_EQ(platform::quotedCall(wide), QString(platform::kQuotedCallLength - 1, 'x') +
+                                              QString("... (%1 characters)").arg(wide.size()));
 }
 
 }  // namespace
