@@ -146,8 +146,10 @@ std::optional<QString> checkFaults(const QStringList& calls, QList<devserver::Fa
     for (const QString& call : calls) {
         const devserver::CallParseResult parsed = devserver::parseCallText(call);
         if (!parsed.call || parsed.call->name != QStringLiteral("fault.add"))
-            return QStringLiteral("--fault %1 is no call fault.add(\"function\",n,\"kind\",\"value\")")
-                .arg(platform::quotedCall(call));
+            return QStringLiteral("--fault %1 is no call fault.add(\"function\",n,\"kind\",\"value\"): %2")
+                .arg(platform::quotedCall(call), parsed.call
+                                                     ? QStringLiteral("it calls %1").arg(parsed.call->name)
+                                                     : devserver::whyNoCall(parsed));
         const std::variant<devserver::Fault, devserver::CallRefusal> checked =
             devserver::faultOfCall(functions, call);
         if (const auto* refused = std::get_if<devserver::CallRefusal>(&checked))

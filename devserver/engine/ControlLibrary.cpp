@@ -118,10 +118,7 @@ void resetJournalEntries(CallContext& call) {
 
 std::variant<Fault, CallRefusal> faultOfCall(const FunctionRegistry& registry, const QString& callText) {
     const CallParseResult parsed = parseCallText(callText);
-    if (!parsed.call)
-        return CallRefusal{server_error::kCallSyntax,
-                           QStringLiteral("it is no call name(arg,...): %1 at character %2")
-                               .arg(parsed.error, QString::number(parsed.position + 1))};
+    if (!parsed.call) return CallRefusal{server_error::kCallSyntax, whyNoCall(parsed)};
     if (parsed.call->name != faultAddName())
         return CallRefusal{server_error::kControlArgument,
                            QStringLiteral("it calls %1, not fault.add").arg(parsed.call->name)};

@@ -66,15 +66,12 @@ CallOutcome Engine::execute(const QString& library, const QString& callText) {
 }
 
 // Control calls stay out of the journal and out of reach of faults: they are the test's own hand on
-// the server, not calls of the editor.
-// In a test run, a refused control call says what is wrong with it, as its return value: the test that
-// sent it has nothing else to tell its writer by. Outside one the library is not there to say anything.
+// the server, not calls of the editor. In a test run, a refused control call says what is wrong with it,
+// as its return value: the test that sent it has nothing else to tell its writer by. Outside one the
+// library is not there to say anything.
 CallOutcome Engine::executeControl(const QString& callText, const CallParseResult& parsed) {
     if (!mState.options.testMode) return failed(server_error::kControlRefused, callText);
-    if (!parsed.call)
-        return refused(server_error::kCallSyntax, callText,
-                       QStringLiteral("it is no call name(arg,...): %1 at character %2")
-                           .arg(parsed.error, QString::number(parsed.position + 1)));
+    if (!parsed.call) return refused(server_error::kCallSyntax, callText, whyNoCall(parsed));
     CallOutcome outcome = dispatch(library::kControl, callText, parsed);
     if (outcome.zarnError != 0 && outcome.returnValue.isEmpty())
         throw std::logic_error("a control call was refused without saying why: " +
