@@ -11,13 +11,16 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include "engine/CallText.h"
+#include "engine/ControlLibrary.h"
 #include "engine/Engine.h"
 #include "engine/Libraries.h"
 #include "engine/ServerProcess.h"
 #include "engine/Store.h"
 #include "engine/WindowApplication.h"
+#include "platform/CallQuote.h"
 #include "platform/Display.h"
 #include "platform/HugePages.h"
 #include "platform/RuntimeFolder.h"
@@ -133,27 +136,35 @@ int createDemo(const QString& file) {
     return devserver::kExitOk;
 }
 
-// The faults of the command line, added as the control library adds them: the reason of the first
-// that is no fault.add call or that the control library refuses.
-std::optional<QString> addFaults(devserver::Engine& engine, const QStringList& faults) {
-    for (const QString& fault : faults) {
-        const devserver::CallParseResult parsed = devserver::parseCallText(fault);
+// The faults of the command line, each checked as the control library checks its call, with nothing
+// but the server's functions: a command line refused for a fault has opened no database. The reason of
+// the first that is refused, which says what is wrong with it.
+std::optional<QString> checkFaults(const QStringList& calls, QList<devserver::Fault>& faults) {
+    devserver::FunctionRegistry functions;
+    devserver::registerServerLibraries(functions);
+    devserver::registerControlLibrary(functions);
+    for (const QString& call : calls) {
+        const devserver::CallParseResult parsed = devserver::parseCallText(call);
         if (!parsed.call || parsed.call->name != QStringLiteral("fault.add"))
-            return QStringLiteral("--fault %1 is no call fault.add(\"function\",n,\"kind\",\"value\")")
-                .arg(fault);
-        const devserver::CallOutcome added = engine.execute(devserver::library::kControl, fault);
-        if (added.zarnError != 0)
+            return QStringLiteral("--fault %1 is no call fault.add(\"function\",n,\"kind\",\"value\"): %2")
+                .arg(platform::quotedCall(call), parsed.call
+                                                     ? QStringLiteral("it calls %1").arg(parsed.call->name)
+                                                     : devserver::whyNoCall(parsed));
+        const std::variant<devserver::Fault, devserver::CallRefusal> checked =
+            devserver::faultOfCall(functions, call);
+        if (const auto* refused = std::get_if<devserver::CallRefusal>(&checked))
             return QStringLiteral("--fault %1 was refused (server error %2): %3")
-                .arg(fault, QString::number(added.zarnError), added.returnValue);
+                .arg(platform::quotedCall(call), QString::number(refused->zarnError), refused->reason);
+        faults.append(std::get<devserver::Fault>(checked));
     }
     return std::nullopt;
 }
 
-int serve(const QString& file, const devserver::ServerOptions& options, const QStringList& faults,
+int serve(const QString& file, const devserver::ServerOptions& options, const QList<devserver::Fault>& faults,
           int framesOut) {
     devserver::Engine engine(file, options);
-    if (const std::optional<QString> refused = addFaults(engine, faults))
-        return fail(devserver::kExitUsage, *refused);
+    // Added before the first request is read: a fault's count runs from the client's first call.
+    for (const devserver::Fault& fault : faults) engine.state().faults.add(fault);
     return devserver::serveFrames(engine, STDIN_FILENO, framesOut);
 }
 
@@ -169,6 +180,11 @@ int run(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return devserver::kExitOk;
     }
+    // The whole command line is checked before anything is opened, made or upgraded: a refused one
+    // changes nothing.
+    QList<devserver::Fault> faults;
+    if (const std::optional<QString> refused = checkFaults(options->faults, faults))
+        return fail(devserver::kExitUsage, *refused);
 
     const int framesOut = devserver::reserveStandardOutputForFrames();
     // A client that goes away shows as a failed write, not as a signal.
@@ -213,7 +229,7 @@ int run(int argc, char** argv) {
     return serve(options->file,
                  devserver::ServerOptions{
                      .testMode = options->test, .headless = !windows, .keepsStamps = !options->noStamps},
-                 options->faults, framesOut);
+                 faults, framesOut);
 }
 
 // Made before anything can fail: a program that terminates has nothing left to build it with.

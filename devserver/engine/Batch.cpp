@@ -715,13 +715,13 @@ struct FailureNumbers {
     qint32 serverError;
 };
 constexpr FailureNumbers kFailureNumbers[] = {
-    {StoreFailure::ReadOnlyFile, kBatchReadOnlyFile, kErrorStoreReadOnlyFile},
-    {StoreFailure::ReadOnlyFolder, kBatchReadOnlyFolder, kErrorStoreReadOnlyFolder},
-    {StoreFailure::NoSpace, kBatchNoSpace, kErrorStoreNoSpace},
-    {StoreFailure::Locked, kBatchLocked, kErrorStoreLocked},
-    {StoreFailure::MissingTableOrColumn, kBatchTableLacksColumn, kErrorStore},
-    {StoreFailure::Constraint, kBatchValueRefused, kErrorStoreValueRefused},
-    {StoreFailure::Other, kBatchStoreFailed, kErrorStoreFailed},
+    {StoreFailure::ReadOnlyFile, kBatchReadOnlyFile, server_error::kStoreReadOnlyFile},
+    {StoreFailure::ReadOnlyFolder, kBatchReadOnlyFolder, server_error::kStoreReadOnlyFolder},
+    {StoreFailure::NoSpace, kBatchNoSpace, server_error::kStoreNoSpace},
+    {StoreFailure::Locked, kBatchLocked, server_error::kStoreLocked},
+    {StoreFailure::MissingTableOrColumn, kBatchTableLacksColumn, server_error::kStoreMissingTableOrColumn},
+    {StoreFailure::Constraint, kBatchValueRefused, server_error::kStoreValueRefused},
+    {StoreFailure::Other, kBatchStoreFailed, server_error::kStoreFailed},
 };
 
 const FailureNumbers& numbersOf(StoreFailure failure) {
@@ -826,7 +826,7 @@ void executeHulmSet(CallContext& call) {
 // a form that no batch has stored yet.
 void getFormStamp(CallContext& call) {
     if (!call.server().options.keepsStamps) {
-        call.fail(kErrorUnknownFunction);
+        call.fail(server_error::kUnknownFunction);
         return;
     }
     QVariantList key;

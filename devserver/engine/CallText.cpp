@@ -184,6 +184,11 @@ CallValue CallValue::number(qint64 value) {
     return CallValue(Kind::Number, QString::number(value));
 }
 
+QString whyNoCall(const CallParseResult& parsed) {
+    return QStringLiteral("it is no call name(arg,...): %1 at character %2")
+        .arg(parsed.error, QString::number(parsed.position + 1));
+}
+
 std::optional<CallValue> CallValue::decimal(const QString& digits) {
     if (!isDecimal(digits)) return std::nullopt;
     return CallValue(Kind::Number, canonicalDecimal(digits));

@@ -59,6 +59,9 @@ struct CallParseResult {
 
 CallParseResult parseCallText(const QString& text);
 
+// Why a text that did not parse is no call, in words: the parse's error and where it gave up.
+QString whyNoCall(const CallParseResult& parsed);
+
 // The canonical call text: name, "(", every argument as its literal, joined by "," without blanks, ")".
 QString formatCallText(const QString& name, const QList<CallValue>& arguments);
 inline QString formatCallText(const Call& call) {

@@ -2,10 +2,12 @@
 
 #include <QThread>
 #include <cstdio>
+#include <stdexcept>
 
 #include "engine/Batch.h"
 #include "engine/Libraries.h"
 #include "engine/ServerErrors.h"
+#include "platform/CallQuote.h"
 
 namespace devserver {
 
@@ -16,17 +18,14 @@ CallOutcome failed(qint32 zarnError, const QString& callText) {
     return CallOutcome{zarnError, {}, callText};
 }
 
-// A call text can hold a whole batch or fetch buffer; the report keeps its beginning, which names
-// the function and its first arguments.
-constexpr qsizetype kReportedCallLength = 300;
-
-QString reportedCall(const QString& callText) {
-    if (callText.size() <= kReportedCallLength) return callText;
-    return callText.left(kReportedCallLength) + QStringLiteral("... (%1 characters)").arg(callText.size());
+// A failed call that says what is wrong with it, in its return value.
+CallOutcome refused(qint32 zarnError, const QString& callText, const QString& reason) {
+    return CallOutcome{zarnError, reason, callText};
 }
 
 void reportHandlerFailure(const QString& callText, const char* what) {
-    std::fprintf(stderr, "calvoro-devserver: %s failed: %s\n", qUtf8Printable(reportedCall(callText)), what);
+    std::fprintf(stderr, "calvoro-devserver: %s failed: %s\n", qUtf8Printable(platform::quotedCall(callText)),
+                 what);
 }
 
 // Runs a handler inside the call's locks. What the handler wrote before a failure stays written, as
@@ -59,19 +58,25 @@ Engine::Engine(const QString& databaseFile, const ServerOptions& options)
 CallOutcome Engine::execute(const QString& library, const QString& callText) {
     const CallParseResult parsed = parseCallText(callText);
     if (library == library::kControl) return executeControl(callText, parsed);
-    const CallOutcome outcome =
-        parsed.call ? executeWithFaults(library, callText, parsed) : failed(kErrorCallSyntax, callText);
+    const CallOutcome outcome = parsed.call ? executeWithFaults(library, callText, parsed)
+                                            : failed(server_error::kCallSyntax, callText);
     mState.journal.append(
         JournalEntry::execute(library, callText, outcome.zarnError, outcome.returnValue, outcome.returnCall));
     return outcome;
 }
 
 // Control calls stay out of the journal and out of reach of faults: they are the test's own hand on
-// the server, not calls of the editor.
+// the server, not calls of the editor. In a test run, a refused control call says what is wrong with it,
+// as its return value: the test that sent it has nothing else to tell its writer by. Outside one the
+// library is not there to say anything.
 CallOutcome Engine::executeControl(const QString& callText, const CallParseResult& parsed) {
-    if (!mState.options.testMode) return failed(kErrorControlRefused, callText);
-    if (!parsed.call) return failed(kErrorCallSyntax, callText);
-    return dispatch(library::kControl, callText, parsed);
+    if (!mState.options.testMode) return failed(server_error::kControlRefused, callText);
+    if (!parsed.call) return refused(server_error::kCallSyntax, callText, whyNoCall(parsed));
+    CallOutcome outcome = dispatch(library::kControl, callText, parsed);
+    if (outcome.zarnError != 0 && outcome.returnValue.isEmpty())
+        throw std::logic_error("a control call was refused without saying why: " +
+                               platform::quotedCall(callText).toStdString());
+    return outcome;
 }
 
 CallOutcome Engine::executeWithFaults(const QString& library, const QString& callText,
@@ -114,11 +119,20 @@ CallOutcome Engine::executeWithFaults(const QString& library, const QString& cal
 
 CallOutcome Engine::dispatch(const QString& library, const QString& callText, const CallParseResult& parsed) {
     const Call& call = *parsed.call;
+    // Only a control call's refusal carries its reason: the editor's calls fail as the real server's do,
+    // with nothing in their return value.
+    const bool tellsWhy = library == library::kControl;
     const FunctionSpec* spec = mRegistry.find(library, call.name);
-    if (!spec)
-        return failed(mRegistry.hasLibrary(library) ? kErrorUnknownFunction : kErrorUnknownLibrary, callText);
-    if (const qint32 error = FunctionRegistry::checkArguments(*spec, call.arguments))
-        return failed(error, callText);
+    if (!spec) {
+        if (!mRegistry.hasLibrary(library)) return failed(server_error::kUnknownLibrary, callText);
+        if (tellsWhy)
+            return refused(server_error::kUnknownFunction, callText,
+                           QStringLiteral("the control library has no function %1").arg(call.name));
+        return failed(server_error::kUnknownFunction, callText);
+    }
+    if (const std::optional<CallRefusal> misfit = FunctionRegistry::checkArguments(*spec, call))
+        return tellsWhy ? refused(misfit->zarnError, callText, misfit->reason)
+                        : failed(misfit->zarnError, callText);
     QList<CallValue> arguments = call.arguments;
     CallContext context(mState, arguments);
     try {
@@ -128,13 +142,16 @@ CallOutcome Engine::dispatch(const QString& library, const QString& callText, co
         // The server's own checks of what it reads carry no SQLite code: their cause is in its report.
         // What the failure is about (a table or column the database lacks, a folder or file it cannot
         // write) is named in the failed call's return value.
-        if (e.code == 0) return failed(kErrorStoreFailed, callText);
+        if (e.code == 0)
+            return tellsWhy ? refused(server_error::kStoreFailed, callText, e.text)
+                            : failed(server_error::kStoreFailed, callText);
         CallOutcome outcome = failed(serverErrorOf(storeFailureOf(e)), callText);
-        outcome.returnValue = failureSubjectOf(*mStore, e);
+        outcome.returnValue = tellsWhy ? e.text : failureSubjectOf(*mStore, e);
         return outcome;
     } catch (const std::exception& e) {
         reportHandlerFailure(callText, e.what());
-        return failed(kErrorInternal, callText);
+        return tellsWhy ? refused(server_error::kInternal, callText, QString::fromLocal8Bit(e.what()))
+                        : failed(server_error::kInternal, callText);
     }
     if (context.zarnError() != 0) {
         CallOutcome outcome = failed(context.zarnError(), callText);

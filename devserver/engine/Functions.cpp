@@ -1,5 +1,6 @@
 #include "engine/Functions.h"
 
+#include <limits>
 #include <stdexcept>
 
 #include "engine/ServerErrors.h"
@@ -18,6 +19,29 @@ bool fits(ArgKind kind, const CallValue& value) {
             return value.isNumber();
     }
     return false;
+}
+
+// An argument kind as a refusal names it.
+QString kindWords(ArgKind kind) {
+    switch (kind) {
+        case ArgKind::Text:
+            return QStringLiteral("a text");
+        case ArgKind::Integer:
+            return QStringLiteral("a whole number from %1 to %2")
+                .arg(std::numeric_limits<qint32>::min())
+                .arg(std::numeric_limits<qint32>::max());
+        case ArgKind::Number:
+            return QStringLiteral("a number");
+    }
+    return {};
+}
+
+// What the argument is instead, for one that does not fit kind.
+QString misfitWords(ArgKind kind, const CallValue& value) {
+    if (value.isText()) return QStringLiteral("a text");
+    if (kind == ArgKind::Text) return QStringLiteral("a number");
+    return value.value().contains(QLatin1Char('.')) ? QStringLiteral("a fraction")
+                                                    : QStringLiteral("a whole number out of range");
 }
 
 }  // namespace
@@ -67,11 +91,24 @@ const FunctionSpec* FunctionRegistry::find(const QString& library, const QString
     return fn == lib->constEnd() ? nullptr : &*fn;
 }
 
-qint32 FunctionRegistry::checkArguments(const FunctionSpec& spec, const QList<CallValue>& arguments) {
-    if (arguments.size() != spec.arguments.size()) return kErrorArgumentCount;
-    for (qsizetype i = 0; i < arguments.size(); ++i)
-        if (!fits(spec.arguments[i], arguments[i])) return kErrorArgumentKind;
-    return 0;
+std::optional<CallRefusal> FunctionRegistry::checkArguments(const FunctionSpec& spec, const Call& call) {
+    const qsizetype takes = spec.arguments.size();
+    if (call.arguments.size() != takes)
+        return CallRefusal{
+            server_error::kArgumentCount,
+            QStringLiteral("%1 takes %2 argument%3, not %4")
+                .arg(call.name, QString::number(takes), takes == 1 ? QString() : QStringLiteral("s"),
+                     QString::number(call.arguments.size()))};
+    for (qsizetype i = 0; i < takes; ++i) {
+        const ArgKind kind = spec.arguments[i];
+        const CallValue& value = call.arguments[i];
+        if (fits(kind, value)) continue;
+        return CallRefusal{server_error::kArgumentKind,
+                           QStringLiteral("argument %1 of %2, %3, is %4 where %5 belongs")
+                               .arg(QString::number(i + 1), call.name, value.literal(),
+                                    misfitWords(kind, value), kindWords(kind))};
+    }
+    return std::nullopt;
 }
 
 }  // namespace devserver

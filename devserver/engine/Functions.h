@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "engine/CallText.h"
 
@@ -25,6 +26,7 @@ class CallContext {
     const CallValue& argument(int position) const;
     QString text(int position) const { return argument(position).value(); }
     qint32 integer(int position) const;
+    const QList<CallValue>& arguments() const { return mArguments; }
 
     // A by-reference argument: its output replaces the argument in the returned call text.
     void setText(int position, const QString& value);
@@ -54,6 +56,13 @@ class CallContext {
 
 using Handler = std::function<void(CallContext&)>;
 
+// Why a call is refused: the server error that it fails with, and what is wrong, in words, for a
+// refusal that must say it (a control call's).
+struct CallRefusal {
+    qint32 zarnError = 0;
+    QString reason;
+};
+
 struct FunctionSpec {
     QList<ArgKind> arguments;
     Handler handler;
@@ -70,8 +79,9 @@ class FunctionRegistry {
     // Whether a library other than except has the function: a call of it can be made there.
     bool hasFunctionOutside(const QString& except, const QString& function) const;
 
-    // 0 when the arguments fit the function; otherwise kErrorArgumentCount or kErrorArgumentKind.
-    static qint32 checkArguments(const FunctionSpec& spec, const QList<CallValue>& arguments);
+    // Nothing when the call's arguments fit its function; otherwise the server error
+    // (server_error::kArgumentCount or kArgumentKind) and what is wrong, in words.
+    static std::optional<CallRefusal> checkArguments(const FunctionSpec& spec, const Call& call);
 
   private:
     QHash<QString, QHash<QString, FunctionSpec>> mLibraries;

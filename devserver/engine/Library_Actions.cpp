@@ -126,11 +126,11 @@ SessionRequest sessionRequest(const CallContext& call) {
 void answerRow(CallContext& call, const SessionRequest& request, qint32 row) {
     if (trimBlanks(request.returnFields).isEmpty()) return call.setReturnValue(0);
     const auto rows = loadSessionRows(call.server(), request.table, request.startRecord);
-    if (!rows) return call.fail(kErrorSessionTable);
+    if (!rows) return call.fail(server_error::kSessionTable);
     const qsizetype index = rows->startRow + row - 1;
-    if (row < 1 || index >= rows->rows.size()) return call.fail(kErrorSessionAnswer);
+    if (row < 1 || index >= rows->rows.size()) return call.fail(server_error::kSessionAnswer);
     const auto record = renderReturnedRecord(*rows, index, request.returnFields, request.record.size());
-    if (!record) return call.fail(kErrorSessionTable);
+    if (!record) return call.fail(server_error::kSessionTable);
     call.setText(6, *record);
     call.setReturnValue(0);
 }
@@ -188,7 +188,7 @@ void dumpForm(CallContext& call) {
                QStringLiteral("SELECT 1 FROM qxlmd300 WHERE clan = ? AND cpac = ? AND cmod = ? AND "
                               "cfrm = ? AND vers = ? AND rele = ? AND cust = ?"),
                key);
-    if (!known) return call.fail(kErrorFormNotHeld, QStringLiteral("qxlmd300"));
+    if (!known) return call.fail(server_error::kFormNotHeld, QStringLiteral("qxlmd300"));
     store.exec(
         QStringLiteral("INSERT INTO zz_form_dumps (clan, cpac, cmod, cfrm, vers, rele, cust, groups, fields) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -555,7 +555,7 @@ void selectIcon(CallContext& call) {
         qsizetype index = 0;
         while (index < icons.size() && icons[index] < current) ++index;
         index += answer->value.toInt() - 1;
-        if (index < 0 || index >= icons.size()) return call.fail(kErrorSessionAnswer);
+        if (index < 0 || index >= icons.size()) return call.fail(server_error::kSessionAnswer);
         chosen = icons[index];
     }
     call.setText(2, fixedtext::fit(chosen, std::max<qsizetype>(call.text(2).size(), chosen.size())));

@@ -85,7 +85,7 @@ void answerSlotList(CallContext& call, int position, const QStringList& names) {
 // A set request of whole records; otherwise the call fails.
 bool isWholeRecords(CallContext& call, const QString& request, int recordLength) {
     if (recordLength > 0 && request.size() % recordLength == 0) return true;
-    call.fail(kErrorSetRequest);
+    call.fail(server_error::kSetRequest);
     return false;
 }
 

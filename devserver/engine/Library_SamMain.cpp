@@ -39,20 +39,20 @@ bool isServerTable(Store& store, const QString& name) {
 
 void openObjectSet(CallContext& call) {
     const QString table = call.text(1);
-    if (!isServerTable(call.server().store, table)) return call.fail(kErrorUnknownTable);
+    if (!isServerTable(call.server().store, table)) return call.fail(server_error::kUnknownTable);
     auto& sets = call.server().queries.objectSets;
     for (qint32 number = 1; number <= kMaxObjectSet; ++number) {
         if (sets.contains(number)) continue;
         sets.insert(number, table);
         return call.setReturnValue(number);
     }
-    call.fail(kErrorObjectSetsFull);
+    call.fail(server_error::kObjectSetsFull);
 }
 
 void closeObjectSet(CallContext& call) {
     QueryState& state = call.server().queries;
     const qint32 number = call.integer(1);
-    if (!state.objectSets.remove(number)) return call.fail(kErrorUnknownObjectSet);
+    if (!state.objectSets.remove(number)) return call.fail(server_error::kUnknownObjectSet);
     state.queries.removeIf([number](const auto& query) { return query.value().objectSet == number; });
     call.setReturnValue(0);
 }
@@ -62,7 +62,7 @@ void closeObjectSet(CallContext& call) {
 void defineFullQuery(CallContext& call) {
     QueryState& state = call.server().queries;
     const qint32 objectSet = call.integer(1);
-    if (!state.objectSets.contains(objectSet)) return call.fail(kErrorUnknownObjectSet);
+    if (!state.objectSets.contains(objectSet)) return call.fail(server_error::kUnknownObjectSet);
     DefinedQuery query;
     query.objectSet = objectSet;
     // A text that does not read still gets its id: the fetch answers the syntax error, with the

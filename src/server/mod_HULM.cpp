@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/mod_ZarnInterface_Quoting.h"
+#include "platform/CallQuote.h"
 #include "platform/Services.h"
 #include "server/mod_ZarnInterface.h"
 
@@ -74,7 +75,7 @@ std::optional<int32_t> fetchBlock(int32_t objectSet, int32_t queryId, int32_t mo
     buffer = gZINT_GetOutString(6);
     const int32_t fetched = leadingNumber();
     if (fetched == kQuerySyntaxError) {
-        showBox(QStringLiteral("Query syntax error: ") + gsLastQuery);
+        showBox(QStringLiteral("Query syntax error: ") + platform::quotedCall(gsLastQuery));
     } else if (fetched < 0) {
         showBox(QStringLiteral("Query fetch error: ") + number(fetched) +
                 (tables.isEmpty() ? QString() : QStringLiteral(" while reading ") + tables));

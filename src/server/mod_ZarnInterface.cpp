@@ -8,6 +8,7 @@
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
+#include "platform/CallQuote.h"
 #include "platform/ProcessAutomation.h"
 #include "platform/ProgramExit.h"
 #include "platform/Services.h"
@@ -385,7 +386,8 @@ qint32 gZINT_CallServerOrError(const QString& library, const QString& callText, 
 void gZINT_ShowServerError(const QString& callText, qint32 zarnError, const QString& said) {
     // A database that failed under the call is told for its cause, with the call's name only.
     if (!gEXT_ShowDatabaseFailure(callText, zarnError, said))
-        gGLOB_ShowMessage(3, 3, 16, callText, mZINT_ErrorNumberText(zarnError), QString());
+        gGLOB_ShowMessage(3, 3, 16, platform::quotedCall(callText), mZINT_ErrorNumberText(zarnError),
+                          QString());
 }
 
 qint32 gZINT_CallServerQuietly(const QString& library, const QString& callText, QVariant& result,

@@ -122,9 +122,9 @@ TEST_F(ActionsTest, SessionErrorsAreServerErrors) {
     EXPECT_EQ(record, QString(22, ' '));
     ASSERT_EQ(messages.size(), 4);
     EXPECT_TRUE(messages[0].contains(" 4711"));
-    EXPECT_TRUE(messages[1].contains(QString::number(kErrorSessionAnswer)));
-    EXPECT_TRUE(messages[2].contains(QString::number(kErrorSessionTable)));
-    EXPECT_TRUE(messages[3].contains(QString::number(kErrorSessionTable)));
+    EXPECT_TRUE(messages[1].contains(QString::number(server_error::kSessionAnswer)));
+    EXPECT_TRUE(messages[2].contains(QString::number(server_error::kSessionTable)));
+    EXPECT_TRUE(messages[3].contains(QString::number(server_error::kSessionTable)));
 
     // Tools and runtime sessions return nothing of their own: a row answer completes them.
     push("qxlmd3110s000", SessionAnswerKind::Row, "1");

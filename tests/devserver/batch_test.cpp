@@ -208,7 +208,7 @@ TEST_F(BatchTest, WhatTheDatabaseLacksIsNamed) {
     const CallOutcome fetched = engine->execute(
         library::kSamMain,
         QStringLiteral("am_query_fetch(%1,%2,1,1,0,\"%3\")").arg(set).arg(query).arg(QString(40, ' ')));
-    EXPECT_EQ(fetched.zarnError, kErrorStore);
+    EXPECT_EQ(fetched.zarnError, server_error::kStoreMissingTableOrColumn);
     EXPECT_EQ(fetched.returnValue, "qxlmd315.labl");
 
     Store store(db.path());

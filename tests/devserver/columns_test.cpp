@@ -107,7 +107,7 @@ TEST_F(ColumnsTest, AValueStandsWholeInItsColumnOrFailsTheCall) {
         mEngine.reset();  // the settings and the dictionary as they are now
         const CallOutcome outcome = engine().execute(c.library, c.call);
         if (c.shows.isEmpty()) {
-            EXPECT_EQ(outcome.zarnError, kErrorStoreFailed);
+            EXPECT_EQ(outcome.zarnError, server_error::kStoreFailed);
         } else {
             ASSERT_EQ(outcome.zarnError, 0);
             EXPECT_TRUE(returned(outcome, c.argument).contains(c.shows))
@@ -143,7 +143,7 @@ TEST_F(ColumnsTest, ASessionsReturnedRecordHoldsEveryValueWhole) {
             ASSERT_EQ(outcome.zarnError, 0);
             EXPECT_EQ(returned(outcome, 6), QString(c.code) + " 20" + QString(2, ' '));
         } else {
-            EXPECT_EQ(outcome.zarnError, kErrorStoreFailed);
+            EXPECT_EQ(outcome.zarnError, server_error::kStoreFailed);
         }
         db.exec(QString("DELETE FROM qxlmd140 WHERE clab = '%1'").arg(c.code));
     }
@@ -264,7 +264,7 @@ TEST_F(ColumnsTest, EveryCallHandsBackAValueWholeOrFailsNamingItsColumn) {
                 << returned(outcome, c.argument).toStdString();
         } else {
             // A query's fetch answers its failure to the editor, which shows it; any other call fails.
-            EXPECT_TRUE(outcome.zarnError == kErrorStoreFailed || outcome.returnValue == "-305")
+            EXPECT_TRUE(outcome.zarnError == server_error::kStoreFailed || outcome.returnValue == "-305")
                 << outcome.zarnError << " " << outcome.returnCall.toStdString();
             EXPECT_TRUE(said.contains("value too long for " + c.fails)) << said.toStdString();
         }

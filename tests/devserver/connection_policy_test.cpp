@@ -134,9 +134,10 @@ TEST(ConnectionPolicy, EveryWriteIsRefusedForItsCauseAndStoresOnceTheCauseIsMend
         qint32 refused;
     };
     const QList<Cause> causes = {
-        {"a folder that cannot be written in", false, 0555, 0644, devserver::kErrorStoreReadOnlyFolder},
-        {"a file that cannot be written", false, 0755, 0444, devserver::kErrorStoreReadOnlyFile},
-        {"a full disk", true, 0777, 0644, devserver::kErrorStoreNoSpace},
+        {"a folder that cannot be written in", false, 0555, 0644,
+         platform::server_error::kStoreReadOnlyFolder},
+        {"a file that cannot be written", false, 0755, 0444, platform::server_error::kStoreReadOnlyFile},
+        {"a full disk", true, 0777, 0644, platform::server_error::kStoreNoSpace},
     };
     if (const QString why = testsupport::cannotBecomeNobody(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
@@ -213,7 +214,7 @@ TEST(ConnectionPolicy, ADocumentWhoseRewriteFailsKeepsItsOldText) {
     ASSERT_TRUE(disk.fill());
     ASSERT_TRUE(QFile::remove(disk.filePath("room")));
     const auto failed = makeWrite(server, Write{"", QString(400 << 10, 'n'), kWrites[1].call, {}});
-    EXPECT_EQ(failed.zarnError, devserver::kErrorStoreNoSpace);
+    EXPECT_EQ(failed.zarnError, platform::server_error::kStoreNoSpace);
     disk.makeRoom();
     EXPECT_EQ(Store(path).selectValue(document).value_or(QVariant()).toString(), oldText);
 }
@@ -325,7 +326,7 @@ TEST(ConnectionPolicy, WhatTheServerMakesBesideAReadOnlyFileKeepsNoLaterWriterOu
         {
             Server server(path);
             if (server.labelFound("Amounts")) failed << "the log's write was not read";
-            if (makeWrite(server, kWrites[0]).zarnError != devserver::kErrorStoreReadOnlyFile)
+            if (makeWrite(server, kWrites[0]).zarnError != platform::server_error::kStoreReadOnlyFile)
                 failed << "a write to the read-only file was not refused for it";
             setMode(path, 0644);
             if (const auto stored = makeWrite(server, kWrites[0]); stored.zarnError != 0)
@@ -600,7 +601,7 @@ TEST(ConnectionPolicy, TheServerOpensTheDatabaseAgainOnceItIsBackAfterAReopenTha
         c.putBack(path);
         for (const auto& refused : {refusedSave, refusedRead}) {
             ASSERT_TRUE(refused) << "the server went away: " << said.toStdString();
-            EXPECT_EQ(refused->zarnError, devserver::kErrorStoreFailed);
+            EXPECT_EQ(refused->zarnError, platform::server_error::kStoreFailed);
         }
         EXPECT_EQ(said.count("cannot open the database " + path + " again"), 2) << said.toStdString();
         EXPECT_EQ(said.count(c.told), 2) << said.toStdString();

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <utility>
+#include <variant>
 
 #include "engine/ControlLibrary.h"
 #include "engine/Engine.h"
@@ -43,17 +44,17 @@ TEST_F(EngineTest, WrongCallsAnswerServerErrorsAndEchoTheCall) {
         qint32 error;
     };
     const QList<Case> cases = {
-        {library::kExtInt, "init.dllextint(0,0)", kErrorArgumentCount},
-        {library::kExtInt, "init.dllextint(0,0,\"    \",1)", kErrorArgumentCount},
-        {library::kExtInt, "init.dllextint(\"0\",0,\"    \")", kErrorArgumentKind},
-        {library::kExtInt, "init.dllextint(0,0,4)", kErrorArgumentKind},
-        {library::kExtInt, "init.dllextint(0.5,0,\"    \")", kErrorArgumentKind},
-        {library::kExtInt, "init.dllextint(2147483648,0,\"    \")", kErrorArgumentKind},
-        {library::kExtInt, "no.such.function()", kErrorUnknownFunction},
-        {"oqxnothing", "init.dllextint(0,0,\"    \")", kErrorUnknownLibrary},
-        {library::kExtInt, "init.dllextint(0,0,\"    \"", kErrorCallSyntax},
-        {library::kExtInt, "", kErrorCallSyntax},
-        {library::kSamMain, "am_open_object_set(\"zzzzz999\")", kErrorUnknownTable},
+        {library::kExtInt, "init.dllextint(0,0)", server_error::kArgumentCount},
+        {library::kExtInt, "init.dllextint(0,0,\"    \",1)", server_error::kArgumentCount},
+        {library::kExtInt, "init.dllextint(\"0\",0,\"    \")", server_error::kArgumentKind},
+        {library::kExtInt, "init.dllextint(0,0,4)", server_error::kArgumentKind},
+        {library::kExtInt, "init.dllextint(0.5,0,\"    \")", server_error::kArgumentKind},
+        {library::kExtInt, "init.dllextint(2147483648,0,\"    \")", server_error::kArgumentKind},
+        {library::kExtInt, "no.such.function()", server_error::kUnknownFunction},
+        {"oqxnothing", "init.dllextint(0,0,\"    \")", server_error::kUnknownLibrary},
+        {library::kExtInt, "init.dllextint(0,0,\"    \"", server_error::kCallSyntax},
+        {library::kExtInt, "", server_error::kCallSyntax},
+        {library::kSamMain, "am_open_object_set(\"zzzzz999\")", server_error::kUnknownTable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call.toStdString());
@@ -100,9 +101,9 @@ TEST_F(EngineTest, HandshakeUsesDefaultsWithoutTheSettingsTable) {
 TEST_F(EngineTest, BrokenStoreAnswersAServerErrorInsteadOfFailingTheServer) {
     db.exec("DROP TABLE zz_server_settings; CREATE TABLE zz_server_settings(name TEXT)");
     const CallOutcome outcome = handshake();
-    EXPECT_EQ(outcome.zarnError, kErrorStore);
+    EXPECT_EQ(outcome.zarnError, server_error::kStoreMissingTableOrColumn);
     EXPECT_EQ(outcome.returnCall, kHandshake);
-    EXPECT_EQ(handshake().zarnError, kErrorStore);  // and the server goes on
+    EXPECT_EQ(handshake().zarnError, server_error::kStoreMissingTableOrColumn);  // and the server goes on
 }
 
 TEST_F(EngineTest, JournalRecordsSettingsCallsAndQuitButNotControlCalls) {
@@ -117,7 +118,7 @@ TEST_F(EngineTest, JournalRecordsSettingsCallsAndQuitButNotControlCalls) {
         JournalEntry::set(2, 0),
         JournalEntry::set(1, 0),
         JournalEntry::execute(library::kExtInt, kHandshake, 0, "0", "init.dllextint(0,1,\"x100\")"),
-        JournalEntry::execute(library::kExtInt, "init.dllextint(0)", kErrorArgumentCount, "",
+        JournalEntry::execute(library::kExtInt, "init.dllextint(0)", server_error::kArgumentCount, "",
                               "init.dllextint(0)"),
         JournalEntry::set(1, 10),
         JournalEntry::quit(),
@@ -135,7 +136,7 @@ TEST_F(EngineTest, ControlLibraryIsRefusedOutsideATestRun) {
                                 control::addFault("init.dllextint", 1, FaultKind::Crash)}) {
         SCOPED_TRACE(call.toStdString());
         const CallOutcome outcome = control(call);
-        EXPECT_EQ(outcome.zarnError, kErrorControlRefused);
+        EXPECT_EQ(outcome.zarnError, server_error::kControlRefused);
         EXPECT_EQ(outcome.returnValue, "");
     }
     EXPECT_EQ(handshake().zarnError, 0);  // the fault was never added
@@ -254,35 +255,77 @@ TEST_F(EngineTest, CrashAfterFaultRunsTheHandlerAndThenEndsTheServer) {
     EXPECT_EQ(entries.at(0).returnCall, handshake().returnCall) << "the handler did not run";
 }
 
-// A refused fault says what is wrong with it: a fault on a call the server does not have would never
-// fall, and the test that gave it would pass without it.
+// A refused fault says what is wrong with it, whatever is wrong: a fault on a call the server does not
+// have would never fall, and the test that gave it would pass without it. The same check refuses a fault
+// of the server's command line before any database is opened.
 TEST_F(EngineTest, FaultAddRefusesValuesItCannotUseAndSaysWhy) {
     const QString kinds = "error, return, returncall, drop, crash, delay, garble, crashafter";
-    const std::pair<QString, QString> calls[] = {
-        {"fault.add(\"init.dllextint\",1,\"boom\",\"\")",
-         "the kind \"boom\" is none of the kinds there are: " + kinds},
-        {"fault.add(\"init.dllextint\",0,\"error\",\"5\")", "the count 0 is below 1"},
-        {"fault.add(\"init.dllextint\",1,\"error\",\"x\")", "the error \"x\" is no server error number"},
-        {"fault.add(\"init.dllextint\",1,\"error\",\"0\")", "the error \"0\" is no server error number"},
-        {"fault.add(\"\",1,\"crash\",\"\")", "it names no function"},
-        {"fault.add(\"init.dllextint\",1,\"crash\")", ""},
-        {"fault.add(\"init.dllextint\",1,\"delay\",\"0\")",
-         "the delay \"0\" is no whole number of milliseconds from 1 to 60000"},
-        {"fault.add(\"init.dllextint\",1,\"delay\",\"60001\")", "the delay \"60001\" is no whole number"},
-        {"fault.add(\"init.dllextint\",1,\"delay\",\"soon\")", "the delay \"soon\" is no whole number"},
-        {"fault.add(\"ext.dump.forms\",1,\"crash\",\"\")",
-         "the server has no function \"ext.dump.forms\", so no call of it is made"},
-        {"fault.add(\"fault.clear\",1,\"crash\",\"\")", "the server has no function \"fault.clear\""},
+    const QString aWholeNumber = "a whole number from -2147483648 to 2147483647";
+    struct Case {
+        QString call;
+        qint32 zarnError;
+        QString why;
     };
-    for (const auto& [call, why] : calls) {
-        SCOPED_TRACE(call.toStdString());
-        const CallOutcome refused = control(call);
-        EXPECT_NE(refused.zarnError, 0);
-        if (why.isEmpty()) continue;  // no fault.add call at all: refused for its arguments
-        EXPECT_EQ(refused.zarnError, kErrorControlArgument);
-        EXPECT_TRUE(refused.returnValue.startsWith(why)) << refused.returnValue.toStdString();
+    const Case cases[] = {
+        {"fault.add(\"init.dllextint\",1,\"boom\",\"\")", server_error::kControlArgument,
+         "the kind \"boom\" is none of the kinds there are: " + kinds},
+        {"fault.add(\"init.dllextint\",0,\"error\",\"5\")", server_error::kControlArgument,
+         "the count 0 is below 1"},
+        {"fault.add(\"init.dllextint\",1,\"error\",\"x\")", server_error::kControlArgument,
+         "the error \"x\" is no server error number"},
+        {"fault.add(\"init.dllextint\",1,\"error\",\"0\")", server_error::kControlArgument,
+         "the error \"0\" is no server error number"},
+        {"fault.add(\"\",1,\"crash\",\"\")", server_error::kControlArgument, "it names no function"},
+        {"fault.add(\"init.dllextint\",1,\"delay\",\"0\")", server_error::kControlArgument,
+         "the delay \"0\" is no whole number of milliseconds from 1 to 60000"},
+        {"fault.add(\"init.dllextint\",1,\"delay\",\"60001\")", server_error::kControlArgument,
+         "the delay \"60001\" is no whole number"},
+        {"fault.add(\"init.dllextint\",1,\"delay\",\"soon\")", server_error::kControlArgument,
+         "the delay \"soon\" is no whole number"},
+        {"fault.add(\"ext.dump.forms\",1,\"crash\",\"\")", server_error::kControlArgument,
+         "the server has no function \"ext.dump.forms\", so no call of it is made"},
+        {"fault.add(\"fault.clear\",1,\"crash\",\"\")", server_error::kControlArgument,
+         "the server has no function \"fault.clear\""},
+        // Arguments that do not fit fault.add at all: refused before its own checks, and still told.
+        {"fault.add(\"init.dllextint\",1,\"crash\")", server_error::kArgumentCount,
+         "fault.add takes 4 arguments, not 3"},
+        {"fault.add(\"init.dllextint\",\"x\",\"crash\",\"\")", server_error::kArgumentKind,
+         "argument 2 of fault.add, \"x\", is a text where " + aWholeNumber + " belongs"},
+        {"fault.add(\"init.dllextint\",1.5,\"crash\",\"\")", server_error::kArgumentKind,
+         "argument 2 of fault.add, 1.5, is a fraction where " + aWholeNumber + " belongs"},
+        {"fault.add(\"init.dllextint\",99999999999999999999,\"crash\",\"\")", server_error::kArgumentKind,
+         "argument 2 of fault.add, 99999999999999999999, is a whole number out of range where " +
+             aWholeNumber + " belongs"},
+        {"fault.add(\"init.dllextint\",1,\"error\",7)", server_error::kArgumentKind,
+         "argument 4 of fault.add, 7, is a number where a text belongs"},
+        {"fault.add(init.dllextint,1,\"crash\",\"\")", server_error::kCallSyntax,
+         "it is no call name(arg,...): "},
+        {"fault.addd(\"init.dllextint\",1,\"crash\",\"\")", server_error::kUnknownFunction,
+         "the control library has no function fault.addd"},
+    };
+    FunctionRegistry functions;
+    registerServerLibraries(functions);
+    registerControlLibrary(functions);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call.toStdString());
+        const CallOutcome refused = control(c.call);
+        EXPECT_EQ(refused.zarnError, c.zarnError);
+        EXPECT_TRUE(refused.returnValue.startsWith(c.why)) << refused.returnValue.toStdString();
+        // The command line's check, made without a server, refuses it for the same reason.
+        if (!c.call.startsWith("fault.add(")) continue;
+        const std::variant<Fault, CallRefusal> checked = faultOfCall(functions, c.call);
+        ASSERT_TRUE(std::holds_alternative<CallRefusal>(checked));
+        EXPECT_EQ(std::get<CallRefusal>(checked).zarnError, c.zarnError);
+        EXPECT_EQ(std::get<CallRefusal>(checked).reason, refused.returnValue);
     }
     EXPECT_TRUE(engine().state().faults.isEmpty());
+    // What both accept is the same fault.
+    const QString crash = control::addFault("init.dllextint", 2, FaultKind::Crash);
+    const std::variant<Fault, CallRefusal> checked = faultOfCall(functions, crash);
+    ASSERT_TRUE(std::holds_alternative<Fault>(checked));
+    EXPECT_EQ(std::get<Fault>(checked).function, "init.dllextint");
+    EXPECT_EQ(std::get<Fault>(checked).occurrence, 2);
+    EXPECT_EQ(std::get<Fault>(checked).kind, FaultKind::Crash);
 }
 
 TEST_F(EngineTest, SessionAnswersQueueBySession) {
@@ -342,7 +385,8 @@ TEST_F(EngineTest, TransportRequestsAndRefusals) {
     // A failed call comes back as it went, in any spelling.
     const QString failing = "init.dllextint( 0 ,2,0)";
     const Engine::Response refused = engine().handle(wire::Request::execute(library::kExtInt, failing));
-    EXPECT_EQ(refused.reply, wire::Reply::executed(kErrorArgumentKind, kErrorArgumentKind, "", std::nullopt));
+    EXPECT_EQ(refused.reply, wire::Reply::executed(server_error::kArgumentKind, server_error::kArgumentKind,
+                                                   "", std::nullopt));
     const Engine::Response quit = engine().handle(wire::Request::quit());
     EXPECT_EQ(quit.reply, wire::Reply::accepted());
     EXPECT_EQ(quit.ending, Ending::Quit);
@@ -356,8 +400,8 @@ TEST_F(EngineTest, InProcessAutomationBehavesAsTheServerObject) {
     EXPECT_EQ(server.execute(library::kExtInt, kHandshake), 0);
     EXPECT_EQ(server.returnCall(), "init.dllextint(0,1,\"x100\")");
     EXPECT_EQ(server.returnValue(), "0");
-    EXPECT_EQ(server.execute(library::kExtInt, "init.dllextint()"), kErrorArgumentCount);
-    EXPECT_EQ(server.zarnError(), kErrorArgumentCount);
+    EXPECT_EQ(server.execute(library::kExtInt, "init.dllextint()"), server_error::kArgumentCount);
+    EXPECT_EQ(server.zarnError(), server_error::kArgumentCount);
     EXPECT_EQ(server.returnValue(), "");
     ASSERT_NE(server.engine(), nullptr);
     EXPECT_EQ(server.engine()->state().journal.entries().size(), 4);

@@ -146,7 +146,7 @@ TEST(FileAtFault, AReadOnlyLogOrIndexBesideAWritableFileIsNamedAndASaveStoresOnc
                 if (!server->queryFetchesALabel()) failed << "a query fetched no label";
                 testing::internal::CaptureStderr();  // what the server says of the refused saves
                 const devserver::CallOutcome refused = server->insertLabel("tcdem001.mended");
-                if (refused.zarnError != devserver::kErrorStoreReadOnlyFile)
+                if (refused.zarnError != platform::server_error::kStoreReadOnlyFile)
                     failed << QStringLiteral("a save before the mend answered %1").arg(refused.zarnError);
                 for (const QString& beside : c.readOnly)
                     if (!refused.returnValue.contains(path + beside))

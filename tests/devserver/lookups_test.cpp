@@ -239,7 +239,7 @@ TEST_F(LookupsTest, LabelSetAtFactorTwoAndARequestThatIsNoWholeRecord) {
     EXPECT_FALSE(gEXT_GetLabelSet(1, buffer));
     EXPECT_EQ(buffer, sent);
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages.first().endsWith("| " + QString::number(devserver::kErrorSetRequest)));
+    EXPECT_TRUE(messages.first().endsWith("| " + QString::number(platform::server_error::kSetRequest)));
 }
 
 TEST_F(LookupsTest, GroupLabelsGiveTheTabAndTheFrameText) {

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "engine/ControlLibrary.h"
@@ -21,6 +22,11 @@ using namespace devserver;
 namespace {
 
 const QString kHandshake = QStringLiteral("init.dllextint(0, 0, \"    \" )");
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 class ProcessTest : public ::testing::Test {
   protected:
@@ -61,7 +67,7 @@ TEST_F(ProcessTest, ConnectExecuteAndQuit) {
     EXPECT_EQ(*reply, wire::Reply::executed(0, 0, "0", "init.dllextint(0,2,\"x100\")"));
     const auto wrong = server.execute(library::kExtInt, "init.dllextint(0,0,0)");
     ASSERT_TRUE(wrong);
-    EXPECT_EQ(wrong->zarnError, kErrorArgumentKind);
+    EXPECT_EQ(wrong->zarnError, server_error::kArgumentKind);
     EXPECT_EQ(wrong->returnCall, std::nullopt) << "a failed call comes back unchanged";
     EXPECT_EQ(server.request(wire::Request::other(9)),
               wire::Reply::refused(kRequestUnknownOperation, "unknown operation 9"));
@@ -146,12 +152,46 @@ TEST_F(ProcessTest, AFaultOnTheCommandLineIsRefusedOutsideATestRunOrWhenItIsNoFa
     }
 }
 
+// A refused command line changes nothing: every option and fault is checked before the database is
+// opened, so an old database that the server would upgrade stays byte for byte as it was, and nothing
+// is left beside it.
+TEST_F(ProcessTest, ARefusedCommandLineLeavesAnOldDatabaseAsItWas) {
+    db.exec("DROP TABLE zzstm001; PRAGMA user_version = 0");
+    const QDir folder = QFileInfo(db.path()).absoluteDir();
+    const QStringList filesBefore = folder.entryList(QDir::Files | QDir::Hidden);
+    const QByteArray bytesBefore = fileBytes(db.path());
+    ASSERT_FALSE(bytesBefore.isEmpty());
+    struct Case {
+        QStringList arguments;
+        const char* said;
+    };
+    for (const Case& c :
+         {Case{{"--test", "--fault", "fault.add(\"init.dllextint\",1,\"melt\",\"\")"}, "the kind \"melt\""},
+          Case{{"--test", "--fault", "fault.add(\"init.dllextint\",1,\"crash\",\"\")", "--fault",
+                "fault.add(\"init.dllextint\",\"x\",\"crash\",\"\")"},
+               "argument 2 of fault.add, \"x\", is a text"},
+          Case{{"--test", "--fault", "fault.add(\"init.dllextint\",1,\"crash\")"},
+               "fault.add takes 4 arguments, not 3"},
+          Case{{"--test", "--fault", "fault.add(\"init.dllextint\",1,\"error\",7)"},
+               "argument 4 of fault.add, 7, is a number where a text belongs"},
+          Case{{"--fault", "fault.add(\"init.dllextint\",1,\"crash\",\"\")"}, "needs --test"},
+          Case{{"--test", "--no-such-option"}, "no-such-option"}}) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        EXPECT_EQ(runToEnd(QStringList{"--db", db.path(), "--headless"} + c.arguments), kExitUsage);
+        EXPECT_TRUE(platform::serverEndingReason(lastError, kExitUsage).value_or("").contains(c.said))
+            << lastError.toStdString();
+        EXPECT_FALSE(lastError.contains("upgraded")) << lastError.toStdString();
+        EXPECT_TRUE(fileBytes(db.path()) == bytesBefore) << "the database file changed";
+        EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), filesBefore);
+    }
+}
+
 TEST_F(ProcessTest, ControlLibraryIsRefusedWithoutTheTestSwitch) {
     start({"--headless"});
     const auto reply =
         server.execute(library::kControl, control::addFault("init.dllextint", 1, FaultKind::Crash));
     ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->zarnError, kErrorControlRefused);
+    EXPECT_EQ(reply->zarnError, server_error::kControlRefused);
     const auto next = handshake();
     ASSERT_TRUE(next);
     EXPECT_EQ(next->zarnError, 0);
@@ -214,7 +254,7 @@ TEST_F(ProcessTest, WithoutStampsTheStampFunctionIsUnknownAndNoStampTableIsNeede
     const auto stamp = server.execute(
         library::kExtInt, "get.form.stamp(\"tc\",\"dem\",\"1100m0001\",\"2\",\"7.0 \",\"b \",\"dev \")");
     ASSERT_TRUE(stamp) << "the server serves without the table";
-    EXPECT_EQ(stamp->zarnError, kErrorUnknownFunction);
+    EXPECT_EQ(stamp->zarnError, server_error::kUnknownFunction);
     EXPECT_EQ(server.request(wire::Request::quit()), wire::Reply::accepted());
     ASSERT_TRUE(server.waitForEnd());
     EXPECT_EQ(server.process().exitCode(), kExitOk);

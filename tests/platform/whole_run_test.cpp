@@ -25,14 +25,15 @@ TEST(ForkedChild, HasTheWorkItGivesQtsThreadPoolDone) {
     QThreadPool& pool = *QThreadPool::globalInstance();
     QSemaphore ran;
     pool.start([&ran] { ran.release(); });
-    ASSERT_TRUE(ran.tryAcquire(1, 10000));
+    ran.acquire();
     // The pool's thread waits for more work once it no longer counts as active.
-    for (int turn = 0; pool.activeThreadCount() > 0 && turn < 10000; ++turn) QThread::msleep(1);
-    ASSERT_EQ(pool.activeThreadCount(), 0);
+    while (pool.activeThreadCount() > 0) QThread::yieldCurrentThread();
+    // Waited for without a bound: a child that hangs is ended by the test watch, which names the test.
     const QString said = QString::fromUtf8(testsupport::answerInChild([] {
         QSemaphore done;
         QThreadPool::globalInstance()->start([&done] { done.release(); });
-        return done.tryAcquire(1, 10000) ? QByteArray("done") : QByteArray("the pool never ran the work");
+        done.acquire();
+        return QByteArray("done");
     }));
     EXPECT_EQ(said, "done");
 }

@@ -89,10 +89,14 @@ TEST_F(StandInSession, ServerErrorsReachTheMessageServiceWithTheCallText) {
     const QString wrongKind = "init.dllextint(0,0,0)";
     EXPECT_FALSE(gZINT_CallServer(devserver::library::kExtInt, wrongKind, 2, 3, result));
     EXPECT_EQ(result, QVariant("untouched"));
-    ASSERT_EQ(messages.size(), 2);
+    // A call that carries a padded buffer is quoted with its padding cut, and sent as it is.
+    const QString padded = "init.dllextint(0,\"x" + QString(3000, ' ') + "\",0)";
+    EXPECT_FALSE(gZINT_CallServer(devserver::library::kExtInt, padded, 2, 3, result));
+    ASSERT_EQ(messages.size(), 3);
     EXPECT_EQ(messages[0], (Shown{3, 3, 16, kHandshake, " 4711", ""}));
-    EXPECT_EQ(messages[1],
-              (Shown{3, 3, 16, wrongKind, " " + QString::number(devserver::kErrorArgumentKind), ""}));
+    const QString wrongKindError = " " + QString::number(platform::server_error::kArgumentKind);
+    EXPECT_EQ(messages[1], (Shown{3, 3, 16, wrongKind, wrongKindError, ""}));
+    EXPECT_EQ(messages[2], (Shown{3, 3, 16, "init.dllextint(0,\"x<3000 blanks>\",0)", wrongKindError, ""}));
 }
 
 TEST_F(StandInSession, ServerKilledBetweenCallsEndsTheProgramAfterItsBox) {

@@ -94,7 +94,7 @@ TEST_F(OneState, WithoutStampsTheLoadAndTheStoreSendWhatTheySentBeforeStamps) {
     // The one question whether the server keeps stamps, answered by an unknown function.
     ASSERT_FALSE(plainLoad.isEmpty());
     EXPECT_TRUE(plainLoad.first().startsWith("get.form.stamp(\"tc\",\"dem\",\"1100m0001\""));
-    EXPECT_EQ(plain.state().journal.entries().first().zarnError, devserver::kErrorUnknownFunction);
+    EXPECT_EQ(plain.state().journal.entries().first().zarnError, platform::server_error::kUnknownFunction);
     EXPECT_EQ(plainLoad.mid(1), without(stampedLoad, "get.form.stamp"));
     EXPECT_TRUE(dialogs().shown.isEmpty()) << "no box: the answer no is no failure";
     EXPECT_FALSE(gEXT_ServerKeepsFormStamps());

@@ -316,7 +316,7 @@ TEST_F(StoreFailures, AStampThatMovedIsAnotherEditorsStore) {
 // program's write, and the server's answer of a lock is given by a fault.
 TEST_F(StoreFailures, ALookUpThatMeetsALockSaysSoAndNoLabelIsMissing) {
     gsUserLanguage = "2";
-    failAt("get.label", devserver::FaultKind::Error, QString::number(devserver::kErrorStoreLocked));
+    failAt("get.label", devserver::FaultKind::Error, QString::number(platform::server_error::kStoreLocked));
     dialogs().expectBoxContaining(
         "The server could not carry out get.label: another program held the "
         "server's database locked",

@@ -22,6 +22,7 @@
 #include <csignal>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 namespace testsupport {
 
@@ -65,6 +66,16 @@ bool writeAll(int fd, const QByteArray& bytes) {
         done += n;
     }
     return true;
+}
+
+// Whether a thread of one of Qt's pools is still there, by the name Qt gives each: "Thread (pooled)".
+bool aPoolThreadRemains() {
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks.filePath(task + QStringLiteral("/comm")));
+        if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "Thread (pooled)") return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -121,6 +132,11 @@ QByteArray answerInChild(const std::function<QByteArray()>& body, bool asNobody)
     // threads of its global pool: a child whose pool still counts threads of the parent's would hand
     // them its work and wait for ever. The pool's threads end here; the child starts its own.
     QThreadPool::globalInstance()->waitForDone();
+    // waitForDone returns once Qt is done with a thread, while the thread itself still runs its way out
+    // (GLib frees what the thread held, under GLib's own locks). Forked then, the child has such a lock
+    // held for ever, by a thread it lacks, and the first thread it starts waits on it. The fork waits
+    // until the threads are gone.
+    while (aPoolThreadRemains()) std::this_thread::yield();
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child < 0) {
