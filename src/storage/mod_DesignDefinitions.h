@@ -49,6 +49,13 @@ bool gDD_LoadFields();
 bool gDD_LoadTable302(int32_t fieldIndex);
 // Reads the form commands again; clears gbReloadFormCommands when they were read whole.
 bool gDD_LoadSpecificCommands();
+// Whether every read of the dictionary whose answer goes into the design (gCALV_DesignReadFailure)
+// succeeded since the load began; when one failed, the load fails here with the box that names the call
+// and what the server said. The load asks it after its look-ups, the start-up after the ones it makes
+// after the load.
+bool gDD_bDesignReadsWhole();
+// Why the design is not whole for a dictionary read that failed; empty when none did.
+QString gDD_DesignReadFailureReason();
 
 // Row readers: each decodes count rows of a fetched block; false when a value did not fit (the load
 // has failed then).
