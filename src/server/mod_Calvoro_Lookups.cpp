@@ -23,14 +23,6 @@ namespace {
 
 std::optional<DesignReadFailure> designReadFailure;
 
-// The first failure counts: it is the one that left the rest unasked.
-void markDesignReadFailed(const QString& function) {
-    const QString said = gZINT_AnswerText(gZINT_LastAnswer());
-    gGLOB_WriteLog(QStringLiteral("A read whose answer goes into the design failed: ") + function +
-                   QStringLiteral(", ") + said);
-    if (!designReadFailure) designReadFailure = DesignReadFailure{function, said};
-}
-
 // The batches of a look-up, collected one after the other in the order of the entries.
 class BatchCollector {
   public:
@@ -118,7 +110,7 @@ void runBatches(const BatchLookup& lookup) {
         const bool ok = lookup.send(batch->text);
         ahead = false;  // the call took the answer of a batch sent ahead
         if (!ok) {
-            if (lookup.answer == Answer::Design) markDesignReadFailed(lookup.functionName);
+            if (lookup.answer == Answer::Design) gCALV_MarkDesignReadFailed(lookup.functionName);
             if (lookup.failed) lookup.failed(sent);
             return;
         }
@@ -344,6 +336,14 @@ int32_t lastIndexOf(std::size_t arraySize, int32_t count) {
 
 const std::optional<DesignReadFailure>& gCALV_DesignReadFailure() {
     return lookups::designReadFailure;
+}
+
+// The first failure counts: it is the one that left the rest unasked.
+void gCALV_MarkDesignReadFailed(const QString& function) {
+    const QString said = gZINT_AnswerText(gZINT_LastAnswer());
+    gGLOB_WriteLog(QStringLiteral("A read whose answer goes into the design failed: ") + function +
+                   QStringLiteral(", ") + said);
+    if (!lookups::designReadFailure) lookups::designReadFailure = DesignReadFailure{function, said};
 }
 
 void gCALV_ClearDesignReadFailure() {

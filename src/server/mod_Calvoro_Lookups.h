@@ -57,8 +57,9 @@ void gCALV_FillFieldLabels(int16_t mode, bool bSingleOcc);
 int16_t gCALV_lFindOrAddDomain(const QString& name);
 // The domain index of a field's domain name, written to the field when it changes.
 int16_t gCALV_iRefreshDomainIndex(int32_t fieldIndex, const QString& name);
-// The table-field data of every field not yet checked. The names of the fields whose table field the
-// dictionary does not hold (they become label-only) come back, in the order of the fields.
+// The table-field data of every field not yet checked. The names of the fields named as table fields
+// whose table field the dictionary does not hold (they become label-only) come back, in the order of
+// the fields.
 QStringList gCALV_FillTableFieldData();
 // Data of every domain not yet loaded, then the display length of every field that has a domain.
 void gCALV_FillDomains();
@@ -78,17 +79,20 @@ int16_t gCALV_iComputeFieldLength(int16_t fieldIndex);
 void gCALV_FillEnumSets(bool bStartingUp = false);
 
 // ---- Reads whose answer goes into the design --------------------------------------------------------
-// A call of the table-field data, the domains or the constants of enumerations that fails (the server's
-// error or a return value other than 0; a lost server or an answer that cannot be read ends the
-// program) leaves the entries it asked for unread, and a field synced to them would lose its formats
-// and lengths. Each such failure is marked here, where every such look-up reports it; the design's load
-// and store read the mark: a design read while it stands is not the form and is never stored.
+// A call of the table-field data, the domains, the constants of enumerations or the display length of a
+// format (zarn.format) that fails (the server's error, or a return value that is no answer; a lost
+// server or a reply that cannot be read ends the program) leaves what it asked for unread, and a field
+// synced to it would lose its formats and lengths. Each such failure is marked here, where every such
+// read reports it (the batched look-ups in runBatches); the design's load and store read the mark: a
+// design read while it stands is not the form and is never stored.
 struct DesignReadFailure {
     QString call;  // the server function
     QString said;  // what the server answered: its error number and text, or the value it returned
 };
 // The first such failure since the mark was last cleared; nullopt when none failed.
 const std::optional<DesignReadFailure>& gCALV_DesignReadFailure();
+// Marks the read of function, just made, as failed; what the server answered to it is kept with it.
+void gCALV_MarkDesignReadFailed(const QString& function);
 // A load of the design clears it before it reads.
 void gCALV_ClearDesignReadFailure();
 

@@ -11,6 +11,7 @@
 #include "core/mod_ZarnInterface_Quoting.h"
 #include "platform/Dialogs.h"
 #include "platform/Services.h"
+#include "server/mod_Calvoro_Dictionary.h"
 #include "server/mod_Calvoro_Lookups.h"
 #include "server/mod_Calvoro_Lookups_Batch.h"
 #include "server/mod_Enumerate_Fill.h"
@@ -94,7 +95,9 @@ void mCALV_ParseTableFieldData(const QString& reply, const QList<int32_t>& entri
         f.bTableFieldChecked = true;
         if (r.view(pacd).isEmpty()) {
             f.bIsTableField = false;
-            notHeld.append(f.sFieldName);
+            // A field named as a table field, which the dictionary does not hold (a label-only field's
+            // name is no such name).
+            if (gCALV_bIsTableFieldName(f.sFieldName)) notHeld.append(f.sFieldName);
             return next;
         }
         f.bIsTableField = true;

@@ -380,7 +380,12 @@ qint32 gZINT_CallServerOrError(const QString& library, const QString& callText, 
                                int16_t lastOut, QVariant& result) {
     QString said;
     const qint32 zarnError = mZINT_Call(library, callText, firstOut, lastOut, result, &said);
-    if (zarnError != 0) gZINT_ShowServerError(callText, zarnError, said);
+    if (zarnError != 0) {
+        // The box takes its text from the server: the answer kept is still this call's.
+        const ServerAnswer answer = gLastAnswer;
+        gZINT_ShowServerError(callText, zarnError, said);
+        gLastAnswer = answer;
+    }
     return zarnError;
 }
 

@@ -156,7 +156,8 @@ void gZINT_DropAhead();
 // How many calls this run has made to the server: a caller that must know whether code it ran called
 // the server compares two readings.
 quint64 gZINT_CallCount();
-// What the server answered to the last call: which call that was (counted as gZINT_CallCount counts;
+// What the server answered to the last call (not the calls that its error box made for its text):
+// which call that was (counted as gZINT_CallCount counts;
 // 0 before the first), its error number (0: none) and its return value, which with an error is what
 // the server said of it. A caller that tells a failure later than the call's own box reads it here.
 struct ServerAnswer {

@@ -182,11 +182,11 @@ void failLoad(const QString& reason, bool alreadyShown) {
     platform::dialogs().messageBox(box, platform::BoxStyle::Critical, QStringLiteral("Calvoro"));
 }
 
-// A read whose answer goes into the design failed (the server's dictionary): the fields would take
-// empty formats and lengths from what it left unread.
+// A read whose answer goes into the design failed (the dictionary, a format's length): the fields would
+// take empty formats and lengths from what it left unread.
 QString designReadReason(const DesignReadFailure& failure) {
-    return QStringLiteral("the server's data dictionary could not be read, ") + failure.call +
-           QStringLiteral(" failed (") + failure.said +
+    return QStringLiteral("the server failed a call whose answer goes into the design, ") + failure.call +
+           QStringLiteral(" (") + failure.said +
            QStringLiteral("); open the form again once the server answers that call");
 }
 
