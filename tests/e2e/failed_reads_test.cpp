@@ -21,7 +21,8 @@ const QString kNothingStored =
 
 // The server the class entry starts: the stand-in on the run's database, with the fault at its start.
 void startTheServerWith(const e2e::ProgramRun& run, const QString& fault) {
-    run.setMachine(kServerClass, "Program", platform::SettingValue::fromText(e2e::binDir() + "/calvoro-devserver"));
+    run.setMachine(kServerClass, "Program",
+                   platform::SettingValue::fromText(e2e::binDir() + "/calvoro-devserver"));
     run.setMachine(kServerClass, "TestMode", platform::SettingValue::fromNumber(1));
     const QStringList arguments{"--db", run.database(), "--fault", fault};
     for (int i = 0; i < arguments.size(); ++i)
@@ -67,17 +68,19 @@ TEST_P(FailedReads, RefuseTheDesignEndingEightWithNothingStoredOrDumped) {
     const FailedCall& c = GetParam();
     const e2e::ProgramRun run;
     // A change for the save to store: a save that went on would store it and dump the form.
-    run.demo().exec("UPDATE qxlmd301 SET xpos = 1, ypos = 30 WHERE cpac = 'tc' AND cfrm = '1100m0001' AND sequ = 2");
+    run.demo().exec(
+        "UPDATE qxlmd301 SET xpos = 1, ypos = 30 WHERE cpac = 'tc' AND cfrm = '1100m0001' AND sequ = 2");
     startTheServerWith(run, devserver::control::addFault(c.function, c.inTheRun, c.kind, c.value));
     const QStringList before = e2e::storedDesign(run.demo());
     const Result result = run.calvoro(kDemoLineA);
     ASSERT_TRUE(result.finished) << result.errors.toStdString();
     EXPECT_EQ(result.status, kExitLoadIncomplete) << result.errors.toStdString();
-    EXPECT_EQ(result.errors.count("The design of form tcdem1100m0001 could not be loaded completely: the server "
-                                  "failed a call whose answer goes into the design, " +
-                                  c.function + " (" + c.said +
-                                  "); open the form again once the server answers that call" + kNothingStored),
-              1)
+    EXPECT_EQ(
+        result.errors.count("The design of form tcdem1100m0001 could not be loaded completely: the server "
+                            "failed a call whose answer goes into the design, " +
+                            c.function + " (" + c.said +
+                            "); open the form again once the server answers that call" + kNothingStored),
+        1)
         << result.errors.toStdString();
     EXPECT_EQ(result.errors.count("could not be loaded completely"), 1) << result.errors.toStdString();
     EXPECT_EQ(e2e::storedDesign(run.demo()), before);
@@ -97,7 +100,8 @@ TEST(FailedReadsOfALostServer, EndTheRunWithNothingStoredOrDumped) {
         const Result result = run.calvoro(kDemoLineA);
         ASSERT_TRUE(result.finished) << result.errors.toStdString();
         EXPECT_EQ(result.status, kExitAutomationFailure) << result.errors.toStdString();
-        EXPECT_EQ(result.errors.count("The connection to the server is lost."), 1) << result.errors.toStdString();
+        EXPECT_EQ(result.errors.count("The connection to the server is lost."), 1)
+            << result.errors.toStdString();
         EXPECT_EQ(e2e::storedDesign(run.demo()), before);
         EXPECT_EQ(dumpsOf(run), QStringList{"dumps: 0"});
     }
@@ -108,7 +112,8 @@ TEST(FailedReadsOfALostServer, EndTheRunWithNothingStoredOrDumped) {
 // named.
 TEST(WhatTheDictionaryLacks, ATableFieldItDoesNotHoldIsToldOnceByTheFieldsName) {
     const e2e::ProgramRun run;
-    run.demo().exec("DELETE FROM qxlmd422 WHERE cpac = 'tc' AND cmod = 'dem' AND flno = '001' AND fdnm = 'pric'");
+    run.demo().exec(
+        "DELETE FROM qxlmd422 WHERE cpac = 'tc' AND cmod = 'dem' AND flno = '001' AND fdnm = 'pric'");
     const Result result = run.calvoro(kDemoLineA);
     ASSERT_TRUE(result.finished) << result.errors.toStdString();
     EXPECT_EQ(result.status, 0) << result.errors.toStdString();
@@ -132,10 +137,11 @@ TEST(WhatTheDictionaryLacks, ADomainWithValuesNoFieldCanTakeIsToldAndItsFieldsKe
     const Result result = run.calvoro(kDemoLineA);
     ASSERT_TRUE(result.finished) << result.errors.toStdString();
     EXPECT_EQ(result.status, 0) << result.errors.toStdString();
-    EXPECT_EQ(result.errors.count("The data dictionary holds domain tcdsca with values no field can take "
-                                  "(leng = -5).\r\nThe fields of this domain keep their own display format and "
-                                  "lengths."),
-              1)
+    EXPECT_EQ(
+        result.errors.count("The data dictionary holds domain tcdsca with values no field can take "
+                            "(leng = -5).\r\nThe fields of this domain keep their own display format and "
+                            "lengths."),
+        1)
         << result.errors.toStdString();
     EXPECT_EQ(e2e::storedDesign(run.demo()), before);
 }
