@@ -57,9 +57,9 @@ void gCALV_FillFieldLabels(int16_t mode, bool bSingleOcc);
 int16_t gCALV_lFindOrAddDomain(const QString& name);
 // The domain index of a field's domain name, written to the field when it changes.
 int16_t gCALV_iRefreshDomainIndex(int32_t fieldIndex, const QString& name);
-// The table-field data of every field not yet checked. The names of the fields named as table fields
-// whose table field the dictionary does not hold (they become label-only) come back, in the order of
-// the fields.
+// The table-field data of every field not yet checked. The names of the fields named as one table field
+// ("tcdem001.pric", not a one-view form's "tcdem001.pric.f") whose table field the dictionary does not
+// hold (they become label-only) come back, in the order of the fields.
 QStringList gCALV_FillTableFieldData();
 // Data of every domain not yet loaded, then the display length of every field that has a domain.
 void gCALV_FillDomains();

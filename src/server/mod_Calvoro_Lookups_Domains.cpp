@@ -84,6 +84,14 @@ std::optional<QString> tableFieldRequest(int32_t index, int32_t nameWidth, int32
     return fixedtext::fit(std::move(record), length);
 }
 
+// A field named as one table field: "tcdem001.pric". A label-only field's name is no such name, nor
+// are the names a one-view form gives its from, to and yes-no fields after a table field
+// ("tcdem001.pric.f"), whose domain is their own.
+bool namesATableField(const QString& fieldName) {
+    constexpr qsizetype kColumnStart = kTableNameLength + 1;
+    return gCALV_bIsTableFieldName(fieldName) && fieldName.indexOf(QLatin1Char('.'), kColumnStart) < 0;
+}
+
 void mCALV_ParseTableFieldData(const QString& reply, const QList<int32_t>& entries, TextPool& texts,
                                QStringList& notHeld) {
     SetRecord r(kTableFieldSet);
@@ -95,9 +103,7 @@ void mCALV_ParseTableFieldData(const QString& reply, const QList<int32_t>& entri
         f.bTableFieldChecked = true;
         if (r.view(pacd).isEmpty()) {
             f.bIsTableField = false;
-            // A field named as a table field, which the dictionary does not hold (a label-only field's
-            // name is no such name).
-            if (gCALV_bIsTableFieldName(f.sFieldName)) notHeld.append(f.sFieldName);
+            if (namesATableField(f.sFieldName)) notHeld.append(f.sFieldName);
             return next;
         }
         f.bIsTableField = true;

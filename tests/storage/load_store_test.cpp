@@ -222,6 +222,8 @@ TEST_F(LoadStore, InsertsDeletesAndReusedSlotsRoundTrip) {
     EXPECT_TRUE(gaFields[2].bHas302Record);
 
     const std::string expected = snapshot();
+    // The new field's table field is no column of the dictionary: the load tells it.
+    dialogs().expectBoxContaining("tcdem001.copy", platform::Ok);
     load();
     EXPECT_EQ(snapshot(), expected);
     EXPECT_EQ(gaFields[21].lFieldId, -1);
@@ -259,6 +261,7 @@ TEST_F(LoadStore, AFailedCommitAbortsRestoresTheFlagsAndTheNextStoreResends) {
     giNrOfFields = count;
     ASSERT_TRUE(gDD_StoreDesignDefinitions());
     const std::string stored = snapshot();
+    dialogs().expectBoxContaining("tcdem001.copy", platform::Ok);
     load();
     EXPECT_EQ(snapshot(), stored);
     EXPECT_EQ(gaFields[6].iFieldXPos, 50);
