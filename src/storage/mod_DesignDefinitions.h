@@ -15,8 +15,9 @@
 // The revision of the loaded definitions (8 is current; the start-up presets it before the load).
 extern int16_t giDefinitionsRevision;
 
-// The last load did not read the whole design (a query failed or was refused, or a stored value does
-// not fit its field): what is in memory is not the form, and the store refuses to write it. The reason
+// The last load did not read the whole design (a query failed or was refused, a stored value does not
+// fit its field, or a call whose answer goes into the design failed: gDD_bDesignReadsWhole): what is in
+// memory is not the form, and the store refuses to write it. The reason
 // names the table, or the column and its value. Set by every loader on failure; cleared when the full
 // load starts.
 extern bool gbDefinitionsIncomplete;
