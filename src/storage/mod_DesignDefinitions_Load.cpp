@@ -154,10 +154,11 @@ QString formName() {
 // How the refusal ends: in the window the form stays open to be read; an unattended run ends without
 // a window, having stored nothing.
 QString whatTheRefusalLeaves() {
-    if (gsAccessMode == QLatin1String("a") || gsAccessMode == QLatin1String("i"))
-        return QStringLiteral(
-            "Nothing was stored and the form was not dumped. Mend the cause and run the unattended save "
-            "again.");
+    const QString again = QStringLiteral(" Mend the cause and run the unattended save again.");
+    // Access mode i makes no dump in any case.
+    if (gsAccessMode == QLatin1String("a"))
+        return QStringLiteral("Nothing was stored and the form was not dumped.") + again;
+    if (gsAccessMode == QLatin1String("i")) return QStringLiteral("Nothing was stored.") + again;
     return QStringLiteral("The form is opened read-only and cannot be saved.");
 }
 

@@ -478,6 +478,15 @@ TEST_F(StartUp, AnUnattendedRunOfADesignThatDidNotLoadWholeEndsWithNothingWritte
         dialogs().expectBoxContaining("qxlmd308.pare = 40000", platform::Ok);
         EXPECT_EQ(start(demoLineInMode(mode)), kExitLoadIncomplete);
         EXPECT_EQ(goZarnObject, nullptr) << "the server is told to quit";
+        // No window opens: the box says what the run left, never that the form is opened read-only.
+        ASSERT_FALSE(dialogs().shown.isEmpty());
+        const QString box = dialogs().shown.last().prompt;
+        EXPECT_TRUE(box.startsWith("The design of form tcdem1100m0001 could not be loaded completely: "))
+            << box.toStdString();
+        EXPECT_TRUE(box.endsWith((mode == 'a' ? QString("Nothing was stored and the form was not dumped.")
+                                              : QString("Nothing was stored.")) +
+                                 " Mend the cause and run the unattended save again."))
+            << box.toStdString();
         EXPECT_EQ(db.rows("SELECT count(*) FROM zz_form_dumps").value(0).value(0), "0");
         gDD_ResetState();
     }
