@@ -450,7 +450,13 @@ void frm_Calvoro::Form_Load() {
         throw platform::ProgramExit{kExitFormRefused};
     }
     services.fillEnumSets();
-    gDD_SyncFieldsWithDomains();
+    // Fields synced to what a failed read left unread would lose their formats and lengths: such a
+    // design is refused, and shown as the server holds it.
+    if (gDD_bDesignReadsWhole()) {
+        gDD_SyncFieldsWithDomains();
+        // The sync asks the server for the display lengths of formats.
+        gDD_bDesignReadsWhole();
+    }
     if (giDefinitionsRevision < 8) {
         gDD_UpgradeGroups();
         gDD_UpgradeFields();

@@ -15,10 +15,13 @@
 #include "server/mod_HULM.h"
 #include "server/mod_ZarnGlobal_RecordBuffer.h"
 #include "server/mod_ZarnGlobal_Texts.h"
+#include "server/mod_ZarnInterface.h"
 
 namespace lookups {
 
 namespace {
+
+std::optional<DesignReadFailure> designReadFailure;
 
 // The batches of a look-up, collected one after the other in the order of the entries.
 class BatchCollector {
@@ -107,6 +110,7 @@ void runBatches(const BatchLookup& lookup) {
         const bool ok = lookup.send(batch->text);
         ahead = false;  // the call took the answer of a batch sent ahead
         if (!ok) {
+            if (lookup.answer == Answer::Design) gCALV_MarkDesignReadFailed(lookup.functionName);
             if (lookup.failed) lookup.failed(sent);
             return;
         }
@@ -330,13 +334,29 @@ int32_t lastIndexOf(std::size_t arraySize, int32_t count) {
 
 }  // namespace
 
+const std::optional<DesignReadFailure>& gCALV_DesignReadFailure() {
+    return lookups::designReadFailure;
+}
+
+// The first failure counts: it is the one that left the rest unasked.
+void gCALV_MarkDesignReadFailed(const QString& function) {
+    const QString said = gZINT_AnswerText(gZINT_LastAnswer());
+    gGLOB_WriteLog(QStringLiteral("A read whose answer goes into the design failed: ") + function +
+                   QStringLiteral(", ") + said);
+    if (!lookups::designReadFailure) lookups::designReadFailure = DesignReadFailure{function, said};
+}
+
+void gCALV_ClearDesignReadFailure() {
+    lookups::designReadFailure.reset();
+}
+
 LookupBindings& gCALV_LookupBindings() {
     static LookupBindings bindings;
     return bindings;
 }
 
 void gCALV_FillTableFieldLabels(int16_t mode) {
-    BatchLookup lookup;
+    BatchLookup lookup(Answer::Text, QStringLiteral("get.label.set"));
     lookup.set = kLabelSet;
     lookup.last = lastIndexOf(gaTableFields.size(), giNrOfTableFields);
     lookup.needs = tableFieldNeedsLabel;
@@ -352,7 +372,7 @@ void gCALV_FillTableFieldLabels(int16_t mode) {
 }
 
 void gCALV_FillGroupLabels() {
-    BatchLookup lookup;
+    BatchLookup lookup(Answer::Text, QStringLiteral("get.group.labels.set"));
     lookup.set = kGroupLabelSet;
     lookup.last = int32_t(gaGroups.size()) - 1;
     lookup.needs = groupNeedsLabel;
@@ -368,7 +388,7 @@ void gCALV_FillGroupLabels() {
 }
 
 void gCALV_FillFieldLabels(int16_t mode, bool bSingleOcc) {
-    BatchLookup lookup;
+    BatchLookup lookup(Answer::Text, QStringLiteral("get.label.set"));
     lookup.set = kLabelSet;
     lookup.last = lastIndexOf(gaFields.size(), giNrOfFields);
     lookup.needs = [bSingleOcc](int32_t index) { return fieldNeedsLabel(index, bSingleOcc); };

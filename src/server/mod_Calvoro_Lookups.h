@@ -10,7 +10,9 @@
 // When the set call fails, its reply is not read and the batch's entries stay missing. A request
 // entry that does not fit its fixed width is never sent: it is logged and stays missing.
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <optional>
 
 #include "core/DesignTree.h"
 #include "platform/Hooks.h"
@@ -55,7 +57,10 @@ void gCALV_FillFieldLabels(int16_t mode, bool bSingleOcc);
 int16_t gCALV_lFindOrAddDomain(const QString& name);
 // The domain index of a field's domain name, written to the field when it changes.
 int16_t gCALV_iRefreshDomainIndex(int32_t fieldIndex, const QString& name);
-void gCALV_FillTableFieldData();
+// The table-field data of every field not yet checked. The names of the fields named as one table field
+// ("tcdem001.pric", not a one-view form's "tcdem001.pric.f") whose table field the dictionary does not
+// hold (they become label-only) come back, in the order of the fields.
+QStringList gCALV_FillTableFieldData();
 // Data of every domain not yet loaded, then the display length of every field that has a domain.
 void gCALV_FillDomains();
 // As gCALV_FillDomains, for domains that come from outside (a pasted text): a domain the server does
@@ -63,11 +68,33 @@ void gCALV_FillDomains();
 void gCALV_FillDomainsQuietly();
 // The domain at the index is one the server answered it does not know.
 bool gCALV_bIsUnknownDomain(int16_t domainIndex);
+// The domain at the index gives a field no values: the server does not know it, or its values are such
+// that no field can take them (a negative length; docs/databases.md lists them), which was told.
+bool gCALV_bDomainGivesNoValues(int16_t domainIndex);
 int16_t gCALV_iComputeFieldLength(int16_t fieldIndex);
-// Constants of every enumeration domain not yet loaded. A failed batch shows message 40; during the
-// start-up (bEndOnFailure) it then ends the program, later the domains stay unloaded and the editor
-// goes on, so that no unsaved work is lost.
-void gCALV_FillEnumSets(bool bEndOnFailure = false);
+// Constants of every enumeration domain not yet loaded. A failed batch marks the design read as failed
+// and leaves its domains unloaded; later than the start-up it also shows message 40 and the editor goes
+// on, so that no unsaved work is lost. During the start-up (bStartingUp) the design's load tells it, in
+// the box that refuses the design.
+void gCALV_FillEnumSets(bool bStartingUp = false);
+
+// ---- Reads whose answer goes into the design --------------------------------------------------------
+// A call of the table-field data, the domains, the constants of enumerations or the display length of a
+// format (zarn.format) that fails (the server's error, or a return value that is no answer; a lost
+// server or a reply that cannot be read ends the program) leaves what it asked for unread, and a field
+// synced to it would lose its formats and lengths. Each such failure is marked here, where every such
+// read reports it (the batched look-ups in runBatches); the design's load and store read the mark: a
+// design read while it stands is not the form and is never stored.
+struct DesignReadFailure {
+    QString call;  // the server function
+    QString said;  // what the server answered: its error number and text, or the value it returned
+};
+// The first such failure since the mark was last cleared; nullopt when none failed.
+const std::optional<DesignReadFailure>& gCALV_DesignReadFailure();
+// Marks the read of function, just made, as failed; what the server answered to it is kept with it.
+void gCALV_MarkDesignReadFailed(const QString& function);
+// A load of the design clears it before it reads.
+void gCALV_ClearDesignReadFailure();
 
 // ---- Existence checks -------------------------------------------------------------------------------
 // True exactly when the server knows the object; a failed call counts as not existing. Each part of a
@@ -86,5 +113,5 @@ bool gCALV_bDomainExists(const QString& package, const QString& code);
 // adds the referenced table's describing field ("desc", "dsca", else the first text field) after it.
 void gCALV_AddRefDescriptionField();
 
-// Back to a fresh run (tests): the bindings and giEnumBatchSize.
+// Back to a fresh run (tests): the bindings, giEnumBatchSize and the mark of a failed design read.
 void gCALV_ResetLookupState();

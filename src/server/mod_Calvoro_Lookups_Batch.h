@@ -6,14 +6,25 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "core/mod_Global_TextPool.h"
 #include "server/mod_ZarnGlobal_RecordBuffer.h"
 
 namespace lookups {
 
+// What a look-up's answer becomes. A text (a label's description) only shows: one the server could
+// not send is shown by its code. The table-field data, the domains and the constants of enumerations
+// go into the design (its fields take their formats and lengths from them), so a failed call of such a
+// look-up leaves the design unread: runBatches marks it (gCALV_DesignReadFailure).
+enum class Answer { Text, Design };
+
 // One batched look-up over the entries first..last of an array.
 struct BatchLookup {
+    // Every look-up says what its answer becomes, and which server function it calls.
+    BatchLookup(Answer kind, QString function) : answer(kind), functionName(std::move(function)) {}
+    Answer answer;
+    QString functionName;
     QString set;  // the record set, named in the log
     int32_t first = 1;
     int32_t last = 0;

@@ -126,4 +126,5 @@ void gCALV_AddRefDescriptionField() {
 void gCALV_ResetLookupState() {
     gCALV_LookupBindings() = LookupBindings{};
     giEnumBatchSize = 0;
+    gCALV_ClearDesignReadFailure();
 }

@@ -9,7 +9,9 @@
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
 #include "core/mod_ZarnInterface_Quoting.h"
-#include "platform/ProgramExit.h"
+#include "platform/Dialogs.h"
+#include "platform/Services.h"
+#include "server/mod_Calvoro_Dictionary.h"
 #include "server/mod_Calvoro_Lookups.h"
 #include "server/mod_Calvoro_Lookups_Batch.h"
 #include "server/mod_Enumerate_Fill.h"
@@ -31,6 +33,9 @@ const QString kDomainSet = QStringLiteral("domainset");
 const QString kEnumSet = QStringLiteral("enum set");
 const QString kEnumDescs = QStringLiteral("enum descs");
 constexpr int16_t kUnknownDomain = -1;
+// The data type given to a domain whose values no field can take: it is no type, and not 0, which
+// would ask for the domain again at every look-up.
+constexpr int16_t kUnusableDomain = -2;
 constexpr int16_t kPictureControl = 4;
 constexpr int16_t kPictureLength = 20;
 constexpr int16_t kTextDisplayLength = 50;
@@ -79,7 +84,16 @@ std::optional<QString> tableFieldRequest(int32_t index, int32_t nameWidth, int32
     return fixedtext::fit(std::move(record), length);
 }
 
-void mCALV_ParseTableFieldData(const QString& reply, const QList<int32_t>& entries, TextPool& texts) {
+// A field named as one table field: "tcdem001.pric". A label-only field's name is no such name, nor
+// are the names a one-view form gives its from, to and yes-no fields after a table field
+// ("tcdem001.pric.f"), whose domain is their own.
+bool namesATableField(const QString& fieldName) {
+    constexpr qsizetype kColumnStart = kTableNameLength + 1;
+    return gCALV_bIsTableFieldName(fieldName) && fieldName.indexOf(QLatin1Char('.'), kColumnStart) < 0;
+}
+
+void mCALV_ParseTableFieldData(const QString& reply, const QList<int32_t>& entries, TextPool& texts,
+                               QStringList& notHeld) {
     SetRecord r(kTableFieldSet);
     const int pacd = r.column("pacd"), cdom = r.column("cdom"), mand = r.column("mand"),
               pcrf = r.column("pcrf"), nrel = r.column("nrel"), iniv = r.column("iniv");
@@ -89,6 +103,7 @@ void mCALV_ParseTableFieldData(const QString& reply, const QList<int32_t>& entri
         f.bTableFieldChecked = true;
         if (r.view(pacd).isEmpty()) {
             f.bIsTableField = false;
+            if (namesATableField(f.sFieldName)) notHeld.append(f.sFieldName);
             return next;
         }
         f.bIsTableField = true;
@@ -152,6 +167,37 @@ void setInputLengths(DomainDefinition& d) {
 // Set while gCALV_FillDomainsQuietly runs.
 bool quietFill = false;
 
+// The values of a domain's record that no field can take, each as "column = value"; none when a field
+// can take every one. A data type must be one (-1 is the server's word for a domain it does not know),
+// and a length or a count of digits cannot be negative.
+QStringList impossibleValues(const DomainDefinition& d, const std::function<QString(const char*)>& read) {
+    QStringList bad;
+    const auto tell = [&](const char* column) {
+        bad.append(QLatin1String(column) + QStringLiteral(" = ") + read(column).trimmed());
+    };
+    if (d.lDataType == 0 || d.lDataType < kUnknownDomain) tell("dtyp");
+    if (d.lDataType == kUnknownDomain) return bad;
+    if (d.nLeng < 0) tell("leng");
+    if (d.nDigb < 0) tell("digb");
+    if (d.nDiga < 0) tell("diga");
+    if (d.nDisplayFieldLength < 0) tell("difl");
+    return bad;
+}
+
+// Such a domain is kept as one the server does not know: no field is synced to it, and each keeps its
+// own format and lengths. Told with its name and the values, also where an unknown domain is not.
+void refuseImpossibleDomain(DomainDefinition& d, const QStringList& bad) {
+    gGLOB_WriteLog(QStringLiteral("Domain not used, its values no field can take: ") + d.sDomain +
+                   QStringLiteral(" (") + bad.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    d.lDataType = kUnusableDomain;
+    platform::dialogs().messageBox(
+        QStringLiteral("The data dictionary holds domain ") + d.sDomain +
+            QStringLiteral(" with values no field can take (") + bad.join(QStringLiteral(", ")) +
+            QStringLiteral(").\r\nThe fields of this domain keep their own display format and lengths. "
+                           "Correct the domain in the data dictionary and open the form again."),
+        platform::BoxStyle::Exclamation, QStringLiteral("Calvoro"));
+}
+
 void takeDomainRecord(SetRecord& r, DomainDefinition& d, const QString& record) {
     r.decode(record);
     const auto read = [&](const char* column) { return r.text(r.column(column)); };
@@ -164,7 +210,9 @@ void takeDomainRecord(SetRecord& r, DomainDefinition& d, const QString& record) 
     d.nDisplayFieldLength = integerOf(read("difl"));
     d.bSegmented = integerOf(read("segm")) == 1;
     d.nNrOfConstants = std::clamp<int16_t>(integerOf(read("ncns")), 0, enumBatchSize());
-    if (d.lDataType == kUnknownDomain) {
+    if (const QStringList bad = impossibleValues(d, read); !bad.isEmpty()) {
+        refuseImpossibleDomain(d, bad);
+    } else if (d.lDataType == kUnknownDomain) {
         if (!quietFill) gGLOB_ShowMessage(3, 11, 48, gZINT_QuoteString(d.sDomain), QString(), QString());
     } else if (d.lDataType > 0 && std::size_t(d.lDataType) < gaDataTypes.size()) {
         d.sDataTypeDesc = gaDataTypes[size_t(d.lDataType)].sDescription;
@@ -274,8 +322,8 @@ int16_t gCALV_iRefreshDomainIndex(int32_t fieldIndex, const QString& name) {
     return field->nDomainIndex;
 }
 
-void gCALV_FillTableFieldData() {
-    BatchLookup lookup;
+QStringList gCALV_FillTableFieldData() {
+    BatchLookup lookup(Answer::Design, QStringLiteral("get.tablefield.set"));
     lookup.set = kTableFieldSet;
     lookup.last = lastIndexOf(gaFields.size(), giNrOfFields);
     lookup.needs = fieldNeedsTableData;
@@ -291,14 +339,16 @@ void gCALV_FillTableFieldData() {
     };
     // Fields of one table column share its texts.
     TextPool texts;
-    lookup.walk = [&texts](const QString& reply, const QList<int32_t>& entries, int32_t) {
-        mCALV_ParseTableFieldData(reply, entries, texts);
+    QStringList notHeld;
+    lookup.walk = [&texts, &notHeld](const QString& reply, const QList<int32_t>& entries, int32_t) {
+        mCALV_ParseTableFieldData(reply, entries, texts, notHeld);
     };
     runBatches(lookup);
+    return notHeld;
 }
 
 void gCALV_FillDomains() {
-    BatchLookup lookup;
+    BatchLookup lookup(Answer::Design, QStringLiteral("get.domains"));
     lookup.set = kDomainSet;
     lookup.last = lastIndexOf(gaDomains.size(), giNrOfDomains);
     lookup.needs = domainNeedsData;
@@ -327,6 +377,11 @@ bool gCALV_bIsUnknownDomain(int16_t domainIndex) {
     return d != nullptr && d->lDataType == kUnknownDomain;
 }
 
+bool gCALV_bDomainGivesNoValues(int16_t domainIndex) {
+    const DomainDefinition* d = domainAt(domainIndex);
+    return d != nullptr && (d->lDataType == kUnknownDomain || d->lDataType == kUnusableDomain);
+}
+
 int16_t gCALV_iComputeFieldLength(int16_t fieldIndex) {
     const FieldDefinition* field = fieldAt(fieldIndex);
     if (field == nullptr) return 0;
@@ -352,8 +407,8 @@ int16_t gCALV_iComputeFieldLength(int16_t fieldIndex) {
         std::clamp<int32_t>(r, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
-void gCALV_FillEnumSets(bool bEndOnFailure) {
-    BatchLookup lookup;
+void gCALV_FillEnumSets(bool bStartingUp) {
+    BatchLookup lookup(Answer::Design, QStringLiteral("get.enum.set"));
     lookup.set = kEnumSet;
     lookup.last = lastIndexOf(gaDomains.size(), giNrOfDomains);
     lookup.needs = domainNeedsConstants;
@@ -363,9 +418,9 @@ void gCALV_FillEnumSets(bool bEndOnFailure) {
     lookup.walk = [](const QString& reply, const QList<int32_t>& entries, int32_t) {
         mCALV_ParseEnumSets(reply, entries);
     };
-    lookup.failed = [bEndOnFailure](const QString& batch) {
-        gGLOB_ShowMessage(2, 40, 48, batch.left(14), QString(), QString());
-        if (bEndOnFailure) throw platform::ProgramExit{kExitEnumerationsMissing};
+    // At the start-up the failure is the design's: its load refuses the design and tells it.
+    lookup.failed = [bStartingUp](const QString& batch) {
+        if (!bStartingUp) gGLOB_ShowMessage(2, 40, 48, batch.left(14), QString(), QString());
     };
     runBatches(lookup);
 }

@@ -16,6 +16,7 @@
 #include "platform/ServerErrorNumbers.h"
 #include "platform/Services.h"
 #include "server/mod_Calvoro_Dictionary.h"
+#include "server/mod_Calvoro_Lookups.h"
 #include "server/mod_ZarnInterface.h"
 
 namespace {
@@ -267,12 +268,19 @@ int32_t gEXT_FormatValue(int32_t dataType, const QString& displayFormat, int32_t
         callText(QStringLiteral("zarn.format"),
                  {number(dataType), text(displayFormat), number(maxDisplayLength), number(maxInputLength)});
     QVariant result;
-    if (!callServer(kExtInt, call, result)) return 0;
-    const int32_t length =
-        wholeNumber(result, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())
-            .value_or(0);
-    gFormatAnswers.emplace(std::move(key), length);
-    return length;
+    // The length goes into the design: a failed call, or an answer that is no length, leaves it unread.
+    const QString function = QStringLiteral("zarn.format");
+    if (!callServer(kExtInt, call, result)) {
+        gCALV_MarkDesignReadFailed(function);
+        return 0;
+    }
+    const std::optional<int32_t> length = wholeNumber(result, 0, std::numeric_limits<int32_t>::max());
+    if (!length) {
+        gCALV_MarkDesignReadFailed(function);
+        return 0;
+    }
+    gFormatAnswers.emplace(std::move(key), *length);
+    return *length;
 }
 
 QString gEXT_CompSeak(const QString& description) {

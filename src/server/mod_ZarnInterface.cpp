@@ -30,6 +30,7 @@ constexpr qint32 kErrorObjectNotSet = 91;
 int16_t giOutFirst = 0;  // first position the last parse stored
 quint64 giSessionNumber = 0;
 quint64 giCallCount = 0;
+ServerAnswer gLastAnswer;
 StoreStep geStoreStep = StoreStep::None;
 AfterTheStore geAfterTheStore = AfterTheStore::Dump;
 // The number (giCallCount) of the call that makes the dump while the dump is under way; 0 otherwise.
@@ -358,6 +359,7 @@ qint32 mZINT_Call(const QString& library, const QString& callText, int16_t first
                        QStringLiteral("\r\n\tZarnError = ") + QString::number(zarnError) +
                        QStringLiteral("\tReturnValue = ") + returnValue);
     if (failure) mZINT_EndAfterAutomationFailure(*failure);
+    gLastAnswer = {giCallCount, zarnError, returnValue};
 
     if (zarnError != 0) {
         if (failedValue) *failedValue = returnValue;
@@ -379,7 +381,12 @@ qint32 gZINT_CallServerOrError(const QString& library, const QString& callText, 
                                int16_t lastOut, QVariant& result) {
     QString said;
     const qint32 zarnError = mZINT_Call(library, callText, firstOut, lastOut, result, &said);
-    if (zarnError != 0) gZINT_ShowServerError(callText, zarnError, said);
+    if (zarnError != 0) {
+        // The box takes its text from the server: the answer kept is still this call's.
+        const ServerAnswer answer = gLastAnswer;
+        gZINT_ShowServerError(callText, zarnError, said);
+        gLastAnswer = answer;
+    }
     return zarnError;
 }
 
@@ -405,6 +412,18 @@ void gZINT_DropAhead() {
 
 quint64 gZINT_CallCount() {
     return giCallCount;
+}
+
+const ServerAnswer& gZINT_LastAnswer() {
+    return gLastAnswer;
+}
+
+QString gZINT_AnswerText(const ServerAnswer& answer) {
+    const QString said = answer.returnValue.trimmed();
+    if (answer.error == 0)
+        return QStringLiteral("it returned ") + (said.isEmpty() ? QStringLiteral("nothing") : said);
+    const QString error = QStringLiteral("server error ") + QString::number(answer.error);
+    return said.isEmpty() ? error : error + QStringLiteral(": ") + said;
 }
 
 StoreUnderWay::StoreUnderWay(StoreStep step) : stepFound_(geStoreStep), afterTheStoreFound_(geAfterTheStore) {
@@ -470,4 +489,5 @@ void gZINT_ResetState() {
     gZINT_SetCommandLine(QString());
     mZINT_ClearOutTables(0, -1);
     gUnloadHook = nullptr;
+    gLastAnswer = {};
 }

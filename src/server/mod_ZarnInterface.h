@@ -154,6 +154,19 @@ void gZINT_DropAhead();
 // How many calls this run has made to the server: a caller that must know whether code it ran called
 // the server compares two readings.
 quint64 gZINT_CallCount();
+// What the server answered to the last call (not the calls that its error box made for its text):
+// which call that was (counted as gZINT_CallCount counts;
+// 0 before the first), its error number (0: none) and its return value, which with an error is what
+// the server said of it. A caller that tells a failure later than the call's own box reads it here.
+struct ServerAnswer {
+    quint64 call = 0;
+    qint32 error = 0;
+    QString returnValue;
+};
+const ServerAnswer& gZINT_LastAnswer();
+// What the server said to a call, for a box that tells its failure: "server error 7", with what the
+// server said of it behind a colon, or for a call without an error "it returned 5".
+QString gZINT_AnswerText(const ServerAnswer& answer);
 // The box of a server error number, as gZINT_CallServer shows it.
 // said: the return value the server gave with its error (a database's failure names what it lacks).
 void gZINT_ShowServerError(const QString& callText, qint32 zarnError, const QString& said = {});

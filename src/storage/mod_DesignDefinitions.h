@@ -15,8 +15,9 @@
 // The revision of the loaded definitions (8 is current; the start-up presets it before the load).
 extern int16_t giDefinitionsRevision;
 
-// The last load did not read the whole design (a query failed or was refused, or a stored value does
-// not fit its field): what is in memory is not the form, and the store refuses to write it. The reason
+// The last load did not read the whole design (a query failed or was refused, a stored value does not
+// fit its field, or a call whose answer goes into the design failed: gDD_bDesignReadsWhole): what is in
+// memory is not the form, and the store refuses to write it. The reason
 // names the table, or the column and its value. Set by every loader on failure; cleared when the full
 // load starts.
 extern bool gbDefinitionsIncomplete;
@@ -49,6 +50,13 @@ bool gDD_LoadFields();
 bool gDD_LoadTable302(int32_t fieldIndex);
 // Reads the form commands again; clears gbReloadFormCommands when they were read whole.
 bool gDD_LoadSpecificCommands();
+// Whether every read of the dictionary whose answer goes into the design (gCALV_DesignReadFailure)
+// succeeded since the load began; when one failed, the load fails here with the box that names the call
+// and what the server said. The load asks it after its look-ups, the start-up after the ones it makes
+// after the load.
+bool gDD_bDesignReadsWhole();
+// Why the design is not whole for a dictionary read that failed; empty when none did.
+QString gDD_DesignReadFailureReason();
 
 // Row readers: each decodes count rows of a fetched block; false when a value did not fit (the load
 // has failed then).

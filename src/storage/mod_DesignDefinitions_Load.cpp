@@ -146,8 +146,20 @@ const std::vector<ColumnRead<Record>>& columnReads(const QString& table) {
 // with what little was read (links lost, records deleted). The first failure stops the load and is
 // told once; the store then refuses.
 
+// As every other box names the form: package, module and form code.
 QString formName() {
-    return gsModule + gsFormCode;
+    return gsPackage + gsModule + gsFormCode;
+}
+
+// How the refusal ends: in the window the form stays open to be read; an unattended run ends without
+// a window, having stored nothing.
+QString whatTheRefusalLeaves() {
+    const QString again = QStringLiteral(" Mend the cause and run the unattended save again.");
+    // Access mode i makes no dump in any case.
+    if (gsAccessMode == QLatin1String("a"))
+        return QStringLiteral("Nothing was stored and the form was not dumped.") + again;
+    if (gsAccessMode == QLatin1String("i")) return QStringLiteral("Nothing was stored.") + again;
+    return QStringLiteral("The form is opened read-only and cannot be saved.");
 }
 
 // While the whole load runs, its box waits for the end: a load that read half of another editor's
@@ -163,12 +175,38 @@ void failLoad(const QString& reason, bool alreadyShown) {
     if (alreadyShown) return;
     const QString box = QStringLiteral("The design of form ") + formName() +
                         QStringLiteral(" could not be loaded completely: ") + reason +
-                        QStringLiteral(".\r\nThe form is opened read-only and cannot be saved.");
+                        QStringLiteral(".\r\n") + whatTheRefusalLeaves();
     if (gbHoldLoadBox) {
         gsHeldLoadBox = box;
         return;
     }
     platform::dialogs().messageBox(box, platform::BoxStyle::Critical, QStringLiteral("Calvoro"));
+}
+
+// A read whose answer goes into the design failed (the dictionary, a format's length): the fields would
+// take empty formats and lengths from what it left unread.
+QString designReadReason(const DesignReadFailure& failure) {
+    return QStringLiteral("the server failed a call whose answer goes into the design, ") + failure.call +
+           QStringLiteral(" (") + failure.said +
+           QStringLiteral("); open the form again once the server answers that call");
+}
+
+// The table fields that the dictionary does not hold, told once a load, after the load's own box.
+QStringList gasFieldsWithoutTableField;
+
+void tellFieldsWithoutTableField() {
+    if (gasFieldsWithoutTableField.isEmpty()) return;
+    QStringList names = gasFieldsWithoutTableField;
+    names.removeDuplicates();
+    gGLOB_WriteLog(QStringLiteral("Table fields the dictionary does not hold: ") +
+                   names.join(QStringLiteral(", ")));
+    platform::dialogs().messageBox(
+        QStringLiteral("The data dictionary holds no table field for these fields of form ") + formName() +
+            QStringLiteral(": ") + names.join(QStringLiteral(", ")) +
+            QStringLiteral(".\r\nThey are shown as label-only fields, without display format and maximum "
+                           "input length, and are stored so. Add the table fields to the data dictionary "
+                           "to keep them as table fields."),
+        platform::BoxStyle::Exclamation, QStringLiteral("Calvoro"));
 }
 
 // Runs one query of the load; false, with the load failed, when it did not read every row.
@@ -914,6 +952,8 @@ bool readAgain(bool rowsDisagree) {
 bool readDesign() {
     gbDefinitionsIncomplete = false;
     gsDefinitionsIncompleteReason.clear();
+    gCALV_ClearDesignReadFailure();
+    gasFieldsWithoutTableField.clear();
     gbRowsDisagree = false;
     gbStampRead = false;
     if (gaGroups.empty()) gaGroups.resize(1);
@@ -982,6 +1022,7 @@ bool gDD_LoadDesignDefinitions() {
     }
     box.show();
     if (!loaded || gbDefinitionsIncomplete) return false;
+    tellFieldsWithoutTableField();
     showStatus(QStringLiteral("90%"));
     gGLOB_DumpDefinitions();
     return true;
@@ -1041,13 +1082,26 @@ bool gDD_LoadFields() {
     showStatus(QStringLiteral("50%"));
     if (!gDD_LoadTable302(0)) return false;
     showStatus(QStringLiteral("60%"));
-    gCALV_FillTableFieldData();
+    gasFieldsWithoutTableField += gCALV_FillTableFieldData();
     showStatus(QStringLiteral("70%"));
     giEnumBatchSize = gCALV_iEnumBatchSizeOfLayout();
     gCALV_FillDomains();
+    if (!gDD_bDesignReadsWhole()) return false;
     showStatus(QStringLiteral("80%"));
     gGLOB_WriteLog(QStringLiteral("----- Field Definitions Loaded -----"));
     return true;
+}
+
+bool gDD_bDesignReadsWhole() {
+    const std::optional<DesignReadFailure>& failure = gCALV_DesignReadFailure();
+    if (!failure) return true;
+    failLoad(designReadReason(*failure), false);
+    return false;
+}
+
+QString gDD_DesignReadFailureReason() {
+    const std::optional<DesignReadFailure>& failure = gCALV_DesignReadFailure();
+    return failure ? designReadReason(*failure) : QString();
 }
 
 bool mDD_ParseFieldRows(const QString& buffer, int32_t count, int32_t recordLength) {

@@ -274,12 +274,16 @@ bool gDD_StoreSpecificCommands(int32_t set316) {
 }
 
 StoreResult gDD_StoreDesignDefinitions() {
-    if (gbDefinitionsIncomplete) {
+    // A read of the dictionary that failed after the load (its look-ups ask again later) leaves the
+    // design as unread as one that failed during it.
+    const QString dictionaryReason = gDD_DesignReadFailureReason();
+    if (gbDefinitionsIncomplete || !dictionaryReason.isEmpty()) {
         log(QStringLiteral("Design Definitions Not Stored: the load was not complete"));
-        platform::dialogs().messageBox(QStringLiteral("The form was not loaded completely (") +
-                                           gsDefinitionsIncompleteReason +
-                                           QStringLiteral("); it is read-only and is not saved."),
-                                       platform::BoxStyle::Critical, QStringLiteral("Calvoro"));
+        platform::dialogs().messageBox(
+            QStringLiteral("The form was not loaded completely (") +
+                (gbDefinitionsIncomplete ? gsDefinitionsIncompleteReason : dictionaryReason) +
+                QStringLiteral("); it is read-only and is not saved."),
+            platform::BoxStyle::Critical, QStringLiteral("Calvoro"));
         return StoreResult::failedAndTold();
     }
     // A value the server would refuse fails the whole batch with a code that names nothing; one the

@@ -112,9 +112,10 @@ QString firstConstantName(const DomainDefinition& d) {
 }
 
 void syncField(int index, FieldDefinition& f) {
-    // A domain the server does not hold has no values to take: synced to it, the field would lose its
-    // own lengths and format to the empty entry. The box that named the domain has told it.
-    if (gCALV_bIsUnknownDomain(f.nDomainIndex)) return;
+    // A domain the server does not hold, or holds with values no field can take, has no values to give:
+    // synced to it, the field would lose its own lengths and format. The box that named the domain has
+    // told it.
+    if (gCALV_bDomainGivesNoValues(f.nDomainIndex)) return;
     const DomainDefinition& d = domainOf(f);
     const int type = d.lDataType;
     bool changed301 = false;

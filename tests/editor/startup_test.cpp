@@ -22,7 +22,9 @@
 #include "core/mod_Registry.h"
 #include "editor/demo_fixture.h"
 #include "editor/frm_Calvoro.h"
+#include "engine/ControlLibrary.h"
 #include "engine/InProcessAutomation.h"
+#include "engine/Libraries.h"
 #include "platform/Display.h"
 #include "platform/ProgramExit.h"
 #include "server/mod_ZarnGlobal_Texts.h"
@@ -401,6 +403,70 @@ TEST_F(StartUp, AFieldWhoseDomainTheServerLacksKeepsItsOwnValues) {
     EXPECT_EQ(gsAccessMode, "n");
 }
 
+// The in-process server with a fault added as it is made, before the editor's first call.
+class FaultingFactory : public InProcessFactory {
+  public:
+    FaultingFactory(const QString& database, QString fault)
+        : InProcessFactory(database), fault_(std::move(fault)) {}
+    std::unique_ptr<platform::AutomationObject> create(const QString& className) override {
+        std::unique_ptr<platform::AutomationObject> server = InProcessFactory::create(className);
+        EXPECT_EQ(last->engine()->execute(devserver::library::kControl, fault_).zarnError, 0);
+        return server;
+    }
+
+  private:
+    QString fault_;
+};
+
+// A call whose answer goes into the design fails: after the call's own box, one box names the call and
+// what the server said, and the form opens read-only with that reason, unchanged and unsaveable.
+TEST_F(StartUp, AFailedReadOfWhatGoesIntoTheDesignOpensTheFormReadOnly) {
+    const struct {
+        QString function;
+        devserver::FaultKind kind;
+        QString value;
+        QString reason;
+    } cases[] = {
+        {"get.tablefield.set", devserver::FaultKind::Error, "7", "get.tablefield.set (server error 7)"},
+        {"get.domains", devserver::FaultKind::Error, "7", "get.domains (server error 7)"},
+        {"get.enum.set", devserver::FaultKind::ReturnValue, "3", "get.enum.set (it returned 3)"},
+        {"zarn.format", devserver::FaultKind::ReturnValue, "-1", "zarn.format (it returned -1)"},
+    };
+    // A first start keeps the editor's own enumerations: the first get.domains and get.enum.set of each
+    // start after it are the form's.
+    ASSERT_EQ(start(kDemoLine), std::nullopt);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.function.toStdString());
+        gZINT_ResetState();
+        gCVR_ResetWindowState();
+        platform::install(std::make_unique<FaultingFactory>(
+            db.path(), devserver::control::addFault(c.function, 1, c.kind, c.value)));
+        window = std::make_unique<frm_Calvoro>();
+        if (c.kind == devserver::FaultKind::Error)
+            dialogs().expectBoxContaining("The server could not execute " + c.function, platform::Ok);
+        dialogs().expectBoxContaining(
+            "The design of form tcdem1100m0001 could not be loaded completely: the "
+            "server failed a call whose answer goes into the design, " +
+                c.reason +
+                "; open the form again once the server answers that call.\r\nThe "
+                "form is opened read-only and cannot be saved.",
+            platform::Ok);
+        EXPECT_EQ(start(kDemoLine), std::nullopt);
+        dialogs().verifyAllShown();
+        EXPECT_TRUE(gbDefinitionsIncomplete);
+        EXPECT_EQ(gsAccessMode, "r");
+        EXPECT_TRUE(window->windowTitle().contains(c.reason)) << window->windowTitle().toStdString();
+        EXPECT_FALSE(enabled("mnuFSave"));
+        EXPECT_FALSE(enabled("mnuFSaveExit"));
+        EXPECT_FALSE(gbModified);
+        // The store itself refuses, whoever asks it.
+        dialogs().expectBoxContaining(c.reason, platform::Ok);
+        EXPECT_TRUE(gDD_StoreDesignDefinitions().told());
+        dialogs().verifyAllShown();
+        gDD_ResetState();
+    }
+}
+
 // Asked to store a design it could not read whole, an unattended run ends at once: no store, no dump.
 TEST_F(StartUp, AnUnattendedRunOfADesignThatDidNotLoadWholeEndsWithNothingWritten) {
     db.exec("UPDATE qxlmd308 SET pare = 40000");
@@ -412,6 +478,15 @@ TEST_F(StartUp, AnUnattendedRunOfADesignThatDidNotLoadWholeEndsWithNothingWritte
         dialogs().expectBoxContaining("qxlmd308.pare = 40000", platform::Ok);
         EXPECT_EQ(start(demoLineInMode(mode)), kExitLoadIncomplete);
         EXPECT_EQ(goZarnObject, nullptr) << "the server is told to quit";
+        // No window opens: the box says what the run left, never that the form is opened read-only.
+        ASSERT_FALSE(dialogs().shown.isEmpty());
+        const QString box = dialogs().shown.last().prompt;
+        EXPECT_TRUE(box.startsWith("The design of form tcdem1100m0001 could not be loaded completely: "))
+            << box.toStdString();
+        EXPECT_TRUE(box.endsWith((mode == 'a' ? QString("Nothing was stored and the form was not dumped.")
+                                              : QString("Nothing was stored.")) +
+                                 " Mend the cause and run the unattended save again."))
+            << box.toStdString();
         EXPECT_EQ(db.rows("SELECT count(*) FROM zz_form_dumps").value(0).value(0), "0");
         gDD_ResetState();
     }

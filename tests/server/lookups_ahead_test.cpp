@@ -57,6 +57,7 @@ struct Outcome {
     QStringList log;     // the log lines without their times
     QStringList filled;  // every entry as the run left it
     QList<int> exits;    // the code of each run that ended the program
+    QString failedRead;  // the call marked as a failed read of the design, empty when none
     bool operator==(const Outcome&) const = default;
 };
 
@@ -69,7 +70,8 @@ void PrintTo(const Outcome& o, std::ostream* out) {
                             o.log.join('\n'),
                             "filled:",
                             o.filled.join('\n'),
-                            "exits: " + QString::number(o.exits.size())};
+                            "exits: " + QString::number(o.exits.size()),
+                            "failed read: " + o.failedRead};
     *out << parts.join('\n').toStdString();
 }
 
@@ -235,6 +237,7 @@ class AheadTest : public LookupsTest {
         trace.clear();
         shown.clear();
         QFile::remove(logDir.path() + "/log/OmbrelEd.txt");
+        gCALV_ClearDesignReadFailure();
         Outcome outcome;
         for (const auto& run : runs) {
             trace << "run";
@@ -250,6 +253,8 @@ class AheadTest : public LookupsTest {
         outcome.shown = shown;
         outcome.log = logLines();
         outcome.filled = filled();
+        if (const std::optional<DesignReadFailure>& failure = gCALV_DesignReadFailure())
+            outcome.failedRead = failure->call;
         return outcome;
     }
     static QStringList callsOf(const QStringList& trace) {
@@ -318,7 +323,7 @@ TEST_F(AheadTest, AFailingSetStopsItsRunWithTheSameBoxAndLogAndTheNextRunAsksThe
         {"get.label.set", {[] { gCALV_FillFieldLabels(1, true); }, [] { gCALV_FillFieldLabels(1, true); }}},
         {"get.tablefield.set", {[] { gCALV_FillTableFieldData(); }, [] { gCALV_FillTableFieldData(); }}},
         {"get.group.labels.set", {[] { gCALV_FillGroupLabels(); }, [] { gCALV_FillGroupLabels(); }}},
-        // At the start-up the program ends; later the domains stay unloaded and the editor goes on.
+        // At the start-up no box: the design's load tells it. The program ends in neither case.
         {"get.enum.set",
          {[] { gCALV_FillDomains(); }, [] { gCALV_FillEnumSets(false); }, [] { gCALV_FillEnumSets(true); },
           [] { gCALV_FillEnumSets(true); }}},
@@ -332,8 +337,11 @@ TEST_F(AheadTest, AFailingSetStopsItsRunWithTheSameBoxAndLogAndTheNextRunAsksThe
         failSecondCall(c);
         inProcess << outcomeOf(c.runs);
         EXPECT_FALSE(inProcess.last().shown.isEmpty()) << qPrintable(c.function);
+        EXPECT_TRUE(inProcess.last().exits.isEmpty()) << qPrintable(c.function);
+        // A label is a text, shown by its code when it is missing; the rest goes into the design.
+        const bool text = c.function == "get.label.set" || c.function == "get.group.labels.set";
+        EXPECT_EQ(inProcess.last().failedRead, text ? QString() : c.function);
     }
-    EXPECT_EQ(inProcess.last().exits, QList<int>{kExitEnumerationsMissing});
 
     useServerProcess();
     for (qsizetype k = 0; k < cases.size(); ++k) {

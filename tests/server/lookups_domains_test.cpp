@@ -3,6 +3,7 @@
 #include "../server/zint_testing.h"
 #include "lookups_fixture.h"
 #include "server/mod_Enumerate_Fill.h"
+#include "server/mod_External_Actions.h"
 
 namespace {
 
@@ -216,13 +217,22 @@ TEST_F(DomainsTest, EnumerationConstantsOutsideTheArraysAreSkipped) {
     for (const QString& name : d.asConstantName) EXPECT_FALSE(name.endsWith(".far"));
 }
 
-TEST_F(DomainsTest, FailedSetCallsLeaveTheEntriesMissing) {
+// The call that failed and what the server said, as the mark of a failed design read holds them.
+QString failedRead() {
+    const std::optional<DesignReadFailure>& failure = gCALV_DesignReadFailure();
+    return failure ? failure->call + ": " + failure->said : QString();
+}
+
+TEST_F(DomainsTest, FailedSetCallsLeaveTheEntriesMissingAndMarkTheDesignRead) {
     addDomains({"tcstat", "tcamnt"});
     failNext("get.domains");
     gCALV_FillDomains();
     EXPECT_EQ(gaDomains[1].lDataType, 0);
     gCALV_FillDomains();
     EXPECT_EQ(gaDomains[1].lDataType, 7);
+    // The first failure stays marked, also when the look-up asked again with success.
+    EXPECT_EQ(failedRead().left(QString("get.domains: server error").size()), "get.domains: server error");
+    gCALV_ClearDesignReadFailure();
 
     // Later than the start-up a failed enumeration fetch is reported and the editor goes on.
     shown.clear();
@@ -233,13 +243,92 @@ TEST_F(DomainsTest, FailedSetCallsLeaveTheEntriesMissing) {
     EXPECT_FALSE(gaDomains[1].bConstantsLoaded);
     EXPECT_TRUE(gaDomains[1].asConstantName[1].isEmpty());
 
+    // At the start-up the design's load tells it (it refuses the design): the call's own box only, and
+    // the program goes on.
+    shown.clear();
     failNext("get.enum.set");
-    EXPECT_EQ(zinttest::exitCodeOf([] { gCALV_FillEnumSets(true); }), kExitEnumerationsMissing);
+    gCALV_ClearDesignReadFailure();
+    gCALV_FillEnumSets(true);
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_FALSE(gaDomains[1].bConstantsLoaded);
+    EXPECT_TRUE(failedRead().startsWith("get.enum.set: server error"));
+    gCALV_ClearDesignReadFailure();
 
     field(1, "tcdem001.item");
     failNext("get.tablefield.set");
     gCALV_FillTableFieldData();
     EXPECT_FALSE(gaFields[1].bTableFieldChecked);  // not read from the echoed request
+    EXPECT_TRUE(failedRead().startsWith("get.tablefield.set: server error"));
+}
+
+}  // namespace
+
+namespace {
+
+// A domain whose values no field can take is kept as one the server does not know (no field is synced
+// to it) and told by name, with the values; the domains beside it in the batch load as before.
+TEST_F(DomainsTest, ADomainWithValuesNoFieldCanTakeGivesNoValuesAndIsTold) {
+    struct Case {
+        const char* sql;
+        const char* domain;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"UPDATE qxlmd400 SET leng = -5 WHERE cpac = 'tc' AND cdom = 'dsca'", "tcdsca", "(leng = -5)"},
+        {"UPDATE qxlmd400 SET digb = -1, diga = -2 WHERE cpac = 'tc' AND cdom = 'amnt'", "tcamnt",
+         "(digb = -1, diga = -2)"},
+        {"UPDATE qxlmd400 SET difl = -3 WHERE cpac = 'tc' AND cdom = 'item'", "tcitem", "(difl = -3)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        db.exec(c.sql);
+        domainEntries(3, {"tcname", c.domain, "tcnothing"});
+        dialogs().expectBox(QString("The data dictionary holds domain ") + c.domain +
+                                " with values no field can take " + c.told +
+                                ".\r\nThe fields of this domain keep their own display format and lengths. "
+                                "Correct the domain in the data dictionary and open the form again.",
+                            platform::BoxStyle::Exclamation, "Calvoro", platform::Ok);
+        shown.clear();
+        gCALV_FillDomains();
+        dialogs().verifyAllShown();
+        EXPECT_TRUE(gCALV_bDomainGivesNoValues(2));
+        EXPECT_FALSE(gCALV_bIsUnknownDomain(2));  // not refused as unknown where a paste refuses those
+        EXPECT_EQ(gaDomains[2].iMaxInpLen, 0);
+        EXPECT_FALSE(gCALV_bDomainGivesNoValues(1));
+        EXPECT_EQ(gaDomains[1].lDataType, 11);
+        EXPECT_TRUE(gCALV_bDomainGivesNoValues(3));  // unknown: its own box
+        EXPECT_EQ(shown, QStringList{"3/11 \"tcnothing\""});
+        // Answered, it is not asked again; nor is the look-up a failed read.
+        calls.clear();
+        gCALV_FillDomains();
+        EXPECT_TRUE(callsOf("get.domains").isEmpty());
+        EXPECT_FALSE(gCALV_DesignReadFailure());
+    }
+}
+
+// The display length of a format goes into the design: a call that fails, or an answer that is no
+// length, marks the design read as failed with what the server said, and is asked again.
+TEST_F(DomainsTest, AFormatLengthTheServerDoesNotGiveMarksTheDesignRead) {
+    struct Case {
+        devserver::FaultKind kind;
+        const char* value;
+        const char* marked;
+    };
+    const Case cases[] = {
+        {devserver::FaultKind::Error, "8", "zarn.format: server error 8"},
+        {devserver::FaultKind::ReturnValue, "-1", "zarn.format: it returned -1"},
+        {devserver::FaultKind::ReturnValue, "many", "zarn.format: it returned many"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        gCALV_ClearDesignReadFailure();
+        control(devserver::control::addFault("zarn.format", 1, c.kind, c.value));
+        EXPECT_EQ(gEXT_FormatValue(2, QString("ZZ9.%1").arg(c.value), 0, 0), 0);
+        EXPECT_EQ(failedRead(), c.marked);
+        gCALV_ClearDesignReadFailure();
+        EXPECT_EQ(gEXT_FormatValue(2, QString("ZZ9.%1").arg(c.value), 0, 0), 4 + int(qstrlen(c.value)));
+        EXPECT_FALSE(gCALV_DesignReadFailure());
+    }
 }
 
 }  // namespace

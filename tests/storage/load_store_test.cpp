@@ -222,6 +222,8 @@ TEST_F(LoadStore, InsertsDeletesAndReusedSlotsRoundTrip) {
     EXPECT_TRUE(gaFields[2].bHas302Record);
 
     const std::string expected = snapshot();
+    // The new field's table field is no column of the dictionary: the load tells it.
+    dialogs().expectBoxContaining("tcdem001.copy", platform::Ok);
     load();
     EXPECT_EQ(snapshot(), expected);
     EXPECT_EQ(gaFields[21].lFieldId, -1);
@@ -259,10 +261,37 @@ TEST_F(LoadStore, AFailedCommitAbortsRestoresTheFlagsAndTheNextStoreResends) {
     giNrOfFields = count;
     ASSERT_TRUE(gDD_StoreDesignDefinitions());
     const std::string stored = snapshot();
+    dialogs().expectBoxContaining("tcdem001.copy", platform::Ok);
     load();
     EXPECT_EQ(snapshot(), stored);
     EXPECT_EQ(gaFields[6].iFieldXPos, 50);
     EXPECT_EQ(gaFields[added].sFieldName, "tcdem001.copy");
+}
+
+// A call whose answer goes into the design that fails after the load (the domain of a field added
+// since) leaves the design as unread as one that failed during it: the store refuses, naming the call,
+// and writes nothing. The next load reads the design whole again.
+TEST_F(LoadStore, AReadOfTheDesignThatFailedAfterTheLoadRefusesTheStore) {
+    load();
+    ASSERT_FALSE(gbDefinitionsIncomplete);
+    gaFields[6].iFieldXPos = 50;
+    gaFields[6].bChanged = gaFields[6].bChanged301 = true;
+    gCALV_lFindOrAddDomain("tcperc");
+    failAt("get.domains", FaultKind::ReturnValue, "2");
+    gCALV_FillDomains();
+    dialogs().expectBox(
+        "The form was not loaded completely (the server failed a call whose answer goes into the design, "
+        "get.domains (it returned 2); open the form again once the server answers that call); it is "
+        "read-only and is not saved.",
+        platform::BoxStyle::Critical, "Calvoro", platform::Ok);
+    EXPECT_TRUE(gDD_StoreDesignDefinitions().told());
+    dialogs().verifyAllShown();
+    load();
+    EXPECT_NE(gaFields[6].iFieldXPos, 50) << "nothing was stored";
+    EXPECT_FALSE(gCALV_DesignReadFailure());
+    gaFields[6].iFieldXPos = 50;
+    gaFields[6].bChanged = gaFields[6].bChanged301 = true;
+    EXPECT_TRUE(gDD_StoreDesignDefinitions());
 }
 
 TEST_F(LoadStore, DoubleQuotesSurviveEveryRoundTrip) {

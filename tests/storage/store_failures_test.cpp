@@ -141,6 +141,8 @@ TEST_P(StoreFailureCause, NamesItsCauseStoresNothingKeepsTheEditsAndTheNextSaveS
     EXPECT_EQ(stored(), before) << "nothing of the failed store is in the database";
     ASSERT_TRUE(gDD_StoreDesignDefinitions());
     EXPECT_NE(stored(), before);
+    // The new fields' table field is no column of the dictionary: the load tells it.
+    if (cause.newFields > 0) dialogs().expectBoxContaining("tcdem001.copy", platform::Ok);
     load();
     EXPECT_EQ(gaFields[6].iFieldXPos, 44);
 }

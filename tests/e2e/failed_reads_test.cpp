@@ -1,0 +1,149 @@
+// Calls whose answer goes into the design, failed by the stand-in's --fault as the class entry of
+// machine.ini starts it: the unattended save (access mode a) refuses the design and ends 8 with one box
+// that names the call and what the server said, storing and dumping nothing. What the dictionary lacks,
+// or holds in a form no field can take, is told, and the design is stored as the dictionary has it. The
+// editor and its server run as their own processes.
+#include <gtest/gtest.h>
+
+#include "e2e/program_run.h"
+#include "engine/ControlLibrary.h"
+#include "platform/ExitCodes.h"
+
+namespace {
+
+using devserver::FaultKind;
+using e2e::Result;
+
+const QString kDemoLineA = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1a,Demo items";
+const QString kServerClass = "Software\\Classes\\Zarn.Application";
+const QString kNothingStored =
+    ".\r\nNothing was stored and the form was not dumped. Mend the cause and run the unattended save again.";
+
+// The server the class entry starts: the stand-in on the run's database, with the fault at its start.
+void startTheServerWith(const e2e::ProgramRun& run, const QString& fault) {
+    run.setMachine(kServerClass, "Program",
+                   platform::SettingValue::fromText(e2e::binDir() + "/calvoro-devserver"));
+    run.setMachine(kServerClass, "TestMode", platform::SettingValue::fromNumber(1));
+    const QStringList arguments{"--db", run.database(), "--fault", fault};
+    for (int i = 0; i < arguments.size(); ++i)
+        run.setMachine(kServerClass, QString("Argument%1").arg(i + 1),
+                       platform::SettingValue::fromText(arguments[i]));
+}
+
+QStringList dumpsOf(const e2e::ProgramRun& run) {
+    return e2e::labelledRows(run.database(), "dumps: ",
+                             "SELECT count(*) FROM zz_form_dumps WHERE cpac = 'tc' AND cfrm = '1100m0001'");
+}
+
+struct FailedCall {
+    const char* name;
+    QString function;
+    // The call of function that the fault falls on, counted from the server's start. The first
+    // get.domains and get.enum.set of a run read the editor's own enumerations, before the form.
+    qint32 inTheRun;
+    FaultKind kind;
+    QString value;
+    QString said;  // as the refusal box tells it
+};
+void PrintTo(const FailedCall& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Every call of the load whose answer goes into the design, each failed with an error and with an
+// answer that is none.
+const FailedCall kFailedCalls[] = {
+    {"TableFieldsError", "get.tablefield.set", 1, FaultKind::Error, "7", "server error 7"},
+    {"TableFieldsAnswerNotZero", "get.tablefield.set", 1, FaultKind::ReturnValue, "5", "it returned 5"},
+    {"FormDomainsError", "get.domains", 2, FaultKind::Error, "7", "server error 7"},
+    {"FormDomainsAnswerNotZero", "get.domains", 2, FaultKind::ReturnValue, "2", "it returned 2"},
+    {"FormEnumerationsError", "get.enum.set", 2, FaultKind::Error, "7", "server error 7"},
+    {"FormEnumerationsAnswerNotZero", "get.enum.set", 2, FaultKind::ReturnValue, "3", "it returned 3"},
+    {"FormatLengthError", "zarn.format", 1, FaultKind::Error, "7", "server error 7"},
+    {"FormatLengthNoLength", "zarn.format", 1, FaultKind::ReturnValue, "-1", "it returned -1"},
+};
+
+class FailedReads : public testing::TestWithParam<FailedCall> {};
+
+TEST_P(FailedReads, RefuseTheDesignEndingEightWithNothingStoredOrDumped) {
+    const FailedCall& c = GetParam();
+    const e2e::ProgramRun run;
+    // A change for the save to store: a save that went on would store it and dump the form.
+    run.demo().exec(
+        "UPDATE qxlmd301 SET xpos = 1, ypos = 30 WHERE cpac = 'tc' AND cfrm = '1100m0001' AND sequ = 2");
+    startTheServerWith(run, devserver::control::addFault(c.function, c.inTheRun, c.kind, c.value));
+    const QStringList before = e2e::storedDesign(run.demo());
+    const Result result = run.calvoro(kDemoLineA);
+    ASSERT_TRUE(result.finished) << result.errors.toStdString();
+    EXPECT_EQ(result.status, kExitLoadIncomplete) << result.errors.toStdString();
+    EXPECT_EQ(
+        result.errors.count("The design of form tcdem1100m0001 could not be loaded completely: the server "
+                            "failed a call whose answer goes into the design, " +
+                            c.function + " (" + c.said +
+                            "); open the form again once the server answers that call" + kNothingStored),
+        1)
+        << result.errors.toStdString();
+    EXPECT_EQ(result.errors.count("could not be loaded completely"), 1) << result.errors.toStdString();
+    EXPECT_EQ(e2e::storedDesign(run.demo()), before);
+    EXPECT_EQ(dumpsOf(run), QStringList{"dumps: 0"});
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCallOfTheLoad, FailedReads, testing::ValuesIn(kFailedCalls),
+                         [](const testing::TestParamInfo<FailedCall>& info) { return info.param.name; });
+
+// A server lost under such a call ends the run at once, its box telling the lost connection: nothing is
+// stored or dumped either.
+TEST(FailedReadsOfALostServer, EndTheRunWithNothingStoredOrDumped) {
+    for (const FaultKind kind : {FaultKind::Drop, FaultKind::Garble}) {
+        const e2e::ProgramRun run;
+        startTheServerWith(run, devserver::control::addFault("get.domains", 2, kind));
+        const QStringList before = e2e::storedDesign(run.demo());
+        const Result result = run.calvoro(kDemoLineA);
+        ASSERT_TRUE(result.finished) << result.errors.toStdString();
+        EXPECT_EQ(result.status, kExitAutomationFailure) << result.errors.toStdString();
+        EXPECT_EQ(result.errors.count("The connection to the server is lost."), 1)
+            << result.errors.toStdString();
+        EXPECT_EQ(e2e::storedDesign(run.demo()), before);
+        EXPECT_EQ(dumpsOf(run), QStringList{"dumps: 0"});
+    }
+}
+
+// The dictionary lacks the table field of tcdem001.pric: the field is label-only, as the dictionary has
+// it, and one box names it. The label-only fields of the demo, whose names name no table field, are not
+// named.
+TEST(WhatTheDictionaryLacks, ATableFieldItDoesNotHoldIsToldOnceByTheFieldsName) {
+    const e2e::ProgramRun run;
+    run.demo().exec(
+        "DELETE FROM qxlmd422 WHERE cpac = 'tc' AND cmod = 'dem' AND flno = '001' AND fdnm = 'pric'");
+    const Result result = run.calvoro(kDemoLineA);
+    ASSERT_TRUE(result.finished) << result.errors.toStdString();
+    EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+    EXPECT_EQ(result.errors.count("The data dictionary holds no table field for these fields of form "
+                                  "tcdem1100m0001: tcdem001.pric.\r\nThey are shown as label-only fields"),
+              1)
+        << result.errors.toStdString();
+    EXPECT_EQ(result.errors.count("holds no table field"), 1) << result.errors.toStdString();
+    EXPECT_EQ(e2e::labelledRows(run.database(), "pric: ",
+                                "SELECT difo, maxi FROM qxlmd301 WHERE cpac = 'tc' AND cfrm = '1100m0001' "
+                                "AND fldn = 'tcdem001.pric'"),
+              QStringList{"pric: |0"});
+}
+
+// Domain tcdsca with a negative length: told by name, and its fields (sequ 2 and 12) keep their own
+// lengths; the run stores nothing of them.
+TEST(WhatTheDictionaryLacks, ADomainWithValuesNoFieldCanTakeIsToldAndItsFieldsKeepTheirOwn) {
+    const e2e::ProgramRun run;
+    run.demo().exec("UPDATE qxlmd400 SET leng = -5 WHERE cpac = 'tc' AND cdom = 'dsca'");
+    const QStringList before = e2e::storedDesign(run.demo());
+    const Result result = run.calvoro(kDemoLineA);
+    ASSERT_TRUE(result.finished) << result.errors.toStdString();
+    EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+    EXPECT_EQ(
+        result.errors.count("The data dictionary holds domain tcdsca with values no field can take "
+                            "(leng = -5).\r\nThe fields of this domain keep their own display format and "
+                            "lengths."),
+        1)
+        << result.errors.toStdString();
+    EXPECT_EQ(e2e::storedDesign(run.demo()), before);
+}
+
+}  // namespace
