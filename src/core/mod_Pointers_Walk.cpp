@@ -132,7 +132,8 @@ class PlacementWalk {
 
     void link(int32_t n, int32_t parent, int32_t after) {
         p_.parent_[size_t(n)] = parent;
-        const int32_t before = after == DesignPlacement::kNone ? DesignPlacement::kNone : p_.next_[size_t(after)];
+        const int32_t before =
+            after == DesignPlacement::kNone ? DesignPlacement::kNone : p_.next_[size_t(after)];
         p_.prev_[size_t(n)] = after;
         p_.next_[size_t(n)] = before;
         if (after != DesignPlacement::kNone)
@@ -222,7 +223,8 @@ class PlacementWalk {
         for (;;) {
             const int32_t value = from == DesignPlacement::kNone ? 0 : linkValue(from, column);
             if (i <= 0) {
-                if (flags(0) & DesignPlacement::kWalked) return loopAt(from, column, value, QStringLiteral("the form"));
+                if (flags(0) & DesignPlacement::kWalked)
+                    return loopAt(from, column, value, QStringLiteral("the form"));
                 flags(0) |= DesignPlacement::kWalked;
                 placeTop(0);
                 i = 0;
@@ -336,9 +338,10 @@ class PlacementWalk {
         const int32_t e = gPTR_FirstRealField(c);
         const int32_t firstField = fieldOfOrder(gaGroups[size_t(p)].lFirstField);
         int32_t node = firstField > 0 && placed(p_.fieldNode(firstField)) ? p_.fieldNode(firstField)
-                                                                           : DesignPlacement::kNone;
+                                                                          : DesignPlacement::kNone;
         int32_t target = DesignPlacement::kNone;
-        for (bool first = true; node != DesignPlacement::kNone; node = p_.next_[size_t(node)], first = false) {
+        for (bool first = true; node != DesignPlacement::kNone;
+             node = p_.next_[size_t(node)], first = false) {
             int32_t value = 0;
             if (first)
                 value = gPTR_FirstRealField(p);
