@@ -703,6 +703,12 @@ class PlaceCheck {
         if (item.iStoredParentGroup != group(p).Grpi) mended(groupLinkOf(g, "pare", item.iStoredParentGroup));
         return true;
     }
+    // A virtual group holds its run of fields and nothing else.
+    bool runInPlace(int32_t p, const Item& before, int32_t v, int32_t first) {
+        if (!itemInPlace(p, before, v) || group(v).iStoredFirstField != omod(first)) return false;
+        if (group(v).iStoredChildGroup != 0) mended(groupLinkOf(v, "chld", group(v).iStoredChildGroup));
+        return true;
+    }
 
     void endRun(Item& item) {
         if (item.lastRun > 0 && field(item.lastRun).iStoredNextField != 0)
@@ -742,7 +748,7 @@ class PlaceCheck {
                 if (field(item.lastRun).iStoredNextField != omod(r)) return outAt(c);
             } else {
                 endRun(item);
-                if (!itemInPlace(p, item, v) || group(v).iStoredFirstField != omod(r)) return outAt(c);
+                if (!runInPlace(p, item, v, r)) return outAt(c);
                 item.g = v;
             }
             item.lastRun = r;
