@@ -931,9 +931,8 @@ void tellMendedLinks() {
         named << QStringLiteral("and %1 more (see the log)").arg(gsMendedLinks.size() - kNamedInTheBox);
     platform::dialogs().messageBox(
         QStringLiteral("The design of form ") + formName() +
-            QStringLiteral(" holds links that no record's place depends on and that do not agree with the "
-                           "places the other links give. Every record stays where its row puts it; these "
-                           "links are stored mended at the next save:\r\n") +
+            QStringLiteral(" holds links that do not agree with the places the other links give its "
+                           "records. No record moves; these links are stored mended at the next save:\r\n") +
             named.join(QStringLiteral("\r\n")),
         platform::BoxStyle::Exclamation, QStringLiteral("Calvoro"));
     gsMendedLinks.clear();
