@@ -19,7 +19,8 @@ class PointersWalkTest : public DesignTest {
         const int32_t r = p.recordOf(n);
         QString text = (p.isFieldNode(n) ? QStringLiteral("f_") : QStringLiteral("g_")) + QString::number(r);
         QStringList children;
-        for (int32_t c = p.firstChild(n); c != DesignPlacement::kNone; c = p.next(c)) children << placed(p, c);
+        for (int32_t c = p.firstChild(n); c != DesignPlacement::kNone; c = p.next(c))
+            children << placed(p, c);
         return children.isEmpty() ? text : text + "(" + children.join(",") + ")";
     }
     QString shape(DesignNode node) const {

@@ -3,7 +3,9 @@
 // unattended modes, on the offscreen platform, and writes every box it meets to standard error with
 // the answer it took; so a run never waits for a person.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
+#include <QRegularExpression>
 
 #include <QDir>
 #include <QFileInfo>
@@ -441,6 +443,52 @@ TEST(CalvoroProcess, ALoopAtTheEndOfAChainIsMendedWithoutMovingARecord) {
                     result.errors.contains(QString("save:\n") + c.link + "\n"))
             << result.errors.toStdString();
         EXPECT_EQ(storedDesign(run.demo()), seeded);
+    }
+}
+
+// Each link of the groups, and of the group whose fields have a follow-up, set in turn to what the same
+// link of the next record holds: the run either refuses the form, naming why, and leaves the database
+// as it was, or tells the links it mends and stores the form exactly as the seed had it. No change of
+// one link stores a record anywhere else.
+TEST(CalvoroProcess, EveryChangeOfOneLinkIsRefusedOrMendedBackToTheSeed) {
+    const ProgramRun seedRun;
+    const QStringList seeded = storedDesign(seedRun.demo());
+    QStringList changes;
+    for (int grpi = 2; grpi <= 8; ++grpi)
+        for (const char* column : {"pare", "prev", "next", "chld", "fld1"})
+            changes << QString(
+                           "UPDATE qxlmd315 SET %1 = (SELECT %1 FROM qxlmd315 WHERE %t AND grpi = %2) "
+                           "WHERE %t AND grpi = %3")
+                           .arg(QLatin1String(column))
+                           .arg(grpi == 8 ? 2 : grpi + 1)
+                           .arg(grpi);
+    for (int sequ = 6; sequ <= 10; ++sequ)
+        for (const char* column : {"grpi", "pare", "next", "chld"})
+            changes << QString(
+                           "UPDATE qxlmd308 SET %1 = (SELECT %1 FROM qxlmd308 WHERE %t AND sequ = %2) "
+                           "WHERE %t AND sequ = %3")
+                           .arg(QLatin1String(column))
+                           .arg(sequ == 10 ? 6 : sequ + 1)
+                           .arg(sequ);
+    for (const QString& sql : changes) {
+        SCOPED_TRACE(sql.toStdString());
+        ProgramRun run;
+        demoRows(sql)(run);
+        const QStringList changed = storedDesign(run.demo());
+        if (changed == seeded) continue;  // the next record holds the same link
+        const Result result = run.calvoro(demoLineInMode('a'));
+        ASSERT_TRUE(result.finished) << result.errors.toStdString();
+        if (result.status == kExitLoadIncomplete) {
+            EXPECT_TRUE(
+                result.errors.contains(QRegularExpression("could not be loaded completely: [^\n]*qxlmd3")))
+                << result.errors.toStdString();
+            EXPECT_EQ(storedDesign(run.demo()), changed);
+        } else {
+            EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+            EXPECT_EQ(result.errors.count("stored mended at the next save"), 1)
+                << result.errors.toStdString();
+            EXPECT_EQ(storedDesign(run.demo()), seeded);
+        }
     }
 }
 
