@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <QRegularExpression>
 
 #include <QDir>
 #include <QFileInfo>
