@@ -290,8 +290,8 @@ class frm_Calvoro : public QMainWindow {
     void installKeyFilter();
     void insertFieldOrPicture(bool picture);
     void selectAndHighlight(DesignNode node);
-    // The builder puts stored groups and follow-ups in place with the move rules, without the
-    // limits that guard the developer's moves.
+    // bLimitLevels: the limits that guard the developer's moves (the tree build no longer moves
+    // nodes: it adds each where the link walk placed it).
     void moveRight(bool bLimitLevels);
     void mAttachTreeEvents();
     void startDrag();
