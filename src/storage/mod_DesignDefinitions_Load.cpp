@@ -764,6 +764,8 @@ class PlaceCheck {
             mended(fieldLinkOf(lastDirect, "next", field(lastDirect).iStoredNextField));
         if (lastDirect == 0 && parent.iStoredFirstField != 0)
             mended(groupLinkOf(p, "fld1", parent.iStoredFirstField));
+        // Fields of its own beside sub-groups: the save puts them into virtual groups.
+        if (lastDirect > 0 && item.g >= 0) mended(groupLinkOf(p, "fld1", parent.iStoredFirstField));
     }
 
     void checkFollowUps(int32_t n) {
