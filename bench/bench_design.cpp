@@ -93,7 +93,8 @@ bool load() {
 }
 
 // The bench form as the editor makes it: a root with 100 groups of 20 fields each, every field in its
-// group's chain with its place, length and an input reference (so a default row), all changed.
+// group's chain with its place, length and an input reference (so a default row), all changed. The
+// links are those the editor writes, so that the load places every record where its row puts it.
 void buildForm() {
     gGLOB_InitGlobalArrays();
     gaGroups.assign(kGroups + 1, GroupDefinition{});
@@ -101,6 +102,7 @@ void buildForm() {
         GroupDefinition& group = gaGroups[size_t(g)];
         group.Grpi = int16_t(g + 1);
         group.lParentGroup = g == 0 ? 0 : 1;
+        group.lPreviousGroup = g <= 1 ? 0 : int16_t(g);
         group.lNextGroup = g == 0 || g == kGroups ? 0 : int16_t(g + 2);
         group.lFirstField = g == 0 ? 0 : int16_t(((g - 1) * kFieldsPerGroup + 1) * 10);
         group.iGroupWidth = 1;
@@ -114,6 +116,7 @@ void buildForm() {
         f.lFieldId = int16_t(i);
         f.nOmod = int16_t(i * 10);
         f.Grpi = int16_t((i - 1) / kFieldsPerGroup + 2);
+        f.lNextField = i % kFieldsPerGroup == 0 ? 0 : int16_t((i + 1) * 10);
         f.sFieldName = QStringLiteral("tcdem001.f%1").arg(i);
         f.sLabelCode = f.sFieldName;
         f.iFieldXPos = int16_t(i % 60);

@@ -87,6 +87,8 @@ CalvoroWindowServices& gCVR_Services();
 // while it is open.
 QStringList gCVR_UnboundHooks();
 
+class DesignPlacement;
+
 class frm_Calvoro : public QMainWindow {
     Q_OBJECT
   public:
@@ -178,10 +180,6 @@ class frm_Calvoro : public QMainWindow {
     void mInsertFieldNode(int& f);
     void mInsertPictureNode(int& f);
     void mFillTree();
-    void mFillGroups(int lCurGroupIndex);
-    void mFillFields(int lCurFieldIndex);
-    void mPlaceSubGroupNodes(int p);
-    int lGetFirstGroupField(int nGroupId);
     void mRemoveActualOccFields();
     void mPasteGroups(int lCurGroupIndex);
     void mPasteFields(int lCurFieldIndex);
@@ -292,22 +290,27 @@ class frm_Calvoro : public QMainWindow {
     void installKeyFilter();
     void insertFieldOrPicture(bool picture);
     void selectAndHighlight(DesignNode node);
-    // The builder puts stored groups and follow-ups in place with the move rules, without the
-    // limits that guard the developer's moves.
+    // bLimitLevels: the limits that guard the developer's moves (the tree build no longer moves
+    // nodes: it adds each where the link walk placed it).
     void moveRight(bool bLimitLevels);
     void mAttachTreeEvents();
     void startDrag();
     DesignNode nodeOfKey(const QString& key) const { return tree_.find(key); }
     DesignNode insertFieldLike(int& f, bool picture);
     void applyNewFieldDefaults(int f, bool picture);
-    void fillFieldsFrom(int f, bool followChain);
+    QString fieldImage(int f, bool picture, bool fresh) const;
+    // The node of a stored record where the link walk placed it, beside or under relative.
+    DesignNode addPlacedGroupNode(int g, DesignNode relative, TreeRelation relation);
+    DesignNode addPlacedFieldNode(int f, DesignNode relative, TreeRelation relation);
+    // Carries out a placement of the link walk node by node, from its first top node (made already
+    // as top, or made here when top is none) on.
+    void carryOutPlacement(const DesignPlacement& placement, DesignNode top);
     // The nodes of a pasted field and its follow-ups, in one batch of the model.
     void pasteFieldNodes(int lCurFieldIndex, DesignNode remembered);
     // The nodes below a deleted node, children first; the field records to release are gathered.
     void deleteFieldNodes(const QString& key, std::vector<int32_t>& released);
     void deleteGroupNodes(const QString& key, std::vector<int32_t>& released);
     void fillTreeNodes();
-    void fillBelowGroup(int g);
     // A field's text for its node, found already (none for a text without the parts that depend on
     // the tree).
     QString fieldProps(int f, DesignNode node);

@@ -6,6 +6,7 @@
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
+#include "core/mod_Pointers_Walk.h"
 #include "editor/DesignTreeModel.h"
 #include "editor/frm_Calvoro.h"
 #include "storage/mod_DesignDefinitions.h"
@@ -34,22 +35,6 @@ bool groupInUse(int g) {
 }
 bool fieldInUse(int f) {
     return gGLOB_IsFieldIndex(f) && f <= giNrOfFields && gaFields[size_t(f)].lFieldId > 0;
-}
-
-// The virtual groups the group walk under way has been through. A virtual group has no node that
-// would end the walk when a stored loop leads to it again; walked a second time, it would be walked
-// without end.
-std::vector<bool> walkedVirtualGroups;
-
-void startGroupWalk() {
-    walkedVirtualGroups.assign(gaGroups.size(), false);
-}
-
-bool firstWalkOfVirtual(int g) {
-    if (size_t(g) >= walkedVirtualGroups.size()) walkedVirtualGroups.resize(size_t(g) + 1, false);
-    if (walkedVirtualGroups[size_t(g)]) return false;
-    walkedVirtualGroups[size_t(g)] = true;
-    return true;
 }
 
 // The group a node belongs to: the node itself for a group, the nearest group above a field.
@@ -151,6 +136,14 @@ void frm_Calvoro::applyNewFieldDefaults(int f, bool picture) {
                    (picture ? QStringLiteral("' : New Picture") : QStringLiteral("' : New Field")));
 }
 
+QString frm_Calvoro::fieldImage(int f, bool picture, bool fresh) const {
+    if (picture) return QStringLiteral("picture");
+    const FieldDefinition& field = gaFields[size_t(f)];
+    if (fresh || field.sDomainPackage.isEmpty()) return QStringLiteral("label");
+    if (!field.bIsTableField) return QStringLiteral("ntfield");
+    return field.bTableRef ? QStringLiteral("reffield") : QStringLiteral("tablefield");
+}
+
 DesignNode frm_Calvoro::insertFieldLike(int& f, bool picture) {
     const QString prefix = picture ? QStringLiteral("p_") : QStringLiteral("f_");
     const bool fresh = f == -1;
@@ -163,15 +156,7 @@ DesignNode frm_Calvoro::insertFieldLike(int& f, bool picture) {
     if (!gGLOB_IsFieldIndex(f)) return {};
     FieldDefinition& field = gaFields[size_t(f)];
     const QString key = prefix + QString::number(f);
-    QString image = QStringLiteral("picture");
-    if (!picture) {
-        if (fresh || field.sDomainPackage.isEmpty())
-            image = QStringLiteral("label");
-        else if (!field.bIsTableField)
-            image = QStringLiteral("ntfield");
-        else
-            image = field.bTableRef ? QStringLiteral("reffield") : QStringLiteral("tablefield");
-    }
+    const QString image = fieldImage(f, picture, fresh);
     const QString text = textsLater_ ? QString() : msFieldProps(f, QString());
     field.nTableFieldIndex = 0;
     const DesignNode selected = tree_.selected();
@@ -207,8 +192,9 @@ void frm_Calvoro::mFillTree() {
     update();
 }
 
-// The nodes of every record, built while the view looks away: the selection and the highlight
-// wander from anchor to anchor meanwhile, and the view takes the finished tree in one pass.
+// The nodes of every record, built while the view looks away: the view takes the finished tree in
+// one pass. The link walk says where each record goes; the design load has compared the same walk
+// with the stored rows, so what is built here is what the load accepted.
 void frm_Calvoro::fillTreeNodes() {
     const DesignTreeModel::BulkChange bulk(*model_);
     // A second fill (after an unattended save that left changes) starts over, so that no record
@@ -225,200 +211,81 @@ void frm_Calvoro::fillTreeNodes() {
     }
     // Every group but the virtual ones and every field gets a node.
     tree_.reserve(int(gaGroups.size()) + std::max<int>(giNrOfFields, 0));
-    startGroupWalk();
-    mFillGroups(0);
-    const DesignNode root = nodeOfKey(QStringLiteral("g_0"));
-    for (int g = 1; g < int(gaGroups.size()); ++g) {
-        GroupDefinition& group = gaGroups[size_t(g)];
-        if (group.Grpi <= 0 || group.bVirtualGroup || !group.sNodeKey.isEmpty()) continue;
-        tree_.setSelected(root);
-        int index = g;
-        moInsertGroupNode(index);
-        if (tellsReattached()) gGLOB_ShowMessage(2, 25, 48, QLatin1Char(' ') + QString::number(group.Grpi));
-    }
-    for (int f = 1; f <= giNrOfFields && f < int(gaFields.size()); ++f) {
-        FieldDefinition& field = gaFields[size_t(f)];
-        if (field.lFieldId <= 0 || !field.sNodeKey.isEmpty()) continue;
-        tree_.setSelected(root);
-        int index = f;
-        field.lControl == kPictureControl ? mInsertPictureNode(index) : mInsertFieldNode(index);
-        if (tellsReattached()) gGLOB_ShowMessage(2, 24, 48, field.sFieldName);
-    }
+    const DesignPlacement placement = gPTR_PlaceDesign();
+    carryOutPlacement(placement, {});
+    // A chain that runs into another group ends where the tree ends it.
+    for (const int32_t f : placement.cutChains()) gaFields[size_t(f)].lNextField = 0;
     mRemoveActualOccFields();
 }
 
-void frm_Calvoro::mFillGroups(int lCurGroupIndex) {
-    // Walks along the next-group chain in a loop, so that a long chain costs no stack; a group that
-    // already has a node ends the walk, so that cyclic links cannot run without end.
-    for (int i = lCurGroupIndex; i >= 0 || i == lCurGroupIndex;) {
-        if (i <= 0) {
-            i = 0;
-            if (!gaGroups.empty() && gaGroups[0].sNodeKey.isEmpty()) {
-                int root = 0;
-                moInsertGroupNode(root);
-            }
+void frm_Calvoro::carryOutPlacement(const DesignPlacement& placement, DesignNode top) {
+    const int32_t first = placement.firstTop();
+    if (first == DesignPlacement::kNone) return;
+    std::vector<DesignNode> nodes(size_t(placement.nodeCount()));
+    if (!top) {
+        int root = first;
+        top = moInsertGroupNode(root);
+    }
+    nodes[size_t(first)] = top;
+    for (int32_t n = placement.following(first); n != DesignPlacement::kNone; n = placement.following(n)) {
+        const int32_t parent = placement.parent(n);
+        const bool beside = parent == DesignPlacement::kNone;
+        const DesignNode relative = nodes[size_t(beside ? placement.previous(n) : parent)];
+        if (!relative) continue;
+        const TreeRelation relation = beside ? TreeRelation::Next : TreeRelation::Child;
+        const int32_t r = placement.recordOf(n);
+        if (placement.isFieldNode(n)) {
+            nodes[size_t(n)] = addPlacedFieldNode(r, relative, relation);
+            if (placement.reattached(n) && tellsReattached())
+                gGLOB_ShowMessage(2, 24, 48, gaFields[size_t(r)].sFieldName);
         } else {
-            if (!groupInUse(i) || !gaGroups[size_t(i)].sNodeKey.isEmpty()) return;
-            const GroupDefinition& group = gaGroups[size_t(i)];
-            if (group.bVirtualGroup && !firstWalkOfVirtual(i)) return;
-            if (!group.bVirtualGroup) {
-                QString anchor;
-                if (group.lParentGroup == 1)
-                    anchor = QStringLiteral("g_0");
-                else if (group.lPreviousGroup == 0)
-                    anchor = groupKey(group.lParentGroup - 1);
-                else if (groupInUse(group.lPreviousGroup - 1) &&
-                         !gaGroups[size_t(group.lPreviousGroup - 1)].bVirtualGroup)
-                    anchor = groupKey(group.lPreviousGroup - 1);
-                else if (gGLOB_IsGroupIndex(group.lPreviousGroup - 1))
-                    anchor = groupKey(gaGroups[size_t(group.lPreviousGroup - 1)].lParentGroup - 1);
-                const DesignNode anchorNode = nodeOfKey(anchor);
-                if (!anchorNode) return;
-                tree_.setSelected(anchorNode);
-                int index = i;
-                if (!moInsertGroupNode(index)) return;
-                const bool previousVirtual = group.lPreviousGroup > 0 &&
-                                             gGLOB_IsGroupIndex(group.lPreviousGroup - 1) &&
-                                             gaGroups[size_t(group.lPreviousGroup - 1)].bVirtualGroup;
-                if ((group.lPreviousGroup == 0 && group.lParentGroup > 1) || previousVirtual)
-                    moveRight(false);
-            }
+            nodes[size_t(n)] = addPlacedGroupNode(r, relative, relation);
+            if (placement.reattached(n) && tellsReattached())
+                gGLOB_ShowMessage(2, 25, 48, QLatin1Char(' ') + QString::number(gaGroups[size_t(r)].Grpi));
         }
-        fillBelowGroup(i);
-        const GroupDefinition& group = gaGroups[size_t(i)];
-        if (group.lNextGroup < 1 || i == 0) return;
-        i = group.lNextGroup - 1;
-        if (i <= 0) return;
     }
 }
 
-// The sub-groups and fields of a group whose node exists. The record is read by index each time:
-// filling may add records and move the array.
-void frm_Calvoro::fillBelowGroup(int g) {
-    const int childGroup = gaGroups[size_t(g)].lChildGroup;
-    if (childGroup >= 1) mFillGroups(childGroup - 1);
-    const int firstField = gaGroups[size_t(g)].lFirstField;
-    if (firstField >= 1) {
-        const int first = fieldIndexOfOmod(firstField);
-        if (first > 0) mFillFields(first);
+DesignNode frm_Calvoro::addPlacedGroupNode(int g, DesignNode relative, TreeRelation relation) {
+    if (!groupInUse(g)) return {};
+    const QString key = groupKey(g);
+    const QString text = msGroupProps(g);
+    const TreeAddResult added = tree_.add(relative, relation, key, text, QStringLiteral("group"));
+    if (!added.ok()) return {};
+    GroupDefinition& group = gaGroups[size_t(g)];
+    const DesignNode parent = tree_.parent(added.node);
+    if (relation != TreeRelation::Child) {
+        const int beside = owningGroupIndex(tree_, relative);
+        if (gGLOB_IsGroupIndex(beside)) group.lGroupLevel = gaGroups[size_t(beside)].lGroupLevel;
+    } else if (tree_.key(parent) == QLatin1String("g_0")) {
+        // The root's record may hold minus the stored revision: its children are at level 1.
+        group.lGroupLevel = int16_t(std::max<int>(gaGroups[0].lGroupLevel, 0) + 1);
+    } else {
+        group.lGroupLevel = int16_t(miTreeLevel(parent) + 1);
     }
-    mPlaceSubGroupNodes(g);
+    adjustSubGroups(tree_, parent, +1);
+    group.sNodeKey = key;
+    gGLOB_WriteLog(QStringLiteral("Group '") + text.trimmed() + QStringLiteral("' Inserted into Tree"));
+    return added.node;
 }
 
-void frm_Calvoro::mFillFields(int lCurFieldIndex) {
-    fillFieldsFrom(lCurFieldIndex, true);
-}
-
-void frm_Calvoro::fillFieldsFrom(int f, bool followChain) {
-    // The fields of a chain stand in one group: its node is looked up once for all of them.
-    int anchorGroup = 0;
-    DesignNode groupNode;
-    while (fieldInUse(f) && gaFields[size_t(f)].sNodeKey.isEmpty()) {
-        FieldDefinition& field = gaFields[size_t(f)];
-        DesignNode anchorNode;
-        const int owner = field.Grpi - 1;
-        if (field.lParentField != 0) {
-            const int parent = fieldIndexOfOmod(field.lParentField);
-            if (parent > 0) anchorNode = nodeOfKey(gaFields[size_t(parent)].sNodeKey);
-        } else {
-            const bool beside =
-                gGLOB_IsGroupIndex(owner) && gaGroups[size_t(owner)].bVirtualGroup && field.Grpi > 1;
-            const int g = beside ? gaGroups[size_t(owner)].lParentGroup - 1 : owner;
-            if (g != anchorGroup || !tree_.contains(groupNode)) {
-                groupNode = nodeOfKey(groupKey(g));
-                anchorGroup = g;
-            }
-            anchorNode = groupNode;
-        }
-        if (!anchorNode) return;
-        tree_.setSelected(anchorNode);
-        int index = f;
-        const DesignNode node = insertFieldLike(index, field.lControl == kPictureControl);
-        if (!node) return;
-        if (field.lParentField != 0) {
-            tree_.setVisible(false);
-            moveRight(false);
-            tree_.setVisible(gbTreeRedraw);
-        }
-        if (field.lChildField >= 1) {
-            const int child = fieldIndexOfOmod(field.lChildField);
-            if (child > 0) fillFieldsFrom(child, true);
-        }
-        if (!followChain || field.lNextField < 1) return;
-        const int next = fieldIndexOfOmod(field.lNextField);
-        if (next <= 0) return;
-        if (gaFields[size_t(next)].Grpi != field.Grpi) {
-            // A chain that runs into another group is cut here; what it reached is re-attached.
-            field.lNextField = 0;
-            return;
-        }
-        f = next;
-    }
-}
-
-int frm_Calvoro::lGetFirstGroupField(int nGroupId) {
-    if (!gGLOB_IsGroupIndex(nGroupId)) return 0;
-    int o = gaGroups[size_t(nGroupId)].lFirstField;
-    // Every field is visited at most once, so that a cyclic chain cannot loop.
-    for (int steps = 0; o != 0 && steps <= giNrOfFields; ++steps) {
-        const int f = fieldIndexOfOmod(o);
-        if (f <= 0) return o;
-        const FieldDefinition& field = gaFields[size_t(f)];
-        if (!field.sDomainCode.isEmpty() || field.iColumnId != 0 || field.lNextField == 0) return o;
-        if (field.lChildField != 0) {
-            const int child = fieldIndexOfOmod(field.lChildField);
-            if (child > 0 && !gaFields[size_t(child)].sDomainCode.isEmpty()) return field.lChildField;
-        }
-        o = field.lNextField;
-    }
-    return o;
-}
-
-void frm_Calvoro::mPlaceSubGroupNodes(int p) {
-    if (!gGLOB_IsGroupIndex(p)) return;
-    const GroupDefinition& parent = gaGroups[size_t(p)];
-    const int n = parent.iNrOfSubGroups;
-    int c = parent.lChildGroup - 1;
-    // The count holds only sub-groups with a node; a virtual one in the chain has none and does not
-    // use up the count, so the ones after it are placed too. The steps bound a cyclic chain.
-    const int steps = int(gaGroups.size());
-    for (int k = 0, step = 0; k < n && step < steps && gGLOB_IsGroupIndex(c) && c > 0; ++step) {
-        const GroupDefinition& child = gaGroups[size_t(c)];
-        const int nextChild = child.lNextGroup - 1;
-        if (!child.sNodeKey.isEmpty()) ++k;
-        if (child.lFirstField > 0 && parent.lFirstField > 0) {
-            const int e = lGetFirstGroupField(c);
-            const int firstField = fieldIndexOfOmod(parent.lFirstField);
-            DesignNode node =
-                firstField > 0 ? nodeOfKey(gaFields[size_t(firstField)].sNodeKey) : DesignNode();
-            DesignNode target;
-            bool stoppedAtFirst = false;
-            for (bool first = true; node; node = tree_.next(node), first = false) {
-                const QString key = tree_.key(node);
-                int value = 0;
-                if (first)
-                    value = lGetFirstGroupField(p);
-                else if (gCALV_bIsFieldKey(key))
-                    value = gaFields[size_t(gCALV_lIndexOfKey(key))].nOmod;
-                else
-                    value = lGetFirstGroupField(gCALV_lIndexOfKey(key));
-                if (value > e) {
-                    stoppedAtFirst = first;
-                    break;
-                }
-                target = node;
-            }
-            const DesignNode childNode = nodeOfKey(child.sNodeKey);
-            // A virtual sub-group has no node to move; the sub-groups after it are still placed.
-            if (childNode && !stoppedAtFirst && target) {
-                tree_.setSelected(childNode);
-                tree_.setDropHighlight(target);
-                mMoveToDropHighlight();
-            }
-        }
-        if (nextChild == c) return;
-        c = nextChild;
-    }
+DesignNode frm_Calvoro::addPlacedFieldNode(int f, DesignNode relative, TreeRelation relation) {
+    if (!fieldInUse(f)) return {};
+    FieldDefinition& field = gaFields[size_t(f)];
+    const bool picture = field.lControl == kPictureControl;
+    const QString key = (picture ? QStringLiteral("p_") : QStringLiteral("f_")) + QString::number(f);
+    const QString text = textsLater_ ? QString() : msFieldProps(f, QString());
+    field.nTableFieldIndex = 0;
+    const TreeAddResult added = tree_.add(relative, relation, key, text, fieldImage(f, picture, false));
+    if (!added.ok()) return {};
+    // A group shows its fields open; a field's follow-ups stay folded.
+    if (relation == TreeRelation::Child && gCALV_bIsGroupKey(tree_.key(relative)))
+        tree_.setExpanded(relative, true);
+    field.sNodeKey = key;
+    if (gbLogging)
+        gGLOB_WriteLog((picture ? QStringLiteral("Picture '") : QStringLiteral("Field '")) + text.trimmed() +
+                       QStringLiteral("' Inserted into Tree"));
+    return added.node;
 }
 
 void frm_Calvoro::mRemoveActualOccFields() {
@@ -439,12 +306,10 @@ void frm_Calvoro::mPasteGroups(int lCurGroupIndex) {
     {
         const DesignTreeModel::Batch batch(*model_);
         const DesignNode remembered = tree_.selected();
-        startGroupWalk();
         int g = lCurGroupIndex;
-        if (!moInsertGroupNode(g)) return;
-        fillBelowGroup(g);
-        const GroupDefinition& group = gaGroups[size_t(g)];
-        if (group.lNextGroup >= 1) mFillGroups(group.lNextGroup - 1);
+        const DesignNode top = moInsertGroupNode(g);
+        if (!top) return;
+        carryOutPlacement(gPTR_PlacePastedGroups(g), top);
         selectAndHighlight(remembered);
     }
     tvwGroups_->setFocus();
@@ -476,10 +341,8 @@ void frm_Calvoro::pasteFieldNodes(int lCurFieldIndex, DesignNode remembered) {
     }
     if (const DesignNode anchorNode = nodeOfKey(anchor)) tree_.setSelected(anchorNode);
     int index = lCurFieldIndex;
-    if (insertFieldLike(index, field.lControl == kPictureControl)) {
-        const int child = gaFields[size_t(lCurFieldIndex)].lChildField;
-        if (child >= 1 && fieldIndexOfOmod(child) > 0) fillFieldsFrom(fieldIndexOfOmod(child), true);
-    }
+    if (const DesignNode node = insertFieldLike(index, field.lControl == kPictureControl))
+        carryOutPlacement(gPTR_PlaceFollowUps(lCurFieldIndex), node);
     selectAndHighlight(remembered);
 }
 

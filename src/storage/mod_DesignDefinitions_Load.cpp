@@ -19,6 +19,7 @@
 #include "core/mod_Global_State.h"
 #include "core/mod_Global_TextPool.h"
 #include "core/mod_Pointers.h"
+#include "core/mod_Pointers_Walk.h"
 #include "core/mod_ZarnInterface_Quoting.h"
 #include "platform/Dialogs.h"
 #include "platform/Services.h"
@@ -652,218 +653,194 @@ bool everyLinkLeadsToARow() {
 }
 
 // ---- The tree the links describe ------------------------------------------------------------------
-// Links that each lead to a row can still make a loop, or run a group's chain of fields into another
-// group. The window builds the tree by walking the links from the form, cuts such a link, and puts
-// whatever the walk does not reach flat under the form; a save then stores that flattened tree, with
-// new order numbers and virtual groups. A bad link at the end of a chain costs nothing: the walk stops
-// there, every record is where its links put it, and the next save writes the chain's end. A design
-// whose bad link leaves a record out of the walk is refused, naming the link, since mending it would
-// move records that were never wrong.
+// The window builds the tree by the link walk (gPTR_PlaceDesign): it reaches records by the links that
+// lead down and along and puts each where its own links anchor it. The load walks the same way and
+// compares the place each record gets with its stored row: its parent, its group, its follow-up
+// parent, and the record before it among its siblings (the link of that record, or of the parent,
+// that names it). A record placed anywhere else refuses the design, naming its row and link: stored,
+// the tree would move it. A link that no record's place depends on and that the tree rewrites all the
+// same (a parent link behind a previous group, a first child or field that the record does not have,
+// a next link at the end of a chain) is mended at the next save, and told first. The stored rows are
+// read through the copies the load keeps, never through what a build may have rewritten.
 
-// A link as a box names it: its row, column and value.
-struct LinkAt {
-    const QString* table = nullptr;
-    const char* key = nullptr;
-    qint64 number = 0;
-    const char* column = nullptr;
-    qint64 value = 0;
-    QString named() const {
-        return *table + QLatin1Char(' ') + QLatin1String(key) + QLatin1Char(' ') + QString::number(number) +
-               QLatin1Char(' ') + QLatin1String(column) + QStringLiteral(" = ") + QString::number(value);
-    }
-};
+// The links that a save would rewrite although no record moves.
+QStringList gsMendedLinks;
 
-int fieldOfOrder(qint64 omod) {
-    const int f = gCALV_vFieldIndexOfOmod(int32_t(omod)).value_or(0);
-    return gGLOB_IsFieldIndex(f) ? f : 0;
+PtrLink groupLinkOf(int32_t g, const char* column, int32_t value) {
+    return {false, gaGroups[size_t(g)].Grpi, column, value};
+}
+PtrLink fieldLinkOf(int32_t f, const char* column, int32_t value) {
+    return {true, f, column, value};
 }
 
-// Walks the links as the window's tree build does: which records get a place, and the first link that
-// the window would cut: one back to a record the walk has reached before, or a field's next into
-// another group.
-class LinkWalk {
-  public:
-    LinkWalk()
-        : placedGroup_(gaGroups.size(), false),
-          walkedGroup_(gaGroups.size(), false),
-          placedField_(size_t(std::max(giNrOfFields, int16_t(0))) + 1, false) {}
-
-    void run() {
-        walkGroups(0, {});
-        findParentLoops();
+// The link that anchors a record: what puts it where it stands.
+PtrLink anchorLinkOf(const DesignPlacement& walk, int32_t n) {
+    const int32_t r = walk.recordOf(n);
+    if (walk.isFieldNode(n)) {
+        const FieldDefinition& f = gaFields[size_t(r)];
+        return f.iStoredParentField != 0 ? fieldLinkOf(r, "pare", f.iStoredParentField)
+                                         : fieldLinkOf(r, "grpi", f.iStoredGrpi);
     }
-    bool badLinkFound() const { return badLink_.has_value(); }
-    // A loop through a virtual group refuses the design whatever it cuts off: the group has no node of
-    // its own, so nothing in the tree shows where the loop closes.
-    bool throughVirtual() const { return throughVirtual_; }
-    const std::optional<QString>& badLink() const { return badLink_; }
+    const GroupDefinition& g = gaGroups[size_t(r)];
+    return g.iStoredPreviousGroup != 0 ? groupLinkOf(r, "prev", g.iStoredPreviousGroup)
+                                       : groupLinkOf(r, "pare", g.iStoredParentGroup);
+}
 
-    bool everyRecordPlaced() const {
-        for (size_t g = 1; g < gaGroups.size(); ++g)
-            if (groupInUse(int(g)) && !gaGroups[g].bVirtualGroup && !placedGroup_[g]) return false;
-        for (int f = 1; f <= giNrOfFields; ++f)
-            if (fieldInUse(f) && !placedField_[size_t(f)]) return false;
-        return true;
+// Why a record is not where its row puts it: its anchor against the link that led to it.
+QString outOfPlace(const DesignPlacement& walk, int32_t n) {
+    const PtrLink anchor = anchorLinkOf(walk, n);
+    const PtrLink reached = walk.reachedBy(n);
+    if (!reached.column)
+        return QStringLiteral("no link leads to ") + anchor.named().section(QLatin1Char(' '), 0, 2) +
+               QStringLiteral(", whose ") + QLatin1String(anchor.column) + QStringLiteral(" = ") +
+               QString::number(anchor.value);
+    return anchor.named() + QStringLiteral(" does not agree with ") + reached.named();
+}
+
+// Compares the children of each node with their stored rows, in display order.
+class PlaceCheck {
+  public:
+    explicit PlaceCheck(const DesignPlacement& walk) : walk_(walk) {}
+
+    // The first record out of place, or none.
+    std::optional<int32_t> run() {
+        for (int32_t n = walk_.firstTop(); n != DesignPlacement::kNone && !out_; n = walk_.following(n)) {
+            if (walk_.reattached(n)) outAt(n);
+            if (walk_.isFieldNode(n))
+                checkFollowUps(n);
+            else
+                checkGroup(n);
+        }
+        return out_;
     }
 
   private:
-    static bool groupInUse(int g) { return gGLOB_IsGroupIndex(g) && gaGroups[size_t(g)].Grpi > 0; }
-    static bool fieldInUse(int f) {
-        return gGLOB_IsFieldIndex(f) && f <= giNrOfFields && gaFields[size_t(f)].lFieldId > 0;
+    void outAt(int32_t n) {
+        if (!out_) out_ = n;
     }
-    bool placed(int g) const { return gGLOB_IsGroupIndex(g) && placedGroup_[size_t(g)]; }
+    void mended(const PtrLink& link) { gsMendedLinks << link.named(); }
 
-    void loopAt(const LinkAt& link, const QString& target) {
-        badLinkAt(link, QStringLiteral("makes a loop back to ") + target);
+    static int32_t omod(int32_t f) { return gaFields[size_t(f)].iStoredOmod; }
+    static const GroupDefinition& group(int32_t g) { return gaGroups[size_t(g)]; }
+    static const FieldDefinition& field(int32_t f) { return gaFields[size_t(f)]; }
+
+    // An item of a group's chain of sub-groups: a group, or the run of fields of a virtual group.
+    struct Item {
+        int32_t g = -1;       // the group's index, -1 for none yet
+        int32_t lastRun = 0;  // the last field of a virtual group's run, 0 for a real group
+    };
+
+    // The item's place after the one before it (none: first under the parent p).
+    bool itemInPlace(int32_t p, const Item& before, int32_t g) {
+        const GroupDefinition& item = group(g);
+        const int32_t expectedPrevious = before.g < 0 ? 0 : group(before.g).Grpi;
+        if (item.iStoredPreviousGroup != expectedPrevious) return false;
+        if (before.g < 0)
+            return group(p).iStoredChildGroup == item.Grpi && item.iStoredParentGroup == group(p).Grpi;
+        if (group(before.g).iStoredNextGroup != item.Grpi) return false;
+        if (item.iStoredParentGroup != group(p).Grpi) mended(groupLinkOf(g, "pare", item.iStoredParentGroup));
+        return true;
     }
-    void badLinkAt(const LinkAt& link, const QString& why) {
-        if (!badLink_) badLink_ = link.named() + QLatin1Char(' ') + why;
-    }
-    static LinkAt groupLink(int g, const char* column, qint64 value) {
-        return {&k315, "grpi", gaGroups[size_t(g)].Grpi, column, value};
-    }
-    static LinkAt fieldLink(int f, const char* column, qint64 value) {
-        return {&k308, "sequ", f, column, value};
+    // A virtual group holds its run of fields and nothing else.
+    bool runInPlace(int32_t p, const Item& before, int32_t v, int32_t first) {
+        if (!itemInPlace(p, before, v) || group(v).iStoredFirstField != omod(first)) return false;
+        if (group(v).iStoredChildGroup != 0) mended(groupLinkOf(v, "chld", group(v).iStoredChildGroup));
+        return true;
     }
 
-    // The group's node needs the node its links anchor it at.
-    bool anchorPlaced(const GroupDefinition& group) const {
-        if (group.lParentGroup == 1) return true;
-        if (group.lPreviousGroup == 0) return placed(group.lParentGroup - 1);
-        const int previous = group.lPreviousGroup - 1;
-        if (groupInUse(previous) && !gaGroups[size_t(previous)].bVirtualGroup) return placed(previous);
-        if (gGLOB_IsGroupIndex(previous)) return placed(gaGroups[size_t(previous)].lParentGroup - 1);
-        return false;
+    void endRun(Item& item) {
+        if (item.lastRun > 0 && field(item.lastRun).iStoredNextField != 0)
+            mended(fieldLinkOf(item.lastRun, "next", field(item.lastRun).iStoredNextField));
+        item.lastRun = 0;
     }
 
-    void walkGroups(int i, const LinkAt& from) {
-        for (LinkAt via = from;;) {
-            if (i <= 0) {
-                if (walkedGroup_[0]) return loopAt(via, QStringLiteral("the form"));
-                placedGroup_[0] = walkedGroup_[0] = true;
-                i = 0;
+    void checkGroup(int32_t p) {
+        const GroupDefinition& parent = group(p);
+        Item item;
+        int32_t lastDirect = 0;
+        bool runGoesOn = false;  // the node before was a field of the open run
+        for (int32_t c = walk_.firstChild(p); c != DesignPlacement::kNone && !out_; c = walk_.next(c)) {
+            const int32_t r = walk_.recordOf(c);
+            if (!walk_.isFieldNode(c)) {
+                endRun(item);
+                if (!itemInPlace(p, item, r)) return outAt(c);
+                item = Item{r, 0};
+                runGoesOn = false;
+                continue;
+            }
+            const FieldDefinition& f = field(r);
+            if (f.iStoredParentField != 0) return outAt(c);
+            if (f.iStoredGrpi == parent.Grpi) {
+                const int32_t expected =
+                    lastDirect > 0 ? field(lastDirect).iStoredNextField : parent.iStoredFirstField;
+                if (expected != omod(r)) return outAt(c);
+                lastDirect = r;
+                runGoesOn = false;
+                continue;
+            }
+            const int32_t v = f.iStoredGrpi - 1;
+            if (!gGLOB_IsGroupIndex(v) || !group(v).bVirtualGroup ||
+                group(v).iStoredParentGroup != parent.Grpi)
+                return outAt(c);
+            if (runGoesOn && item.g == v) {
+                if (field(item.lastRun).iStoredNextField != omod(r)) return outAt(c);
             } else {
-                if (!groupInUse(i)) return;
-                const GroupDefinition& group = gaGroups[size_t(i)];
-                if (placedGroup_[size_t(i)] || walkedGroup_[size_t(i)]) {
-                    if (group.bVirtualGroup) throughVirtual_ = true;
-                    return loopAt(via, QStringLiteral("grpi %1").arg(group.Grpi));
-                }
-                if (!group.bVirtualGroup) {
-                    if (!anchorPlaced(group)) return;
-                    placedGroup_[size_t(i)] = true;
-                }
-                walkedGroup_[size_t(i)] = true;
+                endRun(item);
+                if (!runInPlace(p, item, v, r)) return outAt(c);
+                item.g = v;
             }
-            const GroupDefinition& group = gaGroups[size_t(i)];
-            if (group.lChildGroup >= 1)
-                walkGroups(group.lChildGroup - 1, groupLink(i, "chld", group.lChildGroup));
-            if (group.lFirstField >= 1)
-                if (const int first = fieldOfOrder(group.lFirstField))
-                    walkFields(first, groupLink(i, "fld1", group.lFirstField));
-            const GroupDefinition& again = gaGroups[size_t(i)];
-            if (again.lNextGroup < 1 || i == 0) return;
-            via = groupLink(i, "next", again.lNextGroup);
-            i = again.lNextGroup - 1;
-            if (i <= 0) return loopAt(via, QStringLiteral("the form"));
+            item.lastRun = r;
+            runGoesOn = true;
         }
+        if (out_) return;
+        endRun(item);
+        if (item.g >= 0 && group(item.g).iStoredNextGroup != 0)
+            mended(groupLinkOf(item.g, "next", group(item.g).iStoredNextGroup));
+        if (item.g < 0 && parent.iStoredChildGroup != 0)
+            mended(groupLinkOf(p, "chld", parent.iStoredChildGroup));
+        if (lastDirect > 0 && field(lastDirect).iStoredNextField != 0)
+            mended(fieldLinkOf(lastDirect, "next", field(lastDirect).iStoredNextField));
+        if (lastDirect == 0 && parent.iStoredFirstField != 0)
+            mended(groupLinkOf(p, "fld1", parent.iStoredFirstField));
+        // Fields of its own beside sub-groups: the save puts them into virtual groups.
+        if (lastDirect > 0 && item.g >= 0) mended(groupLinkOf(p, "fld1", parent.iStoredFirstField));
     }
 
-    bool fieldAnchorPlaced(const FieldDefinition& field) const {
-        if (field.lParentField != 0) {
-            const int parent = fieldOfOrder(field.lParentField);
-            return parent > 0 && size_t(parent) < placedField_.size() && placedField_[size_t(parent)];
+    void checkFollowUps(int32_t n) {
+        const int32_t p = walk_.recordOf(n);
+        const FieldDefinition& parent = field(p);
+        int32_t last = 0;
+        for (int32_t c = walk_.firstChild(n); c != DesignPlacement::kNone; c = walk_.next(c)) {
+            const int32_t r = walk_.recordOf(c);
+            const FieldDefinition& f = field(r);
+            const int32_t expected = last > 0 ? field(last).iStoredNextField : parent.iStoredChildField;
+            if (!walk_.isFieldNode(c) || f.iStoredParentField != omod(p) ||
+                f.iStoredGrpi != parent.iStoredGrpi || expected != omod(r))
+                return outAt(c);
+            last = r;
         }
-        const int owner = field.Grpi - 1;
-        const bool beside =
-            gGLOB_IsGroupIndex(owner) && gaGroups[size_t(owner)].bVirtualGroup && field.Grpi > 1;
-        return placed(beside ? gaGroups[size_t(owner)].lParentGroup - 1 : owner);
+        if (last > 0 && field(last).iStoredNextField != 0)
+            mended(fieldLinkOf(last, "next", field(last).iStoredNextField));
+        if (last == 0 && parent.iStoredChildField != 0)
+            mended(fieldLinkOf(p, "chld", parent.iStoredChildField));
     }
 
-    void walkFields(int f, const LinkAt& from) {
-        for (LinkAt via = from; fieldInUse(f);) {
-            if (placedField_[size_t(f)]) return loopAt(via, QStringLiteral("sequ %1").arg(f));
-            const FieldDefinition& field = gaFields[size_t(f)];
-            if (!fieldAnchorPlaced(field)) return;
-            placedField_[size_t(f)] = true;
-            if (field.lChildField >= 1)
-                if (const int child = fieldOfOrder(field.lChildField))
-                    walkFields(child, fieldLink(f, "chld", field.lChildField));
-            const FieldDefinition& again = gaFields[size_t(f)];
-            if (again.lNextField < 1) return;
-            const int next = fieldOfOrder(again.lNextField);
-            via = fieldLink(f, "next", again.lNextField);
-            if (next <= 0) return;
-            // The window cuts a chain that runs into another group.
-            if (gaFields[size_t(next)].Grpi != again.Grpi)
-                return badLinkAt(via, QStringLiteral("leads to sequ %1 of another group").arg(next));
-            f = next;
-        }
-    }
-
-    // A parent or previous-group link that leads round to its own record stops the walk before the
-    // record, so the walk finds no loop there: those links are followed on their own. Each chain is
-    // followed once, so that the check stays linear in the records. step gives the record a link
-    // leads to (0 for none), named the record whose link closes a loop.
-    template <class Step, class Named>
-    void findChainLoop(int count, Step step, Named named) {
-        std::vector<char> state(size_t(std::max(count, 0)) + 1, 0);  // 1 on the chain followed now, 2 done
-        for (int start = 1; start <= count && !badLink_; ++start) {
-            std::vector<int> chain;
-            for (int r = start; r > 0 && r <= count && state[size_t(r)] == 0;) {
-                state[size_t(r)] = 1;
-                chain.push_back(r);
-                const int to = step(r);
-                if (to > 0 && to <= count && state[size_t(to)] == 1) {
-                    named(r, to);
-                    break;
-                }
-                r = to;
-            }
-            for (const int r : chain) state[size_t(r)] = 2;
-        }
-    }
-
-    void findParentLoops() {
-        const int groups = int(gaGroups.size()) - 1;
-        for (const char* column : {"pare", "prev"}) {
-            const bool parent = column[1] == 'a';
-            const auto link = [parent](int g) {
-                const GroupDefinition& group = gaGroups[size_t(g)];
-                return parent ? group.lParentGroup : group.lPreviousGroup;
-            };
-            findChainLoop(
-                groups, [&](int g) { return groupInUse(g) ? link(g) - 1 : 0; },
-                [&](int g, int to) {
-                    loopAt(groupLink(g, column, link(g)),
-                           QStringLiteral("grpi %1").arg(gaGroups[size_t(to)].Grpi));
-                });
-        }
-        findChainLoop(
-            giNrOfFields,
-            [](int f) {
-                return fieldInUse(f) && gaFields[size_t(f)].lParentField != 0
-                           ? fieldOfOrder(gaFields[size_t(f)].lParentField)
-                           : 0;
-            },
-            [&](int f, int to) {
-                loopAt(fieldLink(f, "pare", gaFields[size_t(f)].lParentField),
-                       QStringLiteral("sequ %1").arg(to));
-            });
-    }
-
-    std::vector<bool> placedGroup_;
-    std::vector<bool> walkedGroup_;
-    std::vector<bool> placedField_;
-    std::optional<QString> badLink_;
-    bool throughVirtual_ = false;
+    const DesignPlacement& walk_;
+    std::optional<int32_t> out_;
 };
 
 bool linksFormATree() {
-    LinkWalk walk;
-    walk.run();
-    if (!walk.badLinkFound() || (!walk.throughVirtual() && walk.everyRecordPlaced())) return true;
-    failRows(*walk.badLink());
+    gsMendedLinks.clear();
+    const DesignPlacement walk = gPTR_PlaceDesign();
+    const std::optional<int32_t> out = PlaceCheck(walk).run();
+    if (!out && !walk.loopThroughVirtual()) return true;
+    gsMendedLinks.clear();
+    if (walk.brokenLink())
+        failRows(*walk.brokenLink());
+    else if (const std::optional<int32_t> unanchored = walk.firstUnanchored())
+        failRows(outOfPlace(walk, *unanchored));
+    else
+        failRows(outOfPlace(walk, *out));
     return false;
 }
 
@@ -956,6 +933,7 @@ bool readDesign() {
     gasFieldsWithoutTableField.clear();
     gbRowsDisagree = false;
     gbStampRead = false;
+    gsMendedLinks.clear();
     if (gaGroups.empty()) gaGroups.resize(1);
     GroupDefinition& root = gaGroups[0];
     root.Grpi = 1;
@@ -983,6 +961,24 @@ bool readDesign() {
 // ---- The loaders -------------------------------------------------------------------------------------
 
 namespace {
+
+// The links that the next save stores mended, in one box a load: each is named, and the log keeps
+// them all.
+void tellMendedLinks() {
+    if (gsMendedLinks.isEmpty()) return;
+    constexpr qsizetype kNamedInTheBox = 20;
+    for (const QString& link : gsMendedLinks) gGLOB_WriteLog(QStringLiteral("Link mended: ") + link);
+    QStringList named = gsMendedLinks.mid(0, kNamedInTheBox);
+    if (gsMendedLinks.size() > kNamedInTheBox)
+        named << QStringLiteral("and %1 more (see the log)").arg(gsMendedLinks.size() - kNamedInTheBox);
+    platform::dialogs().messageBox(
+        QStringLiteral("The design of form ") + formName() +
+            QStringLiteral(" holds links that do not agree with the places the other links give its "
+                           "records. No record moves; these links are stored mended at the next save:\r\n") +
+            named.join(QStringLiteral("\r\n")),
+        platform::BoxStyle::Exclamation, QStringLiteral("Calvoro"));
+    gsMendedLinks.clear();
+}
 
 // Holds the load's box while the load reads, also when the program ends in the middle.
 class HeldLoadBox {
@@ -1023,6 +1019,7 @@ bool gDD_LoadDesignDefinitions() {
     box.show();
     if (!loaded || gbDefinitionsIncomplete) return false;
     tellFieldsWithoutTableField();
+    tellMendedLinks();
     showStatus(QStringLiteral("90%"));
     gGLOB_DumpDefinitions();
     return true;

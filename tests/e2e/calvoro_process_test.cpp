@@ -3,11 +3,13 @@
 // unattended modes, on the offscreen platform, and writes every box it meets to standard error with
 // the answer it took; so a run never waits for a person.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -246,6 +248,19 @@ INSTANTIATE_TEST_SUITE_P(
                         "qxlmd308 sequ 2 next = 10 makes a loop back to sequ 1"),
         disagreeingRows("FieldChainIntoAnotherGroup", "UPDATE qxlmd308 SET next = 60 WHERE %t AND sequ = 1",
                         "qxlmd308 sequ 1 next = 60 leads to sequ 6 of another group"),
+        // Links without a loop that would move records: the record's own anchor against the link
+        // that leads to it.
+        disagreeingRows("GroupBehindAGroupThatStandsElsewhere",
+                        "UPDATE qxlmd315 SET prev = 7 WHERE %t AND grpi = 4",
+                        "qxlmd315 grpi 4 prev = 7 does not agree with qxlmd315 grpi 8 next = 4"),
+        disagreeingRows("GroupUnderAnotherParent", "UPDATE qxlmd315 SET pare = 2 WHERE %t AND grpi = 7",
+                        "qxlmd315 grpi 7 pare = 2 does not agree with qxlmd315 grpi 6 chld = 7"),
+        disagreeingRows("FieldClaimedAsAnotherFieldsFollowUp",
+                        "UPDATE qxlmd308 SET pare = 70 WHERE %t AND sequ = 10",
+                        "qxlmd308 sequ 10 pare = 70 does not agree with qxlmd308 sequ 8 next = 100"),
+        disagreeingRows("ChildGroupClaimedByAGroupWithChildrenOfItsOwn",
+                        "UPDATE qxlmd315 SET chld = 7 WHERE %t AND grpi = 3",
+                        "qxlmd315 grpi 7 pare = 6 does not agree with qxlmd315 grpi 3 chld = 7"),
         disagreeingRows("VirtualGroupItsOwnNext", "UPDATE qxlmd315 SET next = 8 WHERE %t AND grpi = 8",
                         "qxlmd315 grpi 8 next = 8 makes a loop back to grpi 8"),
         disagreeingRows("FollowUpItsOwnParent", "UPDATE qxlmd308 SET pare = 90 WHERE %t AND sequ = 9",
@@ -399,21 +414,82 @@ TEST(CalvoroProcess, AnUnattendedRunStoresOnlyWhatTheAlignmentMoves) {
     EXPECT_EQ(formDumps(db), 2);
 }
 
-// A loop at the end of a chain, or a last next link into another group, leaves every record where its
-// links put it: the run mends the link where it stands and stores the form as it was before.
+// A loop at the end of a chain, a last next link into another group, a parent link behind a previous
+// group, or a second claim on a record that stands elsewhere by its own row leaves every record where
+// its links put it: the run tells each such link in one box, mends it and stores the form as it was
+// before.
 TEST(CalvoroProcess, ALoopAtTheEndOfAChainIsMendedWithoutMovingARecord) {
-    for (const QString sql : {"UPDATE qxlmd308 SET next = 10 WHERE %t AND sequ = 4",
-                              "UPDATE qxlmd308 SET next = 60 WHERE %t AND sequ = 4",
-                              "UPDATE qxlmd315 SET next = 2 WHERE %t AND grpi = 5",
-                              "UPDATE qxlmd315 SET pare = 4 WHERE %t AND grpi = 4"}) {
-        SCOPED_TRACE(sql.toStdString());
+    const struct {
+        const char* sql;
+        const char* link;
+    } cases[] = {
+        {"UPDATE qxlmd308 SET next = 10 WHERE %t AND sequ = 4", "qxlmd308 sequ 4 next = 10"},
+        {"UPDATE qxlmd308 SET next = 60 WHERE %t AND sequ = 4", "qxlmd308 sequ 4 next = 60"},
+        {"UPDATE qxlmd315 SET next = 2 WHERE %t AND grpi = 5", "qxlmd315 grpi 5 next = 2"},
+        {"UPDATE qxlmd315 SET pare = 4 WHERE %t AND grpi = 4", "qxlmd315 grpi 4 pare = 4"},
+        {"UPDATE qxlmd315 SET chld = 2 WHERE %t AND grpi = 2", "qxlmd315 grpi 2 chld = 2"},
+        {"UPDATE qxlmd315 SET chld = 7 WHERE %t AND grpi = 2", "qxlmd315 grpi 2 chld = 7"},
+        {"UPDATE qxlmd308 SET chld = 90 WHERE %t AND sequ = 7", "qxlmd308 sequ 7 chld = 90"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
         ProgramRun run;
         const QStringList seeded = storedDesign(run.demo());
-        demoRows(sql)(run);
+        demoRows(c.sql)(run);
         const Result result = run.calvoro(demoLineInMode('a'));
         ASSERT_TRUE(result.finished) << result.errors.toStdString();
         EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+        EXPECT_EQ(result.errors.count("stored mended at the next save"), 1) << result.errors.toStdString();
+        EXPECT_TRUE(result.errors.contains(QString("save:\r\n") + c.link + "\n") ||
+                    result.errors.contains(QString("save:\n") + c.link + "\n"))
+            << result.errors.toStdString();
         EXPECT_EQ(storedDesign(run.demo()), seeded);
+    }
+}
+
+// Each link of the groups, and of the group whose fields have a follow-up, set in turn to what the same
+// link of the next record holds: the run either refuses the form, naming why, and leaves the database
+// as it was, or tells the links it mends and stores the form exactly as the seed had it. No change of
+// one link stores a record anywhere else.
+TEST(CalvoroProcess, EveryChangeOfOneLinkIsRefusedOrMendedBackToTheSeed) {
+    const ProgramRun seedRun;
+    const QStringList seeded = storedDesign(seedRun.demo());
+    QStringList changes;
+    for (int grpi = 2; grpi <= 8; ++grpi)
+        for (const char* column : {"pare", "prev", "next", "chld", "fld1"})
+            changes << QString(
+                           "UPDATE qxlmd315 SET %1 = (SELECT %1 FROM qxlmd315 WHERE %t AND grpi = %2) "
+                           "WHERE %t AND grpi = %3")
+                           .arg(QLatin1String(column))
+                           .arg(grpi == 8 ? 2 : grpi + 1)
+                           .arg(grpi);
+    for (int sequ = 6; sequ <= 10; ++sequ)
+        for (const char* column : {"grpi", "pare", "next", "chld"})
+            changes << QString(
+                           "UPDATE qxlmd308 SET %1 = (SELECT %1 FROM qxlmd308 WHERE %t AND sequ = %2) "
+                           "WHERE %t AND sequ = %3")
+                           .arg(QLatin1String(column))
+                           .arg(sequ == 10 ? 6 : sequ + 1)
+                           .arg(sequ);
+    for (const QString& sql : changes) {
+        SCOPED_TRACE(sql.toStdString());
+        ProgramRun run;
+        demoRows(sql)(run);
+        const QStringList changed = storedDesign(run.demo());
+        if (changed == seeded) continue;  // the next record holds the same link
+        const Result result = run.calvoro(demoLineInMode('a'));
+        ASSERT_TRUE(result.finished) << result.errors.toStdString();
+        if (result.status == kExitLoadIncomplete) {
+            EXPECT_TRUE(
+                result.errors.contains(QRegularExpression("could not be loaded completely: [^\n]*qxlmd3")))
+                << result.errors.toStdString();
+            EXPECT_EQ(storedDesign(run.demo()), changed);
+        } else {
+            EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+            EXPECT_EQ(result.errors.count("stored mended at the next save"), 1)
+                << result.errors.toStdString();
+            EXPECT_EQ(storedDesign(run.demo()), seeded);
+        }
     }
 }
 

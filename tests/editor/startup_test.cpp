@@ -366,6 +366,12 @@ TEST_F(StartUp, LinksThatLoopOpenTheFormReadOnlyWithOneBoxNamingTheLink) {
          "qxlmd308 sequ 2 next = 10 makes a loop back to sequ 1"},
         {"UPDATE qxlmd315 SET next = 8 WHERE grpi = 8", "UPDATE qxlmd315 SET next = 4 WHERE grpi = 8",
          "qxlmd315 grpi 8 next = 8 makes a loop back to grpi 8"},
+        // No loop, but records would move: the form's fields 6 to 14 into a virtual group, or field 10
+        // under field 7 with a new order number.
+        {"UPDATE qxlmd315 SET prev = 7 WHERE grpi = 4", "UPDATE qxlmd315 SET prev = 8 WHERE grpi = 4",
+         "qxlmd315 grpi 4 prev = 7 does not agree with qxlmd315 grpi 8 next = 4"},
+        {"UPDATE qxlmd308 SET pare = 70 WHERE sequ = 10", "UPDATE qxlmd308 SET pare = 0 WHERE sequ = 10",
+         "qxlmd308 sequ 10 pare = 70 does not agree with qxlmd308 sequ 8 next = 100"},
     };
     const QString form = " AND cpac = 'tc' AND cmod = 'dem' AND cfrm = '1100m0001'";
     for (const auto& c : cases) {
@@ -385,6 +391,23 @@ TEST_F(StartUp, LinksThatLoopOpenTheFormReadOnlyWithOneBoxNamingTheLink) {
         gDD_ResetState();
         db.exec(c.undo + form);
     }
+}
+
+// A link that no record's place depends on is told in one box before the form opens editable, with
+// every record where its row puts it; the next save stores it mended.
+TEST_F(StartUp, ALinkThatMovesNoRecordIsToldAndTheFormOpensEditable) {
+    db.exec(
+        "UPDATE qxlmd315 SET pare = 4 WHERE grpi = 4 AND cpac = 'tc' AND cmod = 'dem' AND cfrm = "
+        "'1100m0001'");
+    dialogs().expectBoxContaining("qxlmd315 grpi 4 pare = 4", platform::Ok);
+    EXPECT_EQ(start(kDemoLine), std::nullopt);
+    dialogs().verifyAllShown();
+    EXPECT_FALSE(gbDefinitionsIncomplete);
+    EXPECT_EQ(gsAccessMode, "n");
+    EXPECT_TRUE(enabled("mnuFSave"));
+    const DesignTree& tree = window->tree();
+    EXPECT_EQ(tree.key(tree.parent(tree.find("g_3"))), "g_2") << "group 4 stays under group 3";
+    EXPECT_EQ(tree.key(tree.previous(tree.find("g_3"))), "f_5") << "behind the fields of group 8";
 }
 
 // A domain the server does not hold has no values to take: the field keeps its own, and opening the

@@ -132,7 +132,7 @@ TEST_F(WindowTest, NodeImagesFollowTheRecord) {
                 {"zz", true, false, 0, "tablefield"},
                 {"zz", true, false, 4, "picture"}};
     gaGroups[0].lFirstField = 10;
-    window->mFillGroups(0);
+    fillTree();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.image);
         FieldDefinition& f = field(1, 1);

@@ -25,12 +25,15 @@ class LoadStore : public DesignFixture {
             ASSERT_EQ(gHULM_AbortTransaction(), 0);
         });
     }
-    // Field 6 as a new field in a free slot, with a table-field default of its own.
+    // Field 6 as a new field in a free slot, with a table-field default of its own, linked in right
+    // after field 6 so that it stands where its row puts it.
     int addFieldLikeSix() {
         const int index = giNrOfFields + 1;
         FieldDefinition f = gaFields[6];
         f.lFieldId = int16_t(index);
         f.nOmod = 205;
+        gaFields[6].lNextField = f.nOmod;
+        gaFields[6].bChanged = gaFields[6].bChanged308 = true;
         f.sFieldName = "tcdem001.copy";
         f.bInDatabase = false;
         f.bHas302Record = false;

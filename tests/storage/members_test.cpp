@@ -62,22 +62,60 @@ void setDistinctValues(Record& record, int& serial) {
     }
 }
 
-// The links of the changed records lead to rows that are loaded, each to another than it did, so
-// that the design still loads whole. The field's new order number becomes its group's first field.
-// No link leads back to a group the tree reached before (the group may be virtual, and then its own
-// links place nothing): a loop that cuts records off the tree refuses the design.
+// The links of the changed records lead to rows that are loaded, each to another than it did, and
+// the records around them are relinked to agree, so that every record stands where its row puts it
+// and the design loads whole. The group is virtual in the first round (its bool flipped) and real in
+// the second: first it holds the run of field 5 beside the form's groups, then it stands under group 6
+// holding the virtual group 8 (field 5) and group 4. The field hangs under field 7, then under field 8.
 void linkToLoadedRows(GroupDefinition& g, FieldDefinition& f, SpecificCommandDefinition& c, bool second) {
-    g.lParentGroup = second ? 2 : 5;
-    g.lPreviousGroup = second ? 7 : 6;
-    g.lNextGroup = second ? 5 : 7;
-    g.lChildGroup = second ? 7 : 4;
-    g.lFirstField = second ? 170 : 150;
-    f.Grpi = 4;
-    f.lParentField = second ? 160 : 130;
-    f.lNextField = second ? 170 : 140;
-    f.lChildField = second ? 180 : 150;
-    gaGroups[3].lFirstField = f.nOmod;
-    gaGroups[3].bChanged = true;
+    ASSERT_EQ(g.bVirtualGroup, !second);
+    auto group = [](int grpi, int pare, int prev, int next, int chld, int fld1) {
+        GroupDefinition& r = gaGroups[size_t(grpi - 1)];
+        r.lParentGroup = int16_t(pare);
+        r.lPreviousGroup = int16_t(prev);
+        r.lNextGroup = int16_t(next);
+        r.lChildGroup = int16_t(chld);
+        r.lFirstField = int16_t(fld1);
+        r.bChanged = true;
+    };
+    auto field = [](int sequ, int grpi, int pare, int next, int chld) {
+        FieldDefinition& r = gaFields[size_t(sequ)];
+        r.Grpi = int16_t(grpi);
+        r.lParentField = int16_t(pare);
+        r.lNextField = int16_t(next);
+        r.lChildField = int16_t(chld);
+        r.bChanged = r.bChanged308 = true;
+    };
+    const int omod = f.nOmod;
+    gaGroups[0].lChildGroup = 2;
+    gaGroups[0].bChanged = true;
+    if (!second) {
+        group(2, 1, 0, 3, 0, 10);
+        group(3, 1, 2, 4, 0, 50);  // virtual: the run of field 5
+        group(4, 1, 3, 6, 0, 70);
+        group(6, 1, 4, 5, 7, 0);
+        group(5, 1, 6, 0, 0, 150);
+        field(5, 3, 0, 0, 0);
+        field(7, 4, 0, 80, omod);
+        field(6, 4, 70, 100, 90);
+        field(10, 4, 70, 0, 0);
+        field(9, 4, omod, 0, 0);
+        field(8, 4, 0, 0, 0);
+    } else {
+        group(2, 1, 0, 6, 0, 10);
+        group(6, 1, 2, 5, 7, 0);
+        group(7, 6, 0, 3, 0, 110);
+        group(3, 6, 7, 0, 8, 0);
+        group(8, 3, 0, 4, 0, 50);  // virtual: the run of field 5
+        group(4, 3, 8, 0, 0, 70);
+        group(5, 1, 6, 0, 0, 150);
+        field(5, 8, 0, 0, 0);
+        field(7, 4, 0, 80, 0);
+        field(8, 4, 0, 0, omod);
+        field(6, 4, 80, 90, 100);
+        field(9, 4, 80, 0, 0);
+        field(10, 4, omod, 0, 0);
+    }
     c.lLinkId = second ? 200 : 190;
 }
 

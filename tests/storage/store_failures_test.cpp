@@ -61,16 +61,22 @@ class StoreFailures : public DesignFixture {
         return rows;
     }
 
-    // Field 6 moved, and count new fields like it in free slots: a store of some size.
+    // Field 6 moved, and count new fields like it in free slots, chained in after it: a store of some
+    // size.
     void edit(int newFields = 0) {
         gaFields[6].iFieldXPos = 44;
         gaFields[6].bChanged = gaFields[6].bChanged301 = true;
+        int previous = 6;
         for (int n = 0; n < newFields; ++n) {
             const int index = giNrOfFields + 1;
             if (size_t(index) >= gaFields.size()) gaFields.resize(size_t(index) + 1);
             FieldDefinition f = gaFields[6];
             f.lFieldId = int16_t(index);
             f.nOmod = int16_t(300 + n);
+            f.lNextField = gaFields[size_t(previous)].lNextField;
+            gaFields[size_t(previous)].lNextField = f.nOmod;
+            gaFields[size_t(previous)].bChanged = gaFields[size_t(previous)].bChanged308 = true;
+            previous = index;
             f.sFieldName = "tcdem001.copy";
             f.bInDatabase = f.bHas302Record = false;
             f.bTable302Loaded = true;
