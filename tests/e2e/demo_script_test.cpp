@@ -27,8 +27,10 @@ QProcessEnvironment demoEnvironment(const QString& data, const QString& config) 
     return env;
 }
 
-Result runDemoOpen(const QString& data, const QString& config) {
-    return e2e::runProcess("bash", {CALVORO_SOURCE_DIR "/scripts/demo-open"}, demoEnvironment(data, config));
+Result runDemoOpen(const QString& data, const QString& config, const QString& display = {}) {
+    QProcessEnvironment env = demoEnvironment(data, config);
+    if (!display.isEmpty()) env.insert("DISPLAY", display);
+    return e2e::runProcess("bash", {CALVORO_SOURCE_DIR "/scripts/demo-open"}, env);
 }
 
 // The script run by the user nobody, for whom a folder's mode bits bind, from a copy of it in a
@@ -77,6 +79,28 @@ TEST(DemoScript, WithoutADisplayRunsTheDemoFormUnattendedSaysSoInOneLineAndIsHar
                   QStringList{QString("dumps: %1").arg(run)});
         EXPECT_EQ(storedDesign(database), seeded) << "run " << run;
     }
+}
+
+// DISPLAY naming an X server that is not there is no display: the editor refuses the window with its
+// own sentence, before it reads or writes anything, and the script runs the demo form unattended.
+TEST(DemoScript, ADisplayThatCannotBeOpenedRunsTheDemoFormUnattended) {
+    const QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString data = scratch.filePath("data");
+    const QString display = e2e::unusedDisplay();
+    const Result result = runDemoOpen(data, scratch.filePath("config"), display);
+    ASSERT_TRUE(result.finished) << result.errors.toStdString();
+    EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+    EXPECT_EQ(result.errors.count("DISPLAY=" + display + " names a display that could not be opened"), 1)
+        << result.errors.toStdString();
+    EXPECT_EQ(result.out,
+              "scripts/demo: the display named could not be opened, so the demo form is loaded, saved and "
+              "closed unattended; to see its window, run scripts/demo on a desktop, or as xvfb-run -a "
+              "scripts/demo and take a screenshot\n");
+    EXPECT_EQ(labelledRows(data + "/demo.db", "dumps: ",
+                           "SELECT count(*) FROM zz_form_dumps WHERE cpac = 'tc' AND cfrm = '1100m0001'"),
+              QStringList{"dumps: 1"});
+    EXPECT_EQ(storedDesign(data + "/demo.db"), storedDesign(TestDatabase()));
 }
 
 // A data folder that cannot be made is named in one sentence with the way to choose another, and the

@@ -40,6 +40,14 @@ struct Result {
     QString errors;
 };
 
+// A display number that no X server holds: neither its socket nor its lock file exists.
+inline QString unusedDisplay() {
+    for (int number = 59;; ++number)
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) &&
+            !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+            return QStringLiteral(":%1").arg(number);
+}
+
 // Runs a program in a process made ready by the caller (its environment, the user it runs as) to its
 // end (killed after kTimeoutMs), with no standard input.
 inline Result runToEnd(QProcess& process, const QString& path, const QStringList& arguments) {

@@ -23,14 +23,6 @@ QString demoLine(QChar mode) {
     return line;
 }
 
-// A display number that no X server holds: neither its socket nor its lock file exists.
-QString unusedDisplay() {
-    for (int number = 59;; ++number)
-        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) &&
-            !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
-            return QStringLiteral(":%1").arg(number);
-}
-
 int formDumps(const QString& database) {
     return labelledRows(database, "", "SELECT count(*) FROM zz_form_dumps").value(0).toInt();
 }
@@ -38,7 +30,7 @@ int formDumps(const QString& database) {
 // DISPLAY naming an X server that is not there: the display cannot be opened, so the run is one
 // without a display. Qt left to open it would abort the editor (status 134) in every access mode.
 TEST(DisplayThatIsNotThere, RunsTheUnattendedModesAndRefusesTheWindowsOnesAsWithoutADisplay) {
-    const QString display = unusedDisplay();
+    const QString display = e2e::unusedDisplay();
     struct Case {
         QChar mode;
         int status;
