@@ -342,14 +342,7 @@ TEST(CalvoroProcess, SettingsPathsThatAreNoFilesAreRefusedByNameAndTheRunGoesOn)
 // texts as texts, and a line that cannot be read as it stood, told once by the file and its line.
 TEST(CalvoroProcess, SettingsWrittenByHandWithoutQuotesAreReadAndEveryLineIsKept) {
     const ProgramRun run;
-    // The server's texts in language "j", each marked so that a text cached from it shows its language.
-    run.demo().exec(
-        "INSERT INTO qxlmd450 (clan, cpac, cmes, vers, rele, cust, expi, mess) SELECT 'j', cpac, cmes, vers, "
-        "rele, cust, expi, 'J ' || mess FROM qxlmd450 WHERE clan = '2'");
-    run.demo().exec(
-        "INSERT INTO qxlmd140 (clan, cpac, clab, lhgt, leng, vers, rele, cust, \"desc\", expi, seak) SELECT "
-        "'j', cpac, clab, lhgt, leng, vers, rele, cust, 'J ' || \"desc\", expi, seak FROM qxlmd140 "
-        "WHERE clan = '2'");
+    copyTextsToLanguage(run.demo(), "j", "J ");
     const QString machine = run.scratch("machine.ini");
     writeFile(machine,
               "[Software\\Zarn\\Calvoro]\n"

@@ -40,6 +40,19 @@ struct Result {
     QString errors;
 };
 
+// The server's messages and labels of language 2 copied to another language, each text marked with
+// mark, so that a text the editor shows or caches tells which language it came from.
+inline void copyTextsToLanguage(const TestDatabase& db, const QString& language, const QString& mark) {
+    db.exec(
+        QStringLiteral("INSERT INTO qxlmd450 (clan, cpac, cmes, vers, rele, cust, expi, mess) SELECT '%1', "
+                       "cpac, cmes, vers, rele, cust, expi, '%2' || mess FROM qxlmd450 WHERE clan = '2'")
+            .arg(language, mark));
+    db.exec(QStringLiteral("INSERT INTO qxlmd140 (clan, cpac, clab, lhgt, leng, vers, rele, cust, \"desc\", "
+                           "expi, seak) SELECT '%1', cpac, clab, lhgt, leng, vers, rele, cust, '%2' || "
+                           "\"desc\", expi, seak FROM qxlmd140 WHERE clan = '2'")
+                .arg(language, mark));
+}
+
 // A display number that no X server holds: neither its socket nor its lock file exists.
 inline QString unusedDisplay() {
     for (int number = 59;; ++number)

@@ -16,14 +16,7 @@ const QString kDemoLine = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1a,Demo
 
 TEST(SettingsByHand, DigitsWithoutQuotesAreALanguageAndAWordWhereANumberIsNeededIsToldByLine) {
     const ProgramRun run;
-    // The server's texts in language "3", each marked so that a text cached from it shows its language.
-    run.demo().exec(
-        "INSERT INTO qxlmd450 (clan, cpac, cmes, vers, rele, cust, expi, mess) SELECT '3', cpac, cmes, vers, "
-        "rele, cust, expi, 'L3 ' || mess FROM qxlmd450 WHERE clan = '2'");
-    run.demo().exec(
-        "INSERT INTO qxlmd140 (clan, cpac, clab, lhgt, leng, vers, rele, cust, \"desc\", expi, seak) SELECT "
-        "'3', cpac, clab, lhgt, leng, vers, rele, cust, 'L3 ' || \"desc\", expi, seak FROM qxlmd140 "
-        "WHERE clan = '2'");
+    copyTextsToLanguage(run.demo(), "3", "L3 ");
     const QString machine = run.scratch("machine.ini");
     writeFile(machine,
               "; my notes\n"

@@ -52,13 +52,6 @@ QString soughtHelpFile() {
 
 class CommandHandlersTest : public DemoWindowTest {
   protected:
-    void clickMenuItem(Command name) {
-        QAction* action = window->item(name);
-        QMenu* menu = window->menu(*window->command(name).parent);
-        menu->popup(window->mapToGlobal(QPoint(20, 20)));
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-        while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-    }
     void clickButton(Command key) {
         QTest::mouseClick(window->Toolbar1()->widgetForAction(window->button(key)), Qt::LeftButton);
     }

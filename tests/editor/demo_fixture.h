@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QStringList>
 #include <QTest>
 #include <QTreeView>
@@ -82,6 +83,14 @@ class DemoWindowTest : public PlatformTest {
         QApplication::setActiveWindow(window.get());
         window->tvwGroups()->setFocus();
         QApplication::processEvents();
+    }
+    // A click on a menu's item, as the developer chooses it: the menu pops up and takes the click.
+    void clickMenuItem(Command name) {
+        QAction* action = window->item(name);
+        QMenu* menu = window->menu(*window->command(name).parent);
+        menu->popup(window->mapToGlobal(QPoint(20, 20)));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
     }
     // A click on the node's line of the design tree, as the developer selects it.
     void clickNode(DesignNode node) {

@@ -52,11 +52,7 @@ class MissingQuestionTextsTest : public DemoWindowTest {
         QTest::keyClick(window->tvwGroups(), key, modifiers);
     }
     void clickMenuItem(Command name) {
-        QAction* action = window->item(name);
-        QMenu* menu = window->menu(*window->command(name).parent);
-        menu->popup(window->mapToGlobal(QPoint(20, 20)));
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-        while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        DemoWindowTest::clickMenuItem(name);
         QApplication::processEvents();
     }
     // The last field of the form without follow-ups (0 for none): the demo's form commands belong to
