@@ -188,7 +188,16 @@ void saveSteps(frm_Calvoro& window) {
                                dumpFollowsTheStore() ? AfterTheStore::Dump : AfterTheStore::Nothing);
     state.mbSaveCancelled = false;
     gbPreviewRunning = false;
-    if (!state.mbChainedCommand && !alignAndUpdate(window)) return;
+    if (!state.mbChainedCommand) {
+        // The alignment places the fields by the lengths that a read left unread would have given: what
+        // a failed read left unread is asked for first, and a read that fails again stores nothing.
+        if (!gDD_bReadAgainWhatFailed()) {
+            gGLOB_WriteLog(QStringLiteral("Store of the design definitions failed"));
+            gDD_TellDesignReadFailedAgain();
+            return;
+        }
+        if (!alignAndUpdate(window)) return;
+    }
     const DesignNode root = window.tree().find(kRootKey);
     services.clearOptionValues(window.tree(), root);
     if (!isAccessMode("a") && !structureAccepted(window, root)) return;
@@ -263,6 +272,10 @@ void gCVR_UnloadMessageList() {
 
 bool mbPrepareToLeaveCVR(frm_Calvoro& window) {
     setPointer(platform::PointerHourglass);
+    // Asked again before the fields are placed, as a save does. A read that fails again leaves the
+    // question about unsaved changes to be answered: No still discards, and the save that Yes chains
+    // refuses to store.
+    gDD_bReadAgainWhatFailed();
     const bool updated = alignAndUpdate(window);
     setPointer(platform::PointerDefault);
     if (updated && gCVR_SaveServices().checkFieldPositions()) return true;
