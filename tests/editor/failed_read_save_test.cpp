@@ -34,7 +34,7 @@ const FailedRead kFailedReads[] = {
     {"FormatLengthUntilTheServerAnswers", "zarn.format", true, 1},
 };
 
-class FailedReadSave : public ServerProcessWindowTest, public testing::WithParamInterface<FailedRead> {
+class FailedReadWindow : public ServerProcessWindowTest {
   protected:
     void TearDown() override {
         closeWindow();
@@ -94,6 +94,8 @@ class FailedReadSave : public ServerProcessWindowTest, public testing::WithParam
     }
 };
 
+class FailedReadSave : public FailedReadWindow, public testing::WithParamInterface<FailedRead> {};
+
 // The same Add on two copies of the demo database: the second fails the read (at the Add, or until the
 // server answers again) and must end with the same rows as the first.
 TEST_P(FailedReadSave, TheSaveAsksAgainAndStoresWhatTheEditWithoutAFaultStores) {
@@ -145,5 +147,53 @@ TEST_P(FailedReadSave, TheSaveAsksAgainAndStoresWhatTheEditWithoutAFaultStores) 
 
 INSTANTIATE_TEST_SUITE_P(AfterTheLoad, FailedReadSave, testing::ValuesIn(kFailedReads),
                          [](const testing::TestParamInfo<FailedRead>& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+// File > Exit asks again before it places the fields. When the call fails there, the save that Yes
+// chains stores nothing, even though the server would answer it now, and the editor stays open with the
+// edit; the next Exit asks again and stores what the edit without a fault stores.
+TEST_F(FailedReadWindow, TheExitsSaveStoresNothingWhileTheCallFailsAndTheEditOnceItAnswers) {
+    openOn(db);
+    addPerc();
+    save();
+    const QList<QStringList> withoutAFault = stored(db);
+    dialogs().verifyAllShown();
+
+    const TestDatabase faulty;
+    const QList<QStringList> before = stored(faulty);
+    openOn(faulty);
+    // The two calls of the Add and the one the Exit makes first fail; the server answers the next.
+    for (int n = 1; n <= 3; ++n)
+        control(devserver::control::addFault("get.domains", n, FaultKind::Error, "7"));
+    dialogs()
+        .expectBoxContaining("get.domains", platform::Ok)
+        .expectBoxContaining("get.domains", platform::Ok);
+    addPerc();
+    dialogs().verifyAllShown();
+
+    const QString question = "The form has been changed. Save the changes?";
+    dialogs()
+        .expectBoxContaining("get.domains", platform::Ok)
+        .expectBox(question, 51, "Calvoro", platform::Yes)
+        .expectBoxContaining("Nothing was stored. Your changes are kept in the editor", platform::Ok);
+    window->item("mnuFExit")->trigger();
+    QApplication::processEvents();
+    dialogs().verifyAllShown();
+    ASSERT_NE(goZarnObject, nullptr) << "the editor stays open";
+    EXPECT_TRUE(gbModified);
+    EXPECT_EQ(stored(faulty), before);
+
+    // The save that Yes chained would have asked again and been answered, but the fields were placed
+    // without what the read gives: it stored nothing, and this Exit asks before it places them.
+    dialogs().expectBox(question, 51, "Calvoro", platform::Yes);
+    window->item("mnuFExit")->trigger();
+    QApplication::processEvents();
+    dialogs().verifyAllShown();
+    EXPECT_EQ(goZarnObject, nullptr) << "the exit ended the session";
+    EXPECT_EQ(stored(faulty), withoutAFault);
+}
 
 }  // namespace
