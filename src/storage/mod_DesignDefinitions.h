@@ -87,10 +87,11 @@ using StoreResult = StepResult;
 // transaction and commits it. Not stored when nothing was committed: the caller, which runs it under
 // gDD_UndoUnlessStored, then aborts the transaction, whatever the abort answers. A design that did not
 // load whole is never written, nor one whose stamp is at kMaxFormStamp: the store says so in a box and
-// returns at once. Until the commit, the store changes nothing in memory but whether records exist on
-// the server (groups, fields, their table-field defaults, form commands), which the undo sets back; the
-// rest (changed marks, stored copies, pending deletes of documentation, the stamp) moves on only with
-// the commit.
+// returns at once. A read of the design that failed after the load is asked again first
+// (gDD_bReadAgainWhatFailed); while it fails, nothing is written either. Until the commit, the store changes
+// nothing in memory but whether records exist on the server (groups, fields, their table-field defaults, form
+// commands), which the undo sets back; the rest (changed marks, stored copies, pending deletes of
+// documentation, the stamp) moves on only with the commit.
 StoreResult gDD_StoreDesignDefinitions();
 
 // A read whose answer goes into the design that failed after the load (a paste, the table-field picker,

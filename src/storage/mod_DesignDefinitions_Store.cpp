@@ -317,6 +317,7 @@ bool gDD_bReadAgainWhatFailed() {
 
 void gDD_TellDesignReadFailedAgain() {
     const std::optional<DesignReadFailure>& failure = gCALV_DesignReadFailure();
+    if (!failure) return;
     platform::dialogs().messageBox(
         QStringLiteral("The form ") + gsPackage + gsModule + gsFormCode +
             QStringLiteral(" is not saved: the server failed ") + failure->call + QStringLiteral(" (") +
