@@ -21,6 +21,7 @@
 #include "platform/ProgramExit.h"
 #include "platform/Services.h"
 #include "properties/mod_Validation_Placement.h"
+#include "server/mod_Calvoro_Lookups.h"
 #include "server/mod_External_Actions.h"
 #include "server/mod_HULM.h"
 #include "server/mod_ZarnInterface.h"
@@ -188,6 +189,17 @@ void saveSteps(frm_Calvoro& window) {
                                dumpFollowsTheStore() ? AfterTheStore::Dump : AfterTheStore::Nothing);
     state.mbSaveCancelled = false;
     gbPreviewRunning = false;
+    // The alignment places the fields by the lengths that the reads give: what a failed read left
+    // unread is asked for before it, and a read that fails again stores nothing. A chained save was
+    // placed by the preparation, which asked already: a read that still stands failed placed the fields
+    // without it, and the next save asks again.
+    const bool readsWhole = state.mbChainedCommand ? !gCALV_DesignReadFailure() || gbDefinitionsIncomplete
+                                                   : gDD_bReadAgainWhatFailed();
+    if (!readsWhole) {
+        gGLOB_WriteLog(QStringLiteral("Store of the design definitions failed"));
+        gDD_TellDesignReadFailedAgain();
+        return;
+    }
     if (!state.mbChainedCommand && !alignAndUpdate(window)) return;
     const DesignNode root = window.tree().find(kRootKey);
     services.clearOptionValues(window.tree(), root);
@@ -263,6 +275,13 @@ void gCVR_UnloadMessageList() {
 
 bool mbPrepareToLeaveCVR(frm_Calvoro& window) {
     setPointer(platform::PointerHourglass);
+    // Asked again before the fields are placed, as a save does. While a read fails, nothing is placed
+    // (the placing would ask for it once more): the question about unsaved changes is still asked, No
+    // still discards, and the save that Yes chains refuses to store.
+    if (!gDD_bReadAgainWhatFailed()) {
+        setPointer(platform::PointerDefault);
+        return true;
+    }
     const bool updated = alignAndUpdate(window);
     setPointer(platform::PointerDefault);
     if (updated && gCVR_SaveServices().checkFieldPositions()) return true;

@@ -108,21 +108,21 @@ bool mVAL_ValidateByName(frm_Properties& w, const props::ControlId& pcCtrl) {
     return !check || check(w, pcCtrl);
 }
 
-bool mVAL_bObjectExists(frm_Properties& w, const QString& controlName) {
+Existence mVAL_ObjectExists(frm_Properties& w, const QString& controlName) {
     const props::PropertyControls& c = w.controls();
-    if (controlName == ctl::txtMessage) return gCALV_bMessageExists(gsPackage, c.text(ctl::txtMessage));
+    if (controlName == ctl::txtMessage) return gCALV_MessageExists(gsPackage, c.text(ctl::txtMessage));
     if (controlName == ctl::txtFieldZoomTo) {
         if (mVAL_ZoomKindName(w) == QLatin1String("session")) {
-            if (!gCALV_bSessionExists(c.text(ctl::txtFieldZoomTo))) return false;
-            w.controls().setText(ctl::txtZoomReturnField, QString());
-            return true;
+            const Existence session = gCALV_SessionExists(c.text(ctl::txtFieldZoomTo));
+            if (session == Existence::Exists) w.controls().setText(ctl::txtZoomReturnField, QString());
+            return session;
         }
         // A menu is looked up with the parameter "1", whatever the parallel menus hold.
-        return gCALV_bMenuExists(c.text(ctl::txtFieldZoomTo), QStringLiteral("1"));
+        return gCALV_MenuExists(c.text(ctl::txtFieldZoomTo), QStringLiteral("1"));
     }
     if (controlName == ctl::txtDomainCode)
-        return gCALV_bDomainExists(c.text(ctl::txtDomainPackage), c.text(ctl::txtDomainCode));
-    return false;
+        return gCALV_DomainExists(c.text(ctl::txtDomainPackage), c.text(ctl::txtDomainCode));
+    return Existence::Missing;
 }
 
 bool mVAL_bIsAscii(const QString& text) {
@@ -146,19 +146,21 @@ bool mVAL_bHasTableFieldForm(const QString& text) {
     return text.size() >= 9 && isNumericText(text.mid(5, 3)) && text.at(8) == QLatin1Char('.');
 }
 
-bool mVAL_bTableFieldExists(const QString& text) {
-    if (!mVAL_bHasTableFieldForm(text)) return false;
+Existence mVAL_TableFieldExists(const QString& text) {
+    if (!mVAL_bHasTableFieldForm(text)) return Existence::Missing;
     const QString package = text.mid(0, 2);
     const QString module = text.mid(2, 3);
     const QString table = text.mid(5, 3);
-    QString version, release, customization;
-    if (!gEXT_GetTableVrc(package, module, table, 0, version, release, customization)) return false;
-    const QString field = text.mid(9).leftJustified(
-        gCALV_lDictFieldLength(QStringLiteral("qxlmd422"), QStringLiteral("fdnm")), QLatin1Char(' '));
-    QString domainPackage, domainCode, labelCode, refPackage, initial;
-    qint32 a = 0, b = 0, c = 0, d = 0;
-    return gEXT_GetTablefieldInfo(package, module, table, field, domainPackage, domainCode, a, labelCode,
-                                  refPackage, b, c, d, initial, version, release, customization);
+    return gCALV_AskExistence([&] {
+        QString version, release, customization;
+        if (!gEXT_GetTableVrc(package, module, table, 0, version, release, customization)) return false;
+        const QString field = text.mid(9).leftJustified(
+            gCALV_lDictFieldLength(QStringLiteral("qxlmd422"), QStringLiteral("fdnm")), QLatin1Char(' '));
+        QString domainPackage, domainCode, labelCode, refPackage, initial;
+        qint32 a = 0, b = 0, c = 0, d = 0;
+        return gEXT_GetTablefieldInfo(package, module, table, field, domainPackage, domainCode, a, labelCode,
+                                      refPackage, b, c, d, initial, version, release, customization);
+    });
 }
 
 // --- whole-window checks -------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 // (frm_Properties::mbValidate_OnLostFocus).
 #include <QString>
 #include "properties/PropertyControls.h"
+#include "server/mod_Calvoro_Lookups.h"  // Existence
 
 class frm_Properties;
 
@@ -51,8 +52,11 @@ bool mVAL_CheckGroupBoxLabel(frm_Properties& w);
 // Shared tests.
 bool mVAL_bIsAscii(const QString& text);
 bool mVAL_bHasTableFieldForm(const QString& text);
-bool mVAL_bTableFieldExists(const QString& text);
-bool mVAL_bObjectExists(frm_Properties& w, const QString& controlName);
+// Whether the server holds the table field, the message, zoom target or domain typed in the window;
+// NotKnown when the call failed, which its box has told: what was typed stays, and no box calls it
+// missing.
+Existence mVAL_TableFieldExists(const QString& text);
+Existence mVAL_ObjectExists(frm_Properties& w, const QString& controlName);
 
 // The number a box's text begins with (leading blanks skipped), 0 when it begins with none.
 int mVAL_lValue(const QString& text);

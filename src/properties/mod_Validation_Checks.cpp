@@ -83,10 +83,15 @@ bool mVAL_CheckFieldName(frm_Properties& w, const props::ControlId&) {
     if (result && name != msPrevFieldName) {
         w.mbCurrentIsTableField = false;
         if (mVAL_bHasTableFieldForm(name)) {
-            if (mVAL_bTableFieldExists(name)) {
+            const Existence found = mVAL_TableFieldExists(name);
+            if (found == Existence::Exists) {
                 w.mbGetTableFieldData(name);
                 w.gSetDomainDefaults();
                 if (refusedDataType(w)) result = false;
+            } else if (found == Existence::NotKnown) {
+                // The failed call's box has said why: the name stays, not yet taken, and is looked up
+                // again when the box is left the next time.
+                return false;
             } else {
                 warn(2, 27, name);
                 w.mResetDomainProps();
@@ -113,7 +118,10 @@ bool mVAL_CheckFieldNamePict(frm_Properties& w, const props::ControlId&) {
     setText(w, ctl::txtFieldNamePict, name);
     bool result = mVAL_bIsAscii(name);
     if (result && name != msPrevFieldNamePict && mVAL_bHasTableFieldForm(name)) {
-        warn(2, mVAL_bTableFieldExists(name) ? 33 : 27, name);
+        const Existence found = mVAL_TableFieldExists(name);
+        // A failed call's box has said why: the name stays, and is looked up again at the next try.
+        if (found == Existence::NotKnown) return false;
+        warn(2, found == Existence::Exists ? 33 : 27, name);
         result = false;
     }
     msPrevFieldNamePict = name;
@@ -132,7 +140,10 @@ bool mVAL_CheckDomain(frm_Properties& w, const props::ControlId&) {
     const QString code = text(w, ctl::txtDomainCode);
     if (package.isEmpty() || code.isEmpty()) return true;
     if (package != msPrevDomainPackage || code != msPrevDomainCode) {
-        if (!mVAL_bObjectExists(w, ctl::txtDomainCode)) {
+        const Existence found = mVAL_ObjectExists(w, ctl::txtDomainCode);
+        // A failed call's box has said why: the domain typed stays, not yet taken.
+        if (found == Existence::NotKnown) return false;
+        if (found == Existence::Missing) {
             warn(3, 6);
             return false;
         }
@@ -224,10 +235,15 @@ bool mVAL_CheckDisplayFormat(frm_Properties& w, const props::ControlId&) {
 
 bool mVAL_CheckMessage(frm_Properties& w, const props::ControlId&) {
     const QString message = text(w, ctl::txtMessage);
-    if (!message.isEmpty() && message != msPrevMessage && !mVAL_bObjectExists(w, ctl::txtMessage)) {
-        warn(3, 9, message, gsPackage);
-        setText(w, ctl::txtMessage, msPrevMessage);
-        return false;
+    if (!message.isEmpty() && message != msPrevMessage) {
+        const Existence found = mVAL_ObjectExists(w, ctl::txtMessage);
+        // A failed call's box has said why: the code typed stays, for the next try.
+        if (found == Existence::NotKnown) return false;
+        if (found == Existence::Missing) {
+            warn(3, 9, message, gsPackage);
+            setText(w, ctl::txtMessage, msPrevMessage);
+            return false;
+        }
     }
     msPrevMessage = message;
     return true;
@@ -283,7 +299,11 @@ bool mVAL_CheckFieldZoomTo(frm_Properties& w, const props::ControlId&) {
     const QString target = text(w, ctl::txtFieldZoomTo);
     const bool changed =
         text(w, ctl::txtZoomToParallelMenus) != msPrevZoomToParallelMenus || target != msPrevFieldZoomTo;
-    if (changed && !target.isEmpty() && !mVAL_bObjectExists(w, ctl::txtFieldZoomTo)) {
+    const Existence found =
+        changed && !target.isEmpty() ? mVAL_ObjectExists(w, ctl::txtFieldZoomTo) : Existence::Exists;
+    // A failed call's box has said why: the target typed stays, for the next try.
+    if (found == Existence::NotKnown) return false;
+    if (found == Existence::Missing) {
         if (mVAL_ZoomKindName(w) == QLatin1String("session")) {
             warn(3, 13, target);
         } else {

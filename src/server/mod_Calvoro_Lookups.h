@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "core/DesignTree.h"
@@ -83,8 +84,9 @@ void gCALV_FillEnumSets(bool bStartingUp = false);
 // format (zarn.format) that fails (the server's error, or a return value that is no answer; a lost
 // server or a reply that cannot be read ends the program) leaves what it asked for unread, and a field
 // synced to it would lose its formats and lengths. Each such failure is marked here, where every such
-// read reports it (the batched look-ups in runBatches); the design's load and store read the mark: a
-// design read while it stands is not the form and is never stored.
+// read reports it (the batched look-ups in runBatches). The design's load reads the mark: a design read
+// while it stands is not the form and is never stored. One set after the load is asked again by the next
+// save (gDD_bReadAgainWhatFailed), which stores only once every such read succeeds.
 struct DesignReadFailure {
     QString call;  // the server function
     QString said;  // what the server answered: its error number and text, or the value it returned
@@ -97,15 +99,23 @@ void gCALV_MarkDesignReadFailed(const QString& function);
 void gCALV_ClearDesignReadFailure();
 
 // ---- Existence checks -------------------------------------------------------------------------------
-// True exactly when the server knows the object; a failed call counts as not existing. Each part of a
-// key is padded to its own column, never cut: a part wider than its column is refused without a call.
+// Whether the server holds a typed code. Missing only when the server answered that it holds none, or
+// when the code cannot be one (a part wider than its column is refused without a call; each part of a
+// key is padded to its own column, never cut). A call that failed (the server's error, told in the
+// call's own box, or a return value that is no number, told here) says nothing of the code: NotKnown,
+// never Missing, so that no caller tells a failed call as a missing code or drops what was typed.
+enum class Existence { Exists, Missing, NotKnown };
+
+// Runs ask, the call (or the calls, the last of which answers) of a look-up whose true means the server
+// holds the code, and reads from the server's last answer why it did not.
+Existence gCALV_AskExistence(const std::function<bool()>& ask);
 
 // code: package, module and menu name joined (at most 13 characters).
-bool gCALV_bMenuExists(const QString& code, const QString& parameter);
+Existence gCALV_MenuExists(const QString& code, const QString& parameter);
 // code: package, module and session name joined; the session's main table goes to the property window.
-bool gCALV_bSessionExists(const QString& code);
-bool gCALV_bMessageExists(const QString& package, const QString& code);
-bool gCALV_bDomainExists(const QString& package, const QString& code);
+Existence gCALV_SessionExists(const QString& code);
+Existence gCALV_MessageExists(const QString& package, const QString& code);
+Existence gCALV_DomainExists(const QString& package, const QString& code);
 
 // ---- Reference description field --------------------------------------------------------------------
 

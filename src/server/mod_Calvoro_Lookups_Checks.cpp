@@ -1,11 +1,16 @@
 // The existence checks of typed server codes and the describing field of a generated reference field.
+#include <limits>
+
 #include "core/FixedText.h"
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global.h"
 #include "core/mod_Pointers.h"
+#include "platform/Dialogs.h"
+#include "platform/Services.h"
 #include "server/mod_Calvoro_Lookups.h"
 #include "server/mod_Calvoro_Lookups_Batch.h"
 #include "server/mod_External.h"
+#include "server/mod_ZarnInterface.h"
 
 using namespace lookups;
 
@@ -66,40 +71,70 @@ DesignNode describingChild(const DesignTree& picker, DesignNode parent) {
 
 }  // namespace
 
-bool gCALV_bMenuExists(const QString& code, const QString& parameter) {
-    const std::optional<ObjectCode> c = splitCode(kMenuTable, code, "cmen");
-    const std::optional<QString> p = padded(parameter, kMenuTable, "parm");
-    if (!c || !p) return false;
-    QString version, release, customization;
-    return gEXT_GetMenuVrc(c->package, c->module, c->name, *p, 1, version, release, customization);
+Existence gCALV_AskExistence(const std::function<bool()>& ask) {
+    const quint64 callsBefore = gZINT_CallCount();
+    if (ask()) return Existence::Exists;
+    // Refused without a call: no code of that width can exist.
+    if (gZINT_CallCount() == callsBefore) return Existence::Missing;
+    const ServerAnswer& answer = gZINT_LastAnswer();
+    // The call's own box has told the server's error.
+    if (answer.error != 0) return Existence::NotKnown;
+    if (!ext::wholeNumber(answer.returnValue, std::numeric_limits<qint32>::min(),
+                          std::numeric_limits<qint32>::max())) {
+        platform::dialogs().messageBox(
+            QStringLiteral("The server answered %1 with \"%2\", which is no number: whether it holds "
+                           "the code is not known. What you typed is kept; try again once the server "
+                           "answers.")
+                .arg(gsLastExtCall.section(QLatin1Char('('), 0, 0), answer.returnValue.trimmed()),
+            platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, QStringLiteral("Calvoro"));
+        return Existence::NotKnown;
+    }
+    return Existence::Missing;
 }
 
-bool gCALV_bSessionExists(const QString& code) {
-    const std::optional<ObjectCode> c = splitCode(kSessionTable, code, "cses");
-    if (!c) return false;
-    QString version, release, customization, tablePackage, tableModule, tableNumber;
-    int16_t formType = 0;
-    if (!gEXT_GetSessionVrc(c->package, c->module, c->name, 1, version, release, customization, tablePackage,
-                            tableModule, tableNumber, formType))
-        return false;
-    gCALV_LookupBindings().setZoomSessionTable(tablePackage + tableModule + tableNumber);
-    return true;
+Existence gCALV_MenuExists(const QString& code, const QString& parameter) {
+    return gCALV_AskExistence([&] {
+        const std::optional<ObjectCode> c = splitCode(kMenuTable, code, "cmen");
+        const std::optional<QString> p = padded(parameter, kMenuTable, "parm");
+        if (!c || !p) return false;
+        QString version, release, customization;
+        return gEXT_GetMenuVrc(c->package, c->module, c->name, *p, 1, version, release, customization);
+    });
 }
 
-bool gCALV_bMessageExists(const QString& package, const QString& code) {
-    const QString table = QStringLiteral("qxlmd450");
-    const auto p = padded(package, table, "cpac");
-    const auto c = padded(code, table, "cmes");
-    return p && c && gEXT_GetMessageVrc(*p, *c);
+Existence gCALV_SessionExists(const QString& code) {
+    QString tablePackage, tableModule, tableNumber;
+    const Existence found = gCALV_AskExistence([&] {
+        const std::optional<ObjectCode> c = splitCode(kSessionTable, code, "cses");
+        if (!c) return false;
+        QString version, release, customization;
+        int16_t formType = 0;
+        return gEXT_GetSessionVrc(c->package, c->module, c->name, 1, version, release, customization,
+                                  tablePackage, tableModule, tableNumber, formType);
+    });
+    if (found == Existence::Exists)
+        gCALV_LookupBindings().setZoomSessionTable(tablePackage + tableModule + tableNumber);
+    return found;
 }
 
-bool gCALV_bDomainExists(const QString& package, const QString& code) {
-    const QString table = QStringLiteral("qxlmd400");
-    const auto p = padded(package, table, "cpac");
-    const auto c = padded(code, table, "cdom");
-    if (!p || !c) return false;
-    QString version, release, customization, description;
-    return gEXT_GetDomainVrc(*p, *c, 0, version, release, customization, description);
+Existence gCALV_MessageExists(const QString& package, const QString& code) {
+    return gCALV_AskExistence([&] {
+        const QString table = QStringLiteral("qxlmd450");
+        const auto p = padded(package, table, "cpac");
+        const auto c = padded(code, table, "cmes");
+        return p && c && gEXT_GetMessageVrc(*p, *c);
+    });
+}
+
+Existence gCALV_DomainExists(const QString& package, const QString& code) {
+    return gCALV_AskExistence([&] {
+        const QString table = QStringLiteral("qxlmd400");
+        const auto p = padded(package, table, "cpac");
+        const auto c = padded(code, table, "cdom");
+        if (!p || !c) return false;
+        QString version, release, customization, description;
+        return gEXT_GetDomainVrc(*p, *c, 0, version, release, customization, description);
+    });
 }
 
 void gCALV_AddRefDescriptionField() {

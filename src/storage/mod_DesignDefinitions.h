@@ -55,8 +55,6 @@ bool gDD_LoadSpecificCommands();
 // and what the server said. The load asks it after its look-ups, the start-up after the ones it makes
 // after the load.
 bool gDD_bDesignReadsWhole();
-// Why the design is not whole for a dictionary read that failed; empty when none did.
-QString gDD_DesignReadFailureReason();
 
 // Row readers: each decodes count rows of a fetched block; false when a value did not fit (the load
 // has failed then).
@@ -89,11 +87,26 @@ using StoreResult = StepResult;
 // transaction and commits it. Not stored when nothing was committed: the caller, which runs it under
 // gDD_UndoUnlessStored, then aborts the transaction, whatever the abort answers. A design that did not
 // load whole is never written, nor one whose stamp is at kMaxFormStamp: the store says so in a box and
-// returns at once. Until the commit, the store changes nothing in memory but whether records exist on
-// the server (groups, fields, their table-field defaults, form commands), which the undo sets back; the
-// rest (changed marks, stored copies, pending deletes of documentation, the stamp) moves on only with
-// the commit.
+// returns at once. A read of the design that failed after the load is asked again first
+// (gDD_bReadAgainWhatFailed); while it fails, nothing is written either. Until the commit, the store changes
+// nothing in memory but whether records exist on the server (groups, fields, their table-field defaults, form
+// commands), which the undo sets back; the rest (changed marks, stored copies, pending deletes of
+// documentation, the stamp) moves on only with the commit.
 StoreResult gDD_StoreDesignDefinitions();
+
+// A read whose answer goes into the design that failed after the load (a paste, the table-field picker,
+// the form generation, a display format typed in the property window) left what it asked for unread,
+// and the fields synced to it wrong. Every such read is asked again (the look-ups ask only for what is
+// still unread) and the fields it left wrong are synced anew, as the load syncs them: the fields whose
+// table-field data or domain was unread; each keeps what its unlinked values hold. True when no read
+// stands failed now; a load that failed (gbDefinitionsIncomplete) is never read again here. On false the
+// design in memory (records, domains, table fields, gbModified) is as before the call, and the mark names
+// the read that failed now. Called before a save places the fields, whose lengths the reads give, and
+// again by the store.
+bool gDD_bReadAgainWhatFailed();
+// The box of a save that this read again refused: it names the call and what the server said, that
+// nothing was stored and that the changes are kept.
+void gDD_TellDesignReadFailedAgain();
 bool gDD_StoreGroups(int32_t groupSet);
 bool gDD_StoreFields(int32_t set301, int32_t set302, int32_t set308);
 bool gDD_StoreSpecificCommands(int32_t set316);

@@ -1096,11 +1096,6 @@ bool gDD_bDesignReadsWhole() {
     return false;
 }
 
-QString gDD_DesignReadFailureReason() {
-    const std::optional<DesignReadFailure>& failure = gCALV_DesignReadFailure();
-    return failure ? designReadReason(*failure) : QString();
-}
-
 bool mDD_ParseFieldRows(const QString& buffer, int32_t count, int32_t recordLength) {
     FieldRowReader reader;
     for (int32_t i = 0; i < count; ++i) {

@@ -19,6 +19,7 @@
 #include "storage/mod_DesignDefinitions.h"
 #include "storage/mod_DesignDefinitions_Check.h"
 #include "storage/mod_DesignDefinitions_Columns.h"
+#include "storage/mod_DesignInMemory.h"
 
 namespace {
 
@@ -243,6 +244,23 @@ void settleCommands() {
     }
 }
 
+// What the read again may change: the fields it syncs, and the domains and table-field data it reads.
+constexpr unsigned kWhatAReadAgainChanges = design_part::kRecords | design_part::kLookups;
+
+// The fields whose sync took values from a read that failed: their table-field data was never read
+// (nor then their domain), or their domain's data was not.
+std::vector<int32_t> fieldsSyncedToUnreadData() {
+    std::vector<int32_t> fields;
+    for (int32_t i = 1; i <= giNrOfFields && i < int32_t(gaFields.size()); ++i) {
+        const FieldDefinition& f = gaFields[size_t(i)];
+        if (f.lFieldId == -1) continue;
+        const DomainDefinition* domain = f.nDomainIndex > 0 ? domainAt(f.nDomainIndex) : nullptr;
+        if (!f.bTableFieldChecked || (domain && !domain->sDomain.isEmpty() && domain->lDataType == 0))
+            fields.push_back(i);
+    }
+    return fields;
+}
+
 }  // namespace
 
 bool gDD_StoreGroups(int32_t groupSet) {
@@ -273,17 +291,56 @@ bool gDD_StoreSpecificCommands(int32_t set316) {
     return true;
 }
 
+bool gDD_bReadAgainWhatFailed() {
+    if (gbDefinitionsIncomplete || !gCALV_DesignReadFailure()) return true;
+    log(QStringLiteral("Asking again what a failed read left unread: ") + gCALV_DesignReadFailure()->call);
+    DesignInMemory before;
+    before.take<kWhatAReadAgainChanges>();
+    const bool modified = gbModified;
+    const std::vector<int32_t> wrong = fieldsSyncedToUnreadData();
+    gCALV_ClearDesignReadFailure();
+    // In the load's order: the table fields name the domains, whose constants give enumeration defaults.
+    gCALV_FillTableFieldData();
+    gCALV_FillDomains();
+    // Its own message 40 would only repeat what the store's refusal tells.
+    gCALV_FillEnumSets(true);
+    if (!gCALV_DesignReadFailure())
+        for (const int32_t f : wrong) gDD_SyncFieldWithDomain(f);
+    if (!gCALV_DesignReadFailure()) {
+        log(QStringLiteral("What a failed read left unread is read"));
+        return true;
+    }
+    before.putBack<kWhatAReadAgainChanges>();
+    gbModified = modified;
+    return false;
+}
+
+void gDD_TellDesignReadFailedAgain() {
+    const std::optional<DesignReadFailure>& failure = gCALV_DesignReadFailure();
+    if (!failure) return;
+    platform::dialogs().messageBox(
+        QStringLiteral("The form ") + gsPackage + gsModule + gsFormCode +
+            QStringLiteral(" is not saved: the server failed ") + failure->call + QStringLiteral(" (") +
+            failure->said +
+            QStringLiteral("), a call whose answer goes into the design.\r\nNothing was stored. Your "
+                           "changes are kept in the editor: save again once the server answers that call."),
+        platform::BoxStyle::Critical, QStringLiteral("Calvoro"));
+}
+
 StoreResult gDD_StoreDesignDefinitions() {
-    // A read of the dictionary that failed after the load (its look-ups ask again later) leaves the
-    // design as unread as one that failed during it.
-    const QString dictionaryReason = gDD_DesignReadFailureReason();
-    if (gbDefinitionsIncomplete || !dictionaryReason.isEmpty()) {
+    if (gbDefinitionsIncomplete) {
         log(QStringLiteral("Design Definitions Not Stored: the load was not complete"));
-        platform::dialogs().messageBox(
-            QStringLiteral("The form was not loaded completely (") +
-                (gbDefinitionsIncomplete ? gsDefinitionsIncompleteReason : dictionaryReason) +
-                QStringLiteral("); it is read-only and is not saved."),
-            platform::BoxStyle::Critical, QStringLiteral("Calvoro"));
+        platform::dialogs().messageBox(QStringLiteral("The form was not loaded completely (") +
+                                           gsDefinitionsIncompleteReason +
+                                           QStringLiteral("); it is read-only and is not saved."),
+                                       platform::BoxStyle::Critical, QStringLiteral("Calvoro"));
+        return StoreResult::failedAndTold();
+    }
+    // A read after the load that failed is asked again; one that fails again stores nothing, and the
+    // edits wait in memory for the next save.
+    if (!gDD_bReadAgainWhatFailed()) {
+        log(QStringLiteral("Design Definitions Not Stored: a read of the design failed again"));
+        gDD_TellDesignReadFailedAgain();
         return StoreResult::failedAndTold();
     }
     // A value the server would refuse fails the whole batch with a code that names nothing; one the

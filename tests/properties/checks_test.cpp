@@ -72,7 +72,7 @@ TEST_F(PropChecks, SharedTests) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
         EXPECT_EQ(mVAL_bHasTableFieldForm(row.text), row.form);
-        EXPECT_EQ(mVAL_bTableFieldExists(row.text), row.exists);
+        EXPECT_EQ(mVAL_TableFieldExists(row.text), row.exists ? Existence::Exists : Existence::Missing);
     }
     EXPECT_TRUE(shown.isEmpty());
 }
@@ -245,6 +245,18 @@ TEST_F(PropChecks, MessageIconAndDefault) {
     EXPECT_FALSE(checkWith(ctl::txtMessage, "dem09999"));
     EXPECT_EQ(shown, QStringList{"3/9 dem09999 tc"});
     EXPECT_EQ(text(ctl::txtMessage), "dem00001");
+    // A failed look-up is no missing message: the call's own box tells it, and the code typed stays for
+    // the next try, which looks it up again.
+    shown.clear();
+    control(devserver::control::addFault("get.message.vrc", 1, devserver::FaultKind::Error, "7"));
+    EXPECT_FALSE(checkWith(ctl::txtMessage, "dem00002"));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("3/3 ")) << shown[0].toStdString();
+    EXPECT_EQ(text(ctl::txtMessage), "dem00002");
+    shown.clear();
+    EXPECT_TRUE(check(ctl::txtMessage));
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(' ').toStdString();
+    EXPECT_EQ(text(ctl::txtMessage), "dem00002");
     shown.clear();
     EXPECT_TRUE(checkWith(ctl::txtIcon, "demo.logo"));
     EXPECT_TRUE(checkWith(ctl::txtIcon, ""));

@@ -1,6 +1,8 @@
 // The existence checks and the reference description field on the demo tables.
 #include "lookups_fixture.h"
 
+#include <functional>
+
 namespace {
 
 using namespace lookupstest;
@@ -17,17 +19,17 @@ class ChecksTest : public LookupsTest {
 TEST_F(ChecksTest, MenusAndSessionsAreCutIntoTheirKeyColumns) {
     struct Case {
         QString code;
-        bool exists;
+        Existence exists;
         QString sent;  // the key arguments of the call, or "" when no call is made
     };
     const QList<Case> menus = {
-        {"tcdem2000m000", true, R"("2","tc","dem","2000m000","1",1,)"},
-        {"tcdem20", false, R"("2","tc","dem","20      ","1",1,)"},
-        {"tcdem2000m0000", false, ""},  // 14 characters: no call
+        {"tcdem2000m000", Existence::Exists, R"("2","tc","dem","2000m000","1",1,)"},
+        {"tcdem20", Existence::Missing, R"("2","tc","dem","20      ","1",1,)"},
+        {"tcdem2000m0000", Existence::Missing, ""},  // 14 characters: no call
     };
     for (const Case& c : menus) {
         calls.clear();
-        EXPECT_EQ(gCALV_bMenuExists(c.code, "1"), c.exists) << c.code.toStdString();
+        EXPECT_EQ(gCALV_MenuExists(c.code, "1"), c.exists) << c.code.toStdString();
         if (c.sent.isEmpty()) {
             EXPECT_TRUE(calls.isEmpty());
             continue;
@@ -37,13 +39,13 @@ TEST_F(ChecksTest, MenusAndSessionsAreCutIntoTheirKeyColumns) {
     }
 
     const QList<Case> sessions = {
-        {"tcdem1100m000", true, R"("tc","dem","1100m000",1,)"},
-        {"tcde", false, R"("tc","de","        ",1,)"},
-        {"tcdem1100m0000", false, ""},
+        {"tcdem1100m000", Existence::Exists, R"("tc","dem","1100m000",1,)"},
+        {"tcde", Existence::Missing, R"("tc","de","        ",1,)"},
+        {"tcdem1100m0000", Existence::Missing, ""},
     };
     for (const Case& c : sessions) {
         calls.clear();
-        EXPECT_EQ(gCALV_bSessionExists(c.code), c.exists) << c.code.toStdString();
+        EXPECT_EQ(gCALV_SessionExists(c.code), c.exists) << c.code.toStdString();
         EXPECT_EQ(calls.size(), c.sent.isEmpty() ? 0 : 1);
         if (!c.sent.isEmpty()) {
             EXPECT_TRUE(calls[0].startsWith("get.session.vrc(" + c.sent));
@@ -53,33 +55,63 @@ TEST_F(ChecksTest, MenusAndSessionsAreCutIntoTheirKeyColumns) {
 }
 
 TEST_F(ChecksTest, MessagesAndDomainsArePaddedNeverCut) {
-    EXPECT_TRUE(gCALV_bMessageExists("tc", "dem00001"));
+    EXPECT_EQ(gCALV_MessageExists("tc", "dem00001"), Existence::Exists);
     EXPECT_TRUE(calls.last().startsWith(R"(get.message.vrc("2","tc","dem00001    ",)"));
-    EXPECT_FALSE(gCALV_bMessageExists("t", "dem01"));
+    EXPECT_EQ(gCALV_MessageExists("t", "dem01"), Existence::Missing);
     EXPECT_TRUE(calls.last().startsWith(R"(get.message.vrc("2","t ","dem01       ",)"));
-    EXPECT_TRUE(gCALV_bDomainExists("tc", "amnt"));
+    EXPECT_EQ(gCALV_DomainExists("tc", "amnt"), Existence::Exists);
     EXPECT_TRUE(calls.last().startsWith(R"(get.domain.vrc("tc","amnt        ",0,)"));
-    EXPECT_FALSE(gCALV_bDomainExists("tc", "nothing"));
+    EXPECT_EQ(gCALV_DomainExists("tc", "nothing"), Existence::Missing);
 
     const qsizetype before = calls.size();
-    EXPECT_FALSE(gCALV_bMessageExists("tc", "dem000010000x"));  // wider than the column
-    EXPECT_FALSE(gCALV_bDomainExists("tcx", "amnt"));
+    EXPECT_EQ(gCALV_MessageExists("tc", "dem000010000x"), Existence::Missing);  // wider than the column
+    EXPECT_EQ(gCALV_DomainExists("tcx", "amnt"), Existence::Missing);
     EXPECT_EQ(calls.size(), before);
+}
 
-    failNext("get.domain.vrc");
-    EXPECT_FALSE(gCALV_bDomainExists("tc", "amnt"));
-    failNext("get.session.vrc");
-    EXPECT_FALSE(gCALV_bSessionExists("tcdem1100m000"));
-    EXPECT_EQ(zoomTable, "unchanged");
-    EXPECT_EQ(shown.size(), 2);
+// A call that fails says nothing of the code: the check answers NotKnown, never Missing, whether the
+// server gave an error (its own box tells it) or a return value that is no number (told here). Each code
+// exists, so a check that read the failure as an answer would say Missing.
+TEST_F(ChecksTest, AFailedCallIsNotKnownNeverMissing) {
+    const struct {
+        const char* function;
+        std::function<Existence()> check;
+    } checks[] = {
+        {"get.message.vrc", [] { return gCALV_MessageExists("tc", "dem00001"); }},
+        {"get.domain.vrc", [] { return gCALV_DomainExists("tc", "amnt"); }},
+        {"get.session.vrc", [] { return gCALV_SessionExists("tcdem1100m000"); }},
+        {"get.menu.vrc", [] { return gCALV_MenuExists("tcdem2000m000", "1"); }},
+    };
+    for (const auto& c : checks) {
+        SCOPED_TRACE(c.function);
+        ASSERT_EQ(c.check(), Existence::Exists);
+        shown.clear();
+        failNext(c.function);
+        EXPECT_EQ(c.check(), Existence::NotKnown);
+        EXPECT_EQ(shown.size(), 1) << "the call's own box";
+
+        control(devserver::control::addFault(c.function, 1, devserver::FaultKind::ReturnValue, "x"));
+        dialogs().expectBox(QString("The server answered %1 with \"x\", which is no number: whether it "
+                                    "holds the code is not known. What you typed is kept; try again once "
+                                    "the server answers.")
+                                .arg(c.function),
+                            platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, "Calvoro",
+                            platform::Ok);
+        EXPECT_EQ(c.check(), Existence::NotKnown);
+        dialogs().verifyAllShown();
+
+        control(devserver::control::addFault(c.function, 1, devserver::FaultKind::ReturnValue, "1"));
+        EXPECT_EQ(c.check(), Existence::Missing) << "a number that is not 0 is the server's no";
+    }
+    EXPECT_EQ(zoomTable, "tcdem001") << "only a session that exists sets the zoom table";
 }
 
 // Each part of a menu's key is checked against its own column: a parameter wider than its column
 // names no menu and is not cut to one that exists.
 TEST_F(ChecksTest, AMenuParameterWiderThanItsColumnIsNoMenu) {
-    EXPECT_TRUE(gCALV_bMenuExists("tcdem2000m000", "1"));
+    EXPECT_EQ(gCALV_MenuExists("tcdem2000m000", "1"), Existence::Exists);
     calls.clear();
-    EXPECT_FALSE(gCALV_bMenuExists("tcdem2000m000", "12"));
+    EXPECT_EQ(gCALV_MenuExists("tcdem2000m000", "12"), Existence::Missing);
     EXPECT_TRUE(calls.isEmpty());
 }
 

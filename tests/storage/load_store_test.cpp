@@ -272,29 +272,40 @@ TEST_F(LoadStore, AFailedCommitAbortsRestoresTheFlagsAndTheNextStoreResends) {
 }
 
 // A call whose answer goes into the design that fails after the load (the domain of a field added
-// since) leaves the design as unread as one that failed during it: the store refuses, naming the call,
-// and writes nothing. The next load reads the design whole again.
-TEST_F(LoadStore, AReadOfTheDesignThatFailedAfterTheLoadRefusesTheStore) {
+// since) is asked again by the store. While it fails, the store writes nothing, names the call and what
+// the server said now, and leaves the mark for the next store; once the server answers, the store
+// writes the design.
+TEST_F(LoadStore, AReadOfTheDesignThatFailedAfterTheLoadIsAskedAgainByTheStore) {
     load();
     ASSERT_FALSE(gbDefinitionsIncomplete);
     gaFields[6].iFieldXPos = 50;
     gaFields[6].bChanged = gaFields[6].bChanged301 = true;
-    gCALV_lFindOrAddDomain("tcperc");
+    const int16_t perc = gCALV_lFindOrAddDomain("tcperc");
     failAt("get.domains", FaultKind::ReturnValue, "2");
     gCALV_FillDomains();
+    ASSERT_TRUE(gCALV_DesignReadFailure());
+
+    failAt("get.domains", FaultKind::ReturnValue, "3");
     dialogs().expectBox(
-        "The form was not loaded completely (the server failed a call whose answer goes into the design, "
-        "get.domains (it returned 2); open the form again once the server answers that call); it is "
-        "read-only and is not saved.",
+        "The form tcdem1100m0001 is not saved: the server failed get.domains (it returned 3), a call whose "
+        "answer goes into the design.\r\nNothing was stored. Your changes are kept in the editor: save "
+        "again once the server answers that call.",
         platform::BoxStyle::Critical, "Calvoro", platform::Ok);
-    EXPECT_TRUE(gDD_StoreDesignDefinitions().told());
+    const std::string edited = snapshot();
+    resetJournal();
+    failedStore();
     dialogs().verifyAllShown();
-    load();
-    EXPECT_NE(gaFields[6].iFieldXPos, 50) << "nothing was stored";
+    EXPECT_TRUE(batches().isEmpty()) << "nothing was sent";
+    EXPECT_EQ(snapshot(), edited);
+    EXPECT_EQ(gaDomains[size_t(perc)].lDataType, 0);
+    ASSERT_TRUE(gCALV_DesignReadFailure());
+    EXPECT_EQ(gCALV_DesignReadFailure()->said, "it returned 3");
+
+    ASSERT_TRUE(gDD_StoreDesignDefinitions());
     EXPECT_FALSE(gCALV_DesignReadFailure());
-    gaFields[6].iFieldXPos = 50;
-    gaFields[6].bChanged = gaFields[6].bChanged301 = true;
-    EXPECT_TRUE(gDD_StoreDesignDefinitions());
+    EXPECT_EQ(gaDomains[size_t(perc)].lDataType, 1);
+    load();
+    EXPECT_EQ(gaFields[6].iFieldXPos, 50);
 }
 
 TEST_F(LoadStore, DoubleQuotesSurviveEveryRoundTrip) {
