@@ -169,6 +169,8 @@ void writeSharedFieldDefaults(FieldDefinition& f, int32_t index) {
     gCALV_SetNewRecordDefaults(f);
     const int32_t inputType = gCALV_lCodeOfName(gaFieldTypes, QStringLiteral("input"));
     f.lFieldId = static_cast<int16_t>(index);
+    // A slot taken again holds what its last field left.
+    f.nPendingDerivation = domain_derivation::kNone;
     f.lFieldType = std::in_range<uint8_t>(inputType) ? static_cast<uint8_t>(inputType) : 0;
 }
 

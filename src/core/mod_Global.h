@@ -70,6 +70,15 @@ struct GroupDefinition {
 
 // One field or picture (a picture has lControl 4). The index in gaFields is the field id.
 // Links to other fields hold order numbers (nOmod, 0 = none); Grpi names the owning group.
+// What a field added from the table-field picker while its domain stood unread (a read that failed) still
+// takes from the domain once it is read: the control, the lengths and the display format, and for the
+// "to" field of a one-view form also the domain's highest value as its default.
+namespace domain_derivation {
+inline constexpr uint8_t kNone = 0;
+inline constexpr uint8_t kControl = 1;
+inline constexpr uint8_t kControlAndUpperDefault = 2;
+}  // namespace domain_derivation
+
 struct FieldDefinition {
     bool bInDatabase = false;  // the field exists in the server's field tables
     int16_t lFieldId = 0;      // field id = array index; -1 marks a free slot
@@ -174,6 +183,8 @@ struct FieldDefinition {
     // the technical-documentation status of the field's name has been asked of the server
     bool bDocuChecked = false;
     bool bDocuAvailable = false;  // a technical-documentation text exists for the field's name
+    // left to derive from the domain, which stood unread when the picker added the field
+    uint8_t nPendingDerivation = domain_derivation::kNone;
 };
 
 // One server domain that a field or table field uses, filled by the domain look-ups.

@@ -12,13 +12,12 @@
 #include "platform/Services.h"
 #include "server/mod_Calvoro_Lookups.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"
+#include "storage/mod_DesignDefinitions.h"
 
 namespace {
 
 // Data types that never become fields of a form.
 constexpr int kRefusedDataTypes[] = {8, 14};
-constexpr int kEnumeration = 7;
-constexpr int kMultiLineText = 10;
 
 const TableFieldDefinition& entryAt(int32_t index) {
     if (gaTableFields.empty()) gaTableFields.assign(1, TableFieldDefinition{});
@@ -55,70 +54,12 @@ uint8_t asFieldType(int32_t code) {
     return std::in_range<uint8_t>(code) ? uint8_t(code) : 0;
 }
 
-// Control kind and lengths by the domain's data type.
-void applyDomainRule(int32_t f) {
-    const DomainDefinition* domain = domainAt(gaFields[size_t(f)].nDomainIndex);
-    const int type = domain ? domain->lDataType : 0;
-    FieldDefinition& field = gaFields[size_t(f)];
-    field.lControl = (type == 6 || type == 11) ? 6 : 0;
-    if (type == kEnumeration) {
-        gCALV_FillEnumSets();
-        domain = domainAt(field.nDomainIndex);
-        if (domain && domain->bIsCheckBox) {
-            field.lControl = 1;
-            field.iYesValue = domain->nYesValue;
-        } else {
-            field.lControl = 2;
-        }
-    }
-    if (type == kMultiLineText) {
-        field.iFieldLength = 50;
-        field.iFieldHeight = 5;
-        field.iMaxDispLen = 50;
-        // As a load computes it from the domain, so that a reopened form stores no other value.
-        field.iMaxInpLen = domain ? domain->iMaxInpLen : 0;
-        field.bLinkDisplFormatToDomain = false;
-        field.bLinkMaxDisplLenToDomain = false;
-        return;
-    }
-    if (domain) {
-        field.iMaxDispLen = domain->iMaxDispLen;
-        field.iMaxInpLen = domain->iMaxInpLen;
-        field.sDisplayFormat = domain->sDisplayFormat;
-    }
-    field.iFieldLength = gCALV_iComputeFieldLength(int16_t(f));
-}
-
 void setDomain(int32_t f, const QString& package, const QString& code) {
     FieldDefinition& field = gaFields[size_t(f)];
     field.sDomainPackage = package;
     field.sDomainCode = code;
     field.nDomainIndex = gCALV_lFindOrAddDomain(package + code);
     loadedDomain(field.nDomainIndex);
-}
-
-QString nines(int count) {
-    return QString(std::max(count, 0), QLatin1Char('9'));
-}
-
-// The default of a "to" field: the highest value its domain can hold.
-void setUpperDefault(FieldDefinition& field) {
-    const DomainDefinition* domain = domainAt(field.nDomainIndex);
-    const int type = domain ? domain->lDataType : 0;
-    const int display = domain ? domain->iMaxDispLen : 0;
-    field.bDefault = true;
-    if (type >= 1 && type <= 3) {
-        field.sDefaultValue = nines(display);
-    } else if (type == 6 || type == 7 || type == 11) {
-        field.sDefaultValue = QStringLiteral("fmax($#)");
-    } else if (type == 9 || type == 12) {
-        field.bDefault = false;
-        field.sDefaultValue.clear();
-    } else {
-        field.sDefaultValue = nines(display);
-        if (field.iMaxInpLen > 0 && domain)
-            field.sDefaultValue += QLatin1Char('.') + nines(domain->iMaxInpLen);
-    }
 }
 
 void fillOneViewField(int32_t f, const TableFieldDefinition& t, const QString& sText, bool bFrom,
@@ -158,14 +99,16 @@ void fillOneViewField(int32_t f, const TableFieldDefinition& t, const QString& s
         FieldDefinition& field = gaFields[size_t(f)];
         field.bImmediateBehind = false;
         field.iElement = t.iElement;
-        applyDomainRule(f);
+        gDD_ApplyDomainRule(f);
         FieldDefinition& filled = gaFields[size_t(f)];
         if (bYesNo) {
             filled.bDefault = true;
             filled.sDefaultValue = filled.sDomainPackage + filled.sDomainCode + QStringLiteral(".no");
         } else if (!bFrom) {
-            setUpperDefault(filled);
+            gDD_SetUpperDefault(filled);
         }
+        gDD_KeepDerivationWhileUnread(
+            f, !bYesNo && !bFrom ? domain_derivation::kControlAndUpperDefault : domain_derivation::kControl);
     }
     FieldDefinition& field = gaFields[size_t(f)];
     // A label-only field stands for no table field: its entry is the empty one.
@@ -213,7 +156,8 @@ void fillTwoViewField(int32_t f, const TableFieldDefinition& t, int iRelationshi
         gaFields[size_t(f)].sFieldName = t.sTableName + QLatin1Char('.') + t.sFieldName;
         setDomain(f, t.sDomainPackage, t.sDomainCode);
     }
-    applyDomainRule(f);
+    gDD_ApplyDomainRule(f);
+    gDD_KeepDerivationWhileUnread(f, domain_derivation::kControl);
     FieldDefinition& field = gaFields[size_t(f)];
     field.bImmediateBehind = true;
     if (t.sTableName != gsTableName) {

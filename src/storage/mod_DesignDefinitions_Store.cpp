@@ -248,15 +248,19 @@ void settleCommands() {
 constexpr unsigned kWhatAReadAgainChanges = design_part::kRecords | design_part::kLookups;
 
 // The fields whose sync took values from a read that failed: their table-field data was never read
-// (nor then their domain), or their domain's data was not.
+// (nor then their domain), or their domain's data was not, or the constants of their enumeration
+// domain, of which the first is a mandatory field's default.
 std::vector<int32_t> fieldsSyncedToUnreadData() {
+    constexpr int kEnumeration = 7;
     std::vector<int32_t> fields;
     for (int32_t i = 1; i <= giNrOfFields && i < int32_t(gaFields.size()); ++i) {
         const FieldDefinition& f = gaFields[size_t(i)];
         if (f.lFieldId == -1) continue;
         const DomainDefinition* domain = f.nDomainIndex > 0 ? domainAt(f.nDomainIndex) : nullptr;
-        if (!f.bTableFieldChecked || (domain && !domain->sDomain.isEmpty() && domain->lDataType == 0))
-            fields.push_back(i);
+        const bool domainUnread =
+            domain && !domain->sDomain.isEmpty() &&
+            (domain->lDataType == 0 || (domain->lDataType == kEnumeration && !domain->bConstantsLoaded));
+        if (!f.bTableFieldChecked || domainUnread) fields.push_back(i);
     }
     return fields;
 }
@@ -304,8 +308,12 @@ bool gDD_bReadAgainWhatFailed() {
     gCALV_FillDomains();
     // Its own message 40 would only repeat what the store's refusal tells.
     gCALV_FillEnumSets(true);
-    if (!gCALV_DesignReadFailure())
+    if (!gCALV_DesignReadFailure()) {
+        // A field the picker added while its domain stood unread takes what the picker takes from the
+        // domain (its control first of all), before it is synced as a load syncs it.
+        gDD_DerivePendingFromDomains();
         for (const int32_t f : wrong) gDD_SyncFieldWithDomain(f);
+    }
     if (!gCALV_DesignReadFailure()) {
         log(QStringLiteral("What a failed read left unread is read"));
         return true;

@@ -142,6 +142,21 @@ void syncField(int index, FieldDefinition& f) {
     if (changed301 || changed302) f.bChanged = true;
 }
 
+constexpr int kTypeMultiLineText = 10;
+
+QString nines(int count) {
+    return QString(std::max(count, 0), QLatin1Char('9'));
+}
+
+// The domain stands unread: its record (get.domains) or, for an enumeration, its constants
+// (get.enum.set) were never read. A domain the server does not know, or holds with values no field can
+// take, was read and told.
+bool domainUnread(int16_t index) {
+    const DomainDefinition* d = index > 0 ? domainAt(index) : nullptr;
+    if (!d || d->sDomain.isEmpty()) return false;
+    return d->lDataType == 0 || (d->lDataType == kTypeEnumeration && !d->bConstantsLoaded);
+}
+
 template <class Visit>
 void forEachField(Visit visit) {
     for (int i = 1; i <= giNrOfFields; ++i) {
@@ -176,4 +191,77 @@ void gDD_SyncFieldsWithDomains() {
 
 void gDD_SyncFieldWithDomain(int32_t index) {
     if (FieldDefinition* f = fieldAt(index); f && index > 0 && f->lFieldId != -1) syncField(index, *f);
+}
+
+void gDD_ApplyDomainRule(int32_t index) {
+    if (!gGLOB_IsFieldIndex(index)) return;
+    const DomainDefinition* domain = domainAt(gaFields[size_t(index)].nDomainIndex);
+    const int type = domain ? domain->lDataType : 0;
+    FieldDefinition& field = gaFields[size_t(index)];
+    field.lControl = isText(type) ? kControlText : 0;
+    if (type == kTypeEnumeration) {
+        gCALV_FillEnumSets();
+        domain = domainAt(field.nDomainIndex);
+        if (domain && domain->bIsCheckBox) {
+            field.lControl = kControlCheckBox;
+            field.iYesValue = domain->nYesValue;
+        } else {
+            field.lControl = kControlOptions;
+        }
+    }
+    if (type == kTypeMultiLineText) {
+        field.iFieldLength = 50;
+        field.iFieldHeight = 5;
+        field.iMaxDispLen = 50;
+        // As a load computes it from the domain, so that a reopened form stores no other value.
+        field.iMaxInpLen = domain ? domain->iMaxInpLen : 0;
+        field.bLinkDisplFormatToDomain = false;
+        field.bLinkMaxDisplLenToDomain = false;
+        return;
+    }
+    if (domain) {
+        field.iMaxDispLen = domain->iMaxDispLen;
+        field.iMaxInpLen = domain->iMaxInpLen;
+        field.sDisplayFormat = domain->sDisplayFormat;
+    }
+    field.iFieldLength = gCALV_iComputeFieldLength(int16_t(index));
+}
+
+void gDD_SetUpperDefault(FieldDefinition& field) {
+    const DomainDefinition* domain = domainAt(field.nDomainIndex);
+    const int type = domain ? domain->lDataType : 0;
+    const int display = domain ? domain->iMaxDispLen : 0;
+    field.bDefault = true;
+    if (type >= 1 && type <= 3) {
+        field.sDefaultValue = nines(display);
+    } else if (type == kTypeString || type == kTypeEnumeration || type == kTypeMultibyte) {
+        field.sDefaultValue = QStringLiteral("fmax($#)");
+    } else if (type == 9 || type == 12) {
+        field.bDefault = false;
+        field.sDefaultValue.clear();
+    } else {
+        field.sDefaultValue = nines(display);
+        if (field.iMaxInpLen > 0 && domain)
+            field.sDefaultValue += QLatin1Char('.') + nines(domain->iMaxInpLen);
+    }
+}
+
+void gDD_KeepDerivationWhileUnread(int32_t index, uint8_t derivation) {
+    FieldDefinition* f = fieldAt(index);
+    if (!f || index < 1) return;
+    f->nPendingDerivation = domainUnread(f->nDomainIndex) ? derivation : domain_derivation::kNone;
+}
+
+void gDD_DerivePendingFromDomains() {
+    forEachField([](int index, FieldDefinition& f) {
+        if (f.nPendingDerivation == domain_derivation::kNone) return;
+        const uint8_t derivation = f.nPendingDerivation;
+        gDD_ApplyDomainRule(index);
+        FieldDefinition& derived = gaFields[size_t(index)];
+        if (derivation == domain_derivation::kControlAndUpperDefault) gDD_SetUpperDefault(derived);
+        if (!derived.sDefaultValue.isEmpty()) derived.bChanged302 = true;
+        derived.bChanged = derived.bChanged301 = derived.bChanged308 = true;
+        derived.nPendingDerivation = domain_derivation::kNone;
+        gbModified = true;
+    });
 }

@@ -19,20 +19,50 @@ using devserver::FaultKind;
 
 struct FailedRead {
     const char* name;
+    const char* field;  // the table field of tcdem001 that the picker adds
     QString function;
     bool keepsFailing;  // every call of function fails until the server answers again; else only the first
     int boxesAtTheAdd;  // the failed calls of the Add, each told in the call's own box
+    const char* addAlsoTells = nullptr;  // the box of the Add's own after the call's, if any
 };
 void PrintTo(const FailedRead& r, std::ostream* os) {
     *os << r.name;
 }
 
 const FailedRead kFailedReads[] = {
-    {"DomainOnce", "get.domains", false, 1},
-    {"DomainUntilTheServerAnswers", "get.domains", true, 2},
-    {"FormatLengthOnce", "zarn.format", false, 1},
-    {"FormatLengthUntilTheServerAnswers", "zarn.format", true, 1},
+    {"DomainOnce", "perc", "get.domains", false, 1},
+    {"DomainUntilTheServerAnswers", "perc", "get.domains", true, 2},
+    {"FormatLengthOnce", "perc", "zarn.format", false, 1},
+    {"FormatLengthUntilTheServerAnswers", "perc", "zarn.format", true, 1},
+    // The control of an enumeration field, a check box, comes from the domain's record and its yes
+    // value from the constants: a field added while either stood unread takes them at the save.
+    {"CheckBoxDomainUntilTheServerAnswers", "flag", "get.domains", true, 2},
+    {"CheckBoxConstantsOnce", "flag", "get.enum.set", false, 1, "enumeration constants of tcflag"},
+    {"CheckBoxConstantsUntilTheServerAnswers", "flag", "get.enum.set", true, 1,
+     "enumeration constants of tcflag"},
 };
+
+// A check-box enumeration domain that no field of the demo form has (every enumeration domain of the
+// demo dictionary has one), its constants, of which the second means yes, and a table field of it.
+void addCheckBoxTableField(const TestDatabase& database) {
+    database.exec(
+        "INSERT INTO qxlmd400 (cpac, cdom, vers, rele, cust, \"desc\", leng, lene, difo, digb, diga, dtyp, "
+        "chkb, difl, segm, yesv) VALUES ('tc', 'flag', '7.0', 'b', 'dev', 'Flag', 3, 3, '', 0, 0, 7, 1, 0, "
+        "2, "
+        "2)");
+    database.exec(
+        "INSERT INTO qxlmd401 (cpac, cdom, cnst, ctnm) VALUES ('tc', 'flag', 1, 'off'), "
+        "('tc', 'flag', 2, 'on')");
+    database.exec(
+        "INSERT INTO qxlmd402 (clan, cpac, cdom, cnst, edes) VALUES ('2', 'tc', 'flag', 1, 'Off'), "
+        "('2', 'tc', 'flag', 2, 'On')");
+    database.exec(
+        "INSERT INTO qxlmd422 (cpac, cmod, flno, vers, rele, cust, fdnm, fdno, comb, pacd, cdom, repf, dept, "
+        "mand, iniv, acti, rfpa, rfmo, rffn, rffd, refm, rfin, rfup, rfde, rfmc, rfmp, clab) VALUES ('tc', "
+        "'dem', '001', '7.0', 'b', 'dev', 'flag', 24, 2, 'tc', 'flag', 2, 0, 2, '', 1, '', '', '', '', '', "
+        "2, "
+        "'', '', '', '', 'tcdem001.flag')");
+}
 
 class FailedReadWindow : public ServerProcessWindowTest {
   protected:
@@ -56,8 +86,9 @@ class FailedReadWindow : public ServerProcessWindowTest {
         gCVR_ResetWindowState();
         gGLOB_ResetCoreState();
     }
-    // The picker's Add of tcdem001.perc under the form's first group, by the keys and clicks a person uses.
-    void addPerc() {
+    // The picker's Add of a table field of tcdem001 under the form's first group, by the keys and clicks a
+    // person uses.
+    void addField(const QString& name = "perc") {
         QTest::keyClick(window->tvwGroups(), Qt::Key_F9, Qt::ControlModifier);
         QApplication::processEvents();
         frm_TableFields* picker = gTableFields();
@@ -69,11 +100,11 @@ class FailedReadWindow : public ServerProcessWindowTest {
                 break;
             }
         clickNode(group);
-        DesignNode perc;
+        DesignNode entry;
         for (const DesignNode n : picker->tree().nodesInDisplayOrder())
-            if (picker->tree().text(n).startsWith("tcdem001.perc - ")) perc = n;
-        ASSERT_TRUE(perc);
-        picker->tree().setSelected(perc);
+            if (picker->tree().text(n).startsWith("tcdem001." + name + " - ")) entry = n;
+        ASSERT_TRUE(entry);
+        picker->tree().setSelected(entry);
         QTest::mouseClick(picker->cmdApply(), Qt::LeftButton);
         QApplication::processEvents();
         ASSERT_TRUE(gbModified);
@@ -100,23 +131,27 @@ class FailedReadSave : public FailedReadWindow, public testing::WithParamInterfa
 // server answers again) and must end with the same rows as the first.
 TEST_P(FailedReadSave, TheSaveAsksAgainAndStoresWhatTheEditWithoutAFaultStores) {
     const FailedRead& r = GetParam();
+    const TestDatabase faulty;
+    if (QLatin1String(r.field) == "flag")
+        for (const TestDatabase* database : std::initializer_list<const TestDatabase*>{&db, &faulty})
+            addCheckBoxTableField(*database);
 
     openOn(db);
-    addPerc();
+    addField(r.field);
     save();
     ASSERT_FALSE(gbModified) << "the save without a fault stored";
     const QList<QStringList> withoutAFault = stored(db);
     dialogs().verifyAllShown();
     dialogs().shown.clear();
 
-    const TestDatabase faulty;
     const QList<QStringList> before = stored(faulty);
     ASSERT_NE(before, withoutAFault) << "the Add stores rows of its own";
     openOn(faulty);
     for (int n = 1; n <= (r.keepsFailing ? 8 : 1); ++n)
         control(devserver::control::addFault(r.function, n, FaultKind::Error, "7"));
     for (int n = 0; n < r.boxesAtTheAdd; ++n) dialogs().expectBoxContaining(r.function, platform::Ok);
-    addPerc();
+    if (r.addAlsoTells) dialogs().expectBoxContaining(r.addAlsoTells, platform::Ok);
+    addField(r.field);
     dialogs().verifyAllShown();
     ASSERT_TRUE(gCALV_DesignReadFailure()) << "the fault fell at the Add";
 
@@ -157,7 +192,7 @@ namespace {
 // edit; the next Exit asks again and stores what the edit without a fault stores.
 TEST_F(FailedReadWindow, TheExitsSaveStoresNothingWhileTheCallFailsAndTheEditOnceItAnswers) {
     openOn(db);
-    addPerc();
+    addField();
     save();
     const QList<QStringList> withoutAFault = stored(db);
     dialogs().verifyAllShown();
@@ -171,7 +206,7 @@ TEST_F(FailedReadWindow, TheExitsSaveStoresNothingWhileTheCallFailsAndTheEditOnc
     dialogs()
         .expectBoxContaining("get.domains", platform::Ok)
         .expectBoxContaining("get.domains", platform::Ok);
-    addPerc();
+    addField();
     dialogs().verifyAllShown();
 
     const QString question = "The form has been changed. Save the changes?";
