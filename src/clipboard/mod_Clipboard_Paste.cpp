@@ -1027,8 +1027,23 @@ bool gCLIP_PasteStructure(ClipboardPasteTarget& target) {
     // table field whose name names no column the server knows would be stored with its domain and
     // opened again with none: it is refused.
     if (std::any_of(pastedFields.begin(), pastedFields.end(),
-                    [](int32_t f) { return !gaFields[size_t(f)].bTableFieldChecked; }))
+                    [](int32_t f) { return !gaFields[size_t(f)].bTableFieldChecked; })) {
+        const uint64_t failuresBefore = gCALV_DesignReadFailureCount();
         gCALV_FillTableFieldData();
+        // A call that failed says nothing of the columns: the paste cannot know which pasted field is
+        // a table field, and no column is told missing. The call's own box has named what the server
+        // said.
+        if (gCALV_DesignReadFailureCount() != failuresBefore) {
+            before.restore();
+            gPTR_RebuildPointers();
+            platform::dialogs().messageBox(
+                QStringLiteral("The paste was refused: the server's call get.tablefield.set, which reads "
+                               "the table columns of the pasted fields, failed.\r\nNothing was pasted. Paste "
+                               "again once the server answers that call."),
+                platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, kTitle);
+            return false;
+        }
+    }
     for (size_t k = 0; k < pastedFields.size(); ++k) {
         const FieldDefinition& field = gaFields[size_t(pastedFields[k])];
         if (!claimsTable[k] || field.bIsTableField) continue;

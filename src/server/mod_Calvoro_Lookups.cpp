@@ -22,6 +22,7 @@ namespace lookups {
 namespace {
 
 std::optional<DesignReadFailure> designReadFailure;
+uint64_t designReadFailures = 0;
 
 // The batches of a look-up, collected one after the other in the order of the entries.
 class BatchCollector {
@@ -344,6 +345,11 @@ void gCALV_MarkDesignReadFailed(const QString& function) {
     gGLOB_WriteLog(QStringLiteral("A read whose answer goes into the design failed: ") + function +
                    QStringLiteral(", ") + said);
     if (!lookups::designReadFailure) lookups::designReadFailure = DesignReadFailure{function, said};
+    ++lookups::designReadFailures;
+}
+
+uint64_t gCALV_DesignReadFailureCount() {
+    return lookups::designReadFailures;
 }
 
 void gCALV_ClearDesignReadFailure() {

@@ -97,6 +97,9 @@ const std::optional<DesignReadFailure>& gCALV_DesignReadFailure();
 void gCALV_MarkDesignReadFailed(const QString& function);
 // A load of the design clears it before it reads.
 void gCALV_ClearDesignReadFailure();
+// How many such reads have failed in this run, also while an earlier failure stands marked: a caller
+// that must know whether its own read failed compares the count before and after it.
+uint64_t gCALV_DesignReadFailureCount();
 
 // ---- Existence checks -------------------------------------------------------------------------------
 // Whether the server holds a typed code. Missing only when the server answered that it holds none, or
