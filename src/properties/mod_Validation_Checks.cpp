@@ -6,12 +6,14 @@
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
+#include "platform/Services.h"
 #include "properties/DataTypeRules.h"
 #include "properties/frm_Properties.h"
 #include "properties/mod_Validation.h"
 #include "server/mod_Calvoro_Dictionary.h"
 #include "server/mod_Calvoro_Lookups.h"
 #include "server/mod_External.h"
+#include "server/mod_ZarnInterface.h"
 
 namespace {
 
@@ -201,6 +203,18 @@ bool checkMaximum(frm_Properties& w, const props::ControlId& box, const props::C
     return true;
 }
 
+// The server's error has been told in the call's own box; an answer that is no length is told here.
+void tellFormatNotMeasured() {
+    const ServerAnswer& answer = gZINT_LastAnswer();
+    if (answer.error != 0) return;
+    platform::dialogs().messageBox(
+        QStringLiteral("The server answered zarn.format with \"%1\", which is no length: whether the display "
+                       "format is valid is not known. What you typed is kept; try again once the server "
+                       "answers.")
+            .arg(answer.returnValue.trimmed()),
+        platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, QStringLiteral("Calvoro"));
+}
+
 }  // namespace
 
 bool mVAL_CheckMaxInpLen(frm_Properties& w, const props::ControlId&) {
@@ -221,12 +235,18 @@ bool mVAL_CheckDisplayFormat(frm_Properties& w, const props::ControlId&) {
         if (format.trimmed().isEmpty()) {
             result = false;
         } else {
-            const int32_t n = gEXT_FormatValue(type, format, 0, 0);
-            if (n <= 0)
+            const std::optional<int32_t> n = gEXT_AskFormatValue(type, format, 0, 0);
+            // A call that failed says nothing of the format: no "invalid format" over the call's own
+            // box. What was typed stays, and the next check asks the server again.
+            if (!n) {
+                tellFormatNotMeasured();
+                return false;
+            }
+            if (*n <= 0)
                 result = false;
             else if (gPROP_DataTypeRule(type).family != TypeFamily::Decimal &&
                      ticked(w, ctl::chkLinkMaxDisplLenToDomain))
-                setText(w, ctl::txtMaxDispLen, QString::number(n));
+                setText(w, ctl::txtMaxDispLen, QString::number(*n));
         }
     }
     if (!result) warn(3, 17);

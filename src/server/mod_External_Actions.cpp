@@ -251,8 +251,8 @@ bool gEXT_CheckRuntimeFormVrc(const QString& runtimeSessionCode, const QString& 
     return callServer(kExtInt, call, result) && nonZero(result);
 }
 
-int32_t gEXT_FormatValue(int32_t dataType, const QString& displayFormat, int32_t maxDisplayLength,
-                         int32_t maxInputLength) {
+std::optional<int32_t> gEXT_AskFormatValue(int32_t dataType, const QString& displayFormat,
+                                           int32_t maxDisplayLength, int32_t maxInputLength) {
     // A session asks once per argument set (a form has thousands of fields and a handful of formats),
     // and unlike the server's own caches this memo needs no database epoch: the server works the answer
     // out from the arguments alone and reads no table for it, so no change of the database can change
@@ -272,15 +272,20 @@ int32_t gEXT_FormatValue(int32_t dataType, const QString& displayFormat, int32_t
     const QString function = QStringLiteral("zarn.format");
     if (!callServer(kExtInt, call, result)) {
         gCALV_MarkDesignReadFailed(function);
-        return 0;
+        return std::nullopt;
     }
     const std::optional<int32_t> length = wholeNumber(result, 0, std::numeric_limits<int32_t>::max());
     if (!length) {
         gCALV_MarkDesignReadFailed(function);
-        return 0;
+        return std::nullopt;
     }
     gFormatAnswers.emplace(std::move(key), *length);
     return *length;
+}
+
+int32_t gEXT_FormatValue(int32_t dataType, const QString& displayFormat, int32_t maxDisplayLength,
+                         int32_t maxInputLength) {
+    return gEXT_AskFormatValue(dataType, displayFormat, maxDisplayLength, maxInputLength).value_or(0);
 }
 
 QString gEXT_CompSeak(const QString& description) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "core/StepResult.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"  // gsScriptModule, gsScriptName: the form's program script
@@ -46,6 +47,10 @@ bool gEXT_CheckRuntimeFormVrc(const QString& runtimeSessionCode, const QString& 
 // argument set in a session (gZINT_SessionNumber); a failed call is asked again.
 int32_t gEXT_FormatValue(int32_t dataType, const QString& displayFormat, int32_t maxDisplayLength,
                          int32_t maxInputLength);
+// The same, none after a failed call or an answer that is no length: a check that must tell a format
+// the server measured as nothing from a call that failed asks this one.
+std::optional<int32_t> gEXT_AskFormatValue(int32_t dataType, const QString& displayFormat,
+                                           int32_t maxDisplayLength, int32_t maxInputLength);
 
 // --- Labels --------------------------------------------------------------------------------
 

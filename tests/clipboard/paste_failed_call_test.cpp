@@ -45,10 +45,11 @@ TEST_F(PasteAgainstTheServerProcess, AFailedReadOfTheTableColumnsIsToldAsTheCall
     control(devserver::control::addFault("get.tablefield.set", 1, FaultKind::Error, "7"));
     dialogs()
         .expectBoxContaining("get.tablefield.set", platform::Ok)
-        .expectBox("The paste was refused: the server's call get.tablefield.set, which reads the table "
-                   "columns of the pasted fields, failed.\r\nNothing was pasted. Paste again once the "
-                   "server answers that call.",
-                   platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, "Calvoro", platform::Ok);
+        .expectBox(
+            "The paste was refused: the server's call get.tablefield.set, which reads the table "
+            "columns of the pasted fields, failed.\r\nNothing was pasted. Paste again once the "
+            "server answers that call.",
+            platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, "Calvoro", platform::Ok);
     press(Qt::Key_V);
     dialogs().verifyAllShown();
     EXPECT_EQ(dump::designTree(window->tree()), tree);

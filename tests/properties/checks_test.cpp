@@ -234,6 +234,30 @@ TEST_F(PropChecks, DisplayFormat) {
     control(devserver::control::addFault("zarn.format", 1, devserver::FaultKind::ReturnValue, "0"));
     EXPECT_FALSE(checkWith(ctl::txtDisplayFormat, "ZZ9"));
     EXPECT_EQ(shown, QStringList{"3/17"});
+    // A failed call says nothing of the format: the call's own box tells it, with no "invalid format"
+    // over it, and an answer that is no length is told as such; what was typed stays, and the next
+    // check asks the server again and takes the length.
+    c().setValue(ctl::chkLinkMaxDisplLenToDomain, 1);
+    const QString length = text(ctl::txtMaxDispLen);
+    shown.clear();
+    control(devserver::control::addFault("zarn.format", 1, devserver::FaultKind::Error, "7"));
+    EXPECT_FALSE(checkWith(ctl::txtDisplayFormat, "ZZZZ9"));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("3/3 ")) << shown[0].toStdString();
+    EXPECT_EQ(text(ctl::txtDisplayFormat), "ZZZZ9");
+    EXPECT_EQ(text(ctl::txtMaxDispLen), length);
+    shown.clear();
+    control(devserver::control::addFault("zarn.format", 1, devserver::FaultKind::ReturnValue, "-1"));
+    dialogs().expectBoxContaining("The server answered zarn.format with \"-1\", which is no length",
+                                  platform::Ok);
+    EXPECT_FALSE(check(ctl::txtDisplayFormat));
+    dialogs().verifyAllShown();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(' ').toStdString();
+    EXPECT_EQ(text(ctl::txtDisplayFormat), "ZZZZ9");
+    EXPECT_EQ(text(ctl::txtMaxDispLen), length);
+    EXPECT_TRUE(check(ctl::txtDisplayFormat));
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(' ').toStdString();
+    EXPECT_EQ(text(ctl::txtMaxDispLen), "5");
     // A string takes any format, the empty one too.
     open("f_1");
     EXPECT_TRUE(checkWith(ctl::txtDisplayFormat, ""));
