@@ -508,7 +508,7 @@ constexpr RecordMember<F> kFieldMembers[] = {
     {CALVORO_MEMBER(F, iStoredColumnId)},
     line<F>(51, {CALVORO_MEMBER(F, bDocuChecked), {}}),
     line<F>(50, {CALVORO_MEMBER(F, bDocuAvailable), {}}),
-    {CALVORO_MEMBER(F, nPendingDerivation)},
+    local<F>({CALVORO_MEMBER(F, nPendingDerivation), {}}),
 };
 static_assert(std::size(kFieldMembers) == gCALV_MemberCount<F>,
               "every member of FieldDefinition needs a row");
