@@ -16,6 +16,7 @@
 #include "properties/frm_Properties_Bindings.h"
 #include "properties/mod_Validation.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"
+#include "storage/mod_DesignDefinitions.h"
 
 namespace {
 
@@ -229,6 +230,9 @@ bool frm_Properties::saveField() {
     if (text(ctl::txtDomainCode).isEmpty()) msNewNodeType = QStringLiteral("label");
     mSetLabelAlignEnum();
     copyBack(f, props::Mode::Field);
+    // The window showed the field by its domain: once that is read, what was saved here is the user's
+    // and the save derives nothing over it. A domain still unread leaves the derivation to the save.
+    gDD_KeepDerivationWhileUnread(mlCurIndex, f.nPendingDerivation);
     f.bChanged = f.bChanged301 || f.bChanged302 || f.bChanged308;
     retextFieldNodes();
     if (f.bChanged) gbModified = true;

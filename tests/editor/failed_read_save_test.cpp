@@ -3,13 +3,16 @@
 // demo form has, and for the length of its format ZZ9. The save asks again for what the failed call left
 // unread: once the server answers, it stores what the same edit stores when nothing fails; while the
 // call keeps failing, the save stores nothing, says so in one box and keeps the edit for the next save.
+#include <QAbstractButton>
 #include <QPushButton>
 
 #include "core/mod_Global_State.h"
 #include "editor/frm_Calvoro_TableFields.h"
 #include "editor/frm_TableFields.h"
+#include "editor/properties_key.h"
 #include "editor/server_process_fixture.h"
 #include "engine/ControlLibrary.h"
+#include "properties/PropertyControlIds.h"
 #include "server/mod_Calvoro_Lookups.h"
 #include "support/DesignInMemory.h"
 
@@ -229,6 +232,42 @@ TEST_F(FailedReadWindow, TheExitsSaveStoresNothingWhileTheCallFailsAndTheEditOnc
     dialogs().verifyAllShown();
     EXPECT_EQ(goZarnObject, nullptr) << "the exit ended the session";
     EXPECT_EQ(stored(faulty), withoutAFault);
+}
+
+}  // namespace
+
+namespace {
+
+// The property window reads the domain the Add left unread when it shows the field: the control the user
+// chooses there and confirms with OK is the user's, and the save derives no control over it.
+TEST_F(FailedReadWindow, AControlChosenInThePropertyWindowOnceTheDomainIsReadIsStored) {
+    addCheckBoxTableField(db);
+    openOn(db);
+    for (int n = 1; n <= 2; ++n)
+        control(devserver::control::addFault("get.domains", n, FaultKind::Error, "7"));
+    dialogs()
+        .expectBoxContaining("get.domains", platform::Ok)
+        .expectBoxContaining("get.domains", platform::Ok);
+    addField("flag");
+    dialogs().verifyAllShown();
+    const QString key = window->tree().key(window->tree().selected());
+    const int32_t index = gCALV_lIndexOfKey(key);
+    ASSERT_EQ(gaFields[size_t(index)].lControl, 0) << "the Add had no domain to take the control from";
+
+    PropertiesDialog* dialog = pressPropertiesKey(*window, key);
+    ASSERT_NE(dialog, nullptr);
+    auto* listbox = dialog->findChild<QAbstractButton*>(ctl::optListbox);
+    ASSERT_TRUE(listbox && listbox->isEnabled()) << "the window knows the field's domain now";
+    listbox->click();
+    dialog->findChild<QAbstractButton*>(ctl::cmdOk)->click();
+    QApplication::processEvents();
+    ASSERT_FALSE(dialog->isVisible());
+    EXPECT_EQ(gaFields[size_t(index)].lControl, 2);
+
+    save();
+    dialogs().verifyAllShown();
+    EXPECT_FALSE(gbModified);
+    EXPECT_EQ(gaFields[size_t(index)].lControl, 2) << "the save derived nothing over the user's choice";
 }
 
 }  // namespace
