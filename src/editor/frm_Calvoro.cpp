@@ -394,7 +394,6 @@ void frm_Calvoro::mInitializeCVR() {
 
 void frm_Calvoro::Form_Load() {
     mBindServices();
-    startingUp_ = true;
     setTopLevelEnabled(false, true);
     tvwGroups_->setEnabled(false);
     startTicks_ = platform::tickCount();
@@ -526,7 +525,6 @@ void frm_Calvoro::Form_Load() {
     gGLOB_ShowMessage(4, 1, -1);
     if (!gEXT_ServerKeepsFormStamps()) platform::dialogs().setStatusText(1, gEXT_NoStampsNotice());
     platform::dialogs().setMousePointer(0);
-    startingUp_ = false;
     const double seconds = double(platform::tickCount() - startTicks_) / 1000.0;
     gGLOB_WriteLog(QStringLiteral("Load Time: ") + QString::number(seconds, 'f', 3));
 }

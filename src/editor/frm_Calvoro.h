@@ -334,9 +334,6 @@ class frm_Calvoro : public QMainWindow {
     std::vector<bool> maSavedCommandStates;  // the thirteen kept states, in table order
     qint64 startTicks_ = 0;
     bool servicesBound_ = false;
-    // A failed enumeration fetch ends the program only while the start-up runs; later it would
-    // throw away unsaved work.
-    bool startingUp_ = false;
     // The start-up's fill leaves the field nodes' texts to the refresh that follows it.
     bool textsLater_ = false;
     // Whether a close of the window is refused; unbound, every close is let through.

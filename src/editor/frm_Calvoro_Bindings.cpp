@@ -139,7 +139,7 @@ void frm_Calvoro::mBindServices() {
     bindWindowServices();
     gDD_BindServices();
     CalvoroWindowServices& window = gCVR_Services();
-    window.fillEnumSets = [this] { gCALV_FillEnumSets(startingUp_); };
+    window.fillEnumSets = [] { gCALV_FillEnumSets(); };
     queryUnload_ = [this] { return mbQueryUnloadCVR(*this, UnloadMode::CloseBox); };
     platform::watchCloseRequests(
         [this](platform::CloseRequest request) {

@@ -73,11 +73,11 @@ bool gCALV_bIsUnknownDomain(int16_t domainIndex);
 // that no field can take them (a negative length; docs/databases.md lists them), which was told.
 bool gCALV_bDomainGivesNoValues(int16_t domainIndex);
 int16_t gCALV_iComputeFieldLength(int16_t fieldIndex);
-// Constants of every enumeration domain not yet loaded. A failed batch marks the design read as failed
-// and leaves its domains unloaded; later than the start-up it also shows message 40 and the editor goes
-// on, so that no unsaved work is lost. During the start-up (bStartingUp) the design's load tells it, in
-// the box that refuses the design.
-void gCALV_FillEnumSets(bool bStartingUp = false);
+// Constants of every enumeration domain not yet loaded. A failed batch, told in the call's own box,
+// marks the design read as failed and leaves its domains unloaded: during the start-up the design's
+// load refuses the design for it; later the editor goes on, so that no unsaved work is lost, and the
+// save asks again.
+void gCALV_FillEnumSets();
 
 // ---- Reads whose answer goes into the design --------------------------------------------------------
 // A call of the table-field data, the domains, the constants of enumerations or the display length of a

@@ -407,7 +407,7 @@ int16_t gCALV_iComputeFieldLength(int16_t fieldIndex) {
         std::clamp<int32_t>(r, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
-void gCALV_FillEnumSets(bool bStartingUp) {
+void gCALV_FillEnumSets() {
     BatchLookup lookup(Answer::Design, QStringLiteral("get.enum.set"));
     lookup.set = kEnumSet;
     lookup.last = lastIndexOf(gaDomains.size(), giNrOfDomains);
@@ -418,9 +418,8 @@ void gCALV_FillEnumSets(bool bStartingUp) {
     lookup.walk = [](const QString& reply, const QList<int32_t>& entries, int32_t) {
         mCALV_ParseEnumSets(reply, entries);
     };
-    // At the start-up the failure is the design's: its load refuses the design and tells it.
-    lookup.failed = [bStartingUp](const QString& batch) {
-        if (!bStartingUp) gGLOB_ShowMessage(2, 40, 48, batch.left(14), QString(), QString());
-    };
+    // A failed batch is told by the call's own box and marked (runBatches). At the start-up the load
+    // refuses the design for it; later the save asks again. The server's message for unread constants
+    // says that the editor stops, which only the editor's own enumerations at the start-up do.
     runBatches(lookup);
 }

@@ -306,8 +306,7 @@ bool gDD_bReadAgainWhatFailed() {
     // In the load's order: the table fields name the domains, whose constants give enumeration defaults.
     gCALV_FillTableFieldData();
     gCALV_FillDomains();
-    // Its own message 40 would only repeat what the store's refusal tells.
-    gCALV_FillEnumSets(true);
+    gCALV_FillEnumSets();
     if (!gCALV_DesignReadFailure()) {
         // A field the picker added while its domain stood unread takes what the picker takes from the
         // domain (its control first of all), before it is synced as a load syncs it.

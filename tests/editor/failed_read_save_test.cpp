@@ -26,7 +26,6 @@ struct FailedRead {
     QString function;
     bool keepsFailing;  // every call of function fails until the server answers again; else only the first
     int boxesAtTheAdd;  // the failed calls of the Add, each told in the call's own box
-    const char* addAlsoTells = nullptr;  // the box of the Add's own after the call's, if any
 };
 void PrintTo(const FailedRead& r, std::ostream* os) {
     *os << r.name;
@@ -40,9 +39,8 @@ const FailedRead kFailedReads[] = {
     // The control of an enumeration field, a check box, comes from the domain's record and its yes
     // value from the constants: a field added while either stood unread takes them at the save.
     {"CheckBoxDomainUntilTheServerAnswers", "flag", "get.domains", true, 2},
-    {"CheckBoxConstantsOnce", "flag", "get.enum.set", false, 1, "enumeration constants of tcflag"},
-    {"CheckBoxConstantsUntilTheServerAnswers", "flag", "get.enum.set", true, 1,
-     "enumeration constants of tcflag"},
+    {"CheckBoxConstantsOnce", "flag", "get.enum.set", false, 1},
+    {"CheckBoxConstantsUntilTheServerAnswers", "flag", "get.enum.set", true, 1},
 };
 
 // A check-box enumeration domain that no field of the demo form has (every enumeration domain of the
@@ -153,7 +151,6 @@ TEST_P(FailedReadSave, TheSaveAsksAgainAndStoresWhatTheEditWithoutAFaultStores) 
     for (int n = 1; n <= (r.keepsFailing ? 8 : 1); ++n)
         control(devserver::control::addFault(r.function, n, FaultKind::Error, "7"));
     for (int n = 0; n < r.boxesAtTheAdd; ++n) dialogs().expectBoxContaining(r.function, platform::Ok);
-    if (r.addAlsoTells) dialogs().expectBoxContaining(r.addAlsoTells, platform::Ok);
     addField(r.field);
     dialogs().verifyAllShown();
     ASSERT_TRUE(gCALV_DesignReadFailure()) << "the fault fell at the Add";

@@ -288,9 +288,12 @@ class AheadTest : public LookupsTest {
 };
 
 const QList<std::function<void()>> kFillEverything = {
-    [] { gCALV_FillTableFieldData(); },      [] { gCALV_FillDomains(); },
-    [] { gCALV_FillEnumSets(true); },        [] { gCALV_FillFieldLabels(1, true); },
-    [] { gCALV_FillFieldLabels(1, false); }, [] { gCALV_FillGroupLabels(); },
+    [] { gCALV_FillTableFieldData(); },
+    [] { gCALV_FillDomains(); },
+    [] { gCALV_FillEnumSets(); },
+    [] { gCALV_FillFieldLabels(1, true); },
+    [] { gCALV_FillFieldLabels(1, false); },
+    [] { gCALV_FillGroupLabels(); },
     [] { gCALV_FillTableFieldLabels(-1); },
 };
 
@@ -323,10 +326,10 @@ TEST_F(AheadTest, AFailingSetStopsItsRunWithTheSameBoxAndLogAndTheNextRunAsksThe
         {"get.label.set", {[] { gCALV_FillFieldLabels(1, true); }, [] { gCALV_FillFieldLabels(1, true); }}},
         {"get.tablefield.set", {[] { gCALV_FillTableFieldData(); }, [] { gCALV_FillTableFieldData(); }}},
         {"get.group.labels.set", {[] { gCALV_FillGroupLabels(); }, [] { gCALV_FillGroupLabels(); }}},
-        // At the start-up no box: the design's load tells it. The program ends in neither case.
+        // The program does not end.
         {"get.enum.set",
-         {[] { gCALV_FillDomains(); }, [] { gCALV_FillEnumSets(false); }, [] { gCALV_FillEnumSets(true); },
-          [] { gCALV_FillEnumSets(true); }}},
+         {[] { gCALV_FillDomains(); }, [] { gCALV_FillEnumSets(); }, [] { gCALV_FillEnumSets(); },
+          [] { gCALV_FillEnumSets(); }}},
     };
     const auto failSecondCall = [&](const Case& c) {
         addFault(c.function, 2, devserver::FaultKind::Error, "8");
@@ -362,7 +365,7 @@ TEST_F(AheadTest, ARunEndedWhileABatchIsAheadDropsItAndTheNextRunIsAnsweredInSte
             return 1;
         });
     const QList<std::function<void()>> runs = {[] { gCALV_FillDomains(); }, [] { gCALV_FillDomains(); },
-                                               [] { gCALV_FillEnumSets(true); }};
+                                               [] { gCALV_FillEnumSets(); }};
     const Outcome inProcess = outcomeOf(runs);
     ASSERT_EQ(inProcess.exits, QList<int>{99});
     ASSERT_EQ(callsOfFunction(inProcess.calls, "get.domains").size(), 3);

@@ -234,23 +234,14 @@ TEST_F(DomainsTest, FailedSetCallsLeaveTheEntriesMissingAndMarkTheDesignRead) {
     EXPECT_EQ(failedRead().left(QString("get.domains: server error").size()), "get.domains: server error");
     gCALV_ClearDesignReadFailure();
 
-    // Later than the start-up a failed enumeration fetch is reported and the editor goes on.
+    // A failed enumeration fetch is told by the call's own box alone (the server's message for it says
+    // that the editor stops, which it does not), marked, and the editor goes on.
     shown.clear();
     failNext("get.enum.set");
     gCALV_FillEnumSets();
-    EXPECT_EQ(shown.size(), 2);
-    EXPECT_EQ(shown.last(), "2/40 tcstat        ");  // the first 14 characters of the batch
-    EXPECT_FALSE(gaDomains[1].bConstantsLoaded);
-    EXPECT_TRUE(gaDomains[1].asConstantName[1].isEmpty());
-
-    // At the start-up the design's load tells it (it refuses the design): the call's own box only, and
-    // the program goes on.
-    shown.clear();
-    failNext("get.enum.set");
-    gCALV_ClearDesignReadFailure();
-    gCALV_FillEnumSets(true);
     EXPECT_EQ(shown.size(), 1);
     EXPECT_FALSE(gaDomains[1].bConstantsLoaded);
+    EXPECT_TRUE(gaDomains[1].asConstantName[1].isEmpty());
     EXPECT_TRUE(failedRead().startsWith("get.enum.set: server error"));
     gCALV_ClearDesignReadFailure();
 
