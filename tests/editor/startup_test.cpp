@@ -36,7 +36,18 @@ namespace {
 const QString kMustStartFromZarn = "This application must be started from within the Zarn Application";
 const QString kWrongVersion = "Wrong version of Calvoro.";
 
-class StartUp : public DemoWindowTest {};
+class StartUp : public DemoWindowTest {
+  protected:
+    // A design that did not load whole: the start went on to a read-only window whose title gives the
+    // reason, and nothing can be saved.
+    void expectOpenedReadOnly(const QString& reason) {
+        dialogs().verifyAllShown();
+        EXPECT_TRUE(gbDefinitionsIncomplete);
+        EXPECT_EQ(gsAccessMode, "r");
+        EXPECT_TRUE(window->windowTitle().contains(reason)) << window->windowTitle().toStdString();
+        EXPECT_FALSE(enabled("mnuFSave"));
+    }
+};
 
 // One row of the stored design as the tree should show it: the node key and the key of its parent
 // node (empty for the top node), with the stored order among siblings of the same kind.
@@ -340,12 +351,7 @@ TEST_F(StartUp, ADesignThatDidNotLoadWholeOpensReadOnlyWithTheReason) {
     db.exec("UPDATE qxlmd308 SET pare = 40000");
     dialogs().expectBoxContaining("qxlmd308.pare = 40000", platform::Ok);
     EXPECT_EQ(start(kDemoLine), std::nullopt);
-    dialogs().verifyAllShown();
-    EXPECT_TRUE(gbDefinitionsIncomplete);
-    EXPECT_EQ(gsAccessMode, "r");
-    EXPECT_TRUE(window->windowTitle().contains("qxlmd308.pare = 40000"))
-        << window->windowTitle().toStdString();
-    EXPECT_FALSE(enabled("mnuFSave"));
+    expectOpenedReadOnly("qxlmd308.pare = 40000");
     gDD_ResetState();
 }
 
@@ -382,11 +388,7 @@ TEST_F(StartUp, LinksThatLoopOpenTheFormReadOnlyWithOneBoxNamingTheLink) {
         db.exec(c.change + form);
         dialogs().expectBoxContaining(c.reason, platform::Ok);
         EXPECT_EQ(start(kDemoLine), std::nullopt);
-        dialogs().verifyAllShown();
-        EXPECT_TRUE(gbDefinitionsIncomplete);
-        EXPECT_EQ(gsAccessMode, "r");
-        EXPECT_TRUE(window->windowTitle().contains(c.reason)) << window->windowTitle().toStdString();
-        EXPECT_FALSE(enabled("mnuFSave"));
+        expectOpenedReadOnly(c.reason);
         EXPECT_FALSE(gbModified);
         gDD_ResetState();
         db.exec(c.undo + form);
@@ -475,11 +477,7 @@ TEST_F(StartUp, AFailedReadOfWhatGoesIntoTheDesignOpensTheFormReadOnly) {
                 "form is opened read-only and cannot be saved.",
             platform::Ok);
         EXPECT_EQ(start(kDemoLine), std::nullopt);
-        dialogs().verifyAllShown();
-        EXPECT_TRUE(gbDefinitionsIncomplete);
-        EXPECT_EQ(gsAccessMode, "r");
-        EXPECT_TRUE(window->windowTitle().contains(c.reason)) << window->windowTitle().toStdString();
-        EXPECT_FALSE(enabled("mnuFSave"));
+        expectOpenedReadOnly(c.reason);
         EXPECT_FALSE(enabled("mnuFSaveExit"));
         EXPECT_FALSE(gbModified);
         // The store itself refuses, whoever asks it.
