@@ -386,7 +386,7 @@ void frm_Calvoro::mInitializeCVR() {
     goZarnObject.reset();
     if (!gZINT_Connect()) throw platform::ProgramExit{kExitServerUnavailable};
     platform::dialogs().setMousePointer(11);
-    const bool devVersion = gEXT_IsDevVrc(gsPackage, gsVersion, gsRelease, gsCustomization);
+    const bool devVersion = gEXT_StartIsDevVrc(gsPackage, gsVersion, gsRelease, gsCustomization);
     const QString mode =
         gREG_GetString(HKEY_LOCAL_MACHINE, gsProgramKey, QStringLiteral("Mode"), QStringLiteral("0"));
     if (devVersion && mode == gREG_WriteModeValue()) gsAccessMode = QStringLiteral("w");
@@ -410,7 +410,7 @@ void frm_Calvoro::Form_Load() {
     CalvoroWindowServices& services = gCVR_Services();
     {
         qint32 factor = giLengthFactor;
-        gEXT_InitDllExtInt(factor, gsServerVersion);
+        gEXT_StartInitDllExtInt(factor, gsServerVersion);
         giLengthFactor = fixedtext::lengthFactorAtLeastOne(factor);
     }
     if (!mbCheckInterfaceVersion()) {
@@ -418,7 +418,7 @@ void frm_Calvoro::Form_Load() {
         // A quit that failed has shown its error; a server of another version is no use all the same.
         throw platform::ProgramExit{kExitServerVersion};
     }
-    glQueryObjectSet = gHULM_OpenObjectSet(QStringLiteral("qxlmd301"));
+    glQueryObjectSet = gHULM_OpenObjectSetAtStart(QStringLiteral("qxlmd301"));
     gGLOB_WriteLog(QStringLiteral("Object set opened"));
     gbModified = false;
     gZGLOB_InitTableLayouts();
@@ -451,19 +451,17 @@ void frm_Calvoro::Form_Load() {
     services.fillEnumSets();
     // Fields synced to what a failed read left unread would lose their formats and lengths: such a
     // design is refused, and shown as the server holds it.
-    if (gDD_bDesignReadsWhole()) {
-        gDD_SyncFieldsWithDomains();
-        // The sync asks the server for the display lengths of formats.
-        gDD_bDesignReadsWhole();
-    }
+    if (gDD_bDesignReadsWhole()) gDD_SyncFieldsWithDomains();
     if (giDefinitionsRevision < 8) {
         gDD_UpgradeGroups();
         gDD_UpgradeFields();
     }
     msNewFieldName = QStringLiteral("label.only");
     caption += QStringLiteral(" - ") + gsFormDescription;
-    // A design that did not load whole is shown read-only with the reason, and never stored.
-    if (gbDefinitionsIncomplete) {
+    // Whether the load is whole is decided here, where it ends, after every read the start-up makes (the
+    // sync asks the server for the display lengths of formats). A design that did not load whole is
+    // shown read-only with the reason, and never stored.
+    if (!gDD_bDesignReadsWhole()) {
         caption += QStringLiteral(" [") + gsDefinitionsIncompleteReason + QLatin1Char(']');
         if (gsAccessMode != QLatin1String("a") && gsAccessMode != QLatin1String("i"))
             gsAccessMode = QStringLiteral("r");

@@ -21,7 +21,6 @@
 #include "platform/ProgramExit.h"
 #include "platform/Services.h"
 #include "properties/mod_Validation_Placement.h"
-#include "server/mod_Calvoro_Lookups.h"
 #include "server/mod_External_Actions.h"
 #include "server/mod_HULM.h"
 #include "server/mod_ZarnInterface.h"
@@ -193,11 +192,8 @@ void saveSteps(frm_Calvoro& window) {
     // unread is asked for before it, and a read that fails again stores nothing. A chained save was
     // placed by the preparation, which asked already: a read that still stands failed placed the fields
     // without it, and the next save asks again.
-    const bool readsWhole = state.mbChainedCommand ? !gCALV_DesignReadFailure() || gbDefinitionsIncomplete
-                                                   : gDD_bReadAgainWhatFailed();
-    if (!readsWhole) {
+    if (!gDD_MayStore(!state.mbChainedCommand)) {
         gGLOB_WriteLog(QStringLiteral("Store of the design definitions failed"));
-        gDD_TellDesignReadFailedAgain();
         return;
     }
     if (!state.mbChainedCommand && !alignAndUpdate(window)) return;

@@ -6,7 +6,8 @@
 constexpr int kExitAutomationFailure = 1;    // the connection to the server broke during the run
 constexpr int kExitCommandLine = 2;          // no command line, or one that names no form
 constexpr int kExitEnumerationsMissing = 3;  // the server could not give the enumerations
-constexpr int kExitServerUnavailable = 4;    // the server could not be started or refused its database
+constexpr int kExitServerUnavailable = 4;    // the server could not be started, refused its database or
+                                             // failed one of the first calls
 constexpr int kExitServerVersion = 5;        // the server speaks another interface version
 constexpr int kExitFormRefused = 6;          // the form is stored by a newer editor
 constexpr int kExitSaveNotDone = 7;          // an unattended run (modes a and i) did not save

@@ -15,6 +15,7 @@
 #include "server/mod_External_Texts.h"
 #include "server/mod_ZarnGlobal_RecordBuffer.h"
 #include "server/mod_ZarnGlobal_Texts.h"
+#include "server/mod_ZarnInterface.h"
 
 namespace {
 
@@ -125,31 +126,53 @@ void mENUM_ReadCachedDomain(const QString& domainCode) {
     }
 }
 
-[[noreturn]] void endWithoutEnumerations(const QString& request) {
-    gGLOB_ShowMessage(2, 40, 48, request.left(14), QString(), QString());
-    throw platform::ProgramExit{kExitEnumerationsMissing};
-}
-
 QString domainKey(const Domain& d) {
     return QStringLiteral("qx") + QLatin1String(d.code);
 }
 
-// How many constants each domain has, from get.domains; capped for the request.
+// Without every list the editor cannot go on: a list left empty would translate every name to the
+// first code, and a form command of a kind it lacks would refuse the form. The message names each
+// enumeration that could not be read and why.
+[[noreturn]] void endWithoutEnumerations(const QStringList& unread, const QString& why) {
+    gGLOB_WriteLog(QStringLiteral("Enumerations not read: ") + unread.join(QStringLiteral(", ")) +
+                   QStringLiteral(" (") + why + QLatin1Char(')'));
+    gGLOB_ShowMessage(2, 40, 48,
+                      unread.join(QStringLiteral(", ")) + QStringLiteral(" (") + why + QLatin1Char(')'),
+                      QString(), QString());
+    throw platform::ProgramExit{kExitEnumerationsMissing};
+}
+
+QStringList everyEnumeration() {
+    QStringList names;
+    for (const Domain& d : domains()) names << domainKey(d);
+    return names;
+}
+
+// A set call that failed (the server's error, told in its own box, or a return value other than 0)
+// read none of them.
+[[noreturn]] void endAfterFailedCall(const QString& function) {
+    endWithoutEnumerations(everyEnumeration(),
+                           function + QStringLiteral(": ") + gZINT_AnswerText(gZINT_LastAnswer()));
+}
+
+// How many constants each domain has, from get.domains; capped for the request. A domain whose count
+// the answer left blank (a record it did not fill) or gave as none cannot be read.
 std::array<qint32, 6> constantCounts() {
     const qint32 recordLength = gZGLOB_GetText(kDomainSet, textkind::RecordLength).toInt();
     QString buffer;
     for (const Domain& d : domains()) buffer += fixedtext::fit(domainKey(d), recordLength);
-    const QString request = buffer;
-    // A failed look-up leaves the request in the buffer, whose counts read blank: every list would
-    // come out empty and every name would translate to the first code.
-    if (!gEXT_GetDomains(buffer)) endWithoutEnumerations(request);
+    if (!gEXT_GetDomains(buffer)) endAfterFailedCall(QStringLiteral("get.domains"));
     std::array<qint32, 6> counts{};
+    QStringList unread;
     for (std::size_t k = 0; k < counts.size(); ++k) {
         int32_t next = 0;
         const QString ncns =
             gZGLOB_GetColumnValue(kDomainSet, QStringLiteral("ncns"), buffer.mid(k * recordLength), next);
         counts[k] = qBound(0, wholeNumber(ncns).value_or(0), kMaxConstantsAsked);
+        if (counts[k] == 0) unread << domainKey(domains()[k]);
     }
+    if (!unread.isEmpty())
+        endWithoutEnumerations(unread, QStringLiteral("get.domains gave no constants for them"));
     return counts;
 }
 
@@ -191,14 +214,19 @@ void mENUM_FetchFromServer() {
     QString buffer;
     for (std::size_t k = 0; k < counts.size(); ++k)
         buffer += fixedtext::fit(domainKey(domains()[k]), header + entry * counts[k]);
-    const QString request = buffer;
-    if (!gEXT_GetEnumSet(buffer)) endWithoutEnumerations(request);
+    if (!gEXT_GetEnumSet(buffer)) endAfterFailedCall(QStringLiteral("get.enum.set"));
     int32_t position = header + 1;
     CacheSections cache;
+    QStringList unread;
     for (std::size_t k = 0; k < counts.size(); ++k) {
         mENUM_ReadServerDomain(buffer, counts[k], QLatin1String(domains()[k].code), position, cache);
+        // A record the answer did not fill holds no constant with a value.
+        if (cache.last().second.isEmpty()) unread << domainKey(domains()[k]);
         position += header;
     }
+    // Nothing is cached: the next start asks again.
+    if (!unread.isEmpty())
+        endWithoutEnumerations(unread, QStringLiteral("get.enum.set gave no constants for them"));
     cache.append({kCacheMark, cacheMark(cache)});
     // All of it at once: a run that ends half-way leaves the cache as it was.
     if (!platform::userSettings().replaceSections(gENUM_CacheApplication(), cache))

@@ -9,8 +9,10 @@
 // every enumeration has been read, and ends with a mark (the number of values and a check value over
 // them): a cache whose mark is missing or does not match its values is fetched again.
 
-// Fills the six arrays. A failed fetch from the server shows its message and ends the program
-// (platform::ProgramExit), before anything has been written to the cache.
+// Fills the six arrays. A fetch from the server that leaves an enumeration without a constant (a call
+// that failed, or an answer that did not fill in its record) shows one message naming each such
+// enumeration, with the call and what the server said, and ends the program (platform::ProgramExit with
+// kExitEnumerationsMissing) before anything has been written to the cache.
 void gENUM_FillEnums();
 
 // The per-user settings application of the cache of the current user language.

@@ -125,7 +125,8 @@ bool sessionVrc(const QString& package, const QString& module, const QString& se
     arguments << vrcPlaceholders() << ext::blanks(2) << ext::blanks(3) << ext::blanks(3)
               << ext::number(formType) << ext::blanks(3) << ext::blanks(scriptLength);
     gsLastExtCall = ext::callText(QStringLiteral("get.session.vrc"), arguments);
-    if (!ext::run(ext::kLibExtInt, 5, 13)) return false;
+    // Only a session found hands anything back: the outputs of any other answer are the blanks sent.
+    if (!ext::run(ext::kLibExtInt, 5, 13) || !ext::zeroOk()) return false;
     readVrc(5, version, release, customization);
     mainTablePackage = gZINT_GetOutString(8);
     mainTableModule = gZINT_GetOutString(9);
@@ -133,19 +134,47 @@ bool sessionVrc(const QString& package, const QString& module, const QString& se
     formType = ext::toInt16(gZINT_GetOutLong(11));
     if (scriptModule != nullptr) *scriptModule = gZINT_GetOutString(12);
     if (script != nullptr) *script = gZINT_GetOutString(13);
-    return ext::zeroOk();
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+// The one call with blanks between its arguments and before its closing parenthesis.
+QString initDllExtIntCall(qint32 factor) {
+    return QStringLiteral("init.dllextint(") + ext::number(giInitArgument) + QStringLiteral(", ") +
+           ext::number(factor) + QStringLiteral(", ") + ext::blanks(4) + QStringLiteral(" )");
+}
+
+QString isDevVrcCall(const QString& package, const QString& version, const QString& release,
+                     const QString& customization) {
+    return ext::callText(
+        QStringLiteral("qxscm.dll.comm.is.dev.vrc"),
+        {ext::text(package), ext::text(version), ext::text(release), ext::text(customization)});
+}
+
+// A return value of a first call that is a whole number: any other is no answer.
+bool answersANumber(const QVariant& returned) {
+    return ext::wholeNumber(returned, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max())
+        .has_value();
 }
 
 }  // namespace
 
 qint32 gEXT_InitDllExtInt(qint32& factor, QString& version) {
-    // The one call with blanks between its arguments and before its closing parenthesis.
-    gsLastExtCall = QStringLiteral("init.dllextint(") + ext::number(giInitArgument) + QStringLiteral(", ") +
-                    ext::number(factor) + QStringLiteral(", ") + ext::blanks(4) + QStringLiteral(" )");
+    gsLastExtCall = initDllExtIntCall(factor);
     if (!ext::run(ext::kLibExtInt, 2, 3)) return 0;
     factor = gZINT_GetOutLong(2);
     version = gZINT_GetOutString(3);
     return ext::value32();
+}
+
+void gEXT_StartInitDllExtInt(qint32& factor, QString& version) {
+    gsLastExtCall = initDllExtIntCall(factor);
+    gZINT_FirstCall(ext::kLibExtInt, gsLastExtCall, 2, 3, gvExtCallResult, answersANumber);
+    factor = gZINT_GetOutLong(2);
+    version = gZINT_GetOutString(3);
 }
 
 QString gEXT_LabelSetCall(int16_t mode, const QString& buffer) {
@@ -274,10 +303,15 @@ void gEXT_GetDomainInfo(const QString& domain, int16_t& dataType, bool& checkBox
 
 bool gEXT_IsDevVrc(const QString& package, const QString& version, const QString& release,
                    const QString& customization) {
-    gsLastExtCall =
-        ext::callText(QStringLiteral("qxscm.dll.comm.is.dev.vrc"),
-                      {ext::text(package), ext::text(version), ext::text(release), ext::text(customization)});
+    gsLastExtCall = isDevVrcCall(package, version, release, customization);
     return ext::run(ext::kLibScmComm) && ext::nonZero();
+}
+
+bool gEXT_StartIsDevVrc(const QString& package, const QString& version, const QString& release,
+                        const QString& customization) {
+    gsLastExtCall = isDevVrcCall(package, version, release, customization);
+    gZINT_FirstCall(ext::kLibScmComm, gsLastExtCall, 0, 0, gvExtCallResult, answersANumber);
+    return ext::nonZero();
 }
 
 void gEXT_GetOrigVrc(const QString& package, const QString& version, const QString& release,
@@ -352,14 +386,15 @@ bool gEXT_GetSessionInfo(const QString& package, const QString& module, const QS
                       {ext::text(package), ext::text(module), ext::text(session), ext::text(version),
                        ext::text(release), ext::text(customization), ext::blanks(2), ext::blanks(3),
                        ext::blanks(3), ext::number(formType), ext::blanks(3), ext::blanks(9)});
-    if (!ext::run(ext::kLibExtInt, 7, 12)) return false;
+    // Only a session found hands anything back: the outputs of any other answer are the blanks sent.
+    if (!ext::run(ext::kLibExtInt, 7, 12) || !ext::zeroOk()) return false;
     mainTablePackage = gZINT_GetOutString(7);
     mainTableModule = gZINT_GetOutString(8);
     mainTableNumber = gZINT_GetOutString(9);
     formType = ext::toInt16(gZINT_GetOutLong(10));
     scriptModule = gZINT_GetOutString(11);
     script = gZINT_GetOutString(12);
-    return ext::zeroOk();
+    return true;
 }
 
 bool gEXT_CheckFormType(const QString& language, const QString& package, const QString& module,

@@ -56,6 +56,9 @@ int16_t toInt16(qint32 value);
 // init.dllextint: tells the server giInitArgument and reads back the length factor and the interface
 // version. Value (32-bit).
 qint32 gEXT_InitDllExtInt(qint32& factor, QString& version);
+// The same handshake as the start-up's first call (gZINT_FirstCall): a server error, or a return value that
+// is no whole number, ends the run with its box.
+void gEXT_StartInitDllExtInt(qint32& factor, QString& version);
 
 // --- Batched dictionary sets: the buffer holds the request records and comes back filled ----------
 
@@ -108,6 +111,10 @@ void gEXT_GetDomainInfo(const QString& domain, int16_t& dataType, bool& checkBox
 
 bool gEXT_IsDevVrc(const QString& package, const QString& version, const QString& release,
                    const QString& customization);
+// The same question as a first call of the start-up (gZINT_FirstCall): a server error, or a return value
+// that is no whole number, ends the run with its box.
+[[nodiscard]] bool gEXT_StartIsDevVrc(const QString& package, const QString& version, const QString& release,
+                                      const QString& customization);
 // The package version this one derives from.
 void gEXT_GetOrigVrc(const QString& package, const QString& version, const QString& release,
                      const QString& customization, QString& originPackage, QString& originVersion,
@@ -119,6 +126,8 @@ bool gEXT_GetTableVrc(const QString& package, const QString& module, const QStri
 bool gEXT_GetMenuVrc(const QString& package, const QString& module, const QString& menu,
                      const QString& parameter, int16_t mode, QString& version, QString& release,
                      QString& customization);
+// The session look-ups hand back their outputs only when the server answers that it holds the session
+// (return value 0); any other answer leaves them as they were.
 // Sends 5 blanks for the script: only the version, the main table and the form type (sent as it is)
 // are taken over.
 bool gEXT_GetSessionVrc(const QString& package, const QString& module, const QString& session, int16_t mode,

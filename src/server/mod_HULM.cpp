@@ -85,8 +85,23 @@ std::optional<int32_t> fetchBlock(int32_t objectSet, int32_t queryId, int32_t mo
 
 }  // namespace
 
+namespace {
+
+QString openObjectSetCall(const QString& table) {
+    return QStringLiteral("am_open_object_set(") + gZINT_QuoteString(table) + QLatin1Char(')');
+}
+
+}  // namespace
+
 int32_t gHULM_OpenObjectSet(const QString& table) {
-    return callForNumber(QStringLiteral("am_open_object_set(") + gZINT_QuoteString(table) + QLatin1Char(')'));
+    return callForNumber(openObjectSetCall(table));
+}
+
+int32_t gHULM_OpenObjectSetAtStart(const QString& table) {
+    gZINT_FirstCall(kSamMain, openObjectSetCall(table), 0, 0, gvCallResult, [](const QVariant& returned) {
+        return mZINT_lLeadingWhole(returned.toString(), 1, std::numeric_limits<int32_t>::max()) > 0;
+    });
+    return leadingNumber();
 }
 
 int32_t gHULM_CloseObjectSet(int32_t objectSet) {

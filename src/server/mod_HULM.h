@@ -27,6 +27,9 @@ extern QString gsLastQuery;
 extern QVariant gvCallResult;
 
 int32_t gHULM_OpenObjectSet(const QString& table);
+// The same, as the start-up's first call of the query layer (gZINT_FirstCall): a server error, or an
+// answer that is no object set (no whole number above 0), ends the run.
+[[nodiscard]] int32_t gHULM_OpenObjectSetAtStart(const QString& table);
 int32_t gHULM_CloseObjectSet(int32_t objectSet);
 // The query id, above 0 for a query the server accepted; 0 when the call failed.
 int32_t gHULM_DefineFullQuery(int32_t objectSet, const QString& fields, const QString& tables,

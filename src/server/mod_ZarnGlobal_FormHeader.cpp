@@ -1,6 +1,7 @@
 #include "server/mod_ZarnGlobal_FormHeader.h"
 
 #include <QStringList>
+#include <limits>
 
 #include "core/FixedText.h"
 #include "core/mod_Global.h"
@@ -135,26 +136,51 @@ void takeMainTable() {
     gsTableName = (gsMainTablePackage + gsMainTableModule + gsMainTableNumber).trimmed();
 }
 
+std::optional<DesignReadFailure> gHeaderReadFailure;
+
+// A read of the header that did not answer yes either answered no (a whole number other than 0) or
+// failed: the server's error (told in the call's own box) or a return value that is no number. A failed
+// read gives nothing, not even a no: what it would have said of the form type and the main table decides
+// what new groups and picked fields store, so it is kept as the header's failure, which refuses the
+// design as any failed read of the design does. True when it failed.
+bool noteIfFailed(const QString& function) {
+    const ServerAnswer& answer = gZINT_LastAnswer();
+    constexpr qint32 kLow = std::numeric_limits<qint32>::min();
+    constexpr qint32 kHigh = std::numeric_limits<qint32>::max();
+    if (answer.error == 0 && ext::wholeNumber(answer.returnValue, kLow, kHigh)) return false;
+    const QString said = gZINT_AnswerText(answer);
+    gGLOB_WriteLog(QStringLiteral("A read of the form header failed: ") + function + QStringLiteral(", ") +
+                   said);
+    if (!gHeaderReadFailure) gHeaderReadFailure = DesignReadFailure{function, said};
+    return true;
+}
+
 // The form's own version is the session's: the server knows the session in it.
 void readCheckedSession() {
     gsSessionVersion = gsVersion;
     gsSessionRelease = fixedtext::fit(gsRelease, 2);
     gsSessionCustomization = fixedtext::fit(gsCustomization, 4);
     SessionData d = currentSessionData();
-    const bool found = gEXT_GetSessionInfo(
-        gsPackage, gsModule, gsSessionCode, gsSessionVersion, gsSessionRelease, gsSessionCustomization,
-        d.tablePackage, d.tableModule, d.tableNumber, giFormType, d.scriptModule, d.script);
-    storeSessionData(d);
-    if (found) takeMainTable();
+    if (gEXT_GetSessionInfo(gsPackage, gsModule, gsSessionCode, gsSessionVersion, gsSessionRelease,
+                            gsSessionCustomization, d.tablePackage, d.tableModule, d.tableNumber, giFormType,
+                            d.scriptModule, d.script)) {
+        storeSessionData(d);
+        takeMainTable();
+        return;
+    }
+    noteIfFailed(QStringLiteral("get.session.info"));
 }
 
 void readSessionOfAnyVersion() {
     SessionData d = currentSessionData();
-    const bool found = gEXT_GetSessionVrcFull(gsPackage, gsModule, gsSessionCode, 0, d.version, d.release,
-                                              d.customization, d.tablePackage, d.tableModule, d.tableNumber,
-                                              giFormType, d.scriptModule, d.script);
-    storeSessionData(d);
-    if (found) takeMainTable();
+    if (gEXT_GetSessionVrcFull(gsPackage, gsModule, gsSessionCode, 0, d.version, d.release, d.customization,
+                               d.tablePackage, d.tableModule, d.tableNumber, giFormType, d.scriptModule,
+                               d.script)) {
+        storeSessionData(d);
+        takeMainTable();
+        return;
+    }
+    noteIfFailed(QStringLiteral("get.session.vrc"));
 }
 
 }  // namespace
@@ -176,18 +202,26 @@ void gZGLOB_SetFormKeyInBuf(QString& buffer) {
 
 void gZGLOB_LoadFormHeader() {
     if (moduleIsEmpty()) pickForm();
+    gHeaderReadFailure.reset();
     gsSessionCode = sessionCodeOf(gsFormCode);
     gbFormTypeChecked = gEXT_CheckFormType(gsFormKeyLanguage, gsPackage, gsModule, gsFormCode, gsVersion,
                                            gsRelease, gsCustomization);
+    // Only a check that answered no sends the header to the session of any version: one that failed
+    // said nothing of the form's version.
     if (gbFormTypeChecked)
         readCheckedSession();
-    else
+    else if (!noteIfFailed(QStringLiteral("check.form.type")))
         readSessionOfAnyVersion();
     gsFormLanguage = gsLinkedLanguage.trimmed().isEmpty() ? gsFormKeyLanguage : gsLinkedLanguage;
     gGLOB_WriteLog(QStringLiteral("Form Data Loaded"));
 }
 
+const std::optional<DesignReadFailure>& gZGLOB_FormHeaderReadFailure() {
+    return gHeaderReadFailure;
+}
+
 void gZGLOB_ResetFormHeader() {
+    gHeaderReadFailure.reset();
     gsSessionCode.clear();
     gbFormTypeChecked = false;
     gsSessionVersion.clear();

@@ -4,6 +4,9 @@
 // (or picked in the server's form zoom when the command line names none).
 #include <QString>
 #include <cstdint>
+#include <optional>
+
+#include "server/mod_Calvoro_Lookups.h"  // DesignReadFailure
 
 // The form's session and what the server keeps of it. Fixed-width texts hold exactly their width.
 extern QString gsSessionCode;   // 8: the form code without its last character
@@ -26,6 +29,12 @@ extern QString gsMainTableCustomization;
 // Completes the form identity from the server; picks a form first when the command line names no
 // module. Runs once at start-up, after the table layouts are registered.
 void gZGLOB_LoadFormHeader();
+// The first read of the form header (check.form.type, get.session.info, get.session.vrc) that failed
+// since it was last loaded: the server's error, or a return value that is no number, with what the server
+// said; nullopt when each answered. A failed read gives nothing: what it would have told (the form type,
+// the main table, which decide what new groups and picked fields store) stays as the command line gave
+// it, and the design read with it is refused as for any failed read of the design (gDD_bDesignReadsWhole).
+const std::optional<DesignReadFailure>& gZGLOB_FormHeaderReadFailure();
 
 // Writes the form identity into a record of layout qxlmd300 (the start record of the form zoom),
 // column by column, keeping what the record holds around each column.

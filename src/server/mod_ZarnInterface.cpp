@@ -402,6 +402,25 @@ qint32 gZINT_CallServerQuietly(const QString& library, const QString& callText, 
     return mZINT_Call(library, callText, 0, 0, result, said);
 }
 
+void gZINT_FirstCall(const QString& library, const QString& callText, int16_t firstOut, int16_t lastOut,
+                     QVariant& result, const std::function<bool(const QVariant& returned)>& answers) {
+    QVariant returned;
+    if (mZINT_Call(library, callText, firstOut, lastOut, returned) == 0 && answers(returned)) {
+        result = returned;
+        return;
+    }
+    const QString said = gZINT_AnswerText(gLastAnswer);
+    const QString call = callText.left(callText.indexOf(QLatin1Char('(')));
+    gGLOB_WriteLog(QStringLiteral("A first call failed: ") + call + QStringLiteral(", ") + said);
+    mZINT_Box(QStringLiteral("The server cannot be used: it failed ") + call + QStringLiteral(" (") + said +
+                  QStringLiteral("), one of the first calls the editor makes. Nothing was read or stored; "
+                                 "start the editor again once the server answers that call."),
+              platform::BoxStyle::OkOnly | platform::BoxStyle::Critical);
+    mZINT_QuitSession(false, kExitServerUnavailable);
+    // A quit that failed has shown its error; the server is no use all the same.
+    throw platform::ProgramExit{kExitServerUnavailable};
+}
+
 void gZINT_SendAhead(const QString& library, const QString& callText) {
     if (goZarnObject) goZarnObject->sendAhead(library, callText);
 }

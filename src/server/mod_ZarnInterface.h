@@ -95,6 +95,15 @@ qint32 gZINT_CallServerOrError(const QString& library, const QString& callText, 
 // returned with its error. A failure of the automation object ends the program as above.
 qint32 gZINT_CallServerQuietly(const QString& library, const QString& callText, QVariant& result,
                                QString* said = nullptr);
+// One of the editor's first calls (the interface handshake, whether the form's version is a development
+// one, the query's object set), made before the server's texts can be read, so that no box of the
+// message service can tell its failure. The editor cannot go on without its answer: a call the server
+// fails (its error, or a return value that answers refuses) is told in one box that names the call and
+// what the server said, the session is quit and the run ends (platform::ProgramExit with
+// kExitServerUnavailable: the server cannot be used). Otherwise as gZINT_CallServer: result holds the
+// return value and positions firstOut..lastOut are parsed.
+void gZINT_FirstCall(const QString& library, const QString& callText, int16_t firstOut, int16_t lastOut,
+                     QVariant& result, const std::function<bool(const QVariant& returned)>& answers);
 // What a save was doing while its calls are made, for the box that tells that the server ended under
 // one of them:
 // - Sending: its commit had not gone out, so nothing was stored (the server's transaction ends with its

@@ -50,11 +50,14 @@ bool gDD_LoadFields();
 bool gDD_LoadTable302(int32_t fieldIndex);
 // Reads the form commands again; clears gbReloadFormCommands when they were read whole.
 bool gDD_LoadSpecificCommands();
-// Whether every read of the dictionary whose answer goes into the design (gCALV_DesignReadFailure)
-// succeeded since the load began; when one failed, the load fails here with the box that names the call
-// and what the server said. The load asks it after its look-ups, the start-up after the ones it makes
-// after the load.
-bool gDD_bDesignReadsWhole();
+// The one rule of whether the load of the design is whole: every reading of it succeeded, and so did
+// every read whose answer goes into it: the form header's (gZGLOB_FormHeaderReadFailure), read once
+// before the load, and each read of the dictionary since the load began (gCALV_DesignReadFailure). When
+// such a read failed, the load fails here (gbDefinitionsIncomplete) with the box that names the call and
+// what the server said, unless it failed already. The load asks it after its look-ups, to stop there; the
+// start-up asks it before the steps that would build on what was read, and once more where the load ends,
+// after every read the start-up makes, to decide from that answer alone how the form opens.
+[[nodiscard]] bool gDD_bDesignReadsWhole();
 
 // Row readers: each decodes count rows of a fetched block; false when a value did not fit (the load
 // has failed then).
@@ -113,12 +116,17 @@ StoreResult gDD_StoreDesignDefinitions();
 // table-field data or domain was unread; each keeps what its unlinked values hold. True when no read
 // stands failed now; a load that failed (gbDefinitionsIncomplete) is never read again here. On false the
 // design in memory (records, domains, table fields, gbModified) is as before the call, and the mark names
-// the read that failed now. Called before a save places the fields, whose lengths the reads give, and
-// again by the store.
-bool gDD_bReadAgainWhatFailed();
-// The box of a save that this read again refused: it names the call and what the server said, that
-// nothing was stored and that the changes are kept.
-void gDD_TellDesignReadFailedAgain();
+// the read that failed now. Called by gDD_MayStore, and by the preparation of an exit before it places
+// the fields, whose lengths the reads give.
+[[nodiscard]] bool gDD_bReadAgainWhatFailed();
+// The one rule of whether the design in memory may be stored now: the load read it whole, and no read
+// whose answer goes into it stands failed. With askAgain, a read that failed since the load is asked again
+// first (gDD_bReadAgainWhatFailed); without it, one that stands failed refuses: a save whose fields were
+// placed without asking (chained to the exit's preparation, which asked) must not store what it would
+// read now, which placed nothing. Refused, it has said why in one box (a load not whole; or the call that
+// failed, what the server said, that nothing was stored and that the changes are kept) and answers
+// failedAndTold. The save asks it before it places the fields, and the store before it writes.
+[[nodiscard]] StoreResult gDD_MayStore(bool askAgain);
 bool gDD_StoreGroups(int32_t groupSet);
 bool gDD_StoreFields(int32_t set301, int32_t set302, int32_t set308);
 bool gDD_StoreSpecificCommands(int32_t set316);

@@ -27,6 +27,7 @@
 #include "server/mod_Calvoro_Lookups.h"
 #include "server/mod_External_Hulm.h"
 #include "server/mod_HULM.h"
+#include "server/mod_ZarnGlobal_FormHeader.h"
 #include "server/mod_ZarnGlobal_Layouts.h"
 #include "server/mod_ZarnGlobal_RecordBuffer.h"
 #include "storage/mod_DesignDefinitions.h"
@@ -1089,11 +1090,21 @@ bool gDD_LoadFields() {
     return true;
 }
 
+namespace {
+
+// The first read whose answer goes into the design that failed: the form header's, read once before the
+// load, or one made since the load began.
+const std::optional<DesignReadFailure>& firstDesignReadFailure() {
+    const std::optional<DesignReadFailure>& header = gZGLOB_FormHeaderReadFailure();
+    return header ? header : gCALV_DesignReadFailure();
+}
+
+}  // namespace
+
 bool gDD_bDesignReadsWhole() {
-    const std::optional<DesignReadFailure>& failure = gCALV_DesignReadFailure();
-    if (!failure) return true;
-    failLoad(designReadReason(*failure), false);
-    return false;
+    if (const std::optional<DesignReadFailure>& failure = firstDesignReadFailure())
+        failLoad(designReadReason(*failure), false);
+    return !gbDefinitionsIncomplete;
 }
 
 bool mDD_ParseFieldRows(const QString& buffer, int32_t count, int32_t recordLength) {

@@ -322,7 +322,11 @@ bool gDD_bReadAgainWhatFailed() {
     return false;
 }
 
-void gDD_TellDesignReadFailedAgain() {
+namespace {
+
+// The box of a save that the read again refused: it names the call and what the server said, that
+// nothing was stored and that the changes are kept.
+void tellDesignReadFailedAgain() {
     const std::optional<DesignReadFailure>& failure = gCALV_DesignReadFailure();
     if (!failure) return;
     platform::dialogs().messageBox(
@@ -334,7 +338,9 @@ void gDD_TellDesignReadFailedAgain() {
         platform::BoxStyle::Critical, QStringLiteral("Calvoro"));
 }
 
-StoreResult gDD_StoreDesignDefinitions() {
+}  // namespace
+
+StoreResult gDD_MayStore(bool askAgain) {
     if (gbDefinitionsIncomplete) {
         log(QStringLiteral("Design Definitions Not Stored: the load was not complete"));
         platform::dialogs().messageBox(QStringLiteral("The form was not loaded completely (") +
@@ -345,11 +351,19 @@ StoreResult gDD_StoreDesignDefinitions() {
     }
     // A read after the load that failed is asked again; one that fails again stores nothing, and the
     // edits wait in memory for the next save.
-    if (!gDD_bReadAgainWhatFailed()) {
+    const bool readsWhole = askAgain ? gDD_bReadAgainWhatFailed() : !gCALV_DesignReadFailure();
+    if (!readsWhole) {
         log(QStringLiteral("Design Definitions Not Stored: a read of the design failed again"));
-        gDD_TellDesignReadFailedAgain();
+        tellDesignReadFailedAgain();
         return StoreResult::failedAndTold();
     }
+    return StoreResult::succeeded();
+}
+
+StoreResult gDD_StoreDesignDefinitions() {
+    // Asked again here for whoever calls the store; after a save's own asking, which placed the fields
+    // by what it read, nothing stands failed and this costs no call.
+    if (const StoreResult may = gDD_MayStore(true); !may) return may;
     // A value the server would refuse fails the whole batch with a code that names nothing; one the
     // load would not read back breaks the form for good. Either is named here, before anything is sent.
     if (!gDD_CheckDesignValues(true, QStringLiteral("The form is not saved"))) {

@@ -179,13 +179,81 @@ TEST_F(EnumListsTest, ACacheWithoutEveryEnumerationIsFetchedAgainAndWrittenWhole
     }
 }
 
-TEST_F(EnumListsTest, AFailedFetchEndsTheStartUpBeforeAnythingIsCached) {
-    for (const char* function : {"get.domains", "get.enum.set"}) {
-        SCOPED_TRACE(function);
+// Without every list the start-up cannot go on: each enumeration that could not be read is named, with
+// the call and what the server said, the run ends with status 3 and nothing is cached. A call the server
+// fails reads none of them (its error has its own box first); an answer of 0 that left records unfilled
+// reads none of those records; a domain the dictionary holds without constants, or does not hold,
+// gives none.
+TEST_F(EnumListsTest, EachEnumerationThatCouldNotBeReadIsNamedAndTheStartUpEndsWithNothingCached) {
+    const QString all = "qxlmd.typf, qxlmd.zoom, qxlmd.adju, qxlmd.lpos, qxlmd.type, qxlmd.btyp";
+    const struct {
+        const char* name;
+        QString function;  // faulted at its first call, when given
+        devserver::FaultKind kind;
+        QString value;
+        QString sql;   // the dictionary changed so, when given
+        QString undo;  // and set back so
+        QString named;
+    } cases[] = {
+        {"DomainsError",
+         "get.domains",
+         devserver::FaultKind::Error,
+         "42",
+         {},
+         {},
+         all + " (get.domains: server error 42)"},
+        {"EnumSetError",
+         "get.enum.set",
+         devserver::FaultKind::Error,
+         "42",
+         {},
+         {},
+         all + " (get.enum.set: server error 42)"},
+        {"DomainsAnswerNotZero",
+         "get.domains",
+         devserver::FaultKind::ReturnValue,
+         "3",
+         {},
+         {},
+         all + " (get.domains: it returned 3)"},
+        {"DomainsUnfilled",
+         "get.domains",
+         devserver::FaultKind::ReturnValue,
+         "0",
+         {},
+         {},
+         all + " (get.domains gave no constants for them)"},
+        {"EnumSetUnfilled",
+         "get.enum.set",
+         devserver::FaultKind::ReturnValue,
+         "0",
+         {},
+         {},
+         all + " (get.enum.set gave no constants for them)"},
+        {"ADomainWithoutConstants",
+         {},
+         {},
+         {},
+         "UPDATE qxlmd401 SET cdom = 'lmd.gone' WHERE cpac = 'qx' AND cdom = 'lmd.lpos'",
+         "UPDATE qxlmd401 SET cdom = 'lmd.lpos' WHERE cpac = 'qx' AND cdom = 'lmd.gone'",
+         "qxlmd.lpos (get.domains gave no constants for them)"},
+        {"ADomainTheDictionaryLacks",
+         {},
+         {},
+         {},
+         "UPDATE qxlmd400 SET cdom = 'lmd.gone' WHERE cpac = 'qx' AND cdom = 'lmd.btyp'",
+         "UPDATE qxlmd400 SET cdom = 'lmd.btyp' WHERE cpac = 'qx' AND cdom = 'lmd.gone'",
+         "qxlmd.btyp (get.domains gave no constants for them)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         startRun();
-        control(devserver::control::addFault(function, 1, devserver::FaultKind::Error, "42"));
-        dialogs().expectBoxContaining("error 42", platform::Ok);
-        dialogs().expectBox("The enumeration constants of qxlmd.typf     could not be read. Calvoro stops.",
+        platform::install(std::make_unique<fake::UserSettings>());
+        if (!c.sql.isEmpty()) db.exec(c.sql);
+        if (!c.function.isEmpty()) control(devserver::control::addFault(c.function, 1, c.kind, c.value));
+        if (c.kind == devserver::FaultKind::Error && !c.function.isEmpty())
+            dialogs().expectBoxContaining("error 42", platform::Ok);
+        dialogs().expectBox("The enumeration constants of " + c.named + " could not be read. Calvoro stops.",
                             48, "Calvoro", platform::Ok);
         try {
             gENUM_FillEnums();
@@ -194,7 +262,11 @@ TEST_F(EnumListsTest, AFailedFetchEndsTheStartUpBeforeAnythingIsCached) {
             EXPECT_EQ(exit.code, kExitEnumerationsMissing);
         }
         dialogs().verifyAllShown();
-        EXPECT_TRUE(platform::userSettings().section(gENUM_CacheApplication(), "lmd.typf").isEmpty());
+        for (const char* enumeration : {"lmd.typf", "lmd.btyp", "whole"})
+            EXPECT_TRUE(platform::userSettings().section(gENUM_CacheApplication(), enumeration).isEmpty())
+                << enumeration;
+        control(devserver::control::clearFaults());
+        if (!c.undo.isEmpty()) db.exec(c.undo);
     }
 }
 

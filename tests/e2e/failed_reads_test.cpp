@@ -1,8 +1,9 @@
 // Calls whose answer goes into the design, failed by the stand-in's --fault as the class entry of
 // machine.ini starts it: the unattended save (access mode a) refuses the design and ends 8 with one box
-// that names the call and what the server said, storing and dumping nothing. What the dictionary lacks,
-// or holds in a form no field can take, is told, and the design is stored as the dictionary has it. The
-// editor and its server run as their own processes.
+// that names the call and what the server said, storing and dumping nothing. Every other call of the
+// start-up and the load ends the run as its failure calls for, with the design as stored. What the dictionary
+// lacks, or holds in a form no field can take, is told, and the design is stored as the dictionary has it.
+// The editor and its server run as their own processes.
 #include <gtest/gtest.h>
 
 #include "e2e/program_run.h"
@@ -49,9 +50,13 @@ void PrintTo(const FailedCall& c, std::ostream* os) {
     *os << c.name;
 }
 
-// Every call of the load whose answer goes into the design, each failed with an error and with an
-// answer that is none.
+// Every call of the start-up and the load whose answer goes into the design, each failed with an error
+// and with an answer that is none. The form header's give the form type and the main table.
 const FailedCall kFailedCalls[] = {
+    {"FormTypeCheckError", "check.form.type", 1, FaultKind::Error, "7", "server error 7"},
+    {"FormTypeCheckNoNumber", "check.form.type", 1, FaultKind::ReturnValue, "x", "it returned x"},
+    {"SessionError", "get.session.info", 1, FaultKind::Error, "7", "server error 7"},
+    {"SessionNoNumber", "get.session.info", 1, FaultKind::ReturnValue, "x", "it returned x"},
     {"TableFieldsError", "get.tablefield.set", 1, FaultKind::Error, "7", "server error 7"},
     {"TableFieldsAnswerNotZero", "get.tablefield.set", 1, FaultKind::ReturnValue, "5", "it returned 5"},
     {"FormDomainsError", "get.domains", 2, FaultKind::Error, "7", "server error 7"},
@@ -89,6 +94,96 @@ TEST_P(FailedReads, RefuseTheDesignEndingEightWithNothingStoredOrDumped) {
 
 INSTANTIATE_TEST_SUITE_P(EveryCallOfTheLoad, FailedReads, testing::ValuesIn(kFailedCalls),
                          [](const testing::TestParamInfo<FailedCall>& info) { return info.param.name; });
+
+// Every other call of the start-up and the load, failed in turn with an error and with an answer that is
+// none (for the editor's own enumerations also an answer of 0 that fills in no record): the run ends
+// with the status its failure calls for, its words name the call, and the stored design is the seed's.
+// Only a run that goes on to its save (a text shown by its code, a query closed) dumps the form.
+struct StartUpCall {
+    const char* name;
+    QString function;
+    qint32 inTheRun;
+    FaultKind kind;
+    QString value;
+    int status;
+    QString words;  // told once on standard error
+};
+void PrintTo(const StartUpCall& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const QString kEnumerations =
+    "The enumeration constants of qxlmd.typf, qxlmd.zoom, qxlmd.adju, qxlmd.lpos, "
+    "qxlmd.type, qxlmd.btyp (";
+QString firstCallFailed(const QString& function, const QString& said) {
+    return "The server cannot be used: it failed " + function + " (" + said +
+           "), one of the first calls the editor makes. Nothing was read or stored; start the editor again "
+           "once "
+           "the server answers that call.";
+}
+
+const StartUpCall kStartUpCalls[] = {
+    {"DevVersionError", "qxscm.dll.comm.is.dev.vrc", 1, FaultKind::Error, "7", kExitServerUnavailable,
+     firstCallFailed("qxscm.dll.comm.is.dev.vrc", "server error 7")},
+    {"DevVersionNoNumber", "qxscm.dll.comm.is.dev.vrc", 1, FaultKind::ReturnValue, "x",
+     kExitServerUnavailable, firstCallFailed("qxscm.dll.comm.is.dev.vrc", "it returned x")},
+    {"HandshakeError", "init.dllextint", 1, FaultKind::Error, "7", kExitServerUnavailable,
+     firstCallFailed("init.dllextint", "server error 7")},
+    {"HandshakeNoNumber", "init.dllextint", 1, FaultKind::ReturnValue, "x", kExitServerUnavailable,
+     firstCallFailed("init.dllextint", "it returned x")},
+    {"ObjectSetError", "am_open_object_set", 1, FaultKind::Error, "7", kExitServerUnavailable,
+     firstCallFailed("am_open_object_set", "server error 7")},
+    {"ObjectSetNone", "am_open_object_set", 1, FaultKind::ReturnValue, "0", kExitServerUnavailable,
+     firstCallFailed("am_open_object_set", "it returned 0")},
+    {"OwnDomainsError", "get.domains", 1, FaultKind::Error, "7", kExitEnumerationsMissing,
+     kEnumerations + "get.domains: server error 7) could not be read. Calvoro stops."},
+    {"OwnDomainsAnswerNotZero", "get.domains", 1, FaultKind::ReturnValue, "3", kExitEnumerationsMissing,
+     kEnumerations + "get.domains: it returned 3) could not be read. Calvoro stops."},
+    {"OwnDomainsUnfilled", "get.domains", 1, FaultKind::ReturnValue, "0", kExitEnumerationsMissing,
+     kEnumerations + "get.domains gave no constants for them) could not be read. Calvoro stops."},
+    {"OwnEnumerationsError", "get.enum.set", 1, FaultKind::Error, "7", kExitEnumerationsMissing,
+     kEnumerations + "get.enum.set: server error 7) could not be read. Calvoro stops."},
+    {"OwnEnumerationsAnswerNotZero", "get.enum.set", 1, FaultKind::ReturnValue, "3", kExitEnumerationsMissing,
+     kEnumerations + "get.enum.set: it returned 3) could not be read. Calvoro stops."},
+    {"OwnEnumerationsUnfilled", "get.enum.set", 1, FaultKind::ReturnValue, "0", kExitEnumerationsMissing,
+     kEnumerations + "get.enum.set gave no constants for them) could not be read. Calvoro stops."},
+    {"StampError", "get.form.stamp", 1, FaultKind::Error, "7", kExitLoadIncomplete,
+     "could not be loaded completely: the server did not tell the form's stamp"},
+    {"StampAtTheEndNoNumber", "get.form.stamp", 2, FaultKind::ReturnValue, "x", kExitLoadIncomplete,
+     "could not be loaded completely: the server did not tell the form's stamp"},
+    {"QueryError", "am_define_full_query", 1, FaultKind::Error, "7", kExitLoadIncomplete,
+     "The server could not execute am_define_full_query"},
+    {"QueryRefused", "am_define_full_query", 1, FaultKind::ReturnValue, "0", kExitLoadIncomplete,
+     "could not be loaded completely: the server refused the query on qxlmd315"},
+    {"FetchError", "am_query_fetch", 1, FaultKind::Error, "7", kExitLoadIncomplete,
+     "The server could not execute am_query_fetch"},
+    {"FetchFailed", "am_query_fetch", 1, FaultKind::ReturnValue, "-1", kExitLoadIncomplete,
+     "Query fetch error: -1 while reading qxlmd315"},
+    // No part of the design: the run goes on, tells the failure, and stores what the seed holds.
+    {"QueryCloseError", "am_query_close", 1, FaultKind::Error, "7", 0,
+     "The server could not execute am_query_close"},
+    {"LabelError", "get.label", 1, FaultKind::Error, "7", 0, "The server could not execute get.label"},
+    {"MessageError", "get.message", 1, FaultKind::Error, "7", 0, "The server could not execute get.message"},
+};
+
+class StartUpCalls : public testing::TestWithParam<StartUpCall> {};
+
+TEST_P(StartUpCalls, EndAsTheirFailureCallsForWithTheDesignAsStored) {
+    const StartUpCall& c = GetParam();
+    const e2e::ProgramRun run;
+    startTheServerWith(run, devserver::control::addFault(c.function, c.inTheRun, c.kind, c.value));
+    const QStringList before = e2e::storedDesign(run.demo());
+    const Result result = run.calvoro(kDemoLineA);
+    ASSERT_TRUE(result.finished) << result.errors.toStdString();
+    EXPECT_EQ(result.status, c.status) << result.errors.toStdString();
+    EXPECT_EQ(result.errors.count(c.words), 1) << result.errors.toStdString();
+    EXPECT_FALSE(result.errors.contains("unexpected fault")) << result.errors.toStdString();
+    EXPECT_EQ(e2e::storedDesign(run.demo()), before);
+    EXPECT_EQ(dumpsOf(run), QStringList{c.status == 0 ? "dumps: 1" : "dumps: 0"});
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOtherCallOfTheStartUpAndTheLoad, StartUpCalls, testing::ValuesIn(kStartUpCalls),
+                         [](const testing::TestParamInfo<StartUpCall>& info) { return info.param.name; });
 
 // A server lost under such a call ends the run at once, its box telling the lost connection: nothing is
 // stored or dumped either.

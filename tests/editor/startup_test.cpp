@@ -456,6 +456,9 @@ TEST_F(StartUp, AFailedReadOfWhatGoesIntoTheDesignOpensTheFormReadOnly) {
         {"get.domains", devserver::FaultKind::Error, "7", "get.domains (server error 7)"},
         {"get.enum.set", devserver::FaultKind::ReturnValue, "3", "get.enum.set (it returned 3)"},
         {"zarn.format", devserver::FaultKind::ReturnValue, "-1", "zarn.format (it returned -1)"},
+        // The form header's reads decide the form type and the main table.
+        {"check.form.type", devserver::FaultKind::Error, "7", "check.form.type (server error 7)"},
+        {"get.session.info", devserver::FaultKind::ReturnValue, "x", "get.session.info (it returned x)"},
     };
     // A first start keeps the editor's own enumerations: the first get.domains and get.enum.set of each
     // start after it are the form's.
@@ -485,6 +488,41 @@ TEST_F(StartUp, AFailedReadOfWhatGoesIntoTheDesignOpensTheFormReadOnly) {
         EXPECT_TRUE(gDD_StoreDesignDefinitions().told());
         dialogs().verifyAllShown();
         gDD_ResetState();
+    }
+}
+
+// The first calls are made before the server's texts can be read: a failure of one, an error or an
+// answer that is none, is told in one box of its own that names the call and what the server said, and
+// the run ends with the status of a server that cannot be used, its session quit.
+TEST_F(StartUp, AFailedFirstCallIsToldByItsNameAndEndsAsAServerThatCannotBeUsed) {
+    const struct {
+        QString function;
+        devserver::FaultKind kind;
+        QString value;
+        QString said;
+    } cases[] = {
+        {"qxscm.dll.comm.is.dev.vrc", devserver::FaultKind::Error, "7", "server error 7"},
+        {"qxscm.dll.comm.is.dev.vrc", devserver::FaultKind::ReturnValue, "yes", "it returned yes"},
+        {"init.dllextint", devserver::FaultKind::Error, "7", "server error 7"},
+        {"init.dllextint", devserver::FaultKind::ReturnValue, "x100", "it returned x100"},
+        {"am_open_object_set", devserver::FaultKind::Error, "7", "server error 7"},
+        {"am_open_object_set", devserver::FaultKind::ReturnValue, "0", "it returned 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.function + " " + c.value).toStdString());
+        gZINT_ResetState();
+        gCVR_ResetWindowState();
+        platform::install(std::make_unique<FaultingFactory>(
+            db.path(), devserver::control::addFault(c.function, 1, c.kind, c.value)));
+        window = std::make_unique<frm_Calvoro>();
+        dialogs().expectBox(
+            "The server cannot be used: it failed " + c.function + " (" + c.said +
+                "), one of the first calls the editor makes. Nothing was read or stored; start "
+                "the editor again once the server answers that call.",
+            platform::BoxStyle::OkOnly | platform::BoxStyle::Critical, "Calvoro", platform::Ok);
+        EXPECT_EQ(start(kDemoLine), kExitServerUnavailable);
+        dialogs().verifyAllShown();
+        EXPECT_EQ(goZarnObject, nullptr) << "the server is told to quit";
     }
 }
 

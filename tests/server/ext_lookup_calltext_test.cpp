@@ -240,11 +240,11 @@ std::vector<CallCase> callCases() {
          R"(get.session.vrc("tc","dem","1100m000",0,)" + B(4) + "," + B(2) + "," + B(4) + "," + B(2) + "," +
              B(3) + "," + B(3) + ",0," + B(3) + "," + B(9) + ")",
          R"(get.session.vrc("tc","dem","1100m000",0,"7.0 ","b ","dev ","  ","   ","   ",4,"dem","1100m000 "))",
-         "1", "F|7.0 |  |   |   |4|dem|1100m000 ",
+         "1", "F|||||0||",
          [] {
              QString v, r, c, mp, mm, mn, sm, sc;
              int16_t type = 0;
-             // A non-zero return still hands back the outputs of a call that went through.
+             // A session not found hands back nothing, whatever the returned call holds.
              const bool ok =
                  gEXT_GetSessionVrcFull("tc", "dem", "1100m000", 0, v, r, c, mp, mm, mn, type, sm, sc);
              return QStringList{yes(ok), v, mp, mm, mn, QString::number(type), sm, sc}.join('|');
@@ -256,6 +256,18 @@ std::vector<CallCase> callCases() {
          "", "T|tc|dem|001|1|dem|1100m000 ",
          [] {
              QString mp, mm, mn, sm, sc;
+             int16_t type = 2;
+             const bool ok =
+                 gEXT_GetSessionInfo("tc", "dem", "1100m000", "7.0 ", "b ", "dev ", mp, mm, mn, type, sm, sc);
+             return QStringList{yes(ok), mp, mm, mn, QString::number(type), sm, sc}.join('|');
+         }},
+        {"SessionInfoNotFoundTakesNothing", kExt,
+         R"(get.session.info("tc","dem","1100m000","7.0 ","b ","dev ",)" + B(2) + "," + B(3) + "," + B(3) +
+             ",2," + B(3) + "," + B(9) + ")",
+         R"(get.session.info("tc","dem","1100m000","7.0 ","b ","dev ","tc","dem","001",1,"dem","1100m000 "))",
+         "1", "F|-|-|-|2|-|-",
+         [] {
+             QString mp = "-", mm = "-", mn = "-", sm = "-", sc = "-";
              int16_t type = 2;
              const bool ok =
                  gEXT_GetSessionInfo("tc", "dem", "1100m000", "7.0 ", "b ", "dev ", mp, mm, mn, type, sm, sc);

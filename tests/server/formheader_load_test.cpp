@@ -95,7 +95,107 @@ TEST_F(FormHeaderLoadTest, AFormUnknownInItsVersionTakesTheSessionOfAnyVersion) 
     gZGLOB_LoadFormHeader();
     EXPECT_EQ(giFormType, 5);
     EXPECT_EQ(gsTableName, "tcdem002");
-    EXPECT_EQ(gsScriptModule, "   ");  // as it was: blank
+    EXPECT_EQ(gsScriptModule, "");  // as it was: unread
+}
+
+// A read of the header that fails (the server's error, or a return value that is no number) gives
+// nothing: not the form type or the main table the echoed outputs hold, not a "no" that would send the
+// header to the session of any version. It is kept, with what the server said, for the design load to
+// refuse the design. A "no" (a number other than 0) is an answer, and no failure.
+TEST_F(FormHeaderLoadTest, AFailedReadGivesNothingAndIsKeptWithWhatTheServerSaid) {
+    using devserver::FaultKind;
+    const struct {
+        const char* name;
+        QString version;  // the form's: "6.1 " is not the demo form's, so the check answers no
+        QString function;
+        FaultKind kind;
+        QString value;
+        QString said;  // empty: no failure
+        QStringList called;
+    } cases[] = {
+        {"CheckError",
+         "7.0 ",
+         "check.form.type",
+         FaultKind::Error,
+         "7",
+         "server error 7",
+         {"check.form.type"}},
+        {"CheckNoNumber",
+         "7.0 ",
+         "check.form.type",
+         FaultKind::ReturnValue,
+         "yes",
+         "it returned yes",
+         {"check.form.type"}},
+        {"InfoError",
+         "7.0 ",
+         "get.session.info",
+         FaultKind::Error,
+         "7",
+         "server error 7",
+         {"check.form.type", "get.session.info"}},
+        {"InfoNoNumber",
+         "7.0 ",
+         "get.session.info",
+         FaultKind::ReturnValue,
+         "?",
+         "it returned ?",
+         {"check.form.type", "get.session.info"}},
+        {"InfoNo",
+         "7.0 ",
+         "get.session.info",
+         FaultKind::ReturnValue,
+         "1",
+         "",
+         {"check.form.type", "get.session.info"}},
+        {"AnyVersionError",
+         "6.1 ",
+         "get.session.vrc",
+         FaultKind::Error,
+         "7",
+         "server error 7",
+         {"check.form.type", "get.session.vrc"}},
+        {"AnyVersionNoNumber",
+         "6.1 ",
+         "get.session.vrc",
+         FaultKind::ReturnValue,
+         "x",
+         "it returned x",
+         {"check.form.type", "get.session.vrc"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        nameForm("1100m0001", c.version);
+        gsTableName = "tcdem002";
+        giFormType = 5;
+        gZGLOB_ResetFormHeader();
+        calls.clear();
+        control(devserver::control::addFault(c.function, 1, c.kind, c.value));
+        gZGLOB_LoadFormHeader();
+        control(devserver::control::clearFaults());
+        // Neither the echoed blanks nor the form type sent back: what the command line gave stays, and
+        // the session's data stays unread.
+        EXPECT_EQ(giFormType, 5);
+        EXPECT_EQ(gsTableName, "tcdem002");
+        EXPECT_EQ(gsScriptModule, "");
+        EXPECT_EQ(gsMainTablePackage, "");
+        QStringList called;
+        for (const QString& call : calls) called << call.section('(', 0, 0);
+        EXPECT_EQ(called, c.called);
+        const std::optional<DesignReadFailure>& failure = gZGLOB_FormHeaderReadFailure();
+        if (c.said.isEmpty()) {
+            EXPECT_FALSE(failure);
+            continue;
+        }
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->call, c.function);
+        EXPECT_EQ(failure->said, c.said);
+    }
+    // The next load reads afresh.
+    nameForm("1100m0001");
+    gZGLOB_LoadFormHeader();
+    EXPECT_FALSE(gZGLOB_FormHeaderReadFailure());
+    EXPECT_EQ(giFormType, 1);
 }
 
 TEST_F(FormHeaderLoadTest, SessionCodeIsTheFormCodeWithoutItsLastCharacter) {
