@@ -472,6 +472,23 @@ TEST_F(SettingsFiles, HandEditedFilesKeepEveryByteButTheValuesWritten) {
         };
     };
     const QString window = kProgramKey + "\\Window";
+    // Comments above the first header, among a section's values, at its end, above a header and under a
+    // broken one, around the one line that changes.
+    const QByteArray commented =
+        "; my notes at the top\n"
+        "[Software\\Zarn\\Calvoro]\n"
+        "; why logging is on\r\n"
+        "LOGGING=1\n"
+        "  # indented, caf\xE9 in Latin-1\n";
+    const QByteArray belowIt =
+        "; at the section's end\n"
+        "\n"
+        "; about the window\n"
+        "[Software\\Zarn\\Calvoro\\Window]\n"
+        "WindowTop=\"10\"\n"
+        "[broken\n"
+        "; under the broken header\n"
+        "Lost=1\n";
     struct Case {
         const char* what;
         QByteArray before;
@@ -481,37 +498,10 @@ TEST_F(SettingsFiles, HandEditedFilesKeepEveryByteButTheValuesWritten) {
     };
     const QList<Case> cases{
         // SHOWPROP is written after Mode, the section's last value then, which is removed after it.
-        {"comments, blank lines and a value removed",
-         "; my notes at the top\n"
-         "[Software\\Zarn\\Calvoro]\n"
-         "; why logging is on\r\n"
-         "LOGGING=1\n"
-         "  # indented, caf\xE9 in Latin-1\n"
-         "Mode=\"Quartz\"\n"
-         "; at the section's end\n"
-         "\n"
-         "; about the window\n"
-         "[Software\\Zarn\\Calvoro\\Window]\n"
-         "WindowTop=\"10\"\n"
-         "[broken\n"
-         "; under the broken header\n"
-         "Lost=1\n",
+        {"comments, blank lines and a value removed", commented + "Mode=\"Quartz\"\n" + belowIt,
          both(set("SHOWPROP", SettingValue::fromNumber(2)),
               [](const QString& path) { (void)IniMachineSettings(path).deleteValue(kProgramKey, "Mode"); }),
-         "; my notes at the top\n"
-         "[Software\\Zarn\\Calvoro]\n"
-         "; why logging is on\r\n"
-         "LOGGING=1\n"
-         "  # indented, caf\xE9 in Latin-1\n"
-         "SHOWPROP=2\n"
-         "; at the section's end\n"
-         "\n"
-         "; about the window\n"
-         "[Software\\Zarn\\Calvoro\\Window]\n"
-         "WindowTop=\"10\"\n"
-         "[broken\n"
-         "; under the broken header\n"
-         "Lost=1\n"},
+         commented + "SHOWPROP=2\n" + belowIt},
         {"a name set twice: the line read changes",
          "[Software\\Zarn\\Calvoro]\nSHOWPROP=1\n; between\nSHOWPROP=2\n",
          set("showprop", SettingValue::fromNumber(5)),
