@@ -516,9 +516,10 @@ struct FilesByFolder {
     QHash<QString, QStringList> names;
 };
 
+// Never destroyed: a store held in a static of its own may end after any other static.
 FilesByFolder& filesByFolder() {
-    static FilesByFolder files;
-    return files;
+    static auto* files = new FilesByFolder;
+    return *files;
 }
 
 QString folderOf(const QString& path) {
