@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/mod_Global_State.h"
 #include "core/mod_Registry.h"
 #include "editor/frm_About.h"
 #include "editor/frm_Calvoro.h"
@@ -177,10 +178,17 @@ int runEditor() {
         window.Form_Load();
         platform::releaseHeapStep();
         if (platform::headless()) {
-            // Nobody can use the window: the start-up has ended every unattended run before this.
+            // Nobody can use the window: the start-up has ended every unattended run before this, so a
+            // run that gets here is a fault of the editor's, and is told as one.
             quitServer();
             const int pending = platform::pendingExitStatus();
-            return pending != 0 ? pending : kExitInternalError;
+            if (pending != 0) return pending;
+            report(
+                QStringLiteral("calvoro: ended by an unexpected fault: the start-up left the editor's window "
+                               "open (access mode \"%1\") with no display to show it on, so nobody could "
+                               "use it; the form was not saved")
+                    .arg(gsAccessMode));
+            return kExitInternalError;
         }
         const int code = QApplication::exec();
         // A failure that the window did not mend (an unattended save not done) decides the status.

@@ -389,7 +389,10 @@ void frm_Calvoro::mInitializeCVR() {
     const bool devVersion = gEXT_StartIsDevVrc(gsPackage, gsVersion, gsRelease, gsCustomization);
     const QString mode =
         gREG_GetString(HKEY_LOCAL_MACHINE, gsProgramKey, QStringLiteral("Mode"), QStringLiteral("0"));
-    if (devVersion && mode == gREG_WriteModeValue()) gsAccessMode = QStringLiteral("w");
+    // The write mode is the access of a run that opens the window; a run started to save and end
+    // (a, i) stays one, or it would wait for a person who is not there.
+    const bool unattended = gsAccessMode == QLatin1String("a") || gsAccessMode == QLatin1String("i");
+    if (devVersion && !unattended && mode == gREG_WriteModeValue()) gsAccessMode = QStringLiteral("w");
 }
 
 void frm_Calvoro::Form_Load() {

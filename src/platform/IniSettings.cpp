@@ -6,23 +6,30 @@
 namespace platform {
 namespace {
 
-const QStringList kFormatNote{
-    QStringLiteral(
-        "Numbers are bare digits; texts are in double quotes, with the escapes \\\\ \\\" \\n \\r \\t "
-        "\\uXXXX."),
-    QStringLiteral("A value without quotes that is no number is a text as it stands."),
-    QStringLiteral("Names compare without regard to case.")};
+const QString kEscapes = QStringLiteral("with the escapes \\\\ \\\" \\n \\r \\t \\uXXXX");
+const QString kNamesNote = QStringLiteral("Names compare without regard to case.");
 
 QStringList machineComment() {
-    return QStringList{
-               QStringLiteral("Calvoro machine settings: [key\\path] sections, then name=value lines.")} +
-           kFormatNote;
+    return {QStringLiteral("Calvoro machine settings: [key\\path] sections, then name=value lines."),
+            QStringLiteral("Numbers are bare digits; texts are in double quotes, %1.").arg(kEscapes),
+            QStringLiteral("A value without quotes that is no number is a text as it stands."), kNamesNote};
 }
 
+// Every value of the user settings is a text: digits typed without quotes are the text of those digits.
 QStringList userComment() {
-    return QStringList{QStringLiteral(
-               "Calvoro user settings: [application][section] sections, then key=\"text\" lines.")} +
-           kFormatNote;
+    return {
+        QStringLiteral("Calvoro user settings: [application][section] sections, then key=\"text\" lines."),
+        QStringLiteral("Every value is a text, in double quotes %1; one typed without quotes is the text "
+                       "as it stands.")
+            .arg(kEscapes),
+        kNamesNote};
+}
+
+// Lines that earlier versions wrote in their comments: found there, the comment is written anew.
+QStringList formerCommentLines() {
+    return {QStringLiteral("Numbers are bare; texts are in double quotes, %1.").arg(kEscapes),
+            QStringLiteral("Numbers are bare digits; texts are in double quotes, %1.").arg(kEscapes),
+            QStringLiteral("A value without quotes that is no number is a text as it stands.")};
 }
 
 QStringList components(const QString& key) {
@@ -71,7 +78,8 @@ QString textOf(const SettingValue& v) {
 
 }  // namespace
 
-IniMachineSettings::IniMachineSettings(const QString& filePath) : file_(filePath, machineComment()) {}
+IniMachineSettings::IniMachineSettings(const QString& filePath)
+    : file_(filePath, machineComment(), formerCommentLines()) {}
 
 bool IniMachineSettings::keyExists(const QString& key) const {
     const QStringList path = components(key);
@@ -149,7 +157,8 @@ QStringList IniMachineSettings::valueNames(const QString& key) const {
     return out;
 }
 
-IniUserSettings::IniUserSettings(const QString& filePath) : file_(filePath, userComment()) {}
+IniUserSettings::IniUserSettings(const QString& filePath)
+    : file_(filePath, userComment(), formerCommentLines()) {}
 
 QString IniUserSettings::value(const QString& app, const QString& section, const QString& key,
                                const QString& defaultValue) const {

@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringDecoder>
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -187,6 +189,7 @@ std::optional<SettingValue> parseValue(QStringView text) {
     return number;
 }
 
+// line: trimmed. The entry's valueFrom and valueTo are the value's place in line.
 std::optional<Entry> parseEntry(QStringView line) {
     qsizetype pos = 0;
     auto name = readToken(line, pos, u'=');
@@ -194,7 +197,12 @@ std::optional<Entry> parseEntry(QStringView line) {
     skipBlanks(line, pos);
     auto value = parseValue(line.mid(pos));
     if (!value) return std::nullopt;
-    return Entry{*name, *value};
+    Entry entry;
+    entry.name = *name;
+    entry.value = *value;
+    entry.valueFrom = pos;
+    entry.valueTo = line.size();
+    return entry;
 }
 
 QString valueText(const SettingValue& v) {
@@ -241,7 +249,10 @@ void putEntry(Section& section, const QString& name, const SettingValue& value) 
         e->value = value;
         return;
     }
-    section.entries.append(Entry{name, value});
+    Entry added;
+    added.name = name;
+    added.value = value;
+    section.entries.append(added);
 }
 
 namespace {
@@ -260,145 +271,233 @@ std::optional<QString> decodedLine(const QByteArray& raw) {
     return decoded;
 }
 
-// How many lines at the top of the file are the writer's own comment: its lines in their order, some
-// perhaps left out (an earlier version's wrote fewer), each at most once, so that a comment of the
-// user's that repeats one of them is kept.
-qsizetype ownCommentLines(const QList<QByteArray>& rawLines, const QStringList& ownComment) {
-    qsizetype n = 0;
-    qsizetype next = 0;  // the first line of ownComment that may still come
-    while (n < rawLines.size()) {
-        qsizetype k = next;
-        while (k < ownComment.size() && rawLines[n] != (QStringLiteral("; ") + ownComment[k]).toUtf8()) ++k;
-        if (k == ownComment.size()) break;
-        next = k + 1;
+const QByteArray kByteOrderMark("\xEF\xBB\xBF");
+
+QByteArray withoutCarriageReturn(const QByteArray& raw) {
+    return raw.endsWith('\r') ? raw.chopped(1) : raw;
+}
+
+QByteArray commentLine(const QString& text) {
+    return (QStringLiteral("; ") + text).toUtf8();
+}
+
+// How many lines from first are the writer's own comment: its first line, then lines of it (or of an
+// earlier version's) in any order, each at most once.
+qsizetype ownCommentAt(const QList<QByteArray>& lines, qsizetype first, const QStringList& ownComment,
+                       const QStringList& formerOwnLines) {
+    if (ownComment.isEmpty() || withoutCarriageReturn(lines[first]) != commentLine(ownComment.front()))
+        return 0;
+    QList<QByteArray> rest;
+    for (const QString& text : ownComment.mid(1) + formerOwnLines) rest << commentLine(text);
+    qsizetype n = 1;
+    while (first + n < lines.size()) {
+        const qsizetype k = rest.indexOf(withoutCarriageReturn(lines[first + n]));
+        if (k < 0) break;
+        rest.removeAt(k);
         ++n;
     }
     return n;
 }
+
+// Where a value's bytes stand in the line as it stood in the file: line holds it trimmed, from
+// trimmedFrom in the decoded text.
+void placeValueBytes(Entry& entry, const QString& decoded, qsizetype trimmedFrom) {
+    entry.valueFrom = decoded.left(trimmedFrom + entry.valueFrom).toUtf8().size();
+    entry.valueTo = decoded.left(trimmedFrom + entry.valueTo).toUtf8().size();
+    entry.stored = entry.value;
+}
 }  // namespace
 
-Document parse(const QByteArray& utf8, const QStringList& ownComment) {
+Document parse(const QByteArray& bytes, const QStringList& ownComment, const QStringList& formerOwnLines) {
     Document doc;
-    Section* current = nullptr;  // where the entries read go; none under a broken header
-    bool underBrokenHeader = false;
-    // Where a line that cannot be read is kept: under the section it stands in, or above them all.
-    qsizetype keptIn = -1;
-    const auto keepAsItStands = [&](const QByteArray& raw) {
-        (keptIn < 0 ? doc.unreadBeforeSections : doc.sections[keptIn].unread) << raw;
+    doc.byteOrderMark = bytes.startsWith(kByteOrderMark);
+    const QByteArray body = doc.byteOrderMark ? bytes.mid(kByteOrderMark.size()) : bytes;
+    if (!body.isEmpty()) {
+        doc.lines = body.split('\n');
+        if (doc.lines.last().isEmpty())
+            doc.lines.removeLast();
+        else
+            doc.lastLineOpen = true;
+    }
+    // The line end of the file: that of its first line that has one.
+    if (doc.lines.size() > (doc.lastLineOpen ? 1 : 0)) doc.crlf = doc.lines.front().endsWith('\r');
+
+    qsizetype current = -1;  // the section the entries read go to; none under a broken header
+    bool aboveHeaders = true;
+    // The lines that set a name again: the line read in their place is known at the end.
+    struct SetAgain {
+        qsizetype unread;  // in doc.unreadLines
+        qsizetype section;
+        QString name;
     };
-    // Comments read since the last entry, header or blank line: they go with what follows them.
-    QList<QByteArray> pending;
-    // Puts them in their place when what follows is no header: among the entries of the section they
-    // stand in, before the next one (at its end when none follows), or among the lines kept under a
-    // broken header or above the sections.
-    const auto settlePending = [&]() {
-        for (const QByteArray& comment : std::exchange(pending, {})) {
-            if (current)
-                current->comments << Comment{current->entries.size(), comment};
-            else
-                keepAsItStands(comment);
-        }
-    };
-    const QList<QByteArray> rawLines = utf8.split('\n');
-    for (qsizetype n = ownCommentLines(rawLines, ownComment); n < rawLines.size(); ++n) {
-        // Kept byte for byte, a carriage return too, so that the write gives back the same line.
-        const QByteArray& raw = rawLines[n];
+    QList<SetAgain> setAgain;
+    // Each section's entries by their names, as sameName compares them: a file of many values reads in
+    // one pass.
+    QList<QHash<QString, qsizetype>> named;
+    for (qsizetype n = 0; n < doc.lines.size(); ++n) {
+        const QByteArray& raw = doc.lines[n];
         const std::optional<QString> decoded = decodedLine(raw);
         const QString shown = decoded ? *decoded : QString::fromUtf8(raw);
         const QStringView line = QStringView(shown).trimmed();
         const int number = int(n + 1);
-        const auto tellAndKeep = [&]() {
-            keepAsItStands(raw);
-            doc.unreadLines << UnreadLine{number, raw, !decoded};
-        };
-        if (line.isEmpty()) {
-            // A blank line parts the comments above it from the next header: they end their section,
-            // or stay among the lines kept under a broken header.
-            if (current || underBrokenHeader) settlePending();  // above the first header they go with it
-            continue;
-        }
+        const auto tell = [&]() { doc.unreadLines << UnreadLine{number, raw, !decoded, 0}; };
+        if (line.isEmpty()) continue;
         if (isComment(line)) {
-            pending << raw;
+            if (!aboveHeaders) continue;
+            if (const qsizetype own = ownCommentAt(doc.lines, n, ownComment, formerOwnLines); own > 0) {
+                doc.ownComments << QPair<qsizetype, qsizetype>{n, own};
+                n += own - 1;
+            }
             continue;
         }
         if (line.startsWith(u'[')) {
+            aboveHeaders = false;
             const auto parts = decoded ? parseHeader(line) : std::nullopt;
+            current = -1;  // under a broken header, entries would land in the wrong section
             if (!parts) {
-                // The comments above it end the section before it, or stay among the lines kept.
-                settlePending();
-                tellAndKeep();
-                current = nullptr;  // its entries would land in the wrong section
-                underBrokenHeader = true;
+                tell();
                 continue;
             }
-            current = findSection(doc, *parts);
-            if (!current) current = &doc.sections.emplace_back(*parts);
-            current->commentsAbove << std::exchange(pending, {});
-            keptIn = current - doc.sections.data();
-            underBrokenHeader = false;
+            if (const Section* found = findSection(doc, *parts)) {
+                current = found - doc.sections.data();
+            } else {
+                current = doc.sections.size();
+                doc.sections.emplace_back(*parts);
+                named.emplace_back();
+            }
+            doc.sections[current].header = number;
             continue;
         }
-        const auto entry = current && decoded ? parseEntry(line) : std::nullopt;
+        auto entry = current >= 0 && decoded ? parseEntry(line) : std::nullopt;
         if (!entry) {
-            // Under a broken header a comment stays among the lines kept there, where it stood.
-            if (underBrokenHeader) settlePending();
-            tellAndKeep();
+            tell();
             continue;
         }
-        settlePending();
-        putEntry(*current, entry->name, entry->value);
-        findEntry(*current, entry->name)->line = number;
+        placeValueBytes(*entry, shown, line.data() - shown.constData());
+        entry->line = number;
+        Section& section = doc.sections[current];
+        section.valueLines << ValueLine{entry->name, number};
+        const QString key = entry->name.toCaseFolded();
+        if (const auto found = named[current].constFind(key); found != named[current].cend()) {
+            Entry* earlier = &section.entries[*found];
+            // The earlier line is left unread; the entry keeps its place in the order of the names.
+            const qsizetype at = std::find_if(doc.unreadLines.begin(), doc.unreadLines.end(),
+                                              [&](const UnreadLine& u) { return u.number > earlier->line; }) -
+                                 doc.unreadLines.begin();
+            doc.unreadLines.insert(at, UnreadLine{earlier->line, doc.lines[earlier->line - 1], false, 0});
+            for (SetAgain& s : setAgain)
+                if (s.unread >= at) ++s.unread;
+            setAgain << SetAgain{at, current, entry->name};
+            *earlier = *entry;
+            continue;
+        }
+        named[current].insert(key, section.entries.size());
+        section.entries << *entry;
     }
-    if (current || underBrokenHeader)
-        settlePending();
-    else
-        doc.commentsBeforeSections << pending;
+    for (const SetAgain& s : setAgain)
+        doc.unreadLines[s.unread].readInstead = findEntry(doc.sections[s.section], s.name)->line;
     return doc;
 }
 
 namespace {
-// numbered: the document being written, whose entries take the lines they are written at.
-QByteArray serializeInto(const Document& doc, const QStringList& comment, Document* numbered) {
-    QByteArray out;
-    int lines = 0;
-    const auto line = [&](const QByteArray& bytes) {
-        out += bytes;
-        out += '\n';
-        ++lines;
-    };
-    for (const QString& text : comment) line((QStringLiteral("; ") + text).toUtf8());
-    for (const QByteArray& kept : doc.commentsBeforeSections) line(kept);
-    for (const QByteArray& kept : doc.unreadBeforeSections) line(kept);
-    for (qsizetype i = 0; i < doc.sections.size(); ++i) {
-        const Section& s = doc.sections[i];
-        line({});
-        for (const QByteArray& kept : s.commentsAbove) line(kept);
-        QString header;
-        for (const QString& part : s.parts) header += u'[' + token(part) + u']';
-        line(header.toUtf8());
-        const auto commentsBefore = [&](qsizetype entry, bool orLater) {
-            for (const Comment& c : s.comments)
-                if (c.before == entry || (orLater && c.before > entry)) line(c.text);
-        };
-        for (qsizetype k = 0; k < s.entries.size(); ++k) {
-            commentsBefore(k, false);
-            const Entry& e = s.entries[k];
-            line((token(e.name) + u'=' + valueText(e.value)).toUtf8());
-            if (numbered) numbered->sections[i].entries[k].line = lines;
-        }
-        commentsBefore(s.entries.size(), true);
-        for (const QByteArray& kept : s.unread) line(kept);
-    }
-    return out;
+QByteArray headerLine(const Section& s) {
+    QString header;
+    for (const QString& part : s.parts) header += u'[' + token(part) + u']';
+    return header.toUtf8();
 }
+
+QByteArray entryLine(const Entry& e) {
+    return (token(e.name) + u'=' + valueText(e.value)).toUtf8();
+}
+
+// A line of a section as it stood is kept when its entry is: the entry read from it, or, for a line
+// whose name is set again below, an entry of that name read from the file.
+struct KeptLines {
+    explicit KeptLines(const Section& s) {
+        for (const Entry& e : s.entries) {
+            if (e.line == 0) continue;
+            lines.insert(e.line);
+            names.insert(e.name.toCaseFolded());
+        }
+    }
+    bool operator()(const ValueLine& v) const {
+        return lines.contains(v.line) || names.contains(v.name.toCaseFolded());
+    }
+    QSet<int> lines;
+    QSet<QString> names;
+};
 }  // namespace
 
 QByteArray serialize(const Document& doc, const QStringList& comment) {
-    return serializeInto(doc, comment, nullptr);
-}
+    const qsizetype count = doc.lines.size();
+    // What becomes of each line of the file: kept, replaced by other lines (none: removed), and
+    // which new lines follow it.
+    QList<std::optional<QList<QByteArray>>> replaced(count);
+    QList<QList<QByteArray>> following(count);
+    QList<QList<QByteArray>> newSections;
+    const QByteArray lineEnd = doc.crlf ? QByteArray("\r") : QByteArray();
+    const auto newLine = [&](const QByteArray& text) { return text + lineEnd; };
 
-QByteArray serializeNumbering(Document& doc, const QStringList& comment) {
-    return serializeInto(doc, comment, &doc);
+    QList<QByteArray> ownLines;
+    for (const QString& text : comment) ownLines << newLine(commentLine(text));
+    for (qsizetype k = 0; k < doc.ownComments.size(); ++k) {
+        const auto [first, lines] = doc.ownComments[k];
+        for (qsizetype n = first; n < first + lines; ++n) replaced[n] = QList<QByteArray>{};
+        // Written anew where it first stands; an earlier version's second copy goes.
+        if (k == 0) replaced[first] = ownLines;
+    }
+
+    for (const Section& s : doc.sections) {
+        QList<QByteArray> added;
+        for (const Entry& e : s.entries)
+            if (e.line == 0) added << newLine(entryLine(e));
+        if (s.header == 0) {
+            newSections << (QList<QByteArray>{newLine(headerLine(s))} + added);
+            continue;
+        }
+        int last = s.header;  // the line the new entries follow
+        const KeptLines kept(s);
+        for (const ValueLine& v : s.valueLines) {
+            if (kept(v))
+                last = std::max(last, v.line);
+            else
+                replaced[v.line - 1] = QList<QByteArray>{};
+        }
+        for (const Entry& e : s.entries) {
+            if (e.line == 0 || e.value == e.stored) continue;
+            const QByteArray& raw = doc.lines[e.line - 1];
+            replaced[e.line - 1] =
+                QList<QByteArray>{raw.left(e.valueFrom) + valueText(e.value).toUtf8() + raw.mid(e.valueTo)};
+        }
+        following[last - 1] << added;
+    }
+
+    // A file made anew starts with it.
+    if (count == 0 && !newSections.isEmpty() && !ownLines.isEmpty()) newSections.prepend(ownLines);
+    QList<QByteArray> lines;
+    qsizetype open = -1;  // where the file's last line stands, when it had no line end
+    for (qsizetype n = 0; n < count; ++n) {
+        const QList<QByteArray> these = replaced[n] ? *replaced[n] : QList<QByteArray>{doc.lines[n]};
+        lines << these;
+        if (n + 1 == count && doc.lastLineOpen && these.size() == 1) open = lines.size() - 1;
+        lines << following[n];
+    }
+    // A blank line parts a new section from what stands above it.
+    for (const QList<QByteArray>& block : newSections) {
+        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty()) lines << lineEnd;
+        lines << block;
+    }
+    QByteArray out = doc.byteOrderMark ? kByteOrderMark : QByteArray();
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        out += lines[n];
+        // The last line keeps the line end it had, none; one that a line follows now takes the file's.
+        if (n == open) {
+            if (n + 1 == lines.size()) break;
+            if (doc.crlf && !lines[n].endsWith('\r')) out += '\r';
+        }
+        out += '\n';
+    }
+    return out;
 }
 
 namespace {
@@ -409,7 +508,59 @@ void noteUserAction() {
     userActions.fetch_add(1, std::memory_order_relaxed);
 }
 
-File::File(QString path, QStringList comment) : path_(std::move(path)), comment_(std::move(comment)) {}
+namespace {
+// The settings files of the run by their folders, so that a folder that cannot be made is told once
+// for all of them, by their names.
+struct FilesByFolder {
+    std::mutex lock;
+    QHash<QString, QStringList> names;
+};
+
+// Never destroyed: a store held in a static of its own may end after any other static.
+FilesByFolder& filesByFolder() {
+    static auto* files = new FilesByFolder;
+    return *files;
+}
+
+QString folderOf(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absolutePath());
+}
+
+QString shownPath(const QString& path) {
+    return QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+}
+
+// What keeps folder from being made: what stands at the nearest place on its way that exists.
+QString whyNoFolder(const QString& folder) {
+    QString at = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    while (pathKind(at) == PathKind::Missing) {
+        const QString up = QFileInfo(at).path();
+        if (up == at) return {};
+        at = up;
+    }
+    if (QFileInfo(at).isDir()) return QStringLiteral("the folder %1 may not be written").arg(shownPath(at));
+    const PathKind kind = pathKind(at);
+    const QString what = kind == PathKind::Regular ? QStringLiteral("is a file") : pathKindRefusal(kind);
+    return QStringLiteral("%1 %2, not a folder").arg(shownPath(at), what);
+}
+}  // namespace
+
+File::File(QString path, QStringList comment, QStringList formerCommentLines)
+    : path_(std::move(path)),
+      comment_(std::move(comment)),
+      formerCommentLines_(std::move(formerCommentLines)) {
+    FilesByFolder& files = filesByFolder();
+    const std::lock_guard hold(files.lock);
+    files.names[folderOf(path_)] << QFileInfo(path_).fileName();
+}
+
+File::~File() {
+    FilesByFolder& files = filesByFolder();
+    const std::lock_guard hold(files.lock);
+    QStringList& names = files.names[folderOf(path_)];
+    names.removeOne(QFileInfo(path_).fileName());
+    if (names.isEmpty()) files.names.remove(folderOf(path_));
+}
 
 File::Stamp File::stampOnDisk() const {
     // The entry itself, never what a link there leads to.
@@ -470,7 +621,7 @@ const Document& File::document() const {
         }
     }
     // A file that cannot be read gives the defaults; its writes fail and are told as such.
-    if (bytes) doc_ = parse(*bytes, comment_);
+    if (bytes) doc_ = parse(*bytes, comment_, formerCommentLines_);
     stamp_ = now;
     loaded_ = true;
     tellUnreadLines();
@@ -480,12 +631,12 @@ const Document& File::document() const {
 void File::tellUnreadLines() const {
     constexpr qsizetype kLinesNamed = 10;
     constexpr qsizetype kCharactersShown = 80;
-    const QString shownPath = QDir::toNativeSeparators(QFileInfo(path_).absoluteFilePath());
+    const QString shownFile = QDir::toNativeSeparators(QFileInfo(path_).absoluteFilePath());
     QStringList named;
     qsizetype more = 0;
     for (const UnreadLine& line : doc_.unreadLines) {
-        // Told by its text, not its number: a write moves the lines kept to the ends of their
-        // sections, and the same line is not told again at its new place.
+        // Told by its text, not its number: a line that a write moved down (a value added above it)
+        // is not told again at its new place.
         if (toldLines_.contains(line.text)) continue;
         toldLines_.insert(line.text);
         if (named.size() == kLinesNamed) {
@@ -496,9 +647,12 @@ void File::tellUnreadLines() const {
         for (QChar& c : shown)
             if (c.unicode() < 0x20 || c.unicode() == 0x7f) c = QChar::ReplacementCharacter;
         if (shown.size() > kCharactersShown) shown = shown.left(kCharactersShown) + QStringLiteral("...");
-        named << QStringLiteral("line %1: %2%3")
-                     .arg(line.number)
-                     .arg(shown, line.notUtf8 ? QStringLiteral(" (not UTF-8)") : QString());
+        QString why;
+        if (line.notUtf8) why = QStringLiteral(" (not UTF-8)");
+        if (line.readInstead > 0)
+            why = QStringLiteral(" (its name is set again on line %1, which is the one read)")
+                      .arg(line.readInstead);
+        named << QStringLiteral("line %1: %2%3").arg(line.number).arg(shown, why);
     }
     if (named.isEmpty()) return;
     if (more > 0) named << QStringLiteral("and %1 more").arg(more);
@@ -506,9 +660,9 @@ void File::tellUnreadLines() const {
         QStringLiteral("The settings file %1 has lines that cannot be read. The editor leaves them out of "
                        "its settings and keeps them as they stand whenever it writes the file:\n%2\n"
                        "Write each line as name=value under a [section] header, in UTF-8, close every "
-                       "quote it opens and keep a number between -9223372036854775808 and "
-                       "9223372036854775807; or remove the line.")
-            .arg(shownPath, named.join(u'\n')));
+                       "quote it opens, keep a number between -9223372036854775808 and "
+                       "9223372036854775807 and set each name once in its section; or remove the line.")
+            .arg(shownFile, named.join(u'\n')));
 }
 
 const Document& File::documentToChange() {
@@ -516,6 +670,32 @@ const Document& File::documentToChange() {
     // within the same tick of the file clock, and a write from a stale copy would undo its change.
     loaded_ = false;
     return document();
+}
+
+// One cause, one message: a settings folder that cannot be made is told by the folder, naming every
+// settings file of the run that it would hold, and told once whichever of them is written first.
+void File::tellNoFolder(const QString& why) {
+    if (std::exchange(toldUnwritable_, true)) return;
+    const QString folder = folderOf(path_);
+    QStringList names;
+    {
+        FilesByFolder& files = filesByFolder();
+        const std::lock_guard hold(files.lock);
+        names = files.names.value(folder);
+    }
+    names.removeDuplicates();
+    if (names.isEmpty()) names << QFileInfo(path_).fileName();
+    const QString last = names.takeLast();
+    const QString named =
+        names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    const QString reason = whyNoFolder(folder);
+    tellRefusedSettingsFile(
+        QStringLiteral("The settings folder %1 cannot be made (%2), so the settings %3 %4 in it cannot be "
+                       "written: this run keeps none of their changes and goes on with the settings it has. "
+                       "Remove what stands in the way, or choose another settings folder "
+                       "(CALVORO_CONFIG_DIR names it), for the settings to be kept.")
+            .arg(shownPath(folder), reason.isEmpty() ? why : reason,
+                 names.isEmpty() ? QStringLiteral("file") : QStringLiteral("files"), named));
 }
 
 void File::tellUnwritable(const QString& why) {
@@ -529,8 +709,7 @@ void File::tellUnwritable(const QString& why) {
 
 bool File::commit(const Document& next) {
     if (refused_) return false;
-    Document written = next;
-    const QByteArray bytes = serializeNumbering(written, comment_);
+    const QByteArray bytes = serialize(next, comment_);
     // What would be refused at the next read is not written.
     if (bytes.size() > kMaxSettingsFileBytes) {
         tellUnwritable(QStringLiteral("it would grow beyond %1 bytes").arg(kMaxSettingsFileBytes));
@@ -542,12 +721,15 @@ bool File::commit(const Document& next) {
         return false;
     }
     if (!outcome) {
-        tellUnwritable(outcome.cause);
+        if (!QFileInfo(folderOf(path_)).isDir())
+            tellNoFolder(outcome.cause);
+        else
+            tellUnwritable(outcome.cause);
         return false;
     }
-    doc_ = std::move(written);
-    // Their line numbers were those of the file replaced; the lines themselves are kept in next.
-    doc_.unreadLines.clear();
+    // Read as the next read would, so that every entry and line stands where it is written; the lines
+    // not read were told by their texts, which stay.
+    doc_ = parse(bytes, comment_, formerCommentLines_);
     stamp_ = stampOnDisk();
     loaded_ = true;
     checkedAtAction_ = userActions.load(std::memory_order_relaxed);

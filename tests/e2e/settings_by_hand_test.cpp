@@ -48,11 +48,66 @@ TEST(SettingsByHand, DigitsWithoutQuotesAreALanguageAndAWordWhereANumberIsNeeded
 
     // Every line the person wrote is where it stood, the comments and the line of Latin-1 byte for byte.
     const QByteArray written = contentsOf(machine);
+    // (Before, the editor put its own comment above them, in a file it had not made.)
     EXPECT_TRUE(
-        written.contains("\n; my notes\n[Software\\Zarn\\Calvoro]\nUserLanguage=3\n"
-                         "; why the properties are shown\nSHOWPROP=\"yes\"\n"))
+        written.startsWith("; my notes\n[Software\\Zarn\\Calvoro]\nUserLanguage=3\n"
+                           "; why the properties are shown\nSHOWPROP=\"yes\"\nNote=caf\xE9\n\n["))
         << written.toStdString();
-    EXPECT_TRUE(written.contains("\nNote=caf\xE9\n")) << written.toStdString();
+}
+
+// A machine.ini edited by hand in CRLF, with a byte-order mark before a comment, a header with blanks
+// after it and a name set twice: the real run reads the last of the two (language 3), tells the first
+// once with the line read, and writes its cache of texts as a new section at the end, in CRLF; every
+// byte the person wrote stays where it was.
+TEST(SettingsByHand, AFileEditedByHandKeepsEveryByteAndANameSetTwiceIsToldWithTheLineRead) {
+    const ProgramRun run;
+    copyTextsToLanguage(run.demo(), "3", "L3 ");
+    const QString machine = run.scratch("machine.ini");
+    const QByteArray byHand =
+        "\xEF\xBB\xBF; my settings\r\n"
+        "[Software\\Zarn\\Calvoro]   \r\n"
+        "UserLanguage=2\r\n"
+        "; between\r\n"
+        "UserLanguage=3\r\n"
+        "\r\n"
+        "; the end\r\n";
+    writeFile(machine, byHand);
+    const Result result = run.calvoro(kDemoLine);
+    ASSERT_TRUE(result.finished) << result.errors.toStdString();
+    EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+    EXPECT_EQ(result.errors.count(
+                  "line 3: UserLanguage=2 (its name is set again on line 5, which is the one read)"),
+              1)
+        << result.errors.toStdString();
+
+    const QByteArray written = contentsOf(machine);
+    ASSERT_TRUE(written.startsWith(byHand)) << written.toStdString();
+    const QByteArray added = written.mid(byHand.size());
+    EXPECT_TRUE(added.startsWith("\r\n[Software\\Zarn\\Calvoro\\Language.3]\r\n")) << added.toStdString();
+    EXPECT_EQ(added.count("\n"), added.count("\r\n")) << "every line written in the file's CRLF";
+    const platform::IniMachineSettings settings(machine);
+    EXPECT_FALSE(settings.valueNames(gsProgramKey + "\\Language.3").isEmpty());
+    EXPECT_FALSE(settings.keyExists(gsProgramKey + "\\Language.2"));
+}
+
+// A settings folder that cannot be made (CALVORO_CONFIG_DIR names a file) fails the writes of both
+// settings files for one cause: one box says so, naming the folder and both files, and the run goes on.
+TEST(SettingsByHand, ASettingsFolderThatIsAFileIsToldOnce) {
+    ProgramRun run;
+    const QString folder = run.scratch("not-a-folder");
+    writeFile(folder, "");
+    run.env().insert("CALVORO_CONFIG_DIR", folder);
+    const Result result = run.calvoro(kDemoLine);
+    ASSERT_TRUE(result.finished) << result.errors.toStdString();
+    EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+    EXPECT_EQ(result.errors.count("box "), 1) << result.errors.toStdString();
+    EXPECT_EQ(
+        result.errors.count("The settings folder " + folder + " cannot be made (" + folder +
+                            " is a file, not a folder), so the settings files machine.ini and user.ini in it "
+                            "cannot be written"),
+        1)
+        << result.errors.toStdString();
+    EXPECT_EQ(contentsOf(folder), "");
 }
 
 }  // namespace

@@ -65,6 +65,28 @@ TEST(DisplayThatIsNotThere, RunsTheUnattendedModesAndRefusesTheWindowsOnesAsWith
     }
 }
 
+// The write mode set in machine.ini (Mode equal to WriteMode, whose default it is here) is the access
+// of a run that opens the window: a run started to save and end saves and ends as without it, where
+// before it became a window's run that, without a display, ended 10 without a word.
+TEST(WriteModeSetting, LeavesTheUnattendedModesToSaveAndEnd) {
+    const struct {
+        QChar mode;
+        int dumps;
+    } cases[] = {{'a', 1}, {'i', 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("access mode ") + char(c.mode.unicode()));
+        ProgramRun run;
+        run.setMachine("Software\\Zarn\\Calvoro", "Mode", platform::SettingValue::fromText("Quartz"));
+        const QStringList seed = e2e::storedDesign(run.database());
+        const Result result = run.calvoro(demoLine(c.mode));
+        ASSERT_TRUE(result.finished) << result.errors.toStdString();
+        EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+        EXPECT_EQ(result.errors, "");
+        EXPECT_EQ(formDumps(run.database()), c.dumps);
+        EXPECT_EQ(e2e::storedDesign(run.database()), seed);
+    }
+}
+
 // A server program that machine.ini names and that cannot be started is shown in the box the editor
 // always showed; the line on standard error says why, and where to mend it: the file, its section
 // and the setting as written there.

@@ -263,8 +263,13 @@ TEST_F(StartUp, AccessModesAsDecidedAtStartUp) {
     const Case cases[] = {
         {'n', false, "n", true, false},  // another letter: an editing window
         {'n', true, "w", true, false},   // a development version with the write-mode setting
-        {'r', false, "r", true, true},  {'a', false, "a", true, false},
+        {'r', false, "r", true, true},
+        {'a', false, "a", true, false},
         {'i', false, "i", true, false},  // the save is faked and leaves changes: the window shows them
+        {'r', true, "w", true, false},   // the write mode opens a development version for writing
+        // A run started to save and end stays one: the write mode is the access of a window's run.
+        {'a', true, "a", true, false},
+        {'i', true, "i", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString(c.letter).toStdString() + (c.writeModeSetting ? " with Mode" : ""));

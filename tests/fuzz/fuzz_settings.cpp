@@ -1,10 +1,9 @@
 // The settings files are text that a person may edit by hand. Whatever they hold, reading must not
-// fail, and what was read must survive a write and a second read unchanged: every name, part and
-// value, numbers and texts kept apart, every line that could not be read and every comment, as it
-// stood and in the section it stood in; the writer's own comment is not kept as the file's.
+// fail; a write that changes nothing gives the file back byte for byte (the writer's own comment
+// aside, which it writes anew); and a write that sets one value changes that value and nothing else
+// that is read or left unread.
 #include <QByteArray>
 #include <QStringList>
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,46 +12,58 @@
 
 namespace {
 
+using namespace platform::ini;
+
 void require(bool condition) {
     if (!condition) std::abort();
 }
 
-bool sameEntries(const QList<platform::ini::Entry>& a, const QList<platform::ini::Entry>& b) {
+bool sameEntries(const QList<Entry>& a, const QList<Entry>& b) {
     if (a.size() != b.size()) return false;
     for (qsizetype i = 0; i < a.size(); ++i)
         if (a[i].name != b[i].name || !(a[i].value == b[i].value)) return false;
     return true;
 }
 
-// A comment's index may point past the last entry; it is written after them all, and read back there.
-bool sameComments(const platform::ini::Section& a, const platform::ini::Section& b) {
-    if (a.comments.size() != b.comments.size()) return false;
-    for (qsizetype i = 0; i < a.comments.size(); ++i) {
-        const auto place = [](const platform::ini::Section& s, qsizetype k) {
-            return std::min(s.comments[k].before, s.entries.size());
-        };
-        if (a.comments[i].text != b.comments[i].text || place(a, i) != place(b, i)) return false;
-    }
-    return true;
+// A file's last line without a line end takes the file's own when a line is written after it: in a
+// CRLF file, its carriage return.
+QList<QByteArray> unreadTexts(const Document& doc) {
+    QList<QByteArray> texts;
+    for (const UnreadLine& line : doc.unreadLines)
+        texts << (line.text.endsWith('\r') ? line.text.chopped(1) : line.text);
+    std::sort(texts.begin(), texts.end());
+    return texts;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace platform::ini;
-    const QStringList own{QStringLiteral("written back")};
-    const Document read =
-        parse(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)), own);
-    const Document again = parse(serialize(read, own), own);
-    require(again.unreadBeforeSections == read.unreadBeforeSections);
-    require(again.commentsBeforeSections == read.commentsBeforeSections);
+    const QStringList own{QStringLiteral("written back"), QStringLiteral("and its second line")};
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const Document read = parse(bytes, own);
+    const QByteArray unchanged = serialize(read, own);
+    const Document again = parse(unchanged, own);
+    // Only a second copy of the writer's own comment goes, and a copy of it cut short is made whole.
+    if (read.ownComments.isEmpty()) require(unchanged == bytes);
     require(again.sections.size() == read.sections.size());
     for (qsizetype i = 0; i < read.sections.size(); ++i) {
         require(again.sections[i].parts == read.sections[i].parts);
         require(sameEntries(again.sections[i].entries, read.sections[i].entries));
-        require(again.sections[i].unread == read.sections[i].unread);
-        require(again.sections[i].commentsAbove == read.sections[i].commentsAbove);
-        require(sameComments(again.sections[i], read.sections[i]));
     }
+    require(unreadTexts(again) == unreadTexts(read));
+    require(serialize(again, own) == unchanged);
+
+    // One value set: in the first section, or in a new one when the file has none.
+    Document next = read;
+    const auto set = platform::SettingValue::fromText(QStringLiteral("set by the fuzz \"target\"\n"));
+    if (next.sections.isEmpty()) next.sections << Section(QStringList{QStringLiteral("new section")});
+    putEntry(next.sections.front(), QStringLiteral("fuzz.name"), set);
+    const Document written = parse(serialize(next, own), own);
+    require(written.sections.size() == next.sections.size());
+    for (qsizetype i = 0; i < next.sections.size(); ++i) {
+        require(written.sections[i].parts == next.sections[i].parts);
+        require(sameEntries(written.sections[i].entries, next.sections[i].entries));
+    }
+    require(unreadTexts(written) == unreadTexts(again));
     return 0;
 }

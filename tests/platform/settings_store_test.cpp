@@ -293,7 +293,8 @@ TEST_F(SettingsFiles, ValuesAreReadAsTheKindTheirSettingNeedsOrTold) {
     platform::showHeldSettingsNotices();  // as the program does once it can show boxes
     const QString shownPath = QDir::toNativeSeparators(machinePath());
 
-    const auto check = [&](const char* when) {
+    // A value of the wrong kind is told once a run: read again at the same line, it is not told again.
+    const auto check = [&](const char* when, bool wrongKindsTold) {
         SCOPED_TRACE(when);
         const QList<QByteArray> lines = machineFile().split('\n');
         // Where a line kept byte for byte stands, and where the value of a name stands (written anew).
@@ -318,7 +319,7 @@ TEST_F(SettingsFiles, ValuesAreReadAsTheKindTheirSettingNeedsOrTold) {
                 const int at = lineOfName(name);
                 EXPECT_EQ(machine.value(kProgramKey, name), c.read);
                 EXPECT_EQ(platform::readTextSetting(machine, kProgramKey, name), c.asText);
-                if (!c.asNumber)
+                if (!c.asNumber && wrongKindsTold)
                     dialogs().expectBoxContaining(
                         QStringLiteral("The setting %1 in %2, line %3, holds").arg(name, shownPath).arg(at),
                         platform::Ok);
@@ -345,18 +346,20 @@ TEST_F(SettingsFiles, ValuesAreReadAsTheKindTheirSettingNeedsOrTold) {
             }
         }
     };
-    check("as written by hand");
+    check("as written by hand", true);
     ASSERT_TRUE(
         IniMachineSettings(machinePath()).setValue(kProgramKey, "SHOWPROP", SettingValue::fromNumber(3)));
-    EXPECT_TRUE(machineFile().contains("\nNote=\"kept by hand\"\n")) << machineFile().data();
-    EXPECT_TRUE(machineFile().contains("\nZeros=007\n")) << "digits as they were typed";
-    EXPECT_TRUE(machineFile().contains("\nQuotedDigits=\"1\"\n")) << "a text stays a text";
-    check("after the editor wrote the file");
+    // Only the value set is new, after the last value its section reads: every line typed by hand is as
+    // it was typed (Note=kept by hand and Zeros=007 too), every line left unread where it stood.
+    QByteArray want = file;
+    want.replace("\nQuotedEmpty=\"\"\n", "\nQuotedEmpty=\"\"\nSHOWPROP=3\n");
+    EXPECT_EQ(machineFile(), want);
+    check("after the editor wrote the file", false);
 }
 
 // Lines that cannot be read are told once, by the file and their line numbers, and every write keeps
-// them, byte for byte, in the section they stood in: above the sections, under a good header, and a
-// broken header with the lines under it.
+// them, byte for byte, where they stood: above the sections, under a good header, and a broken header
+// with the lines under it.
 TEST_F(SettingsFiles, LinesThatCannotBeReadAreToldOnceAndKeptInTheirSection) {
     const QByteArray handWritten =
         "stray before any section\n"
@@ -388,14 +391,20 @@ TEST_F(SettingsFiles, LinesThatCannotBeReadAreToldOnceAndKeptInTheirSection) {
 
     ASSERT_TRUE(machine.setValue(kProgramKey, "SHOWPROP", SettingValue::fromNumber(2)));
     ASSERT_TRUE(machine.setValue("Other", "Added", SettingValue::fromText("y")));
+    // Each line that cannot be read stays where it stood; the values set follow their sections' last.
     const QByteArray written = machineFile();
-    EXPECT_TRUE(written.contains("\nstray before any section\n\n[Software\\Zarn\\Calvoro]\n"))
-        << written.data();
-    EXPECT_TRUE(
-        written.contains("\n[Software\\Zarn\\Calvoro]\nLOGGING=1\nNote=\"kept by hand\"\nSHOWPROP=2\n"
-                         "Mode=\"unclosed\n[Software\\Zarn\\Calvoro\\Window] [junk\nWindowState=2\r\n\n"
-                         "[Other]\nValue=\"x\"\nAdded=\"y\"\n"))
-        << written.data();
+    EXPECT_EQ(written,
+              "stray before any section\n"
+              "[Software\\Zarn\\Calvoro]\n"
+              "LOGGING=1\n"
+              "Mode=\"unclosed\n"
+              "Note=kept by hand\n"
+              "SHOWPROP=2\n"
+              "[Software\\Zarn\\Calvoro\\Window] [junk\n"
+              "WindowState=2\r\n"
+              "[Other]\n"
+              "Value=\"x\"\n"
+              "Added=\"y\"\n");
 
     // Read again after the write, and after another program changed the file, nothing is told twice.
     platform::ini::noteUserAction();
@@ -423,37 +432,55 @@ TEST_F(SettingsFiles, LinesThatCannotBeReadAreToldOnceAndKeptInTheirSection) {
     EXPECT_FALSE(dialogs().shown[2].prompt.contains("stray before any section"));
 }
 
-// Comments written by hand are kept byte for byte where they stand: above the file's first section,
-// above a header, among the entries before the entry they preceded, at a section's end, and under a
-// broken header among the lines kept there. The writer's own comment at the top is written anew, not
-// kept twice, and a comment is never told as a line that cannot be read.
-TEST_F(SettingsFiles, CommentsWrittenByHandKeepTheirPlace) {
-    writeMachineFile(
+// A file edited by hand is kept byte for byte, except the values the editor writes: comments, blank
+// lines, lines that cannot be read, a header as spelt, the line ending and a byte-order mark stay; a
+// value changed changes in its line, a value removed takes its line away, a new value follows the last
+// value of its section, a new section comes at the end. The editor's own comment is found where it
+// stands and written anew there, once. Each write is repeated by a store made anew: the same bytes.
+TEST_F(SettingsFiles, HandEditedFilesKeepEveryByteButTheValuesWritten) {
+    // The editor's own comments, as it writes them at the top of a file it makes.
+    const auto ownComment = [&](bool user) {
+        QTemporaryDir fresh;
+        const QString at = fresh.filePath("fresh.ini");
+        if (user)
+            (void)IniUserSettings(at).setValue("a", "b", "c", "d");
+        else
+            (void)IniMachineSettings(at).setValue("a", "b", SettingValue::fromNumber(1));
+        QFile f(at);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        return bytes.left(bytes.indexOf("\n\n") + 1);
+    };
+    const QByteArray ownMachine = ownComment(false);
+    const QByteArray ownUser = ownComment(true);
+    ASSERT_TRUE(ownMachine.startsWith("; Calvoro machine settings")) << ownMachine.data();
+    ASSERT_TRUE(ownUser.startsWith("; Calvoro user settings")) << ownUser.data();
+    // An earlier version's comment of user.ini, which called its numbers bare digits.
+    QByteArray formerUser = ownUser;
+    formerUser.replace(
+        ownUser.split('\n')[1],
+        "; Numbers are bare digits; texts are in double quotes, with the escapes \\\\ \\\" "
+        "\\n \\r \\t \\uXXXX.\n; A value without quotes that is no number is a text as it stands.");
+
+    const auto set = [](const char* name, const SettingValue& value, const QString& key = kProgramKey) {
+        return [=](const QString& path) { (void)IniMachineSettings(path).setValue(key, name, value); };
+    };
+    const auto both = [](auto first, auto second) {
+        return [=](const QString& path) {
+            first(path);
+            second(path);
+        };
+    };
+    const QString window = kProgramKey + "\\Window";
+    // Comments above the first header, among a section's values, at its end, above a header and under a
+    // broken one, around the one line that changes.
+    const QByteArray commented =
         "; my notes at the top\n"
         "[Software\\Zarn\\Calvoro]\n"
         "; why logging is on\r\n"
         "LOGGING=1\n"
-        "  # indented, caf\xE9 in Latin-1\n"
-        "Mode=\"Quartz\"\n"
-        "; at the section's end\n"
-        "\n"
-        "; about the window\n"
-        "[Software\\Zarn\\Calvoro\\Window]\n"
-        "WindowTop=\"10\"\n"
-        "[broken\n"
-        "; under the broken header\n"
-        "Lost=1\n");
-    IniMachineSettings machine(machinePath());
-    ASSERT_TRUE(machine.setValue(kProgramKey, "SHOWPROP", SettingValue::fromNumber(2)));
-    ASSERT_TRUE(machine.deleteValue(kProgramKey, "Mode"));
-    const QByteArray body =
-        "\n"
-        "; my notes at the top\n"
-        "[Software\\Zarn\\Calvoro]\n"
-        "; why logging is on\r\n"
-        "LOGGING=1\n"
-        "  # indented, caf\xE9 in Latin-1\n"
-        "SHOWPROP=2\n"
+        "  # indented, caf\xE9 in Latin-1\n";
+    const QByteArray belowIt =
         "; at the section's end\n"
         "\n"
         "; about the window\n"
@@ -462,20 +489,140 @@ TEST_F(SettingsFiles, CommentsWrittenByHandKeepTheirPlace) {
         "[broken\n"
         "; under the broken header\n"
         "Lost=1\n";
-    const QByteArray written = machineFile();
-    ASSERT_TRUE(written.startsWith("; Calvoro machine settings")) << written.data();
-    EXPECT_TRUE(written.endsWith(body)) << written.data();
-    // Written again, by a store that reads the file anew: the same bytes, the writer's comment once.
-    ASSERT_TRUE(
-        IniMachineSettings(machinePath()).setValue(kProgramKey, "SHOWPROP", SettingValue::fromNumber(2)));
-    EXPECT_EQ(machineFile(), written);
-    EXPECT_EQ(machineFile().count("; Calvoro machine settings"), 1);
+    struct Case {
+        const char* what;
+        QByteArray before;
+        std::function<void(const QString& path)> write;
+        QByteArray after;
+        bool user = false;
+    };
+    const QList<Case> cases{
+        // SHOWPROP is written after Mode, the section's last value then, which is removed after it.
+        {"comments, blank lines and a value removed", commented + "Mode=\"Quartz\"\n" + belowIt,
+         both(set("SHOWPROP", SettingValue::fromNumber(2)),
+              [](const QString& path) { (void)IniMachineSettings(path).deleteValue(kProgramKey, "Mode"); }),
+         commented + "SHOWPROP=2\n" + belowIt},
+        {"a name set twice: the line read changes",
+         "[Software\\Zarn\\Calvoro]\nSHOWPROP=1\n; between\nSHOWPROP=2\n",
+         set("showprop", SettingValue::fromNumber(5)),
+         "[Software\\Zarn\\Calvoro]\nSHOWPROP=1\n; between\nSHOWPROP=5\n"},
+        {"CRLF: new lines and a new section take it, a value changes within its blanks",
+         "; by hand\r\n[Software\\Zarn\\Calvoro]\r\n  LOGGING = 0  \r\n",
+         both(both(set("LOGGING", SettingValue::fromNumber(1)), set("SHOWPROP", SettingValue::fromNumber(2))),
+              set("WindowTop", SettingValue::fromText("10"), window)),
+         "; by hand\r\n[Software\\Zarn\\Calvoro]\r\n  LOGGING = 1  \r\nSHOWPROP=2\r\n\r\n"
+         "[Software\\Zarn\\Calvoro\\Window]\r\nWindowTop=\"10\"\r\n"},
+        {"a byte-order mark before a header", "\xEF\xBB\xBF[Software\\Zarn\\Calvoro]\nLOGGING=1\n",
+         set("SHOWPROP", SettingValue::fromNumber(2)),
+         "\xEF\xBB\xBF[Software\\Zarn\\Calvoro]\nLOGGING=1\nSHOWPROP=2\n"},
+        {"a byte-order mark before a comment", "\xEF\xBB\xBF; mine\n[Software\\Zarn\\Calvoro]\nLOGGING=1\n",
+         set("LOGGING", SettingValue::fromNumber(0)),
+         "\xEF\xBB\xBF; mine\n[Software\\Zarn\\Calvoro]\nLOGGING=0\n"},
+        {"a header's trailing blanks; window keys follow the last key, not the comments after it",
+         "[Software\\Zarn\\Calvoro\\Window]  \t\nWindowState=\"0\"\n; the section's last "
+         "comment\n\n[Other]\nx=1\n",
+         both(set("WindowLeft", SettingValue::fromText("7"), window),
+              set("WindowTop", SettingValue::fromText("8"), window)),
+         "[Software\\Zarn\\Calvoro\\Window]  \t\nWindowState=\"0\"\nWindowLeft=\"7\"\nWindowTop=\"8\"\n"
+         "; the section's last comment\n\n[Other]\nx=1\n"},
+        {"a section without values: new ones follow its header",
+         "[Software\\Zarn\\Calvoro\\Window] \n; only a comment\n",
+         set("WindowTop", SettingValue::fromText("8"), window),
+         "[Software\\Zarn\\Calvoro\\Window] \nWindowTop=\"8\"\n; only a comment\n"},
+        {"a hand comment above the editor's own",
+         "; mine\n" + ownMachine + "\n[Software\\Zarn\\Calvoro]\nLOGGING=1\n",
+         set("SHOWPROP", SettingValue::fromNumber(2)),
+         "; mine\n" + ownMachine + "\n[Software\\Zarn\\Calvoro]\nLOGGING=1\nSHOWPROP=2\n"},
+        {"the editor's own comment twice, as an earlier version left it",
+         "; mine\n" + ownMachine + "; mine again\n" + ownMachine + "[Software\\Zarn\\Calvoro]\nLOGGING=1\n",
+         set("LOGGING", SettingValue::fromNumber(0)),
+         "; mine\n" + ownMachine + "; mine again\n[Software\\Zarn\\Calvoro]\nLOGGING=0\n"},
+        {"an earlier version's comment of user.ini is written anew",
+         formerUser + "\n[Calvoro\\Enums\\Language.2][lmd.typf]\n1=\"input\"\n",
+         [](const QString& path) {
+             (void)IniUserSettings(path).setValue("Calvoro\\Enums\\Language.2", "lmd.typf", "1", "output");
+         },
+         ownUser + "\n[Calvoro\\Enums\\Language.2][lmd.typf]\n1=\"output\"\n", true},
+        {"the last line without a line end keeps none", "[Software\\Zarn\\Calvoro]\nLOGGING=1",
+         set("LOGGING", SettingValue::fromNumber(0)), "[Software\\Zarn\\Calvoro]\nLOGGING=0"},
+        {"a line after the last one gives it the file's line end", "[Software\\Zarn\\Calvoro]\r\nLOGGING=1",
+         set("SHOWPROP", SettingValue::fromNumber(2)),
+         "[Software\\Zarn\\Calvoro]\r\nLOGGING=1\r\nSHOWPROP=2\r\n"},
+        {"a file made anew starts with the editor's own comment", "",
+         set("LOGGING", SettingValue::fromNumber(1)),
+         ownMachine + "\n[Software\\Zarn\\Calvoro]\nLOGGING=1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = c.user ? userPath() : machinePath();
+        QFile::remove(path);
+        if (!c.before.isEmpty()) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.before);
+        }
+        c.write(path);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray written = f.readAll();
+        EXPECT_EQ(written.toStdString(), c.after.toStdString());
+        f.close();
+        c.write(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll().toStdString(), written.toStdString()) << "written again";
+    }
+}
 
-    // Each store told the broken header and the line under it, at the lines where it read them.
-    dialogs().expectBoxContaining("line 12: [broken\nline 14: Lost=1\n", platform::Ok);
-    dialogs().expectBoxContaining("line 17: [broken\nline 19: Lost=1\n", platform::Ok);
+// A name that its section sets twice is told once with the lines that cannot be read, saying which line
+// is read (the last); both lines stay, the one read takes what the editor sets, and a removed value
+// takes every line of its name with it, so that no earlier line comes back in its place.
+TEST_F(SettingsFiles, ANameSetTwiceIsToldWithTheLineReadAndBothLinesStay) {
+    writeMachineFile("[Software\\Zarn\\Calvoro]\nSHOWPROP=1\n; between\nSHOWPROP=2\nLOGGING=1\n");
     platform::showHeldSettingsNotices();
+    dialogs().expectBoxContaining(
+        "line 2: SHOWPROP=1 (its name is set again on line 4, which is the one read)", platform::Ok);
+    IniMachineSettings machine(machinePath());
+    EXPECT_EQ(machine.value(kProgramKey, "SHOWPROP"), SettingValue::fromNumber(2));
+    EXPECT_EQ(machine.valueNames(kProgramKey), (QStringList{"SHOWPROP", "LOGGING"}));
     dialogs().verifyAllShown();
+
+    ASSERT_TRUE(machine.setValue(kProgramKey, "SHOWPROP", SettingValue::fromNumber(5)));
+    EXPECT_EQ(machineFile(), "[Software\\Zarn\\Calvoro]\nSHOWPROP=1\n; between\nSHOWPROP=5\nLOGGING=1\n");
+    platform::ini::noteUserAction();
+    EXPECT_EQ(machine.value(kProgramKey, "SHOWPROP"), SettingValue::fromNumber(5));
+    EXPECT_EQ(dialogs().shown.size(), 1) << "told once";
+
+    ASSERT_TRUE(machine.deleteValue(kProgramKey, "SHOWPROP"));
+    EXPECT_EQ(machineFile(), "[Software\\Zarn\\Calvoro]\n; between\nLOGGING=1\n");
+    EXPECT_FALSE(IniMachineSettings(machinePath()).value(kProgramKey, "SHOWPROP").has_value());
+}
+
+// A settings folder that cannot be made fails the writes of both files for one cause: one box says it,
+// naming the folder, what stands in its way and both files.
+TEST_F(SettingsFiles, ASettingsFolderThatCannotBeMadeIsToldOnceForBothFiles) {
+    const QString file = dir_.filePath("a-file");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    platform::showHeldSettingsNotices();
+    for (const QString& folder : {file, file + "/below"}) {
+        SCOPED_TRACE(folder.toStdString());
+        const qsizetype shownBefore = dialogs().shown.size();
+        IniMachineSettings machine(folder + "/machine.ini");
+        IniUserSettings user(folder + "/user.ini");
+        dialogs().expectBoxContaining(
+            QStringLiteral(
+                "The settings folder %1 cannot be made (%2 is a file, not a folder), so the settings "
+                "files machine.ini and user.ini in it cannot be written")
+                .arg(folder, file),
+            platform::Ok);
+        EXPECT_FALSE(user.setValue("a", "s", "k", "v"));
+        EXPECT_FALSE(machine.setValue(kProgramKey, "LOGGING", SettingValue::fromNumber(1)));
+        EXPECT_FALSE(machine.createKey(kProgramKey + "\\Window"));
+        dialogs().verifyAllShown();
+        EXPECT_EQ(dialogs().shown.size(), shownBefore + 1);
+    }
 }
 
 // A running store reads from memory; it looks at the disk again once after each user action, and
