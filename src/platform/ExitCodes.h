@@ -1,5 +1,5 @@
 #pragma once
-// The exit statuses of both programs, in one place; README.md lists them for the people and
+// The exit statuses of both programs, in one place; docs/exit-statuses.md lists them for the people and
 // scripts that start the programs. Every failure of a run ends with a status other than 0.
 
 // calvoro: 0 when the run ended as asked (also when the user gave up), otherwise

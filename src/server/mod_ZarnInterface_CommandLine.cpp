@@ -55,9 +55,56 @@ bool mZINT_HasUnsafeCharacter(const QString& value) {
     return std::any_of(value.begin(), value.end(), mZINT_IsUnsafeCharacter);
 }
 
-// A column's text for a message: in quotes, unless it holds what a message must not show.
+// A character that a message in quotes would show as nothing or as a blank: white space other than
+// the blank, a format character (a zero-width space, a byte order mark), or half of a character that
+// a column's edge cut in two.
+bool mZINT_IsInvisible(const QString& text, qsizetype at) {
+    const QChar c = text.at(at);
+    if (c.isHighSurrogate()) return at + 1 >= text.size() || !text.at(at + 1).isLowSurrogate();
+    if (c.isLowSurrogate()) return at == 0 || !text.at(at - 1).isHighSurrogate();
+    return (c.isSpace() && c != QLatin1Char(' ')) || c.category() == QChar::Other_Format;
+}
+
+QString mZINT_CodePoint(QChar c) {
+    return QStringLiteral("U+") +
+           QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+}
+
+// What a user is told an invisible character is.
+QString mZINT_InvisibleName(QChar c) {
+    switch (c.unicode()) {
+        case 0x00A0:
+            return QStringLiteral("a no-break space");
+        case 0x202F:
+            return QStringLiteral("a narrow no-break space");
+        case 0x200B:
+            return QStringLiteral("a zero-width space");
+        case 0xFEFF:
+            return QStringLiteral("a byte order mark");
+        case 0x00AD:
+            return QStringLiteral("a soft hyphen");
+        default:
+            break;
+    }
+    if (c.isSurrogate()) return QStringLiteral("half of a character");
+    if (c.isSpace()) return QStringLiteral("a space other than the blank");
+    return QStringLiteral("an invisible character");
+}
+
+// A column's text for a message: in quotes, unless it holds what a message must not show. A character
+// that would show as nothing or as a blank is named by its code point: one alone as "U+00A0 (a no-break
+// space)", one among others as <U+00A0> in the quoted text.
 QString mZINT_Held(const QString& value, bool unsafe) {
-    return unsafe ? QStringLiteral("a quote or a control character") : QStringLiteral("\"%1\"").arg(value);
+    if (unsafe) return QStringLiteral("a quote or a control character");
+    if (value.size() == 1 && mZINT_IsInvisible(value, 0))
+        return QStringLiteral("%1 (%2)").arg(mZINT_CodePoint(value.front()),
+                                             mZINT_InvisibleName(value.front()));
+    QString shown;
+    for (qsizetype i = 0; i < value.size(); ++i)
+        shown += mZINT_IsInvisible(value, i)
+                     ? QLatin1Char('<') + mZINT_CodePoint(value.at(i)) + QLatin1Char('>')
+                     : QString(value.at(i));
+    return QLatin1Char('"') + shown + QLatin1Char('"');
 }
 
 // What a column of the command line may hold.
@@ -328,13 +375,13 @@ QString gZINT_CommandLineRefusal(const QString& commandLine, const QString& deve
         const QString where = mZINT_ColumnsText(column) + QStringLiteral(" (") + QLatin1String(column.name) +
                               QStringLiteral(")");
         const QString hold = mZINT_Hold(column.width);
-        if (mZINT_HasUnsafeCharacter(value))
-            return QStringLiteral("The command line names no form: %1 %2 a quote or a control character.")
-                .arg(where, hold);
-        if (mZINT_Breaking(column.rule) == RuleBroken::NamesNoForm &&
-            !mZINT_Satisfies(value, column.rule, {}))
-            return QStringLiteral("The command line names no form: %1 %2 \"%3\" where %4 is needed.")
-                .arg(where, hold, value, QLatin1String(column.need));
+        const bool unsafe = mZINT_HasUnsafeCharacter(value);
+        if (unsafe || (mZINT_Breaking(column.rule) == RuleBroken::NamesNoForm &&
+                       !mZINT_Satisfies(value, column.rule, {})))
+            return QStringLiteral("The command line names no form: %1 %2 %3%4.")
+                .arg(where, hold, mZINT_Held(value, unsafe),
+                     unsafe ? QString()
+                            : QStringLiteral(" where %1 is needed").arg(QLatin1String(column.need)));
     }
     if (mZINT_HasUnsafeCharacter(gZINT_AccessModeOf(commandLine)))
         return QStringLiteral(

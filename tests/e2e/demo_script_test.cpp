@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -53,6 +54,26 @@ Result runDemoOpenAsNobody(const QString& folder, const QString& data) {
     return e2e::runToEnd(process, "bash", {scripts + "/demo-open"});
 }
 
+// The hint that ends the script's line: the README's recipe for the window on a virtual display, with
+// the display's number and the key file without which a screenshot cannot reach it.
+const QString kVirtualDisplayHint =
+    "to see its window, run scripts/demo on a desktop, or on a virtual display as xvfb-run -n 99 -f "
+    "\"$HOME/.calvoro-xvfb.auth\" scripts/demo and take a screenshot from another terminal with "
+    "DISPLAY=:99 XAUTHORITY=\"$HOME/.calvoro-xvfb.auth\" import -window root shot.png\n";
+
+TEST(DemoScript, TheVirtualDisplayHintIsTheReadmesRecipe) {
+    QFile readme(CALVORO_SOURCE_DIR "/README.md");
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    for (const QString& line :
+         {QString("xvfb-run -n 99 -f \"$HOME/.calvoro-xvfb.auth\" scripts/demo"),
+          QString("DISPLAY=:99 XAUTHORITY=\"$HOME/.calvoro-xvfb.auth\" import -window root "
+                  "shot.png")}) {
+        EXPECT_TRUE(text.contains("\n  " + line + "\n")) << "README.md lacks the line " << line.toStdString();
+        EXPECT_TRUE(kVirtualDisplayHint.contains(line)) << line.toStdString();
+    }
+}
+
 // Run twice, as a user runs the demo again: the first run makes the database, each run has the form
 // loaded, saved (the seed's form is stored aligned, so the save stores no change) and dumped, and
 // nothing but the one line is printed.
@@ -72,7 +93,7 @@ TEST(DemoScript, WithoutADisplayRunsTheDemoFormUnattendedSaysSoInOneLineAndIsHar
             result.out.startsWith("scripts/demo: no display, so the demo form is loaded, saved and "
                                   "closed unattended; "))
             << result.out.toStdString();
-        EXPECT_TRUE(result.out.contains("xvfb-run -a scripts/demo")) << result.out.toStdString();
+        EXPECT_TRUE(result.out.endsWith(kVirtualDisplayHint)) << result.out.toStdString();
         ASSERT_TRUE(QFileInfo(database).isFile()) << "run " << run;
         EXPECT_EQ(labelledRows(database, "dumps: ",
                                "SELECT count(*) FROM zz_form_dumps WHERE cpac = 'tc' AND cfrm = '1100m0001'"),
@@ -95,8 +116,8 @@ TEST(DemoScript, ADisplayThatCannotBeOpenedRunsTheDemoFormUnattended) {
         << result.errors.toStdString();
     EXPECT_EQ(result.out,
               "scripts/demo: the display named could not be opened, so the demo form is loaded, saved and "
-              "closed unattended; to see its window, run scripts/demo on a desktop, or as xvfb-run -a "
-              "scripts/demo and take a screenshot\n");
+              "closed unattended; " +
+                  kVirtualDisplayHint);
     EXPECT_EQ(labelledRows(data + "/demo.db", "dumps: ",
                            "SELECT count(*) FROM zz_form_dumps WHERE cpac = 'tc' AND cfrm = '1100m0001'"),
               QStringList{"dumps: 1"});

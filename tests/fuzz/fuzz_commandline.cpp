@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/FixedText.h"
 #include "core/mod_Global_State.h"
 #include "platform/Services.h"
 #include "server/mod_ZarnInterface.h"
@@ -38,6 +39,23 @@ QString movedFault(const QString& refusal) {
                        refusal.indexOf(QLatin1String(". "), start) - start - from.size());
 }
 
+// A refusal shows what a column holds; a character that would show as nothing or as a blank, a
+// control character among them, is named instead. A surrogate pair whole is one character a terminal
+// shows.
+bool showsEveryCharacter(const QString& refusal) {
+    for (qsizetype i = 0; i < refusal.size(); ++i) {
+        const QChar c = refusal.at(i);
+        if (c.isHighSurrogate() && i + 1 < refusal.size() && refusal.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate() || (c.isSpace() && c != QLatin1Char(' ')) ||
+            c.category() == QChar::Other_Format || c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
 bool isDigit(const QString& text) {
     return text.size() == 1 && text.front() >= QLatin1Char('0') && text.front() <= QLatin1Char('9');
 }
@@ -63,9 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             whole.startsWith(QLatin1String("The command line's columns have moved: column")));
     require(split.isEmpty() || split.contains(QLatin1String("so its columns have moved: column")));
     require(movedFault(whole) == movedFault(split));
+    for (const QString& told : {refusal, whole, split}) require(showsEveryCharacter(told));
     // A line let through has each column it reaches where the server's environment writes it: its
     // blanks where they belong, each column of the identity from its first character on, a main table
     // of eight characters or none, and in its access mode a letter, or a blank before the separator.
+    // The columns are padded with blanks (U+0020), and only those are trimmed: other white space, a line
+    // feed or a no-break space, is a character of its column, which the check of the identity judges.
     if (whole.isEmpty() && line.size() > developerSwitch.size()) {
         QString reached = line;
         while (reached.endsWith(QLatin1Char(' '))) reached.chop(1);
@@ -77,10 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const QList<QPair<int, int>> identity{{1, 2}, {4, 3}, {8, 9}, {24, 4}, {29, 2}, {32, 4}, {37, 8}};
         for (const auto& [first, width] : identity) {
             const QString value = reached.mid(first - 1, width);
-            require(value.trimmed().isEmpty() || !value.startsWith(QLatin1Char(' ')));
+            require(trimBlanks(value).isEmpty() || !value.startsWith(QLatin1Char(' ')));
         }
         if (reached.size() >= 37) {
-            const qsizetype table = reached.mid(36, 8).trimmed().size();
+            const qsizetype table = trimBlanks(reached.mid(36, 8)).size();
             require(table == 0 || table == 8);
         }
         if (modeColumn <= reached.size()) {
@@ -95,12 +116,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool parsed = mZINT_ParseCommandLine();
     if (!refusal.isEmpty() || line == developerSwitch) return 0;
     require(parsed);
-    require(!gsPackage.trimmed().isEmpty() && !gsModule.trimmed().isEmpty() && !gsFormCode.isEmpty());
+    require(!trimBlanks(gsPackage).isEmpty() && !trimBlanks(gsModule).isEmpty() && !gsFormCode.isEmpty());
     require(isDigit(gsFormKeyLanguage));
     require(gsLinkedLanguage == QLatin1String(" ") || isDigit(gsLinkedLanguage));
-    require(gsVersion.trimmed().contains(QLatin1Char('.')));
-    for (const QChar c : gsVersion.trimmed())
+    require(trimBlanks(gsVersion).contains(QLatin1Char('.')));
+    for (const QChar c : trimBlanks(gsVersion))
         require(c == QLatin1Char('.') || (c >= QLatin1Char('0') && c <= QLatin1Char('9')));
     require(gsAccessMode == accessMode);
+    // The main table read is the one the check let through: its eight characters, or none.
+    const QString table = trimBlanks(line.mid(36, 8));
+    require(gsTableName == (table.size() == 8 ? table : QString()));
     return 0;
 }

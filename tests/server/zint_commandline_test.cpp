@@ -447,6 +447,29 @@ TEST(CommandLineRefusal, ALineIsHeldToTheSameColumnsHoweverItCame) {
          "column 48, the access mode, holds a quote or a control character",
          kAsWhole,
          {kIdentity + "  1'", "Demo"}},
+        // A line feed, bytes that are not UTF-8 and a control character in the main table: eight
+        // characters that stand where they belong, but name no table.
+        {QString::fromUtf8(
+             "tc dem 1100m0001 2 2 2 7.0  b  dev0 \n\xff\xff\xff\xff\xff\xff\x0e  1a,Demo items"),
+         "The command line names no form: columns 37-44 (main table) hold a quote or a control character.",
+         kTypedDemo},
+        // A character that shows as nothing or as a blank is named, alone or among others.
+        {demoWith(3, "\u00A0"), "column 3, the blank after the package, holds U+00A0 (a no-break space)",
+         kAsWhole},
+        {demoWith(28, "\u200B"), "column 28, the blank after the version, holds U+200B (a zero-width space)",
+         kAsWhole},
+        {demoWith(18, "\u00A0"),
+         "column 18 (form key language) holds U+00A0 (a no-break space) where a digit 0-9 is needed",
+         kTypedDemo},
+        {demoWith(24, "7.0\uFEFF"),
+         "columns 24-27 (version) hold \"7.0<U+FEFF>\" where a number of digits 0-9 with a point",
+         "column 31, the blank after the release, holds \"d\""},
+        {kIdentity + "  1\u2003,Demo",
+         "column 48, the access mode, holds U+2003 (a space other than the blank) where an access mode is "
+         "needed: a letter",
+         kTypedDemo},
+        {kIdentity + " \u00A0\U0001F600,Demo",
+         "columns 46-47, the form type, hold \"<U+00A0><U+D83D>\" where a number is needed", kTypedDemo},
 
         // Behind the identity: the form type, the access mode and its separator, each where the line
         // reaches it. A blank lost before the form type moves the access mode into it.
