@@ -155,7 +155,7 @@ class frm_Properties {
     void mFillLinkedValue(int lIndex);
     // The field's length from the window's lengths and format and its domain's data type. A field whose
     // domain gives no values keeps its own, and so does one whose format's length the server could not
-    // give (told in a box, once per showing or saving).
+    // give (told in a box, once per showing).
     int16_t mCalculateFieldLength();
     bool msGetRefTable(QString& sPack, QString& sMod, QString& sTableNr);
 
@@ -320,8 +320,8 @@ class frm_Properties {
     bool loaded_ = false;       // Form_Load has run
     bool initialised_ = false;  // captions translated and lists filled
     bool richViewHidden_ = false;
-    // The last zarn.format that failed for the field's length, not asked again until the window shows or
-    // saves again.
+    // The last zarn.format that failed for the field's length, not asked again while the window shows the
+    // same node: the field keeps its own length, and the save asks again.
     struct FormatLengthAsk {
         int type = 0;
         QString format;

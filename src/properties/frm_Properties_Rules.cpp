@@ -555,8 +555,8 @@ int16_t frm_Properties::mCalculateFieldLength() {
         else if (familyOf(T) == TypeFamily::String || familyOf(T) == TypeFamily::Enumeration)
             result = d->nDisplayFieldLength;
         if (ask) {
-            // A length the server could not give is asked once per saving or showing, and told once: the
-            // field keeps its own, and nothing takes a length of 0 from the failure.
+            // A length the server could not give is asked and told once per showing: the field keeps its
+            // own, nothing takes a length of 0 from the failure, and the save asks again.
             if (formatLengthFailed_ == ask) return own;
             const std::optional<int32_t> length =
                 gEXT_AskFormatValue(ask->type, ask->format, ask->maxDisp, ask->maxInp);

@@ -210,7 +210,6 @@ void frm_Properties::retextFieldNodes() {
 }
 
 bool frm_Properties::saveField() {
-    formatLengthFailed_.reset();
     if (!gVAL_ValidateFieldForm(*this)) return false;
     FieldDefinition* field = fieldAt(mlCurIndex);
     if (!field) return true;

@@ -23,21 +23,21 @@ void PrintTo(const Unusable& u, std::ostream* os) {
 
 // Each domain of the demo form, with a value of its own data type's rule (docs/databases.md).
 const Unusable kDomains[] = {
-    {"qty", "digb = 0", "digb = 0"},       // whole number: its lengths are digb
-    {"amnt", "leng = -1", "leng = -1"},    // decimal: only a negative value
-    {"rate", "diga = -1", "diga = -1"},    // decimal
-    {"item", "leng = 0", "leng = 0"},      // text: its length is leng
-    {"dsca", "leng = 0", "leng = 0"},      // the text of tcdem001.dsca and grp.desc
-    {"grp", "leng = 0", "leng = 0"},       // text
-    {"wrhs", "leng = 0", "leng = 0"},      // text
-    {"stat", "leng = 0", "leng = 0"},      // enumeration
-    {"yeno", "leng = 0", "leng = 0"},      // a check-box enumeration
+    {"qty", "digb = 0", "digb = 0"},                 // whole number: its lengths are digb
+    {"amnt", "leng = -1", "leng = -1"},              // decimal: only a negative value
+    {"rate", "diga = -1", "diga = -1"},              // decimal
+    {"item", "leng = 0", "leng = 0"},                // text: its length is leng
+    {"dsca", "leng = 0", "leng = 0"},                // the text of tcdem001.dsca and grp.desc
+    {"grp", "leng = 0", "leng = 0"},                 // text
+    {"wrhs", "leng = 0", "leng = 0"},                // text
+    {"stat", "leng = 0", "leng = 0"},                // enumeration
+    {"yeno", "leng = 0", "leng = 0"},                // a check-box enumeration
     {"prio", "difo = 'XXX', difl = 0", "difl = 0"},  // enumeration with a format: its display length
-    {"zone", "leng = 0", "leng = 0"},      // enumeration
-    {"date", "difl = 0", "difl = 0"},      // date: its display length is difl
-    {"time", "leng = 0", "leng = 0"},      // time: its input length is leng
-    {"text", "leng = -1", "leng = -1"},    // multi-line text: a leng of 0 is no limit, a negative one is none
-    {"name", "leng = 0", "leng = 0"},      // multibyte text
+    {"zone", "leng = 0", "leng = 0"},                // enumeration
+    {"date", "difl = 0", "difl = 0"},                // date: its display length is difl
+    {"time", "leng = 0", "leng = 0"},                // time: its input length is leng
+    {"text", "leng = -1", "leng = -1"},  // multi-line text: a leng of 0 is no limit, a negative one is none
+    {"name", "leng = 0", "leng = 0"},    // multibyte text
 };
 
 // The domains of the demo form's fields, as the dictionary gives them: the table field's for a field named
@@ -45,9 +45,11 @@ const Unusable kDomains[] = {
 QStringList domainsOfTheDemoForm(const e2e::ProgramRun& run) {
     return e2e::labelledRows(
         run.database(), "",
-        "SELECT t.cdom FROM qxlmd301 f JOIN qxlmd422 t ON t.cpac = 'tc' AND t.cmod = 'dem' AND t.flno = '001' "
+        "SELECT t.cdom FROM qxlmd301 f JOIN qxlmd422 t ON t.cpac = 'tc' AND t.cmod = 'dem' AND t.flno = "
+        "'001' "
         "AND f.fldn = 'tcdem001.' || t.fdnm WHERE f.cpac = 'tc' AND f.cfrm = '1100m0001' AND t.pacd = 'tc' "
-        "UNION SELECT cdom FROM qxlmd301 WHERE cpac = 'tc' AND cfrm = '1100m0001' AND pacd = 'tc' ORDER BY 1");
+        "UNION SELECT cdom FROM qxlmd301 WHERE cpac = 'tc' AND cfrm = '1100m0001' AND pacd = 'tc' ORDER BY "
+        "1");
 }
 
 TEST(DomainsWithoutValues, TheSweepTakesEveryDomainOfTheDemoForm) {
@@ -81,10 +83,11 @@ TEST_P(DomainsWithoutValues, ADeletedDomainChangesNoStoredRow) {
 
 TEST_P(DomainsWithoutValues, AnUnusableDomainChangesNoStoredRow) {
     const Unusable& u = GetParam();
-    expectTheSeedStored(QString("UPDATE qxlmd400 SET %1 WHERE cpac = 'tc' AND cdom = '%2'").arg(u.set, u.domain),
-                        QString("The data dictionary holds domain tc%1 with values no field can take (%2).\r\n"
-                                "The fields of this domain keep their own display format and lengths.")
-                            .arg(u.domain, u.told));
+    expectTheSeedStored(
+        QString("UPDATE qxlmd400 SET %1 WHERE cpac = 'tc' AND cdom = '%2'").arg(u.set, u.domain),
+        QString("The data dictionary holds domain tc%1 with values no field can take (%2).\r\n"
+                "The fields of this domain keep their own display format and lengths.")
+            .arg(u.domain, u.told));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachDomainOfTheDemoForm, DomainsWithoutValues, testing::ValuesIn(kDomains),

@@ -326,6 +326,17 @@ class PropertyWindowChoices : public FailedReadWindow {
                       .arg(gaFields[size_t(added)].sFieldName))
             .value(0);
     }
+    // OK in the window, then Ctrl+S: the save stores the form whole; the added field's stored row.
+    QStringList confirmAndSave(PropertiesDialog* dialog, const TestDatabase& database) {
+        click(dialog, ctl::cmdOk);
+        QApplication::processEvents();
+        EXPECT_FALSE(dialog->isVisible());
+        save();
+        dialogs().verifyAllShown();
+        EXPECT_FALSE(gbModified);
+        EXPECT_FALSE(gCALV_DesignReadFailure());
+        return storedRow(database);
+    }
     int32_t added = 0;
 };
 
@@ -354,13 +365,7 @@ TEST_F(PropertyWindowChoices, AControlAndLengthsChosenOnceTheWindowReadTheDomain
         typeInto(dialog, ctl::txtMaxDispLen, "12");
         click(dialog, ctl::chkLinkMaxInpLenToDomain);
         typeInto(dialog, ctl::txtMaxInpLen, "20");
-        click(dialog, ctl::cmdOk);
-        QApplication::processEvents();
-        ASSERT_FALSE(dialog->isVisible());
-        save();
-        dialogs().verifyAllShown();
-        EXPECT_FALSE(gbModified);
-        rows << storedRow(database);
+        rows << confirmAndSave(dialog, database);
         // Maximum display length and its link, maximum input length and its link, control.
         EXPECT_EQ(rows.last().mid(2, 4), (QStringList{"12", "2", "20", "2"}));
         EXPECT_EQ(rows.last().value(7), "7");
@@ -393,14 +398,7 @@ TEST_F(PropertyWindowChoices, AFormatChosenWhileTheDomainStoodUnreadIsStoredAndT
         clickTab(dialog, 4);
         click(dialog, ctl::chkLinkDisplFormatToDomain);
         typeInto(dialog, ctl::txtDisplayFormat, "ZZZZ9");
-        click(dialog, ctl::cmdOk);
-        QApplication::processEvents();
-        ASSERT_FALSE(dialog->isVisible());
-        save();
-        dialogs().verifyAllShown();
-        EXPECT_FALSE(gbModified);
-        EXPECT_FALSE(gCALV_DesignReadFailure());
-        rows << storedRow(database);
+        rows << confirmAndSave(dialog, database);
     }
     ASSERT_EQ(rows.size(), 2);
     // The format as the user set it, unlinked; the maximum display length linked to it (the format's

@@ -288,13 +288,16 @@ TEST_F(PropRules, AFormatLengthTheServerDoesNotGiveIsToldAndNothingBecomesZero) 
     c().setValue(ctl::chkLinkMaxDisplLenToDomain, 0);
     c().setText(ctl::txtMaxDispLen, "7");
     c().setValue(ctl::chkLinkLabLenToDispLen, 0);
+    const auto expectTold = [this](const QString& said, const QString& stays) {
+        dialogs().expectBox("The server failed zarn.format (" + said +
+                                "): the length of display format \"ZZZZ9\" is not known, and " + stays +
+                                ". Try again once the server answers.",
+                            platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, "Calvoro",
+                            platform::Ok);
+    };
     recorded.clearCalls();
     control(devserver::control::addFault("zarn.format", 1, devserver::FaultKind::Error, "7"));
-    dialogs().expectBox(
-        "The server failed zarn.format (server error 7): the length of display format "
-        "\"ZZZZ9\" is not known, and the field keeps its length of 3. Try again once the "
-        "server answers.",
-        platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, "Calvoro", platform::Ok);
+    expectTold("server error 7", "the field keeps its length of 3");
     c().setValue(ctl::chkLinkLabLenToDispLen, 1);
     dialogs().verifyAllShown();
     ASSERT_EQ(shown.size(), 1);
@@ -304,11 +307,7 @@ TEST_F(PropRules, AFormatLengthTheServerDoesNotGiveIsToldAndNothingBecomesZero) 
     EXPECT_EQ(callsOf("zarn.format").size(), 1);
 
     control(devserver::control::addFault("zarn.format", 1, devserver::FaultKind::ReturnValue, "-1"));
-    dialogs().expectBox(
-        "The server failed zarn.format (it returned -1): the length of display format "
-        "\"ZZZZ9\" is not known, and the maximum display length stays 7. Try again once the "
-        "server answers.",
-        platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, "Calvoro", platform::Ok);
+    expectTold("it returned -1", "the maximum display length stays 7");
     c().setValue(ctl::chkLinkMaxDisplLenToDomain, 1);
     dialogs().verifyAllShown();
     EXPECT_EQ(text(ctl::txtMaxDispLen), "7");
