@@ -168,6 +168,13 @@ FieldDefinition* fieldAt(qint64 index) {
 DomainDefinition* domainAt(qint64 index) {
     return checkedAt(gaDomains, index);
 }
+const DomainDefinition* domainGivingValuesAt(qint64 index) {
+    const DomainDefinition* d = index > 0 ? domainAt(index) : nullptr;
+    return d && d->bGivesValues ? d : nullptr;
+}
+bool fieldKeepsItsOwnValues(const FieldDefinition& field) {
+    return !field.sDomainPackage.trimmed().isEmpty() && !domainGivingValuesAt(field.nDomainIndex);
+}
 SpecificCommandDefinition* specificCommandAt(qint64 index) {
     return checkedAt(gaSpecificCommands, index);
 }

@@ -71,12 +71,18 @@ struct GroupDefinition {
 // One field or picture (a picture has lControl 4). The index in gaFields is the field id.
 // Links to other fields hold order numbers (nOmod, 0 = none); Grpi names the owning group.
 // What a field added from the table-field picker while its domain stood unread (a read that failed) still
-// takes from the domain once it is read: the control, the lengths and the display format, and for the
-// "to" field of a one-view form also the domain's highest value as its default.
+// takes from the domain once it is read, part by part: a part whose values the user sets in the property
+// window meanwhile is the user's, and is left out.
 namespace domain_derivation {
 inline constexpr uint8_t kNone = 0;
-inline constexpr uint8_t kControl = 1;
-inline constexpr uint8_t kControlAndUpperDefault = 2;
+inline constexpr uint8_t kControl = 1;        // the control and a check box's yes value
+inline constexpr uint8_t kMaxDispLen = 2;     // the maximum display length and its link to the domain
+inline constexpr uint8_t kMaxInpLen = 4;      // the maximum input length
+inline constexpr uint8_t kDisplayFormat = 8;  // the display format and its link to the domain
+inline constexpr uint8_t kUpperDefault =
+    16;  // the default of a one-view form's "to" field: the highest value
+// What the picker takes from the domain of every field it adds.
+inline constexpr uint8_t kPicked = kControl | kMaxDispLen | kMaxInpLen | kDisplayFormat;
 }  // namespace domain_derivation
 
 struct FieldDefinition {
@@ -208,6 +214,10 @@ struct DomainDefinition {
     std::array<QString, kMaxEnumConstants> asConstantName;
     bool bConstantsLoaded = false;
     bool bSegmented = false;
+    // Decided once, as the domain's record is read: the server holds the domain with values that a field
+    // can take (docs/databases.md). False while it is unread, and for one the server does not know or holds
+    // with values no field can take.
+    bool bGivesValues = false;
 };
 
 // One form command, hanging on the form, a group or a field.
@@ -317,6 +327,12 @@ GroupDefinition* groupAt(qint64 index);
 GroupDefinition* groupOfNumber(qint64 grpi);  // the group with group number grpi (index grpi - 1)
 FieldDefinition* fieldAt(qint64 index);
 DomainDefinition* domainAt(qint64 index);
+// The domain at index when it gives values (bGivesValues); nullptr for no domain and for one that gives
+// none. Whatever works out a field's format, lengths, control, default or place reads its domain here.
+const DomainDefinition* domainGivingValuesAt(qint64 index);
+// The field names a domain that gives it no values (unread, unknown to the server, or unusable): it keeps
+// every value of its own, and nothing is worked out for it from the domain.
+bool fieldKeepsItsOwnValues(const FieldDefinition& field);
 SpecificCommandDefinition* specificCommandAt(qint64 index);
 FieldOrderEntry* fieldOrderAt(qint64 index);
 TableFieldDefinition* tableFieldAt(qint64 index);

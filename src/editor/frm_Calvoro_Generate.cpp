@@ -83,7 +83,7 @@ bool yesNoDomainAvailable(DesignTree* fields) {
     for (DesignNode node = fields->firstTopNode(); node; node = fields->next(node)) {
         fields->setSelected(node);
         const TableFieldDefinition* t = tableFieldAt(frm_TableFields::entryOfKey(fields->key(node)));
-        const DomainDefinition* domain = t ? domainAt(t->nDomainIndex) : nullptr;
+        const DomainDefinition* domain = t ? domainGivingValuesAt(t->nDomainIndex) : nullptr;
         if (!domain || domain->lDataType != kMultiLineText) continue;
         QString version, release, customization, description;
         if (gEXT_GetDomainVrc(gsPackage, QStringLiteral("yeno"), 1, version, release, customization,
@@ -232,7 +232,7 @@ void Generator::run() {
         }
         // The entry is read again: the insertions may have listed more table fields.
         t = tableFieldAt(frm_TableFields::entryOfKey(key));
-        const DomainDefinition* domain = t ? domainAt(t->nDomainIndex) : nullptr;
+        const DomainDefinition* domain = t ? domainGivingValuesAt(t->nDomainIndex) : nullptr;
         if (type4 && domain && domain->lDataType == kMultiLineText) addAttachment(key, fields->text(node));
     }
     if (count > 1) mOrderGeneratedFields(window_, tree_.find(groupKey(1)), list, count);

@@ -1,5 +1,8 @@
 #include "editor/frm_Calvoro_TableFields.h"
 
+#include <QScopeGuard>
+#include <optional>
+
 #include "core/FixedText.h"
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Enumerate.h"
@@ -25,10 +28,16 @@ const TableFieldDefinition& entryAt(int32_t index) {
     return t ? *t : gaTableFields[0];
 }
 
-// The domain a field or table field names, loading every domain not loaded yet when it is not.
+// The count of failed design reads as an insertion began; none outside one.
+std::optional<uint64_t> failedReadsBeforeInsertion;
+
+// The domain a field or table field names, loading every domain not loaded yet when it is not. Within one
+// insertion, a read that failed is not asked again: its box has told it once, and the save asks again.
 DomainDefinition* loadedDomain(int16_t index) {
     DomainDefinition* domain = index > 0 ? domainAt(index) : nullptr;
-    if (domain && domain->lDataType == 0) {
+    const bool failedInThisInsertion =
+        failedReadsBeforeInsertion && gCALV_DesignReadFailureCount() != *failedReadsBeforeInsertion;
+    if (domain && domain->lDataType == 0 && !failedInThisInsertion) {
         gCALV_FillDomains();
         domain = domainAt(index);
     }
@@ -99,16 +108,16 @@ void fillOneViewField(int32_t f, const TableFieldDefinition& t, const QString& s
         FieldDefinition& field = gaFields[size_t(f)];
         field.bImmediateBehind = false;
         field.iElement = t.iElement;
-        gDD_ApplyDomainRule(f);
+        // A field of data, whatever its domain makes of it; never a label only.
+        field.lControl = 0;
+        gDD_DeriveFromDomain(f, !bYesNo && !bFrom
+                                    ? domain_derivation::kPicked | domain_derivation::kUpperDefault
+                                    : domain_derivation::kPicked);
         FieldDefinition& filled = gaFields[size_t(f)];
         if (bYesNo) {
             filled.bDefault = true;
             filled.sDefaultValue = filled.sDomainPackage + filled.sDomainCode + QStringLiteral(".no");
-        } else if (!bFrom) {
-            gDD_SetUpperDefault(filled);
         }
-        gDD_KeepDerivationWhileUnread(
-            f, !bYesNo && !bFrom ? domain_derivation::kControlAndUpperDefault : domain_derivation::kControl);
     }
     FieldDefinition& field = gaFields[size_t(f)];
     // A label-only field stands for no table field: its entry is the empty one.
@@ -156,8 +165,9 @@ void fillTwoViewField(int32_t f, const TableFieldDefinition& t, int iRelationshi
         gaFields[size_t(f)].sFieldName = t.sTableName + QLatin1Char('.') + t.sFieldName;
         setDomain(f, t.sDomainPackage, t.sDomainCode);
     }
-    gDD_ApplyDomainRule(f);
-    gDD_KeepDerivationWhileUnread(f, domain_derivation::kControl);
+    // A field of data, whatever its domain makes of it; never a label only.
+    gaFields[size_t(f)].lControl = 0;
+    gDD_DeriveFromDomain(f, domain_derivation::kPicked);
     FieldDefinition& field = gaFields[size_t(f)];
     field.bImmediateBehind = true;
     if (t.sTableName != gsTableName) {
@@ -199,6 +209,10 @@ bool mbInsertTableField(frm_Calvoro& window, int& iRelationship, const QString& 
                         const QString& sTableFieldKey, const QString& sText, const QString& sImage,
                         bool bFrom, bool& bYesNo, bool& bShowError) {
     if (gbOutOfResourcesShown) return false;
+    // An insertion made within another counts as part of it.
+    const std::optional<uint64_t> outer = failedReadsBeforeInsertion;
+    if (!outer) failedReadsBeforeInsertion = gCALV_DesignReadFailureCount();
+    const auto insertionEnds = qScopeGuard([outer] { failedReadsBeforeInsertion = outer; });
     if (const TableFieldDefinition* gate = gateEntry(sTableFieldKey)) {
         const DomainDefinition* domain = loadedDomain(gate->nDomainIndex);
         if (domain &&

@@ -89,12 +89,16 @@ int16_t gALIGN_FieldHeight(int32_t fieldIndex) {
     const FieldDefinition* field = fieldAt(fieldIndex);
     if (!field) return 0;
     const bool hasData = mALIGN_HasData(*field);
-    const DomainDefinition* domain = field->nDomainIndex > 0 ? domainAt(field->nDomainIndex) : nullptr;
+    const DomainDefinition* domain = domainGivingValuesAt(field->nDomainIndex);
+    // A field whose domain gives no values is placed on the rows of its own height: its domain cannot say
+    // whether it is a multi-line text, nor how many constants an option set shows.
+    const int32_t ownRows = std::max<int32_t>(field->iFieldHeight, 1);
+    const bool own = fieldKeepsItsOwnValues(*field);
     int32_t rows = 0;
     if (hasData) {
         switch (field->lControl) {
             case 0:
-                rows = domain && domain->lDataType == 10 ? field->iFieldHeight : 1;
+                rows = own ? ownRows : domain && domain->lDataType == 10 ? field->iFieldHeight : 1;
                 break;
             case 1:
             case 2:
@@ -105,7 +109,7 @@ int16_t gALIGN_FieldHeight(int32_t fieldIndex) {
                 rows = 1;
                 break;
             case 3:
-                rows = domain ? domain->nNrOfConstants : 0;
+                rows = own ? ownRows : domain ? domain->nNrOfConstants : 0;
                 break;
             default:
                 rows = 0;

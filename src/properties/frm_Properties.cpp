@@ -94,9 +94,9 @@ FieldDefinition* frm_Properties::shownField() {
     return fieldAt(mlCurIndex);
 }
 
-DomainDefinition* frm_Properties::shownDomain() {
-    FieldDefinition* f = fieldAt(mlCurIndex);
-    return f ? domainAt(f->nDomainIndex) : nullptr;
+const DomainDefinition* frm_Properties::shownDomain() {
+    const FieldDefinition* f = fieldAt(mlCurIndex);
+    return f ? domainGivingValuesAt(f->nDomainIndex) : nullptr;
 }
 
 int16_t frm_Properties::shownDataType() {
@@ -242,6 +242,8 @@ void frm_Properties::mLoad(bool AlreadyVisible) {
         setVisible(ctl::chkRichView, false);
         richViewHidden_ = true;
     }
+    formatLengthFailed_.reset();
+    failedReadsAtShowing_ = gCALV_DesignReadFailureCount();
     gCALV_FillDomains();
     gCALV_FillEnumSets();
     const DesignNode node = tree().selected();

@@ -153,6 +153,9 @@ class frm_Properties {
     void mFillYesValue(int lIndex);
     void mFillDefaultValue(int lIndex);
     void mFillLinkedValue(int lIndex);
+    // The field's length from the window's lengths and format and its domain's data type. A field whose
+    // domain gives no values keeps its own, and so does one whose format's length the server could not
+    // give (told in a box, once per showing).
     int16_t mCalculateFieldLength();
     bool msGetRefTable(QString& sPack, QString& sMod, QString& sTableNr);
 
@@ -232,7 +235,9 @@ class frm_Properties {
     DesignNode shownNode() { return tree().find(shownKey_); }
     bool isFieldMode() const { return tag_ == kTagField; }
     FieldDefinition* shownField();
-    DomainDefinition* shownDomain();
+    // The shown field's domain when it gives values; none for no domain and for one that gives none
+    // (unread, unknown to the server, unusable), from which the window takes nothing.
+    const DomainDefinition* shownDomain();
     int16_t shownDataType();
     QString text(const props::ControlId& name) const { return c_.text(name); }
     bool ticked(const props::ControlId& name) const { return c_.ticked(name); }
@@ -315,6 +320,19 @@ class frm_Properties {
     bool loaded_ = false;       // Form_Load has run
     bool initialised_ = false;  // captions translated and lists filled
     bool richViewHidden_ = false;
+    // The last zarn.format that failed for the field's length, not asked again while the window shows the
+    // same node: the field keeps its own length, and the save asks again.
+    struct FormatLengthAsk {
+        int type = 0;
+        QString format;
+        int maxDisp = 0;
+        int maxInp = 0;
+        bool operator==(const FormatLengthAsk&) const = default;
+    };
+    std::optional<FormatLengthAsk> formatLengthFailed_;
+    // The count of failed design reads as the window began to show its node.
+    uint64_t failedReadsAtShowing_ = 0;
+    void tellFormatLengthUnknown(const QString& format, const QString& whatStays);
     int eventsProcessed_ = 0;
     int keyDepth_ = 0;
 };

@@ -4,14 +4,18 @@
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Enumerate.h"
 #include "core/mod_Global_State.h"
+#include "platform/Dialogs.h"
+#include "platform/Services.h"
 #include "properties/DataTypeRules.h"
 #include "properties/PropertyControlIds.h"
 #include "properties/frm_Properties.h"
 #include "properties/mod_Validation.h"
 #include "server/mod_Calvoro_Lookups.h"
 #include "server/mod_External.h"
+#include "server/mod_External_Actions.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"
 #include "server/mod_ZarnGlobal_Texts.h"
+#include "server/mod_ZarnInterface.h"
 #include "storage/mod_DesignDefinitions.h"
 
 namespace {
@@ -86,7 +90,7 @@ void frm_Properties::mSetDomainData() {
         setEnabled(ctl::chkLinkDisplFormatToDomain, true);
         if (ticked(ctl::chkLinkDisplFormatToDomain)) {
             setEnabled(ctl::txtDisplayFormat, false);
-            setText(ctl::txtDisplayFormat, d ? d->sDisplayFormat : QString());
+            if (d) setText(ctl::txtDisplayFormat, d->sDisplayFormat);
         } else {
             setEnabled(ctl::txtDisplayFormat, true);
         }
@@ -148,8 +152,12 @@ void frm_Properties::mSetDomainData() {
     }
     // Step 12: the multi-occurrence label length follows the field length.
     if (ticked(ctl::chkLinkLabLenToDispLen)) {
-        const int n = text(ctl::txtDisplayFormat).trimmed().isEmpty() ? (d ? d->iMaxDispLen : 0)
-                                                                      : mCalculateFieldLength();
+        const bool named = !text(ctl::txtDomainPackage).trimmed().isEmpty();
+        int n = 0;
+        if (!text(ctl::txtDisplayFormat).trimmed().isEmpty() || (named && !d))
+            n = mCalculateFieldLength();
+        else if (d)
+            n = d->iMaxDispLen;
         if (mVAL_lValue(text(ctl::txtLabelLengthMO)) != n) {
             setText(ctl::txtLabelLengthMO, number(n));
             gVAL_ValidateControl(*this, ctl::txtLabelLengthMO, ValidationLevel::OwnRule, QString());
@@ -221,7 +229,7 @@ void frm_Properties::mEnableFields(bool bDomainPresent) {
             !text(ctl::txtDomainPackage).trimmed().isEmpty() && !text(ctl::txtDomainCode).trimmed().isEmpty();
         const int16_t index =
             named ? gCALV_lFindOrAddDomain(text(ctl::txtDomainPackage) + text(ctl::txtDomainCode)) : 0;
-        const DomainDefinition* d = domainAt(index);
+        const DomainDefinition* d = domainGivingValuesAt(index);
         const int T = d ? d->lDataType : 0;
         const bool S = d && d->bSegmented;
         setEnabled(ctl::txtDispHeight, familyOf(T) == TypeFamily::Text);
@@ -514,8 +522,21 @@ void frm_Properties::chkMultiCurrency_Click() {
 
 // --- field length and link boxes ------------------------------------------------------------------
 
+void frm_Properties::tellFormatLengthUnknown(const QString& format, const QString& whatStays) {
+    platform::dialogs().messageBox(
+        QStringLiteral("The server failed zarn.format (") + gZINT_AnswerText(gZINT_LastAnswer()) +
+            QStringLiteral("): the length of display format \"") + format.trimmed() +
+            QStringLiteral("\" is not known, and ") + whatStays +
+            QStringLiteral(". Try again once the server answers."),
+        platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, QStringLiteral("Calvoro"));
+}
+
 int16_t frm_Properties::mCalculateFieldLength() {
+    const FieldDefinition* f = fieldAt(mlCurIndex);
+    const int16_t own = f ? f->iFieldLength : 0;
     const DomainDefinition* d = shownDomain();
+    // A field whose domain gives no values keeps its own length: nothing is worked out from such a domain.
+    if (!d && !text(ctl::txtDomainPackage).trimmed().isEmpty()) return own;
     const int T = d ? d->lDataType : 0;
     const int D = mVAL_lValue(text(ctl::txtMaxDispLen));
     const int I = mVAL_lValue(text(ctl::txtMaxInpLen));
@@ -526,12 +547,26 @@ int16_t frm_Properties::mCalculateFieldLength() {
     if (decimal && I != 0) L = L + I + 1;
     qint64 result = L;
     if (!F.trimmed().isEmpty()) {
+        std::optional<FormatLengthAsk> ask;
         if (!ticked(ctl::chkLinkDisplFormatToDomain))
-            result = gEXT_FormatValue(T, F.trimmed(), D, I);
+            ask = FormatLengthAsk{T, F.trimmed(), D, I};
         else if (gPROP_DataTypeRule(T).hasFormat())
-            result = gEXT_FormatValue(T, F.trimmed(), 0, 0);
+            ask = FormatLengthAsk{T, F.trimmed(), 0, 0};
         else if (familyOf(T) == TypeFamily::String || familyOf(T) == TypeFamily::Enumeration)
             result = d->nDisplayFieldLength;
+        if (ask) {
+            // A length the server could not give is asked and told once per showing: the field keeps its
+            // own, nothing takes a length of 0 from the failure, and the save asks again.
+            if (formatLengthFailed_ == ask) return own;
+            const std::optional<int32_t> length =
+                gEXT_AskFormatValue(ask->type, ask->format, ask->maxDisp, ask->maxInp);
+            if (!length) {
+                formatLengthFailed_ = ask;
+                tellFormatLengthUnknown(F, QStringLiteral("the field keeps its length of ") + number(own));
+                return own;
+            }
+            result = *length;
+        }
     }
     return int16_t(
         std::clamp<qint64>(result, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
@@ -545,11 +580,12 @@ void frm_Properties::linkMultiOccLabelLength() {
     gVAL_ValidateControl(*this, ctl::txtLabelLengthMO, ValidationLevel::OwnRule, QString());
 }
 
+// A box linked to a domain that gives no values keeps what it shows: nothing is taken from such a domain.
 void frm_Properties::chkLinkDisplFormatToDomain_Click() {
     setEnabled(ctl::txtDisplayFormat, !ticked(ctl::chkLinkDisplFormatToDomain));
     if (!ticked(ctl::chkLinkDisplFormatToDomain)) return;
     const DomainDefinition* d = shownDomain();
-    setText(ctl::txtDisplayFormat, d ? d->sDisplayFormat : QString());
+    if (d) setText(ctl::txtDisplayFormat, d->sDisplayFormat);
     if (!text(ctl::txtDisplayFormat).trimmed().isEmpty())
         mbValidate_OnLostFocus(ctl::txtDisplayFormat, ValidationLevel::OwnRule, QString());
 }
@@ -559,18 +595,25 @@ void frm_Properties::chkLinkMaxDisplLenToDomain_Click() {
     if (!ticked(ctl::chkLinkMaxDisplLenToDomain)) return;
     const DomainDefinition* d = shownDomain();
     const int T = d ? d->lDataType : 0;
-    if (familyOf(T) == TypeFamily::Plain)
-        setText(ctl::txtMaxDispLen, number(gEXT_FormatValue(T, text(ctl::txtDisplayFormat), 0, 0)));
-    else
-        setText(ctl::txtMaxDispLen, number(d ? d->iMaxDispLen : 0));
+    if (familyOf(T) == TypeFamily::Plain) {
+        const QString format = text(ctl::txtDisplayFormat);
+        const std::optional<int32_t> length = gEXT_AskFormatValue(T, format, 0, 0);
+        if (!length) {
+            tellFormatLengthUnknown(format, QStringLiteral("the maximum display length stays ") +
+                                                text(ctl::txtMaxDispLen).trimmed());
+            return;
+        }
+        setText(ctl::txtMaxDispLen, number(*length));
+    } else if (d) {
+        setText(ctl::txtMaxDispLen, number(d->iMaxDispLen));
+    }
     linkMultiOccLabelLength();
 }
 
 void frm_Properties::chkLinkMaxInpLenToDomain_Click() {
     setEnabled(ctl::txtMaxInpLen, !ticked(ctl::chkLinkMaxInpLenToDomain));
     if (!ticked(ctl::chkLinkMaxInpLenToDomain)) return;
-    const DomainDefinition* d = shownDomain();
-    setText(ctl::txtMaxInpLen, number(d ? d->iMaxInpLen : 0));
+    if (const DomainDefinition* d = shownDomain()) setText(ctl::txtMaxInpLen, number(d->iMaxInpLen));
     linkMultiOccLabelLength();
 }
 

@@ -229,10 +229,11 @@ bool frm_Properties::saveField() {
     }
     if (text(ctl::txtDomainCode).isEmpty()) msNewNodeType = QStringLiteral("label");
     mSetLabelAlignEnum();
+    const FieldDefinition shown = f;
     copyBack(f, props::Mode::Field);
-    // The window showed the field by its domain: once that is read, what was saved here is the user's
-    // and the save derives nothing over it. A domain still unread leaves the derivation to the save.
-    gDD_KeepDerivationWhileUnread(mlCurIndex, f.nPendingDerivation);
+    // What the user set here is the user's: no derivation from the domain, whenever it is read, goes over
+    // it. What is left to take from a domain still unread is taken once it is read.
+    gDD_KeepUsersChoices(mlCurIndex, shown);
     f.bChanged = f.bChanged301 || f.bChanged302 || f.bChanged308;
     retextFieldNodes();
     if (f.bChanged) gbModified = true;

@@ -211,7 +211,8 @@ void frm_Properties::showFieldDefault(int16_t type) {
 void frm_Properties::showFieldDomain() {
     FieldDefinition* f = fieldAt(mlCurIndex);
     if (!text(ctl::txtDomainPackage).isEmpty()) {
-        if (shownDataType() == 0) {
+        // A read that failed as the window opened has told its box: not asked again for the same showing.
+        if (shownDataType() == 0 && gCALV_DesignReadFailureCount() == failedReadsAtShowing_) {
             gCALV_FillDomains();
             gCALV_FillEnumSets();
         }

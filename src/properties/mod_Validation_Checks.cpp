@@ -42,9 +42,10 @@ int value(frm_Properties& w, const props::ControlId& name) {
 const FieldDefinition* shownField(frm_Properties& w) {
     return fieldAt(w.mlCurIndex);
 }
+// As the window's own: a domain that gives no values gives the checks nothing either.
 const DomainDefinition* shownDomain(frm_Properties& w) {
     const FieldDefinition* f = shownField(w);
-    return f ? domainAt(f->nDomainIndex) : nullptr;
+    return f ? domainGivingValuesAt(f->nDomainIndex) : nullptr;
 }
 int dataType(frm_Properties& w) {
     const DomainDefinition* d = shownDomain(w);

@@ -341,7 +341,10 @@ const std::optional<DesignReadFailure>& gCALV_DesignReadFailure() {
 
 // The first failure counts: it is the one that left the rest unasked.
 void gCALV_MarkDesignReadFailed(const QString& function) {
-    const QString said = gZINT_AnswerText(gZINT_LastAnswer());
+    gCALV_MarkDesignReadFailed(function, gZINT_AnswerText(gZINT_LastAnswer()));
+}
+
+void gCALV_MarkDesignReadFailed(const QString& function, const QString& said) {
     gGLOB_WriteLog(QStringLiteral("A read whose answer goes into the design failed: ") + function +
                    QStringLiteral(", ") + said);
     if (!lookups::designReadFailure) lookups::designReadFailure = DesignReadFailure{function, said};

@@ -62,16 +62,20 @@ int16_t gCALV_iRefreshDomainIndex(int32_t fieldIndex, const QString& name);
 // ("tcdem001.pric", not a one-view form's "tcdem001.pric.f") whose table field the dictionary does not
 // hold (they become label-only) come back, in the order of the fields.
 QStringList gCALV_FillTableFieldData();
-// Data of every domain not yet loaded, then the display length of every field that has a domain.
+// Data of every domain not yet loaded, then the display length of every field that has a domain. Whether
+// a domain gives a field values is decided here, once, as its record is read (bGivesValues): a domain the
+// server does not know, or holds with values no field can take (one box names it with them), gives none.
+// A record the server left unfilled is no answer: the call is marked as failed and the domain stays unread.
 void gCALV_FillDomains();
 // As gCALV_FillDomains, for domains that come from outside (a pasted text): a domain the server does
 // not know shows no box here, so that the caller can refuse what names it with one box of its own.
 void gCALV_FillDomainsQuietly();
 // The domain at the index is one the server answered it does not know.
 bool gCALV_bIsUnknownDomain(int16_t domainIndex);
-// The domain at the index gives a field no values: the server does not know it, or its values are such
-// that no field can take them (a negative length; docs/databases.md lists them), which was told.
-bool gCALV_bDomainGivesNoValues(int16_t domainIndex);
+// The display length of a field, worked out from its control, lengths and display format and from the data
+// type of its domain. A field whose domain gives no values (fieldKeepsItsOwnValues) keeps its own, and so
+// does one whose format's length the server could not give (zarn.format failed: marked as a failed design
+// read, which the save asks again).
 int16_t gCALV_iComputeFieldLength(int16_t fieldIndex);
 // Constants of every enumeration domain not yet loaded. A failed batch, told in the call's own box,
 // marks the design read as failed and leaves its domains unloaded: during the start-up the design's
@@ -95,6 +99,9 @@ struct DesignReadFailure {
 const std::optional<DesignReadFailure>& gCALV_DesignReadFailure();
 // Marks the read of function, just made, as failed; what the server answered to it is kept with it.
 void gCALV_MarkDesignReadFailed(const QString& function);
+// The same for a call that succeeded but whose answer is none all the same (records left unfilled); said
+// tells how.
+void gCALV_MarkDesignReadFailed(const QString& function, const QString& said);
 // A load of the design clears it before it reads.
 void gCALV_ClearDesignReadFailure();
 // How many such reads have failed in this run, also while an earlier failure stands marked: a caller

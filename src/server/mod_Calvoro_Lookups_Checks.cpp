@@ -51,7 +51,7 @@ bool isDescribingName(const QString& name) {
 bool isTextCandidate(TableFieldDefinition& t) {
     t.nDomainIndex = gCALV_lFindOrAddDomain(t.sDomainPackage + t.sDomainCode);
     gCALV_FillDomains();
-    const DomainDefinition* d = domainAt(t.nDomainIndex);
+    const DomainDefinition* d = domainGivingValuesAt(t.nDomainIndex);
     if (d == nullptr) return false;
     return (d->lDataType == 6 || d->lDataType == 7 || d->lDataType == 11) && !d->bIsCheckBox;
 }

@@ -167,25 +167,67 @@ void setInputLengths(DomainDefinition& d) {
 // Set while gCALV_FillDomainsQuietly runs.
 bool quietFill = false;
 
-// The values of a domain's record that no field can take, each as "column = value"; none when a field
-// can take every one. A data type must be one (-1 is the server's word for a domain it does not know),
-// and a length or a count of digits cannot be negative.
+constexpr int16_t kLastDataType = 14;
+
+// Which values of a domain's record leave a field of its data type nothing it can take, each as "column
+// = value"; none when a field can take them all. This is the one place that decides it, per data type
+// (docs/databases.md gives the table):
+// - every type: the data type is one of the server's (1 to 14; -1, a domain the server does not know, is
+//   told apart by the caller), and no length or count of digits is negative;
+// - a whole number (1 to 3) takes its lengths from digb, and its linked display length from difl: neither
+//   may be 0;
+// - a date or time (9, 12) takes its input length from leng and its linked display length from difl;
+// - a string, an enumeration or a set (6, 7, 8, 11) takes its lengths from leng, and with a display
+//   format from difl;
+// - a decimal (4, 5) counts its digits before and after the separator from 0, and a multi-line text (10)
+//   takes a length of 0 as no limit; the types without a field of their own (13, 14) take nothing.
 QStringList impossibleValues(const DomainDefinition& d, const std::function<QString(const char*)>& read) {
     QStringList bad;
     const auto tell = [&](const char* column) {
         bad.append(QLatin1String(column) + QStringLiteral(" = ") + read(column).trimmed());
     };
-    if (d.lDataType == 0 || d.lDataType < kUnknownDomain) tell("dtyp");
-    if (d.lDataType == kUnknownDomain) return bad;
-    if (d.nLeng < 0) tell("leng");
-    if (d.nDigb < 0) tell("digb");
-    if (d.nDiga < 0) tell("diga");
-    if (d.nDisplayFieldLength < 0) tell("difl");
+    if (d.lDataType < 1 || d.lDataType > kLastDataType) {
+        tell("dtyp");
+        return bad;
+    }
+    const auto notNegative = [&](const char* column, int16_t value) {
+        if (value < 0) tell(column);
+    };
+    notNegative("leng", d.nLeng);
+    notNegative("digb", d.nDigb);
+    notNegative("diga", d.nDiga);
+    notNegative("difl", d.nDisplayFieldLength);
+    const auto notZero = [&](const char* column, int16_t value) {
+        if (value == 0) tell(column);
+    };
+    const bool formatted = !d.sDisplayFormat.trimmed().isEmpty();
+    switch (d.lDataType) {
+        case 1:
+        case 2:
+        case 3:
+            notZero("digb", d.nDigb);
+            notZero("difl", d.nDisplayFieldLength);
+            break;
+        case 9:
+        case 12:
+            notZero("leng", d.nLeng);
+            notZero("difl", d.nDisplayFieldLength);
+            break;
+        case 6:
+        case 7:
+        case 8:
+        case 11:
+            notZero("leng", d.nLeng);
+            if (formatted) notZero("difl", d.nDisplayFieldLength);
+            break;
+        default:
+            break;
+    }
     return bad;
 }
 
-// Such a domain is kept as one the server does not know: no field is synced to it, and each keeps its
-// own format and lengths. Told with its name and the values, also where an unknown domain is not.
+// Such a domain is kept as one that gives no values: each field of it keeps every value of its own.
+// Told with its name and the values, also where an unknown domain is not.
 void refuseImpossibleDomain(DomainDefinition& d, const QStringList& bad) {
     gGLOB_WriteLog(QStringLiteral("Domain not used, its values no field can take: ") + d.sDomain +
                    QStringLiteral(" (") + bad.join(QStringLiteral(", ")) + QLatin1Char(')'));
@@ -198,9 +240,13 @@ void refuseImpossibleDomain(DomainDefinition& d, const QStringList& bad) {
         platform::BoxStyle::Exclamation, QStringLiteral("Calvoro"));
 }
 
-void takeDomainRecord(SetRecord& r, DomainDefinition& d, const QString& record) {
+// Takes one record of the domain set into its entry, and decides there whether the domain gives a field
+// values. False for a record the server left unfilled (no data type at all, as in the request it echoes):
+// that is no answer, and the domain stays unread.
+bool takeDomainRecord(SetRecord& r, DomainDefinition& d, const QString& record) {
     r.decode(record);
     const auto read = [&](const char* column) { return r.text(r.column(column)); };
+    if (read("dtyp").trimmed().isEmpty()) return false;
     d.lDataType = integerOf(read("dtyp"));
     d.bIsCheckBox = integerOf(read("chkb")) == 1;
     d.sDisplayFormat = read("difo");
@@ -210,22 +256,35 @@ void takeDomainRecord(SetRecord& r, DomainDefinition& d, const QString& record) 
     d.nDisplayFieldLength = integerOf(read("difl"));
     d.bSegmented = integerOf(read("segm")) == 1;
     d.nNrOfConstants = std::clamp<int16_t>(integerOf(read("ncns")), 0, enumBatchSize());
-    if (const QStringList bad = impossibleValues(d, read); !bad.isEmpty()) {
-        refuseImpossibleDomain(d, bad);
-    } else if (d.lDataType == kUnknownDomain) {
+    d.bGivesValues = false;
+    if (d.lDataType == kUnknownDomain) {
         if (!quietFill) gGLOB_ShowMessage(3, 11, 48, gZINT_QuoteString(d.sDomain), QString(), QString());
-    } else if (d.lDataType > 0 && std::size_t(d.lDataType) < gaDataTypes.size()) {
-        d.sDataTypeDesc = gaDataTypes[size_t(d.lDataType)].sDescription;
+    } else if (const QStringList bad = impossibleValues(d, read); !bad.isEmpty()) {
+        refuseImpossibleDomain(d, bad);
+    } else {
+        d.bGivesValues = true;
+        if (std::size_t(d.lDataType) < gaDataTypes.size())
+            d.sDataTypeDesc = gaDataTypes[size_t(d.lDataType)].sDescription;
     }
     setInputLengths(d);
+    return true;
 }
 
-// Every record of the domain set has the same length, so the reply is read at a fixed stride.
+// Every record of the domain set has the same length, so the reply is read at a fixed stride. Records the
+// server left unfilled make the call one that failed, told once by the first such domain.
 void mCALV_ParseDomains(const QString& reply, const QList<int32_t>& entries) {
     SetRecord r(kDomainSet);
     const int32_t length = recordLength(kDomainSet);
-    for (qsizetype k = 0; k < entries.size(); ++k)
-        takeDomainRecord(r, gaDomains[size_t(entries[k])], reply.mid(k * length, length));
+    QString unfilled;
+    for (qsizetype k = 0; k < entries.size(); ++k) {
+        DomainDefinition& d = gaDomains[size_t(entries[k])];
+        if (!takeDomainRecord(r, d, reply.mid(k * length, length)) && unfilled.isEmpty())
+            unfilled = d.sDomain;
+    }
+    if (!unfilled.isEmpty())
+        gCALV_MarkDesignReadFailed(
+            QStringLiteral("get.domains"),
+            QStringLiteral("it answered without filling the record of domain ") + unfilled);
 }
 
 // ---- Enumeration constants ----
@@ -377,17 +436,13 @@ bool gCALV_bIsUnknownDomain(int16_t domainIndex) {
     return d != nullptr && d->lDataType == kUnknownDomain;
 }
 
-bool gCALV_bDomainGivesNoValues(int16_t domainIndex) {
-    const DomainDefinition* d = domainAt(domainIndex);
-    return d != nullptr && (d->lDataType == kUnknownDomain || d->lDataType == kUnusableDomain);
-}
-
 int16_t gCALV_iComputeFieldLength(int16_t fieldIndex) {
     const FieldDefinition* field = fieldAt(fieldIndex);
     if (field == nullptr) return 0;
     const FieldDefinition& f = *field;
     if (f.lControl == kPictureControl) return kPictureLength;
-    const DomainDefinition* domain = domainOfField(f);
+    if (fieldKeepsItsOwnValues(f)) return f.iFieldLength;
+    const DomainDefinition* domain = domainGivingValuesAt(f.nDomainIndex);
     const int32_t type = domain ? domain->lDataType : 0;
     const bool decimal = type == 4 || type == 5;
     int32_t r = f.iMaxDispLen;
@@ -395,13 +450,16 @@ int16_t gCALV_iComputeFieldLength(int16_t fieldIndex) {
     if (f.iMaxInpLen != 0 && decimal) r += f.iMaxInpLen + 1;
     const QString format = f.sDisplayFormat.trimmed();
     if (!format.isEmpty()) {
+        std::optional<int32_t> measured = r;
         if (!f.bLinkDisplFormatToDomain) {
-            r = gEXT_FormatValue(type, format, f.iMaxDispLen, f.iMaxInpLen);
+            measured = gEXT_AskFormatValue(type, format, f.iMaxDispLen, f.iMaxInpLen);
         } else if (QList<int32_t>{1, 2, 3, 4, 5, 9, 12}.contains(type)) {
-            r = gEXT_FormatValue(type, format, 0, 0);
+            measured = gEXT_AskFormatValue(type, format, 0, 0);
         } else if (QList<int32_t>{6, 7, 11}.contains(type)) {
-            r = domain->nDisplayFieldLength;
+            measured = domain->nDisplayFieldLength;
         }
+        if (!measured) return f.iFieldLength;
+        r = *measured;
     }
     return static_cast<int16_t>(
         std::clamp<int32_t>(r, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));

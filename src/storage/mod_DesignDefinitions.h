@@ -77,17 +77,19 @@ void mDD_KeepStoredCopies(FieldDefinition& field);
 void gDD_SyncFieldsWithDomains();
 // The same for one field (a pasted one), once its domain is loaded.
 void gDD_SyncFieldWithDomain(int32_t index);
-// What the table-field picker derives from a field's domain when it adds the field: the control (a check
-// box with its yes value, an option set, a text), the lengths and the display format (a multi-line text
-// its own size, unlinked). Reads the enumeration's constants where they are not read yet.
-void gDD_ApplyDomainRule(int32_t index);
-// The default of a "to" field of a one-view form: the highest value its domain can hold.
-void gDD_SetUpperDefault(FieldDefinition& field);
-// After the picker derived the field from its domain: where the domain stands unread (its read failed),
-// the derivation is kept to be made again once it is read; else nothing is left to derive.
-void gDD_KeepDerivationWhileUnread(int32_t index, uint8_t derivation);
-// Makes each derivation kept that way, as the picker makes it, and marks the field changed. Called once
-// the reads that failed have been asked again and answered.
+// What the table-field picker takes from the domain of a field it adds, the parts (domain_derivation) of:
+// the control (a check box with its yes value, an option set, a text), the lengths, the display format (a
+// multi-line text its own size, unlinked), the highest value as default. Reads an enumeration's constants
+// where they are not read yet. Taken now from a domain that gives values; where the domain stands unread
+// (its read failed), the parts are kept to be taken once it is read; a field whose domain gives no values
+// keeps its own.
+void gDD_DeriveFromDomain(int32_t index, uint8_t parts);
+// The property window saved the field at index, which showed as shown: each part still kept to be taken
+// from the domain whose values the user set there is the user's and is left out. Where the domain has been
+// read meanwhile, the rest is taken now and the field is synced to the domain.
+void gDD_KeepUsersChoices(int32_t index, const FieldDefinition& shown);
+// Takes each part kept that way from the domain, now read, and marks the field changed. Called once the
+// reads that failed have been asked again and answered.
 void gDD_DerivePendingFromDomains();
 // Below revision 8: brings groups and fields of older revisions into the current form.
 void gDD_UpgradeGroups();

@@ -1,11 +1,16 @@
 // Bringing designs stored by older revisions into the current form, and taking the values that a field
 // links to its domain from the domain as the server has it now.
+#include <algorithm>
+#include <limits>
+#include <optional>
+
 #include "core/mod_Global.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
 #include "platform/Dialogs.h"
 #include "platform/Services.h"
 #include "server/mod_Calvoro_Lookups.h"
+#include "server/mod_External_Actions.h"
 #include "storage/mod_DesignDefinitions.h"
 
 namespace {
@@ -19,15 +24,22 @@ constexpr int kTypeEnumeration = 7;
 constexpr int kTypeString = 6;
 constexpr int kTypeMultibyte = 11;
 
-// The domain a field names; the sentinel (no domain) for a field without one or with a stale index.
+// The domain whose values a field takes: its domain where that gives values, else no domain at all (no
+// type, no lengths). A field whose domain gives none takes nothing: fieldKeepsItsOwnValues says which.
 const DomainDefinition& domainOf(const FieldDefinition& f) {
-    if (const DomainDefinition* d = domainAt(f.nDomainIndex)) return *d;
+    if (const DomainDefinition* d = domainGivingValuesAt(f.nDomainIndex)) return *d;
     static const DomainDefinition none;
-    return gaDomains.empty() ? none : gaDomains[0];
+    return none;
 }
 
 bool isText(int type) {
     return type == kTypeString || type == kTypeMultibyte;
+}
+
+// Numbers, dates and times: a field shows them by a display format, and its linked maximum display length
+// is that format's length.
+bool isFormattedType(int type) {
+    return type == 1 || type == 2 || type == 3 || type == 9 || type == 12;
 }
 
 // The control of an enumeration field: a check box where the domain allows one, else an option set.
@@ -93,7 +105,9 @@ bool upgradeField(FieldDefinition& f, int revision) {
     }
     if (revision < 7 && f.bDependent && f.lParentField == 0) f.bDependent = false, changed = true;
     if (f.iZoomIndex == 1) f.iZoomIndex = 0, changed = true;
-    if (f.lControl == kControlLabelOnly && f.bIsTableField) {
+    // The control of a label-only table field follows its domain's type; one whose domain gives no values
+    // keeps its own.
+    if (f.lControl == kControlLabelOnly && f.bIsTableField && !fieldKeepsItsOwnValues(f)) {
         showLabelOnlyTableField(f);
         if (isText(type))
             f.lControl = kControlText;
@@ -112,10 +126,10 @@ QString firstConstantName(const DomainDefinition& d) {
 }
 
 void syncField(int index, FieldDefinition& f) {
-    // A domain the server does not hold, or holds with values no field can take, has no values to give:
-    // synced to it, the field would lose its own lengths and format. The box that named the domain has
-    // told it.
-    if (gCALV_bDomainGivesNoValues(f.nDomainIndex)) return;
+    // A domain not read, or one the server does not hold or holds with values no field can take, has no
+    // values to give: synced to it, the field would lose its own lengths and format. The box that named the
+    // domain has told it.
+    if (fieldKeepsItsOwnValues(f)) return;
     const DomainDefinition& d = domainOf(f);
     const int type = d.lDataType;
     bool changed301 = false;
@@ -131,7 +145,7 @@ void syncField(int index, FieldDefinition& f) {
     if (f.bLinkMaxInpLenToDomain && f.iMaxInpLen != d.iMaxInpLen)
         f.iMaxInpLen = d.iMaxInpLen, changed301 = true;
     const bool lengthType = type == 4 || type == 5 || type == 6 || type == 7 || type == 10 || type == 11;
-    const bool formattedType = type == 1 || type == 2 || type == 3 || type == 9 || type == 12;
+    const bool formattedType = isFormattedType(type);
     if (f.bLinkMaxDisplLenToDomain && lengthType && f.iMaxDispLen != d.iMaxDispLen)
         f.iMaxDispLen = d.iMaxDispLen, changed301 = true;
     if (f.bLinkMaxDisplLenToDomain && f.bLinkDisplFormatToDomain && formattedType &&
@@ -155,6 +169,73 @@ bool domainUnread(int16_t index) {
     const DomainDefinition* d = index > 0 ? domainAt(index) : nullptr;
     if (!d || d->sDomain.isEmpty()) return false;
     return d->lDataType == 0 || (d->lDataType == kTypeEnumeration && !d->bConstantsLoaded);
+}
+
+// The highest value the domain's type can hold, as the default of a one-view form's "to" field.
+void setUpperDefault(FieldDefinition& field, const DomainDefinition& d) {
+    const int type = d.lDataType;
+    field.bDefault = true;
+    if (type >= 1 && type <= 3) {
+        field.sDefaultValue = nines(d.iMaxDispLen);
+    } else if (type == kTypeString || type == kTypeEnumeration || type == kTypeMultibyte) {
+        field.sDefaultValue = QStringLiteral("fmax($#)");
+    } else if (type == 9 || type == 12) {
+        field.bDefault = false;
+        field.sDefaultValue.clear();
+    } else {
+        field.sDefaultValue = nines(d.iMaxDispLen);
+        if (field.iMaxInpLen > 0) field.sDefaultValue += QLatin1Char('.') + nines(d.iMaxInpLen);
+    }
+}
+
+// Writes into the field at index the parts (domain_derivation) of what the picker takes from its domain:
+// the control (a check box with its yes value, an option set, a text), the lengths, the display format (a
+// multi-line text its own size, unlinked) and the highest value as default; then the display length. A
+// field that names no domain takes a plain control and no lengths; one whose domain gives no values keeps
+// every value of its own (false).
+bool deriveParts(int32_t index, uint8_t parts) {
+    FieldDefinition& field = gaFields[size_t(index)];
+    if (parts == domain_derivation::kNone || fieldKeepsItsOwnValues(field)) return false;
+    const DomainDefinition& d = domainOf(field);
+    const int type = d.lDataType;
+    if (parts & domain_derivation::kControl) {
+        field.lControl = isText(type) ? kControlText : 0;
+        if (type == kTypeEnumeration) setEnumerationControl(field, d);
+        if (type == kTypeMultiLineText) field.iFieldHeight = 5;
+    }
+    if (parts & domain_derivation::kMaxDispLen) {
+        const QString ownFormat = field.bLinkDisplFormatToDomain ? QString() : field.sDisplayFormat.trimmed();
+        if (type == kTypeMultiLineText) {
+            field.iMaxDispLen = 50;
+            field.bLinkMaxDisplLenToDomain = false;
+        } else if (isFormattedType(type) && field.bLinkMaxDisplLenToDomain && !ownFormat.isEmpty()) {
+            // Linked to a format of the field's own, as the property window links it: that format's length.
+            // A call that fails leaves the length as it is; the failure is marked, and the save asks again.
+            if (const std::optional<int32_t> length = gEXT_AskFormatValue(type, ownFormat, 0, 0))
+                field.iMaxDispLen =
+                    int16_t(std::clamp<int32_t>(*length, 0, std::numeric_limits<int16_t>::max()));
+        } else {
+            field.iMaxDispLen = d.iMaxDispLen;
+        }
+    }
+    if (parts & domain_derivation::kMaxInpLen) field.iMaxInpLen = d.iMaxInpLen;
+    if (parts & domain_derivation::kDisplayFormat) {
+        if (type == kTypeMultiLineText)
+            field.bLinkDisplFormatToDomain = false;
+        else
+            field.sDisplayFormat = d.sDisplayFormat;
+    }
+    if (parts & domain_derivation::kUpperDefault) setUpperDefault(field, d);
+    const int16_t length = gCALV_iComputeFieldLength(int16_t(index));
+    gaFields[size_t(index)].iFieldLength = length;
+    return true;
+}
+
+// A field that took values from its domain after it was added is stored whole by the next save.
+void markDerived(FieldDefinition& f) {
+    if (!f.sDefaultValue.isEmpty()) f.bChanged302 = true;
+    f.bChanged = f.bChanged301 = f.bChanged308 = true;
+    gbModified = true;
 }
 
 template <class Visit>
@@ -193,75 +274,49 @@ void gDD_SyncFieldWithDomain(int32_t index) {
     if (FieldDefinition* f = fieldAt(index); f && index > 0 && f->lFieldId != -1) syncField(index, *f);
 }
 
-void gDD_ApplyDomainRule(int32_t index) {
-    if (!gGLOB_IsFieldIndex(index)) return;
-    const DomainDefinition* domain = domainAt(gaFields[size_t(index)].nDomainIndex);
-    const int type = domain ? domain->lDataType : 0;
-    FieldDefinition& field = gaFields[size_t(index)];
-    field.lControl = isText(type) ? kControlText : 0;
-    if (type == kTypeEnumeration) {
-        gCALV_FillEnumSets();
-        domain = domainAt(field.nDomainIndex);
-        if (domain && domain->bIsCheckBox) {
-            field.lControl = kControlCheckBox;
-            field.iYesValue = domain->nYesValue;
-        } else {
-            field.lControl = kControlOptions;
-        }
-    }
-    if (type == kTypeMultiLineText) {
-        field.iFieldLength = 50;
-        field.iFieldHeight = 5;
-        field.iMaxDispLen = 50;
-        // As a load computes it from the domain, so that a reopened form stores no other value.
-        field.iMaxInpLen = domain ? domain->iMaxInpLen : 0;
-        field.bLinkDisplFormatToDomain = false;
-        field.bLinkMaxDisplLenToDomain = false;
-        return;
-    }
-    if (domain) {
-        field.iMaxDispLen = domain->iMaxDispLen;
-        field.iMaxInpLen = domain->iMaxInpLen;
-        field.sDisplayFormat = domain->sDisplayFormat;
-    }
-    field.iFieldLength = gCALV_iComputeFieldLength(int16_t(index));
-}
-
-void gDD_SetUpperDefault(FieldDefinition& field) {
-    const DomainDefinition* domain = domainAt(field.nDomainIndex);
-    const int type = domain ? domain->lDataType : 0;
-    const int display = domain ? domain->iMaxDispLen : 0;
-    field.bDefault = true;
-    if (type >= 1 && type <= 3) {
-        field.sDefaultValue = nines(display);
-    } else if (type == kTypeString || type == kTypeEnumeration || type == kTypeMultibyte) {
-        field.sDefaultValue = QStringLiteral("fmax($#)");
-    } else if (type == 9 || type == 12) {
-        field.bDefault = false;
-        field.sDefaultValue.clear();
-    } else {
-        field.sDefaultValue = nines(display);
-        if (field.iMaxInpLen > 0 && domain)
-            field.sDefaultValue += QLatin1Char('.') + nines(domain->iMaxInpLen);
-    }
-}
-
-void gDD_KeepDerivationWhileUnread(int32_t index, uint8_t derivation) {
+void gDD_DeriveFromDomain(int32_t index, uint8_t parts) {
     FieldDefinition* f = fieldAt(index);
     if (!f || index < 1) return;
-    f->nPendingDerivation = domainUnread(f->nDomainIndex) ? derivation : domain_derivation::kNone;
+    const DomainDefinition* domain = domainGivingValuesAt(f->nDomainIndex);
+    // A check box's yes value is one of the constants.
+    if (domain && domain->lDataType == kTypeEnumeration && !domain->bConstantsLoaded) gCALV_FillEnumSets();
+    f = fieldAt(index);
+    if (domainUnread(f->nDomainIndex)) {
+        f->nPendingDerivation = parts;
+        return;
+    }
+    f->nPendingDerivation = domain_derivation::kNone;
+    deriveParts(index, parts);
+}
+
+void gDD_KeepUsersChoices(int32_t index, const FieldDefinition& shown) {
+    FieldDefinition* f = fieldAt(index);
+    if (!f || index < 1 || f->nPendingDerivation == domain_derivation::kNone) return;
+    uint8_t parts = f->nPendingDerivation;
+    const auto chosen = [&parts](bool changed, uint8_t part) {
+        if (changed) parts &= uint8_t(~part);
+    };
+    // By the values: the window sets the link boxes by what it knows of the domain's type, whatever the
+    // user does, so a link alone tells no choice.
+    chosen(f->lControl != shown.lControl || f->iYesValue != shown.iYesValue, domain_derivation::kControl);
+    chosen(f->iMaxDispLen != shown.iMaxDispLen, domain_derivation::kMaxDispLen);
+    chosen(f->iMaxInpLen != shown.iMaxInpLen, domain_derivation::kMaxInpLen);
+    chosen(f->sDisplayFormat != shown.sDisplayFormat, domain_derivation::kDisplayFormat);
+    chosen(f->bDefault != shown.bDefault || f->sDefaultValue != shown.sDefaultValue,
+           domain_derivation::kUpperDefault);
+    f->nPendingDerivation = parts;
+    if (domainUnread(f->nDomainIndex)) return;
+    // The domain was read while the window stood open: the rest is derived now, and what the field links to
+    // the domain follows it, as the save's read again would do.
+    f->nPendingDerivation = domain_derivation::kNone;
+    if (deriveParts(index, parts)) markDerived(*f);
+    syncField(index, *f);
 }
 
 void gDD_DerivePendingFromDomains() {
     forEachField([](int index, FieldDefinition& f) {
-        if (f.nPendingDerivation == domain_derivation::kNone) return;
-        const uint8_t derivation = f.nPendingDerivation;
-        gDD_ApplyDomainRule(index);
-        FieldDefinition& derived = gaFields[size_t(index)];
-        if (derivation == domain_derivation::kControlAndUpperDefault) gDD_SetUpperDefault(derived);
-        if (!derived.sDefaultValue.isEmpty()) derived.bChanged302 = true;
-        derived.bChanged = derived.bChanged301 = derived.bChanged308 = true;
-        derived.nPendingDerivation = domain_derivation::kNone;
-        gbModified = true;
+        if (f.nPendingDerivation == domain_derivation::kNone || domainUnread(f.nDomainIndex)) return;
+        const uint8_t parts = std::exchange(f.nPendingDerivation, domain_derivation::kNone);
+        if (deriveParts(index, parts)) markDerived(gaFields[size_t(index)]);
     });
 }

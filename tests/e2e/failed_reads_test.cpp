@@ -61,6 +61,9 @@ const FailedCall kFailedCalls[] = {
     {"TableFieldsAnswerNotZero", "get.tablefield.set", 1, FaultKind::ReturnValue, "5", "it returned 5"},
     {"FormDomainsError", "get.domains", 2, FaultKind::Error, "7", "server error 7"},
     {"FormDomainsAnswerNotZero", "get.domains", 2, FaultKind::ReturnValue, "2", "it returned 2"},
+    // Answered 0, its records unfilled as the request it echoes: no answer either.
+    {"FormDomainsUnfilled", "get.domains", 2, FaultKind::ReturnValue, "0",
+     "it answered without filling the record of domain tcdsca"},
     {"FormEnumerationsError", "get.enum.set", 2, FaultKind::Error, "7", "server error 7"},
     {"FormEnumerationsAnswerNotZero", "get.enum.set", 2, FaultKind::ReturnValue, "3", "it returned 3"},
     {"FormatLengthError", "zarn.format", 1, FaultKind::Error, "7", "server error 7"},

@@ -4,7 +4,10 @@
 // unread: once the server answers, it stores what the same edit stores when nothing fails; while the
 // call keeps failing, the save stores nothing, says so in one box and keeps the edit for the next save.
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include "core/mod_Global_State.h"
 #include "editor/frm_Calvoro_TableFields.h"
@@ -25,7 +28,7 @@ struct FailedRead {
     const char* field;  // the table field of tcdem001 that the picker adds
     QString function;
     bool keepsFailing;  // every call of function fails until the server answers again; else only the first
-    int boxesAtTheAdd;  // the failed calls of the Add, each told in the call's own box
+    int boxesAtTheAdd;  // the failed calls of the Add, each told in the call's own box: an Add asks once
 };
 void PrintTo(const FailedRead& r, std::ostream* os) {
     *os << r.name;
@@ -33,12 +36,12 @@ void PrintTo(const FailedRead& r, std::ostream* os) {
 
 const FailedRead kFailedReads[] = {
     {"DomainOnce", "perc", "get.domains", false, 1},
-    {"DomainUntilTheServerAnswers", "perc", "get.domains", true, 2},
+    {"DomainUntilTheServerAnswers", "perc", "get.domains", true, 1},
     {"FormatLengthOnce", "perc", "zarn.format", false, 1},
     {"FormatLengthUntilTheServerAnswers", "perc", "zarn.format", true, 1},
     // The control of an enumeration field, a check box, comes from the domain's record and its yes
     // value from the constants: a field added while either stood unread takes them at the save.
-    {"CheckBoxDomainUntilTheServerAnswers", "flag", "get.domains", true, 2},
+    {"CheckBoxDomainUntilTheServerAnswers", "flag", "get.domains", true, 1},
     {"CheckBoxConstantsOnce", "flag", "get.enum.set", false, 1},
     {"CheckBoxConstantsUntilTheServerAnswers", "flag", "get.enum.set", true, 1},
 };
@@ -200,12 +203,10 @@ TEST_F(FailedReadWindow, TheExitsSaveStoresNothingWhileTheCallFailsAndTheEditOnc
     const TestDatabase faulty;
     const QList<QStringList> before = stored(faulty);
     openOn(faulty);
-    // The two calls of the Add and the one the Exit makes first fail; the server answers the next.
-    for (int n = 1; n <= 3; ++n)
+    // The call of the Add and the one the Exit makes first fail; the server answers the next.
+    for (int n = 1; n <= 2; ++n)
         control(devserver::control::addFault("get.domains", n, FaultKind::Error, "7"));
-    dialogs()
-        .expectBoxContaining("get.domains", platform::Ok)
-        .expectBoxContaining("get.domains", platform::Ok);
+    dialogs().expectBoxContaining("get.domains", platform::Ok);
     addField();
     dialogs().verifyAllShown();
 
@@ -240,11 +241,8 @@ namespace {
 TEST_F(FailedReadWindow, AControlChosenInThePropertyWindowOnceTheDomainIsReadIsStored) {
     addCheckBoxTableField(db);
     openOn(db);
-    for (int n = 1; n <= 2; ++n)
-        control(devserver::control::addFault("get.domains", n, FaultKind::Error, "7"));
-    dialogs()
-        .expectBoxContaining("get.domains", platform::Ok)
-        .expectBoxContaining("get.domains", platform::Ok);
+    control(devserver::control::addFault("get.domains", 1, FaultKind::Error, "7"));
+    dialogs().expectBoxContaining("get.domains", platform::Ok);
     addField("flag");
     dialogs().verifyAllShown();
     const QString key = window->tree().key(window->tree().selected());
@@ -265,6 +263,148 @@ TEST_F(FailedReadWindow, AControlChosenInThePropertyWindowOnceTheDomainIsReadIsS
     dialogs().verifyAllShown();
     EXPECT_FALSE(gbModified);
     EXPECT_EQ(gaFields[size_t(index)].lControl, 2) << "the save derived nothing over the user's choice";
+}
+
+}  // namespace
+
+namespace {
+
+// A string domain that no field of the demo form has, and a table field of it: the window offers its
+// string controls once it knows the domain.
+void addStringTableField(const TestDatabase& database) {
+    database.exec(
+        "INSERT INTO qxlmd400 (cpac, cdom, vers, rele, cust, \"desc\", leng, lene, difo, digb, diga, dtyp, "
+        "chkb, difl, segm, yesv) VALUES ('tc', 'note', '7.0', 'b', 'dev', 'Note', 40, 40, '', 0, 0, 6, 2, 0, "
+        "2, 0)");
+    database.exec(
+        "INSERT INTO qxlmd422 (cpac, cmod, flno, vers, rele, cust, fdnm, fdno, comb, pacd, cdom, repf, dept, "
+        "mand, iniv, acti, rfpa, rfmo, rffn, rffd, refm, rfin, rfup, rfde, rfmc, rfmp, clab) VALUES ('tc', "
+        "'dem', '001', '7.0', 'b', 'dev', 'note', 25, 2, 'tc', 'note', 2, 0, 2, '', 1, '', '', '', '', '', "
+        "2, "
+        "'', '', '', '', 'tcdem001.note')");
+}
+
+class PropertyWindowChoices : public FailedReadWindow {
+  protected:
+    // The property window on the field the picker added, as the user opens it.
+    PropertiesDialog* openAddedField() {
+        const QString key = window->tree().key(window->tree().selected());
+        added = gCALV_lIndexOfKey(key);
+        return pressPropertiesKey(*window, key);
+    }
+    template <class W = QWidget>
+    static W* widget(PropertiesDialog* dialog, const props::ControlId& name) {
+        return dialog->findChild<W*>(name);
+    }
+    // The tab of the window's pages: 4 the lengths and the format, 7 the controls.
+    static void clickTab(PropertiesDialog* dialog, int tab) {
+        QTest::mouseClick(dialog->tabBar(), Qt::LeftButton, {}, dialog->tabBar()->tabRect(tab - 1).center());
+    }
+    static void click(PropertiesDialog* dialog, const props::ControlId& name) {
+        QWidget* w = widget(dialog, name);
+        ASSERT_TRUE(w && w->isEnabled() && w->isVisible()) << name.name().toStdString();
+        // On the box or the start of the caption, where a person clicks.
+        const bool box = qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w);
+        QTest::mouseClick(w, Qt::LeftButton, {}, box ? QPoint(6, w->height() / 2) : w->rect().center());
+    }
+    // The user replaces the text of a box.
+    static void typeInto(PropertiesDialog* dialog, const props::ControlId& name, const QString& text) {
+        auto* box = widget<QLineEdit>(dialog, name);
+        ASSERT_TRUE(box && box->isEnabled() && box->isVisible()) << name.name().toStdString();
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, text);
+    }
+    // The stored row of the added field: display format and its link, maximum display length and its link,
+    // maximum input length and its link, length, control.
+    QStringList storedRow(const TestDatabase& database) const {
+        return database
+            .rows(QString(
+                      "SELECT f.difo, f.difl, f.maxd, f.mxdl, f.maxi, f.mxil, f.flen, l.ctrl FROM qxlmd301 f "
+                      "JOIN qxlmd308 l USING (cpac, cmod, cfrm, clan, vers, rele, cust, sequ) WHERE f.cpac = "
+                      "'tc' AND f.cfrm = '1100m0001' AND f.fldn = '%1'")
+                      .arg(gaFields[size_t(added)].sFieldName))
+            .value(0);
+    }
+    // OK in the window, then Ctrl+S: the save stores the form whole; the added field's stored row.
+    QStringList confirmAndSave(PropertiesDialog* dialog, const TestDatabase& database) {
+        click(dialog, ctl::cmdOk);
+        QApplication::processEvents();
+        EXPECT_FALSE(dialog->isVisible());
+        save();
+        dialogs().verifyAllShown();
+        EXPECT_FALSE(gbModified);
+        EXPECT_FALSE(gCALV_DesignReadFailure());
+        return storedRow(database);
+    }
+    int32_t added = 0;
+};
+
+// The read of the field's domain fails at the picker's Add only: the window, opening, reads it and offers
+// the string controls. The control and both lengths the user sets there are stored, and the save derives
+// from the domain only what the user left, as the same edits store without a fault.
+TEST_F(PropertyWindowChoices, AControlAndLengthsChosenOnceTheWindowReadTheDomainAreStored) {
+    QList<QStringList> rows;
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the Add's read fails" : "no fault");
+        const TestDatabase database;
+        addStringTableField(database);
+        openOn(database);
+        if (fails) {
+            control(devserver::control::addFault("get.domains", 1, FaultKind::Error, "7"));
+            dialogs().expectBoxContaining("get.domains", platform::Ok);
+        }
+        addField("note");
+        dialogs().verifyAllShown();
+        PropertiesDialog* dialog = openAddedField();
+        ASSERT_NE(dialog, nullptr);
+        clickTab(dialog, 7);
+        click(dialog, ctl::optStrList);
+        clickTab(dialog, 4);
+        click(dialog, ctl::chkLinkMaxDisplLenToDomain);
+        typeInto(dialog, ctl::txtMaxDispLen, "12");
+        click(dialog, ctl::chkLinkMaxInpLenToDomain);
+        typeInto(dialog, ctl::txtMaxInpLen, "20");
+        rows << confirmAndSave(dialog, database);
+        // Maximum display length and its link, maximum input length and its link, control.
+        EXPECT_EQ(rows.last().mid(2, 4), (QStringList{"12", "2", "20", "2"}));
+        EXPECT_EQ(rows.last().value(7), "7");
+    }
+    EXPECT_EQ(rows[0], rows[1]);
+}
+
+// The read fails at the Add and again as the window opens, so the window knows no more of the domain than
+// the field's own values, and takes none from it. The display format the user unlinks and sets there
+// stays the user's; the rest is taken from the domain once the save's read again is answered: the maximum
+// input length is the domain's 3, as without a fault, never a 0 taken from the unread domain.
+TEST_F(PropertyWindowChoices, AFormatChosenWhileTheDomainStoodUnreadIsStoredAndTheRestComesFromTheDomain) {
+    QList<QStringList> rows;
+    for (const int failing : {0, 2}) {
+        SCOPED_TRACE(failing);
+        const TestDatabase database;
+        openOn(database);
+        for (int n = 1; n <= failing; ++n) {
+            control(devserver::control::addFault("get.domains", n, FaultKind::Error, "7"));
+            dialogs().expectBoxContaining("get.domains", platform::Ok);
+        }
+        addField("perc");
+        PropertiesDialog* dialog = openAddedField();
+        ASSERT_NE(dialog, nullptr);
+        dialogs().verifyAllShown();
+        if (failing) {
+            EXPECT_EQ(widget<QLineEdit>(dialog, ctl::txtMaxInpLen)->text(), "1") << "a new field's own";
+            EXPECT_EQ(gaFields[size_t(added)].iMaxInpLen, 1);
+        }
+        clickTab(dialog, 4);
+        click(dialog, ctl::chkLinkDisplFormatToDomain);
+        typeInto(dialog, ctl::txtDisplayFormat, "ZZZZ9");
+        rows << confirmAndSave(dialog, database);
+    }
+    ASSERT_EQ(rows.size(), 2);
+    // The format as the user set it, unlinked; the maximum display length linked to it (the format's
+    // length); the maximum input length the domain's.
+    EXPECT_EQ(rows[0].mid(0, 5), (QStringList{"ZZZZ9", "2", "5", "1", "3"}));
+    EXPECT_EQ(rows[1], rows[0]);
 }
 
 }  // namespace

@@ -132,6 +132,7 @@ class FormBuilder {
         d.sDomain = name;
         d.lDataType = int16_t(dataType);
         d.nNrOfConstants = int16_t(constants);
+        d.bGivesValues = true;  // as read from the server
         return d;
     }
 };

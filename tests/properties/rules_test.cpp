@@ -278,6 +278,68 @@ TEST_F(PropRules, LinkBoxes) {
     EXPECT_FALSE(enabled(ctl::txtLabelLengthMO));
 }
 
+// A length the server cannot give for a display format is told, and nothing takes a 0 from it: the
+// multi-occurrence label length follows the field's own length, the maximum display length stays. Within
+// one showing the same length is asked once; the link box asks again and takes the length once it comes.
+TEST_F(PropRules, AFormatLengthTheServerDoesNotGiveIsToldAndNothingBecomesZero) {
+    showWith("perc", [](FieldDefinition& f) { f.iMaxDispLen = 3; });  // its length: 3
+    c().setValue(ctl::chkLinkDisplFormatToDomain, 0);
+    c().setText(ctl::txtDisplayFormat, "ZZZZ9");
+    c().setValue(ctl::chkLinkMaxDisplLenToDomain, 0);
+    c().setText(ctl::txtMaxDispLen, "7");
+    c().setValue(ctl::chkLinkLabLenToDispLen, 0);
+    const auto expectTold = [this](const QString& said, const QString& stays) {
+        dialogs().expectBox("The server failed zarn.format (" + said +
+                                "): the length of display format \"ZZZZ9\" is not known, and " + stays +
+                                ". Try again once the server answers.",
+                            platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, "Calvoro",
+                            platform::Ok);
+    };
+    recorded.clearCalls();
+    control(devserver::control::addFault("zarn.format", 1, devserver::FaultKind::Error, "7"));
+    expectTold("server error 7", "the field keeps its length of 3");
+    c().setValue(ctl::chkLinkLabLenToDispLen, 1);
+    dialogs().verifyAllShown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("3/3 ")) << "the call's own box";
+    EXPECT_EQ(text(ctl::txtLabelLengthMO), "3");
+    EXPECT_EQ(props().mCalculateFieldLength(), 3);
+    EXPECT_EQ(callsOf("zarn.format").size(), 1);
+
+    control(devserver::control::addFault("zarn.format", 1, devserver::FaultKind::ReturnValue, "-1"));
+    expectTold("it returned -1", "the maximum display length stays 7");
+    c().setValue(ctl::chkLinkMaxDisplLenToDomain, 1);
+    dialogs().verifyAllShown();
+    EXPECT_EQ(text(ctl::txtMaxDispLen), "7");
+    c().setValue(ctl::chkLinkMaxDisplLenToDomain, 0);
+    c().setValue(ctl::chkLinkMaxDisplLenToDomain, 1);
+    EXPECT_EQ(text(ctl::txtMaxDispLen), "5");
+}
+
+// A field whose domain gives no values (here one the server does not know) shows its own values, and the
+// window takes none from the domain: its links keep what the boxes show, and its length is its own.
+TEST_F(PropRules, AFieldWhoseDomainGivesNoValuesKeepsItsOwn) {
+    showWith("nothing", [](FieldDefinition& f) {
+        f.sDisplayFormat = "ZZ9";
+        f.bLinkDisplFormatToDomain = f.bLinkMaxDisplLenToDomain = f.bLinkMaxInpLenToDomain = false;
+        f.iMaxDispLen = 9;
+        f.iMaxInpLen = 2;
+        f.iFieldLength = 14;
+    });
+    EXPECT_EQ(text(ctl::txtDisplayFormat), "ZZ9");
+    recorded.clearCalls();
+    for (const props::ControlId& link :
+         {ctl::chkLinkDisplFormatToDomain, ctl::chkLinkMaxDisplLenToDomain, ctl::chkLinkMaxInpLenToDomain}) {
+        if (!enabled(link)) continue;
+        c().setValue(link, 1);
+    }
+    EXPECT_EQ(text(ctl::txtDisplayFormat), "ZZ9");
+    EXPECT_EQ(text(ctl::txtMaxDispLen), "9");
+    EXPECT_EQ(text(ctl::txtMaxInpLen), "2");
+    EXPECT_EQ(props().mCalculateFieldLength(), 14);
+    EXPECT_TRUE(callsOf("zarn.format").isEmpty());
+}
+
 TEST_F(PropRules, ReferenceTableOfAShownTableField) {
     gaTableFields.assign(1, TableFieldDefinition{});
     TableFieldDefinition grp;

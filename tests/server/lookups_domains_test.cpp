@@ -269,6 +269,15 @@ TEST_F(DomainsTest, ADomainWithValuesNoFieldCanTakeGivesNoValuesAndIsTold) {
         {"UPDATE qxlmd400 SET digb = -1, diga = -2 WHERE cpac = 'tc' AND cdom = 'amnt'", "tcamnt",
          "(digb = -1, diga = -2)"},
         {"UPDATE qxlmd400 SET difl = -3 WHERE cpac = 'tc' AND cdom = 'item'", "tcitem", "(difl = -3)"},
+        // Per data type, a value its fields take as a length that would leave them no character.
+        {"UPDATE qxlmd400 SET leng = 0 WHERE cpac = 'tc' AND cdom = 'dsca'", "tcdsca", "(leng = 0)"},
+        {"UPDATE qxlmd400 SET digb = 0 WHERE cpac = 'tc' AND cdom = 'perc'", "tcperc", "(digb = 0)"},
+        {"UPDATE qxlmd400 SET difl = 0 WHERE cpac = 'tc' AND cdom = 'seqn'", "tcseqn", "(difl = 0)"},
+        {"UPDATE qxlmd400 SET leng = 0, difl = 0 WHERE cpac = 'tc' AND cdom = 'time'", "tctime",
+         "(leng = 0, difl = 0)"},
+        {"UPDATE qxlmd400 SET leng = 0 WHERE cpac = 'tc' AND cdom = 'stat'", "tcstat", "(leng = 0)"},
+        {"UPDATE qxlmd400 SET difo = 'XXX', difl = 0 WHERE cpac = 'tc' AND cdom = 'props'", "tcprops",
+         "(difl = 0)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -282,12 +291,11 @@ TEST_F(DomainsTest, ADomainWithValuesNoFieldCanTakeGivesNoValuesAndIsTold) {
         shown.clear();
         gCALV_FillDomains();
         dialogs().verifyAllShown();
-        EXPECT_TRUE(gCALV_bDomainGivesNoValues(2));
+        EXPECT_EQ(domainGivingValuesAt(2), nullptr);
         EXPECT_FALSE(gCALV_bIsUnknownDomain(2));  // not refused as unknown where a paste refuses those
-        EXPECT_EQ(gaDomains[2].iMaxInpLen, 0);
-        EXPECT_FALSE(gCALV_bDomainGivesNoValues(1));
+        EXPECT_NE(domainGivingValuesAt(1), nullptr);
         EXPECT_EQ(gaDomains[1].lDataType, 11);
-        EXPECT_TRUE(gCALV_bDomainGivesNoValues(3));  // unknown: its own box
+        EXPECT_EQ(domainGivingValuesAt(3), nullptr);  // unknown: its own box
         EXPECT_EQ(shown, QStringList{"3/11 \"tcnothing\""});
         // Answered, it is not asked again; nor is the look-up a failed read.
         calls.clear();
@@ -320,6 +328,81 @@ TEST_F(DomainsTest, AFormatLengthTheServerDoesNotGiveMarksTheDesignRead) {
         EXPECT_EQ(gEXT_FormatValue(2, QString("ZZ9.%1").arg(c.value), 0, 0), 4 + int(qstrlen(c.value)));
         EXPECT_FALSE(gCALV_DesignReadFailure());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Every domain of the demo dictionary, of each data type 1 to 14, gives values: a text, a multi-line text
+// and an attachment of length 0 among them, and a decimal with no digits before or after its separator.
+TEST_F(DomainsTest, EveryDomainOfTheSeedGivesValues) {
+    db.exec("UPDATE qxlmd400 SET digb = 0, diga = 0 WHERE cpac = 'tc' AND cdom = 'rate'");
+    const QStringList names = {"tcperc", "tcqty",  "tcseqn", "tcamnt", "tcrate",  "tcitem", "tcdsca",
+                               "tcgrp",  "tcwrhs", "tcstat", "tcyeno", "tcprio",  "tczone", "tcprops",
+                               "tcdate", "tctext", "tcname", "tctime", "tcstamp", "tcblob"};
+    addDomains(names);
+    gCALV_FillDomains();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+    for (int i = 1; i <= names.size(); ++i)
+        EXPECT_NE(domainGivingValuesAt(i), nullptr) << gaDomains[i].sDomain.toStdString();
+    QSet<int> types;
+    for (int i = 1; i <= names.size(); ++i) types << gaDomains[i].lDataType;
+    EXPECT_EQ(types.size(), 14);
+}
+
+// A get.domains that answers 0 but leaves its records as the request it echoes gave no answer: marked as a
+// failed read, with no box of a domain's values; the domains stay unread and are asked again.
+TEST_F(DomainsTest, RecordsTheServerLeftUnfilledAreAFailedRead) {
+    addDomains({"tcname", "tcamnt"});
+    control(devserver::control::addFault("get.domains", 1, devserver::FaultKind::ReturnValue, "0"));
+    gCALV_FillDomains();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+    EXPECT_EQ(failedRead(), "get.domains: it answered without filling the record of domain tcname");
+    for (int i = 1; i <= 2; ++i) {
+        EXPECT_EQ(gaDomains[i].lDataType, 0);
+        EXPECT_EQ(domainGivingValuesAt(i), nullptr);
+    }
+    gCALV_FillDomains();
+    EXPECT_EQ(callsOf("get.domains").size(), 2);
+    EXPECT_EQ(gaDomains[2].lDataType, 4);
+    EXPECT_NE(domainGivingValuesAt(2), nullptr);
+}
+
+// The display length is worked out from nothing that is not there: a field whose domain gives no values
+// (unknown, unusable, or unread after a failed read) keeps its own, and so does one whose format's length
+// the server could not give.
+TEST_F(DomainsTest, AFieldKeepsItsOwnLengthWhereItsDomainOrFormatGivesNone) {
+    db.exec("UPDATE qxlmd400 SET leng = -1 WHERE cpac = 'tc' AND cdom = 'rate'");
+    addDomains({"tcamnt", "tcnothing", "tcrate"});
+    const auto place = [this](int index, int16_t domain, const QString& format) {
+        FieldDefinition& f = field(index, "tcdem001.x");
+        f.sDomainPackage = "tc";
+        f.nDomainIndex = domain;
+        f.iMaxDispLen = 9;
+        f.iMaxInpLen = 2;
+        f.sDisplayFormat = format;
+        f.iFieldLength = 14;
+    };
+    place(1, 1, "");
+    failNext("get.domains");
+    gCALV_FillDomains();
+    EXPECT_EQ(gaFields[1].iFieldLength, 14) << "its domain is unread";
+    gCALV_ClearDesignReadFailure();
+    place(2, 2, "");
+    place(3, 3, "");
+    place(4, 1, "ZZZ,ZZZ,ZZ9.999");
+    control(devserver::control::addFault("zarn.format", 1, devserver::FaultKind::Error, "8"));
+    dialogs().expectBoxContaining("domain tcrate with values no field can take (leng = -1)", platform::Ok);
+    gCALV_FillDomains();
+    dialogs().verifyAllShown();
+    EXPECT_EQ(gaFields[1].iFieldLength, 12) << "its domain is read: 9 + 2 + 1";
+    EXPECT_EQ(gaFields[2].iFieldLength, 14) << "unknown";
+    EXPECT_EQ(gaFields[3].iFieldLength, 14) << "unusable";
+    EXPECT_EQ(gaFields[4].iFieldLength, 14) << "zarn.format failed";
+    EXPECT_EQ(failedRead(), "zarn.format: server error 8");
+    gCALV_FillDomains();
+    EXPECT_EQ(gaFields[4].iFieldLength, 15) << "asked again";
 }
 
 }  // namespace

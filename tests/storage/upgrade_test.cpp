@@ -41,6 +41,7 @@ class Upgrade : public PlatformTest {
         gaDomains[3].lDataType = 1;  // number
         gaDomains[3].sDisplayFormat = "ZZ9";
         gaDomains[3].nDisplayFieldLength = 3;
+        for (int d = 1; d <= 3; ++d) gaDomains[size_t(d)].bGivesValues = true;  // as read from the server
         gaFields.assign(2, FieldDefinition{});
         giNrOfFields = 1;
         field().lFieldId = 1;
@@ -234,6 +235,21 @@ TEST_F(Upgrade, SyncWithDomains) {
          },
          [] { return field().iMaxDispLen == 25; }, true, false},
         {"a field that matches its domain", [] {}, [] { return true; }, false, false},
+        {"a domain that gives no values syncs nothing",
+         [] {
+             gaDomains[1].lDataType = -1;  // the server does not know it
+             gaDomains[1].bGivesValues = false;
+             field().sDisplayFormat = "XX";
+             field().iMaxDispLen = 12;
+             field().bLinkDisplFormatToDomain = field().bLinkMaxDisplLenToDomain = true;
+             field().bLinkMaxInpLenToDomain = true;
+             field().iMaxInpLen = 7;
+         },
+         [] {
+             return field().sDisplayFormat == "XX" && field().iMaxDispLen == 12 && field().iMaxInpLen == 7 &&
+                    field().iFieldLength == 0;
+         },
+         false, false},
     };
     for (const SyncCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,6 +261,59 @@ TEST_F(Upgrade, SyncWithDomains) {
         EXPECT_EQ(field().bChanged302, c.changed302);
         EXPECT_EQ(field().bChanged, c.changed301 || c.changed302);
         EXPECT_EQ(gbModified, c.changed301 || c.changed302);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// What the picker keeps to take from a domain that stood unread at the Add leaves out each part the user
+// set in the property window meanwhile: the rest is taken once the domain is read.
+TEST_F(Upgrade, APartTheUserSetWhileTheDomainStoodUnreadIsNotDerivedOverIt) {
+    struct Case {
+        const char* name;
+        std::function<void()> choose;  // in the property window
+        std::function<bool()> holds;   // after the domain is read and the save derived the rest
+    };
+    const QList<Case> cases = {
+        {"control", [] { field().lControl = 2; },
+         [] { return field().lControl == 2 && field().iMaxDispLen == 4 && field().iMaxInpLen == 0; }},
+        {"maximum display length",
+         [] {
+             field().bLinkMaxDisplLenToDomain = false;
+             field().iMaxDispLen = 9;
+         },
+         [] { return field().lControl == 1 && field().iYesValue == 1 && field().iMaxDispLen == 9; }},
+        {"display format", [] { field().sDisplayFormat = "X"; },
+         [] { return field().lControl == 1 && field().sDisplayFormat == "X" && field().iMaxDispLen == 4; }},
+        {"nothing", [] {}, [] { return field().lControl == 1 && field().iMaxDispLen == 4; }},
+    };
+    connect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        DomainDefinition& flag = gaDomains[2];
+        flag.sDomain = "tcyesno";
+        flag.lDataType = 0;  // unread: its read failed
+        flag.bGivesValues = false;
+        field().nDomainIndex = 2;
+        field().lControl = 0;
+        field().iMaxDispLen = field().iMaxInpLen = 1;
+        gDD_DeriveFromDomain(1, domain_derivation::kPicked);
+        ASSERT_EQ(field().nPendingDerivation, domain_derivation::kPicked);
+        ASSERT_EQ(field().lControl, 0) << "nothing is taken from an unread domain";
+        const FieldDefinition shown = field();
+        c.choose();
+        gDD_KeepUsersChoices(1, shown);
+        // The save's read again answers.
+        flag.lDataType = 7;
+        flag.bGivesValues = flag.bConstantsLoaded = true;
+        flag.iMaxDispLen = 4;
+        gDD_DerivePendingFromDomains();
+        EXPECT_TRUE(c.holds());
+        EXPECT_EQ(field().nPendingDerivation, domain_derivation::kNone);
+        EXPECT_TRUE(gbModified);
     }
 }
 

@@ -1,0 +1,96 @@
+// Every domain of the demo form, deleted from the dictionary and made unusable by a value its data type
+// cannot take, each in turn: the unattended save (access mode a) tells the domain, ends 0, and stores the
+// form as the seed has it, since a field whose domain gives no values keeps every value of its own. The
+// editor and its server run as their own processes.
+#include <gtest/gtest.h>
+
+#include "e2e/program_run.h"
+
+namespace {
+
+using e2e::Result;
+
+const QString kDemoLineA = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1a,Demo items";
+
+struct Unusable {
+    const char* domain;  // the code in package tc
+    const char* set;     // what makes it unusable for its data type
+    const char* told;    // the values the box names
+};
+void PrintTo(const Unusable& u, std::ostream* os) {
+    *os << u.domain;
+}
+
+// Each domain of the demo form, with a value of its own data type's rule (docs/databases.md).
+const Unusable kDomains[] = {
+    {"qty", "digb = 0", "digb = 0"},                 // whole number: its lengths are digb
+    {"amnt", "leng = -1", "leng = -1"},              // decimal: only a negative value
+    {"rate", "diga = -1", "diga = -1"},              // decimal
+    {"item", "leng = 0", "leng = 0"},                // text: its length is leng
+    {"dsca", "leng = 0", "leng = 0"},                // the text of tcdem001.dsca and grp.desc
+    {"grp", "leng = 0", "leng = 0"},                 // text
+    {"wrhs", "leng = 0", "leng = 0"},                // text
+    {"stat", "leng = 0", "leng = 0"},                // enumeration
+    {"yeno", "leng = 0", "leng = 0"},                // a check-box enumeration
+    {"prio", "difo = 'XXX', difl = 0", "difl = 0"},  // enumeration with a format: its display length
+    {"zone", "leng = 0", "leng = 0"},                // enumeration
+    {"date", "difl = 0", "difl = 0"},                // date: its display length is difl
+    {"time", "leng = 0", "leng = 0"},                // time: its input length is leng
+    {"text", "leng = -1", "leng = -1"},  // multi-line text: a leng of 0 is no limit, a negative one is none
+    {"name", "leng = 0", "leng = 0"},    // multibyte text
+};
+
+// The domains of the demo form's fields, as the dictionary gives them: the table field's for a field named
+// by one, else the field's own.
+QStringList domainsOfTheDemoForm(const e2e::ProgramRun& run) {
+    return e2e::labelledRows(
+        run.database(), "",
+        "SELECT t.cdom FROM qxlmd301 f JOIN qxlmd422 t ON t.cpac = 'tc' AND t.cmod = 'dem' AND t.flno = "
+        "'001' "
+        "AND f.fldn = 'tcdem001.' || t.fdnm WHERE f.cpac = 'tc' AND f.cfrm = '1100m0001' AND t.pacd = 'tc' "
+        "UNION SELECT cdom FROM qxlmd301 WHERE cpac = 'tc' AND cfrm = '1100m0001' AND pacd = 'tc' ORDER BY "
+        "1");
+}
+
+TEST(DomainsWithoutValues, TheSweepTakesEveryDomainOfTheDemoForm) {
+    const e2e::ProgramRun run;
+    QStringList swept;
+    for (const Unusable& u : kDomains) swept << u.domain;
+    swept.sort();
+    EXPECT_EQ(domainsOfTheDemoForm(run), swept);
+}
+
+class DomainsWithoutValues : public testing::TestWithParam<Unusable> {
+  protected:
+    // The run after sql, which must tell the domain by told and store the seed's rows.
+    void expectTheSeedStored(const QString& sql, const QString& told) {
+        const e2e::ProgramRun run;
+        const QStringList seed = e2e::storedDesign(run.demo());
+        run.demo().exec(sql);
+        const Result result = run.calvoro(kDemoLineA);
+        ASSERT_TRUE(result.finished) << result.errors.toStdString();
+        EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+        EXPECT_EQ(result.errors.count(told), 1) << result.errors.toStdString();
+        EXPECT_EQ(e2e::storedDesign(run.demo()), seed);
+    }
+};
+
+TEST_P(DomainsWithoutValues, ADeletedDomainChangesNoStoredRow) {
+    const QString domain = GetParam().domain;
+    expectTheSeedStored("DELETE FROM qxlmd400 WHERE cpac = 'tc' AND cdom = '" + domain + "'",
+                        "Domain \"tc" + domain + "\" does not exist.");
+}
+
+TEST_P(DomainsWithoutValues, AnUnusableDomainChangesNoStoredRow) {
+    const Unusable& u = GetParam();
+    expectTheSeedStored(
+        QString("UPDATE qxlmd400 SET %1 WHERE cpac = 'tc' AND cdom = '%2'").arg(u.set, u.domain),
+        QString("The data dictionary holds domain tc%1 with values no field can take (%2).\r\n"
+                "The fields of this domain keep their own display format and lengths.")
+            .arg(u.domain, u.told));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachDomainOfTheDemoForm, DomainsWithoutValues, testing::ValuesIn(kDomains),
+                         [](const testing::TestParamInfo<Unusable>& info) { return info.param.domain; });
+
+}  // namespace
