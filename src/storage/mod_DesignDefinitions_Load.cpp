@@ -805,8 +805,8 @@ void tellMendedLinks(const QStringList& mended) {
         named << QStringLiteral("and %1 more (see the log)").arg(mended.size() - kNamedInTheBox);
     platform::dialogs().messageBox(
         QStringLiteral("The design of form ") + formName() +
-            QStringLiteral(" holds links that do not agree with the places the other links give its "
-                           "records. No record moves; these links are stored mended at the next save:\r\n") +
+            QStringLiteral(" holds links that the save writes otherwise than they stand, though no record "
+                           "moves. These links are stored mended at the next save:\r\n") +
             named.join(QStringLiteral("\r\n")),
         platform::BoxStyle::Exclamation, QStringLiteral("Calvoro"));
 }
