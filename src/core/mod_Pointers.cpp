@@ -33,11 +33,6 @@ int32_t indexOf(const DesignTree& tree, DesignNode node) {
     return gCALV_lIndexOfKey(tree.key(node));
 }
 
-// An order number resolved to its field's index; none counts as 0.
-int32_t fieldIndexOfOmod(int32_t omod) {
-    return gCALV_vFieldIndexOfOmod(omod).value_or(0);
-}
-
 // Records are reached by index every time: creating a virtual group can grow gaGroups and move it.
 GroupDefinition& group(int32_t index) {
     return gaGroups[size_t(index)];
@@ -673,12 +668,12 @@ void mCheckFieldLinks(const DesignTree& tree, int32_t index, DesignNode node) {
     if (!previous) {
         const QString parentKey = tree.key(tree.parent(node));
         if (gCALV_bIsFieldKey(parentKey)) {
-            const FieldDefinition& parent = fieldOrNone(fieldIndexOfOmod(f->lParentField));
-            if (fieldIndexOfOmod(parent.lChildField) != index)
+            const FieldDefinition& parent = fieldOrNone(gPTR_FieldOfOrder(f->lParentField));
+            if (gPTR_FieldOfOrder(parent.lChildField) != index)
                 showBox(notSetCorrect(QStringLiteral("Childfield of field"), parent.sFieldName));
         } else if (gCALV_bIsGroupKey(parentKey)) {
             const GroupDefinition* g = groupOfNumber(f->Grpi);
-            if (!g || fieldIndexOfOmod(g->lFirstField) != index)
+            if (!g || gPTR_FieldOfOrder(g->lFirstField) != index)
                 showBox(notSetCorrect(QStringLiteral("Childfield of group"),
                                       groupNumberText(f->Grpi - 1, f->Grpi)));
         }
@@ -687,7 +682,7 @@ void mCheckFieldLinks(const DesignTree& tree, int32_t index, DesignNode node) {
     const QString previousKey = tree.key(previous);
     if (!gCALV_bIsFieldKey(previousKey)) return;  // a field after a group starts a run of its own
     const FieldDefinition& sibling = fieldOrNone(gCALV_lIndexOfKey(previousKey));
-    if (fieldIndexOfOmod(sibling.lNextField) != index)
+    if (gPTR_FieldOfOrder(sibling.lNextField) != index)
         showBox(notSetCorrect(QStringLiteral("Next of field"), sibling.sFieldName));
 }
 
@@ -710,7 +705,7 @@ void mCheckGroupLinks(int32_t index) {
 void mCheckGroupFirstField(int32_t index) {
     const GroupDefinition* g = groupAt(index);
     if (!g || g->lFirstField == 0) return;
-    const FieldDefinition& first = fieldOrNone(fieldIndexOfOmod(g->lFirstField));
+    const FieldDefinition& first = fieldOrNone(gPTR_FieldOfOrder(g->lFirstField));
     if (first.Grpi - 1 != index)
         showBox(notSetCorrect(QStringLiteral("Parentgroup of field"), first.sFieldName));
 }
