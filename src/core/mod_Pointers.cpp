@@ -1,5 +1,7 @@
 #include "core/mod_Pointers.h"
 
+#include "core/mod_Pointers_Walk.h"
+
 #include "core/mod_Calvoro_FieldOrder.h"
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Calvoro_Records_Members.h"
@@ -9,7 +11,9 @@
 #include "core/mod_Global_State.h"
 #include "platform/Services.h"
 
+#include <QHash>
 #include <utility>
+#include <vector>
 
 bool gbPreviewRunning = false;
 bool gbReloadFormCommands = false;
@@ -25,17 +29,8 @@ void showBox(const QString& text, int style = platform::BoxStyle::OkOnly) {
     platform::dialogs().messageBox(text, style, kAppTitle);
 }
 
-bool isCheckBoxOrOptionSet(const FieldDefinition& f) {
-    return f.lControl == kCheckBox || f.lControl == kOptionSet;
-}
-
 int32_t indexOf(const DesignTree& tree, DesignNode node) {
     return gCALV_lIndexOfKey(tree.key(node));
-}
-
-// An order number resolved to its field's index; none counts as 0.
-int32_t fieldIndexOfOmod(int32_t omod) {
-    return gCALV_vFieldIndexOfOmod(omod).value_or(0);
 }
 
 // Records are reached by index every time: creating a virtual group can grow gaGroups and move it.
@@ -72,30 +67,90 @@ void renumberEverything() {
 }
 
 // ---- Linking ---------------------------------------------------------------------------------------
+// One linker writes the links from a tree's shape: the save's rebuild from the design tree into the
+// records, and the load's reckoning of what that rebuild will write from the placement the load
+// compares, into copies. So what the load tells the save rewrites is what the save writes.
 
+template <class Record>
+bool isCheckBoxOrOptionSet(const Record& f) {
+    return f.lControl == kCheckBox || f.lControl == kOptionSet;
+}
+
+// The design tree as the linker reads it.
+class TreeShape {
+  public:
+    using Node = DesignNode;
+    explicit TreeShape(const DesignTree& tree) : tree_(tree) {}
+    static bool exists(Node n) { return bool(n); }
+    int childCount(Node n) const { return tree_.childCount(n); }
+    Node firstChild(Node n) const { return tree_.firstChild(n); }
+    Node next(Node n) const { return tree_.next(n); }
+    Node previous(Node n) const { return tree_.previous(n); }
+    // The record of a group or field node; -1 for a node of the other kind.
+    int32_t groupOf(Node n) const {
+        const QString key = tree_.key(n);
+        return gCALV_bIsGroupKey(key) ? gCALV_lIndexOfKey(key) : -1;
+    }
+    int32_t fieldOf(Node n) const {
+        const QString key = tree_.key(n);
+        return gCALV_bIsFieldKey(key) ? gCALV_lIndexOfKey(key) : -1;
+    }
+    // The tree operations keep the count of a group's sub-group nodes in its record.
+    static int subGroups(Node, int32_t g) { return group(g).iNrOfSubGroups; }
+
+  private:
+    const DesignTree& tree_;
+};
+
+// The records themselves, for the rebuild.
+class LiveRecords {
+  public:
+    static GroupDefinition& group(int32_t index) { return ::group(index); }
+    static FieldDefinition& field(int32_t index) { return ::field(index); }
+    static bool hasGroup(int32_t index) { return groupAt(index) != nullptr; }
+    static bool hasField(int32_t index) { return fieldAt(index) != nullptr; }
+    static GroupDefinition* groupOfNumber(int32_t grpi) { return ::groupOfNumber(grpi); }
+    static int32_t newGroup() {
+        QString key;
+        return gCALV_lNewRecord(kGroupKind, key);
+    }
+    static void noGroupLeft(int32_t grpi) {
+        gGLOB_WriteLog(QStringLiteral("No group slot left for the fields of group %1").arg(grpi));
+    }
+    static void internalError() { showBox(QStringLiteral("Internal Error")); }
+};
+
+template <class Shape, class Records>
+void linkFollowUps(const Shape& shape, Records& records, typename Shape::Node node, int32_t f);
+
+template <class Shape, class Records>
 class GroupLinker {
   public:
-    GroupLinker(const DesignTree& tree, DesignNode node, int32_t g, int16_t level)
-        : tree_(tree), node_(node), g_(g), level_(level) {}
+    using Node = typename Shape::Node;
+    GroupLinker(const Shape& shape, Records& records, Node node, int32_t g, int16_t level)
+        : shape_(shape), records_(records), node_(node), g_(g), level_(level) {}
 
     void linkChildren() {
-        const int children = tree_.childCount(node_);
-        const int subGroups = group(g_).iNrOfSubGroups;
+        const int children = shape_.childCount(node_);
+        const int subGroups = shape_.subGroups(node_, g_);
         mixed_ = 0 < subGroups && subGroups < children;
-        DesignNode child = tree_.firstChild(node_);
-        for (int n = 0; n < children && child; ++n, child = tree_.next(child)) {
-            const QString key = tree_.key(child);
-            const int32_t c = gCALV_lIndexOfKey(key);
-            if (gCALV_bIsGroupKey(key) && c >= 1 && groupAt(c))
-                linkGroup(child, c);
-            else if (gCALV_bIsFieldKey(key) && c >= 1 && fieldAt(c))
-                linkField(child, c, n == 0);
+        Node child = shape_.firstChild(node_);
+        for (int n = 0; n < children && Shape::exists(child); ++n, child = shape_.next(child)) {
+            const int32_t g = shape_.groupOf(child);
+            const int32_t f = shape_.fieldOf(child);
+            if (g >= 1 && records_.hasGroup(g))
+                linkGroup(child, g);
+            else if (f >= 1 && records_.hasField(f))
+                linkField(child, f, n == 0);
         }
     }
 
   private:
+    auto& group(int32_t index) { return records_.group(index); }
+    auto& field(int32_t index) { return records_.field(index); }
+
     void chain(int32_t c) {
-        GroupDefinition& child = group(c);
+        auto& child = group(c);
         if (chainLast_ != 0) {
             child.lPreviousGroup = group(chainLast_).Grpi;
             group(chainLast_).lNextGroup = child.Grpi;
@@ -106,21 +161,19 @@ class GroupLinker {
         chainLast_ = c;
     }
 
-    void linkGroup(DesignNode node, int32_t c) {
-        GroupDefinition& child = group(c);
+    void linkGroup(Node node, int32_t c) {
+        auto& child = group(c);
         child.lChildGroup = child.lFirstField = 0;
         child.lParentGroup = group(g_).Grpi;
         child.lNextGroup = 0;
         child.lGroupLevel = level_;
         chain(c);
-        if (tree_.childCount(node) > 0) {
-            int16_t below = static_cast<int16_t>(level_ + 1);
-            mLinkGroupNode(tree_, node, below);
-        }
+        if (shape_.childCount(node) > 0)
+            GroupLinker(shape_, records_, node, c, static_cast<int16_t>(level_ + 1)).linkChildren();
     }
 
-    void linkField(DesignNode node, int32_t c, bool first) {
-        FieldDefinition& f = field(c);
+    void linkField(Node node, int32_t c, bool first) {
+        auto& f = field(c);
         f.Grpi = group(g_).Grpi;
         f.lNextField = f.lChildField = f.lParentField = 0;
         f.bFollowUp = false;  // a field directly under a group follows no other field
@@ -130,34 +183,32 @@ class GroupLinker {
             group(g_).lFirstField = f.nOmod;
         else
             linkFieldAfterSibling(node, c);
-        if (tree_.childCount(node) > 0) mLinkFieldChildren(tree_, node);
+        if (shape_.childCount(node) > 0) linkFollowUps(shape_, records_, node, c);
     }
 
-    void linkFieldBesideGroups(DesignNode node, int32_t c, bool first) {
-        const DesignNode previous = first ? node : tree_.previous(node);
-        const int32_t p = indexOf(tree_, previous);
-        if (first || !gCALV_bIsFieldKey(tree_.key(previous)) || !fieldAt(p)) {
+    void linkFieldBesideGroups(Node node, int32_t c, bool first) {
+        const Node previous = first ? node : shape_.previous(node);
+        const int32_t p = shape_.fieldOf(previous);
+        if (first || p < 1 || !records_.hasField(p)) {
             beginVirtualGroup(c);
             return;
         }
-        FieldDefinition& f = field(c);
-        FieldDefinition& prev = field(p);
+        auto& f = field(c);
+        auto& prev = field(p);
         f.Grpi = prev.Grpi;
         prev.lNextField = f.nOmod;
         if (!isCheckBoxOrOptionSet(f))
-            if (GroupDefinition* run = groupOfNumber(prev.Grpi)) run->bCheckBoxesOnly = false;
+            if (auto* run = records_.groupOfNumber(prev.Grpi)) run->bCheckBoxesOnly = false;
     }
 
     void beginVirtualGroup(int32_t c) {
-        QString key;
-        const int32_t v = gCALV_lNewRecord(kGroupKind, key);
+        const int32_t v = records_.newGroup();
         if (v < 1) {
-            gGLOB_WriteLog(
-                QStringLiteral("No group slot left for the fields of group %1").arg(group(g_).Grpi));
+            records_.noGroupLeft(group(g_).Grpi);
             return;
         }
-        GroupDefinition& run = group(v);
-        const GroupDefinition& g = group(g_);
+        auto& run = group(v);
+        const auto& g = group(g_);
         run.lNextGroup = 0;
         run.bVirtualGroup = true;
         run.bRepeatingGroup = false;
@@ -173,46 +224,80 @@ class GroupLinker {
             run.lAlignmentGroupId = 0;
         run.lGroupLevel = level_;
         chain(v);
-        FieldDefinition& f = field(c);
+        auto& f = field(c);
         run.lFirstField = f.nOmod;
         f.Grpi = run.Grpi;
         run.bCheckBoxesOnly = isCheckBoxOrOptionSet(f);
     }
 
-    void linkFieldAfterSibling(DesignNode node, int32_t c) {
-        const DesignNode previous = tree_.previous(node);
-        const int32_t p = indexOf(tree_, previous);
-        if (!gCALV_bIsFieldKey(tree_.key(previous)) || !fieldAt(p)) {
-            showBox(QStringLiteral("Internal Error"));
+    void linkFieldAfterSibling(Node node, int32_t c) {
+        const Node previous = shape_.previous(node);
+        const int32_t p = shape_.fieldOf(previous);
+        if (p < 1 || !records_.hasField(p)) {
+            records_.internalError();
             return;
         }
         field(c).Grpi = field(p).Grpi;
         field(p).lNextField = field(c).nOmod;
     }
 
-    const DesignTree& tree_;
-    const DesignNode node_;
+    const Shape& shape_;
+    Records& records_;
+    const Node node_;
     const int32_t g_;
     const int16_t level_;
     bool mixed_ = false;
     int32_t chainLast_ = 0;  // the last group, real or virtual, chained under the node so far
 };
 
-void prepareRoot(const DesignTree& tree, DesignNode node, int32_t g) {
-    GroupDefinition& root = group(g);
+template <class Shape, class Records>
+void linkFollowUps(const Shape& shape, Records& records, typename Shape::Node node, int32_t f) {
+    const int children = shape.childCount(node);
+    auto child = shape.firstChild(node);
+    int32_t previous = 0;
+    for (int n = 0; n < children && Shape::exists(child); ++n, child = shape.next(child)) {
+        const int32_t c = shape.fieldOf(child);
+        if (c < 1 || !records.hasField(c)) continue;
+        auto& follow = records.field(c);
+        follow.lParentField = records.field(f).nOmod;
+        follow.lNextField = follow.lChildField = 0;
+        follow.bFollowUp = follow.lParentField != 0;
+        if (previous == 0)
+            records.field(f).lChildField = follow.nOmod;
+        else
+            records.field(previous).lNextField = follow.nOmod;
+        follow.Grpi = records.field(f).Grpi;
+        previous = c;
+        if (shape.childCount(child) > 0) linkFollowUps(shape, records, child, c);
+    }
+}
+
+template <class Shape, class Records>
+void prepareRoot(const Shape& shape, Records& records, typename Shape::Node node, int32_t g) {
+    auto& root = records.group(g);
+    const int subGroups = shape.subGroups(node, g);
     root.sLabelCode.clear();
     root.bShowGroupBox = false;
     root.lParentGroup = root.lPreviousGroup = root.lNextGroup = 0;
-    if (root.iNrOfSubGroups == 0) {
+    if (subGroups == 0) {
         if (root.lChildGroup > 0) root.bChanged = true;
         root.lChildGroup = 0;
-    } else if (root.iNrOfSubGroups > 0) {
+    } else if (subGroups > 0) {
         if (root.lFirstField > 0) root.bChanged = true;
         root.lFirstField = 0;
     }
-    if (tree.childCount(node) == 0) root.lFirstField = root.lChildGroup = 0;
+    if (shape.childCount(node) == 0) root.lFirstField = root.lChildGroup = 0;
     root.lAlignmentGroupId = static_cast<int16_t>(-g);
     root.bVirtualGroup = true;
+}
+
+// Every link from the root's node down; the virtual groups are released first, and made anew as the
+// runs of fields beside sub-groups come.
+template <class Shape, class Records>
+void linkFromRoot(const Shape& shape, Records& records, typename Shape::Node root, int32_t g) {
+    if (!records.hasGroup(g)) return;
+    prepareRoot(shape, records, root, g);
+    GroupLinker<Shape, Records>(shape, records, root, g, 1).linkChildren();
 }
 
 // ---- Checking ----------------------------------------------------------------------------------------
@@ -344,34 +429,218 @@ void gPTR_RebuildPointers() {
 void mLinkGroupNode(const DesignTree& tree, DesignNode node, int16_t& level) {
     const int32_t g = indexOf(tree, node);
     if (!groupAt(g)) return;
+    const TreeShape shape(tree);
+    LiveRecords records;
     if (level == 0) {
-        prepareRoot(tree, node, g);
+        linkFromRoot(shape, records, node, g);
         level = 1;
+        return;
     }
-    GroupLinker(tree, node, g, level).linkChildren();
+    GroupLinker<TreeShape, LiveRecords>(shape, records, node, g, level).linkChildren();
 }
 
 void mLinkFieldChildren(const DesignTree& tree, DesignNode node) {
     const int32_t f = indexOf(tree, node);
     if (f < 1 || !fieldAt(f)) return;
-    const int children = tree.childCount(node);
-    DesignNode child = tree.firstChild(node);
-    int32_t previous = 0;
-    for (int n = 0; n < children && child; ++n, child = tree.next(child)) {
-        const int32_t c = indexOf(tree, child);
-        if (!gCALV_bIsFieldKey(tree.key(child)) || c < 1 || !fieldAt(c)) continue;
-        FieldDefinition& follow = field(c);
-        follow.lParentField = field(f).nOmod;
-        follow.lNextField = follow.lChildField = 0;
-        follow.bFollowUp = follow.lParentField != 0;
-        if (previous == 0)
-            field(f).lChildField = follow.nOmod;
-        else
-            field(previous).lNextField = follow.nOmod;
-        follow.Grpi = field(f).Grpi;
-        previous = c;
-        if (tree.childCount(child) > 0) mLinkFieldChildren(tree, child);
+    LiveRecords records;
+    linkFollowUps(TreeShape(tree), records, node, f);
+}
+
+// ---- What the rebuild will rewrite ---------------------------------------------------------------
+
+namespace {
+
+// The placement as the linker reads it: the tree the window carries it out into. A field named
+// actual.occ has no node there, as the window removes it with what stands below it.
+class PlacementShape {
+  public:
+    using Node = int32_t;
+    explicit PlacementShape(const DesignPlacement& p) : p_(p) {}
+    static bool exists(Node n) { return n != DesignPlacement::kNone; }
+    int childCount(Node n) const {
+        int count = 0;
+        for (Node c = firstChild(n); exists(c); c = next(c)) ++count;
+        return count;
     }
+    Node firstChild(Node n) const { return kept(p_.firstChild(n), &DesignPlacement::next); }
+    Node next(Node n) const { return exists(n) ? kept(p_.next(n), &DesignPlacement::next) : n; }
+    Node previous(Node n) const { return exists(n) ? kept(p_.previous(n), &DesignPlacement::previous) : n; }
+    int32_t groupOf(Node n) const { return exists(n) && !p_.isFieldNode(n) ? n : -1; }
+    int32_t fieldOf(Node n) const { return exists(n) && p_.isFieldNode(n) ? p_.recordOf(n) : -1; }
+    // The window counts the sub-group nodes as it adds them.
+    int subGroups(Node n, int32_t) const {
+        int count = 0;
+        for (Node c = firstChild(n); exists(c); c = next(c))
+            if (!p_.isFieldNode(c)) ++count;
+        return count;
+    }
+
+  private:
+    Node kept(Node n, int32_t (DesignPlacement::*step)(int32_t) const) const {
+        while (exists(n) && p_.isFieldNode(n) &&
+               gaFields[size_t(p_.recordOf(n))].sFieldName == QLatin1String("actual.occ"))
+            n = (p_.*step)(n);
+        return n;
+    }
+    const DesignPlacement& p_;
+};
+
+// What the linker writes of a field.
+struct FieldLinks {
+    int16_t Grpi = 0;
+    int16_t lParentField = 0;
+    int16_t lNextField = 0;
+    int16_t lChildField = 0;
+    int16_t nOmod = 0;
+    bool bFollowUp = false;
+    int32_t lControl = 0;
+};
+
+// Copies of the records for the linker to write into, the virtual groups released as the rebuild
+// releases them: a new virtual group takes the lowest free slot, as the records' own do.
+class ReckonedRecords {
+  public:
+    ReckonedRecords() : groups_(gaGroups), fields_(gaFields.size()) {
+        for (size_t i = 0; i < gaFields.size(); ++i) {
+            const FieldDefinition& f = gaFields[i];
+            fields_[i] = {f.Grpi,  f.lParentField, f.lNextField, f.lChildField,
+                          f.nOmod, f.bFollowUp,    f.lControl};
+        }
+        for (size_t i = 1; i < groups_.size(); ++i) {
+            if (groups_[i].Grpi != -1 && groups_[i].bVirtualGroup) groups_[i].Grpi = -1;
+            if (groups_[i].Grpi == -1) free_.push_back(int32_t(i));
+        }
+    }
+    GroupDefinition& group(int32_t index) { return groups_[size_t(index)]; }
+    FieldLinks& field(int32_t index) { return fields_[size_t(index)]; }
+    bool hasGroup(int32_t index) const { return index >= 0 && size_t(index) < groups_.size(); }
+    bool hasField(int32_t index) const { return index >= 0 && size_t(index) < fields_.size(); }
+    GroupDefinition* groupOfNumber(int32_t grpi) {
+        return hasGroup(grpi - 1) ? &groups_[size_t(grpi - 1)] : nullptr;
+    }
+    int32_t newGroup() {
+        int32_t index = -1;
+        if (nextFree_ < free_.size()) {
+            index = free_[nextFree_++];
+        } else if (groups_.size() < size_t(kMaxGroupSlots)) {
+            index = int32_t(groups_.size());
+            groups_.emplace_back();
+        } else {
+            return -1;
+        }
+        groups_[size_t(index)] = GroupDefinition{};
+        groups_[size_t(index)].Grpi = static_cast<int16_t>(index + 1);
+        return index;
+    }
+    static void noGroupLeft(int32_t) {}
+    static void internalError() {}
+    size_t groupSlots() const { return groups_.size(); }
+
+  private:
+    std::vector<GroupDefinition> groups_;
+    std::vector<FieldLinks> fields_;
+    std::vector<int32_t> free_;
+    size_t nextFree_ = 0;
+};
+
+class Rewrites {
+  public:
+    void compare(bool ofField, int32_t number, const char* column, int32_t stored, int32_t written) {
+        if (stored != written)
+            list_ << PtrLink{ofField, number, column, stored}.named() + QStringLiteral(" becomes ") +
+                         QString::number(written);
+    }
+    void add(const QString& line) { list_ << line; }
+    QStringList take() { return std::move(list_); }
+
+  private:
+    QStringList list_;
+};
+
+}  // namespace
+
+QStringList gPTR_RewrittenLinks(const DesignPlacement& placement) {
+    if (placement.firstTop() != 0) return {};
+    ReckonedRecords records;
+    linkFromRoot(PlacementShape(placement), records, 0, 0);
+    const int32_t slotCount = int32_t(std::max(gaGroups.size(), records.groupSlots()));
+    const auto storedRow = [&](int32_t i) {
+        return i < int32_t(gaGroups.size()) && gaGroups[size_t(i)].bInDatabase &&
+               gaGroups[size_t(i)].Grpi > 0;
+    };
+    const auto writtenRow = [&](int32_t i) {
+        return i < int32_t(records.groupSlots()) && records.group(i).Grpi > 0;
+    };
+    const auto storedVirtual = [&](int32_t i) {
+        return i > 0 && storedRow(i) && gaGroups[size_t(i)].bVirtualGroup;
+    };
+    const auto writtenVirtual = [&](int32_t i) {
+        return i > 0 && writtenRow(i) && records.group(i).bVirtualGroup;
+    };
+    // The save hands out the numbers of the virtual groups afresh, as it hands out order numbers: a
+    // virtual group it writes is the stored one that its run's first field stands in, else the stored
+    // one of its number. A real group keeps its number.
+    std::vector<int32_t> storedOf(size_t(slotCount), -1);
+    std::vector<int32_t> writtenOf(size_t(slotCount), -1);
+    const auto pair = [&](int32_t written, int32_t stored) {
+        storedOf[size_t(written)] = stored;
+        writtenOf[size_t(stored)] = written;
+    };
+    for (int32_t i = 1; i < slotCount; ++i) {
+        if (!writtenVirtual(i)) continue;
+        const int32_t first = gPTR_FieldOfOrder(records.group(i).lFirstField);
+        const int32_t s = first > 0 ? gaFields[size_t(first)].iStoredGrpi - 1 : -1;
+        if (s >= 0 && s < slotCount && storedVirtual(s) && writtenOf[size_t(s)] < 0) pair(i, s);
+    }
+    for (int32_t i = 0; i < slotCount; ++i) {
+        if (!writtenRow(i) || storedOf[size_t(i)] >= 0 || !storedRow(i) || writtenOf[size_t(i)] >= 0)
+            continue;
+        if (writtenVirtual(i) == storedVirtual(i)) pair(i, i);
+    }
+    const auto asStored = [&](int32_t grpi) {
+        const int32_t w = grpi - 1;
+        return w >= 0 && w < slotCount && storedOf[size_t(w)] >= 0 ? storedOf[size_t(w)] + 1 : grpi;
+    };
+    Rewrites rewrites;
+    for (int32_t s = 0; s < slotCount; ++s) {
+        if (!storedRow(s)) continue;
+        const int32_t grpi = s + 1;
+        const int32_t w = writtenOf[size_t(s)];
+        if (w < 0) {
+            rewrites.add(QStringLiteral("qxlmd315 grpi %1 is removed").arg(grpi));
+            continue;
+        }
+        const GroupDefinition& stored = gaGroups[size_t(s)];
+        const GroupDefinition& written = records.group(w);
+        rewrites.compare(false, grpi, "pare", stored.iStoredParentGroup, asStored(written.lParentGroup));
+        rewrites.compare(false, grpi, "prev", stored.iStoredPreviousGroup, asStored(written.lPreviousGroup));
+        rewrites.compare(false, grpi, "next", stored.iStoredNextGroup, asStored(written.lNextGroup));
+        rewrites.compare(false, grpi, "chld", stored.iStoredChildGroup, asStored(written.lChildGroup));
+        rewrites.compare(false, grpi, "fld1", stored.iStoredFirstField, written.lFirstField);
+    }
+    for (int32_t w = 1; w < slotCount; ++w) {
+        if (!writtenVirtual(w) || storedOf[size_t(w)] >= 0) continue;
+        const GroupDefinition& written = records.group(w);
+        rewrites.add(
+            QStringLiteral("qxlmd315 grpi %1 is added: pare = %2, prev = %3, next = %4, chld = %5, fld1 = %6")
+                .arg(w + 1)
+                .arg(asStored(written.lParentGroup))
+                .arg(asStored(written.lPreviousGroup))
+                .arg(asStored(written.lNextGroup))
+                .arg(asStored(written.lChildGroup))
+                .arg(written.lFirstField));
+    }
+    for (int32_t f = 1; f <= giNrOfFields && f < int32_t(gaFields.size()); ++f) {
+        const FieldDefinition& stored = gaFields[size_t(f)];
+        if (!stored.bInDatabase || stored.lFieldId <= 0 || stored.sFieldName == QLatin1String("actual.occ"))
+            continue;
+        const FieldLinks& written = records.field(f);
+        rewrites.compare(true, f, "grpi", stored.iStoredGrpi, asStored(written.Grpi));
+        rewrites.compare(true, f, "pare", stored.iStoredParentField, written.lParentField);
+        rewrites.compare(true, f, "next", stored.iStoredNextField, written.lNextField);
+        rewrites.compare(true, f, "chld", stored.iStoredChildField, written.lChildField);
+    }
+    return rewrites.take();
 }
 
 // ---- Consistency check ---------------------------------------------------------------------------------
@@ -399,12 +668,12 @@ void mCheckFieldLinks(const DesignTree& tree, int32_t index, DesignNode node) {
     if (!previous) {
         const QString parentKey = tree.key(tree.parent(node));
         if (gCALV_bIsFieldKey(parentKey)) {
-            const FieldDefinition& parent = fieldOrNone(fieldIndexOfOmod(f->lParentField));
-            if (fieldIndexOfOmod(parent.lChildField) != index)
+            const FieldDefinition& parent = fieldOrNone(gPTR_FieldOfOrder(f->lParentField));
+            if (gPTR_FieldOfOrder(parent.lChildField) != index)
                 showBox(notSetCorrect(QStringLiteral("Childfield of field"), parent.sFieldName));
         } else if (gCALV_bIsGroupKey(parentKey)) {
             const GroupDefinition* g = groupOfNumber(f->Grpi);
-            if (!g || fieldIndexOfOmod(g->lFirstField) != index)
+            if (!g || gPTR_FieldOfOrder(g->lFirstField) != index)
                 showBox(notSetCorrect(QStringLiteral("Childfield of group"),
                                       groupNumberText(f->Grpi - 1, f->Grpi)));
         }
@@ -413,7 +682,7 @@ void mCheckFieldLinks(const DesignTree& tree, int32_t index, DesignNode node) {
     const QString previousKey = tree.key(previous);
     if (!gCALV_bIsFieldKey(previousKey)) return;  // a field after a group starts a run of its own
     const FieldDefinition& sibling = fieldOrNone(gCALV_lIndexOfKey(previousKey));
-    if (fieldIndexOfOmod(sibling.lNextField) != index)
+    if (gPTR_FieldOfOrder(sibling.lNextField) != index)
         showBox(notSetCorrect(QStringLiteral("Next of field"), sibling.sFieldName));
 }
 
@@ -436,7 +705,7 @@ void mCheckGroupLinks(int32_t index) {
 void mCheckGroupFirstField(int32_t index) {
     const GroupDefinition* g = groupAt(index);
     if (!g || g->lFirstField == 0) return;
-    const FieldDefinition& first = fieldOrNone(fieldIndexOfOmod(g->lFirstField));
+    const FieldDefinition& first = fieldOrNone(gPTR_FieldOfOrder(g->lFirstField));
     if (first.Grpi - 1 != index)
         showBox(notSetCorrect(QStringLiteral("Parentgroup of field"), first.sFieldName));
 }

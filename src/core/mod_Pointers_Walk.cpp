@@ -7,9 +7,9 @@
 
 namespace {
 
-// The columns a link is reached by, as reachedColumn_ holds them.
-constexpr const char* kColumns[] = {nullptr, "pare", "prev", "next", "chld", "fld1"};
-enum Column : uint8_t { kNoColumn, kPare, kPrev, kNext, kChld, kFld1 };
+// The columns a link is named by, as reachedColumn_ holds them.
+constexpr const char* kColumns[] = {nullptr, "pare", "prev", "next", "chld", "fld1", "grpi"};
+enum Column : uint8_t { kNoColumn, kPare, kPrev, kNext, kChld, kFld1, kGrpi };
 
 bool groupInUse(int32_t g) {
     return gGLOB_IsGroupIndex(g) && gaGroups[size_t(g)].Grpi > 0;
@@ -20,11 +20,16 @@ bool fieldInUse(int32_t f) {
 bool isVirtual(int32_t g) {
     return gGLOB_IsGroupIndex(g) && gaGroups[size_t(g)].bVirtualGroup;
 }
+// A group number's group; -1 where it names none in use.
+int32_t groupOfNumber(int32_t grpi) {
+    return groupInUse(grpi - 1) ? grpi - 1 : -1;
+}
 
-// An order number's field; 0 when the field order has none or names no field record.
-int32_t fieldOfOrder(int32_t omod) {
-    const int32_t f = gCALV_vFieldIndexOfOmod(omod).value_or(0);
-    return gGLOB_IsFieldIndex(f) ? f : 0;
+PtrLink groupLink(int32_t g, Column column, int32_t value) {
+    return {false, gaGroups[size_t(g)].Grpi, kColumns[column], value};
+}
+PtrLink fieldLink(int32_t f, Column column, int32_t value) {
+    return {true, f, kColumns[column], value};
 }
 
 }  // namespace
@@ -35,6 +40,54 @@ QString PtrLink::named() const {
            QString::number(value);
 }
 
+int32_t gPTR_FieldOfOrder(int32_t omod) {
+    const int32_t f = gCALV_vFieldIndexOfOmod(omod).value_or(0);
+    return gGLOB_IsFieldIndex(f) ? f : 0;
+}
+
+PtrAnchor gPTR_GroupAnchor(int32_t g) {
+    PtrAnchor anchor;
+    if (!gGLOB_IsGroupIndex(g)) return anchor;
+    const GroupDefinition& group = gaGroups[size_t(g)];
+    if (group.lPreviousGroup != 0) {
+        anchor.kind = PtrAnchor::Kind::AfterGroup;
+        anchor.link = groupLink(g, kPrev, group.lPreviousGroup);
+        anchor.record = groupOfNumber(group.lPreviousGroup);
+    } else {
+        anchor.kind = PtrAnchor::Kind::FirstUnder;
+        anchor.link = groupLink(g, kPare, group.lParentGroup);
+        anchor.record = groupOfNumber(group.lParentGroup);
+    }
+    if (anchor.record < 0) anchor.kind = PtrAnchor::Kind::None;
+    return anchor;
+}
+
+PtrAnchor gPTR_FieldAnchor(int32_t f) {
+    PtrAnchor anchor;
+    if (!gGLOB_IsFieldIndex(f)) return anchor;
+    const FieldDefinition& field = gaFields[size_t(f)];
+    if (field.lParentField != 0) {
+        anchor.kind = PtrAnchor::Kind::UnderField;
+        anchor.link = fieldLink(f, kPare, field.lParentField);
+        const int32_t parent = gPTR_FieldOfOrder(field.lParentField);
+        anchor.record = fieldInUse(parent) ? parent : -1;
+    } else {
+        anchor.kind = PtrAnchor::Kind::InGroup;
+        anchor.link = fieldLink(f, kGrpi, field.Grpi);
+        anchor.record = groupOfNumber(field.Grpi);
+    }
+    if (anchor.record < 0) anchor.kind = PtrAnchor::Kind::None;
+    return anchor;
+}
+
+int32_t gPTR_NodeGroupOfField(int32_t f) {
+    const PtrAnchor anchor = gPTR_FieldAnchor(f);
+    if (anchor.kind != PtrAnchor::Kind::InGroup) return -1;
+    // The form itself is virtual too, and holds its fields under its own node.
+    if (anchor.record == 0 || !isVirtual(anchor.record)) return anchor.record;
+    return groupOfNumber(gaGroups[size_t(anchor.record)].lParentGroup);
+}
+
 int32_t DesignPlacement::following(int32_t n) const {
     if (first_[size_t(n)] != kNone) return first_[size_t(n)];
     for (; n != kNone; n = parent_[size_t(n)])
@@ -42,33 +95,37 @@ int32_t DesignPlacement::following(int32_t n) const {
     return kNone;
 }
 
+namespace {
+
+// The value of the link a node's record holds in the column.
+int32_t linkValue(const DesignPlacement& p, int32_t from, uint8_t column) {
+    if (p.isFieldNode(from)) {
+        const FieldDefinition& f = gaFields[size_t(p.recordOf(from))];
+        return column == kChld ? f.lChildField : f.lNextField;
+    }
+    const GroupDefinition& g = gaGroups[size_t(from)];
+    return column == kChld ? g.lChildGroup : column == kFld1 ? g.lFirstField : g.lNextGroup;
+}
+
+PtrLink linkOf(const DesignPlacement& p, int32_t from, uint8_t column) {
+    const int32_t value = linkValue(p, from, column);
+    return p.isFieldNode(from) ? fieldLink(p.recordOf(from), Column(column), value)
+                               : groupLink(from, Column(column), value);
+}
+
+}  // namespace
+
 PtrLink DesignPlacement::reachedBy(int32_t n) const {
     const int32_t from = reachedFrom_[size_t(n)];
     const uint8_t column = reachedColumn_[size_t(n)];
     if (from == kNone || column == kNoColumn) return {};
-    const bool ofField = isFieldNode(from);
-    const int32_t r = recordOf(from);
-    int32_t value = 0;
-    if (ofField) {
-        const FieldDefinition& f = gaFields[size_t(r)];
-        value = column == kChld ? f.lChildField : f.lNextField;
-        return {true, r, kColumns[column], value};
-    }
-    const GroupDefinition& g = gaGroups[size_t(r)];
-    value = column == kChld ? g.lChildGroup : column == kFld1 ? g.lFirstField : g.lNextGroup;
-    return {false, g.Grpi, kColumns[column], value};
-}
-
-std::optional<int32_t> DesignPlacement::firstUnanchored() const {
-    for (int32_t n = 1; n < nodeCount(); ++n)
-        if ((flags_[size_t(n)] & kReached) && (!(flags_[size_t(n)] & kPlaced) || reattached(n)) &&
-            reachedFrom_[size_t(n)] != kNone && (isFieldNode(n) || !gaGroups[size_t(n)].bVirtualGroup))
-            return n;
-    return std::nullopt;
+    return linkOf(*this, from, column);
 }
 
 // The walk: fills a DesignPlacement. Its state is its own, so that a walk (the design's or a
-// paste's) starts from nothing.
+// paste's) starts from nothing. Each placed record's chains are followed once, from a list of the
+// records still to fill rather than by recursion, so that neither a deep tree nor a long chain costs
+// stack; the steps are linear in the records.
 class PlacementWalk {
   public:
     PlacementWalk() {
@@ -82,19 +139,34 @@ class PlacementWalk {
     }
 
     DesignPlacement design() {
-        walkGroups(0, DesignPlacement::kNone, kNoColumn);
+        if (!groupInUse(0)) return std::move(p_);
+        placeTop(0);
+        flags(0) |= DesignPlacement::kWalked;
+        fill(0);
         reattachTheRest();
-        findParentLoops();
         return std::move(p_);
     }
 
     DesignPlacement pastedGroups(int32_t g) {
         if (!groupInUse(g)) return std::move(p_);
         placeTop(g);
-        p_.flags_[size_t(g)] |= DesignPlacement::kWalked;
-        fillBelowGroup(g);
-        const int32_t next = gaGroups[size_t(g)].lNextGroup - 1;
-        if (next >= 1) walkGroups(next, g, kNext);
+        flags(g) |= DesignPlacement::kWalked;
+        // The groups of its next chain stand beside it, each where its own row puts it: after the one
+        // before.
+        std::vector<int32_t> tops{g};
+        for (int32_t before = g, value = gaGroups[size_t(g)].lNextGroup; value > 0;) {
+            const int32_t c = value - 1;
+            if (!groupInUse(c) || walked(c) || isVirtual(c) ||
+                gaGroups[size_t(c)].lPreviousGroup != gaGroups[size_t(before)].Grpi)
+                break;
+            placeTopAfter(c, before);
+            flags(c) |= DesignPlacement::kWalked;
+            reach(c, before, kNext);
+            tops.push_back(c);
+            before = c;
+            value = gaGroups[size_t(c)].lNextGroup;
+        }
+        for (const int32_t top : tops) fill(top);
         return std::move(p_);
     }
 
@@ -102,38 +174,30 @@ class PlacementWalk {
         if (!fieldInUse(f)) return std::move(p_);
         const int32_t node = p_.fieldNode(f);
         placeTop(node);
-        const int32_t child = fieldOfOrder(gaFields[size_t(f)].lChildField);
-        if (gaFields[size_t(f)].lChildField >= 1 && child > 0) walkFields(child, node, kChld);
+        fill(node);
         return std::move(p_);
     }
 
   private:
-    bool placed(int32_t n) const { return n >= 0 && (p_.flags_[size_t(n)] & DesignPlacement::kPlaced); }
+    bool placed(int32_t n) const { return (p_.flags_[size_t(n)] & DesignPlacement::kPlaced) != 0; }
+    bool walked(int32_t g) const { return (p_.flags_[size_t(g)] & DesignPlacement::kWalked) != 0; }
     uint8_t& flags(int32_t n) { return p_.flags_[size_t(n)]; }
 
-    void brokenAt(int32_t from, uint8_t column, int32_t value, const QString& why) {
-        if (p_.brokenLink_) return;
-        const PtrLink link = p_.isFieldNode(from)
-                                 ? PtrLink{true, p_.recordOf(from), kColumns[column], value}
-                                 : PtrLink{false, gaGroups[size_t(from)].Grpi, kColumns[column], value};
-        p_.brokenLink_ = link.named() + QLatin1Char(' ') + why;
-    }
-    void loopAt(int32_t from, uint8_t column, int32_t value, const QString& target) {
-        if (from == DesignPlacement::kNone) return;
-        brokenAt(from, column, value, QStringLiteral("makes a loop back to ") + target);
-    }
-
     void reach(int32_t n, int32_t from, uint8_t column) {
-        if (p_.flags_[size_t(n)] & DesignPlacement::kReached) return;
-        flags(n) |= DesignPlacement::kReached;
         p_.reachedFrom_[size_t(n)] = from;
         p_.reachedColumn_[size_t(n)] = column;
+    }
+    // A link that leads to a record whose own row puts it elsewhere: the chain ends there, and the
+    // first such link is kept for a record that no chain places.
+    void claim(int32_t n, int32_t from, uint8_t column) {
+        if (!placed(n) && !walked(n) && p_.reachedFrom_[size_t(n)] == DesignPlacement::kNone)
+            reach(n, from, column);
     }
 
     void link(int32_t n, int32_t parent, int32_t after) {
         p_.parent_[size_t(n)] = parent;
         const int32_t before =
-            after == DesignPlacement::kNone ? DesignPlacement::kNone : p_.next_[size_t(after)];
+            after == DesignPlacement::kNone ? p_.first_[size_t(parent)] : p_.next_[size_t(after)];
         p_.prev_[size_t(n)] = after;
         p_.next_[size_t(n)] = before;
         if (after != DesignPlacement::kNone)
@@ -158,18 +222,9 @@ class PlacementWalk {
         else
             p_.last_[size_t(parent)] = before;
     }
-    // Last under the parent, or right after a sibling.
+    // Last under the parent.
     void placeUnder(int32_t n, int32_t parent) {
         link(n, parent, p_.last_[size_t(parent)]);
-        flags(n) |= DesignPlacement::kPlaced;
-    }
-    void placeAfter(int32_t n, int32_t sibling) {
-        const int32_t parent = p_.parent_[size_t(sibling)];
-        if (parent == DesignPlacement::kNone) {
-            placeTopAfter(n, sibling);
-            return;
-        }
-        link(n, parent, sibling);
         flags(n) |= DesignPlacement::kPlaced;
     }
     void placeTopAfter(int32_t n, int32_t sibling) {
@@ -192,179 +247,118 @@ class PlacementWalk {
         }
     }
 
-    bool isAncestor(int32_t ancestor, int32_t n) const {
-        for (int32_t up = p_.parent_[size_t(n)]; up != DesignPlacement::kNone; up = p_.parent_[size_t(up)])
-            if (up == ancestor) return true;
-        return false;
-    }
-
-    // Where a group's links anchor it: after the node to follow (after), or last under a node (under);
-    // false when that node has no place yet.
-    bool groupAnchor(const GroupDefinition& group, int32_t& under, int32_t& after) const {
-        under = after = DesignPlacement::kNone;
-        if (group.lParentGroup == 1) {
-            under = 0;
-        } else if (group.lPreviousGroup == 0) {
-            under = group.lParentGroup - 1;
-        } else {
-            const int32_t previous = group.lPreviousGroup - 1;
-            if (groupInUse(previous) && !isVirtual(previous))
-                after = previous;
-            else if (gGLOB_IsGroupIndex(previous))
-                under = gaGroups[size_t(previous)].lParentGroup - 1;
+    void fill(int32_t start) {
+        pending_.assign(1, start);
+        while (!pending_.empty()) {
+            const int32_t n = pending_.back();
+            pending_.pop_back();
+            if (p_.isFieldNode(n))
+                fillFollowUps(n);
+            else
+                fillGroup(n);
         }
-        const int32_t at = after != DesignPlacement::kNone ? after : under;
-        return gGLOB_IsGroupIndex(at) && placed(at);
     }
 
-    // Walks along the next-group chain in a loop, so that a long chain costs no stack; a group
-    // reached a second time ends the walk, so that cyclic links cannot run without end.
-    void walkGroups(int32_t i, int32_t from, uint8_t column) {
-        for (;;) {
-            const int32_t value = from == DesignPlacement::kNone ? 0 : linkValue(from, column);
-            if (i <= 0) {
-                if (flags(0) & DesignPlacement::kWalked)
-                    return loopAt(from, column, value, QStringLiteral("the form"));
-                flags(0) |= DesignPlacement::kWalked;
-                placeTop(0);
-                i = 0;
+    // A group's chain of sub-groups, real and virtual (a virtual one stands for its run of fields),
+    // then its chain of fields of its own. Each item of the sub-group chain must name the item before
+    // it as its previous group, the first its parent too; a field of its own must name the group and
+    // no parent field.
+    void fillGroup(int32_t p) {
+        const int16_t grpi = gaGroups[size_t(p)].Grpi;
+        subGroups_.clear();
+        int32_t from = p;
+        uint8_t column = kChld;
+        int16_t before = 0;
+        for (int32_t value = gaGroups[size_t(p)].lChildGroup; value > 0;) {
+            const int32_t c = value - 1;
+            if (!groupInUse(c)) break;
+            const GroupDefinition& group = gaGroups[size_t(c)];
+            const bool fits =
+                !walked(c) && group.lPreviousGroup == before && (before != 0 || group.lParentGroup == grpi);
+            if (!fits) {
+                claim(c, from, column);
+                break;
+            }
+            flags(c) |= DesignPlacement::kWalked;
+            reach(c, from, column);
+            if (group.bVirtualGroup) {
+                // No node of its own: its parent is kept for the report of what stands elsewhere.
+                p_.parent_[size_t(c)] = p;
+                placeFields(false, group.Grpi, p, c, kFld1, group.lFirstField);
             } else {
-                if (!groupInUse(i)) return;
-                const GroupDefinition& group = gaGroups[size_t(i)];
-                if (flags(i) & (DesignPlacement::kPlaced | DesignPlacement::kWalked)) {
-                    if (group.bVirtualGroup) p_.throughVirtual_ = true;
-                    return loopAt(from, column, value, QStringLiteral("grpi %1").arg(group.Grpi));
-                }
-                reach(i, from, column);
-                if (!group.bVirtualGroup) {
-                    int32_t under = 0;
-                    int32_t after = 0;
-                    if (!groupAnchor(group, under, after)) return;
-                    after != DesignPlacement::kNone ? placeAfter(i, after) : placeUnder(i, under);
-                }
-                flags(i) |= DesignPlacement::kWalked;
+                placeUnder(c, p);
+                pending_.push_back(c);
+                subGroups_.push_back(c);
             }
-            fillBelowGroup(i);
-            const GroupDefinition& group = gaGroups[size_t(i)];
-            if (group.lNextGroup < 1 || i == 0) return;
-            from = i;
+            before = group.Grpi;
+            from = c;
             column = kNext;
-            i = group.lNextGroup - 1;
-            if (i <= 0) return loopAt(from, column, group.lNextGroup, QStringLiteral("the form"));
+            value = group.lNextGroup;
         }
+        const int32_t firstOwn = placeFields(false, grpi, p, p, kFld1, gaGroups[size_t(p)].lFirstField);
+        if (firstOwn != DesignPlacement::kNone)
+            for (const int32_t c : subGroups_)
+                if (gaGroups[size_t(c)].lFirstField > 0) placeAmongFields(p, c, firstOwn);
     }
 
-    int32_t linkValue(int32_t from, uint8_t column) const {
-        if (p_.isFieldNode(from)) {
-            const FieldDefinition& f = gaFields[size_t(p_.recordOf(from))];
-            return column == kChld ? f.lChildField : f.lNextField;
-        }
-        const GroupDefinition& g = gaGroups[size_t(from)];
-        return column == kChld ? g.lChildGroup : column == kFld1 ? g.lFirstField : g.lNextGroup;
+    void fillFollowUps(int32_t node) {
+        const FieldDefinition& field = gaFields[size_t(p_.recordOf(node))];
+        if (field.nOmod != 0) placeFields(true, field.nOmod, node, node, kChld, field.lChildField);
     }
 
-    void fillBelowGroup(int32_t g) {
-        const int32_t childGroup = gaGroups[size_t(g)].lChildGroup;
-        if (childGroup >= 1) walkGroups(childGroup - 1, g, kChld);
-        const int32_t firstField = gaGroups[size_t(g)].lFirstField;
-        if (firstField >= 1)
-            if (const int32_t first = fieldOfOrder(firstField)) walkFields(first, g, kFld1);
-        placeSubGroups(g);
-    }
-
-    // The node a field's links anchor it under; kNone when it has no place yet.
-    int32_t fieldAnchor(const FieldDefinition& field) const {
-        if (field.lParentField != 0) {
-            const int32_t parent = fieldOfOrder(field.lParentField);
-            return parent > 0 && placed(p_.fieldNode(parent)) ? p_.fieldNode(parent) : DesignPlacement::kNone;
-        }
-        const int32_t owner = field.Grpi - 1;
-        const bool beside = isVirtual(owner) && field.Grpi > 1;
-        const int32_t g = beside ? gaGroups[size_t(owner)].lParentGroup - 1 : owner;
-        return gGLOB_IsGroupIndex(g) && placed(g) ? g : DesignPlacement::kNone;
-    }
-
-    void walkFields(int32_t f, int32_t from, uint8_t column) {
-        while (fieldInUse(f)) {
+    // A chain of fields under a node: the follow-ups of a field (key: its order number), or the fields
+    // of a group (key: the group's number). The first node placed, or none.
+    int32_t placeFields(bool followUps, int32_t key, int32_t under, int32_t from, uint8_t column,
+                        int32_t value) {
+        int32_t first = DesignPlacement::kNone;
+        while (value > 0) {
+            const int32_t f = gPTR_FieldOfOrder(value);
+            if (!fieldInUse(f)) break;
             const int32_t node = p_.fieldNode(f);
-            if (placed(node))
-                return loopAt(from, column, linkValue(from, column), QStringLiteral("sequ %1").arg(f));
-            reach(node, from, column);
             const FieldDefinition& field = gaFields[size_t(f)];
-            const int32_t anchor = fieldAnchor(field);
-            if (anchor == DesignPlacement::kNone) return;
-            placeUnder(node, anchor);
-            if (field.lChildField >= 1)
-                if (const int32_t child = fieldOfOrder(field.lChildField)) walkFields(child, node, kChld);
-            const FieldDefinition& again = gaFields[size_t(f)];
-            if (again.lNextField < 1) return;
-            const int32_t next = fieldOfOrder(again.lNextField);
-            if (next <= 0) return;
-            if (gaFields[size_t(next)].Grpi != again.Grpi) {
-                // A chain that runs into another group ends here; what it reached stands in its own.
-                p_.cutChains_.push_back(f);
-                return brokenAt(node, kNext, again.lNextField,
-                                QStringLiteral("leads to sequ %1 of another group").arg(next));
+            const bool fits = !placed(node) && (followUps ? field.lParentField == key
+                                                          : field.lParentField == 0 && field.Grpi == key);
+            if (!fits) {
+                claim(node, from, column);
+                break;
             }
+            placeUnder(node, under);
+            reach(node, from, column);
+            pending_.push_back(node);
+            if (first == DesignPlacement::kNone) first = node;
             from = node;
             column = kNext;
-            f = next;
+            value = field.lNextField;
         }
+        return first;
     }
 
     // A group that stores both sub-groups and fields of its own: each sub-group goes among the fields
-    // by the order number of its first real field. The count holds only sub-groups with a node; a
-    // virtual one in the chain has none and does not use up the count. The steps bound a cyclic chain.
-    void placeSubGroups(int32_t p) {
-        if (!gGLOB_IsGroupIndex(p) || !placed(p)) return;
-        const GroupDefinition& parent = gaGroups[size_t(p)];
-        if (parent.lFirstField <= 0) return;
-        int32_t n = 0;
-        for (int32_t c = p_.first_[size_t(p)]; c != DesignPlacement::kNone; c = p_.next_[size_t(c)])
-            if (!p_.isFieldNode(c)) ++n;
-        int32_t c = parent.lChildGroup - 1;
-        const int32_t steps = int32_t(gaGroups.size());
-        for (int32_t k = 0, step = 0; k < n && step < steps && gGLOB_IsGroupIndex(c) && c > 0; ++step) {
-            const GroupDefinition& child = gaGroups[size_t(c)];
-            const int32_t nextChild = child.lNextGroup - 1;
-            if (placed(c)) ++k;
-            if (child.lFirstField > 0 && placed(c)) placeAmongFields(p, c);
-            if (nextChild == c) return;
-            c = nextChild;
-        }
-    }
-
-    void placeAmongFields(int32_t p, int32_t c) {
+    // by the order number of its first real field.
+    void placeAmongFields(int32_t p, int32_t c, int32_t firstOwn) {
         const int32_t e = gPTR_FirstRealField(c);
-        const int32_t firstField = fieldOfOrder(gaGroups[size_t(p)].lFirstField);
-        int32_t node = firstField > 0 && placed(p_.fieldNode(firstField)) ? p_.fieldNode(firstField)
-                                                                          : DesignPlacement::kNone;
         int32_t target = DesignPlacement::kNone;
-        for (bool first = true; node != DesignPlacement::kNone;
-             node = p_.next_[size_t(node)], first = false) {
+        for (int32_t node = firstOwn; node != DesignPlacement::kNone; node = p_.next_[size_t(node)]) {
             int32_t value = 0;
-            if (first)
+            if (node == firstOwn)
                 value = gPTR_FirstRealField(p);
             else if (p_.isFieldNode(node))
                 value = gaFields[size_t(p_.recordOf(node))].nOmod;
             else
                 value = gPTR_FirstRealField(node);
             if (value > e) {
-                if (first) return;
+                if (node == firstOwn) return;
                 break;
             }
             target = node;
         }
-        if (target == DesignPlacement::kNone || target == c || isAncestor(c, target) ||
-            p_.parent_[size_t(target)] == DesignPlacement::kNone)
-            return;
+        if (target == DesignPlacement::kNone || target == c) return;
         unlink(c);
-        link(c, p_.parent_[size_t(target)], target);
+        link(c, p, target);
     }
 
-    // Whatever no link placed goes last under the form: the groups, then the fields.
+    // Whatever no chain placed goes last under the form: the groups, then the fields.
     void reattachTheRest() {
-        if (!placed(0)) return;
         for (int32_t g = 1; g < p_.groups_; ++g) {
             if (!groupInUse(g) || isVirtual(g) || placed(g)) continue;
             placeUnder(g, 0);
@@ -378,57 +372,9 @@ class PlacementWalk {
         }
     }
 
-    // A parent or previous-group link that leads round to its own record stops the walk before the
-    // record, so the walk finds no loop there: those links are followed on their own. Each chain is
-    // followed once, so that the check stays linear in the records. step gives the record a link
-    // leads to (0 for none), named the record whose link closes a loop.
-    template <class Step, class Named>
-    void findChainLoop(int32_t count, Step step, Named named) {
-        std::vector<uint8_t> state(size_t(std::max(count, 0)) + 1, 0);  // 1 on the chain followed now, 2 done
-        std::vector<int32_t> chain;
-        for (int32_t start = 1; start <= count && !p_.brokenLink_; ++start) {
-            chain.clear();
-            for (int32_t r = start; r > 0 && r <= count && state[size_t(r)] == 0;) {
-                state[size_t(r)] = 1;
-                chain.push_back(r);
-                const int32_t to = step(r);
-                if (to > 0 && to <= count && state[size_t(to)] == 1) {
-                    named(r, to);
-                    break;
-                }
-                r = to;
-            }
-            for (const int32_t r : chain) state[size_t(r)] = 2;
-        }
-    }
-
-    void findGroupChainLoop(Column column, int16_t GroupDefinition::*member) {
-        findChainLoop(
-            p_.groups_ - 1,
-            [member](int32_t g) { return groupInUse(g) ? gaGroups[size_t(g)].*member - 1 : 0; },
-            [&](int32_t g, int32_t to) {
-                loopAt(g, column, gaGroups[size_t(g)].*member,
-                       QStringLiteral("grpi %1").arg(gaGroups[size_t(to)].Grpi));
-            });
-    }
-
-    void findParentLoops() {
-        findGroupChainLoop(kPare, &GroupDefinition::lParentGroup);
-        findGroupChainLoop(kPrev, &GroupDefinition::lPreviousGroup);
-        findChainLoop(
-            giNrOfFields,
-            [](int32_t f) {
-                return fieldInUse(f) && gaFields[size_t(f)].lParentField != 0
-                           ? fieldOfOrder(gaFields[size_t(f)].lParentField)
-                           : 0;
-            },
-            [&](int32_t f, int32_t to) {
-                brokenAt(p_.fieldNode(f), kPare, gaFields[size_t(f)].lParentField,
-                         QStringLiteral("makes a loop back to sequ %1").arg(to));
-            });
-    }
-
     DesignPlacement p_;
+    std::vector<int32_t> pending_;
+    std::vector<int32_t> subGroups_;
 };
 
 DesignPlacement gPTR_PlaceDesign() {
@@ -443,17 +389,232 @@ DesignPlacement gPTR_PlaceFollowUps(int32_t f) {
     return PlacementWalk().followUps(f);
 }
 
+// ---- What stands elsewhere ------------------------------------------------------------------------
+// A record that no chain placed stands elsewhere than its own row puts it. The report names one: a
+// record that a placed record's link leads to, else one whose anchor stands in place (the chain there
+// holds no place for it), else, where only loops of anchors are left, a record on such a loop. It
+// names the record's anchor link and the link that leads to it or holds its place, each as it stands.
+
+class PlacementReport {
+  public:
+    explicit PlacementReport(const DesignPlacement& p) : p_(p) {}
+
+    std::optional<QString> run() {
+        std::vector<int32_t> out;  // nodes out of place: groups (a virtual one with fields), then fields
+        std::vector<uint8_t> holdsFields(size_t(p_.groups_), 0);
+        std::vector<int32_t> fields;
+        for (int32_t f = 1; f <= giNrOfFields && f < int32_t(gaFields.size()); ++f) {
+            if (!fieldInUse(f) || !p_.reattached(p_.fieldNode(f))) continue;
+            fields.push_back(p_.fieldNode(f));
+            const int32_t g =
+                gaFields[size_t(f)].lParentField == 0 ? groupOfNumber(gaFields[size_t(f)].Grpi) : -1;
+            if (g > 0) holdsFields[size_t(g)] = 1;
+        }
+        for (int32_t g = 1; g < p_.groups_; ++g)
+            if (groupInUse(g) &&
+                (p_.reattached(g) || (isVirtual(g) && !p_.walkedVirtual(g) && holdsFields[size_t(g)])))
+                out.push_back(g);
+        out.insert(out.end(), fields.begin(), fields.end());
+        if (out.empty()) return std::nullopt;
+        for (const int32_t n : out)
+            if (p_.reachedFrom_[size_t(n)] != DesignPlacement::kNone) return describe(n);
+        for (const int32_t n : out)
+            if (anchorInPlace(n)) return describe(n);
+        return describe(onALoop(out.front()));
+    }
+
+  private:
+    PtrAnchor anchorOf(int32_t n) const {
+        return p_.isFieldNode(n) ? gPTR_FieldAnchor(p_.recordOf(n)) : gPTR_GroupAnchor(n);
+    }
+    // The node of the record an anchor names (a group's node also for a virtual group).
+    int32_t anchorNode(const PtrAnchor& a) const {
+        return a.kind == PtrAnchor::Kind::UnderField ? p_.fieldNode(a.record) : a.record;
+    }
+    bool inPlace(int32_t n) const {
+        if (p_.placed(n)) return !p_.reattached(n);
+        return !p_.isFieldNode(n) && p_.walkedVirtual(n);
+    }
+    bool anchorInPlace(int32_t n) const {
+        const PtrAnchor a = anchorOf(n);
+        return a.kind == PtrAnchor::Kind::None || inPlace(anchorNode(a));
+    }
+
+    static QString nameOf(bool field, int32_t r) {
+        return field ? QStringLiteral("sequ %1").arg(r)
+                     : QStringLiteral("grpi %1").arg(gaGroups[size_t(r)].Grpi);
+    }
+    QString nameOf(int32_t n) const { return nameOf(p_.isFieldNode(n), p_.recordOf(n)); }
+
+    // Following the anchors from a node out of place: the first node met a second time, which stands
+    // on a loop of anchors.
+    int32_t onALoop(int32_t n) const {
+        std::vector<uint8_t> met(size_t(p_.nodeCount()), 0);
+        while (!met[size_t(n)]) {
+            met[size_t(n)] = 1;
+            const PtrAnchor a = anchorOf(n);
+            if (a.kind == PtrAnchor::Kind::None || inPlace(anchorNode(a))) return n;
+            n = anchorNode(a);
+        }
+        return n;
+    }
+    bool anchorsLoopBack(int32_t n) const {
+        const int32_t start = n;
+        for (int32_t steps = 0; steps < p_.nodeCount(); ++steps) {
+            const PtrAnchor a = anchorOf(n);
+            if (a.kind == PtrAnchor::Kind::None || inPlace(anchorNode(a))) return false;
+            n = anchorNode(a);
+            if (n == start) return true;
+        }
+        return false;
+    }
+
+    bool isAncestorOrSelf(int32_t a, int32_t n) const {
+        for (; n != DesignPlacement::kNone; n = p_.parent_[size_t(n)])
+            if (n == a) return true;
+        return false;
+    }
+
+    // The node a link leads to, none where it leads to no record in use.
+    int32_t targetOf(int32_t from, uint8_t column, bool ofFields) const {
+        const int32_t value = linkValue(p_, from, column);
+        if (value <= 0) return DesignPlacement::kNone;
+        if (!ofFields) return groupInUse(value - 1) ? value - 1 : DesignPlacement::kNone;
+        const int32_t f = gPTR_FieldOfOrder(value);
+        return fieldInUse(f) ? p_.fieldNode(f) : DesignPlacement::kNone;
+    }
+    // Follows a chain as the walk followed it, from the link of `from` in `column`, marking each node
+    // it passes, up to `stop` or the first link the walk did not follow: the node whose link ends it.
+    int32_t follow(int32_t from, uint8_t column, bool ofFields, int32_t stop,
+                   std::vector<uint8_t>& passed) const {
+        for (int32_t steps = 0; from != stop && steps < p_.nodeCount(); ++steps) {
+            const int32_t target = targetOf(from, column, ofFields);
+            if (target == DesignPlacement::kNone || p_.reachedFrom_[size_t(target)] != from ||
+                p_.reachedColumn_[size_t(target)] != column || !inPlace(target) || passed[size_t(target)])
+                break;
+            passed[size_t(target)] = 1;
+            from = target;
+            column = kNext;
+        }
+        return from;
+    }
+
+    struct Other {
+        PtrLink link;
+        QString why;  // what the link does where it holds the place: ", which makes a loop back to ..."
+    };
+
+    // The link of `from` in `column` that holds a place, with what it does: it leads back to a record
+    // the chain passed, or above it.
+    Other holding(int32_t from, uint8_t column, bool ofFields, int32_t owner,
+                  const std::vector<uint8_t>& passed, int32_t groupNumber) const {
+        Other other{linkOf(p_, from, column), QString()};
+        const int32_t target = targetOf(from, column, ofFields);
+        if (target == DesignPlacement::kNone) return other;
+        if (passed[size_t(target)] || target == from || isAncestorOrSelf(target, owner))
+            other.why = QStringLiteral(", which makes a loop back to ") + nameOf(target);
+        else if (ofFields && groupNumber != 0 && gaFields[size_t(p_.recordOf(target))].Grpi != groupNumber)
+            other.why =
+                QStringLiteral(", which leads to ") + nameOf(target) + QStringLiteral(" of another group");
+        return other;
+    }
+
+    // The link that holds the place a record's anchor gives it: for a group the next link of the group
+    // before it, or the first child link of its parent; for a field the link that passes it by to the
+    // next field of its chain that stands in place, else the link at the end of that chain.
+    Other holdingLink(int32_t n, const PtrAnchor& a) const {
+        std::vector<uint8_t> passed(size_t(p_.nodeCount()), 0);
+        if (!p_.isFieldNode(n)) {
+            if (a.kind == PtrAnchor::Kind::FirstUnder)
+                return holding(a.record, kChld, false, a.record, passed, 0);
+            const int32_t owner = p_.parent_[size_t(a.record)];
+            if (owner != DesignPlacement::kNone) follow(owner, kChld, false, a.record, passed);
+            return holding(a.record, kNext, false, owner, passed, 0);
+        }
+        const int32_t r = p_.recordOf(n);
+        const FieldDefinition& field = gaFields[size_t(r)];
+        const bool followUp = a.kind == PtrAnchor::Kind::UnderField;
+        const int32_t owner = followUp                               ? p_.fieldNode(a.record)
+                              : a.record != 0 && isVirtual(a.record) ? p_.parent_[size_t(a.record)]
+                                                                     : a.record;
+        const auto sameChain = [&](const FieldDefinition& s) {
+            return followUp ? s.lParentField == field.lParentField
+                            : s.lParentField == 0 && s.Grpi == field.Grpi;
+        };
+        int32_t value = field.lNextField;
+        for (int32_t steps = 0; value > 0 && steps < p_.nodeCount(); ++steps) {
+            const int32_t s = gPTR_FieldOfOrder(value);
+            if (!fieldInUse(s) || s == r) break;
+            const int32_t node = p_.fieldNode(s);
+            if (inPlace(node)) {
+                if (p_.parent_[size_t(node)] == owner && sameChain(gaFields[size_t(s)]))
+                    return {p_.reachedBy(node), QString()};
+                break;
+            }
+            value = gaFields[size_t(s)].lNextField;
+        }
+        const int32_t start = followUp ? p_.fieldNode(a.record) : a.record;
+        const uint8_t column = followUp ? kChld : kFld1;
+        const int32_t end = follow(start, column, true, DesignPlacement::kNone, passed);
+        return holding(end, end == start ? column : uint8_t(kNext), true, owner, passed,
+                       followUp ? 0 : field.Grpi);
+    }
+
+    // The column of the record's row that the other link does not agree with: its anchor, but for a
+    // group first under its parent that a next link puts after a group, its previous-group link 0, and
+    // for a field in a group that a link puts under a field, its parent link 0.
+    PtrLink rowLink(int32_t n, const PtrAnchor& a, const PtrLink& other) const {
+        const int32_t r = p_.recordOf(n);
+        const bool byNext = other.column && QLatin1String(other.column) == QLatin1String(kColumns[kNext]);
+        if (!p_.isFieldNode(n)) {
+            const bool first = gaGroups[size_t(r)].lPreviousGroup == 0;
+            return first && byNext && !other.ofField ? groupLink(r, kPrev, 0) : a.link;
+        }
+        if (gaFields[size_t(r)].lParentField != 0) return a.link;
+        bool underField = false;
+        if (other.ofField) {
+            const bool byChild = QLatin1String(other.column) == QLatin1String(kColumns[kChld]);
+            underField = byChild || (byNext && gaFields[size_t(other.number)].lParentField != 0);
+        }
+        return underField ? fieldLink(r, kPare, 0) : a.link;
+    }
+
+    QString describe(int32_t n) const {
+        const PtrAnchor a = anchorOf(n);
+        Other other;
+        if (p_.reachedFrom_[size_t(n)] != DesignPlacement::kNone)
+            other.link = p_.reachedBy(n);
+        else if (a.kind != PtrAnchor::Kind::None)
+            other = holdingLink(n, a);
+        if (!other.link.column)
+            return QStringLiteral("no link leads to ") +
+                   (p_.isFieldNode(n) ? QStringLiteral("qxlmd308 ") : QStringLiteral("qxlmd315 ")) +
+                   nameOf(n) + QStringLiteral(", whose ") + QLatin1String(a.link.column) +
+                   QStringLiteral(" = ") + QString::number(a.link.value);
+        QString text = rowLink(n, a, other.link).named();
+        if (anchorsLoopBack(n))
+            text += QStringLiteral(" makes a loop back to ") + nameOf(n) + QStringLiteral(" and");
+        return text + QStringLiteral(" does not agree with ") + other.link.named() + other.why;
+    }
+
+    const DesignPlacement& p_;
+};
+
+std::optional<QString> gPTR_MovedRecord(const DesignPlacement& placement) {
+    return PlacementReport(placement).run();
+}
+
 int32_t gPTR_FirstRealField(int32_t g) {
     if (!gGLOB_IsGroupIndex(g)) return 0;
     int32_t o = gaGroups[size_t(g)].lFirstField;
     // Every field is visited at most once, so that a cyclic chain cannot loop.
     for (int32_t steps = 0; o != 0 && steps <= giNrOfFields; ++steps) {
-        const int32_t f = fieldOfOrder(o);
+        const int32_t f = gPTR_FieldOfOrder(o);
         if (f <= 0) return o;
         const FieldDefinition& field = gaFields[size_t(f)];
         if (!field.sDomainCode.isEmpty() || field.iColumnId != 0 || field.lNextField == 0) return o;
         if (field.lChildField != 0) {
-            const int32_t child = fieldOfOrder(field.lChildField);
+            const int32_t child = gPTR_FieldOfOrder(field.lChildField);
             if (child > 0 && !gaFields[size_t(child)].sDomainCode.isEmpty()) return field.lChildField;
         }
         o = field.lNextField;

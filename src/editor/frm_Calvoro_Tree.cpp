@@ -49,13 +49,6 @@ void adjustSubGroups(const DesignTree& tree, DesignNode parent, int delta) {
     if (gGLOB_IsGroupIndex(p)) gGLOB_AddTo(gaGroups[size_t(p)].iNrOfSubGroups, delta);
 }
 
-// An order number's field; 0 when the field order has none or names no field record (the order
-// comes from the stored design).
-int fieldIndexOfOmod(int omod) {
-    const int f = gCALV_vFieldIndexOfOmod(omod).value_or(0);
-    return gGLOB_IsFieldIndex(f) ? f : 0;
-}
-
 }  // namespace
 
 void frm_Calvoro::selectAndHighlight(DesignNode node) {
@@ -194,7 +187,8 @@ void frm_Calvoro::mFillTree() {
 
 // The nodes of every record, built while the view looks away: the view takes the finished tree in
 // one pass. The link walk says where each record goes; the design load has compared the same walk
-// with the stored rows, so what is built here is what the load accepted.
+// with the stored rows, so what is built here is what the load accepted. The build reads the design
+// and writes none of it: the links the tree does not follow are written anew by the next rebuild.
 void frm_Calvoro::fillTreeNodes() {
     const DesignTreeModel::BulkChange bulk(*model_);
     // A second fill (after an unattended save that left changes) starts over, so that no record
@@ -211,13 +205,11 @@ void frm_Calvoro::fillTreeNodes() {
     }
     // Every group but the virtual ones and every field gets a node.
     tree_.reserve(int(gaGroups.size()) + std::max<int>(giNrOfFields, 0));
-    const DesignPlacement placement = gPTR_PlaceDesign();
-    carryOutPlacement(placement, {});
-    // A chain that runs into another group ends where the tree ends it.
-    for (const int32_t f : placement.cutChains()) gaFields[size_t(f)].lNextField = 0;
+    carryOutPlacement(gPTR_PlaceDesign(), {});
     mRemoveActualOccFields();
 }
 
+// Every node opens with its children shown, as a node does that an insert or a move gives a child.
 void frm_Calvoro::carryOutPlacement(const DesignPlacement& placement, DesignNode top) {
     const int32_t first = placement.firstTop();
     if (first == DesignPlacement::kNone) return;
@@ -233,6 +225,7 @@ void frm_Calvoro::carryOutPlacement(const DesignPlacement& placement, DesignNode
         const DesignNode relative = nodes[size_t(beside ? placement.previous(n) : parent)];
         if (!relative) continue;
         const TreeRelation relation = beside ? TreeRelation::Next : TreeRelation::Child;
+        if (!beside) tree_.setExpanded(relative, true);
         const int32_t r = placement.recordOf(n);
         if (placement.isFieldNode(n)) {
             nodes[size_t(n)] = addPlacedFieldNode(r, relative, relation);
@@ -278,9 +271,6 @@ DesignNode frm_Calvoro::addPlacedFieldNode(int f, DesignNode relative, TreeRelat
     field.nTableFieldIndex = 0;
     const TreeAddResult added = tree_.add(relative, relation, key, text, fieldImage(f, picture, false));
     if (!added.ok()) return {};
-    // A group shows its fields open; a field's follow-ups stay folded.
-    if (relation == TreeRelation::Child && gCALV_bIsGroupKey(tree_.key(relative)))
-        tree_.setExpanded(relative, true);
     field.sNodeKey = key;
     if (gbLogging)
         gGLOB_WriteLog((picture ? QStringLiteral("Picture '") : QStringLiteral("Field '")) + text.trimmed() +
@@ -325,21 +315,17 @@ void frm_Calvoro::mPasteFields(int lCurFieldIndex) {
 
 void frm_Calvoro::pasteFieldNodes(int lCurFieldIndex, DesignNode remembered) {
     const DesignTreeModel::Batch batch(*model_);
-    // The anchor of the field's own links, when it has a node; a pasted top field's links name
+    // The node its own row anchors it under, when it has one; a pasted top field's links name
     // nothing in this form, so it goes at the selection. It stays where it lands: beside the
     // selected field, or last under the selected group.
     const FieldDefinition& field = gaFields[size_t(lCurFieldIndex)];
-    const int owner = field.Grpi - 1;
-    QString anchor;
-    if (field.lParentField != 0) {
-        const int parent = fieldIndexOfOmod(field.lParentField);
-        if (parent > 0) anchor = gaFields[size_t(parent)].sNodeKey;
-    } else if (gGLOB_IsGroupIndex(owner) && gaGroups[size_t(owner)].bVirtualGroup && field.Grpi > 1) {
-        anchor = groupKey(gaGroups[size_t(owner)].lParentGroup - 1);
-    } else if (gGLOB_IsGroupIndex(owner)) {
-        anchor = groupKey(owner);
-    }
-    if (const DesignNode anchorNode = nodeOfKey(anchor)) tree_.setSelected(anchorNode);
+    const PtrAnchor anchor = gPTR_FieldAnchor(lCurFieldIndex);
+    QString anchorKey;
+    if (anchor.kind == PtrAnchor::Kind::UnderField)
+        anchorKey = gaFields[size_t(anchor.record)].sNodeKey;
+    else if (const int group = gPTR_NodeGroupOfField(lCurFieldIndex); gGLOB_IsGroupIndex(group))
+        anchorKey = groupKey(group);
+    if (const DesignNode anchorNode = nodeOfKey(anchorKey)) tree_.setSelected(anchorNode);
     int index = lCurFieldIndex;
     if (const DesignNode node = insertFieldLike(index, field.lControl == kPictureControl))
         carryOutPlacement(gPTR_PlaceFollowUps(lCurFieldIndex), node);

@@ -654,199 +654,26 @@ bool everyLinkLeadsToARow() {
 }
 
 // ---- The tree the links describe ------------------------------------------------------------------
-// The window builds the tree by the link walk (gPTR_PlaceDesign): it reaches records by the links that
-// lead down and along and puts each where its own links anchor it. The load walks the same way and
-// compares the place each record gets with its stored row: its parent, its group, its follow-up
-// parent, and the record before it among its siblings (the link of that record, or of the parent,
-// that names it). A record placed anywhere else refuses the design, naming its row and link: stored,
-// the tree would move it. A link that no record's place depends on and that the tree rewrites all the
-// same (a parent link behind a previous group, a first child or field that the record does not have,
-// a next link at the end of a chain) is mended at the next save, and told first. The stored rows are
-// read through the copies the load keeps, never through what a build may have rewritten.
+// The window builds the tree by the link walk (gPTR_PlaceDesign), and the save writes every link again
+// from that tree. A record that the walk cannot place where its own row puts it would move: that
+// refuses the design, naming the record's link and the link that leads to it or holds its place. Where
+// no record moves, every link column that the save will write otherwise than it stands, of every row,
+// is the list of mended links: told as the form opens, and stored mended at the next save.
 
-// The links that a save would rewrite although no record moves.
-QStringList gsMendedLinks;
-
-PtrLink groupLinkOf(int32_t g, const char* column, int32_t value) {
-    return {false, gaGroups[size_t(g)].Grpi, column, value};
-}
-PtrLink fieldLinkOf(int32_t f, const char* column, int32_t value) {
-    return {true, f, column, value};
-}
-
-// The link that anchors a record: what puts it where it stands.
-PtrLink anchorLinkOf(const DesignPlacement& walk, int32_t n) {
-    const int32_t r = walk.recordOf(n);
-    if (walk.isFieldNode(n)) {
-        const FieldDefinition& f = gaFields[size_t(r)];
-        return f.iStoredParentField != 0 ? fieldLinkOf(r, "pare", f.iStoredParentField)
-                                         : fieldLinkOf(r, "grpi", f.iStoredGrpi);
-    }
-    const GroupDefinition& g = gaGroups[size_t(r)];
-    return g.iStoredPreviousGroup != 0 ? groupLinkOf(r, "prev", g.iStoredPreviousGroup)
-                                       : groupLinkOf(r, "pare", g.iStoredParentGroup);
-}
-
-// Why a record is not where its row puts it: its anchor against the link that led to it.
-QString outOfPlace(const DesignPlacement& walk, int32_t n) {
-    const PtrLink anchor = anchorLinkOf(walk, n);
-    const PtrLink reached = walk.reachedBy(n);
-    if (!reached.column)
-        return QStringLiteral("no link leads to ") + anchor.named().section(QLatin1Char(' '), 0, 2) +
-               QStringLiteral(", whose ") + QLatin1String(anchor.column) + QStringLiteral(" = ") +
-               QString::number(anchor.value);
-    return anchor.named() + QStringLiteral(" does not agree with ") + reached.named();
-}
-
-// Compares the children of each node with their stored rows, in display order.
-class PlaceCheck {
-  public:
-    explicit PlaceCheck(const DesignPlacement& walk) : walk_(walk) {}
-
-    // The first record out of place, or none.
-    std::optional<int32_t> run() {
-        for (int32_t n = walk_.firstTop(); n != DesignPlacement::kNone && !out_; n = walk_.following(n)) {
-            if (walk_.reattached(n)) outAt(n);
-            if (walk_.isFieldNode(n))
-                checkFollowUps(n);
-            else
-                checkGroup(n);
-        }
-        return out_;
-    }
-
-  private:
-    void outAt(int32_t n) {
-        if (!out_) out_ = n;
-    }
-    void mended(const PtrLink& link) { gsMendedLinks << link.named(); }
-
-    static int32_t omod(int32_t f) { return gaFields[size_t(f)].iStoredOmod; }
-    static const GroupDefinition& group(int32_t g) { return gaGroups[size_t(g)]; }
-    static const FieldDefinition& field(int32_t f) { return gaFields[size_t(f)]; }
-
-    // An item of a group's chain of sub-groups: a group, or the run of fields of a virtual group.
-    struct Item {
-        int32_t g = -1;       // the group's index, -1 for none yet
-        int32_t lastRun = 0;  // the last field of a virtual group's run, 0 for a real group
-    };
-
-    // The item's place after the one before it (none: first under the parent p).
-    bool itemInPlace(int32_t p, const Item& before, int32_t g) {
-        const GroupDefinition& item = group(g);
-        const int32_t expectedPrevious = before.g < 0 ? 0 : group(before.g).Grpi;
-        if (item.iStoredPreviousGroup != expectedPrevious) return false;
-        if (before.g < 0)
-            return group(p).iStoredChildGroup == item.Grpi && item.iStoredParentGroup == group(p).Grpi;
-        if (group(before.g).iStoredNextGroup != item.Grpi) return false;
-        if (item.iStoredParentGroup != group(p).Grpi) mended(groupLinkOf(g, "pare", item.iStoredParentGroup));
-        return true;
-    }
-    // A virtual group holds its run of fields and nothing else.
-    bool runInPlace(int32_t p, const Item& before, int32_t v, int32_t first) {
-        if (!itemInPlace(p, before, v) || group(v).iStoredFirstField != omod(first)) return false;
-        if (group(v).iStoredChildGroup != 0) mended(groupLinkOf(v, "chld", group(v).iStoredChildGroup));
-        return true;
-    }
-
-    void endRun(Item& item) {
-        if (item.lastRun > 0 && field(item.lastRun).iStoredNextField != 0)
-            mended(fieldLinkOf(item.lastRun, "next", field(item.lastRun).iStoredNextField));
-        item.lastRun = 0;
-    }
-
-    void checkGroup(int32_t p) {
-        const GroupDefinition& parent = group(p);
-        Item item;
-        int32_t lastDirect = 0;
-        bool runGoesOn = false;  // the node before was a field of the open run
-        for (int32_t c = walk_.firstChild(p); c != DesignPlacement::kNone && !out_; c = walk_.next(c)) {
-            const int32_t r = walk_.recordOf(c);
-            if (!walk_.isFieldNode(c)) {
-                endRun(item);
-                if (!itemInPlace(p, item, r)) return outAt(c);
-                item = Item{r, 0};
-                runGoesOn = false;
-                continue;
-            }
-            const FieldDefinition& f = field(r);
-            if (f.iStoredParentField != 0) return outAt(c);
-            if (f.iStoredGrpi == parent.Grpi) {
-                const int32_t expected =
-                    lastDirect > 0 ? field(lastDirect).iStoredNextField : parent.iStoredFirstField;
-                if (expected != omod(r)) return outAt(c);
-                lastDirect = r;
-                runGoesOn = false;
-                continue;
-            }
-            const int32_t v = f.iStoredGrpi - 1;
-            if (!gGLOB_IsGroupIndex(v) || !group(v).bVirtualGroup ||
-                group(v).iStoredParentGroup != parent.Grpi)
-                return outAt(c);
-            if (runGoesOn && item.g == v) {
-                if (field(item.lastRun).iStoredNextField != omod(r)) return outAt(c);
-            } else {
-                endRun(item);
-                if (!runInPlace(p, item, v, r)) return outAt(c);
-                item.g = v;
-            }
-            item.lastRun = r;
-            runGoesOn = true;
-        }
-        if (out_) return;
-        endRun(item);
-        if (item.g >= 0 && group(item.g).iStoredNextGroup != 0)
-            mended(groupLinkOf(item.g, "next", group(item.g).iStoredNextGroup));
-        if (item.g < 0 && parent.iStoredChildGroup != 0)
-            mended(groupLinkOf(p, "chld", parent.iStoredChildGroup));
-        if (lastDirect > 0 && field(lastDirect).iStoredNextField != 0)
-            mended(fieldLinkOf(lastDirect, "next", field(lastDirect).iStoredNextField));
-        if (lastDirect == 0 && parent.iStoredFirstField != 0)
-            mended(groupLinkOf(p, "fld1", parent.iStoredFirstField));
-        // Fields of its own beside sub-groups: the save puts them into virtual groups.
-        if (lastDirect > 0 && item.g >= 0) mended(groupLinkOf(p, "fld1", parent.iStoredFirstField));
-    }
-
-    void checkFollowUps(int32_t n) {
-        const int32_t p = walk_.recordOf(n);
-        const FieldDefinition& parent = field(p);
-        int32_t last = 0;
-        for (int32_t c = walk_.firstChild(n); c != DesignPlacement::kNone; c = walk_.next(c)) {
-            const int32_t r = walk_.recordOf(c);
-            const FieldDefinition& f = field(r);
-            const int32_t expected = last > 0 ? field(last).iStoredNextField : parent.iStoredChildField;
-            if (!walk_.isFieldNode(c) || f.iStoredParentField != omod(p) ||
-                f.iStoredGrpi != parent.iStoredGrpi || expected != omod(r))
-                return outAt(c);
-            last = r;
-        }
-        if (last > 0 && field(last).iStoredNextField != 0)
-            mended(fieldLinkOf(last, "next", field(last).iStoredNextField));
-        if (last == 0 && parent.iStoredChildField != 0)
-            mended(fieldLinkOf(p, "chld", parent.iStoredChildField));
-    }
-
-    const DesignPlacement& walk_;
-    std::optional<int32_t> out_;
-};
-
-bool linksFormATree() {
-    gsMendedLinks.clear();
+// The links the save rewrites although no record moves; none when a record would move (the load has
+// failed then).
+std::optional<QStringList> linksFormATree() {
     const DesignPlacement walk = gPTR_PlaceDesign();
-    const std::optional<int32_t> out = PlaceCheck(walk).run();
-    if (!out && !walk.loopThroughVirtual()) return true;
-    gsMendedLinks.clear();
-    if (walk.brokenLink())
-        failRows(*walk.brokenLink());
-    else if (const std::optional<int32_t> unanchored = walk.firstUnanchored())
-        failRows(outOfPlace(walk, *unanchored));
-    else
-        failRows(outOfPlace(walk, *out));
-    return false;
+    if (const std::optional<QString> moved = gPTR_MovedRecord(walk)) {
+        failRows(*moved);
+        return std::nullopt;
+    }
+    return gPTR_RewrittenLinks(walk);
 }
 
-bool rowsAgree() {
-    return bothRowsOfEveryField() && orderNumbersOwned() && everyLinkLeadsToARow() && linksFormATree();
+std::optional<QStringList> rowsAgree() {
+    if (!bothRowsOfEveryField() || !orderNumbersOwned() || !everyLinkLeadsToARow()) return std::nullopt;
+    return linksFormATree();
 }
 
 }  // namespace
@@ -865,9 +692,6 @@ namespace {
 // Read before the design: a store by another editor while the design is read then leaves the stamp
 // older than what was read, which refuses this editor's store, and never newer, which would let it
 // overwrite a design it has not seen.
-
-bool gbRowsDisagree = false;  // the reading under way found rows that do not agree
-bool gbStampRead = false;     // the reading under way has the form's stamp of its start
 
 // A stamp above the limit was not set by any save (the server refuses those): it was put there by hand.
 QString stampAboveLimit() {
@@ -888,7 +712,6 @@ bool loadFormStamp() {
         return false;
     }
     glFormStamp = answer.stamp;
-    gbStampRead = true;
     return true;
 }
 
@@ -907,10 +730,18 @@ constexpr int kLoadReadings = 5;
 // marks the form commands to be read again) and which is no business of a reading otherwise.
 constexpr unsigned kWhatALoadFills = design_part::kRecords | design_part::kLookups;
 
+// What one reading of the whole design found.
+struct Reading {
+    bool loaded = false;
+    bool stampRead = false;     // it has the form's stamp of its start
+    bool rowsDisagree = false;  // the rows it read do not agree
+    QStringList mendedLinks;    // the links the save rewrites although no record moves
+};
+
 // Whether the reading just made is to be made again.
-bool readAgain(bool rowsDisagree) {
-    if (!gEXT_ServerKeepsFormStamps()) return rowsDisagree;
-    if (!gbStampRead) return false;
+bool readAgain(const Reading& reading) {
+    if (!gEXT_ServerKeepsFormStamps()) return reading.rowsDisagree;
+    if (!reading.stampRead) return false;
     const int64_t atStart = glFormStamp;
     const FormStampAnswer atEnd = gEXT_GetFormStamp();
     if (atEnd.kind == FormStampKind::Stamp && atEnd.stamp == atStart) return false;
@@ -927,34 +758,35 @@ bool readAgain(bool rowsDisagree) {
 }
 
 // One reading of the whole design.
-bool readDesign() {
+Reading readDesign() {
+    Reading reading;
     gbDefinitionsIncomplete = false;
     gsDefinitionsIncompleteReason.clear();
     gCALV_ClearDesignReadFailure();
     gasFieldsWithoutTableField.clear();
-    gbRowsDisagree = false;
-    gbStampRead = false;
-    gsMendedLinks.clear();
     if (gaGroups.empty()) gaGroups.resize(1);
     GroupDefinition& root = gaGroups[0];
     root.Grpi = 1;
     root.iStoredGrpi = 1;
     root.bChanged = false;
     root.bInDatabase = false;
-    if (!loadFormStamp()) return false;
+    if (!loadFormStamp()) return reading;
+    reading.stampRead = true;
     showStatus(QStringLiteral("10%"));
-    if (!gDD_LoadGroups()) return false;
+    if (!gDD_LoadGroups()) return reading;
     showStatus(QStringLiteral("20%"));
-    if (!gDD_LoadFields()) return false;
-    if (!rowsAgree()) {
-        gbRowsDisagree = true;
-        return false;
+    if (!gDD_LoadFields()) return reading;
+    std::optional<QStringList> mended = rowsAgree();
+    if (!mended) {
+        reading.rowsDisagree = true;
+        return reading;
     }
+    reading.mendedLinks = std::move(*mended);
     gbReloadFormCommands = true;
     mbOpeningLoad = true;
-    const bool commands = gDD_LoadSpecificCommands();
+    reading.loaded = gDD_LoadSpecificCommands();
     mbOpeningLoad = false;
-    return commands;
+    return reading;
 }
 
 }  // namespace
@@ -963,22 +795,21 @@ bool readDesign() {
 
 namespace {
 
-// The links that the next save stores mended, in one box a load: each is named, and the log keeps
-// them all.
-void tellMendedLinks() {
-    if (gsMendedLinks.isEmpty()) return;
+// The links that the next save stores mended, in one box a load: each is named with what the save
+// writes, and the log keeps them all.
+void tellMendedLinks(const QStringList& mended) {
+    if (mended.isEmpty()) return;
     constexpr qsizetype kNamedInTheBox = 20;
-    for (const QString& link : gsMendedLinks) gGLOB_WriteLog(QStringLiteral("Link mended: ") + link);
-    QStringList named = gsMendedLinks.mid(0, kNamedInTheBox);
-    if (gsMendedLinks.size() > kNamedInTheBox)
-        named << QStringLiteral("and %1 more (see the log)").arg(gsMendedLinks.size() - kNamedInTheBox);
+    for (const QString& link : mended) gGLOB_WriteLog(QStringLiteral("Link mended: ") + link);
+    QStringList named = mended.mid(0, kNamedInTheBox);
+    if (mended.size() > kNamedInTheBox)
+        named << QStringLiteral("and %1 more (see the log)").arg(mended.size() - kNamedInTheBox);
     platform::dialogs().messageBox(
         QStringLiteral("The design of form ") + formName() +
-            QStringLiteral(" holds links that do not agree with the places the other links give its "
-                           "records. No record moves; these links are stored mended at the next save:\r\n") +
+            QStringLiteral(" holds links that the save writes otherwise than they stand, though no record "
+                           "moves. These links are stored mended at the next save:\r\n") +
             named.join(QStringLiteral("\r\n")),
         platform::BoxStyle::Exclamation, QStringLiteral("Calvoro"));
-    gsMendedLinks.clear();
 }
 
 // Holds the load's box while the load reads, also when the program ends in the middle.
@@ -1010,17 +841,17 @@ bool gDD_LoadDesignDefinitions() {
     DesignInMemory before;
     before.take<kWhatALoadFills>();
     HeldLoadBox box;
-    bool loaded = false;
-    for (int reading = 1;; ++reading) {
-        loaded = readDesign();
-        if (reading == kLoadReadings || !readAgain(gbRowsDisagree)) break;
+    Reading reading;
+    for (int count = 1;; ++count) {
+        reading = readDesign();
+        if (count == kLoadReadings || !readAgain(reading)) break;
         before.putBack<kWhatALoadFills>();
         box.drop();
     }
     box.show();
-    if (!loaded || gbDefinitionsIncomplete) return false;
+    if (!reading.loaded || gbDefinitionsIncomplete) return false;
     tellFieldsWithoutTableField();
-    tellMendedLinks();
+    tellMendedLinks(reading.mendedLinks);
     showStatus(QStringLiteral("90%"));
     gGLOB_DumpDefinitions();
     return true;

@@ -240,19 +240,28 @@ INSTANTIATE_TEST_SUITE_P(
         disagreeingRows("GroupFirstFieldNamingNoOrderNumber",
                         "UPDATE qxlmd315 SET fld1 = 15 WHERE %t AND grpi = 2",
                         "qxlmd315 grpi 2 fld1 = 15 names no order number"),
-        disagreeingRows("GroupItsOwnParent", "UPDATE qxlmd315 SET pare = 2 WHERE %t AND grpi = 2",
-                        "qxlmd315 grpi 2 pare = 2 makes a loop back to grpi 2"),
-        disagreeingRows("GroupItsOwnFirstChild", "UPDATE qxlmd315 SET chld = 3 WHERE %t AND grpi = 3",
-                        "qxlmd315 grpi 3 chld = 3 makes a loop back to grpi 3"),
-        disagreeingRows("FieldChainLoopingBack", "UPDATE qxlmd308 SET next = 10 WHERE %t AND sequ = 2",
-                        "qxlmd308 sequ 2 next = 10 makes a loop back to sequ 1"),
-        disagreeingRows("FieldChainIntoAnotherGroup", "UPDATE qxlmd308 SET next = 60 WHERE %t AND sequ = 1",
-                        "qxlmd308 sequ 1 next = 60 leads to sequ 6 of another group"),
+        disagreeingRows(
+            "GroupItsOwnParent", "UPDATE qxlmd315 SET pare = 2 WHERE %t AND grpi = 2",
+            "qxlmd315 grpi 2 pare = 2 makes a loop back to grpi 2 and does not agree with qxlmd315 grpi 1 "
+            "chld = 2"),
+        disagreeingRows(
+            "GroupItsOwnFirstChild", "UPDATE qxlmd315 SET chld = 3 WHERE %t AND grpi = 3",
+            "qxlmd315 grpi 8 pare = 3 does not agree with qxlmd315 grpi 3 chld = 3, which makes a loop "
+            "back to grpi 3"),
+        disagreeingRows(
+            "FieldChainLoopingBack", "UPDATE qxlmd308 SET next = 10 WHERE %t AND sequ = 2",
+            "qxlmd308 sequ 3 grpi = 2 does not agree with qxlmd308 sequ 2 next = 10, which makes a loop "
+            "back to sequ 1"),
+        disagreeingRows(
+            "FieldChainIntoAnotherGroup", "UPDATE qxlmd308 SET next = 60 WHERE %t AND sequ = 1",
+            "qxlmd308 sequ 2 grpi = 2 does not agree with qxlmd308 sequ 1 next = 60, which leads to sequ "
+            "6 of another group"),
         // Links without a loop that would move records: the record's own anchor against the link
         // that leads to it.
-        disagreeingRows("GroupBehindAGroupThatStandsElsewhere",
-                        "UPDATE qxlmd315 SET prev = 7 WHERE %t AND grpi = 4",
-                        "qxlmd315 grpi 4 prev = 7 does not agree with qxlmd315 grpi 8 next = 4"),
+        disagreeingRows(
+            "GroupBehindAGroupThatStandsElsewhere", "UPDATE qxlmd315 SET prev = 7 WHERE %t AND grpi = 4",
+            "qxlmd315 grpi 4 prev = 7 makes a loop back to grpi 4 and does not agree with qxlmd315 grpi 8 "
+            "next = 4"),
         disagreeingRows("GroupUnderAnotherParent", "UPDATE qxlmd315 SET pare = 2 WHERE %t AND grpi = 7",
                         "qxlmd315 grpi 7 pare = 2 does not agree with qxlmd315 grpi 6 chld = 7"),
         disagreeingRows("FieldClaimedAsAnotherFieldsFollowUp",
@@ -261,10 +270,14 @@ INSTANTIATE_TEST_SUITE_P(
         disagreeingRows("ChildGroupClaimedByAGroupWithChildrenOfItsOwn",
                         "UPDATE qxlmd315 SET chld = 7 WHERE %t AND grpi = 3",
                         "qxlmd315 grpi 7 pare = 6 does not agree with qxlmd315 grpi 3 chld = 7"),
-        disagreeingRows("VirtualGroupItsOwnNext", "UPDATE qxlmd315 SET next = 8 WHERE %t AND grpi = 8",
-                        "qxlmd315 grpi 8 next = 8 makes a loop back to grpi 8"),
-        disagreeingRows("FollowUpItsOwnParent", "UPDATE qxlmd308 SET pare = 90 WHERE %t AND sequ = 9",
-                        "qxlmd308 sequ 9 pare = 90 makes a loop back to sequ 9"),
+        disagreeingRows(
+            "VirtualGroupItsOwnNext", "UPDATE qxlmd315 SET next = 8 WHERE %t AND grpi = 8",
+            "qxlmd315 grpi 4 prev = 8 does not agree with qxlmd315 grpi 8 next = 8, which makes a loop "
+            "back to grpi 8"),
+        disagreeingRows(
+            "FollowUpItsOwnParent", "UPDATE qxlmd308 SET pare = 90 WHERE %t AND sequ = 9",
+            "qxlmd308 sequ 9 pare = 90 makes a loop back to sequ 9 and does not agree with qxlmd308 sequ 8 "
+            "chld = 90"),
         disagreeingRows("DefaultRowWithoutItsField", "UPDATE qxlmd302 SET sequ = 22 WHERE %t AND sequ = 15",
                         "qxlmd302 sequ 22 has no field"),
         disagreeingRows("FormCommandOfUnknownKind", "UPDATE qxlmd316 SET btyp = 9 WHERE %t AND sern = 4",
@@ -416,13 +429,13 @@ TEST(CalvoroProcess, ALoopAtTheEndOfAChainIsMendedWithoutMovingARecord) {
         const char* sql;
         const char* link;
     } cases[] = {
-        {"UPDATE qxlmd308 SET next = 10 WHERE %t AND sequ = 4", "qxlmd308 sequ 4 next = 10"},
-        {"UPDATE qxlmd308 SET next = 60 WHERE %t AND sequ = 4", "qxlmd308 sequ 4 next = 60"},
-        {"UPDATE qxlmd315 SET next = 2 WHERE %t AND grpi = 5", "qxlmd315 grpi 5 next = 2"},
-        {"UPDATE qxlmd315 SET pare = 4 WHERE %t AND grpi = 4", "qxlmd315 grpi 4 pare = 4"},
-        {"UPDATE qxlmd315 SET chld = 2 WHERE %t AND grpi = 2", "qxlmd315 grpi 2 chld = 2"},
-        {"UPDATE qxlmd315 SET chld = 7 WHERE %t AND grpi = 2", "qxlmd315 grpi 2 chld = 7"},
-        {"UPDATE qxlmd308 SET chld = 90 WHERE %t AND sequ = 7", "qxlmd308 sequ 7 chld = 90"},
+        {"UPDATE qxlmd308 SET next = 10 WHERE %t AND sequ = 4", "qxlmd308 sequ 4 next = 10 becomes 0"},
+        {"UPDATE qxlmd308 SET next = 60 WHERE %t AND sequ = 4", "qxlmd308 sequ 4 next = 60 becomes 0"},
+        {"UPDATE qxlmd315 SET next = 2 WHERE %t AND grpi = 5", "qxlmd315 grpi 5 next = 2 becomes 0"},
+        {"UPDATE qxlmd315 SET pare = 4 WHERE %t AND grpi = 4", "qxlmd315 grpi 4 pare = 4 becomes 3"},
+        {"UPDATE qxlmd315 SET chld = 2 WHERE %t AND grpi = 2", "qxlmd315 grpi 2 chld = 2 becomes 0"},
+        {"UPDATE qxlmd315 SET chld = 7 WHERE %t AND grpi = 2", "qxlmd315 grpi 2 chld = 7 becomes 0"},
+        {"UPDATE qxlmd308 SET chld = 90 WHERE %t AND sequ = 7", "qxlmd308 sequ 7 chld = 90 becomes 0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -437,52 +450,6 @@ TEST(CalvoroProcess, ALoopAtTheEndOfAChainIsMendedWithoutMovingARecord) {
                     result.errors.contains(QString("save:\n") + c.link + "\n"))
             << result.errors.toStdString();
         EXPECT_EQ(storedDesign(run.demo()), seeded);
-    }
-}
-
-// Each link of the groups, and of the group whose fields have a follow-up, set in turn to what the same
-// link of the next record holds: the run either refuses the form, naming why, and leaves the database
-// as it was, or tells the links it mends and stores the form exactly as the seed had it. No change of
-// one link stores a record anywhere else.
-TEST(CalvoroProcess, EveryChangeOfOneLinkIsRefusedOrMendedBackToTheSeed) {
-    const ProgramRun seedRun;
-    const QStringList seeded = storedDesign(seedRun.demo());
-    QStringList changes;
-    for (int grpi = 2; grpi <= 8; ++grpi)
-        for (const char* column : {"pare", "prev", "next", "chld", "fld1"})
-            changes << QString(
-                           "UPDATE qxlmd315 SET %1 = (SELECT %1 FROM qxlmd315 WHERE %t AND grpi = %2) "
-                           "WHERE %t AND grpi = %3")
-                           .arg(QLatin1String(column))
-                           .arg(grpi == 8 ? 2 : grpi + 1)
-                           .arg(grpi);
-    for (int sequ = 6; sequ <= 10; ++sequ)
-        for (const char* column : {"grpi", "pare", "next", "chld"})
-            changes << QString(
-                           "UPDATE qxlmd308 SET %1 = (SELECT %1 FROM qxlmd308 WHERE %t AND sequ = %2) "
-                           "WHERE %t AND sequ = %3")
-                           .arg(QLatin1String(column))
-                           .arg(sequ == 10 ? 6 : sequ + 1)
-                           .arg(sequ);
-    for (const QString& sql : changes) {
-        SCOPED_TRACE(sql.toStdString());
-        ProgramRun run;
-        demoRows(sql)(run);
-        const QStringList changed = storedDesign(run.demo());
-        if (changed == seeded) continue;  // the next record holds the same link
-        const Result result = run.calvoro(demoLineInMode('a'));
-        ASSERT_TRUE(result.finished) << result.errors.toStdString();
-        if (result.status == kExitLoadIncomplete) {
-            EXPECT_TRUE(
-                result.errors.contains(QRegularExpression("could not be loaded completely: [^\n]*qxlmd3")))
-                << result.errors.toStdString();
-            EXPECT_EQ(storedDesign(run.demo()), changed);
-        } else {
-            EXPECT_EQ(result.status, 0) << result.errors.toStdString();
-            EXPECT_EQ(result.errors.count("stored mended at the next save"), 1)
-                << result.errors.toStdString();
-            EXPECT_EQ(storedDesign(run.demo()), seeded);
-        }
     }
 }
 

@@ -252,6 +252,26 @@ TEST_F(StartUp, TheDemoFormsTreeIsItsStoredDesign) {
     }
 }
 
+// Every node of the demo form opens with its children shown, a group holding only a sub-group and a
+// field with a follow-up as well: the view shows each node, line by line in the tree's order, and a
+// path of keys learnt on it (Home, then Down 16 times) reaches tcdem001.grp.
+TEST_F(StartUp, EveryNodeOfTheDemoFormIsShownAfterTheStart) {
+    startForEditing(kDemoLine, true);
+    const DesignTree& tree = window->tree();
+    QTreeView* view = window->tvwGroups();
+    const auto* model = qobject_cast<const DesignTreeModel*>(view->model());
+    QList<DesignNode> lines;
+    for (QModelIndex i = model->index(0, 0); i.isValid(); i = view->indexBelow(i)) lines << model->nodeOf(i);
+    EXPECT_EQ(lines, tree.nodesInDisplayOrder());
+    EXPECT_EQ(lines.size(), tree.count());
+    for (const QString key : {"g_5", "f_8"})
+        EXPECT_TRUE(tree.isExpanded(tree.find(key))) << key.toStdString();
+    QTest::keyClick(view, Qt::Key_Home);
+    for (int i = 0; i < 16; ++i) QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(tree.key(tree.selected()), "f_11");
+    EXPECT_EQ(gaFields[11].sFieldName.trimmed(), "tcdem001.grp");
+}
+
 TEST_F(StartUp, AccessModesAsDecidedAtStartUp) {
     struct Case {
         QChar letter;
@@ -370,17 +390,22 @@ TEST_F(StartUp, LinksThatLoopOpenTheFormReadOnlyWithOneBoxNamingTheLink) {
         QString reason;
     } cases[] = {
         {"UPDATE qxlmd315 SET pare = 2 WHERE grpi = 2", "UPDATE qxlmd315 SET pare = 1 WHERE grpi = 2",
-         "qxlmd315 grpi 2 pare = 2 makes a loop back to grpi 2"},
+         "qxlmd315 grpi 2 pare = 2 makes a loop back to grpi 2 and does not agree with qxlmd315 grpi 1 chld "
+         "= 2"},
         {"UPDATE qxlmd315 SET chld = 3 WHERE grpi = 3", "UPDATE qxlmd315 SET chld = 8 WHERE grpi = 3",
-         "qxlmd315 grpi 3 chld = 3 makes a loop back to grpi 3"},
+         "qxlmd315 grpi 8 pare = 3 does not agree with qxlmd315 grpi 3 chld = 3, which makes a loop back to "
+         "grpi 3"},
         {"UPDATE qxlmd308 SET next = 10 WHERE sequ = 2", "UPDATE qxlmd308 SET next = 30 WHERE sequ = 2",
-         "qxlmd308 sequ 2 next = 10 makes a loop back to sequ 1"},
+         "qxlmd308 sequ 3 grpi = 2 does not agree with qxlmd308 sequ 2 next = 10, which makes a loop back to "
+         "sequ 1"},
         {"UPDATE qxlmd315 SET next = 8 WHERE grpi = 8", "UPDATE qxlmd315 SET next = 4 WHERE grpi = 8",
-         "qxlmd315 grpi 8 next = 8 makes a loop back to grpi 8"},
+         "qxlmd315 grpi 4 prev = 8 does not agree with qxlmd315 grpi 8 next = 8, which makes a loop back to "
+         "grpi 8"},
         // No loop, but records would move: the form's fields 6 to 14 into a virtual group, or field 10
         // under field 7 with a new order number.
         {"UPDATE qxlmd315 SET prev = 7 WHERE grpi = 4", "UPDATE qxlmd315 SET prev = 8 WHERE grpi = 4",
-         "qxlmd315 grpi 4 prev = 7 does not agree with qxlmd315 grpi 8 next = 4"},
+         "qxlmd315 grpi 4 prev = 7 makes a loop back to grpi 4 and does not agree with qxlmd315 grpi 8 next "
+         "= 4"},
         {"UPDATE qxlmd308 SET pare = 70 WHERE sequ = 10", "UPDATE qxlmd308 SET pare = 0 WHERE sequ = 10",
          "qxlmd308 sequ 10 pare = 70 does not agree with qxlmd308 sequ 8 next = 100"},
     };
@@ -406,7 +431,7 @@ TEST_F(StartUp, ALinkThatMovesNoRecordIsToldAndTheFormOpensEditable) {
     db.exec(
         "UPDATE qxlmd315 SET pare = 4 WHERE grpi = 4 AND cpac = 'tc' AND cmod = 'dem' AND cfrm = "
         "'1100m0001'");
-    dialogs().expectBoxContaining("qxlmd315 grpi 4 pare = 4", platform::Ok);
+    dialogs().expectBoxContaining("qxlmd315 grpi 4 pare = 4 becomes 3", platform::Ok);
     EXPECT_EQ(start(kDemoLine), std::nullopt);
     dialogs().verifyAllShown();
     EXPECT_FALSE(gbDefinitionsIncomplete);

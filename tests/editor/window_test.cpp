@@ -12,6 +12,7 @@
 #include "core/mod_Global.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
+#include "core/mod_Pointers.h"
 #include "core/mod_Registry.h"
 #include "editor/frm_Calvoro.h"
 #include "support/FakePlatform.h"
@@ -64,10 +65,15 @@ TEST_F(WindowTest, AChainIntoAnotherGroupIsCutAndTheRestReattachedUnderTheRoot) 
         return 1;
     });
     fillTree();
-    EXPECT_EQ(gaFields[1].lNextField, 0);
+    // The build reads the design and writes none of it; the rebuild writes the link the tree ends.
+    EXPECT_EQ(gaFields[1].lNextField, 20);
     EXPECT_EQ(shape(), "g_0(g_1(f_1),g_2,f_2,f_3)");
     EXPECT_EQ(messages, 2);
     gGLOB_SetMessageHandler({});
+    gPTR_Bindings().designTree = &window->tree();
+    gPTR_RebuildPointers();
+    gPTR_Bindings().designTree = nullptr;
+    EXPECT_EQ(gaFields[1].lNextField, 0);
 }
 
 TEST_F(WindowTest, SubGroupsArePlacedAmongTheOwnFieldsByTheirFirstRealField) {

@@ -208,6 +208,9 @@ TEST_F(RecordMembers, EveryStoredMemberSurvivesStoreAndLoadAndIsDumped) {
     // Two rounds, so that the members that decide how another is stored take both values.
     for (const bool multiCurrency : {false, true}) {
         SCOPED_TRACE(multiCurrency ? "multi-currency, no default" : "element, default");
+        // The first round stores group 8 with no run of fields in any chain: each load after it says
+        // that the next save removes its row.
+        if (multiCurrency) dialogs().expectBoxContaining("qxlmd315 grpi 8 is removed", platform::Ok);
         load();
         const int groupSlot = 2;
         const int fieldIndex = 6;
@@ -248,7 +251,9 @@ TEST_F(RecordMembers, EveryStoredMemberSurvivesStoreAndLoadAndIsDumped) {
         const SpecificCommandDefinition setCommand = c;
         ASSERT_TRUE(gDD_StoreDesignDefinitions());
 
+        if (!multiCurrency) dialogs().expectBoxContaining("qxlmd315 grpi 8 is removed", platform::Ok);
         load();
+        dialogs().verifyAllShown();
         expectRoundTrip(gaGroups[groupSlot], setGroup);
         // The load computes the length of a field with a domain from its domain.
         QHash<QString, QString> derived;
