@@ -13,6 +13,7 @@
 #include "core/mod_Global.h"
 #include "core/mod_Global_State.h"
 #include "core/mod_Pointers.h"
+#include "core/mod_Pointers_Walk.h"
 #include "platform/SafeFile.h"
 #include "platform/Services.h"
 
@@ -72,11 +73,6 @@ void appendRows(const std::vector<ClipRow<Record>>& rows, const Record& record, 
     }
 }
 
-int32_t fieldIndexOfOmod(int32_t omod) {
-    const int32_t f = gCALV_vFieldIndexOfOmod(omod).value_or(0);
-    return gGLOB_IsFieldIndex(f) ? f : 0;
-}
-
 bool takeGroup(int32_t index) {
     if (index < 0 || size_t(index) >= maGroupWritten.size() || maGroupWritten[size_t(index)]) return false;
     maGroupWritten[size_t(index)] = true;
@@ -98,7 +94,7 @@ void appendLine(QStringView tag, bool closing) {
 // The chain of fields from an order number on, each with its follow-ups.
 void appendFieldChain(int32_t omod, bool bToClipboard) {
     while (omod > 0) {
-        const int32_t i = fieldIndexOfOmod(omod);
+        const int32_t i = gPTR_FieldOfOrder(omod);
         if (!takeField(i)) return;
         mCLIP_WriteFieldElement(i, bToClipboard);
         omod = gaFields[size_t(i)].lNextField;

@@ -4,6 +4,7 @@
 
 #include "core/mod_Calvoro_Records.h"
 #include "core/mod_Global.h"
+#include "core/mod_Pointers_Walk.h"
 #include "editor/frm_ModelessErrors.h"
 #include "properties/mod_Validation_Placement.h"
 
@@ -15,7 +16,7 @@ constexpr int kLabelAbove = 2;
 
 // The field of an order number; null when the link leads to no field.
 const FieldDefinition* fieldOfOrder(int32_t omod) {
-    const int32_t index = gCALV_vFieldIndexOfOmod(omod).value_or(0);
+    const int32_t index = gPTR_FieldOfOrder(omod);
     return index > 0 ? fieldAt(index) : nullptr;
 }
 
