@@ -322,10 +322,11 @@ TEST_F(DomainsTest, AFormatLengthTheServerDoesNotGiveMarksTheDesignRead) {
         SCOPED_TRACE(c.value);
         gCALV_ClearDesignReadFailure();
         control(devserver::control::addFault("zarn.format", 1, c.kind, c.value));
-        EXPECT_EQ(gEXT_FormatValue(2, QString("ZZ9.%1").arg(c.value), 0, 0), 0);
+        EXPECT_EQ(gEXT_AskFormatValue(2, QString("ZZ9.%1").arg(c.value), 0, 0), std::nullopt);
         EXPECT_EQ(failedRead(), c.marked);
         gCALV_ClearDesignReadFailure();
-        EXPECT_EQ(gEXT_FormatValue(2, QString("ZZ9.%1").arg(c.value), 0, 0), 4 + int(qstrlen(c.value)));
+        EXPECT_EQ(gEXT_AskFormatValue(2, QString("ZZ9.%1").arg(c.value), 0, 0),
+                  std::optional<int32_t>(4 + int(qstrlen(c.value))));
         EXPECT_FALSE(gCALV_DesignReadFailure());
     }
 }
