@@ -164,9 +164,9 @@ struct BlockFetch {
 
 BlockFetch fetchCounted(int32_t queryId, int32_t mode, int32_t rows, QString& buffer, const QString& tables,
                         const QString* made) {
-    const QString where = (mode == kFetchFirst ? QStringLiteral("at the first fetch of ")
-                                               : QStringLiteral("at a next fetch of ")) +
-                          tables;
+    const QString where =
+        (mode == kFetchFirst ? QStringLiteral("while reading ") : QStringLiteral("while reading more of ")) +
+        tables;
     const std::optional<int32_t> fetched =
         fetchBlock(glQueryObjectSet, queryId, mode, rows, 0, buffer, tables, made);
     // A failed call and a negative answer have had their box.
@@ -187,7 +187,7 @@ FetchResult gHULM_FetchAll(int32_t recordLength, const QString& fields, const QS
                            BlockReader reader) {
     const QString defineFunction = QStringLiteral("am_define_full_query");
     const std::optional<int32_t> defined = defineQuery(glQueryObjectSet, fields, tables, where, order);
-    const QString defining = QStringLiteral("defining the query on ") + tables;
+    const QString defining = QStringLiteral("while querying ") + tables;
     if (!defined) return FetchResult{0, FetchEnd::Failed, defineFunction, answeredAt(defining)};
     const int32_t queryId = *defined;
     if (queryId <= 0) return FetchResult{queryId, FetchEnd::NotDefined, defineFunction, answeredAt(defining)};
@@ -217,9 +217,8 @@ FetchResult gHULM_FetchAll(int32_t recordLength, const QString& fields, const QS
             const BlockFetch again = fetchCounted(queryId, kFetchFirst, rows, buffer, tables, nullptr);
             if (again.end == FetchEnd::Complete && again.count > 0)
                 block = {FetchEnd::NoAnswer, 0,
-                         QStringLiteral("it returned 0 at the first fetch of ") + tables +
-                             QStringLiteral(", and ") + QString::number(again.count) +
-                             QStringLiteral(" when asked again")};
+                         QStringLiteral("it returned 0 while reading ") + tables + QStringLiteral(", and ") +
+                             QString::number(again.count) + QStringLiteral(" when asked again")};
             else
                 block = again;
         }

@@ -63,7 +63,7 @@ struct FetchResult {
     int32_t queryId = 0;  // 0 or below: nothing was fetched or closed
     FetchEnd end = FetchEnd::NotDefined;
     // Unless Complete or Stopped: the call that ended the fetch, and what the server answered to it and
-    // where ("it returned x at the first fetch of qxlmd315"), for the caller's box.
+    // where ("it returned x while reading qxlmd315"), for the caller's box.
     QString call;
     QString said;
 };

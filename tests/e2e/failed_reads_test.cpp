@@ -134,7 +134,7 @@ std::vector<FailedCall> everyQueryCallOfTheLoad() {
     for (qsizetype q = 0; q < qsizetype(std::size(kLoadQueries)); ++q) {
         const LoadQuery& query = kLoadQueries[q];
         const qint32 define = qint32(q + 1);
-        const QString defining = QString(" defining the query on ") + query.tables;
+        const QString defining = QString(" while querying ") + query.tables;
         const QString at = QString("Query%1Define").arg(define);
         add(at + "Error", "am_define_full_query", define, FaultKind::Error, "7", "server error 7" + defining);
         add(at + "NoNumber", "am_define_full_query", define, FaultKind::ReturnValue, "x",
@@ -144,8 +144,7 @@ std::vector<FailedCall> everyQueryCallOfTheLoad() {
         for (int block = 1; block <= query.fetches; ++block) {
             ++fetch;
             const QString where =
-                (block == 1 ? QString(" at the first fetch of ") : QString(" at a next fetch of ")) +
-                query.tables;
+                (block == 1 ? QString(" while reading ") : QString(" while reading more of ")) + query.tables;
             const QString name = QString("Query%1Fetch%2").arg(define).arg(block);
             add(name + "Error", "am_query_fetch", fetch, FaultKind::Error, "7", "server error 7" + where);
             add(name + "NoNumber", "am_query_fetch", fetch, FaultKind::ReturnValue, "x",
