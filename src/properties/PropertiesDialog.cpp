@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -17,6 +18,7 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "platform/ProgramExit.h"
 #include "platform_qt/Fonts.h"
@@ -386,17 +388,49 @@ props::ControlId PropertiesDialog::controlOf(QWidget* w) const {
     return props::ControlId(QString());
 }
 
-void PropertiesDialog::onFocusChanged(QWidget*, QWidget* now) {
-    if (focusing_ || !now || now->window() != this) return;
-    const props::ControlId name = controlOf(now);
-    if (name.isEmpty() || name == model_.activeControl()) return;
+bool PropertiesDialog::moveFocusTo(const props::ControlId& name) {
     {
         const ScopedCount focusing(focusing_);
         run([&] { model_.moveFocus(name); });
     }
     // A leave check that refused gave the focus back to its own box.
     const props::ControlId active = model_.activeControl();
-    if (active != name && !active.isEmpty() && model_.onFocusMoved) model_.onFocusMoved(active);
+    if (active == name) return true;
+    if (!active.isEmpty() && model_.onFocusMoved) model_.onFocusMoved(active);
+    return false;
+}
+
+void PropertiesDialog::onFocusChanged(QWidget*, QWidget* now) {
+    if (focusing_ || !now || now->window() != this) return;
+    const props::ControlId name = controlOf(now);
+    if (name.isEmpty() || name == model_.activeControl()) return;
+    moveFocusTo(name);
+}
+
+namespace {
+
+// The kinds of control that a click gives the focus and that act on the click.
+bool actsOnClick(props::Kind kind) {
+    return kind == Kind::Button || kind == Kind::ZoomButton || kind == Kind::CheckBox ||
+           kind == Kind::Option || kind == Kind::List || kind == Kind::TabStrip;
+}
+
+}  // namespace
+
+// Qt gives a clicked control the focus before the control sees the press, but only in a window that is
+// active: in one that is not (a box that has just closed has left another window active), the focus
+// change, and with it the leave check, would come after the press, once the window is active again, and
+// the click would meet the focus still in the box it leaves. So the check runs here, before the press
+// reaches any control, and once for each press: a click that the check lets through is carried out, and
+// one whose check keeps the focus in its box is not.
+bool PropertiesDialog::pressRefused(const QMouseEvent& press) {
+    if (press.button() != Qt::LeftButton) return false;
+    QWidget* w = childAt(press.position().toPoint());
+    if (!w || !w->isEnabled() || w == widgets_.value(ctl::imgIcon)) return false;
+    const props::ControlId name = controlOf(w);
+    const props::ControlId active = model_.activeControl();
+    if (name.isEmpty() || active.isEmpty() || name == active || !actsOnClick(model_[name].kind)) return false;
+    return !moveFocusTo(name);
 }
 
 bool PropertiesDialog::handleKey(QWidget* target, QKeyEvent* event) {
@@ -432,6 +466,10 @@ bool PropertiesDialog::handleKey(QWidget* target, QKeyEvent* event) {
 }
 
 bool PropertiesDialog::eventFilter(QObject* watched, QEvent* event) {
+    // The press as the window receives it, before Qt hands the focus to the control under it.
+    if (event->type() == QEvent::MouseButtonPress && isVisible() &&
+        watched == static_cast<QObject*>(windowHandle()))
+        return pressRefused(*static_cast<QMouseEvent*>(event));
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || w->window() != this) return false;
     switch (event->type()) {
@@ -444,15 +482,12 @@ bool PropertiesDialog::eventFilter(QObject* watched, QEvent* event) {
                 run([&] { window_.onButton(ctl::imgIcon); });
                 return true;
             }
-            // The click has given the control the focus already; when the leave check of the box the
-            // user came from kept the focus there, the click is not carried out.
+            // A press that reaches a control without the window's press first (one sent to the control
+            // itself): when the leave check of the box the user came from kept the focus there, the click
+            // is not carried out.
             const props::ControlId name = controlOf(w);
             if (name.isEmpty() || !w->isEnabled() || name == model_.activeControl()) return false;
-            const props::Kind kind = model_[name].kind;
-            const bool takesFocus = kind == Kind::Button || kind == Kind::ZoomButton ||
-                                    kind == Kind::CheckBox || kind == Kind::Option || kind == Kind::List ||
-                                    kind == Kind::TabStrip;
-            return takesFocus && !model_.activeControl().isEmpty();
+            return actsOnClick(model_[name].kind) && !model_.activeControl().isEmpty();
         }
         default:
             return false;

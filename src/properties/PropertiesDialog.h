@@ -10,6 +10,7 @@
 #include "properties/PropertyControls.h"
 
 class frm_Properties;
+class QMouseEvent;
 class QTabBar;
 
 class PropertiesDialog : public QDialog {
@@ -46,6 +47,13 @@ class PropertiesDialog : public QDialog {
     void updatePicture(const props::Control& c, QWidget* w);
     props::ControlId controlOf(QWidget* w) const;
     void onFocusChanged(QWidget* old, QWidget* now);
+    // Moves the window's focus to the control, running the leave check of the box it comes from; false
+    // when that check kept the focus in its box.
+    bool moveFocusTo(const props::ControlId& name);
+    // A press on the window that would give a control the focus: the leave check runs before the press is
+    // delivered, whether or not the window is active; true when it kept the focus, and the press is not
+    // delivered.
+    bool pressRefused(const QMouseEvent& press);
     bool handleKey(QWidget* target, QKeyEvent* event);
     // Runs a handler of the window, guarded against the end of the program.
     void run(const std::function<void()>& handler);

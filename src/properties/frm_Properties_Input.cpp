@@ -277,8 +277,9 @@ void frm_Properties::onLostFocus(const props::ControlId& name, const props::Cont
         name == ctl::txtInpRefExpr)
         return leaveWithCheck(name, gained, false);
     if (name == ctl::txtDisplayFormat) {
-        leaveWithCheck(name, gained, false);
-        linkMultiOccLabelLength();
+        // A label length is worked out only from a format the check let through: one it kept in its box
+        // (invalid, or not measured because zarn.format failed) gives none, and is not asked for again.
+        if (mbValidate_OnLostFocus(name, ValidationLevel::OwnRule, QString())) linkMultiOccLabelLength();
         return;
     }
     if (name == ctl::txtDomainCode) {

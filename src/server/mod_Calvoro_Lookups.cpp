@@ -136,6 +136,18 @@ void walkRecords(const QString& reply, const QList<int32_t>& entries, int32_t re
     }
 }
 
+bool UnfilledRecords::filled(QStringView answeredColumn, const QString& domain) {
+    if (!answeredColumn.trimmed().isEmpty()) return true;
+    if (first_.isEmpty()) first_ = domain;
+    return false;
+}
+
+void UnfilledRecords::tell() const {
+    if (first_.isEmpty()) return;
+    gCALV_MarkDesignReadFailed(function_,
+                               QStringLiteral("it answered without filling the record of domain ") + first_);
+}
+
 int32_t recordLength(const QString& set) {
     return gZGLOB_GetText(set, textkind::RecordLength).toInt();
 }

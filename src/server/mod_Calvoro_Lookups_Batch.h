@@ -52,6 +52,24 @@ struct BatchLookup {
 // request, never depend on the walk of an earlier batch.
 void runBatches(const BatchLookup& lookup);
 
+// A set call that answered 0 but left records as its request had them sent no answer for them. Such a
+// record is told by a column that every answer fills (a domain's data type, an enumeration's yes value)
+// standing blank. Nothing of it is taken: its entry stays unread, and the call counts as one that failed
+// (gCALV_MarkDesignReadFailed), told once, by the first such record.
+class UnfilledRecords {
+  public:
+    explicit UnfilledRecords(QString function) : function_(std::move(function)) {}
+    // Whether the answer filled the record of the domain named, read from its column that every answer
+    // fills; a record left unfilled is noted.
+    bool filled(QStringView answeredColumn, const QString& domain);
+    // Marks the call as failed when the answer left a record unfilled.
+    void tell() const;
+
+  private:
+    QString function_;
+    QString first_;  // the domain of the first record left unfilled
+};
+
 // Walks records that follow each other without gaps: each is read from its start for recordLength
 // characters, and decode gives the position within it just behind its last column.
 void walkRecords(const QString& reply, const QList<int32_t>& entries, int32_t recordLength,

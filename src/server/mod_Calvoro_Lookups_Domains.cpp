@@ -241,12 +241,12 @@ void refuseImpossibleDomain(DomainDefinition& d, const QStringList& bad) {
 }
 
 // Takes one record of the domain set into its entry, and decides there whether the domain gives a field
-// values. False for a record the server left unfilled (no data type at all, as in the request it echoes):
-// that is no answer, and the domain stays unread.
-bool takeDomainRecord(SetRecord& r, DomainDefinition& d, const QString& record) {
+// values. A record the server left unfilled (no data type at all, as in the request it echoes) is no
+// answer, and the domain stays unread.
+void takeDomainRecord(SetRecord& r, DomainDefinition& d, const QString& record, UnfilledRecords& unfilled) {
     r.decode(record);
     const auto read = [&](const char* column) { return r.text(r.column(column)); };
-    if (read("dtyp").trimmed().isEmpty()) return false;
+    if (!unfilled.filled(r.view(r.column("dtyp")), d.sDomain)) return;
     d.lDataType = integerOf(read("dtyp"));
     d.bIsCheckBox = integerOf(read("chkb")) == 1;
     d.sDisplayFormat = read("difo");
@@ -267,24 +267,16 @@ bool takeDomainRecord(SetRecord& r, DomainDefinition& d, const QString& record) 
             d.sDataTypeDesc = gaDataTypes[size_t(d.lDataType)].sDescription;
     }
     setInputLengths(d);
-    return true;
 }
 
-// Every record of the domain set has the same length, so the reply is read at a fixed stride. Records the
-// server left unfilled make the call one that failed, told once by the first such domain.
+// Every record of the domain set has the same length, so the reply is read at a fixed stride.
 void mCALV_ParseDomains(const QString& reply, const QList<int32_t>& entries) {
     SetRecord r(kDomainSet);
     const int32_t length = recordLength(kDomainSet);
-    QString unfilled;
-    for (qsizetype k = 0; k < entries.size(); ++k) {
-        DomainDefinition& d = gaDomains[size_t(entries[k])];
-        if (!takeDomainRecord(r, d, reply.mid(k * length, length)) && unfilled.isEmpty())
-            unfilled = d.sDomain;
-    }
-    if (!unfilled.isEmpty())
-        gCALV_MarkDesignReadFailed(
-            QStringLiteral("get.domains"),
-            QStringLiteral("it answered without filling the record of domain ") + unfilled);
+    UnfilledRecords unfilled(QStringLiteral("get.domains"));
+    for (qsizetype k = 0; k < entries.size(); ++k)
+        takeDomainRecord(r, gaDomains[size_t(entries[k])], reply.mid(k * length, length), unfilled);
+    unfilled.tell();
 }
 
 // ---- Enumeration constants ----
@@ -334,16 +326,26 @@ void takeConstant(DomainDefinition& d, const QString& reply, int32_t& position) 
     d.asConstantDesc[size_t(v)] = description.isEmpty() ? name : description;
 }
 
+// The records follow each other, each as long as its domain's constants make it. A record the server
+// left unfilled (no yes value, as in the request it echoes) is no answer: the domain's constants stay
+// unread, and nothing, not even a blank constant, is taken from it.
 void mCALV_ParseEnumSets(const QString& reply, const QList<int32_t>& entries) {
+    UnfilledRecords unfilled(QStringLiteral("get.enum.set"));
     int32_t position = 1;
     for (const int32_t index : entries) {
         DomainDefinition& d = gaDomains[size_t(index)];
         columnAt(kEnumSet, "cpac", reply, position);
         columnAt(kEnumSet, "cdom", reply, position);
-        d.nYesValue = integerOf(columnAt(kEnumSet, "yesv", reply, position));
+        const QString yes = columnAt(kEnumSet, "yesv", reply, position);
+        if (!unfilled.filled(yes, d.sDomain)) {
+            position += d.nNrOfConstants * enumEntryLength();
+            continue;
+        }
+        d.nYesValue = integerOf(yes);
         for (int16_t n = 0; n < d.nNrOfConstants; ++n) takeConstant(d, reply, position);
         d.bConstantsLoaded = true;
     }
+    unfilled.tell();
 }
 
 }  // namespace

@@ -283,11 +283,6 @@ std::optional<int32_t> gEXT_AskFormatValue(int32_t dataType, const QString& disp
     return *length;
 }
 
-int32_t gEXT_FormatValue(int32_t dataType, const QString& displayFormat, int32_t maxDisplayLength,
-                         int32_t maxInputLength) {
-    return gEXT_AskFormatValue(dataType, displayFormat, maxDisplayLength, maxInputLength).value_or(0);
-}
-
 QString gEXT_CompSeak(const QString& description) {
     QVariant result;
     if (!callServer(kLabels, callText(QStringLiteral("comp.seak"), {text(description)}), result)) return {};

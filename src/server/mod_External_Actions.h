@@ -42,15 +42,12 @@ bool gEXT_EditScript();
 bool gEXT_CheckRuntimeFormVrc(const QString& runtimeSessionCode, const QString& version,
                               const QString& release, const QString& customization);
 
-// The display length of a format; 0 after a failed call or an answer that is no length (a negative
-// one), which marks the design read as failed (gCALV_MarkDesignReadFailed). The server is asked once per
-// argument set in a session (gZINT_SessionNumber); a failed call is asked again.
-int32_t gEXT_FormatValue(int32_t dataType, const QString& displayFormat, int32_t maxDisplayLength,
-                         int32_t maxInputLength);
-// The same, none after a failed call or an answer that is no length: a check that must tell a format
-// the server measured as nothing from a call that failed asks this one.
-std::optional<int32_t> gEXT_AskFormatValue(int32_t dataType, const QString& displayFormat,
-                                           int32_t maxDisplayLength, int32_t maxInputLength);
+// The display length of a format (zarn.format); none after a failed call or an answer that is no length
+// (a negative one), which marks the design read as failed (gCALV_MarkDesignReadFailed): no caller takes a
+// length the server did not give. The server is asked once per argument set in a session
+// (gZINT_SessionNumber); a failed call is asked again.
+[[nodiscard]] std::optional<int32_t> gEXT_AskFormatValue(int32_t dataType, const QString& displayFormat,
+                                                         int32_t maxDisplayLength, int32_t maxInputLength);
 
 // --- Labels --------------------------------------------------------------------------------
 

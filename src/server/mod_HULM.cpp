@@ -9,6 +9,7 @@
 #include "core/mod_ZarnInterface_Quoting.h"
 #include "platform/CallQuote.h"
 #include "platform/Services.h"
+#include "server/mod_External.h"
 #include "server/mod_ZarnInterface.h"
 
 int32_t glQueryObjectSet = 0;
@@ -145,13 +146,51 @@ int32_t gHULM_RecordsPerBlock(int32_t recordLength) {
     return std::max<int32_t>(1, kHulmBufferLimit / recordLength);
 }
 
+namespace {
+
+const QString kFetchFunction = QStringLiteral("am_query_fetch");
+
+// What the server answered to the call just made, and where, for a caller's box.
+QString answeredAt(const QString& where) {
+    return gZINT_AnswerText(gZINT_LastAnswer()) + QLatin1Char(' ') + where;
+}
+
+// One fetch of a block of the fetch protocol, read as a count of the records of the block asked.
+struct BlockFetch {
+    FetchEnd end = FetchEnd::Complete;  // Complete: count holds the records fetched
+    int32_t count = 0;
+    QString said;
+};
+
+BlockFetch fetchCounted(int32_t queryId, int32_t mode, int32_t rows, QString& buffer, const QString& tables,
+                        const QString* made) {
+    const QString where =
+        (mode == kFetchFirst ? QStringLiteral("while reading ") : QStringLiteral("while reading more of ")) +
+        tables;
+    const std::optional<int32_t> fetched =
+        fetchBlock(glQueryObjectSet, queryId, mode, rows, 0, buffer, tables, made);
+    // A failed call and a negative answer have had their box.
+    if (!fetched) return {FetchEnd::Failed, 0, answeredAt(where)};
+    // The whole answer is the count: a number the block cannot hold, or none at all, says nothing of
+    // the rows.
+    const std::optional<int32_t> count =
+        ext::wholeNumber(gvCallResult, std::numeric_limits<int32_t>::min(), rows);
+    if (!count) return {FetchEnd::NoAnswer, 0, answeredAt(where)};
+    if (*count < 0) return {FetchEnd::Failed, 0, answeredAt(where)};
+    return {FetchEnd::Complete, *count, QString()};
+}
+
+}  // namespace
+
 FetchResult gHULM_FetchAll(int32_t recordLength, const QString& fields, const QString& tables,
                            const QString& where, const QString& order, const FetchBlockHandler& handle,
                            BlockReader reader) {
+    const QString defineFunction = QStringLiteral("am_define_full_query");
     const std::optional<int32_t> defined = defineQuery(glQueryObjectSet, fields, tables, where, order);
-    if (!defined) return FetchResult{0, FetchEnd::Failed};
+    const QString defining = QStringLiteral("while querying ") + tables;
+    if (!defined) return FetchResult{0, FetchEnd::Failed, defineFunction, answeredAt(defining)};
     const int32_t queryId = *defined;
-    if (queryId <= 0) return FetchResult{queryId, FetchEnd::NotDefined};
+    if (queryId <= 0) return FetchResult{queryId, FetchEnd::NotDefined, defineFunction, answeredAt(defining)};
     const int32_t rows = gHULM_RecordsPerBlock(recordLength);
     // Every block is asked for with the same blank buffer: made once, shared by each call.
     const QString blank = blankBuffer(rows, recordLength);
@@ -161,34 +200,50 @@ FetchResult gHULM_FetchAll(int32_t recordLength, const QString& fields, const QS
     // made (the reading stopped, or a fault) is dropped before the query closes.
     const auto dropAhead = qScopeGuard([] { gZINT_DropAhead(); });
     int32_t mode = kFetchFirst;
-    FetchEnd end = FetchEnd::Complete;
+    FetchResult result{queryId, FetchEnd::Complete, QString(), QString()};
+    const auto fail = [&result](FetchEnd end, const QString& said) {
+        result.end = end;
+        result.call = kFetchFunction;
+        result.said = said;
+    };
     for (;;) {
         QString buffer = blank;
         // A next block's call is the one made once above (and sent ahead), not made again.
-        const std::optional<int32_t> fetched = fetchBlock(glQueryObjectSet, queryId, mode, rows, 0, buffer,
-                                                          tables, mode == kFetchNext ? &nextBlock : nullptr);
-        if (!fetched || *fetched < 0) {
-            end = FetchEnd::Failed;
+        BlockFetch block =
+            fetchCounted(queryId, mode, rows, buffer, tables, mode == kFetchNext ? &nextBlock : nullptr);
+        if (block.end == FetchEnd::Complete && block.count == 0 && mode == kFetchFirst) {
+            // Asked again from the start: a table that holds no rows answers none again.
+            buffer = blank;
+            const BlockFetch again = fetchCounted(queryId, kFetchFirst, rows, buffer, tables, nullptr);
+            if (again.end == FetchEnd::Complete && again.count > 0)
+                block = {FetchEnd::NoAnswer, 0,
+                         QStringLiteral("it returned 0 while reading ") + tables + QStringLiteral(", and ") +
+                             QString::number(again.count) + QStringLiteral(" when asked again")};
+            else
+                block = again;
+        }
+        if (block.end != FetchEnd::Complete) {
+            fail(block.end, block.said);
             break;
         }
-        const bool ahead = *fetched == rows && reader == BlockReader::ReadsOnly;
+        const bool ahead = block.count == rows && reader == BlockReader::ReadsOnly;
         if (ahead) gZINT_SendAhead(kSamMain, nextBlock);
         const quint64 callsBefore = gZINT_CallCount();
-        if (*fetched > 0 && !handle(buffer, *fetched)) {
-            end = FetchEnd::Stopped;
+        if (block.count > 0 && !handle(buffer, block.count)) {
+            result.end = FetchEnd::Stopped;
             break;
         }
         if (ahead && gZINT_CallCount() != callsBefore) {
             showBox(QStringLiteral("Reading ") + tables +
                     QStringLiteral(" stopped: the reader of its rows called the server while the next rows "
                                    "were fetched ahead (a fault of the editor)."));
-            end = FetchEnd::Failed;
+            result.end = FetchEnd::Failed;
             break;
         }
-        if (*fetched != rows) break;
+        if (block.count != rows) break;
         mode = kFetchNext;
     }
     gZINT_DropAhead();
     gHULM_QueryClose(glQueryObjectSet, queryId);
-    return FetchResult{queryId, end};
+    return result;
 }

@@ -56,10 +56,16 @@ enum class FetchEnd {
     Stopped,     // the handler stopped it
     NotDefined,  // the server answered the query's definition with no query id
     Failed,      // a call failed or the server refused a block; its message box has been shown
+    NoAnswer,    // a fetch answered with no count of the block asked, or with none at first and rows when
+                 // asked again: its rows are not handled, and no box has told it
 };
 struct FetchResult {
     int32_t queryId = 0;  // 0 or below: nothing was fetched or closed
     FetchEnd end = FetchEnd::NotDefined;
+    // Unless Complete or Stopped: the call that ended the fetch, and what the server answered to it and
+    // where ("it returned x while reading qxlmd315"), for the caller's box.
+    QString call;
+    QString said;
 };
 
 // What the handler of a block does. Only a handler that calls the server for nothing lets the next
@@ -76,7 +82,10 @@ enum class BlockReader {
 // records of recordLength characters as fit in the buffer limit (first block, then next blocks while a
 // block comes back full), hands each block to handle, and closes the query once it was defined. A
 // handler declared ReadsOnly that calls the server all the same fails the fetch, with its rows cut
-// short, instead of skipping a block unseen.
+// short, instead of skipping a block unseen. Each fetch must answer a count of the block asked (a
+// whole number up to the rows asked, or a negative error): any other answer is none. A first block of
+// no records, from which a reader would conclude that the table holds none, is asked for once more:
+// when it then comes with records, the first answer was none, and nothing of either is handled.
 FetchResult gHULM_FetchAll(int32_t recordLength, const QString& fields, const QString& tables,
                            const QString& where, const QString& order, const FetchBlockHandler& handle,
                            BlockReader reader = BlockReader::CallsTheServer);

@@ -223,10 +223,14 @@ bool fetchRows(const QString& table, int32_t length, const QString& fields, cons
         case FetchEnd::Stopped:
             break;  // the row reader has failed the load
         case FetchEnd::NotDefined:
-            failLoad(QStringLiteral("the server refused the query on ") + table, false);
-            break;
         case FetchEnd::Failed:
-            failLoad(QStringLiteral("reading ") + table + QStringLiteral(" failed"), true);
+        case FetchEnd::NoAnswer:
+            // The call that failed, as every failed read of the design is told, after the call's own box
+            // where it had one.
+            if (!result.call.isEmpty())
+                failLoad(designReadReason(DesignReadFailure{result.call, result.said}), false);
+            else
+                failLoad(QStringLiteral("reading ") + table + QStringLiteral(" failed"), true);
             break;
     }
     return false;

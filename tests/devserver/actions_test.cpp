@@ -158,9 +158,9 @@ TEST_F(ActionsTest, FormDumpScriptAndRuntimeCheck) {
     EXPECT_TRUE(gEXT_CheckRuntimeFormVrc("tcdem1100m000", "7.0 ", "b ", "dev "));
     EXPECT_FALSE(gEXT_CheckRuntimeFormVrc("tcdem9999m000", "7.0 ", "b ", "dev "));
 
-    EXPECT_EQ(gEXT_FormatValue(4, "ZZZ9.99 ", 0, 0), 7);
-    EXPECT_EQ(gEXT_FormatValue(1, "", 5, 3), 9);
-    EXPECT_EQ(gEXT_FormatValue(1, "", 5, 0), 5);
+    EXPECT_EQ(gEXT_AskFormatValue(4, "ZZZ9.99 ", 0, 0), std::optional<int32_t>(7));
+    EXPECT_EQ(gEXT_AskFormatValue(1, "", 5, 3), std::optional<int32_t>(9));
+    EXPECT_EQ(gEXT_AskFormatValue(1, "", 5, 0), std::optional<int32_t>(5));
 }
 
 TEST_F(ActionsTest, LabelsAreComputedCreatedAndFound) {

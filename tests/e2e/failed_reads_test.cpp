@@ -1,10 +1,14 @@
 // Calls whose answer goes into the design, failed by the stand-in's --fault as the class entry of
-// machine.ini starts it: the unattended save (access mode a) refuses the design and ends 8 with one box
-// that names the call and what the server said, storing and dumping nothing. Every other call of the
+// machine.ini starts it, among them every query the load makes of the design's tables: the unattended
+// save (access mode a) refuses the design and ends 8 with one box that names the call and what the server
+// said, storing and dumping nothing. Every other call of the
 // start-up and the load ends the run as its failure calls for, with the design as stored. What the dictionary
 // lacks, or holds in a form no field can take, is told, and the design is stored as the dictionary has it.
 // The editor and its server run as their own processes.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "e2e/program_run.h"
 #include "engine/ControlLibrary.h"
@@ -37,7 +41,7 @@ QStringList dumpsOf(const e2e::ProgramRun& run) {
 }
 
 struct FailedCall {
-    const char* name;
+    std::string name;
     QString function;
     // The call of function that the fault falls on, counted from the server's start. The first
     // get.domains and get.enum.set of a run read the editor's own enumerations, before the form.
@@ -66,6 +70,8 @@ const FailedCall kFailedCalls[] = {
      "it answered without filling the record of domain tcdsca"},
     {"FormEnumerationsError", "get.enum.set", 2, FaultKind::Error, "7", "server error 7"},
     {"FormEnumerationsAnswerNotZero", "get.enum.set", 2, FaultKind::ReturnValue, "3", "it returned 3"},
+    {"FormEnumerationsUnfilled", "get.enum.set", 2, FaultKind::ReturnValue, "0",
+     "it answered without filling the record of domain tcstat"},
     {"FormatLengthError", "zarn.format", 1, FaultKind::Error, "7", "server error 7"},
     {"FormatLengthNoLength", "zarn.format", 1, FaultKind::ReturnValue, "-1", "it returned -1"},
 };
@@ -97,6 +103,83 @@ TEST_P(FailedReads, RefuseTheDesignEndingEightWithNothingStoredOrDumped) {
 
 INSTANTIATE_TEST_SUITE_P(EveryCallOfTheLoad, FailedReads, testing::ValuesIn(kFailedCalls),
                          [](const testing::TestParamInfo<FailedCall>& info) { return info.param.name; });
+
+// The queries of the load on the demo form, in the order the load makes them: the tables each reads, how
+// many fetches it takes (a full block of the fields asks for the next), and how many rows its first block
+// holds.
+struct LoadQuery {
+    const char* tables;
+    int fetches;
+    int firstBlock;
+};
+const LoadQuery kLoadQueries[] = {
+    {"qxlmd315", 1, 8},             // the groups
+    {"qxlmd301, qxlmd308", 2, 12},  // the fields, both rows of each
+    {"qxlmd302", 1, 5},             // the fields' defaults
+    {"qxlmd301", 1, 21},            // each field's qxlmd301 row alone
+    {"qxlmd308", 1, 21},            // and its qxlmd308 row
+    {"qxlmd316", 1, 5},             // the form commands
+};
+
+// Every call of the query layer whose answer goes into the design, its definitions and its fetches, each
+// failed with an error, with an answer that is no number, and with one that means failure; a first fetch
+// also with an answer of none that the fetch asked again finds rows for.
+std::vector<FailedCall> everyQueryCallOfTheLoad() {
+    std::vector<FailedCall> calls;
+    const auto add = [&](const QString& name, const QString& function, qint32 inTheRun, FaultKind kind,
+                         const QString& value, const QString& said) {
+        calls.push_back({name.toStdString(), function, inTheRun, kind, value, said});
+    };
+    qint32 fetch = 0;
+    for (qsizetype q = 0; q < qsizetype(std::size(kLoadQueries)); ++q) {
+        const LoadQuery& query = kLoadQueries[q];
+        const qint32 define = qint32(q + 1);
+        const QString defining = QString(" while querying ") + query.tables;
+        const QString at = QString("Query%1Define").arg(define);
+        add(at + "Error", "am_define_full_query", define, FaultKind::Error, "7", "server error 7" + defining);
+        add(at + "NoNumber", "am_define_full_query", define, FaultKind::ReturnValue, "x",
+            "it returned x" + defining);
+        add(at + "NoQuery", "am_define_full_query", define, FaultKind::ReturnValue, "0",
+            "it returned 0" + defining);
+        for (int block = 1; block <= query.fetches; ++block) {
+            ++fetch;
+            const QString where =
+                (block == 1 ? QString(" while reading ") : QString(" while reading more of ")) + query.tables;
+            const QString name = QString("Query%1Fetch%2").arg(define).arg(block);
+            add(name + "Error", "am_query_fetch", fetch, FaultKind::Error, "7", "server error 7" + where);
+            add(name + "NoNumber", "am_query_fetch", fetch, FaultKind::ReturnValue, "x",
+                "it returned x" + where);
+            add(name + "Failed", "am_query_fetch", fetch, FaultKind::ReturnValue, "-1",
+                "it returned -1" + where);
+            if (block == 1)
+                add(name + "NoneThenRows", "am_query_fetch", fetch, FaultKind::ReturnValue, "0",
+                    "it returned 0" + where + QString(", and %1 when asked again").arg(query.firstBlock));
+        }
+    }
+    return calls;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryQueryCallOfTheLoad, FailedReads, testing::ValuesIn(everyQueryCallOfTheLoad()),
+                         [](const testing::TestParamInfo<FailedCall>& info) { return info.param.name; });
+
+// The sweep above takes every query call of the load: the definition and the fetch after the load's last
+// are the save's, which a fault on them does not keep from storing and dumping.
+TEST(FailedReadsOfTheQueries, TheSweepTakesEveryQueryCallOfTheLoad) {
+    qint32 fetches = 0;
+    for (const LoadQuery& query : kLoadQueries) fetches += query.fetches;
+    const std::pair<QString, qint32> afterTheLoad[] = {
+        {"am_define_full_query", qint32(std::size(kLoadQueries)) + 1}, {"am_query_fetch", fetches + 1}};
+    for (const auto& [function, inTheRun] : afterTheLoad) {
+        SCOPED_TRACE(function.toStdString());
+        const e2e::ProgramRun run;
+        startTheServerWith(run,
+                           devserver::control::addFault(function, inTheRun, FaultKind::ReturnValue, "x"));
+        const Result result = run.calvoro(kDemoLineA);
+        ASSERT_TRUE(result.finished) << result.errors.toStdString();
+        EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+        EXPECT_FALSE(result.errors.contains("could not be loaded completely")) << result.errors.toStdString();
+    }
+}
 
 // Every other call of the start-up and the load, failed in turn with an error and with an answer that is
 // none (for the editor's own enumerations also an answer of 0 that fills in no record): the run ends
@@ -154,10 +237,9 @@ const StartUpCall kStartUpCalls[] = {
      "could not be loaded completely: the server did not tell the form's stamp"},
     {"StampAtTheEndNoNumber", "get.form.stamp", 2, FaultKind::ReturnValue, "x", kExitLoadIncomplete,
      "could not be loaded completely: the server did not tell the form's stamp"},
+    // The call's own box, before the refusal of the design that names it (EveryQueryCallOfTheLoad).
     {"QueryError", "am_define_full_query", 1, FaultKind::Error, "7", kExitLoadIncomplete,
      "The server could not execute am_define_full_query"},
-    {"QueryRefused", "am_define_full_query", 1, FaultKind::ReturnValue, "0", kExitLoadIncomplete,
-     "could not be loaded completely: the server refused the query on qxlmd315"},
     {"FetchError", "am_query_fetch", 1, FaultKind::Error, "7", kExitLoadIncomplete,
      "The server could not execute am_query_fetch"},
     {"FetchFailed", "am_query_fetch", 1, FaultKind::ReturnValue, "-1", kExitLoadIncomplete,

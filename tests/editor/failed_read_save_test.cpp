@@ -15,6 +15,7 @@
 #include "editor/properties_key.h"
 #include "editor/server_process_fixture.h"
 #include "engine/ControlLibrary.h"
+#include "engine/Journal.h"
 #include "properties/PropertyControlIds.h"
 #include "server/mod_Calvoro_Lookups.h"
 #include "support/DesignInMemory.h"
@@ -405,6 +406,73 @@ TEST_F(PropertyWindowChoices, AFormatChosenWhileTheDomainStoodUnreadIsStoredAndT
     // length); the maximum input length the domain's.
     EXPECT_EQ(rows[0].mid(0, 5), (QStringList{"ZZZZ9", "2", "5", "1", "3"}));
     EXPECT_EQ(rows[1], rows[0]);
+}
+
+}  // namespace
+
+namespace {
+
+// The property window on tcdem001.qty, whose display format the user unlinks and sets to ZZZZZZ9 while
+// zarn.format fails once. The OK click's leave check of the format box cannot measure the format: the
+// call's box tells it, and the window stays open with what was typed, its focus in that box. The box took
+// the window's activation, and the next OK clicked on the window while it is not yet active again is the
+// user's next decision: it checks the format once more, now answered, and closes the window with the
+// format the user typed. No argument set of zarn.format is asked twice in the showing, but for the one
+// that failed.
+TEST_F(PropertyWindowChoices, AnOkWhoseFormatCheckFailsKeepsTheWindowAndTheNextOkIsCarriedOut) {
+    openOn(db);
+    QString key;
+    for (const DesignNode n : window->tree().nodesInDisplayOrder())
+        if (window->tree().text(n).startsWith("tcdem001.qty ")) key = window->tree().key(n);
+    ASSERT_FALSE(key.isEmpty());
+    const int32_t qty = gCALV_lIndexOfKey(key);
+    const QString formatBefore = gaFields[size_t(qty)].sDisplayFormat;
+    PropertiesDialog* dialog = pressPropertiesKey(*window, key);
+    ASSERT_NE(dialog, nullptr);
+    clickTab(dialog, 4);
+    click(dialog, ctl::chkLinkDisplFormatToDomain);
+    typeInto(dialog, ctl::txtDisplayFormat, "ZZZZZZ9");
+    control(devserver::control::resetJournal());
+    control(devserver::control::addFault("zarn.format", 1, FaultKind::Error, "7"));
+
+    // A person's click reaches the window first, as the display server sends it.
+    QWidget* ok = widget(dialog, ctl::cmdOk);
+    const auto clickOk = [&] {
+        QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {}, ok->mapTo(dialog, ok->rect().center()));
+        QApplication::processEvents();
+    };
+    dialogs().expectBoxContaining("zarn.format(2,\"ZZZZZZ9\",0,0)", platform::Ok);
+    clickOk();
+    QApplication::processEvents();
+    dialogs().verifyAllShown();
+    ASSERT_TRUE(dialog->isVisible()) << "the failed check keeps the window";
+    auto* format = widget<QLineEdit>(dialog, ctl::txtDisplayFormat);
+    EXPECT_EQ(format->text(), "ZZZZZZ9");
+    EXPECT_EQ(QApplication::focusWidget(), format);
+    EXPECT_EQ(gaFields[size_t(qty)].sDisplayFormat, formatBefore) << "nothing was applied";
+
+    // The box has left the main window active, as a window manager may.
+    QApplication::setActiveWindow(window.get());
+    ASSERT_FALSE(dialog->isActiveWindow());
+    clickOk();
+    dialogs().verifyAllShown();
+    EXPECT_FALSE(dialog->isVisible()) << "one click of OK is carried out";
+    EXPECT_EQ(gaFields[size_t(qty)].sDisplayFormat.trimmed(), "ZZZZZZ9");
+    EXPECT_FALSE(gaFields[size_t(qty)].bLinkDisplFormatToDomain);
+    EXPECT_EQ(gaFields[size_t(qty)].iMaxDispLen, 7) << "the length the server gave the format";
+
+    goZarnObject->execute(devserver::library::kControl, devserver::control::readJournal());
+    QStringList asked;
+    for (const auto& e :
+         devserver::Journal::fromText(goZarnObject->returnValue()).value_or(QList<devserver::JournalEntry>{}))
+        if (e.callText.startsWith("zarn.format(")) asked << e.callText;
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked.first(), "zarn.format(2,\"ZZZZZZ9\",0,0)");
+    EXPECT_EQ(asked.count(asked.first()), 2) << asked.join('\n').toStdString();
+    for (const QString& call : asked) {
+        if (call == asked.first()) continue;
+        EXPECT_EQ(asked.count(call), 1) << call.toStdString();
+    }
 }
 
 }  // namespace

@@ -75,8 +75,8 @@ TEST_F(ExtActionTest, EveryWrapperWritesItsCallTextCharacterForCharacter) {
         {[] { gEXT_EditScript(); }, kExt, R"(ext.edit.script("tc","dem","1100m000 "))"},
         {[] { gEXT_CheckRuntimeFormVrc("tcdem1100m000", "7.0 ", "b ", "dev "); }, kExt,
          R"(check.runtime.form.vrc("tcdem1100m000","7.0 ","b ","dev "))"},
-        {[] { gEXT_FormatValue(4, "ZZZ9.99", 0, 0); }, kExt, R"(zarn.format(4,"ZZZ9.99",0,0))"},
-        {[] { gEXT_FormatValue(-1, "", 12, -3); }, kExt, R"(zarn.format(-1,"",12,-3))"},
+        {[] { (void)gEXT_AskFormatValue(4, "ZZZ9.99", 0, 0); }, kExt, R"(zarn.format(4,"ZZZ9.99",0,0))"},
+        {[] { (void)gEXT_AskFormatValue(-1, "", 12, -3); }, kExt, R"(zarn.format(-1,"",12,-3))"},
         {[] { gEXT_CompSeak("Item \"code\""); }, kLabels, R"(comp.seak("Item ""code"""))"},
         {[] {
              int16_t height = 0, length = 0;
@@ -173,9 +173,13 @@ TEST_F(ExtActionTest, ResultsFollowTheirKindAndFailedCallsGiveTheFailureValue) {
         return QString::number(gEXT_SelectIcon("form_tc", icon));
     };
     auto remove = [] { return QString::number(gEXT_RemoveFileFromServer("", "x")); };
-    // Each format case asks with arguments of its own: an answer is asked once per session.
-    auto format = [] { return QString::number(gEXT_FormatValue(1, "", 0, 0)); };
-    auto otherFormat = [] { return QString::number(gEXT_FormatValue(2, "", 0, 0)); };
+    // Each format case asks with arguments of its own: an answer is asked once per session. A failed call
+    // gives no length at all, never one of 0.
+    const auto lengthText = [](std::optional<int32_t> length) {
+        return length ? QString::number(*length) : QStringLiteral("none");
+    };
+    auto format = [lengthText] { return lengthText(gEXT_AskFormatValue(1, "", 0, 0)); };
+    auto otherFormat = [lengthText] { return lengthText(gEXT_AskFormatValue(2, "", 0, 0)); };
     auto seak = [] { return gEXT_CompSeak("x"); };
     auto exists = [b] { return b(gEXT_TechDocExists("tc", "dem", "f", "", "", "", "x")); };
     const QList<Case> cases = {
@@ -200,7 +204,7 @@ TEST_F(ExtActionTest, ResultsFollowTheirKindAndFailedCallsGiveTheFailureValue) {
         {"select failed", "", true, select, "-1"},
         {"remove failed", "", true, remove, "0"},
         {"format 70000", "70000", false, format, "70000"},
-        {"format failed", "", true, otherFormat, "0"},
+        {"format failed", "", true, otherFormat, "none"},
         {"seak empty", "", false, seak, "0"},
         {"seak", "ITEM", false, seak, "ITEM"},
         {"seak failed", "", true, seak, ""},

@@ -123,7 +123,9 @@ TEST_F(HulmTest, FetchProtocolAsksForWholeBlocksUntilOneComesBackShort) {
     };
     const QList<Case> cases = {
         {100, 40, {40}, 2},  // exactly full: one more fetch returns 0
-        {100, 95, {40, 40, 15}, 3}, {100, 0, {}, 1}, {337, 25, {12, 12, 1}, 3},
+        {100, 95, {40, 40, 15}, 3},
+        {100, 0, {}, 2},  // a first block of none is asked for once more
+        {337, 25, {12, 12, 1}, 3},
         {5000, 2, {1, 1}, 3},  // a record longer than the limit is still fetched one by one
     };
     for (const Case& c : cases) {
@@ -147,7 +149,111 @@ TEST_F(HulmTest, FetchProtocolAsksForWholeBlocksUntilOneComesBackShort) {
         EXPECT_TRUE(first.startsWith(QStringLiteral("am_query_fetch(0,3,1,%1,0,\"").arg(rows)));
         EXPECT_EQ(first.size(),
                   QStringLiteral("am_query_fetch(0,3,1,%1,0,)").arg(rows).size() + rows * c.length + 2);
-        for (int i = 2; i <= c.fetches; ++i) EXPECT_TRUE(server.calls[i].startsWith("am_query_fetch(0,3,2,"));
+        const QString next = c.total == 0 ? "am_query_fetch(0,3,1," : "am_query_fetch(0,3,2,";
+        for (int i = 2; i <= c.fetches; ++i) EXPECT_TRUE(server.calls[i].startsWith(next));
+    }
+}
+
+// An answer that is no count of the block asked ends the fetch with none of its rows handled, the call
+// and what it answered kept for the caller's box; so does a first block of none that comes with rows when
+// asked again. A failed call and a negative answer, told in a box of their own, are kept as well. The
+// query is closed once it was defined.
+TEST_F(HulmTest, AFetchAnswerThatIsNoCountIsNoneAndTheFailedCallIsKept) {
+    struct Case {
+        const char* name;
+        QString define;       // the definition's answer; "error" fails the call
+        QStringList fetches;  // each fetch's answer in turn, a count of records, or "error"
+        FetchEnd end;
+        QString call;
+        QString said;
+        QList<int> handled;
+    };
+    const QList<Case> cases = {
+        {"no number", "3", {"x"}, FetchEnd::NoAnswer, "am_query_fetch", "it returned x while reading t", {}},
+        {"more than asked",
+         "3",
+         {"41"},
+         FetchEnd::NoAnswer,
+         "am_query_fetch",
+         "it returned 41 while reading t",
+         {}},
+        {"none, then rows",
+         "3",
+         {"0", "3"},
+         FetchEnd::NoAnswer,
+         "am_query_fetch",
+         "it returned 0 while reading t, and 3 when asked again",
+         {}},
+        {"none, then no number",
+         "3",
+         {"0", "x"},
+         FetchEnd::NoAnswer,
+         "am_query_fetch",
+         "it returned x while reading t",
+         {}},
+        {"none twice", "3", {"0", "0"}, FetchEnd::Complete, "", "", {}},
+        {"no number at a next block",
+         "3",
+         {"40", "x"},
+         FetchEnd::NoAnswer,
+         "am_query_fetch",
+         "it returned x while reading more of t",
+         {40}},
+        {"negative", "3", {"-9"}, FetchEnd::Failed, "am_query_fetch", "it returned -9 while reading t", {}},
+        {"fetch fails",
+         "3",
+         {"error"},
+         FetchEnd::Failed,
+         "am_query_fetch",
+         "server error 42 while reading t",
+         {}},
+        {"definition no number",
+         "x",
+         {},
+         FetchEnd::NotDefined,
+         "am_define_full_query",
+         "it returned x while querying t",
+         {}},
+        {"definition fails",
+         "error",
+         {},
+         FetchEnd::Failed,
+         "am_define_full_query",
+         "server error 42 while querying t",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearCalls();
+        messages.clear();
+        QStringList fetches = c.fetches;
+        server.answerFor = [&](const QString& call) -> Answer {
+            const auto answer = [](const QString& said) {
+                return said == "error" ? Answer{"", {}, 42} : Answer{said};
+            };
+            if (call.startsWith("am_define_full_query")) return answer(c.define);
+            if (!call.startsWith("am_query_fetch")) return {"0"};
+            const QString said = fetches.isEmpty() ? QString("0") : fetches.takeFirst();
+            bool isCount = false;
+            const int count = said.toInt(&isCount);
+            if (!isCount || count <= 0) return answer(said);
+            return {said, call.section(',', 0, 4) + ",\"" + QString(qsizetype(count) * 100, 'r') + "\")"};
+        };
+        if (c.fetches.contains("-9"))
+            dialogs().expectBox("Query fetch error: -9 while reading t", 0, "Calvoro", platform::Ok);
+        QList<int> handled;
+        const FetchResult result = gHULM_FetchAll(100, "t.a", "t", "", "", [&](const QString&, qint32 count) {
+            handled << count;
+            return true;
+        });
+        dialogs().verifyAllShown();
+        EXPECT_EQ(result.end, c.end);
+        EXPECT_EQ(result.call, c.call);
+        EXPECT_EQ(result.said, c.said);
+        EXPECT_EQ(handled, c.handled);
+        EXPECT_TRUE(fetches.isEmpty()) << "every answer was asked for";
+        EXPECT_EQ(server.calls.last().startsWith("am_query_close("), c.define == "3");
+        EXPECT_EQ(messages.size(), c.fetches.contains("error") || c.define == "error" ? 1 : 0);
     }
 }
 

@@ -322,10 +322,11 @@ TEST_F(DomainsTest, AFormatLengthTheServerDoesNotGiveMarksTheDesignRead) {
         SCOPED_TRACE(c.value);
         gCALV_ClearDesignReadFailure();
         control(devserver::control::addFault("zarn.format", 1, c.kind, c.value));
-        EXPECT_EQ(gEXT_FormatValue(2, QString("ZZ9.%1").arg(c.value), 0, 0), 0);
+        EXPECT_EQ(gEXT_AskFormatValue(2, QString("ZZ9.%1").arg(c.value), 0, 0), std::nullopt);
         EXPECT_EQ(failedRead(), c.marked);
         gCALV_ClearDesignReadFailure();
-        EXPECT_EQ(gEXT_FormatValue(2, QString("ZZ9.%1").arg(c.value), 0, 0), 4 + int(qstrlen(c.value)));
+        EXPECT_EQ(gEXT_AskFormatValue(2, QString("ZZ9.%1").arg(c.value), 0, 0),
+                  std::optional<int32_t>(4 + int(qstrlen(c.value))));
         EXPECT_FALSE(gCALV_DesignReadFailure());
     }
 }
@@ -351,8 +352,10 @@ TEST_F(DomainsTest, EveryDomainOfTheSeedGivesValues) {
     EXPECT_EQ(types.size(), 14);
 }
 
-// A get.domains that answers 0 but leaves its records as the request it echoes gave no answer: marked as a
-// failed read, with no box of a domain's values; the domains stay unread and are asked again.
+// A set call that answers 0 but leaves its records as the request it echoes gave no answer: get.domains
+// and get.enum.set alike are marked as a failed read naming the call and the first domain it left
+// unfilled, with no box of a domain's values; nothing is taken from such a record (no data type, no yes
+// value, no constant, not even a blank one), and the domains are asked again.
 TEST_F(DomainsTest, RecordsTheServerLeftUnfilledAreAFailedRead) {
     addDomains({"tcname", "tcamnt"});
     control(devserver::control::addFault("get.domains", 1, devserver::FaultKind::ReturnValue, "0"));
@@ -367,6 +370,51 @@ TEST_F(DomainsTest, RecordsTheServerLeftUnfilledAreAFailedRead) {
     EXPECT_EQ(callsOf("get.domains").size(), 2);
     EXPECT_EQ(gaDomains[2].lDataType, 4);
     EXPECT_NE(domainGivingValuesAt(2), nullptr);
+
+    gCALV_ClearDesignReadFailure();
+    addDomains({"tcstat", "tcyeno"});
+    gCALV_FillDomains();
+    ASSERT_FALSE(gCALV_DesignReadFailure());
+    control(devserver::control::addFault("get.enum.set", 1, devserver::FaultKind::ReturnValue, "0"));
+    gCALV_FillEnumSets();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+    EXPECT_EQ(failedRead(), "get.enum.set: it answered without filling the record of domain tcstat");
+    const int16_t stat = gCALV_lFindOrAddDomain("tcstat"), yeno = gCALV_lFindOrAddDomain("tcyeno");
+    for (const int16_t i : {stat, yeno}) {
+        const DomainDefinition& d = gaDomains[size_t(i)];
+        EXPECT_FALSE(d.bConstantsLoaded) << d.sDomain.toStdString();
+        EXPECT_EQ(d.nYesValue, 0);
+        for (const QString& name : d.asConstantName) EXPECT_TRUE(name.isEmpty()) << name.toStdString();
+    }
+    gCALV_FillEnumSets();
+    EXPECT_EQ(callsOf("get.enum.set").size(), 2);
+    EXPECT_TRUE(gaDomains[size_t(yeno)].bConstantsLoaded);
+    EXPECT_EQ(gaDomains[size_t(yeno)].nYesValue, 1);
+    EXPECT_EQ(gaDomains[size_t(yeno)].asConstantName[1], "tcyeno.yes");
+}
+
+// An enumeration record left unfilled before one that is filled: the filled one is read where it stands,
+// after the whole room of the one before, and only the unfilled domain stays unread.
+TEST_F(DomainsTest, AnEnumerationRecordAfterOneLeftUnfilledIsReadWhole) {
+    addDomains({"tcstat", "tcyeno"});
+    gCALV_FillDomains();
+    const int16_t stat = gaDomains[1].nNrOfConstants;
+    ASSERT_GT(stat, 0);
+    gaDomains[2].nNrOfConstants = 2;
+    const QString entry = QString(4 + 15 + 40 + 1, ' ');
+    const QString reply = QString("tcstat").leftJustified(14) + "   " + entry.repeated(stat) +
+                          QString("tcyeno").leftJustified(14) + "  1" + "   1" +
+                          QString("yes").leftJustified(15) + "Yes" + QChar(1) + "   2" +
+                          QString("no").leftJustified(15) + "No" + QChar(1);
+    control(devserver::control::addFault("get.enum.set", 1, devserver::FaultKind::ReturnCall,
+                                         "get.enum.set(\"" + reply + "\")"));
+    gCALV_FillEnumSets();
+    EXPECT_EQ(failedRead(), "get.enum.set: it answered without filling the record of domain tcstat");
+    EXPECT_FALSE(gaDomains[1].bConstantsLoaded);
+    EXPECT_TRUE(gaDomains[2].bConstantsLoaded);
+    EXPECT_EQ(gaDomains[2].nYesValue, 1);
+    EXPECT_EQ(gaDomains[2].asConstantName[1], "tcyeno.yes");
+    EXPECT_EQ(gaDomains[2].asConstantDesc[2], "No");
 }
 
 // The display length is worked out from nothing that is not there: a field whose domain gives no values

@@ -43,7 +43,7 @@ TEST_F(LoadFailures, ALoadThatFailsIsToldOnceStopsAndIsNeverStored) {
     struct Case {
         const char* name;
         std::function<void()> arrange;
-        const char* box;      // the one box shown in a dialog; empty when the message service showed it
+        QStringList boxes;    // the boxes shown in a dialog, the call's own first where it has one
         int serviceBoxes;     // boxes of the failed call itself
         QStringList queried;  // the queries the load defined before it stopped
         const char* reason;   // in gsDefinitionsIncompleteReason
@@ -51,46 +51,48 @@ TEST_F(LoadFailures, ALoadThatFailsIsToldOnceStopsAndIsNeverStored) {
     const QList<Case> cases = {
         {"a value too wide for its field in every field record",
          [this] { db.exec("UPDATE qxlmd308 SET pare = 40000"); },
-         "qxlmd308.pare = 40000",
+         {"qxlmd308.pare = 40000"},
          0,
          {"qxlmd315", "qxlmd301, qxlmd308"},
          "qxlmd308.pare = 40000"},
         {"a byte column above 255",
          [this] { db.exec("UPDATE qxlmd316 SET btyp = 300"); },
-         "qxlmd316.btyp = 300",
+         {"qxlmd316.btyp = 300"},
          0,
          {"qxlmd315", "qxlmd301, qxlmd308", "qxlmd302", "qxlmd301", "qxlmd308", "qxlmd316"},
          "btyp"},
+        // The call's own box (the message service's), then the refusal that names the call.
         {"a fetch that the server answers with an error",
          [this] { failAt("am_query_fetch", FaultKind::Error, "9001"); },
-         "",
+         {"am_query_fetch (server error 9001 while reading qxlmd315)"},
          1,
          {"qxlmd315"},
-         "reading qxlmd315 failed"},
+         "am_query_fetch (server error 9001 while reading qxlmd315)"},
         // The server cannot hand a stored value back; the box names what was read.
         {"a stored value wider than its column",
          [this] { db.exec("UPDATE qxlmd301 SET fldn = '" + QString(40, 'x') + "' WHERE sequ = 3"); },
-         "Query fetch error: -305 while reading qxlmd301, qxlmd308",
+         {"Query fetch error: -305 while reading qxlmd301, qxlmd308",
+          "am_query_fetch (it returned -305 while reading qxlmd301, qxlmd308)"},
          0,
          {"qxlmd315", "qxlmd301, qxlmd308"},
-         "reading qxlmd301 failed"},
-        // The server refuses the fetch; the query layer's box is the one message.
+         "am_query_fetch (it returned -305 while reading qxlmd301, qxlmd308)"},
+        // The server refuses the fetch: the query layer's box, then the refusal.
         {"a missing design table",
          [this] { db.exec("DROP TABLE qxlmd302"); },
-         "Query syntax error",
+         {"Query syntax error", "am_query_fetch (it returned -302 while reading qxlmd302)"},
          0,
          {"qxlmd315", "qxlmd301, qxlmd308", "qxlmd302"},
          "qxlmd302"},
         {"a query the server answers with no id",
          [this] { failAt("am_define_full_query", FaultKind::ReturnValue, "0"); },
-         "the server refused the query on qxlmd315",
+         {"am_define_full_query (it returned 0 while querying qxlmd315)"},
          0,
          {"qxlmd315"},
          "qxlmd315"},
         // Without the form's stamp a store could not tell whether another editor stored the form since.
         {"a form stamp that is no number",
          [this] { failAt("get.form.stamp", FaultKind::ReturnValue, "none"); },
-         "the server did not tell the form's stamp",
+         {"the server did not tell the form's stamp"},
          0,
          {},
          "stamp"},
@@ -104,7 +106,7 @@ TEST_F(LoadFailures, ALoadThatFailsIsToldOnceStopsAndIsNeverStored) {
         c.arrange();
         messages.clear();
         server->state().journal.reset();
-        if (*c.box) dialogs().expectBoxContaining(c.box, platform::Ok);
+        for (const QString& box : c.boxes) dialogs().expectBoxContaining(box, platform::Ok);
         gGLOB_InitGlobalArrays();
         EXPECT_FALSE(gDD_LoadDesignDefinitions());
         EXPECT_TRUE(gbDefinitionsIncomplete);

@@ -440,10 +440,15 @@ class LoadOfADamagedTable : public DesignFixture {};
 TEST_F(LoadOfADamagedTable, ATableLackingAColumnIsToldInAFewWords) {
     connectInProcess();
     db.exec("ALTER TABLE qxlmd301 DROP COLUMN xpos");
-    dialogs().expectBoxContaining(
-        "The server could not carry out am_query_fetch: the server's database lacks the column xpos of the "
-        "table qxlmd301",
-        platform::Ok);
+    dialogs()
+        .expectBoxContaining(
+            "The server could not carry out am_query_fetch: the server's database lacks the column xpos of "
+            "the "
+            "table qxlmd301",
+            platform::Ok)
+        .expectBoxContaining(
+            "am_query_fetch (server error 9010: qxlmd301.xpos while reading qxlmd301, qxlmd308)",
+            platform::Ok);
     load();
     dialogs().verifyAllShown();
     EXPECT_TRUE(gbDefinitionsIncomplete);
