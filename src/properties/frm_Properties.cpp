@@ -243,9 +243,8 @@ void frm_Properties::mLoad(bool AlreadyVisible) {
         richViewHidden_ = true;
     }
     formatLengthFailed_.reset();
-    failedReadsAtShowing_ = gCALV_DesignReadFailureCount();
-    gCALV_FillDomains();
-    gCALV_FillEnumSets();
+    domainReadFailed_ = false;
+    readUnreadDomains();
     const DesignNode node = tree().selected();
     const QString key = tree().key(node);
     shownKey_ = key;

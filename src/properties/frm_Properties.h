@@ -153,6 +153,10 @@ class frm_Properties {
     void mFillYesValue(int lIndex);
     void mFillDefaultValue(int lIndex);
     void mFillLinkedValue(int lIndex);
+    // Reads the domains and enumeration constants that stand unread. A showing asks once: after such a
+    // read failed, which its call's box has told, it asks no more until the window shows a node anew, and
+    // the save asks again.
+    void readUnreadDomains();
     // The field's length from the window's lengths and format and its domain's data type. A field whose
     // domain gives no values keeps its own, and so does one whose format's length the server could not
     // give (told in a box, once per showing).
@@ -330,8 +334,8 @@ class frm_Properties {
         bool operator==(const FormatLengthAsk&) const = default;
     };
     std::optional<FormatLengthAsk> formatLengthFailed_;
-    // The count of failed design reads as the window began to show its node.
-    uint64_t failedReadsAtShowing_ = 0;
+    // A read of the domains or their constants failed while the window shows its node.
+    bool domainReadFailed_ = false;
     void tellFormatLengthUnknown(const QString& format, const QString& whatStays);
     int eventsProcessed_ = 0;
     int keyDepth_ = 0;

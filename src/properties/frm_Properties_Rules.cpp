@@ -471,6 +471,14 @@ void fillConstants(props::PropertyControls& c, const props::ControlId& list, int
 
 }  // namespace
 
+void frm_Properties::readUnreadDomains() {
+    if (domainReadFailed_) return;
+    const uint64_t failedBefore = gCALV_DesignReadFailureCount();
+    gCALV_FillDomains();
+    gCALV_FillEnumSets();
+    domainReadFailed_ = gCALV_DesignReadFailureCount() != failedBefore;
+}
+
 void frm_Properties::mFillYesValue(int lIndex) {
     fillConstants(c_, ctl::cboYesValue, lIndex);
 }

@@ -151,8 +151,7 @@ bool mVAL_CheckDomain(frm_Properties& w, const props::ControlId&) {
             return false;
         }
         gCALV_iRefreshDomainIndex(w.mlCurIndex, package + code);
-        gCALV_FillDomains();
-        gCALV_FillEnumSets();
+        w.readUnreadDomains();
         if (msPrevDomainCode.isEmpty())
             for (const props::ControlId& link :
                  {ctl::chkLinkDisplFormatToDomain, ctl::chkLinkMaxDisplLenToDomain,
@@ -163,10 +162,7 @@ bool mVAL_CheckDomain(frm_Properties& w, const props::ControlId&) {
         msPrevDomainPackage = package;
         msPrevDomainCode = code;
     }
-    if (dataType(w) == 0) {
-        gCALV_FillDomains();
-        gCALV_FillEnumSets();
-    }
+    if (dataType(w) == 0) w.readUnreadDomains();
     return !refusedDataType(w);
 }
 

@@ -476,3 +476,37 @@ TEST_F(PropertyWindowChoices, AnOkWhoseFormatCheckFailsKeepsTheWindowAndTheNextO
 }
 
 }  // namespace
+
+namespace {
+
+// The picker's Add of tcdem001.perc while get.domains fails leaves its domain unread. The property window
+// shows the field while the server still fails: the showing asks for the domain once and tells the failure
+// once, and the OK, whose checks of the field's domain would read it, asks nothing more. The save asks
+// again.
+TEST_F(PropertyWindowChoices, OneShowingAsksForAnUnreadDomainOnceAndTellsItsFailureOnce) {
+    openOn(db);
+    for (int n = 1; n <= 8; ++n)
+        control(devserver::control::addFault("get.domains", n, FaultKind::Error, "7"));
+    dialogs().expectBoxContaining("get.domains", platform::Ok);
+    addField("perc");
+    dialogs().verifyAllShown();
+    control(devserver::control::resetJournal());
+
+    dialogs().expectBoxContaining("get.domains(\"tcperc", platform::Ok);
+    PropertiesDialog* dialog = openAddedField();
+    ASSERT_NE(dialog, nullptr);
+    click(dialog, ctl::cmdOk);
+    QApplication::processEvents();
+    dialogs().verifyAllShown();
+    EXPECT_FALSE(dialog->isVisible()) << "the OK saved the field";
+
+    ASSERT_EQ(goZarnObject->execute(devserver::library::kControl, devserver::control::readJournal()), 0);
+    int asked = 0;
+    for (const auto& e :
+         devserver::Journal::fromText(goZarnObject->returnValue()).value_or(QList<devserver::JournalEntry>{}))
+        if (e.callText.startsWith("get.domains(")) ++asked;
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(gCALV_DesignReadFailure()) << "the save asks again";
+}
+
+}  // namespace
