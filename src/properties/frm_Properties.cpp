@@ -244,6 +244,7 @@ void frm_Properties::mLoad(bool AlreadyVisible) {
     }
     formatLengthFailed_.reset();
     domainReadFailed_ = false;
+    mbDisplayLengthUnmeasured = false;
     readUnreadDomains();
     const DesignNode node = tree().selected();
     const QString key = tree().key(node);

@@ -216,6 +216,10 @@ class frm_Properties {
     // (the call's box said why): the code and the description typed for it stay in their boxes, for the
     // user to mend the cause and leave the code box again or press OK.
     bool mbLabelNotStored = false;
+    // The server failed to measure the display format whose length the linked maximum display length
+    // takes, and no measure has given it since: the box still shows the length from before. What the user
+    // set stays as set; the save works the length out once the server answers.
+    bool mbDisplayLengthUnmeasured = false;
     int miControlTypeState = 0;
     bool mbLabelPosReduced = false;
     int16_t miTableNrOfElements = 0;
@@ -284,6 +288,9 @@ class frm_Properties {
     bool saveGroup();
     void savePicture();
     bool saveField();
+    // The field, as the window saves it, links its maximum display length to a format of its own whose
+    // length the server failed to give.
+    bool displayLengthAwaitsFormat(const FieldDefinition& f);
     std::optional<qint64> chosenItemData(const props::ControlId& list) const;
     void retextFieldNodes();
     void readOnlyLock();

@@ -607,11 +607,13 @@ void frm_Properties::chkLinkMaxDisplLenToDomain_Click() {
         const QString format = text(ctl::txtDisplayFormat);
         const std::optional<int32_t> length = gEXT_AskFormatValue(T, format, 0, 0);
         if (!length) {
+            mbDisplayLengthUnmeasured = true;
             tellFormatLengthUnknown(format, QStringLiteral("the maximum display length stays ") +
                                                 text(ctl::txtMaxDispLen).trimmed());
             return;
         }
         setText(ctl::txtMaxDispLen, number(*length));
+        mbDisplayLengthUnmeasured = false;
     } else if (d) {
         setText(ctl::txtMaxDispLen, number(d->iMaxDispLen));
     }

@@ -236,14 +236,17 @@ bool mVAL_CheckDisplayFormat(frm_Properties& w, const props::ControlId&) {
             // A call that failed says nothing of the format: no "invalid format" over the call's own
             // box. What was typed stays, and the next check asks the server again.
             if (!n) {
+                w.mbDisplayLengthUnmeasured = true;
                 tellFormatNotMeasured();
                 return false;
             }
-            if (*n <= 0)
+            if (*n <= 0) {
                 result = false;
-            else if (gPROP_DataTypeRule(type).family != TypeFamily::Decimal &&
-                     ticked(w, ctl::chkLinkMaxDisplLenToDomain))
+            } else if (gPROP_DataTypeRule(type).family != TypeFamily::Decimal &&
+                       ticked(w, ctl::chkLinkMaxDisplLenToDomain)) {
                 setText(w, ctl::txtMaxDispLen, QString::number(*n));
+                w.mbDisplayLengthUnmeasured = false;
+            }
         }
     }
     if (!result) warn(3, 17);
