@@ -13,9 +13,9 @@
 #include "editor/frm_Type4.h"
 #include "platform/Dialogs.h"
 #include "server/mod_Calvoro_Lookups.h"
+#include "server/mod_DesignDefinitions_Check.h"
 #include "server/mod_External.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"
-#include "storage/mod_DesignDefinitions_Check.h"
 
 namespace {
 
