@@ -326,7 +326,10 @@ void gCVR_ResetGenerateState() {
 }
 
 void mnuOOneTableField_Click(frm_Calvoro& window) {
+    const bool loadedBefore = gbTableFieldsLoaded;
     frm_TableFields& picker = gCVR_LoadTableFields(window);
+    // A listing that failed before is made again now that the list is asked for.
+    if (loadedBefore) picker.mRelistWhenTableChanged();
     gbShowTableFields = true;
     picker.show();
     picker.raise();
