@@ -269,6 +269,10 @@ void mnuOGenerateForm_Click(frm_Calvoro& window) {
         gCVR_LoadTableFields(window);
     else if (frm_TableFields* picker = gTableFields())
         picker->mRelistWhenTableChanged();
+    // A listing that failed has told why; a design made from a list that is not whole would replace the
+    // user's with a part of the table, so the design stays as it is.
+    if (const frm_TableFields* picker = gTableFields(); picker && picker->listedTable() != gsTableName)
+        return;
     mGenerateForm(window);
     window.mRefreshNodeTexts(true, true);
     DesignTree& tree = window.tree();
