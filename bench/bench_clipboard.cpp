@@ -30,11 +30,11 @@
 #include "engine/Store.h"
 #include "platform/Services.h"
 #include "server/mod_Calvoro_Lookups.h"
+#include "server/mod_DesignDefinitions_Check.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"
 #include "server/mod_ZarnGlobal_Layouts.h"
 #include "server/mod_ZarnInterface.h"
 #include "storage/mod_DesignDefinitions.h"
-#include "storage/mod_DesignDefinitions_Check.h"
 
 // A subtree of 20 groups holding n fields copied from a form of 2,000 fields and pasted back into
 // it: the copy (links rebuilt from the tree, the text written), the parse of the text, and the

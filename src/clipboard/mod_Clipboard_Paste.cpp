@@ -20,9 +20,9 @@
 #include "platform/Services.h"
 #include "server/mod_Calvoro_Dictionary.h"
 #include "server/mod_Calvoro_Lookups.h"
+#include "server/mod_DesignDefinitions_Check.h"
 #include "server/mod_ZarnGlobal_Layouts.h"
 #include "storage/mod_DesignDefinitions.h"
-#include "storage/mod_DesignDefinitions_Check.h"
 
 QString msClipboardText;
 bool mbSamePackage = false;

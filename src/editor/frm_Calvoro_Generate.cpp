@@ -13,9 +13,9 @@
 #include "editor/frm_Type4.h"
 #include "platform/Dialogs.h"
 #include "server/mod_Calvoro_Lookups.h"
+#include "server/mod_DesignDefinitions_Check.h"
 #include "server/mod_External.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"
-#include "storage/mod_DesignDefinitions_Check.h"
 
 namespace {
 
@@ -269,6 +269,10 @@ void mnuOGenerateForm_Click(frm_Calvoro& window) {
         gCVR_LoadTableFields(window);
     else if (frm_TableFields* picker = gTableFields())
         picker->mRelistWhenTableChanged();
+    // A listing that failed has told why; a design made from a list that is not whole would replace the
+    // user's with a part of the table, so the design stays as it is.
+    if (const frm_TableFields* picker = gTableFields(); picker && picker->listedTable() != gsTableName)
+        return;
     mGenerateForm(window);
     window.mRefreshNodeTexts(true, true);
     DesignTree& tree = window.tree();

@@ -247,7 +247,7 @@ bool gZGLOB_IsType4Form() {
 }
 
 QString gZGLOB_DomainDisplayText(int16_t domainIndex) {
-    const DomainDefinition* domain = domainAt(domainIndex);
+    const DomainDefinition* domain = domainGivingValuesAt(domainIndex);
     if (!domain) return {};
     const QString& text = domain->sDataTypeDesc;
     switch (domain->lDataType) {

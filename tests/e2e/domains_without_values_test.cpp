@@ -1,7 +1,8 @@
 // Every domain of the demo form, deleted from the dictionary and made unusable by a value its data type
-// cannot take, each in turn: the unattended save (access mode a) tells the domain, ends 0, and stores the
-// form as the seed has it, since a field whose domain gives no values keeps every value of its own. The
-// editor and its server run as their own processes.
+// cannot take, and every domain with a display format, given one the save refuses in a field, each in
+// turn: the unattended save (access mode a) tells the domain, ends 0, and stores the form as the seed has
+// it, since a field whose domain gives no values keeps every value of its own. The editor and its server
+// run as their own processes.
 #include <gtest/gtest.h>
 
 #include "e2e/program_run.h"
@@ -92,5 +93,65 @@ TEST_P(DomainsWithoutValues, AnUnusableDomainChangesNoStoredRow) {
 
 INSTANTIATE_TEST_SUITE_P(EachDomainOfTheDemoForm, DomainsWithoutValues, testing::ValuesIn(kDomains),
                          [](const testing::TestParamInfo<Unusable>& info) { return info.param.domain; });
+
+// Every domain of the demo dictionary with a display format, its format made one that the save's own check
+// refuses in a field, each in turn: the unattended save tells the domain, ends 0 and stores the seed's
+// rows, where taken as it stands the format failed every save, blaming a field that nothing can mend.
+struct RefusedFormat {
+    const char* domain;
+    const char* format;  // an SQL expression
+    const char* why;     // what the box says of it
+};
+void PrintTo(const RefusedFormat& r, std::ostream* os) {
+    *os << r.domain;
+}
+
+const RefusedFormat kFormats[] = {
+    {"amnt", "'äöü€'", "äöü€, which holds the character U+00E4, where only ASCII is accepted"},
+    {"date", "'DD-MM-' || char(9) || 'YYYY'", "DD-MM-\tYYYY, which holds the control character U+0009"},
+    {"perc", "'ZZ9‰'", "ZZ9‰, which holds the character U+2030, where only ASCII is accepted"},
+    {"qty", "'ZZZZZ9 Stück'", "ZZZZZ9 Stück, which holds the character U+00FC, where only ASCII is accepted"},
+    {"rate", "'ZZ9·9999'", "ZZ9·9999, which holds the character U+00B7, where only ASCII is accepted"},
+    {"seqn", "'ZZZZZZZZ9' || char(127)", "ZZZZZZZZ9\x7f, which holds the control character U+007F"},
+    {"time", "'HH∶MM'", "HH∶MM, which holds the character U+2236, where only ASCII is accepted"},
+};
+
+TEST(DomainsWithARefusedFormat, TheSweepTakesEveryDomainWithADisplayFormat) {
+    const e2e::ProgramRun run;
+    QStringList swept;
+    for (const RefusedFormat& r : kFormats) swept << r.domain;
+    EXPECT_EQ(e2e::labelledRows(run.database(), "",
+                                "SELECT cdom FROM qxlmd400 WHERE cpac = 'tc' AND difo <> '' ORDER BY 1"),
+              swept);
+}
+
+class DomainsWithARefusedFormat : public testing::TestWithParam<RefusedFormat> {};
+
+TEST_P(DomainsWithARefusedFormat, ChangesNoStoredRow) {
+    const RefusedFormat& r = GetParam();
+    const e2e::ProgramRun run;
+    const QStringList seed = e2e::storedDesign(run.demo());
+    // A domain that no field of the demo form has becomes the domain of tcdem001.qty's table field: the
+    // field then takes it as the form opens, and keeps its own values where the domain gives none.
+    if (!domainsOfTheDemoForm(run).contains(r.domain))
+        run.demo().exec(QString("UPDATE qxlmd422 SET cdom = '%1' WHERE cpac = 'tc' AND cmod = 'dem' AND flno "
+                                "= '001' AND fdnm = 'qty'")
+                            .arg(r.domain));
+    run.demo().exec(
+        QString("UPDATE qxlmd400 SET difo = %1 WHERE cpac = 'tc' AND cdom = '%2'").arg(r.format, r.domain));
+    const Result result = run.calvoro(kDemoLineA);
+    ASSERT_TRUE(result.finished) << result.errors.toStdString();
+    EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+    EXPECT_EQ(result.errors.count(QString("The data dictionary holds domain tc%1 with values no field can "
+                                          "take (difo = %2).\r\nThe fields of this domain keep their own "
+                                          "display format and lengths.")
+                                      .arg(r.domain, QString::fromUtf8(r.why))),
+              1)
+        << result.errors.toStdString();
+    EXPECT_EQ(e2e::storedDesign(run.demo()), seed);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachDomainWithAFormat, DomainsWithARefusedFormat, testing::ValuesIn(kFormats),
+                         [](const testing::TestParamInfo<RefusedFormat>& info) { return info.param.domain; });
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The domain table, table-field data, domain data with display lengths and enumeration constants,
 // against the demo server.
+#include <cmath>
+
 #include "../server/zint_testing.h"
 #include "lookups_fixture.h"
 #include "server/mod_Enumerate_Fill.h"
@@ -303,6 +305,61 @@ TEST_F(DomainsTest, ADomainWithValuesNoFieldCanTakeGivesNoValuesAndIsTold) {
         EXPECT_TRUE(callsOf("get.domains").isEmpty());
         EXPECT_FALSE(gCALV_DesignReadFailure());
     }
+}
+
+// A display format that a field takes from its domain and that the store's check of the field refuses
+// (every save runs it): a character beyond ASCII or a control character. The domain gives no values, and
+// its box names the value and why; a multi-line text, which takes no display format, gives its values
+// whatever its format holds.
+TEST_F(DomainsTest, ADisplayFormatTheStoreRefusesInAFieldGivesNoValues) {
+    struct Case {
+        const char* set;
+        const char* domain;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"difo = 'äöü€'", "tcamnt",
+         "(difo = äöü€, which holds the character U+00E4, where only ASCII is accepted)"},
+        {"difo = 'DD' || char(9) || 'MM'", "tcdate",
+         "(difo = DD\tMM, which holds the control character U+0009)"},
+        // A text takes the format too, where it has one.
+        {"difo = 'é', difl = 1", "tcname",
+         "(difo = é, which holds the character U+00E9, where only ASCII is accepted)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        db.exec(
+            QString("UPDATE qxlmd400 SET %1 WHERE cpac = 'tc' AND 'tc' || cdom = '%2'").arg(c.set, c.domain));
+        domainEntries(2, {"tcperc", c.domain});
+        dialogs().expectBox(QString("The data dictionary holds domain ") + c.domain +
+                                " with values no field can take " + QString::fromUtf8(c.told) +
+                                ".\r\nThe fields of this domain keep their own display format and lengths. "
+                                "Correct the domain in the data dictionary and open the form again.",
+                            platform::BoxStyle::Exclamation, "Calvoro", platform::Ok);
+        gCALV_FillDomains();
+        dialogs().verifyAllShown();
+        EXPECT_NE(domainGivingValuesAt(1), nullptr);
+        EXPECT_EQ(domainGivingValuesAt(2), nullptr);
+        EXPECT_FALSE(gCALV_DesignReadFailure());
+    }
+    db.exec("UPDATE qxlmd400 SET difo = 'äöü€' WHERE cpac = 'tc' AND cdom = 'text'");
+    domainEntries(1, {"tctext"});
+    gCALV_FillDomains();
+    EXPECT_NE(domainGivingValuesAt(1), nullptr);
+    EXPECT_EQ(gaDomains[1].sDisplayFormat, "");
+}
+
+// The look-up of domains holds only a domain's format to the store's check: every length a domain can
+// carry fits the places a field stores its lengths in, the field length of a decimal (digits before and
+// after its separator, and the separator) too.
+TEST_F(DomainsTest, EveryLengthADomainCarriesFitsAFieldsLengths) {
+    int longest = 0;
+    for (const char* column : {"digb", "diga", "leng", "difl"})
+        longest = std::max(longest, gZGLOB_ColumnWidth("domainset", column, 0, false));
+    ASSERT_GT(longest, 0);
+    const qint64 largest = 2 * (qint64(std::pow(10, longest)) - 1) + 1;
+    for (const char* column : {"maxd", "maxi", "flen"})
+        EXPECT_GT(qint64(std::pow(10, gZGLOB_ColumnWidth("qxlmd301", column, 0, false))), largest) << column;
 }
 
 // The display length of a format goes into the design: a call that fails, or an answer that is no
