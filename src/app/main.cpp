@@ -67,10 +67,6 @@ bool answersBoxesUnattended() {
                          QStringLiteral("AnswerBoxes"), QStringLiteral("0")) != 0;
 }
 
-bool isUnattendedMode(const QString& accessMode) {
-    return accessMode == QLatin1String("a") || accessMode == QLatin1String("i");
-}
-
 // The fixed-column command line is the arguments joined by single blanks.
 QString commandLineOf(int argc, char** argv) {
     QStringList arguments;
@@ -104,7 +100,7 @@ std::optional<int> refuseWithoutDisplay(const QString& commandLine, const QStrin
         report(QStringLiteral("calvoro: ") + refusal);
         return kExitCommandLine;
     }
-    if (!isUnattendedMode(gZINT_AccessModeOf(commandLine))) {
+    if (!gGLOB_IsUnattendedMode(gZINT_AccessModeOf(commandLine))) {
         QString refusal = QStringLiteral(
                               "calvoro: there is no display to show the editor's window on; without one only "
                               "the unattended access modes a and i run (column %1 of the command line)")

@@ -391,8 +391,8 @@ void frm_Calvoro::mInitializeCVR() {
         gREG_GetString(HKEY_LOCAL_MACHINE, gsProgramKey, QStringLiteral("Mode"), QStringLiteral("0"));
     // The write mode is the access of a run that opens the window; a run started to save and end
     // (a, i) stays one, or it would wait for a person who is not there.
-    const bool unattended = gsAccessMode == QLatin1String("a") || gsAccessMode == QLatin1String("i");
-    if (devVersion && !unattended && mode == gREG_WriteModeValue()) gsAccessMode = QStringLiteral("w");
+    if (devVersion && !gGLOB_IsUnattendedMode(gsAccessMode) && mode == gREG_WriteModeValue())
+        gsAccessMode = QStringLiteral("w");
 }
 
 void frm_Calvoro::Form_Load() {
@@ -511,9 +511,8 @@ void frm_Calvoro::Form_Load() {
     mSetItemAndButtonEnabled(cmd::mnuInsertPicture, false);
     tvwGroups_->setFocus();
     mResetControlPositions();
-    const bool unattendedOrReadOnly = gsAccessMode == QLatin1String("a") ||
-                                      gsAccessMode == QLatin1String("r") ||
-                                      gsAccessMode == QLatin1String("i");
+    const bool unattendedOrReadOnly =
+        gGLOB_IsUnattendedMode(gsAccessMode) || gsAccessMode == QLatin1String("r");
     if (!unattendedOrReadOnly && giDefinitionsRevision <= 3 && gGLOB_ShowMessage(0, 10, 52) == 7)
         gsAccessMode = QStringLiteral("r");
     if (gsAccessMode == QLatin1String("r")) {

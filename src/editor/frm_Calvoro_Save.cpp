@@ -312,7 +312,7 @@ void mExitCVR(frm_Calvoro& window) {
     services.unloadTableFields();
     window.mUnloadProperties();
     gCVR_UnloadMessageList();
-    if (!isAccessMode("a") && !isAccessMode("i")) mWriteExitPlacement(window);
+    if (!gGLOB_IsUnattendedMode(gsAccessMode)) mWriteExitPlacement(window);
     if (!mbQueryUnloadCVR(window, UnloadMode::FromCode)) services.unloadMainWindow();
 }
 
