@@ -444,7 +444,7 @@ void frm_Calvoro::Form_Load() {
     if (gsAccessMode != QLatin1String("i")) show();
     gENUM_FillEnums();
     giDefinitionsRevision = 8;
-    gDD_LoadDesignDefinitions();
+    const bool loaded = gDD_LoadDesignDefinitions();
     if (giDefinitionsRevision > 8) {
         gGLOB_WriteLog(QStringLiteral("Newer version of Calvoro needed"));
         gGLOB_ShowMessage(2, 35, 48);
@@ -454,7 +454,7 @@ void frm_Calvoro::Form_Load() {
     services.fillEnumSets();
     // Fields synced to what a failed read left unread would lose their formats and lengths: such a
     // design is refused, and shown as the server holds it.
-    if (gDD_bDesignReadsWhole()) gDD_SyncFieldsWithDomains();
+    if (loaded && gDD_bDesignReadsWhole()) gDD_SyncFieldsWithDomains();
     if (giDefinitionsRevision < 8) {
         gDD_UpgradeGroups();
         gDD_UpgradeFields();
@@ -463,17 +463,18 @@ void frm_Calvoro::Form_Load() {
     caption += QStringLiteral(" - ") + gsFormDescription;
     // Whether the load is whole is decided here, where it ends, after every read the start-up makes (the
     // sync asks the server for the display lengths of formats). A design that did not load whole is
-    // shown read-only with the reason, and never stored.
-    if (!gDD_bDesignReadsWhole()) {
+    // shown read-only with the reason, and never stored; a read that failed since the load is told here.
+    if (!loaded || !gDD_bDesignReadsWhole()) {
+        gDD_FailLoadForAFailedRead();
         caption += QStringLiteral(" [") + gsDefinitionsIncompleteReason + QLatin1Char(']');
-        if (gsAccessMode != QLatin1String("a") && gsAccessMode != QLatin1String("i"))
+        if (!gGLOB_IsUnattendedMode(gsAccessMode))
             gsAccessMode = QStringLiteral("r");
         else
             unattendedLoadIncomplete();
     }
     setWindowTitle(caption);
     platform::dialogs().setMousePointer(0);
-    if (gsAccessMode == QLatin1String("a") || gsAccessMode == QLatin1String("i")) {
+    if (gGLOB_IsUnattendedMode(gsAccessMode)) {
         mFillTree();
         // Run here without the window's guard: ending the program ends the start-up.
         command(cmd::mnuFSaveExit).handler(*this);

@@ -52,12 +52,15 @@ bool gDD_LoadTable302(int32_t fieldIndex);
 bool gDD_LoadSpecificCommands();
 // The one rule of whether the load of the design is whole: every reading of it succeeded, and so did
 // every read whose answer goes into it: the form header's (gZGLOB_FormHeaderReadFailure), read once
-// before the load, and each read of the dictionary since the load began (gCALV_DesignReadFailure). When
-// such a read failed, the load fails here (gbDefinitionsIncomplete) with the box that names the call and
-// what the server said, unless it failed already. The load asks it after its look-ups, to stop there; the
+// before the load, and each read of the dictionary since the load began (gCALV_DesignReadFailure). It
+// only answers: gDD_FailLoadForAFailedRead tells. The load asks it after its look-ups, to stop there; the
 // start-up asks it before the steps that would build on what was read, and once more where the load ends,
 // after every read the start-up makes, to decide from that answer alone how the form opens.
 [[nodiscard]] bool gDD_bDesignReadsWhole();
+// Where a read whose answer goes into the design failed (as gDD_bDesignReadsWhole finds it), the load
+// fails (gbDefinitionsIncomplete) with the box that names the call and what the server said, unless it
+// failed already and has told why.
+void gDD_FailLoadForAFailedRead();
 
 // Row readers: each decodes count rows of a fetched block; false when a value did not fit (the load
 // has failed then).
