@@ -190,9 +190,9 @@ void saveSteps(frm_Calvoro& window) {
     gbPreviewRunning = false;
     // The alignment places the fields by the lengths that the reads give: what a failed read left
     // unread is asked for before it, and a read that fails again stores nothing. A chained save was
-    // placed by the preparation, which asked already: a read that still stands failed placed the fields
-    // without it, and the next save asks again.
-    if (!gDD_MayStore(!state.mbChainedCommand)) {
+    // placed by the preparation, whose asking was the save's first: a read that still stands failed
+    // placed the fields without it, and the next save asks again.
+    if (!gDD_MayStore()) {
         gGLOB_WriteLog(QStringLiteral("Store of the design definitions failed"));
         return;
     }
@@ -271,10 +271,10 @@ void gCVR_UnloadMessageList() {
 
 bool mbPrepareToLeaveCVR(frm_Calvoro& window) {
     setPointer(platform::PointerHourglass);
-    // Asked again before the fields are placed, as a save does. While a read fails, nothing is placed
-    // (the placing would ask for it once more): the question about unsaved changes is still asked, No
-    // still discards, and the save that Yes chains refuses to store.
-    if (!gDD_bReadAgainWhatFailed()) {
+    // The save's one decision, asked before the fields are placed, as a save asks it. While it refuses,
+    // nothing is placed (the placing would ask for a failed read once more): the question about unsaved
+    // changes is still asked, No still discards, and the save that Yes chains tells why it stores nothing.
+    if (gDD_StoreRefusal()) {
         setPointer(platform::PointerDefault);
         return true;
     }
