@@ -142,8 +142,10 @@ void dumpForm() {
     if (!dumpFollowsTheStore()) return;
     showStatus(kStatusDumping);
     const DumpResult dumped = [] {
-        const DumpUnderWay dumping;
-        return gCVR_SaveServices().dumpForm();
+        DumpUnderWay dumping;
+        DumpResult result = gCVR_SaveServices().dumpForm();
+        if (result) dumping.markMade();
+        return result;
     }();
     if (dumped) return;
     // A box that named the cause has said that the form could not be dumped; one more would only repeat it.
@@ -290,6 +292,9 @@ void mSaveCVR(frm_Calvoro& window) {
 }
 
 void mSaveAndExitCVR(frm_Calvoro& window) {
+    // The exit closes the server's object set after the save: a server lost there is told with what the
+    // save did.
+    const StoreUnderWay command(StoreStep::None);
     mSaveCVR(window);
     if (gbModified || gCVR_SaveState().mbSaveCancelled) return;
     const ChainedCommand chained;
@@ -297,6 +302,8 @@ void mSaveAndExitCVR(frm_Calvoro& window) {
 }
 
 void mExitCVR(frm_Calvoro& window) {
+    // As for Save and Exit: the save that the question chains is told with the exit's calls.
+    const StoreUnderWay command(StoreStep::None);
     if (!isAccessMode("r")) {
         // The preparation and the save that its question may chain are one save: when the editor
         // stays open without a store, the design is as the exit found it.
