@@ -193,19 +193,8 @@ int runEditor() {
         frm_Calvoro window;
         window.Form_Load();
         platform::releaseHeapStep();
-        if (platform::headless()) {
-            // Nobody can use the window: the start-up has ended every unattended run before this, so a
-            // run that gets here is a fault of the editor's, and is told as one.
-            quitServer();
-            const int pending = platform::pendingExitStatus();
-            if (pending != 0) return pending;
-            report(
-                QStringLiteral("calvoro: ended by an unexpected fault: the start-up left the editor's window "
-                               "open (access mode \"%1\") with no display to show it on, so nobody could "
-                               "use it; the form was not saved")
-                    .arg(gsAccessMode));
-            return kExitInternalError;
-        }
+        // Nobody can use the window: a fault of the editor's, told as one.
+        if (platform::headless()) return gCVR_EndRunThatNobodySees();
         const int code = QApplication::exec();
         // A failure that the window did not mend (an unattended save not done) decides the status.
         return code != 0 ? code : platform::pendingExitStatus();

@@ -19,6 +19,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "core/FixedText.h"
 #include "core/mod_Global.h"
@@ -105,6 +106,22 @@ void unattendedLoadIncomplete() {
 CalvoroWindowServices& gCVR_Services() {
     static CalvoroWindowServices services;
     return services;
+}
+
+int gCVR_EndRunThatNobodySees() {
+    // The quit ends the program by throwing; here the run is ending already.
+    try {
+        gZINT_Quit();
+    } catch (const platform::ProgramExit&) {
+    }
+    if (const int pending = platform::pendingExitStatus(); pending != 0) return pending;
+    std::fprintf(stderr, "%s\n",
+                 qUtf8Printable(QStringLiteral("calvoro: ended by an unexpected fault: the start-up left the "
+                                               "editor's window open (access mode \"%1\") with no display to "
+                                               "show it on, so nobody could use it; the form was not saved")
+                                    .arg(gsAccessMode)));
+    std::fflush(stderr);
+    return kExitInternalError;
 }
 
 namespace {
