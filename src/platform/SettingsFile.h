@@ -23,13 +23,12 @@
 // A file is kept as the person left it. A write changes what it sets and nothing else: the value of a
 // line whose value changed (the rest of that line as it stood), the lines of a value removed (every
 // line that sets that name in its section), a new value in a line of its own after the last line
-// that sets a value in its section (after the section's header when there is none), a new section at
-// the end of the file (or where replaceEntries puts it). Every other line (comments, blank lines, lines
-// that cannot be read, a header
-// as it was spelt) stays byte for byte where it stood, and so do the file's line ending, which the
-// new lines take, and a byte-order mark, which stays first. The writer's own comment (the lines it
-// puts at the top of a file it makes) is found wherever it stands above the first header, and
-// written anew there.
+// that sets a value in its section (after the section's header when there is none; replaceEntries
+// puts one after the value before it), a new section at the end of the file. Every other line
+// (comments, blank lines, lines that cannot be read, a header as it was spelt) stays byte for byte
+// where it stood, and so do the file's line ending, which the new lines take, and a byte-order mark,
+// which stays first. The writer's own comment (the lines it puts at the top of a file it makes) is
+// found wherever it stands above the first header, and written anew there.
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 // Whether Qt can start the platform it is pointed at, for a platform whose display this program
-// cannot look for itself (platform::firstPlatformNeedingNoServer): a frame buffer, a platform of
-// another name. Qt ends a program on a platform it cannot start (it aborts it), so the platform is
+// cannot look for itself (an untried DisplayConnection, platform/Display.h): a frame buffer, a platform
+// of another name. Qt ends a program on a platform it cannot start (it aborts it), so the platform is
 // started in a child process first.
 #include <QString>
 #include <optional>

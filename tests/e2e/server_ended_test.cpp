@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <iterator>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -479,12 +480,11 @@ TEST_P(UnattendedRunLost, SaysWhatBecameOfTheFormAndEndsAsALostServerEndsIt) {
 
 // Every case, in its access mode.
 std::vector<LostCase> unattendedCases() {
-    std::vector<LostCase> cases(std::begin(kLostCases), std::end(kLostCases));
-    for (const auto& more :
-         {std::vector<LostCase>(std::begin(kLostInModeI), std::end(kLostInModeI)),
-          std::vector<LostCase>(std::begin(kLostAtTheExit), std::end(kLostAtTheExit)),
-          std::vector<LostCase>(std::begin(kLostAtTheExitInModeI), std::end(kLostAtTheExitInModeI))})
-        cases.insert(cases.end(), more.begin(), more.end());
+    std::vector<LostCase> cases;
+    for (const std::span<const LostCase> table :
+         {std::span<const LostCase>(kLostCases), std::span<const LostCase>(kLostInModeI),
+          std::span<const LostCase>(kLostAtTheExit), std::span<const LostCase>(kLostAtTheExitInModeI)})
+        cases.insert(cases.end(), table.begin(), table.end());
     return cases;
 }
 
