@@ -103,12 +103,12 @@ void bindWindowServices() {
 // Said on standard error when a request to end the editor from outside is refused: the terminal shows
 // only ^C, so it says what was refused and how the editor ends instead.
 QString refusedRequestNote() {
-    const bool unattended = gsAccessMode == QLatin1String("a") || gsAccessMode == QLatin1String("i");
     return QStringLiteral(
                "calvoro: the request to end the editor from outside (Ctrl+C, kill, its terminal "
                "closed) was refused; ") +
-           (unattended ? QStringLiteral("an unattended run goes on to its end")
-                       : QStringLiteral("close the editor from its window, with File > Exit"));
+           (gGLOB_IsUnattendedMode(gsAccessMode)
+                ? QStringLiteral("an unattended run goes on to its end")
+                : QStringLiteral("close the editor from its window, with File > Exit"));
 }
 
 }  // namespace

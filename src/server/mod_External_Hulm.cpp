@@ -201,7 +201,7 @@ FormStampAnswer stampOfReturnValue() {
 }  // namespace
 
 bool gEXT_RunEndsWithTheSave() {
-    return platform::headless() && (gsAccessMode == QLatin1String("a") || gsAccessMode == QLatin1String("i"));
+    return platform::headless() && gGLOB_IsUnattendedMode(gsAccessMode);
 }
 
 std::optional<DatabaseFailure> gEXT_DatabaseFailureOfAnswer(int answer) {

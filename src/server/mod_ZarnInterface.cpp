@@ -35,6 +35,9 @@ StoreStep geStoreStep = StoreStep::None;
 AfterTheStore geAfterTheStore = AfterTheStore::Dump;
 // The number (giCallCount) of the call that makes the dump while the dump is under way; 0 otherwise.
 quint64 giDumpCall = 0;
+// The guards of a save under way (StoreUnderWay), and whether its dump has answered as made.
+int giStoreGuards = 0;
+bool gbDumpMade = false;
 std::function<void()> gUnloadHook;
 
 // Error numbers in boxes carry a leading blank when they are not negative.
@@ -139,6 +142,7 @@ void mZINT_Attempt(std::optional<AutomationError>& failure, Member&& member) {
 // once its call had reached the server, the server may have made it before it was lost.
 QString mZINT_DumpFate(AfterTheStore after, StoreStep step, bool dumpCallSent) {
     if (after == AfterTheStore::Nothing) return {};
+    if (gbDumpMade) return QStringLiteral(" The server's dump of the form was made.");
     if (dumpCallSent)
         return QStringLiteral(
             " The server's dump of the form may or may not have been made; the next save makes it again.");
@@ -445,9 +449,19 @@ QString gZINT_AnswerText(const ServerAnswer& answer) {
     return said.isEmpty() ? error : error + QStringLiteral(": ") + said;
 }
 
+namespace {
+
+// The steps after which only what follows the store can be left undone: what the save did.
+bool mZINT_SaveHasStored(StoreStep step) {
+    return step == StoreStep::Stored || step == StoreStep::NothingToStore;
+}
+
+}  // namespace
+
 StoreUnderWay::StoreUnderWay(StoreStep step) : stepFound_(geStoreStep), afterTheStoreFound_(geAfterTheStore) {
+    ++giStoreGuards;
     // A save that has stored stays stored whatever it does next.
-    if (geStoreStep != StoreStep::Stored) geStoreStep = step;
+    if (!mZINT_SaveHasStored(geStoreStep)) geStoreStep = step;
 }
 
 StoreUnderWay::StoreUnderWay(StoreStep step, AfterTheStore after) : StoreUnderWay(step) {
@@ -455,10 +469,11 @@ StoreUnderWay::StoreUnderWay(StoreStep step, AfterTheStore after) : StoreUnderWa
 }
 
 StoreUnderWay::~StoreUnderWay() {
-    const bool saveGoesOn = stepFound_ != StoreStep::None;
+    const bool commandGoesOn = --giStoreGuards > 0;
+    if (mZINT_SaveHasStored(geStoreStep) && commandGoesOn) return;
     geAfterTheStore = afterTheStoreFound_;
-    if (geStoreStep == StoreStep::Stored && saveGoesOn) return;
     geStoreStep = stepFound_;
+    if (!commandGoesOn) gbDumpMade = false;
 }
 
 void StoreUnderWay::markSaveStored() {
@@ -469,6 +484,10 @@ DumpUnderWay::DumpUnderWay() : dumpCallFound_(std::exchange(giDumpCall, giCallCo
 
 DumpUnderWay::~DumpUnderWay() {
     giDumpCall = dumpCallFound_;
+}
+
+void DumpUnderWay::markMade() {
+    if (giStoreGuards > 0) gbDumpMade = true;
 }
 
 qint32 gZINT_GetOutLong(int16_t position) {

@@ -118,16 +118,19 @@ enum class StoreStep { None, Sending, Committing, Stored, NothingToStore };
 enum class AfterTheStore { Nothing, Dump };
 // Marks the calls made while it lives as one step of a save.
 //
-// Guards nest: the save's own guard, the store's within it, the commit's within that. Each guard sets
-// back, as it ends, the step it found when it began.
+// Guards nest: the guard of a command that ends with what its save did (File > Save and Exit, File >
+// Exit, whose exit closes the server's object set after the save), the save's own guard, the store's
+// within it, the commit's within that. Each guard sets back, as it ends, the step it found when it began.
 //
-// One step outlives its guard: Stored. Once the commit has answered, the whole save has stored:
-// - a guard opened later within the save keeps the step at Stored;
-// - a guard within the save that ends leaves it at Stored;
-// - only the save's own guard, the outermost, ends it.
+// The steps that tell what the save did outlive their guard: Stored, once the commit has answered, and
+// NothingToStore. Until the outermost guard ends, the command has done so:
+// - a guard opened later within it keeps the step;
+// - a guard within it that ends leaves the step, and what the save said follows its store;
+// - only the outermost guard ends it.
 class StoreUnderWay {
   public:
-    // A guard within a save, which keeps what the save said follows its store (outside a save: the dump).
+    // A guard within a save, which keeps what the save said follows its store (outside a save: the dump);
+    // with StoreStep::None, the guard of a command around a save.
     explicit StoreUnderWay(StoreStep step);
     // The save's own guard, which says what follows its store.
     StoreUnderWay(StoreStep step, AfterTheStore after);
@@ -144,13 +147,15 @@ class StoreUnderWay {
 };
 // Marks the next call, made while it lives, as the save's dump of the form. A server lost once that
 // call had reached it may have made the dump, which the box of the lost server says; one lost before
-// the call went out, or after it answered, did not.
+// the call went out did not. Once the call has answered that it made the dump (markMade), a server lost
+// later in the save's command is told with the dump made.
 class DumpUnderWay {
   public:
     DumpUnderWay();
     ~DumpUnderWay();
     DumpUnderWay(const DumpUnderWay&) = delete;
     DumpUnderWay& operator=(const DumpUnderWay&) = delete;
+    void markMade();
 
   private:
     quint64 dumpCallFound_;

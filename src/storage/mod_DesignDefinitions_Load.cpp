@@ -919,7 +919,10 @@ bool gDD_LoadFields() {
     showStatus(QStringLiteral("70%"));
     giEnumBatchSize = gCALV_iEnumBatchSizeOfLayout();
     gCALV_FillDomains();
-    if (!gDD_bDesignReadsWhole()) return false;
+    if (!gDD_bDesignReadsWhole()) {
+        gDD_FailLoadForAFailedRead();
+        return false;
+    }
     showStatus(QStringLiteral("80%"));
     gGLOB_WriteLog(QStringLiteral("----- Field Definitions Loaded -----"));
     return true;
@@ -937,9 +940,12 @@ const std::optional<DesignReadFailure>& firstDesignReadFailure() {
 }  // namespace
 
 bool gDD_bDesignReadsWhole() {
+    return !gbDefinitionsIncomplete && !firstDesignReadFailure();
+}
+
+void gDD_FailLoadForAFailedRead() {
     if (const std::optional<DesignReadFailure>& failure = firstDesignReadFailure())
         failLoad(designReadReason(*failure), false);
-    return !gbDefinitionsIncomplete;
 }
 
 bool mDD_ParseFieldRows(const QString& buffer, int32_t count, int32_t recordLength) {

@@ -600,4 +600,33 @@ TEST_F(StartUp, AStartUpAsksForEachFormatLengthOnce) {
         << asked.join('\n').toStdString();
 }
 
+// A start-up that returns with its window open on a run that nobody sees meets a fault of the editor's
+// (it ends every unattended run itself): the run quits its server session, says so on standard error
+// and ends with status 10; a failure that did not stop the run (a dump that failed) decides the status
+// instead, and is told where it happened.
+TEST_F(StartUp, AWindowLeftOpenWithNobodyToSeeItIsToldAsAFaultAndEndsTheRun) {
+    const auto noPending = qScopeGuard([] { platform::setPendingExitStatus(0); });
+    for (const int pending : {0, kExitDumpFailed}) {
+        SCOPED_TRACE(pending);
+        window = std::make_unique<frm_Calvoro>();
+        ASSERT_EQ(start(kDemoLine), std::nullopt);
+        ASSERT_NE(goZarnObject, nullptr);
+        platform::setPendingExitStatus(pending);
+        testing::internal::CaptureStderr();
+        const int status = gCVR_EndRunThatNobodySees();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(goZarnObject, nullptr) << "the server session was quit";
+        if (pending != 0) {
+            EXPECT_EQ(status, pending);
+            EXPECT_EQ(said, "");
+            continue;
+        }
+        EXPECT_EQ(status, kExitInternalError);
+        EXPECT_EQ(said,
+                  "calvoro: ended by an unexpected fault: the start-up left the editor's window open (access "
+                  "mode \"n\") with no display to show it on, so nobody could use it; the form was not "
+                  "saved\n");
+    }
+}
+
 }  // namespace
