@@ -545,7 +545,7 @@ class ReckonedRecords {
 
 class Rewrites {
   public:
-    void compare(bool ofField, int32_t number, const char* column, int32_t stored, int32_t written) {
+    void compare(bool ofField, int32_t number, PtrColumn column, int32_t stored, int32_t written) {
         if (stored != written)
             list_ << PtrLink{ofField, number, column, stored}.named() + QStringLiteral(" becomes ") +
                          QString::number(written);
@@ -612,11 +612,14 @@ QStringList gPTR_RewrittenLinks(const DesignPlacement& placement) {
         }
         const GroupDefinition& stored = gaGroups[size_t(s)];
         const GroupDefinition& written = records.group(w);
-        rewrites.compare(false, grpi, "pare", stored.iStoredParentGroup, asStored(written.lParentGroup));
-        rewrites.compare(false, grpi, "prev", stored.iStoredPreviousGroup, asStored(written.lPreviousGroup));
-        rewrites.compare(false, grpi, "next", stored.iStoredNextGroup, asStored(written.lNextGroup));
-        rewrites.compare(false, grpi, "chld", stored.iStoredChildGroup, asStored(written.lChildGroup));
-        rewrites.compare(false, grpi, "fld1", stored.iStoredFirstField, written.lFirstField);
+        rewrites.compare(false, grpi, PtrColumn::Pare, stored.iStoredParentGroup,
+                         asStored(written.lParentGroup));
+        rewrites.compare(false, grpi, PtrColumn::Prev, stored.iStoredPreviousGroup,
+                         asStored(written.lPreviousGroup));
+        rewrites.compare(false, grpi, PtrColumn::Next, stored.iStoredNextGroup, asStored(written.lNextGroup));
+        rewrites.compare(false, grpi, PtrColumn::Chld, stored.iStoredChildGroup,
+                         asStored(written.lChildGroup));
+        rewrites.compare(false, grpi, PtrColumn::Fld1, stored.iStoredFirstField, written.lFirstField);
     }
     for (int32_t w = 1; w < slotCount; ++w) {
         if (!writtenVirtual(w) || storedOf[size_t(w)] >= 0) continue;
@@ -635,10 +638,10 @@ QStringList gPTR_RewrittenLinks(const DesignPlacement& placement) {
         if (!stored.bInDatabase || stored.lFieldId <= 0 || stored.sFieldName == QLatin1String("actual.occ"))
             continue;
         const FieldLinks& written = records.field(f);
-        rewrites.compare(true, f, "grpi", stored.iStoredGrpi, asStored(written.Grpi));
-        rewrites.compare(true, f, "pare", stored.iStoredParentField, written.lParentField);
-        rewrites.compare(true, f, "next", stored.iStoredNextField, written.lNextField);
-        rewrites.compare(true, f, "chld", stored.iStoredChildField, written.lChildField);
+        rewrites.compare(true, f, PtrColumn::Grpi, stored.iStoredGrpi, asStored(written.Grpi));
+        rewrites.compare(true, f, PtrColumn::Pare, stored.iStoredParentField, written.lParentField);
+        rewrites.compare(true, f, PtrColumn::Next, stored.iStoredNextField, written.lNextField);
+        rewrites.compare(true, f, PtrColumn::Chld, stored.iStoredChildField, written.lChildField);
     }
     return rewrites.take();
 }
