@@ -332,7 +332,7 @@ void logChange(const QString& record, const Difference& d) {
     gbModified = true;
 }
 
-// The 0.8 rule: when most fields changed anyway, every number is handed out afresh and all is stored.
+// When most fields changed anyway, every number is handed out afresh and all is stored.
 bool mostFieldsChanged() {
     int32_t used = 0;
     int32_t changed = 0;
@@ -342,7 +342,7 @@ bool mostFieldsChanged() {
         ++used;
         if (f->bChanged301 || f->bChanged308) ++changed;
     }
-    return changed * 5 > used * 4;
+    return gCALV_bMostFieldsChanged(changed, used);
 }
 
 void markEverythingForTheStore() {
