@@ -118,10 +118,12 @@ DesignPlacement gPTR_PlaceFollowUps(int32_t f);
 // where its row puts it.
 std::optional<QString> gPTR_MovedRecord(const DesignPlacement& placement);
 
-// Every link column, of every row the design has stored, that the save writes otherwise than it
-// stands, as the box names it ("qxlmd308 sequ 4 next = 10 becomes 0"): what the save's link rebuild
-// writes from the tree carried out from the placement, against the stored copies. Rows the save adds
-// or removes are named as such.
+// Every link column and order number, of every row the design has stored, that the save writes
+// otherwise than it stands, as the box names it ("qxlmd308 sequ 4 next = 10 becomes 0", "qxlmd301 sequ 1
+// omod = 20 becomes 5"): the order numbers the save's renumbering hands out along the tree carried out
+// from the placement, the links its rebuild writes with them, and the order number each field's form
+// command takes from its field, against the stored copies. Rows the save adds or removes are named as
+// such. The form commands are read by then.
 QStringList gPTR_RewrittenLinks(const DesignPlacement& placement);
 
 // The order number of a group's first field that carries a domain or a column: where a sub-group
