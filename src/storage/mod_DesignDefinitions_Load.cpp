@@ -661,21 +661,21 @@ bool everyLinkLeadsToARow() {
 // The window builds the tree by the link walk (gPTR_PlaceDesign), and the save writes every link again
 // from that tree. A record that the walk cannot place where its own row puts it would move: that
 // refuses the design, naming the record's link and the link that leads to it or holds its place. Where
-// no record moves, every link column that the save will write otherwise than it stands, of every row,
-// is the list of mended links: told as the form opens, and stored mended at the next save.
+// no record moves, every link column and order number that the save will write otherwise than it
+// stands, of every row, the form commands' included, is the list of mended links: told as the form
+// opens, and stored mended at the next save.
 
-// The links the save rewrites although no record moves; none when a record would move (the load has
-// failed then).
-std::optional<QStringList> linksFormATree() {
-    const DesignPlacement walk = gPTR_PlaceDesign();
+// Where the walk places every record; none when a record would move (the load has failed then).
+std::optional<DesignPlacement> linksFormATree() {
+    DesignPlacement walk = gPTR_PlaceDesign();
     if (const std::optional<QString> moved = gPTR_MovedRecord(walk)) {
         failRows(*moved);
         return std::nullopt;
     }
-    return gPTR_RewrittenLinks(walk);
+    return walk;
 }
 
-std::optional<QStringList> rowsAgree() {
+std::optional<DesignPlacement> rowsAgree() {
     if (!bothRowsOfEveryField() || !orderNumbersOwned() || !everyLinkLeadsToARow()) return std::nullopt;
     return linksFormATree();
 }
@@ -780,16 +780,17 @@ Reading readDesign() {
     if (!gDD_LoadGroups()) return reading;
     showStatus(QStringLiteral("20%"));
     if (!gDD_LoadFields()) return reading;
-    std::optional<QStringList> mended = rowsAgree();
-    if (!mended) {
+    const std::optional<DesignPlacement> placement = rowsAgree();
+    if (!placement) {
         reading.rowsDisagree = true;
         return reading;
     }
-    reading.mendedLinks = std::move(*mended);
     gbReloadFormCommands = true;
     mbOpeningLoad = true;
     reading.loaded = gDD_LoadSpecificCommands();
     mbOpeningLoad = false;
+    // After the form commands: a field's command names the field by the order number the save may change.
+    if (reading.loaded) reading.mendedLinks = gPTR_RewrittenLinks(*placement);
     return reading;
 }
 
