@@ -240,6 +240,7 @@ constexpr RecordMember<G> kGroupMembers[] = {
     {CALVORO_MEMBER(G, iStoredParentGroup)},
     {CALVORO_MEMBER(G, iStoredGroupLevel)},
     {CALVORO_MEMBER(G, bStoredCheckBoxesOnly)},
+    local<G>({CALVORO_MEMBER(G, bStoredVirtualGroup), {}}),
 };
 static_assert(std::size(kGroupMembers) == gCALV_MemberCount<G>,
               "every member of GroupDefinition needs a row");
@@ -1179,6 +1180,9 @@ void gCALV_KeepStoredCopies(Record& record) {
             },
             m->pointer, m->stored.copy);
     }
+    // Whether a group was stored virtual is no change to log, as the save makes and numbers the virtual
+    // groups itself; the telling of what a save writes pairs them by it.
+    if constexpr (std::is_same_v<Record, GroupDefinition>) record.bStoredVirtualGroup = record.bVirtualGroup;
 }
 
 // ---- Instantiations

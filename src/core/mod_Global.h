@@ -66,6 +66,7 @@ struct GroupDefinition {
     int16_t iStoredParentGroup = 0;    // lParentGroup as last stored
     int16_t iStoredGroupLevel = 0;     // lGroupLevel as last stored
     bool bStoredCheckBoxesOnly = false;  // bCheckBoxesOnly as last stored
+    bool bStoredVirtualGroup = false;    // bVirtualGroup as last stored; not logged (the save makes them)
 };
 
 // One field or picture (a picture has lControl 4). The index in gaFields is the field id.

@@ -12,6 +12,7 @@
 #include "platform/Services.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -405,6 +406,7 @@ DesignTree& gDesignTree() {
 
 void gPTR_ResetState() {
     gbPreviewRunning = false;
+    gPTR_ForgetToldRewrites();
     gbReloadFormCommands = false;
     gPTR_Bindings() = PointerBindings{};
     gDesignTree().clear();
@@ -607,6 +609,12 @@ class Reckoning {
     ReckonedRecords records_;
 };
 
+// One column or row of what the save writes otherwise than the rows stand, as the boxes name it.
+struct RewriteLine {
+    QString text;
+    bool renumbers = false;  // a field's order number (qxlmd301 omod)
+};
+
 class Rewrites {
   public:
     void link(bool ofField, int32_t number, PtrColumn column, int32_t stored, int32_t written) {
@@ -619,33 +627,78 @@ class Rewrites {
                         QString::number(stored),
                     written);
     }
-    void add(const QString& line) { list_ << line; }
-    QStringList take() { return std::move(list_); }
+    void orderNumber(int32_t f, int32_t stored, int32_t written) {
+        if (stored == written) return;
+        number(QStringLiteral("qxlmd301 sequ %1").arg(f), "omod", stored, written);
+        lines_.back().renumbers = true;
+    }
+    void add(const QString& line) { lines_.push_back({line}); }
+    std::vector<RewriteLine> take() { return std::move(lines_); }
 
   private:
     void becomes(const QString& what, int32_t written) {
-        list_ << what + QStringLiteral(" becomes ") + QString::number(written);
+        lines_.push_back({what + QStringLiteral(" becomes ") + QString::number(written)});
     }
-    QStringList list_;
+    std::vector<RewriteLine> lines_;
 };
 
-}  // namespace
+QStringList textsOf(const std::vector<RewriteLine>& lines) {
+    QStringList texts;
+    texts.reserve(qsizetype(lines.size()));
+    for (const RewriteLine& line : lines) texts << line.text;
+    return texts;
+}
 
-QStringList gPTR_RewrittenLinks(const DesignPlacement& placement) {
-    if (placement.firstTop() != 0) return {};
-    Reckoning reckoning(placement);
-    ReckonedRecords& records = reckoning.records();
-    const int32_t slotCount = int32_t(std::max(gaGroups.size(), records.groupSlots()));
-    const auto storedRow = [&](int32_t i) {
+// The rows as stored, where the load has just read them: the records are the rows.
+struct RowsAsLoaded {
+    static bool row(int32_t i) {
         return i < int32_t(gaGroups.size()) && gaGroups[size_t(i)].bInDatabase &&
                gaGroups[size_t(i)].Grpi > 0;
-    };
+    }
+    static bool virtualGroup(int32_t i) { return gaGroups[size_t(i)].bVirtualGroup; }
+};
+
+// The rows as stored, after edits and a save's structure update: their stored copies.
+struct RowsAsCopied {
+    static bool row(int32_t i) {
+        return i < int32_t(gaGroups.size()) && gaGroups[size_t(i)].bInDatabase &&
+               gaGroups[size_t(i)].iStoredGrpi > 0;
+    }
+    static bool virtualGroup(int32_t i) { return gaGroups[size_t(i)].bStoredVirtualGroup; }
+};
+
+// The records as the save's structure update has left them, which the store writes; the fields of the
+// tree as its last rebuild listed them.
+class AsTheSaveLeftThem {
+  public:
+    AsTheSaveLeftThem() {
+        fields_.reserve(gaFieldOrder.size());
+        for (size_t i = 1; i < gaFieldOrder.size(); ++i) fields_.push_back(gaFieldOrder[i].lFieldId);
+    }
+    AsTheSaveLeftThem& records() { return *this; }
+    static GroupDefinition& group(int32_t index) { return gaGroups[size_t(index)]; }
+    static FieldDefinition& field(int32_t index) { return gaFields[size_t(index)]; }
+    static size_t groupSlots() { return gaGroups.size(); }
+    const std::vector<int32_t>& fields() const { return fields_; }
+    static int32_t fieldOfNumber(int32_t omod) { return gPTR_FieldOfOrder(omod); }
+
+  private:
+    std::vector<int32_t> fields_;
+};
+
+// Every link column and order number that what the save writes (written: its records, the fields of
+// its tree in tree order and the field of each order number) holds otherwise than the rows as stored
+// (Stored), in the order of the boxes: the groups' links, the rows removed and added, each field's
+// order number and links, the field commands.
+template <class Stored, class Written>
+std::vector<RewriteLine> rewritesOf(Written& written) {
+    auto& records = written.records();
+    const int32_t slotCount = int32_t(std::max(gaGroups.size(), records.groupSlots()));
+    const auto storedRow = [&](int32_t i) { return Stored::row(i); };
     const auto writtenRow = [&](int32_t i) {
         return i < int32_t(records.groupSlots()) && records.group(i).Grpi > 0;
     };
-    const auto storedVirtual = [&](int32_t i) {
-        return i > 0 && storedRow(i) && gaGroups[size_t(i)].bVirtualGroup;
-    };
+    const auto storedVirtual = [&](int32_t i) { return i > 0 && storedRow(i) && Stored::virtualGroup(i); };
     const auto writtenVirtual = [&](int32_t i) {
         return i > 0 && writtenRow(i) && records.group(i).bVirtualGroup;
     };
@@ -654,13 +707,13 @@ QStringList gPTR_RewrittenLinks(const DesignPlacement& placement) {
     // one of its number. A real group keeps its number.
     std::vector<int32_t> storedOf(size_t(slotCount), -1);
     std::vector<int32_t> writtenOf(size_t(slotCount), -1);
-    const auto pair = [&](int32_t written, int32_t stored) {
-        storedOf[size_t(written)] = stored;
-        writtenOf[size_t(stored)] = written;
+    const auto pair = [&](int32_t w, int32_t s) {
+        storedOf[size_t(w)] = s;
+        writtenOf[size_t(s)] = w;
     };
     for (int32_t i = 1; i < slotCount; ++i) {
         if (!writtenVirtual(i)) continue;
-        const int32_t first = reckoning.fieldOfNumber(records.group(i).lFirstField);
+        const int32_t first = written.fieldOfNumber(records.group(i).lFirstField);
         const int32_t s = first > 0 ? gaFields[size_t(first)].iStoredGrpi - 1 : -1;
         if (s >= 0 && s < slotCount && storedVirtual(s) && writtenOf[size_t(s)] < 0) pair(i, s);
     }
@@ -684,37 +737,37 @@ QStringList gPTR_RewrittenLinks(const DesignPlacement& placement) {
             continue;
         }
         const GroupDefinition& stored = gaGroups[size_t(s)];
-        const GroupDefinition& written = records.group(w);
-        rewrites.link(false, grpi, Pare, stored.iStoredParentGroup, asStored(written.lParentGroup));
-        rewrites.link(false, grpi, Prev, stored.iStoredPreviousGroup, asStored(written.lPreviousGroup));
-        rewrites.link(false, grpi, Next, stored.iStoredNextGroup, asStored(written.lNextGroup));
-        rewrites.link(false, grpi, Chld, stored.iStoredChildGroup, asStored(written.lChildGroup));
-        rewrites.link(false, grpi, Fld1, stored.iStoredFirstField, written.lFirstField);
+        const GroupDefinition& group = records.group(w);
+        rewrites.link(false, grpi, Pare, stored.iStoredParentGroup, asStored(group.lParentGroup));
+        rewrites.link(false, grpi, Prev, stored.iStoredPreviousGroup, asStored(group.lPreviousGroup));
+        rewrites.link(false, grpi, Next, stored.iStoredNextGroup, asStored(group.lNextGroup));
+        rewrites.link(false, grpi, Chld, stored.iStoredChildGroup, asStored(group.lChildGroup));
+        rewrites.link(false, grpi, Fld1, stored.iStoredFirstField, group.lFirstField);
     }
     for (int32_t w = 1; w < slotCount; ++w) {
         if (!writtenVirtual(w) || storedOf[size_t(w)] >= 0) continue;
-        const GroupDefinition& written = records.group(w);
+        const GroupDefinition& group = records.group(w);
         rewrites.add(
             QStringLiteral("qxlmd315 grpi %1 is added: pare = %2, prev = %3, next = %4, chld = %5, fld1 = %6")
                 .arg(w + 1)
-                .arg(asStored(written.lParentGroup))
-                .arg(asStored(written.lPreviousGroup))
-                .arg(asStored(written.lNextGroup))
-                .arg(asStored(written.lChildGroup))
-                .arg(written.lFirstField));
+                .arg(asStored(group.lParentGroup))
+                .arg(asStored(group.lPreviousGroup))
+                .arg(asStored(group.lNextGroup))
+                .arg(asStored(group.lChildGroup))
+                .arg(group.lFirstField));
     }
     // Only the fields of the tree: the window removes a field named actual.occ, with what stands below it.
     std::vector<uint8_t> inTree(gaFields.size(), 0);
-    for (const int32_t f : reckoning.fields()) inTree[size_t(f)] = 1;
+    for (const int32_t f : written.fields()) inTree[size_t(f)] = 1;
     for (int32_t f = 1; f <= giNrOfFields && f < int32_t(gaFields.size()); ++f) {
         const FieldDefinition& stored = gaFields[size_t(f)];
         if (!inTree[size_t(f)] || !stored.bInDatabase) continue;
-        const FieldLinks& written = records.field(f);
-        rewrites.number(QStringLiteral("qxlmd301 sequ %1").arg(f), "omod", stored.iStoredOmod, written.nOmod);
-        rewrites.link(true, f, Grpi, stored.iStoredGrpi, asStored(written.Grpi));
-        rewrites.link(true, f, Pare, stored.iStoredParentField, written.lParentField);
-        rewrites.link(true, f, Next, stored.iStoredNextField, written.lNextField);
-        rewrites.link(true, f, Chld, stored.iStoredChildField, written.lChildField);
+        const auto& field = records.field(f);
+        rewrites.orderNumber(f, stored.iStoredOmod, field.nOmod);
+        rewrites.link(true, f, Grpi, stored.iStoredGrpi, asStored(field.Grpi));
+        rewrites.link(true, f, Pare, stored.iStoredParentField, field.lParentField);
+        rewrites.link(true, f, Next, stored.iStoredNextField, field.lNextField);
+        rewrites.link(true, f, Chld, stored.iStoredChildField, field.lChildField);
     }
     // A field's form command names the field by its order number.
     for (size_t i = 1; i < gaSpecificCommands.size(); ++i) {
@@ -727,6 +780,73 @@ QStringList gPTR_RewrittenLinks(const DesignPlacement& placement) {
                         records.field(c.lFieldId).nOmod);
     }
     return rewrites.take();
+}
+
+// What was told of the rewrites since the design was last read or stored: the load's box, and the
+// boxes of saves since.
+QSet<QString>& toldRewrites() {
+    static QSet<QString> told;
+    return told;
+}
+
+// One box, whose lines the log keeps all.
+void tellRewrites(const QString& heading, const QStringList& lines, const QString& logged) {
+    constexpr qsizetype kNamedInTheBox = 20;
+    for (const QString& line : lines) gGLOB_WriteLog(logged + line);
+    QStringList named = lines.mid(0, kNamedInTheBox);
+    if (lines.size() > kNamedInTheBox)
+        named << QStringLiteral("and %1 more (see the log)").arg(lines.size() - kNamedInTheBox);
+    platform::dialogs().messageBox(heading + QStringLiteral(":\r\n") + named.join(QStringLiteral("\r\n")),
+                                   platform::BoxStyle::Exclamation, kAppTitle);
+}
+
+// As every other box names the form: package, module and form code.
+QString formName() {
+    return gsPackage + gsModule + gsFormCode;
+}
+
+}  // namespace
+
+QStringList gPTR_RewrittenLinks(const DesignPlacement& placement) {
+    if (placement.firstTop() != 0) return {};
+    Reckoning reckoning(placement);
+    return textsOf(rewritesOf<RowsAsLoaded>(reckoning));
+}
+
+QStringList gPTR_RewrittenBySave() {
+    AsTheSaveLeftThem written;
+    return textsOf(rewritesOf<RowsAsCopied>(written));
+}
+
+void gPTR_TellMendedLinks(const QStringList& mended) {
+    toldRewrites() = QSet<QString>(mended.begin(), mended.end());
+    if (mended.isEmpty()) return;
+    tellRewrites(QStringLiteral("The design of form ") + formName() +
+                     QStringLiteral(" holds links that the save writes otherwise than they stand, though no "
+                                    "record moves. These links are stored mended at the next save"),
+                 mended, QStringLiteral("Link mended: "));
+}
+
+void gPTR_TellSaveRewrites() {
+    QSet<QString>& told = toldRewrites();
+    QStringList untold;
+    bool renumbers = false;
+    AsTheSaveLeftThem written;
+    for (const RewriteLine& line : rewritesOf<RowsAsCopied>(written)) {
+        if (told.contains(line.text)) continue;
+        untold << line.text;
+        renumbers = renumbers || line.renumbers;
+    }
+    if (!renumbers) return;
+    for (const QString& line : std::as_const(untold)) told.insert(line);
+    tellRewrites(QStringLiteral("The save of form ") + formName() +
+                     QStringLiteral(" gives fields other order numbers than any box has named. It writes "
+                                    "these order numbers and links otherwise than they stand"),
+                 untold, QStringLiteral("Rewritten by the save: "));
+}
+
+void gPTR_ForgetToldRewrites() {
+    toldRewrites().clear();
 }
 
 // ---- Consistency check ---------------------------------------------------------------------------------

@@ -41,6 +41,24 @@ void gPTR_RebuildPointers();
 // the design cannot be stored then.
 bool gPTR_UpdateStructure();
 
+// ---- What the save rewrites, told ------------------------------------------------------------------
+// What the save writes otherwise than the rows stand is told once: what the load can reckon from the
+// rows in the load's box, what only the save decides (the numbers it hands out afresh because its
+// placing of the fields or the values taken from domains changed most of them, the numbers of edited
+// fields) by the save before it stores. Each line names a column as it stands and what is written
+// ("qxlmd301 sequ 1 omod = 25 becomes 10").
+
+// The load's box: the links and order numbers the next save stores mended (gPTR_RewrittenLinks), now
+// told; none told before them.
+void gPTR_TellMendedLinks(const QStringList& mended);
+// Before the store, after the structure update: where the save gives a field another order number than
+// was told, one box names every line of gPTR_RewrittenBySave not told before (on standard error
+// unattended); it answers OK and the save goes on. What it names counts as told until the design is read
+// again or a store commits. A save that renumbers nothing new tells nothing.
+void gPTR_TellSaveRewrites();
+// A store committed, or the design is read again: what was told is no longer pending.
+void gPTR_ForgetToldRewrites();
+
 // ---- Steps of the rebuild ----------------------------------------------------------------------------
 
 // level is the lGroupLevel given to the node's child groups; the call on the root passes 0 and gets 1.

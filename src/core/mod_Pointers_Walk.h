@@ -125,6 +125,11 @@ std::optional<QString> gPTR_MovedRecord(const DesignPlacement& placement);
 // command takes from its field, against the stored copies. Rows the save adds or removes are named as
 // such. The form commands are read by then.
 QStringList gPTR_RewrittenLinks(const DesignPlacement& placement);
+// The same list, in the same words and order, of the records as a save's structure update has left them
+// (its rebuild's field order, the virtual groups it made): what the store writes otherwise than the rows
+// stand, the changes of the edits since the last load or store and of the save's own renumbering
+// included, against the stored copies.
+QStringList gPTR_RewrittenBySave();
 
 // The order number of a group's first field that carries a domain or a column: where a sub-group
 // stands among the fields of a group that stores both.

@@ -162,6 +162,8 @@ void storeAndDump() {
         dumpForm();
         return;
     }
+    // What the structure update decided to write otherwise than the rows stand, and nothing told it.
+    gPTR_TellSaveRewrites();
     const StoreResult stored = services.store();
     if (stored) {
         // The data is stored even when the dump fails; the store itself has kept the design in memory

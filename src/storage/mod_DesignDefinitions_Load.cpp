@@ -800,23 +800,6 @@ Reading readDesign() {
 
 namespace {
 
-// The links that the next save stores mended, in one box a load: each is named with what the save
-// writes, and the log keeps them all.
-void tellMendedLinks(const QStringList& mended) {
-    if (mended.isEmpty()) return;
-    constexpr qsizetype kNamedInTheBox = 20;
-    for (const QString& link : mended) gGLOB_WriteLog(QStringLiteral("Link mended: ") + link);
-    QStringList named = mended.mid(0, kNamedInTheBox);
-    if (mended.size() > kNamedInTheBox)
-        named << QStringLiteral("and %1 more (see the log)").arg(mended.size() - kNamedInTheBox);
-    platform::dialogs().messageBox(
-        QStringLiteral("The design of form ") + formName() +
-            QStringLiteral(" holds links that the save writes otherwise than they stand, though no record "
-                           "moves. These links are stored mended at the next save:\r\n") +
-            named.join(QStringLiteral("\r\n")),
-        platform::BoxStyle::Exclamation, QStringLiteral("Calvoro"));
-}
-
 // Holds the load's box while the load reads, also when the program ends in the middle.
 class HeldLoadBox {
   public:
@@ -845,6 +828,8 @@ bool gDD_LoadDesignDefinitions() {
     const SharedTexts::Scope texts(sharedTexts());
     DesignInMemory before;
     before.take<kWhatALoadFills>();
+    // What was told of the rows read before stands for them alone.
+    gPTR_ForgetToldRewrites();
     HeldLoadBox box;
     Reading reading;
     for (int count = 1;; ++count) {
@@ -856,7 +841,7 @@ bool gDD_LoadDesignDefinitions() {
     box.show();
     if (!reading.loaded || gbDefinitionsIncomplete) return false;
     tellFieldsWithoutTableField();
-    tellMendedLinks(reading.mendedLinks);
+    gPTR_TellMendedLinks(reading.mendedLinks);
     showStatus(QStringLiteral("90%"));
     gGLOB_DumpDefinitions();
     return true;

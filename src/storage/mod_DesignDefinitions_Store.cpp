@@ -9,6 +9,7 @@
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
+#include "core/mod_Pointers.h"
 #include "platform/Dialogs.h"
 #include "platform/Services.h"
 #include "server/mod_DesignDefinitions_Check.h"
@@ -421,6 +422,8 @@ StoreResult gDD_StoreDesignDefinitions() {
         settleGroups();
         settleFields();
         settleCommands();
+        // The rows stand as the records now: nothing told of what a save writes is pending.
+        gPTR_ForgetToldRewrites();
         gCALV_ClearDocuDeletes();
         if (stamped) ++glFormStamp;
         log(QStringLiteral("Design Definitions Stored"));

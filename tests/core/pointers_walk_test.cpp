@@ -324,6 +324,80 @@ TEST_F(PointersWalkTest, OrderNumbersTheSaveRewritesAreToldAsItWritesThem) {
     EXPECT_GT(told, 100);
 }
 
+// The save's own list of what it writes otherwise than the rows stand, taken from the records as its
+// structure update leaves them, against what it changed of them: the load's list where the update
+// decides nothing more, and the numbers it hands out afresh where every field's position changed, as
+// the save's placing of the fields changes them, which the load cannot see. Its box names every line
+// that the load's box did not, once; where the lines not named give no field another number, nothing.
+TEST_F(PointersWalkTest, TheSaveListsWhatItWritesAndTellsWhatNoBoxNamedOnce) {
+    const QString saveBox = "gives fields other order numbers than any box has named";
+    int toldBySave = 0;
+    for (quint32 seed = 1; seed <= 100; ++seed) {
+        for (const bool positionsMoved : {false, true}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "seed " << seed << (positionsMoved ? ", positions moved" : ""));
+            RandomDesign design(seed);
+            writeAndStore(design.group(0, 0));
+            std::vector<int> omods;  // in tree order
+            for (const DesignNode n : tree.nodesInDisplayOrder())
+                if (gCALV_bIsFieldKey(tree.key(n)))
+                    omods.push_back(gaFields[size_t(gCALV_lIndexOfKey(tree.key(n)))].nOmod);
+            if (omods.size() < 3) continue;
+            QRandomGenerator rng(seed);
+            const size_t a = rng.bounded(int(omods.size()));
+            const size_t b = rng.bounded(int(omods.size()));
+            moveOrderNumbers({{omods[a], omods[b]}, {omods[b], omods[a]}});
+
+            const QStringList mended = gPTR_RewrittenLinks(gPTR_PlaceDesign());
+            if (!mended.isEmpty())
+                dialogs().expectBoxContaining("stored mended at the next save", platform::Ok);
+            gPTR_TellMendedLinks(mended);
+            dialogs().verifyAllShown();
+            if (positionsMoved)
+                for (FieldDefinition& f : gaFields)
+                    if (f.lFieldId > 0) f.iFieldYPos = int16_t(f.iStoredFieldYPos + 1);
+            const std::vector<GroupDefinition> groups = gaGroups;
+            const std::vector<FieldDefinition> fields = gaFields;
+            gPTR_RebuildPointers();
+            ASSERT_TRUE(gPTR_UpdateStructure());
+            const QStringList written = gPTR_RewrittenBySave();
+            EXPECT_EQ(written, changedSince(groups, fields));
+            if (!positionsMoved) {
+                EXPECT_EQ(written, mended);
+            }
+
+            dialogs().shown.clear();
+            bool renumbersUntold = false;
+            for (const QString& line : written)
+                renumbersUntold = renumbersUntold || (line.contains(" omod = ") && !mended.contains(line));
+            if (renumbersUntold) dialogs().expectBoxContaining(saveBox, platform::Ok);
+            gPTR_TellSaveRewrites();
+            gPTR_TellSaveRewrites();  // told once
+            dialogs().verifyAllShown();
+            if (!renumbersUntold) continue;
+            ++toldBySave;
+            ASSERT_EQ(dialogs().shown.size(), 1);
+            const QString box = dialogs().shown[0].prompt;
+            const QStringList told = box.mid(box.indexOf(":\r\n") + 3).split("\r\n");
+            QStringList untold;
+            for (const QString& line : written)
+                if (!mended.contains(line)) untold << line;
+            EXPECT_EQ(told, untold.size() <= 20
+                                ? untold
+                                : untold.mid(0, 20)
+                                      << QString("and %1 more (see the log)").arg(untold.size() - 20));
+
+            // Once the rows are stored so, nothing told is pending: a save that writes the same again
+            // tells it again.
+            gPTR_ForgetToldRewrites();
+            dialogs().expectBoxContaining(saveBox, platform::Ok);
+            gPTR_TellSaveRewrites();
+            dialogs().verifyAllShown();
+        }
+    }
+    EXPECT_GT(toldBySave, 20);
+}
+
 // A form of three groups under the root: grpi 2 with three fields, grpi 3 holding grpi 4 and grpi 5
 // (which holds only grpi 6), and grpi 7 with one field.
 Node smallForm() {
@@ -428,6 +502,52 @@ TEST_F(PointersWalkTest, FieldsOfAGroupBesideSubGroupsAreToldAsTheVirtualGroupsT
                            "qxlmd315 grpi 5 is added: pare = 2, prev = 3, next = 0, chld = 0, fld1 = 30",
                            "qxlmd308 sequ 1 grpi = 2 becomes 4", "qxlmd308 sequ 1 next = 30 becomes 0",
                            "qxlmd308 sequ 3 grpi = 2 becomes 5"}));
+}
+
+// A link that the save writes otherwise, and no order number: the save's list names it, and a save that
+// gives no field another number tells nothing, whether the load's box named the link or not.
+TEST_F(PointersWalkTest, ASaveThatRenumbersNothingTellsNothing) {
+    for (const bool toldAtTheLoad : {false, true}) {
+        SCOPED_TRACE(toldAtTheLoad);
+        writeAndStore(smallForm());
+        setFieldLink(3, &FieldDefinition::lNextField, &FieldDefinition::iStoredNextField, 10);
+        const QStringList mended = gPTR_RewrittenLinks(gPTR_PlaceDesign());
+        ASSERT_EQ(mended, QStringList{"qxlmd308 sequ 3 next = 10 becomes 0"});
+        if (toldAtTheLoad) {
+            dialogs().expectBoxContaining("qxlmd308 sequ 3 next = 10 becomes 0", platform::Ok);
+            gPTR_TellMendedLinks(mended);
+        } else {
+            gPTR_ForgetToldRewrites();
+        }
+        gPTR_RebuildPointers();
+        ASSERT_TRUE(gPTR_UpdateStructure());
+        EXPECT_EQ(gPTR_RewrittenBySave(), mended);
+        gPTR_TellSaveRewrites();
+        dialogs().verifyAllShown();
+    }
+}
+
+// A group the developer adds takes the lowest free slot, which may be that of a stored virtual group an
+// earlier rebuild released. The save's list names that virtual group's row as removed, never the new
+// group's links as that row's.
+TEST_F(PointersWalkTest, AGroupAddedInTheSlotOfAStoredVirtualGroupIsNotThatGroupRelinked) {
+    writeAndStore(G(0, {G(1, {F(1, 10), G(2, {F(2, 20)}), F(3, 30)})}));
+    ASSERT_TRUE(gaGroups[3].bVirtualGroup && gaGroups[4].bVirtualGroup) << "the runs beside grpi 3";
+    // The last field removed and the links rebuilt, as a paste rebuilds them: one run is left.
+    ASSERT_EQ(tree.remove(tree.find("f_3")), TreeError::None);
+    gCALV_ReleaseRecord(QStringLiteral("field"), 3);
+    gPTR_RebuildPointers();
+    ASSERT_EQ(gaGroups[4].Grpi, -1);
+    QString key;
+    ASSERT_EQ(gCALV_lNewRecord(QStringLiteral("group"), key), 4);
+    ASSERT_TRUE(tree.add(tree.find("g_0"), TreeRelation::Child, key, key).ok());
+    ++gaGroups[0].iNrOfSubGroups;
+    gPTR_RebuildPointers();
+    ASSERT_TRUE(gPTR_UpdateStructure());
+    QStringList ofGrpi5;
+    for (const QString& line : gPTR_RewrittenBySave())
+        if (line.startsWith("qxlmd315 grpi 5 ")) ofGrpi5 << line;
+    EXPECT_EQ(ofGrpi5, QStringList{"qxlmd315 grpi 5 is removed"});
 }
 
 }  // namespace

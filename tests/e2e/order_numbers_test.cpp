@@ -262,4 +262,97 @@ TEST(OrderNumbers, EveryOrderNumberMovedIsToldAndStoredAsTheRowsSay) {
     }
 }
 
+// The lines of the box in which the save tells the numbers it hands out that no box named; none without it.
+QStringList savesBoxLines(const Result& result, int& boxes) {
+    static const QRegularExpression kSavesBox(
+        "gives fields other order numbers than any box has named\\. It writes these order numbers and links "
+        "otherwise than they stand:\n((?:(?:qxlmd|and )[^\n]*\n?)+)");
+    const QString errors = QString(result.errors).remove('\r');
+    boxes = int(errors.count("gives fields other order numbers than any box has named"));
+    const QRegularExpressionMatch box = kSavesBox.match(errors);
+    return box.hasMatch() ? box.captured(1).split('\n', Qt::SkipEmptyParts) : QStringList();
+}
+
+// The save's own reason to hand out every order number afresh, which the load cannot see: its placing of
+// the fields changes most of them. Every field moved off the place the alignment gives it (the label
+// keeps its column as set), its order number 5 higher and every link that names it agreeing: the numbers
+// ascend along the tree and the load's box has nothing to name, but the save places every field back
+// and numbers them 10, 20, 30, ... Its box names each order number and link it writes otherwise than
+// they stand before it stores them, in the unattended modes that store, and the rows are stored as it
+// says: the seed's again. With the fields where the alignment puts them, nothing is renumbered, told or
+// stored. Where the load's box named a renumbering the save then does otherwise (two numbers swapped,
+// the fields moved), the save names the numbers it writes instead; where it named the save's own, the
+// save names nothing more.
+TEST(OrderNumbers, TheSaveTellsTheNumbersItHandsOutThatNoBoxNamedAndStoresThemSo) {
+    ProgramRun seedRun;
+    const QString seed = seedRun.database();
+    std::map<int, int> fiveHigher;
+    for (const Column& c : structureOf(seed))
+        if (c.first.endsWith(" omod")) fiveHigher[c.second] = c.second + 5;
+    ASSERT_EQ(fiveHigher.size(), size_t(21));
+    // Every field off its place, the label's column as set; and back.
+    const auto shifted = [](int by) {
+        return QString(
+                   "UPDATE qxlmd301 SET ypos = ypos + %1, xpos = xpos + CASE fldn WHEN 'label.only' THEN 0 "
+                   "ELSE 3 * %1 END WHERE %2;\n")
+            .arg(by)
+            .arg(kForm);
+    };
+    const QString moved = shifted(1);
+    const QString swapped = QString(
+                                "UPDATE qxlmd301 SET omod = 20 WHERE %1 AND sequ = 1;\n"
+                                "UPDATE qxlmd301 SET omod = 10 WHERE %1 AND sequ = 2;\n"
+                                "UPDATE qxlmd315 SET fld1 = 20 WHERE %1 AND grpi = 2;\n"
+                                "UPDATE qxlmd308 SET next = 10 WHERE %1 AND sequ = 1;\n")
+                                .arg(kForm);
+    const struct {
+        const char* what;
+        QString statements;
+        QChar mode;
+        bool savesBox;
+    } cases[] = {
+        {"every number 5 higher, the fields moved", moveOrderNumbers(seed, fiveHigher) + moved, 'a', true},
+        {"every number 5 higher, the fields moved", moveOrderNumbers(seed, fiveHigher) + moved, 'i', true},
+        {"every number 5 higher", moveOrderNumbers(seed, fiveHigher), 'a', false},
+        {"two numbers swapped, the fields moved", swapped + moved, 'a', true},
+        {"two numbers swapped", swapped, 'a', false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((QString(c.what) + ", access mode " + c.mode).toStdString());
+        const QTemporaryDir dir;
+        const OrderRun run = runOn(dir, seed, seedRun.env(), c.statements, c.mode);
+        ASSERT_TRUE(run.result.finished) << run.result.errors.toStdString();
+        EXPECT_EQ(run.result.status, 0) << run.result.errors.toStdString();
+        int savesBoxes = 0;
+        const QStringList saveTold = savesBoxLines(run.result, savesBoxes);
+        EXPECT_EQ(savesBoxes, c.savesBox ? 1 : 0) << run.result.errors.toStdString();
+        // Every column the save changed is named by one of the boxes, in its words; the save's names
+        // none that the load's box named, and the load's box names none the save writes otherwise.
+        const QStringList changed = changes(run.before, run.after);
+        QStringList notToldByTheLoad;
+        for (const QString& change : changed)
+            if (!run.told.contains(change)) notToldByTheLoad << change;
+        EXPECT_EQ(saveTold, asTheBoxTellsThem(notToldByTheLoad)) << run.result.errors.toStdString();
+        if (!c.savesBox) {
+            EXPECT_EQ(run.told, asTheBoxTellsThem(changed));
+        }
+        // Nothing else of the design was stored otherwise but the places the alignment gives the fields.
+        QString statements = c.statements.contains("ypos") ? shifted(-1) : QString();
+        for (const QString& change : changed) statements += statementOf(change);
+        devserver::Store(run.beforePath).execScript(statements);
+        EXPECT_EQ(storedDesign(run.beforePath), storedDesign(run.afterPath));
+        if (QString(c.what) == "every number 5 higher") {
+            EXPECT_TRUE(changed.isEmpty()) << changed.join('\n').toStdString();
+        }
+        if (QString(c.what).startsWith("every number 5 higher, ")) {
+            EXPECT_EQ(run.boxes, 0) << "the load has nothing to name";
+            // Placed back and numbered afresh: the seed's rows.
+            EXPECT_EQ(storedDesign(run.afterPath), storedDesign(seed));
+            EXPECT_EQ(saveTold.value(0), "qxlmd315 grpi 2 fld1 = 15 becomes 10");
+            EXPECT_TRUE(saveTold.contains("qxlmd301 sequ 1 omod = 15 becomes 10"));
+            EXPECT_EQ(saveTold.value(20), QString("and %1 more (see the log)").arg(changed.size() - 20));
+        }
+    }
+}
+
 }  // namespace

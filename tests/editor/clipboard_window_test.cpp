@@ -250,7 +250,10 @@ TEST_F(ClipboardWindowTest, CutAndPasteWithinTheFormSurvivesASaveAndANewStart) {
     click(window->tree().find("g_0"));
     press(Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(window->tree().count(), nodesBefore);
+    // The group's fields stand last now, and take the numbers after the last field's: the save tells them.
+    dialogs().expectBoxContaining("gives fields other order numbers than any box has named", platform::Ok);
     press(Qt::Key_S, Qt::ControlModifier);
+    dialogs().verifyAllShown();
     ASSERT_FALSE(gbModified) << messages.join(' ').toStdString();
     const QString saved = shape();
 

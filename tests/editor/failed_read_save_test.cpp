@@ -114,6 +114,12 @@ class FailedReadWindow : public ServerProcessWindowTest {
         QApplication::processEvents();
         ASSERT_TRUE(gbModified);
     }
+    // The field added under the first group moves the fields below it, most of the form's, so that the
+    // save hands out every order number afresh: its box tells them before it stores.
+    void expectTheSaveToTellItsNumbers() {
+        dialogs().expectBoxContaining("gives fields other order numbers than any box has named",
+                                      platform::Ok);
+    }
     void save() {
         QApplication::setActiveWindow(window.get());
         window->tvwGroups()->setFocus();
@@ -143,6 +149,7 @@ TEST_P(FailedReadSave, TheSaveAsksAgainAndStoresWhatTheEditWithoutAFaultStores) 
 
     openOn(db);
     addField(r.field);
+    expectTheSaveToTellItsNumbers();
     save();
     ASSERT_FALSE(gbModified) << "the save without a fault stored";
     const QList<QStringList> withoutAFault = stored(db);
@@ -177,6 +184,7 @@ TEST_P(FailedReadSave, TheSaveAsksAgainAndStoresWhatTheEditWithoutAFaultStores) 
         control(devserver::control::clearFaults());
     }
 
+    expectTheSaveToTellItsNumbers();
     save();
     dialogs().verifyAllShown();
     EXPECT_FALSE(gbModified);
@@ -197,6 +205,7 @@ namespace {
 TEST_F(FailedReadWindow, TheExitsSaveStoresNothingWhileTheCallFailsAndTheEditOnceItAnswers) {
     openOn(db);
     addField();
+    expectTheSaveToTellItsNumbers();
     save();
     const QList<QStringList> withoutAFault = stored(db);
     dialogs().verifyAllShown();
@@ -226,6 +235,7 @@ TEST_F(FailedReadWindow, TheExitsSaveStoresNothingWhileTheCallFailsAndTheEditOnc
     // The save that Yes chained would have asked again and been answered, but the fields were placed
     // without what the read gives: it stored nothing, and this Exit asks before it places them.
     dialogs().expectBox(question, 51, "Calvoro", platform::Yes);
+    expectTheSaveToTellItsNumbers();
     window->item("mnuFExit")->trigger();
     QApplication::processEvents();
     dialogs().verifyAllShown();
@@ -260,6 +270,7 @@ TEST_F(FailedReadWindow, AControlChosenInThePropertyWindowOnceTheDomainIsReadIsS
     ASSERT_FALSE(dialog->isVisible());
     EXPECT_EQ(gaFields[size_t(index)].lControl, 2);
 
+    expectTheSaveToTellItsNumbers();
     save();
     dialogs().verifyAllShown();
     EXPECT_FALSE(gbModified);
@@ -332,6 +343,7 @@ class PropertyWindowChoices : public FailedReadWindow {
         click(dialog, ctl::cmdOk);
         QApplication::processEvents();
         EXPECT_FALSE(dialog->isVisible());
+        expectTheSaveToTellItsNumbers();
         save();
         dialogs().verifyAllShown();
         EXPECT_FALSE(gbModified);

@@ -605,8 +605,12 @@ TEST_F(PickerAddTest, AFieldDraggedIntoAGroupIsStoredByTheSave) {
     EXPECT_EQ(design().key(design().parent(design().selected())), groupKey);
     EXPECT_TRUE(gbModified);
 
+    // The field moves most of the form's fields below it, so that the save hands out every order number
+    // afresh: its box tells them before it stores.
+    dialogs().expectBoxContaining("gives fields other order numbers than any box has named", platform::Ok);
     target->setFocus();
     QTest::keyClick(target, Qt::Key_S, Qt::ControlModifier);
+    dialogs().verifyAllShown();
     EXPECT_FALSE(gbModified) << messages.join(' ').toStdString();
     const QList<QStringList> stored = db.rows(
         "SELECT f.fldn, l.grpi FROM qxlmd301 f JOIN qxlmd308 l USING (cpac, cmod, cfrm, clan, vers, rele, "
