@@ -111,8 +111,8 @@ uint64_t gCALV_DesignReadFailureCount();
 // ---- Existence checks -------------------------------------------------------------------------------
 // Whether the server holds a typed code. Missing only when the server answered that it holds none, or
 // when the code cannot be one (a part wider than its column is refused without a call; each part of a
-// key is padded to its own column, never cut). A call that failed (the server's error, told in the
-// call's own box, or a return value that is no number, told here) says nothing of the code: NotKnown,
+// key is padded to its own column, never cut). A call that failed (the server's error, or an answer of
+// another shape, told in the call's own box) says nothing of the code: NotKnown,
 // never Missing, so that no caller tells a failed call as a missing code or drops what was typed.
 enum class Existence { Exists, Missing, NotKnown };
 

@@ -313,16 +313,26 @@ TEST_F(DomainsTest, AFormatLengthTheServerDoesNotGiveMarksTheDesignRead) {
         const char* value;
         const char* marked;
     };
+    // A display length is a whole number above 0: none of 0, of nothing, or of a fraction is a length.
     const Case cases[] = {
         {devserver::FaultKind::Error, "8", "zarn.format: server error 8"},
         {devserver::FaultKind::ReturnValue, "-1", "zarn.format: it returned -1"},
         {devserver::FaultKind::ReturnValue, "many", "zarn.format: it returned many"},
+        {devserver::FaultKind::ReturnValue, "0", "zarn.format: it returned 0"},
+        {devserver::FaultKind::ReturnValue, "", "zarn.format: it returned nothing"},
+        {devserver::FaultKind::ReturnValue, "1.5", "zarn.format: it returned 1.5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         gCALV_ClearDesignReadFailure();
         control(devserver::control::addFault("zarn.format", 1, c.kind, c.value));
+        if (c.kind == devserver::FaultKind::ReturnValue)
+            dialogs().expectBoxContaining(
+                "The server's answer to zarn.format is no answer: " + QString(c.marked).section(": ", 1) +
+                    ", where a whole number above 0 is due.",
+                platform::Ok);
         EXPECT_EQ(gEXT_AskFormatValue(2, QString("ZZ9.%1").arg(c.value), 0, 0), std::nullopt);
+        dialogs().verifyAllShown();
         EXPECT_EQ(failedRead(), c.marked);
         gCALV_ClearDesignReadFailure();
         EXPECT_EQ(gEXT_AskFormatValue(2, QString("ZZ9.%1").arg(c.value), 0, 0),
