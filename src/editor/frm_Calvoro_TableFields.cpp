@@ -38,7 +38,8 @@ DomainDefinition* loadedDomain(int16_t index) {
     const bool failedInThisInsertion =
         failedReadsBeforeInsertion && gCALV_DesignReadFailureCount() != *failedReadsBeforeInsertion;
     if (domain && domain->lDataType == 0 && !failedInThisInsertion) {
-        gCALV_FillDomains();
+        // One that fails leaves the domain unread, which the data type of 0 tells.
+        (void)gCALV_FillDomains();
         domain = domainAt(index);
     }
     return domain;

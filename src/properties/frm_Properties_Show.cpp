@@ -213,8 +213,8 @@ void frm_Properties::showFieldDomain() {
     if (!text(ctl::txtDomainPackage).isEmpty()) {
         // A read that failed as the window opened has told its box: not asked again for the same showing.
         if (shownDataType() == 0 && gCALV_DesignReadFailureCount() == failedReadsAtShowing_) {
-            gCALV_FillDomains();
-            gCALV_FillEnumSets();
+            (void)gCALV_FillDomains();
+            (void)gCALV_FillEnumSets();
         }
         mSetDomainData();
         const props::ControlId align = ctl::cboDataAli;

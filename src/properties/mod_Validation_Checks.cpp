@@ -151,8 +151,8 @@ bool mVAL_CheckDomain(frm_Properties& w, const props::ControlId&) {
             return false;
         }
         gCALV_iRefreshDomainIndex(w.mlCurIndex, package + code);
-        gCALV_FillDomains();
-        gCALV_FillEnumSets();
+        (void)gCALV_FillDomains();
+        (void)gCALV_FillEnumSets();
         if (msPrevDomainCode.isEmpty())
             for (const props::ControlId& link :
                  {ctl::chkLinkDisplFormatToDomain, ctl::chkLinkMaxDisplLenToDomain,
@@ -164,8 +164,8 @@ bool mVAL_CheckDomain(frm_Properties& w, const props::ControlId&) {
         msPrevDomainCode = code;
     }
     if (dataType(w) == 0) {
-        gCALV_FillDomains();
-        gCALV_FillEnumSets();
+        (void)gCALV_FillDomains();
+        (void)gCALV_FillEnumSets();
     }
     return !refusedDataType(w);
 }

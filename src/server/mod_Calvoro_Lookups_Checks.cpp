@@ -49,7 +49,8 @@ bool isDescribingName(const QString& name) {
 // A text field that is no check box can describe the referenced record when no "desc" is there.
 bool isTextCandidate(TableFieldDefinition& t) {
     t.nDomainIndex = gCALV_lFindOrAddDomain(t.sDomainPackage + t.sDomainCode);
-    gCALV_FillDomains();
+    // A domain left unread by a failed read gives no values: the field is then no candidate.
+    (void)gCALV_FillDomains();
     const DomainDefinition* d = domainGivingValuesAt(t.nDomainIndex);
     if (d == nullptr) return false;
     return (d->lDataType == 6 || d->lDataType == 7 || d->lDataType == 11) && !d->bIsCheckBox;

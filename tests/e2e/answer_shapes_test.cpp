@@ -118,7 +118,7 @@ SweptRun runWith(const QString& seed, const QStringList& faults, const QProcessE
 
 // Runs each list of faults, several at a time.
 std::vector<SweptRun> runAll(const QString& seed, const std::vector<QStringList>& faultLists,
-                        const QProcessEnvironment& base) {
+                             const QProcessEnvironment& base) {
     std::vector<SweptRun> runs(faultLists.size());
     std::atomic<size_t> next{0};
     std::vector<std::thread> workers;
@@ -211,7 +211,8 @@ TEST_P(AnswerShapes, EveryCallAnsweredWithNoAnswerEndsAsItsAnswerWouldOrIsRefuse
     const std::vector<SweptRun> firstRuns = runAll(program.database(), together, program.env());
     std::vector<Call> alone;
     for (const Call& call : calls) {
-        const size_t f = size_t(std::find(functions.begin(), functions.end(), call.function) - functions.begin());
+        const size_t f =
+            size_t(std::find(functions.begin(), functions.end(), call.function) - functions.begin());
         if (!(endsAsTheCleanRun(firstRuns[f]) && fell(firstRuns[f], call))) alone.push_back(call);
     }
     std::vector<QStringList> single;
@@ -227,16 +228,16 @@ TEST_P(AnswerShapes, EveryCallAnsweredWithNoAnswerEndsAsItsAnswerWouldOrIsRefuse
         EXPECT_NE(run.result.status, kExitInternalError) << run.result.errors.toStdString();
         EXPECT_NE(run.result.status, -1) << "the editor crashed: " << run.result.errors.toStdString();
         if (run.result.status == 0) {
-            EXPECT_TRUE(run.stored == seeded)
-                << "stored otherwise than the clean run:\n" << rowsApart(seeded, run.stored) << "\n"
-                << run.result.errors.toStdString();
+            EXPECT_TRUE(run.stored == seeded) << "stored otherwise than the clean run:\n"
+                                              << rowsApart(seeded, run.stored) << "\n"
+                                              << run.result.errors.toStdString();
             continue;
         }
         EXPECT_TRUE(run.result.errors.contains(call.function))
             << "the refusal does not name the call: " << run.result.errors.toStdString();
-        EXPECT_TRUE(run.stored == changed || run.stored == seeded)
-            << "stored otherwise than the seed:\n" << rowsApart(seeded, run.stored) << "\n"
-            << run.result.errors.toStdString();
+        EXPECT_TRUE(run.stored == changed || run.stored == seeded) << "stored otherwise than the seed:\n"
+                                                                   << rowsApart(seeded, run.stored) << "\n"
+                                                                   << run.result.errors.toStdString();
     }
     EXPECT_GT(calls.size(), alone.size()) << "no run took several calls at once";
 }
@@ -256,7 +257,8 @@ TEST_F(TheCleanRun, ADisplayLengthOfNoneIsRefusedAtEachCallThatMeasuresOne) {
         const SweptRun& run = runs[i];
         ASSERT_TRUE(run.result.finished) << run.result.errors.toStdString();
         EXPECT_EQ(run.result.status, kExitLoadIncomplete) << run.result.errors.toStdString();
-        EXPECT_TRUE(run.result.errors.contains("zarn.format (it returned 0)")) << run.result.errors.toStdString();
+        EXPECT_TRUE(run.result.errors.contains("zarn.format (it returned 0)"))
+            << run.result.errors.toStdString();
         EXPECT_TRUE(run.stored == changed) << rowsApart(changed, run.stored);
     }
 }

@@ -60,7 +60,7 @@ TEST_F(DomainsTest, FindOrAddTrimsComparesExactlyAndGrowsByFive) {
 
 TEST_F(DomainsTest, DomainBatchesHold64RecordsAndReadEveryColumn) {
     domainEntries(65, {"tcamnt", "tcitem", "tctext", "tcstat", "tcdate"});
-    gCALV_FillDomains();
+    EXPECT_EQ(gCALV_FillDomains(), DesignRead::Whole);
     const QStringList sent = callsOf("get.domains");
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(setOf(sent[0]).size(), 64 * 63);
@@ -83,26 +83,26 @@ TEST_F(DomainsTest, DomainBatchesHold64RecordsAndReadEveryColumn) {
     EXPECT_EQ(gaDomains[61].lDataType, 4);    // in the second batch
 
     calls.clear();
-    gCALV_FillDomains();  // all loaded: no call
+    (void)gCALV_FillDomains();  // all loaded: no call
     EXPECT_TRUE(calls.isEmpty());
 }
 
 TEST_F(DomainsTest, AnUnknownDomainIsReportedAndCountsAsLoaded) {
     addDomains({"tcnothing", "tczone", "tcyeno"});
     giEnumBatchSize = 68;
-    gCALV_FillDomains();
+    (void)gCALV_FillDomains();
     ASSERT_EQ(shown, QStringList{"3/11 \"tcnothing\""});
     EXPECT_EQ(gaDomains[1].lDataType, -1);
     EXPECT_EQ(gaDomains[1].iMaxDispLen, 0);
     EXPECT_EQ(gaDomains[2].nNrOfConstants, 68);  // 75 capped at the batch size
     EXPECT_TRUE(gaDomains[3].bIsCheckBox);
-    gCALV_FillDomains();
+    (void)gCALV_FillDomains();
     EXPECT_EQ(shown.size(), 1);
 }
 
 TEST_F(DomainsTest, DisplayLengthOfFields) {
     addDomains({"tcamnt", "tcitem", "tcdate"});
-    gCALV_FillDomains();
+    (void)gCALV_FillDomains();
     struct Case {
         int16_t domain, control, maxDisp, maxInp;
         QString format;
@@ -130,7 +130,7 @@ TEST_F(DomainsTest, DisplayLengthOfFields) {
         f.bLinkDisplFormatToDomain = c.linked;
     }
     field(8, "label.only").iFieldLength = 33;  // no domain package: left alone
-    gCALV_FillDomains();
+    (void)gCALV_FillDomains();
     for (int i = 0; i < cases.size(); ++i) EXPECT_EQ(gaFields[i + 1].iFieldLength, cases[i].length) << i;
     EXPECT_EQ(gaFields[8].iFieldLength, 33);
 }
@@ -146,7 +146,7 @@ TEST_F(DomainsTest, TableFieldDataBatchesHold60RecordsAndRegisterTheDomains) {
     field(5, "tcdem001.this.name.is.too.long");  // wider than the field name column: never sent
     gaFields[6].bTableFieldChecked = true;
     gaFields[7].lFieldId = -1;
-    gCALV_FillTableFieldData();
+    EXPECT_EQ(gCALV_FillTableFieldData().read, DesignRead::Whole);
     const QStringList sent = callsOf("get.tablefield.set");
     ASSERT_EQ(sent.size(), 2);
     EXPECT_TRUE(sent[0].startsWith("get.tablefield.set(\"tc\",\"dem\",\"001\",\"tcdem001item"));
@@ -180,7 +180,7 @@ TEST_F(DomainsTest, EnumerationBatchesAreCutByTheNextRequestsLength) {
             gaDomains[i].nNrOfConstants = counts[i - 1];
         }
         calls.clear();
-        gCALV_FillEnumSets();
+        (void)gCALV_FillEnumSets();
         const QStringList sent = callsOf("get.enum.set");
         ASSERT_EQ(sent.size(), c.calls) << c.third;
         EXPECT_EQ(setOf(sent[0]).size(), c.calls == 2 ? 3754 : 3754 + 257);
@@ -193,8 +193,8 @@ TEST_F(DomainsTest, EnumerationBatchesAreCutByTheNextRequestsLength) {
 
 TEST_F(DomainsTest, EnumerationConstantsOutsideTheArraysAreSkipped) {
     addDomains({"tcstat", "tcyeno"});
-    gCALV_FillDomains();
-    gCALV_FillEnumSets();
+    (void)gCALV_FillDomains();
+    (void)gCALV_FillEnumSets();
     EXPECT_EQ(gaDomains[2].nYesValue, 1);
     EXPECT_EQ(gaDomains[2].asConstantName[1], "tcyeno.yes");
 
@@ -210,7 +210,7 @@ TEST_F(DomainsTest, EnumerationConstantsOutsideTheArraysAreSkipped) {
         "Open" + QChar(1);
     control(devserver::control::addFault("get.enum.set", 1, devserver::FaultKind::ReturnCall,
                                          "get.enum.set(\"" + reply + "\")"));
-    gCALV_FillEnumSets();
+    (void)gCALV_FillEnumSets();
     const DomainDefinition& d = gaDomains[1];
     EXPECT_TRUE(d.bConstantsLoaded);
     EXPECT_EQ(d.asConstantName[1], "tcstat.open");
@@ -226,9 +226,9 @@ QString failedRead() {
 TEST_F(DomainsTest, FailedSetCallsLeaveTheEntriesMissingAndMarkTheDesignRead) {
     addDomains({"tcstat", "tcamnt"});
     failNext("get.domains");
-    gCALV_FillDomains();
+    EXPECT_EQ(gCALV_FillDomains(), DesignRead::Failed);
     EXPECT_EQ(gaDomains[1].lDataType, 0);
-    gCALV_FillDomains();
+    EXPECT_EQ(gCALV_FillDomains(), DesignRead::Whole);
     EXPECT_EQ(gaDomains[1].lDataType, 7);
     // The first failure stays marked, also when the look-up asked again with success.
     EXPECT_EQ(failedRead().left(QString("get.domains: server error").size()), "get.domains: server error");
@@ -238,7 +238,7 @@ TEST_F(DomainsTest, FailedSetCallsLeaveTheEntriesMissingAndMarkTheDesignRead) {
     // that the editor stops, which it does not), marked, and the editor goes on.
     shown.clear();
     failNext("get.enum.set");
-    gCALV_FillEnumSets();
+    EXPECT_EQ(gCALV_FillEnumSets(), DesignRead::Failed);
     EXPECT_EQ(shown.size(), 1);
     EXPECT_FALSE(gaDomains[1].bConstantsLoaded);
     EXPECT_TRUE(gaDomains[1].asConstantName[1].isEmpty());
@@ -247,7 +247,7 @@ TEST_F(DomainsTest, FailedSetCallsLeaveTheEntriesMissingAndMarkTheDesignRead) {
 
     field(1, "tcdem001.item");
     failNext("get.tablefield.set");
-    gCALV_FillTableFieldData();
+    EXPECT_EQ(gCALV_FillTableFieldData().read, DesignRead::Failed);
     EXPECT_FALSE(gaFields[1].bTableFieldChecked);  // not read from the echoed request
     EXPECT_TRUE(failedRead().startsWith("get.tablefield.set: server error"));
 }
@@ -289,7 +289,7 @@ TEST_F(DomainsTest, ADomainWithValuesNoFieldCanTakeGivesNoValuesAndIsTold) {
                                 "Correct the domain in the data dictionary and open the form again.",
                             platform::BoxStyle::Exclamation, "Calvoro", platform::Ok);
         shown.clear();
-        gCALV_FillDomains();
+        (void)gCALV_FillDomains();
         dialogs().verifyAllShown();
         EXPECT_EQ(domainGivingValuesAt(2), nullptr);
         EXPECT_FALSE(gCALV_bIsUnknownDomain(2));  // not refused as unknown where a paste refuses those
@@ -299,7 +299,7 @@ TEST_F(DomainsTest, ADomainWithValuesNoFieldCanTakeGivesNoValuesAndIsTold) {
         EXPECT_EQ(shown, QStringList{"3/11 \"tcnothing\""});
         // Answered, it is not asked again; nor is the look-up a failed read.
         calls.clear();
-        gCALV_FillDomains();
+        (void)gCALV_FillDomains();
         EXPECT_TRUE(callsOf("get.domains").isEmpty());
         EXPECT_FALSE(gCALV_DesignReadFailure());
     }
@@ -353,7 +353,7 @@ TEST_F(DomainsTest, EveryDomainOfTheSeedGivesValues) {
                                "tcgrp",  "tcwrhs", "tcstat", "tcyeno", "tcprio",  "tczone", "tcprops",
                                "tcdate", "tctext", "tcname", "tctime", "tcstamp", "tcblob"};
     addDomains(names);
-    gCALV_FillDomains();
+    (void)gCALV_FillDomains();
     EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
     for (int i = 1; i <= names.size(); ++i)
         EXPECT_NE(domainGivingValuesAt(i), nullptr) << gaDomains[i].sDomain.toStdString();
@@ -369,24 +369,24 @@ TEST_F(DomainsTest, EveryDomainOfTheSeedGivesValues) {
 TEST_F(DomainsTest, RecordsTheServerLeftUnfilledAreAFailedRead) {
     addDomains({"tcname", "tcamnt"});
     control(devserver::control::addFault("get.domains", 1, devserver::FaultKind::ReturnValue, "0"));
-    gCALV_FillDomains();
+    EXPECT_EQ(gCALV_FillDomains(), DesignRead::Failed);
     EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
     EXPECT_EQ(failedRead(), "get.domains: it answered without filling the record of domain tcname");
     for (int i = 1; i <= 2; ++i) {
         EXPECT_EQ(gaDomains[i].lDataType, 0);
         EXPECT_EQ(domainGivingValuesAt(i), nullptr);
     }
-    gCALV_FillDomains();
+    EXPECT_EQ(gCALV_FillDomains(), DesignRead::Whole) << "the read again is whole, whatever failed before";
     EXPECT_EQ(callsOf("get.domains").size(), 2);
     EXPECT_EQ(gaDomains[2].lDataType, 4);
     EXPECT_NE(domainGivingValuesAt(2), nullptr);
 
     gCALV_ClearDesignReadFailure();
     addDomains({"tcstat", "tcyeno"});
-    gCALV_FillDomains();
+    (void)gCALV_FillDomains();
     ASSERT_FALSE(gCALV_DesignReadFailure());
     control(devserver::control::addFault("get.enum.set", 1, devserver::FaultKind::ReturnValue, "0"));
-    gCALV_FillEnumSets();
+    EXPECT_EQ(gCALV_FillEnumSets(), DesignRead::Failed);
     EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
     EXPECT_EQ(failedRead(), "get.enum.set: it answered without filling the record of domain tcstat");
     const int16_t stat = gCALV_lFindOrAddDomain("tcstat"), yeno = gCALV_lFindOrAddDomain("tcyeno");
@@ -396,7 +396,7 @@ TEST_F(DomainsTest, RecordsTheServerLeftUnfilledAreAFailedRead) {
         EXPECT_EQ(d.nYesValue, 0);
         for (const QString& name : d.asConstantName) EXPECT_TRUE(name.isEmpty()) << name.toStdString();
     }
-    gCALV_FillEnumSets();
+    EXPECT_EQ(gCALV_FillEnumSets(), DesignRead::Whole);
     EXPECT_EQ(callsOf("get.enum.set").size(), 2);
     EXPECT_TRUE(gaDomains[size_t(yeno)].bConstantsLoaded);
     EXPECT_EQ(gaDomains[size_t(yeno)].nYesValue, 1);
@@ -407,7 +407,7 @@ TEST_F(DomainsTest, RecordsTheServerLeftUnfilledAreAFailedRead) {
 // after the whole room of the one before, and only the unfilled domain stays unread.
 TEST_F(DomainsTest, AnEnumerationRecordAfterOneLeftUnfilledIsReadWhole) {
     addDomains({"tcstat", "tcyeno"});
-    gCALV_FillDomains();
+    (void)gCALV_FillDomains();
     const int16_t stat = gaDomains[1].nNrOfConstants;
     ASSERT_GT(stat, 0);
     gaDomains[2].nNrOfConstants = 2;
@@ -418,7 +418,7 @@ TEST_F(DomainsTest, AnEnumerationRecordAfterOneLeftUnfilledIsReadWhole) {
                           QString("no").leftJustified(15) + "No" + QChar(1);
     control(devserver::control::addFault("get.enum.set", 1, devserver::FaultKind::ReturnCall,
                                          "get.enum.set(\"" + reply + "\")"));
-    gCALV_FillEnumSets();
+    (void)gCALV_FillEnumSets();
     EXPECT_EQ(failedRead(), "get.enum.set: it answered without filling the record of domain tcstat");
     EXPECT_FALSE(gaDomains[1].bConstantsLoaded);
     EXPECT_TRUE(gaDomains[2].bConstantsLoaded);
@@ -444,7 +444,7 @@ TEST_F(DomainsTest, AFieldKeepsItsOwnLengthWhereItsDomainOrFormatGivesNone) {
     };
     place(1, 1, "");
     failNext("get.domains");
-    gCALV_FillDomains();
+    (void)gCALV_FillDomains();
     EXPECT_EQ(gaFields[1].iFieldLength, 14) << "its domain is unread";
     gCALV_ClearDesignReadFailure();
     place(2, 2, "");
@@ -452,14 +452,14 @@ TEST_F(DomainsTest, AFieldKeepsItsOwnLengthWhereItsDomainOrFormatGivesNone) {
     place(4, 1, "ZZZ,ZZZ,ZZ9.999");
     control(devserver::control::addFault("zarn.format", 1, devserver::FaultKind::Error, "8"));
     dialogs().expectBoxContaining("domain tcrate with values no field can take (leng = -1)", platform::Ok);
-    gCALV_FillDomains();
+    (void)gCALV_FillDomains();
     dialogs().verifyAllShown();
     EXPECT_EQ(gaFields[1].iFieldLength, 12) << "its domain is read: 9 + 2 + 1";
     EXPECT_EQ(gaFields[2].iFieldLength, 14) << "unknown";
     EXPECT_EQ(gaFields[3].iFieldLength, 14) << "unusable";
     EXPECT_EQ(gaFields[4].iFieldLength, 14) << "zarn.format failed";
     EXPECT_EQ(failedRead(), "zarn.format: server error 8");
-    gCALV_FillDomains();
+    (void)gCALV_FillDomains();
     EXPECT_EQ(gaFields[4].iFieldLength, 15) << "asked again";
 }
 
