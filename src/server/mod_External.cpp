@@ -1,7 +1,6 @@
 #include "server/mod_External.h"
 
 #include <QStringList>
-#include <cmath>
 #include <limits>
 
 #include "core/mod_DesignDefinitions_Quotes.h"

@@ -3,7 +3,6 @@
 #include <QStringList>
 #include <QVariant>
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <map>
 #include <optional>
@@ -188,9 +187,7 @@ bool gEXT_StartSession(const QString& sessionCode, const QString& mainTable, con
         succeeded = callServer(kExtInt, call, kShape, result);
         if (succeeded) returnRecord = gZINT_GetOutString(6);
     }
-    return succeeded && !kShape.failsAt(ext::wholeNumber(result, std::numeric_limits<qint32>::min(),
-                                                         std::numeric_limits<qint32>::max())
-                                            .value_or(-1));
+    return succeeded && !kShape.failsAt(gZINT_WholeNumber(result.toString()).value_or(0));
 }
 
 namespace {

@@ -184,17 +184,11 @@ void rememberCapability(bool kept) {
     std::fprintf(stderr, "calvoro: %s\n", qUtf8Printable(gEXT_NoStampsNotice()));
 }
 
+// The stamp of an answer of its call's shape: a whole number of 0 or more, one past 64 bits read as the
+// largest, which is past kMaxFormStamp too.
 FormStampAnswer stampOfReturnValue() {
-    bool ok = false;
-    const QString answer = gvExtCallResult.toString().trimmed();
-    const qint64 stamp = answer.toLongLong(&ok);
-    if (ok && stamp > kMaxFormStamp) return {FormStampKind::AboveLimit, stamp};
-    // A number past what 64 bits hold is above the limit too; only its digits can tell.
-    const bool digits = !answer.isEmpty() && std::all_of(answer.begin(), answer.end(), [](QChar c) {
-        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    });
-    if (!ok && digits) return {FormStampKind::AboveLimit, std::numeric_limits<int64_t>::max()};
-    if (!ok || stamp < 0) return {};
+    const qint64 stamp = gZINT_WholeNumber(gvExtCallResult.toString()).value_or(0);
+    if (stamp > kMaxFormStamp) return {FormStampKind::AboveLimit, stamp};
     return {FormStampKind::Stamp, stamp};
 }
 

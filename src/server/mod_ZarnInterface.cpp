@@ -366,10 +366,14 @@ QString mZINT_ReturnMisfit(const AnswerShape& shape, const QString& returnValue)
 
 }  // namespace
 
-QString mZINT_ReadAnswer(const AnswerShape& shape, const QString& returnValue, const QString& returnCall) {
+QString mZINT_ReadAnswer(const AnswerShape& shape, const QString& returnValue, const QString& returnCall,
+                         bool* handedBack) {
     const QString misfit = mZINT_ReturnMisfit(shape, returnValue);
+    if (handedBack) *handedBack = false;
     if (!misfit.isEmpty()) return misfit;
-    return mZINT_ReadOutArguments(returnCall, shape.firstOut, shape.outs);
+    const QString outs = mZINT_ReadOutArguments(returnCall, shape.firstOut, shape.outs);
+    if (handedBack) *handedBack = !outs.isEmpty();
+    return outs;
 }
 
 bool gZINT_Connect() {
@@ -434,11 +438,7 @@ qint32 mZINT_Call(const QString& library, const QString& callText, const AnswerS
         return zarnError;
     }
     // Nothing is read of an answer that is none: neither its return value nor its out-arguments.
-    gLastAnswer.misfit = mZINT_ReturnMisfit(shape, returnValue);
-    if (gLastAnswer.misfit.isEmpty()) {
-        gLastAnswer.misfit = mZINT_ReadOutArguments(returnCall, shape.firstOut, shape.outs);
-        gLastAnswer.misfitHandedBack = !gLastAnswer.misfit.isEmpty();
-    }
+    gLastAnswer.misfit = mZINT_ReadAnswer(shape, returnValue, returnCall, &gLastAnswer.misfitHandedBack);
     if (!gLastAnswer.misfit.isEmpty()) {
         gGLOB_WriteLog(QStringLiteral("No answer: ") + gZINT_AnswerText(gLastAnswer));
         return kZINT_NoAnswer;

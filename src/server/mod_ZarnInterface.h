@@ -153,8 +153,10 @@ std::optional<qint64> gZINT_WholeNumber(QStringView text);
 // Checks an answer (its return value and the call it handed back) against its shape, and reads the
 // out-arguments of the shape into the out tables. Why it is no answer, or empty when it is one: the out
 // tables are then filled; otherwise they are left as they were. The reason completes "it returned x":
-// ", where a whole number is due", " and handed back f(1), without out-argument 2".
-QString mZINT_ReadAnswer(const AnswerShape& shape, const QString& returnValue, const QString& returnCall);
+// ", where a whole number is due", " and handed back f(1), without out-argument 2"; handedBack, when
+// given, tells whether it lies in the call handed back.
+QString mZINT_ReadAnswer(const AnswerShape& shape, const QString& returnValue, const QString& returnCall,
+                         bool* handedBack = nullptr);
 
 // What a caller gives when the call answered with no answer of its shape (gZINT_CallServerOrError and
 // gZINT_CallServerQuietly): no server error number, which the server never answers.
