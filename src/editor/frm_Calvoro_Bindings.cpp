@@ -97,7 +97,8 @@ void bindWindowServices() {
     s.formTypeChecked = [] { return gbFormTypeChecked; };
     s.fillFieldLabels = [](bool multiOcc) { gCALV_FillFieldLabels(1, !multiOcc); };
     s.fillGroupLabels = gCALV_FillGroupLabels;
-    s.fillDomains = gCALV_FillDomains;
+    // What a failed read leaves unread shows as none in the texts, and the save asks again.
+    s.fillDomains = [] { (void)gCALV_FillDomains(); };
 }
 
 // Said on standard error when a request to end the editor from outside is refused: the terminal shows
@@ -139,7 +140,8 @@ void frm_Calvoro::mBindServices() {
     bindWindowServices();
     gDD_BindServices();
     CalvoroWindowServices& window = gCVR_Services();
-    window.fillEnumSets = [] { gCALV_FillEnumSets(); };
+    // A failed read is the start-up's to tell, by its verdict on the design read (gDD_bDesignReadsWhole).
+    window.fillEnumSets = [] { (void)gCALV_FillEnumSets(); };
     queryUnload_ = [this] { return mbQueryUnloadCVR(*this, UnloadMode::CloseBox); };
     platform::watchCloseRequests(
         [this](platform::CloseRequest request) {

@@ -183,7 +183,8 @@ void Generator::addAttachment(const QString& key, const QString& text) {
 }
 
 void Generator::run() {
-    gCALV_FillDomains();
+    // A domain a failed read left unread is marked, and the save asks again: the generation goes on.
+    (void)gCALV_FillDomains();
     frm_TableFields* picker = gTableFields();
     DesignTree* fields = picker ? &picker->tree() : nullptr;
     oneView_ = gZGLOB_IsOneViewForm();
@@ -238,7 +239,7 @@ void Generator::run() {
     if (count > 1) mOrderGeneratedFields(window_, tree_.find(groupKey(1)), list, count);
     gCALV_FillFieldLabels(1, true);
     gCALV_FillGroupLabels();
-    gCALV_FillDomains();
+    (void)gCALV_FillDomains();
     gbModified = true;
     tree_.ensureVisible(tree_.selected());
     gPTR_RebuildPointers();

@@ -38,7 +38,10 @@ const DomainDefinition* loadedDomain(int16_t index) {
     const DomainDefinition* domain = index > 0 ? domainAt(index) : nullptr;
     const bool failedInThisInsertion =
         failedReadsBeforeInsertion && gCALV_DesignReadFailureCount() != *failedReadsBeforeInsertion;
-    if (domain && domain->lDataType == 0 && !failedInThisInsertion) gCALV_FillDomains();
+    if (domain && domain->lDataType == 0 && !failedInThisInsertion) {
+        // One that fails leaves the domain unread, which the data type of 0 tells.
+        (void)gCALV_FillDomains();
+    }
     return domainGivingValuesAt(index);
 }
 

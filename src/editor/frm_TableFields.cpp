@@ -440,8 +440,10 @@ void frm_TableFields::mListMultiLineReferencesAsFields(int32_t first, int32_t en
         return refers(t) && domain && domain->lDataType == 0;
     };
     // The data type is the one the look-up of domains decided; a reference whose domain no field of the
-    // form has read yet has it read, with every domain not read yet, in one call.
-    if (std::any_of(gaTableFields.begin() + first, gaTableFields.begin() + end, unread)) gCALV_FillDomains();
+    // form has read yet has it read, with every domain not read yet, in one call. A read that fails has
+    // told its box and leaves the domain unread, which gives no values: the reference stays one.
+    if (std::any_of(gaTableFields.begin() + first, gaTableFields.begin() + end, unread))
+        (void)gCALV_FillDomains();
     for (int32_t i = first; i < end; ++i) {
         TableFieldDefinition& t = gaTableFields[size_t(i)];
         if (!refers(t)) continue;

@@ -399,8 +399,10 @@ void mALIGN_FetchLabelDescription(int32_t fieldIndex) {
 // ---- Driver ----------------------------------------------------------------------------------------------
 
 void gALIGN_AlignForm(const DesignTree& tree) {
-    gCALV_FillDomains();
-    gCALV_FillEnumSets();
+    // What a failed read left unread is marked for the save to ask again; the fields are placed by what
+    // was read.
+    (void)gCALV_FillDomains();
+    (void)gCALV_FillEnumSets();
     gPTR_RebuildPointers();
     mALIGN_PlaceFields(tree);
 }

@@ -256,7 +256,7 @@ void frm_Properties::mLoad(bool AlreadyVisible) {
     msNodeType = msNewNodeType = tree().image(node);
     if (gCALV_bIsFieldKey(key)) {
         if (FieldDefinition* f = fieldAt(mlCurIndex)) {
-            if (!f->bTableFieldChecked) gCALV_FillTableFieldData();
+            if (!f->bTableFieldChecked) (void)gCALV_FillTableFieldData();
             mbCurrentTableRef = f->bTableRef;
             mbCurrentIsTableField = f->bIsTableField;
             mbCurrentTableMandatory = f->bTableMandatory;

@@ -473,10 +473,10 @@ void fillConstants(props::PropertyControls& c, const props::ControlId& list, int
 
 void frm_Properties::readUnreadDomains() {
     if (domainReadFailed_) return;
-    const uint64_t failedBefore = gCALV_DesignReadFailureCount();
-    gCALV_FillDomains();
-    gCALV_FillEnumSets();
-    domainReadFailed_ = gCALV_DesignReadFailureCount() != failedBefore;
+    // The constants are read even after a failed domain read: they come in a call of their own.
+    const DesignRead domains = gCALV_FillDomains();
+    const DesignRead constants = gCALV_FillEnumSets();
+    domainReadFailed_ = domains == DesignRead::Failed || constants == DesignRead::Failed;
 }
 
 void frm_Properties::mFillYesValue(int lIndex) {

@@ -403,7 +403,17 @@ int16_t gCALV_iRefreshDomainIndex(int32_t fieldIndex, const QString& name) {
     return field->nDomainIndex;
 }
 
-QStringList gCALV_FillTableFieldData() {
+namespace {
+
+// Whether the reads since the count failures stood at before all succeeded.
+DesignRead readSince(uint64_t failuresBefore) {
+    return gCALV_DesignReadFailureCount() == failuresBefore ? DesignRead::Whole : DesignRead::Failed;
+}
+
+}  // namespace
+
+TableFieldData gCALV_FillTableFieldData() {
+    const uint64_t failuresBefore = gCALV_DesignReadFailureCount();
     BatchLookup lookup(Answer::Design, QStringLiteral("get.tablefield.set"));
     lookup.set = kTableFieldSet;
     lookup.last = lastIndexOf(gaFields.size(), giNrOfFields);
@@ -425,10 +435,11 @@ QStringList gCALV_FillTableFieldData() {
         mCALV_ParseTableFieldData(reply, entries, texts, notHeld);
     };
     runBatches(lookup);
-    return notHeld;
+    return {readSince(failuresBefore), notHeld};
 }
 
-void gCALV_FillDomains() {
+DesignRead gCALV_FillDomains() {
+    const uint64_t failuresBefore = gCALV_DesignReadFailureCount();
     BatchLookup lookup(Answer::Design, QStringLiteral("get.domains"));
     lookup.set = kDomainSet;
     lookup.last = lastIndexOf(gaDomains.size(), giNrOfDomains);
@@ -445,12 +456,14 @@ void gCALV_FillDomains() {
         FieldDefinition& f = gaFields[size_t(k)];
         if (!f.sDomainPackage.trimmed().isEmpty()) f.iFieldLength = gCALV_iComputeFieldLength(int16_t(k));
     }
+    return readSince(failuresBefore);
 }
 
-void gCALV_FillDomainsQuietly() {
+DesignRead gCALV_FillDomainsQuietly() {
     quietFill = true;
-    gCALV_FillDomains();
+    const DesignRead read = gCALV_FillDomains();
     quietFill = false;
+    return read;
 }
 
 bool gCALV_bIsUnknownDomain(int16_t domainIndex) {
@@ -487,7 +500,8 @@ int16_t gCALV_iComputeFieldLength(int16_t fieldIndex) {
         std::clamp<int32_t>(r, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
-void gCALV_FillEnumSets() {
+DesignRead gCALV_FillEnumSets() {
+    const uint64_t failuresBefore = gCALV_DesignReadFailureCount();
     BatchLookup lookup(Answer::Design, QStringLiteral("get.enum.set"));
     lookup.set = kEnumSet;
     lookup.last = lastIndexOf(gaDomains.size(), giNrOfDomains);
@@ -502,4 +516,5 @@ void gCALV_FillEnumSets() {
     // refuses the design for it; later the save asks again. The server's message for unread constants
     // says that the editor stops, which only the editor's own enumerations at the start-up do.
     runBatches(lookup);
+    return readSince(failuresBefore);
 }

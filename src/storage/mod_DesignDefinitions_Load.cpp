@@ -901,10 +901,12 @@ bool gDD_LoadFields() {
     showStatus(QStringLiteral("50%"));
     if (!gDD_LoadTable302(0)) return false;
     showStatus(QStringLiteral("60%"));
-    gasFieldsWithoutTableField += gCALV_FillTableFieldData();
+    // A read that failed is told by the load's verdict below, with the form header's.
+    gasFieldsWithoutTableField += gCALV_FillTableFieldData().notHeld;
     showStatus(QStringLiteral("70%"));
     giEnumBatchSize = gCALV_iEnumBatchSizeOfLayout();
-    gCALV_FillDomains();
+    // A failed read of the domains is one of the failed reads the verdict below counts.
+    (void)gCALV_FillDomains();
     if (!gDD_bDesignReadsWhole()) {
         gDD_FailLoadForAFailedRead();
         return false;

@@ -305,10 +305,11 @@ bool gDD_bReadAgainWhatFailed() {
     const std::vector<int32_t> wrong = fieldsSyncedToUnreadData();
     gCALV_ClearDesignReadFailure();
     // In the load's order: the table fields name the domains, whose constants give enumeration defaults.
-    gCALV_FillTableFieldData();
-    gCALV_FillDomains();
-    gCALV_FillEnumSets();
-    if (!gCALV_DesignReadFailure()) {
+    // Each is asked, whatever the one before read.
+    const DesignRead tableFields = gCALV_FillTableFieldData().read;
+    const DesignRead domains = gCALV_FillDomains();
+    const DesignRead constants = gCALV_FillEnumSets();
+    if (tableFields == DesignRead::Whole && domains == DesignRead::Whole && constants == DesignRead::Whole) {
         // A field the picker added while its domain stood unread takes what the picker takes from the
         // domain (its control first of all), before it is synced as a load syncs it.
         gDD_DerivePendingFromDomains();

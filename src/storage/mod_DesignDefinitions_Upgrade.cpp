@@ -282,7 +282,9 @@ void gDD_DeriveFromDomain(int32_t index, uint8_t parts) {
     if (!f || index < 1) return;
     const DomainDefinition* domain = domainGivingValuesAt(f->nDomainIndex);
     // A check box's yes value is one of the constants.
-    if (domain && domain->lDataType == kTypeEnumeration && !domain->bConstantsLoaded) gCALV_FillEnumSets();
+    // Constants left unread by a failed read leave the field pending below.
+    if (domain && domain->lDataType == kTypeEnumeration && !domain->bConstantsLoaded)
+        (void)gCALV_FillEnumSets();
     f = fieldAt(index);
     if (domainUnread(f->nDomainIndex)) {
         f->nPendingDerivation = parts;

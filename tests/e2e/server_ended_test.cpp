@@ -599,7 +599,10 @@ INSTANTIATE_TEST_SUITE_P(Points, UnattendedServerSaysWhyItEnded, ::testing::Valu
 TEST_F(ServerEnded, AnAnswerNoSaveGivesIsToldInOneBox) {
     change();
     control(devserver::control::addFault("execute.hulm.set", 1, devserver::FaultKind::ReturnValue, "x7"));
-    dialogs().expectBox("HUlm error occurred : x7", platform::BoxStyle::OkOnly, "Calvoro", platform::Ok);
+    dialogs().expectBox(
+        "The server's answer to execute.hulm.set is no answer: it returned x7, where a whole number is due, "
+        "with what it is about behind it. Nothing of it was read.",
+        platform::BoxStyle::OkOnly + platform::BoxStyle::Critical, "Calvoro", platform::Ok);
     save();
     dialogs().verifyAllShown();
     EXPECT_EQ(dialogs().shown.size(), 1u);

@@ -76,6 +76,8 @@ TEST_F(GenerateTest, AListingThatFailsKeepsTheDesign) {
     open(kTwoViewForm);
     const QString before = shape(design());
     control(devserver::control::addFault("am_query_fetch", 1, devserver::FaultKind::ReturnValue, "x"));
+    dialogs().expectBoxContaining("The server's answer to am_query_fetch is no answer: it returned x",
+                                  platform::Ok);
     dialogs().expectBoxContaining("could not be listed: the server failed am_query_fetch", platform::Ok);
     generate();
     dialogs().verifyAllShown();

@@ -292,7 +292,7 @@ TEST_F(PickerTest, AListingThatFailsListsNothingAndTheCommandListsAgain) {
     const Case cases[] = {
         {"am_query_fetch", devserver::FaultKind::Error, "7", "server error 7 while reading qxlmd422", true},
         {"am_query_fetch", devserver::FaultKind::ReturnValue, "x", "it returned x while reading qxlmd422",
-         false},
+         true},
         {"am_define_full_query", devserver::FaultKind::ReturnValue, "0",
          "it returned 0 while querying qxlmd422", false},
     };
@@ -300,6 +300,12 @@ TEST_F(PickerTest, AListingThatFailsListsNothingAndTheCommandListsAgain) {
         SCOPED_TRACE(QString("%1 %2").arg(c.function, c.value).toStdString());
         open();
         control(devserver::control::addFault(c.function, 1, c.kind, c.value));
+        // An answer that is none has the call layer's box, as a server error has its message.
+        if (c.callsOwnBox && c.kind == devserver::FaultKind::ReturnValue)
+            dialogs().expectBox(QString("The server's answer to %1 is no answer: it returned %2, where a whole "
+                                        "number is due. Nothing of it was read.")
+                                    .arg(c.function, c.value),
+                                platform::BoxStyle::Critical, "Calvoro", platform::Ok);
         dialogs().expectBox(QString("The fields of table tcdem001 could not be listed: the server failed %1 "
                                     "(%2).\r\nNone of them is listed, rather than only some; ask for the "
                                     "table fields again (Ctrl+F9) once the server answers.")
@@ -310,7 +316,7 @@ TEST_F(PickerTest, AListingThatFailsListsNothingAndTheCommandListsAgain) {
         QApplication::processEvents();
         dialogs().verifyAllShown();
         // The server's error has its message first.
-        EXPECT_EQ(messages, c.callsOwnBox ? QStringList{"3/3"} : QStringList());
+        EXPECT_EQ(messages, c.kind == devserver::FaultKind::Error ? QStringList{"3/3"} : QStringList());
         messages.clear();
         ASSERT_TRUE(gTableFields() && gTableFields()->isVisible());
         EXPECT_EQ(giNrOfTableFields, 0);
@@ -335,6 +341,8 @@ TEST_F(PickerTest, AnExpansionThatFailsListsNothingAndIsMadeAgain) {
     const DesignNode grp = pickerNode("tcdem001.grp - ");
     click(picker().tvwFields(), grp);
     control(devserver::control::addFault("am_query_fetch", 1, devserver::FaultKind::ReturnValue, "x"));
+    dialogs().expectBoxContaining("The server's answer to am_query_fetch is no answer: it returned x",
+                                  platform::Ok);
     dialogs().expectBox(
         "The fields of table tcdem002, which tcdem001.grp refers to, could not be listed: the server failed "
         "am_query_fetch (it returned x while reading qxlmd422).\r\nNone of them is listed, rather than only "

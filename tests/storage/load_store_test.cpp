@@ -286,7 +286,7 @@ TEST_F(LoadStore, AReadOfTheDesignThatFailedAfterTheLoadIsAskedAgainByTheStore) 
     gaFields[6].bChanged = gaFields[6].bChanged301 = true;
     const int16_t perc = gCALV_lFindOrAddDomain("tcperc");
     failAt("get.domains", FaultKind::ReturnValue, "2");
-    gCALV_FillDomains();
+    (void)gCALV_FillDomains();
     ASSERT_TRUE(gCALV_DesignReadFailure());
 
     failAt("get.domains", FaultKind::ReturnValue, "3");
