@@ -61,6 +61,13 @@ class PointersWalkTest : public DesignTest {
         gaFields[size_t(f)].*link = int16_t(value);
         gaFields[size_t(f)].*stored = int16_t(value);
     }
+    std::vector<int> omodsInTreeOrder() const {
+        std::vector<int> omods;
+        for (const DesignNode n : tree.nodesInDisplayOrder())
+            if (gCALV_bIsFieldKey(tree.key(n)))
+                omods.push_back(gaFields[size_t(gCALV_lIndexOfKey(tree.key(n)))].nOmod);
+        return omods;
+    }
     // Order numbers moved, every link that names one made to agree, as the load reads a design stored
     // so: the stored copies too, and the field order by number.
     static void moveOrderNumbers(const std::map<int, int>& to) {
@@ -291,10 +298,7 @@ TEST_F(PointersWalkTest, OrderNumbersTheSaveRewritesAreToldAsItWritesThem) {
             SCOPED_TRACE(::testing::Message() << "seed " << seed << ", move " << int(move));
             RandomDesign design(seed);
             writeAndStore(design.group(0, 0));
-            std::vector<int> omods;  // in tree order
-            for (const DesignNode n : tree.nodesInDisplayOrder())
-                if (gCALV_bIsFieldKey(tree.key(n)))
-                    omods.push_back(gaFields[size_t(gCALV_lIndexOfKey(tree.key(n)))].nOmod);
+            const std::vector<int> omods = omodsInTreeOrder();
             if (omods.size() < 3) continue;
             std::vector<int> moved = omods;
             QRandomGenerator rng(seed);
@@ -338,10 +342,7 @@ TEST_F(PointersWalkTest, TheSaveListsWhatItWritesAndTellsWhatNoBoxNamedOnce) {
                          << "seed " << seed << (positionsMoved ? ", positions moved" : ""));
             RandomDesign design(seed);
             writeAndStore(design.group(0, 0));
-            std::vector<int> omods;  // in tree order
-            for (const DesignNode n : tree.nodesInDisplayOrder())
-                if (gCALV_bIsFieldKey(tree.key(n)))
-                    omods.push_back(gaFields[size_t(gCALV_lIndexOfKey(tree.key(n)))].nOmod);
+            const std::vector<int> omods = omodsInTreeOrder();
             if (omods.size() < 3) continue;
             QRandomGenerator rng(seed);
             const size_t a = rng.bounded(int(omods.size()));
