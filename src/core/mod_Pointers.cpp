@@ -60,8 +60,13 @@ void loadFormCommandsWhenPending() {
     platform::dialogs().setMousePointer(platform::PointerDefault);
 }
 
+// The last structure update handed out every order number afresh: a renumbering the save decides on
+// its own, which the load's box cannot have named.
+bool numberedAfresh = false;
+
 // Every field gets a new number in tree order: 10, 20, 30 and so on.
 void renumberEverything() {
+    numberedAfresh = true;
     loadFormCommandsWhenPending();
     for (int32_t i = 1; i <= giNrOfFields; ++i)
         if (FieldDefinition* f = fieldAt(i)) f->nOmod = 0;
@@ -406,6 +411,7 @@ DesignTree& gDesignTree() {
 
 void gPTR_ResetState() {
     gbPreviewRunning = false;
+    numberedAfresh = false;
     gPTR_ForgetToldRewrites();
     gbReloadFormCommands = false;
     gPTR_Bindings() = PointerBindings{};
@@ -828,6 +834,8 @@ void gPTR_TellMendedLinks(const QStringList& mended) {
 }
 
 void gPTR_TellSaveRewrites() {
+    // A number between its neighbours' for a field the user moved is the user's edit, stored as such.
+    if (!numberedAfresh) return;
     QSet<QString>& told = toldRewrites();
     QStringList untold;
     bool renumbers = false;
@@ -920,6 +928,7 @@ void mCheckGroupFirstField(int32_t index) {
 
 bool gPTR_UpdateStructure() {
     if (gbPreviewRunning) return true;
+    numberedAfresh = false;
     if (gbRenumberOmods) renumberEverything();
     mLogGroupChanges();
     mLogFieldChanges();

@@ -44,17 +44,18 @@ bool gPTR_UpdateStructure();
 // ---- What the save rewrites, told ------------------------------------------------------------------
 // What the save writes otherwise than the rows stand is told once: what the load can reckon from the
 // rows in the load's box, what only the save decides (the numbers it hands out afresh because its
-// placing of the fields or the values taken from domains changed most of them, the numbers of edited
-// fields) by the save before it stores. Each line names a column as it stands and what is written
-// ("qxlmd301 sequ 1 omod = 25 becomes 10").
+// placing of the fields or the values taken from domains changed most of them) by the save before it
+// stores. Each line names a column as it stands and what is written ("qxlmd301 sequ 1 omod = 25
+// becomes 10"). The number a field the user moved takes between its neighbours' is the user's edit.
 
 // The load's box: the links and order numbers the next save stores mended (gPTR_RewrittenLinks), now
 // told; none told before them.
 void gPTR_TellMendedLinks(const QStringList& mended);
-// Before the store, after the structure update: where the save gives a field another order number than
-// was told, one box names every line of gPTR_RewrittenBySave not told before (on standard error
-// unattended); it answers OK and the save goes on. What it names counts as told until the design is read
-// again or a store commits. A save that renumbers nothing new tells nothing.
+// Before the store, after the structure update: where the update handed out every order number afresh
+// and so gives a field another number than was told, one box names every line of gPTR_RewrittenBySave
+// not told before (on standard error unattended); it answers OK and the save goes on. What it names
+// counts as told until the design is read again or a store commits. A save that hands out nothing
+// afresh, or renumbers nothing new, tells nothing.
 void gPTR_TellSaveRewrites();
 // A store committed, or the design is read again: what was told is no longer pending.
 void gPTR_ForgetToldRewrites();

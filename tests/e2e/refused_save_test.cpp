@@ -103,6 +103,9 @@ enum class Saved {
     ByAnUnattendedRun  // refused by the unattended run's own save at its start; once mended, by Ctrl+S
 };
 
+// The box in which a save names the order numbers it hands out afresh.
+const QString kSavesBox = "gives fields other order numbers than any box has named";
+
 // One kind of change, made as a person makes it, or, for an unattended run, found by its start in a
 // design that the alignment changes.
 struct Change {
@@ -112,6 +115,12 @@ struct Change {
     const char* beforeTheStart = nullptr;  // SQL on the database before the editor starts
     // Made after the refused save, before the cause is mended; without a refusal, after the change.
     std::function<void(RefusedSave&)> afterTheRefusal = nullptr;
+    // The save after the change hands out every order number afresh (the fields below it moved), and
+    // its box names them before it stores: the refused save, or the one save without a refusal.
+    bool renumbersAfresh = false;
+    // Where afterTheRefusal follows: the one save after both edits, without a refusal, hands out numbers
+    // afresh. After a refusal, the refused save's box has named what the save after the mend writes.
+    bool renumbersAfreshAfterBoth = false;
 };
 void PrintTo(const Change& c, std::ostream* os) {
     *os << c.name;
@@ -278,6 +287,7 @@ class RefusedSave : public DemoWindowTest, public ::testing::WithParamInterface<
             change.make(*this);
             dialogs().verifyAllShown();
             if (cause != Cause::None) {
+                if (change.renumbersAfresh) dialogs().expectBoxContaining(kSavesBox, platform::Ok);
                 refuse();
                 save();
             }
@@ -295,16 +305,21 @@ class RefusedSave : public DemoWindowTest, public ::testing::WithParamInterface<
         }
         const auto shownBefore = dialogs().shown.size();
         const bool byTheExit = change.saved == Saved::ByTheExit;
+        // What a refused save's box named is not named again.
+        const bool tells = cause == Cause::None && (change.afterTheRefusal ? change.renumbersAfreshAfterBoth
+                                                                           : change.renumbersAfresh);
         if (byTheExit) {
             dialogs().expectBoxContaining("Save the changes?", platform::Yes);
+            if (tells) dialogs().expectBoxContaining(kSavesBox, platform::Ok);
             window->item("mnuFExit")->trigger();
             dialogs().verifyAllShown();
             EXPECT_EQ(goZarnObject, nullptr) << "the exit ended the run";
         } else {
+            if (tells) dialogs().expectBoxContaining(kSavesBox, platform::Ok);
             save();
             dialogs().verifyAllShown();
         }
-        EXPECT_EQ(dialogs().shown.size(), shownBefore + (byTheExit ? 1 : 0))
+        EXPECT_EQ(dialogs().shown.size(), shownBefore + (byTheExit ? 1 : 0) + (tells ? 1 : 0))
             << dialogs().shown.last().prompt.toStdString();
         EXPECT_FALSE(gbModified) << "the save once mended stored the changes";
         close();
@@ -396,7 +411,8 @@ INSTANTIATE_TEST_SUITE_P(
                onField("tcdem001.grp", Qt::Key_Delete, {}, {"Delete", "find.item.group"})},
         // The documentation text of its name is deleted with the field.
         Change{"ADocumentedFieldDeleted",
-               onField("tcdem001.item", Qt::Key_Delete, {}, {"Delete", "copy.item"})},
+               onField("tcdem001.item", Qt::Key_Delete, {}, {"Delete", "copy.item"}), Saved::ByCtrlS, nullptr,
+               nullptr, true},
         // A field that the alignment puts back: the unattended run's save at its start stores it.
         Change{
             "AFieldPutBackByAnUnattendedRun", [](RefusedSave&) {}, Saved::ByAnUnattendedRun,
@@ -455,11 +471,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The form command of tcdem001.grp stays tied to its own field, whose number the refused save
         // had moved on to make room for the new one.
         Change{"AFieldInsertedThenDeleted", tableFieldBeside("tcdem001.item", "tcdem001.perc"),
-               Saved::ByCtrlS, nullptr, onField("tcdem001.perc", Qt::Key_Delete, {}, {"Delete"})},
+               Saved::ByCtrlS, nullptr, onField("tcdem001.perc", Qt::Key_Delete, {}, {"Delete"}), true},
         Change{"AFieldInsertedThenAnotherMoved", tableFieldBeside("tcdem001.item", "tcdem001.perc"),
-               Saved::ByCtrlS, nullptr, onField("tcdem001.dsca", Qt::Key_Down, Qt::AltModifier)},
+               Saved::ByCtrlS, nullptr, onField("tcdem001.dsca", Qt::Key_Down, Qt::AltModifier), true, true},
         Change{"AFieldDeletedThenOneInserted", onField("tcdem001.stat", Qt::Key_Delete, {}, {"Delete"}),
-               Saved::ByCtrlS, nullptr, tableFieldBeside("tcdem001.item", "tcdem001.perc")},
+               Saved::ByCtrlS, nullptr, tableFieldBeside("tcdem001.item", "tcdem001.perc"), true},
         // The order numbers as the form keeps them: a save never refused stores nothing of them.
         Change{"AFieldMovedAndMovedBack", onField("tcdem001.item", Qt::Key_Down, Qt::AltModifier),
                Saved::ByCtrlS, nullptr, onField("tcdem001.item", Qt::Key_Up, Qt::AltModifier)},
