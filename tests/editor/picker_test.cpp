@@ -302,10 +302,11 @@ TEST_F(PickerTest, AListingThatFailsListsNothingAndTheCommandListsAgain) {
         control(devserver::control::addFault(c.function, 1, c.kind, c.value));
         // An answer that is none has the call layer's box, as a server error has its message.
         if (c.callsOwnBox && c.kind == devserver::FaultKind::ReturnValue)
-            dialogs().expectBox(QString("The server's answer to %1 is no answer: it returned %2, where a whole "
-                                        "number is due. Nothing of it was read.")
-                                    .arg(c.function, c.value),
-                                platform::BoxStyle::Critical, "Calvoro", platform::Ok);
+            dialogs().expectBox(
+                QString("The server's answer to %1 is no answer: it returned %2, where a whole "
+                        "number is due. Nothing of it was read.")
+                    .arg(c.function, c.value),
+                platform::BoxStyle::Critical, "Calvoro", platform::Ok);
         dialogs().expectBox(QString("The fields of table tcdem001 could not be listed: the server failed %1 "
                                     "(%2).\r\nNone of them is listed, rather than only some; ask for the "
                                     "table fields again (Ctrl+F9) once the server answers.")
