@@ -95,8 +95,9 @@ bool replaceFirst(QString& text, const QString& placeholder, const QString& valu
 }
 
 int displayMessage(const QString& text, int buttons, const QString& title, const QString& a1,
-                   const QString& a2, const QString& a3) {
-    const QString formatted = gGLOB_FormatMessage(text, a1, a2, a3);
+                   const QString& a2, const QString& a3, const QString& then = {}) {
+    QString formatted = gGLOB_FormatMessage(text, a1, a2, a3);
+    if (!then.isEmpty()) formatted += QLatin1Char(' ') + then;
     if (buttons == -1) {
         platform::dialogs().setStatusText(1, trimBlanks(formatted));
         return 0;
@@ -220,7 +221,7 @@ QString gGLOB_FormatMessage(const QString& source, const QString& a1, const QStr
 }
 
 int gGLOB_ShowMessage(int kind, int number, int buttons, const QString& arg1, const QString& arg2,
-                      const QString& arg3) {
+                      const QString& arg3, const QString& then) {
     // Copies: an argument may be a caller's buffer that fetching the text from the server refills
     // (the text of a failed call, for one), and the box must show what it was asked to.
     const QString a1 = arg1;
@@ -234,7 +235,7 @@ int gGLOB_ShowMessage(int kind, int number, int buttons, const QString& arg1, co
             return displayMessage(statusText(number), buttons, QString(), a1, a2, a3);
         case 2:
         case 3:
-            return displayMessage(warningOrErrorText(kind, number), buttons, QString(), a1, a2, a3);
+            return displayMessage(warningOrErrorText(kind, number), buttons, QString(), a1, a2, a3, then);
         default:
             return 0;
     }

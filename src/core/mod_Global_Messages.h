@@ -12,8 +12,9 @@
 // Returns the button pressed (1 OK, 2 Cancel, 6 Yes, 7 No); 0 for a status text or when the status
 // bar could not be written. The buttons and default of a question are the caller's: a question whose
 // text the server lacks, or could not send, is asked by its code and arguments with those same buttons.
+// then, when given, is a sentence after the text of a box: what the user does next.
 int gGLOB_ShowMessage(int kind, int code, int buttons, const QString& arg1 = {}, const QString& arg2 = {},
-                      const QString& arg3 = {});
+                      const QString& arg3 = {}, const QString& then = {});
 
 // Fills the placeholders of a message text: "%n" and "++" become line breaks, then up to three
 // "%s" (each search from the start), or the chain "%1$s", "%2$s", "%3$s", or else ":a1, a2, a3" is

@@ -124,6 +124,8 @@ void frm_Properties::showWindow() {
 
 void frm_Properties::hideWindow() {
     shown_ = false;
+    // The showing is over: the save, and a next showing, ask the server again.
+    formatFailuresKept_.reset();
     c_.placeFocus(props::ControlId(QString()));
     if (dialog_) dialog_->hide();
 }
@@ -242,7 +244,8 @@ void frm_Properties::mLoad(bool AlreadyVisible) {
         setVisible(ctl::chkRichView, false);
         richViewHidden_ = true;
     }
-    formatLengthFailed_.reset();
+    formatFailuresKept_.reset();
+    formatFailuresKept_.emplace();
     domainReadFailed_ = false;
     mbDisplayLengthUnmeasured = false;
     readUnreadDomains();

@@ -12,6 +12,7 @@
 #include "core/DesignTree.h"
 #include "core/mod_Global.h"
 #include "properties/PropertyControls.h"
+#include "server/mod_External_Actions.h"
 
 class QWidget;
 class PropertiesDialog;
@@ -331,8 +332,7 @@ class frm_Properties {
     bool loaded_ = false;       // Form_Load has run
     bool initialised_ = false;  // captions translated and lists filled
     bool richViewHidden_ = false;
-    // The last zarn.format that failed for the field's length, not asked again while the window shows the
-    // same node: the field keeps its own length, and the save asks again.
+    // What a zarn.format for the field's length asks.
     struct FormatLengthAsk {
         int type = 0;
         QString format;
@@ -340,10 +340,11 @@ class frm_Properties {
         int maxInp = 0;
         bool operator==(const FormatLengthAsk&) const = default;
     };
-    std::optional<FormatLengthAsk> formatLengthFailed_;
+    // One showing of a node asks no zarn.format that failed in it again for what it works out: the field
+    // keeps its own length, and the save asks again. Only the user's own try asks meanwhile.
+    std::optional<FormatFailuresKept> formatFailuresKept_;
     // A read of the domains or their constants failed while the window shows its node.
     bool domainReadFailed_ = false;
-    void tellFormatLengthUnknown(const QString& format, const QString& whatStays);
     int eventsProcessed_ = 0;
     int keyDepth_ = 0;
 };

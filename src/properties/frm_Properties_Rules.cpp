@@ -530,15 +530,6 @@ void frm_Properties::chkMultiCurrency_Click() {
 
 // --- field length and link boxes ------------------------------------------------------------------
 
-void frm_Properties::tellFormatLengthUnknown(const QString& format, const QString& whatStays) {
-    platform::dialogs().messageBox(
-        QStringLiteral("The server failed zarn.format (") + gZINT_AnswerText(gZINT_LastAnswer()) +
-            QStringLiteral("): the length of display format \"") + format.trimmed() +
-            QStringLiteral("\" is not known, and ") + whatStays +
-            QStringLiteral(". Try again once the server answers."),
-        platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, QStringLiteral("Calvoro"));
-}
-
 int16_t frm_Properties::mCalculateFieldLength() {
     const FieldDefinition* f = fieldAt(mlCurIndex);
     const int16_t own = f ? f->iFieldLength : 0;
@@ -563,16 +554,14 @@ int16_t frm_Properties::mCalculateFieldLength() {
         else if (familyOf(T) == TypeFamily::String || familyOf(T) == TypeFamily::Enumeration)
             result = d->nDisplayFieldLength;
         if (ask) {
-            // A length the server could not give is asked and told once per showing: the field keeps its
-            // own, nothing takes a length of 0 from the failure, and the save asks again.
-            if (formatLengthFailed_ == ask) return own;
+            // A length the server could not give is asked and told once per showing (formatFailuresKept_),
+            // in the failed call's box: the field keeps its own, nothing takes a length of 0 from the
+            // failure, and the save asks again.
+            const FailedCallNextStep next(QStringLiteral("The field keeps its length of ") + number(own) +
+                                          QStringLiteral(" until the server answers; the save asks again."));
             const std::optional<int32_t> length =
                 gEXT_AskFormatValue(ask->type, ask->format, ask->maxDisp, ask->maxInp);
-            if (!length) {
-                formatLengthFailed_ = ask;
-                tellFormatLengthUnknown(F, QStringLiteral("the field keeps its length of ") + number(own));
-                return own;
-            }
+            if (!length) return own;
             result = *length;
         }
     }
@@ -605,11 +594,13 @@ void frm_Properties::chkLinkMaxDisplLenToDomain_Click() {
     const int T = d ? d->lDataType : 0;
     if (familyOf(T) == TypeFamily::Plain) {
         const QString format = text(ctl::txtDisplayFormat);
-        const std::optional<int32_t> length = gEXT_AskFormatValue(T, format, 0, 0);
+        // The user's click asks the server again; a failure is told in the failed call's box.
+        const FailedCallNextStep next(QStringLiteral("The maximum display length stays ") +
+                                      text(ctl::txtMaxDispLen).trimmed() +
+                                      QStringLiteral("; try again once the server answers."));
+        const std::optional<int32_t> length = gEXT_AskFormatValue(T, format, 0, 0, FormatAsk::UsersTry);
         if (!length) {
             mbDisplayLengthUnmeasured = true;
-            tellFormatLengthUnknown(format, QStringLiteral("the maximum display length stays ") +
-                                                text(ctl::txtMaxDispLen).trimmed());
             return;
         }
         setText(ctl::txtMaxDispLen, number(*length));

@@ -17,6 +17,7 @@
 #include "properties/frm_Properties_Bindings.h"
 #include "properties/mod_Validation.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"
+#include "server/mod_ZarnInterface.h"
 #include "storage/mod_DesignDefinitions.h"
 
 namespace {
@@ -243,7 +244,12 @@ bool frm_Properties::saveField() {
     copyBack(f, props::Mode::Field);
     // What the user set here is the user's: no derivation from the domain, whenever it is read, goes over
     // it. What is left to take from a domain still unread is taken once it is read.
-    gDD_KeepUsersChoices(mlCurIndex, shown);
+    {
+        // A length the server fails to give for what is taken from the domain now is asked by the save.
+        const FailedCallNextStep next(
+            QStringLiteral("The field keeps its lengths until the server answers; the save asks again."));
+        gDD_KeepUsersChoices(mlCurIndex, shown);
+    }
     if (displayLengthAwaitsFormat(f)) f.nPendingDerivation |= domain_derivation::kMaxDispLen;
     f.bChanged = f.bChanged301 || f.bChanged302 || f.bChanged308;
     retextFieldNodes();

@@ -13,6 +13,7 @@
 #include "server/mod_Calvoro_Dictionary.h"
 #include "server/mod_Calvoro_Lookups.h"
 #include "server/mod_External.h"
+#include "server/mod_ZarnInterface.h"
 
 QString msPrevFieldName;
 QString msPrevDomainPackage;
@@ -109,7 +110,12 @@ bool mVAL_ValidateByName(frm_Properties& w, const props::ControlId& pcCtrl) {
     return !check || check(w, pcCtrl);
 }
 
+QString mVAL_TypedIsKept() {
+    return QStringLiteral("What you typed is kept; try again once the server answers.");
+}
+
 Existence mVAL_ObjectExists(frm_Properties& w, const QString& controlName) {
+    const FailedCallNextStep next(mVAL_TypedIsKept());
     const props::PropertyControls& c = w.controls();
     if (controlName == ctl::txtMessage) return gCALV_MessageExists(gsPackage, c.text(ctl::txtMessage));
     if (controlName == ctl::txtFieldZoomTo) {
@@ -150,6 +156,7 @@ Existence mVAL_TableFieldExists(const QString& text) {
     const QString package = text.mid(0, 2);
     const QString module = text.mid(2, 3);
     const QString table = text.mid(5, 3);
+    const FailedCallNextStep next(mVAL_TypedIsKept());
     return gCALV_AskExistence([&] {
         QString version, release, customization;
         if (!gEXT_GetTableVrc(package, module, table, 0, version, release, customization)) return false;

@@ -56,6 +56,9 @@ bool mVAL_bHasTableFieldForm(const QString& text);
 // NotKnown when the call failed, which its box has told: what was typed stays, and no box calls it
 // missing.
 Existence mVAL_TableFieldExists(const QString& text);
+// The next step a check tells in the box of its failed call (FailedCallNextStep): what the user typed stays
+// in its box, for the next try.
+QString mVAL_TypedIsKept();
 Existence mVAL_ObjectExists(frm_Properties& w, const QString& controlName);
 
 // The number a box's text begins with (leading blanks skipped), 0 when it begins with none.

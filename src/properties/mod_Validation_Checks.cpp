@@ -200,18 +200,6 @@ bool checkMaximum(frm_Properties& w, const props::ControlId& box, const props::C
     return true;
 }
 
-// The server's error has been told in the call's own box; an answer that is no length is told here.
-void tellFormatNotMeasured() {
-    const ServerAnswer& answer = gZINT_LastAnswer();
-    if (answer.error != 0) return;
-    platform::dialogs().messageBox(
-        QStringLiteral("The server answered zarn.format with \"%1\", which is no length: whether the display "
-                       "format is valid is not known. What you typed is kept; try again once the server "
-                       "answers.")
-            .arg(answer.returnValue.trimmed()),
-        platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, QStringLiteral("Calvoro"));
-}
-
 }  // namespace
 
 bool mVAL_CheckMaxInpLen(frm_Properties& w, const props::ControlId&) {
@@ -232,18 +220,16 @@ bool mVAL_CheckDisplayFormat(frm_Properties& w, const props::ControlId&) {
         if (format.trimmed().isEmpty()) {
             result = false;
         } else {
-            const std::optional<int32_t> n = gEXT_AskFormatValue(type, format, 0, 0);
             // A call that failed says nothing of the format: no "invalid format" over the call's own
-            // box. What was typed stays, and the next check asks the server again.
+            // box, which says that what was typed stays. The next check asks the server again.
+            const FailedCallNextStep next(mVAL_TypedIsKept());
+            const std::optional<int32_t> n = gEXT_AskFormatValue(type, format, 0, 0, FormatAsk::UsersTry);
             if (!n) {
                 w.mbDisplayLengthUnmeasured = true;
-                tellFormatNotMeasured();
                 return false;
             }
-            if (*n <= 0) {
-                result = false;
-            } else if (gPROP_DataTypeRule(type).family != TypeFamily::Decimal &&
-                       ticked(w, ctl::chkLinkMaxDisplLenToDomain)) {
+            if (gPROP_DataTypeRule(type).family != TypeFamily::Decimal &&
+                ticked(w, ctl::chkLinkMaxDisplLenToDomain)) {
                 setText(w, ctl::txtMaxDispLen, QString::number(*n));
                 w.mbDisplayLengthUnmeasured = false;
             }

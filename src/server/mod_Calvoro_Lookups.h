@@ -72,12 +72,17 @@ struct TableFieldData {
 };
 // The table-field data of every field not yet checked.
 [[nodiscard]] TableFieldData gCALV_FillTableFieldData();
-// Data of every domain not yet loaded, then the display length of every field that has a domain (a
-// zarn.format that fails counts as a failed read too). Whether a domain gives a field values is decided
+// Data of every domain not yet loaded, then the display length of every field of a domain read now (a
+// zarn.format that fails counts as a failed read too): a fill that asks for no domain changes no field and
+// asks nothing. A field still waiting for what it takes from its domain (nPendingDerivation) takes its
+// length with that. Whether a domain gives a field values is decided
 // here, once, as its record is read (bGivesValues): a domain the server does not know, or holds with
 // values no field can take (one box names it with them), gives none. A record the server left unfilled is
 // no answer: the call is marked as failed and the domain stays unread.
 [[nodiscard]] DesignRead gCALV_FillDomains();
+// The display length of every field that has a domain, worked out anew (gCALV_iComputeFieldLength), as the
+// load's read of the domains works it out; the save's read again does the same once it has read.
+void gCALV_ComputeFieldLengths();
 // As gCALV_FillDomains, for domains that come from outside (a pasted text): a domain the server does
 // not know shows no box here, so that the caller can refuse what names it with one box of its own.
 [[nodiscard]] DesignRead gCALV_FillDomainsQuietly();

@@ -1,5 +1,6 @@
 // The domain table and the batched look-ups of table-field data, domain data and enumeration
 // constants of mod_Calvoro.
+#include <QSet>
 #include <algorithm>
 #include <limits>
 
@@ -405,6 +406,16 @@ int16_t gCALV_iRefreshDomainIndex(int32_t fieldIndex, const QString& name) {
 
 namespace {
 
+// The display length of each field that has a domain, of those that which picks.
+void computeFieldLengths(const std::function<bool(const FieldDefinition&)>& which) {
+    const int32_t last = lastIndexOf(gaFields.size(), giNrOfFields);
+    for (int32_t k = 1; k <= last; ++k) {
+        FieldDefinition& f = gaFields[size_t(k)];
+        if (!f.sDomainPackage.trimmed().isEmpty() && which(f))
+            f.iFieldLength = gCALV_iComputeFieldLength(int16_t(k));
+    }
+}
+
 // Whether the reads since the count failures stood at before all succeeded.
 DesignRead readSince(uint64_t failuresBefore) {
     return gCALV_DesignReadFailureCount() == failuresBefore ? DesignRead::Whole : DesignRead::Failed;
@@ -450,13 +461,24 @@ DesignRead gCALV_FillDomains() {
     lookup.walk = [](const QString& reply, const QList<int32_t>& entries, int32_t) {
         mCALV_ParseDomains(reply, entries);
     };
+    // Only the fields of a domain read now have a length to work out anew: a fill that asked for nothing
+    // changes nothing and asks nothing, also not a display length that the server failed to give.
+    QSet<int16_t> asked;
+    const int32_t lastDomain = lastIndexOf(gaDomains.size(), giNrOfDomains);
+    for (int32_t d = 1; d <= lastDomain; ++d)
+        if (domainNeedsData(d)) asked.insert(int16_t(d));
     runBatches(lookup);
-    const int32_t last = lastIndexOf(gaFields.size(), giNrOfFields);
-    for (int32_t k = 1; k <= last; ++k) {
-        FieldDefinition& f = gaFields[size_t(k)];
-        if (!f.sDomainPackage.trimmed().isEmpty()) f.iFieldLength = gCALV_iComputeFieldLength(int16_t(k));
-    }
+    // A field still waiting for what it takes from the domain takes its length with it, from its values
+    // as they are then (gDD_DerivePendingFromDomains).
+    computeFieldLengths([&asked](const FieldDefinition& f) {
+        return asked.contains(f.nDomainIndex) && gaDomains[size_t(f.nDomainIndex)].lDataType != 0 &&
+               f.nPendingDerivation == domain_derivation::kNone;
+    });
     return readSince(failuresBefore);
+}
+
+void gCALV_ComputeFieldLengths() {
+    computeFieldLengths([](const FieldDefinition&) { return true; });
 }
 
 DesignRead gCALV_FillDomainsQuietly() {

@@ -26,8 +26,11 @@ const QString kLabels = QStringLiteral("oqxdlllabels");
 std::function<void(bool)> gMainWindowEnabler;
 // zarn.format's answers of the current server session, by the call's arguments: data type, display
 // format, most display length and most input length.
-std::map<std::tuple<int32_t, QString, int32_t, int32_t>, int32_t> gFormatAnswers;
+using FormatArguments = std::tuple<int32_t, QString, int32_t, int32_t>;
+std::map<FormatArguments, int32_t> gFormatAnswers;
 quint64 gFormatSession = 0;
+// While a FormatFailuresKept lives: the argument sets whose call failed, with what the server answered.
+std::optional<std::map<FormatArguments, QString>> gFormatFailures;
 std::function<void(bool)> gPropertyWindowEnabler;
 
 // --- Call texts ----------------------------------------------------------------------------
@@ -259,8 +262,16 @@ bool gEXT_CheckRuntimeFormVrc(const QString& runtimeSessionCode, const QString& 
     return callServer(kExtInt, call, kYesUnlessZero, result) && nonZero(result);
 }
 
+FormatFailuresKept::FormatFailuresKept() : outermost_(!gFormatFailures) {
+    if (outermost_) gFormatFailures.emplace();
+}
+
+FormatFailuresKept::~FormatFailuresKept() {
+    if (outermost_) gFormatFailures.reset();
+}
+
 std::optional<int32_t> gEXT_AskFormatValue(int32_t dataType, const QString& displayFormat,
-                                           int32_t maxDisplayLength, int32_t maxInputLength) {
+                                           int32_t maxDisplayLength, int32_t maxInputLength, FormatAsk ask) {
     // A session asks once per argument set (a form has thousands of fields and a handful of formats),
     // and unlike the server's own caches this memo needs no database epoch: the server works the answer
     // out from the arguments alone and reads no table for it, so no change of the database can change
@@ -272,6 +283,11 @@ std::optional<int32_t> gEXT_AskFormatValue(int32_t dataType, const QString& disp
     // Looked up by the arguments themselves: the call text is made only for a call that is made.
     auto key = std::make_tuple(dataType, displayFormat, maxDisplayLength, maxInputLength);
     if (const auto known = gFormatAnswers.find(key); known != gFormatAnswers.end()) return known->second;
+    if (gFormatFailures && ask == FormatAsk::Derived)
+        if (const auto failed = gFormatFailures->find(key); failed != gFormatFailures->end()) {
+            gCALV_MarkDesignReadFailed(QStringLiteral("zarn.format"), failed->second);
+            return std::nullopt;
+        }
     const QString call =
         callText(QStringLiteral("zarn.format"),
                  {number(dataType), text(displayFormat), number(maxDisplayLength), number(maxInputLength)});
@@ -282,6 +298,7 @@ std::optional<int32_t> gEXT_AskFormatValue(int32_t dataType, const QString& disp
     // The length goes into the design: a failed call, or an answer that is no length, leaves it unread.
     if (!callServer(kExtInt, call, shape, result)) {
         gCALV_MarkDesignReadFailed(QStringLiteral("zarn.format"));
+        if (gFormatFailures) (*gFormatFailures)[key] = gZINT_AnswerText(gZINT_LastAnswer());
         return std::nullopt;
     }
     const int32_t length =

@@ -47,8 +47,27 @@ bool gEXT_CheckRuntimeFormVrc(const QString& runtimeSessionCode, const QString& 
 // the design read as failed (gCALV_MarkDesignReadFailed): no caller takes a length the server did not give.
 // The server is asked once per argument set in a session (gZINT_SessionNumber); a failed call is asked
 // again.
+// Who asks: what is worked out from the format (a field's length, a derivation), or the user's own try
+// (the check of a format the user typed, a click on a link box), which asks the server again whatever
+// failed before.
+enum class FormatAsk { Derived, UsersTry };
 [[nodiscard]] std::optional<int32_t> gEXT_AskFormatValue(int32_t dataType, const QString& displayFormat,
-                                                         int32_t maxDisplayLength, int32_t maxInputLength);
+                                                         int32_t maxDisplayLength, int32_t maxInputLength,
+                                                         FormatAsk ask = FormatAsk::Derived);
+// While one lives (one showing of the property window, one read again of the save), an argument set of
+// zarn.format whose call failed is not asked again for what is worked out from it: the failed call's box
+// has told it once, and the ask answers none at once (marked as a failed design read, as the call was).
+// Once it is gone the next read asks again. Only the user's own try asks again meanwhile.
+class FormatFailuresKept {
+  public:
+    FormatFailuresKept();
+    ~FormatFailuresKept();
+    FormatFailuresKept(const FormatFailuresKept&) = delete;
+    FormatFailuresKept& operator=(const FormatFailuresKept&) = delete;
+
+  private:
+    bool outermost_;  // one inside another keeps the outer one's failures, and leaves them to it
+};
 
 // --- Labels --------------------------------------------------------------------------------
 

@@ -452,6 +452,13 @@ qint32 mZINT_Call(const QString& library, const QString& callText, const AnswerS
     return 0;
 }
 
+const FailedCallNextStep* gNextStep = nullptr;
+
+// The sentence of the innermost FailedCallNextStep, with the blank that parts it from the box's text.
+QString mZINT_NextStep() {
+    return gNextStep ? QStringLiteral(" ") + gNextStep->sentence() : QString();
+}
+
 // The box of an answer that is none of its call's shape: the call's function, what came back and what
 // was due.
 void mZINT_ShowNoAnswer(const QString& callText) {
@@ -459,7 +466,8 @@ void mZINT_ShowNoAnswer(const QString& callText) {
     QString said = gZINT_AnswerText(answer);
     if (!answer.misfitHandedBack) said += answer.misfit;
     mZINT_Box(QStringLiteral("The server's answer to ") + gZINT_CalledFunction(callText) +
-                  QStringLiteral(" is no answer: ") + said + QStringLiteral(". Nothing of it was read."),
+                  QStringLiteral(" is no answer: ") + said + QStringLiteral(". Nothing of it was read.") +
+                  mZINT_NextStep(),
               platform::BoxStyle::OkOnly | platform::BoxStyle::Critical);
 }
 
@@ -491,7 +499,15 @@ void gZINT_ShowServerError(const QString& callText, qint32 zarnError, const QStr
     // A database that failed under the call is told for its cause, with the call's name only.
     if (!gEXT_ShowDatabaseFailure(callText, zarnError, said))
         gGLOB_ShowMessage(3, 3, 16, platform::quotedCall(callText), mZINT_ErrorNumberText(zarnError),
-                          QString());
+                          QString(), mZINT_NextStep().trimmed());
+}
+
+FailedCallNextStep::FailedCallNextStep(QString sentence) : sentence_(std::move(sentence)), outer_(gNextStep) {
+    gNextStep = this;
+}
+
+FailedCallNextStep::~FailedCallNextStep() {
+    gNextStep = outer_;
 }
 
 qint32 gZINT_CallServerQuietly(const QString& library, const QString& callText, const AnswerShape& shape,

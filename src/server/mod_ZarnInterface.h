@@ -285,6 +285,23 @@ QString gZINT_AnswerText(const ServerAnswer& answer);
 // of the last answer, which was none of the call's shape.
 void gZINT_ShowServerError(const QString& callText, qint32 zarnError, const QString& said = {});
 
+// What the user does next after a call that fails while one lives (the innermost one): the box of the
+// failed call (gZINT_ShowServerError) ends with it, so that a caller that keeps what the user typed says
+// so in that one box, not in a second one after it. A database that failed under the call is told with
+// its own next step.
+class FailedCallNextStep {
+  public:
+    explicit FailedCallNextStep(QString sentence);
+    ~FailedCallNextStep();
+    FailedCallNextStep(const FailedCallNextStep&) = delete;
+    FailedCallNextStep& operator=(const FailedCallNextStep&) = delete;
+    const QString& sentence() const { return sentence_; }
+
+  private:
+    QString sentence_;
+    const FailedCallNextStep* outer_;
+};
+
 // Reads the out-arguments of a returned call text, from position first on, each of its kind in kinds
 // ('n' a whole number, 't' a text between quotes), into the out tables. Why they cannot be read, which
 // leaves the tables as they were (" and handed back f(1), without out-argument 2"), or empty.

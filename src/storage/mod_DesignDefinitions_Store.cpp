@@ -304,6 +304,8 @@ bool gDD_bReadAgainWhatFailed() {
     const bool modified = gbModified;
     const std::vector<int32_t> wrong = fieldsSyncedToUnreadData();
     gCALV_ClearDesignReadFailure();
+    // A display length that fails is asked once in the read again, however many fields have its format.
+    const FormatFailuresKept measuredOnce;
     // In the load's order: the table fields name the domains, whose constants give enumeration defaults.
     // Each is asked, whatever the one before read.
     const DesignRead tableFields = gCALV_FillTableFieldData().read;
@@ -314,6 +316,9 @@ bool gDD_bReadAgainWhatFailed() {
         // domain (its control first of all), before it is synced as a load syncs it.
         gDD_DerivePendingFromDomains();
         for (const int32_t f : wrong) gDD_SyncFieldWithDomain(f);
+        // Every display length as a first read works it out, from the values as the derivations left them:
+        // a length that a failed zarn.format left unmeasured is measured here.
+        if (!gCALV_DesignReadFailure()) gCALV_ComputeFieldLengths();
     }
     if (!gCALV_DesignReadFailure()) {
         log(QStringLiteral("What a failed read left unread is read"));

@@ -229,6 +229,9 @@ bool deriveParts(int32_t index, uint8_t parts) {
             field.sDisplayFormat = d.sDisplayFormat;
     }
     if (parts & domain_derivation::kUpperDefault) setUpperDefault(field, d);
+    // A maximum display length that still waits for its format's length would ask the field's length from
+    // the one before: the field keeps its length until the format's length comes.
+    if (field.nPendingDerivation & domain_derivation::kMaxDispLen) return true;
     const int16_t length = gCALV_iComputeFieldLength(int16_t(index));
     gaFields[size_t(index)].iFieldLength = length;
     return true;

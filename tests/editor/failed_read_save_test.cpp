@@ -531,6 +531,21 @@ class FormatNotMeasured : public PropertyWindowChoices, public testing::WithPara
     static bool ticked(PropertiesDialog* dialog, const props::ControlId& name) {
         return widget<QCheckBox>(dialog, name)->isChecked();
     }
+    bool lastBoxEndsWith(const QString& sentence) {
+        const QString prompt = dialogs().shown.isEmpty() ? QString() : dialogs().shown.last().prompt;
+        EXPECT_TRUE(prompt.endsWith(" " + sentence)) << prompt.toStdString();
+        return prompt.endsWith(" " + sentence);
+    }
+    // The calls of the display lengths and the domains since the server's journal was reset.
+    QStringList serverCalls() {
+        control(devserver::control::readJournal());
+        QStringList calls;
+        for (const auto& e : devserver::Journal::fromText(goZarnObject->returnValue())
+                                 .value_or(QList<devserver::JournalEntry>{}))
+            if (e.callText.startsWith("zarn.format(") || e.callText.startsWith("get.domains("))
+                calls << e.callText;
+        return calls;
+    }
 };
 
 TEST_P(FormatNotMeasured, TheSaveStoresWhatTheSameEditsStoreWithoutAFault) {
@@ -554,30 +569,45 @@ TEST_P(FormatNotMeasured, TheSaveStoresWhatTheSameEditsStoreWithoutAFault) {
         }
         QTest::keyClick(widget(dialog, ctl::txtDisplayFormat), Qt::Key_Tab);
         dialogs().verifyAllShown();
+        // One box for the failure, the call's, which says what happens to what was typed.
+        if (fails) {
+            EXPECT_TRUE(lastBoxEndsWith("What you typed is kept; try again once the server answers."));
+        }
         EXPECT_EQ(text(dialog, ctl::txtDisplayFormat), "ZZZZZZZ9");
         EXPECT_FALSE(ticked(dialog, ctl::chkLinkDisplFormatToDomain));
         EXPECT_TRUE(ticked(dialog, ctl::chkLinkMaxDisplLenToDomain));
         EXPECT_EQ(text(dialog, ctl::txtMaxDispLen), fails ? "6" : "8");
 
-        if (fails)
-            dialogs()
-                .expectBoxContaining(R"(zarn.format(2,"ZZZZZZZ9",6,6))", platform::Ok)
-                .expectBoxContaining("the field keeps its length of 6", platform::Ok);
+        if (fails) dialogs().expectBoxContaining(R"(zarn.format(2,"ZZZZZZZ9",6,6))", platform::Ok);
         click(dialog, ctl::cmdOk);
         QApplication::processEvents();
         dialogs().verifyAllShown();
+        if (fails) {
+            EXPECT_TRUE(
+                lastBoxEndsWith("The field keeps its length of 6 until the server answers; the save asks "
+                                "again."));
+        }
         ASSERT_FALSE(dialog->isVisible());
         if (fails && GetParam().showsAgain) {
-            // Each call for the format's lengths fails and is told: the field's length as the window shows
-            // the field, and the lengths its OK takes from the format.
-            for (int n = 0; n < 6; ++n) dialogs().expectBoxContaining("\"ZZZZZZZ9\"", platform::Ok);
+            // The showing asks once for the field's length, which fails and is told once; the OK asks once
+            // for the format's own length, which the maximum display length still waits for, and asks the
+            // field's length no more. The domains were read: the showing asks for none.
+            control(devserver::control::resetJournal());
+            dialogs()
+                .expectBoxContaining(R"(zarn.format(2,"ZZZZZZZ9",6,6))", platform::Ok)
+                .expectBoxContaining(R"(zarn.format(2,"ZZZZZZZ9",0,0))", platform::Ok);
             dialog = pressPropertiesKey(*window, key);
             ASSERT_NE(dialog, nullptr);
             EXPECT_EQ(text(dialog, ctl::txtMaxDispLen), "6");
             click(dialog, ctl::cmdOk);
             QApplication::processEvents();
             dialogs().verifyAllShown();
+            EXPECT_TRUE(
+                lastBoxEndsWith("The field keeps its lengths until the server answers; the save asks "
+                                "again."));
             ASSERT_FALSE(dialog->isVisible());
+            EXPECT_EQ(serverCalls(),
+                      (QStringList{R"(zarn.format(2,"ZZZZZZZ9",6,6))", R"(zarn.format(2,"ZZZZZZZ9",0,0))"}));
         }
         if (fails && GetParam().savesWhileFailing) {
             const QStringList memory = testsupport::designInMemory();

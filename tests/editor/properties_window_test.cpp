@@ -578,3 +578,76 @@ TEST_F(PropertiesWindowTest, TheReturnFieldFollowsTheSessionCheckedLast) {
 }
 
 }  // namespace
+
+namespace {
+
+// The checks that ask the server whether a typed code exists, on their tabs: a call that fails (the
+// server's error, or an answer that is no answer) is told in one box, the call's, which names the call and
+// says that what was typed is kept and what to do next. The code stays in its box with the focus, and the
+// next try, answered, takes it.
+TEST_F(PropertiesWindowTest, AnExistenceCheckWhoseCallFailsKeepsWhatWasTypedInOneBox) {
+    PropertiesDialog* dialog = openProperties("f_10");
+    ASSERT_TRUE(dialog);
+    struct Check {
+        const char* name;
+        int tab;
+        props::ControlId box;
+        QString typed;
+        QString function;
+        std::optional<props::ControlId> leaveTo;  // a click there leaves the box; else Shift+Tab
+    };
+    const Check checks[] = {
+        {"zoom session", 6, ctl::txtFieldZoomTo, "tcdem1100m000", "get.session.vrc", ctl::txtZoomReturnField},
+        {"message", 5, ctl::txtMessage, "dem00003", "get.message.vrc", std::nullopt},
+    };
+    const auto leave = [&](const Check& check, QLineEdit* box) {
+        if (check.leaveTo)
+            click(dialog, *check.leaveTo);
+        else
+            QTest::keyClick(box, Qt::Key_Backtab, Qt::ShiftModifier);
+    };
+    const QString kept = " What you typed is kept; try again once the server answers.";
+    for (const Check& check : checks) {
+        clickTab(dialog, check.tab);
+        if (check.box == ctl::txtFieldZoomTo) {
+            auto* kindList = widget<QComboBox>(dialog, ctl::cboFieldZoom);
+            kindList->setFocus();
+            QTest::keyClick(kindList, Qt::Key_Home);
+            QTest::keyClick(kindList, Qt::Key_Down);  // session
+        }
+        // The failed check keeps the focus in the box: the second fault is met by the same box's check.
+        for (const auto kind : {devserver::FaultKind::Error, devserver::FaultKind::ReturnValue}) {
+            SCOPED_TRACE(std::string(check.name) + (kind == devserver::FaultKind::Error ? " error" : " x"));
+            auto* box = widget<QLineEdit>(dialog, check.box);
+            click(dialog, check.box);
+            QTest::keyClick(box, Qt::Key_End);
+            QTest::keyClick(box, Qt::Key_Home, Qt::ShiftModifier);
+            QTest::keyClicks(box, check.typed);
+            ASSERT_TRUE(factory->last);
+            ASSERT_EQ(factory->last->execute(
+                          devserver::library::kControl,
+                          devserver::control::addFault(check.function, 1, kind,
+                                                       kind == devserver::FaultKind::Error ? "7" : "x")),
+                      0);
+            const qsizetype before = dialogs().shown.size();
+            dialogs().expectBoxContaining(check.function, platform::Ok);
+            leave(check, box);
+            dialogs().verifyAllShown();
+            ASSERT_EQ(dialogs().shown.size(), before + 1) << "one box";
+            EXPECT_TRUE(dialogs().shown.last().prompt.endsWith(kept))
+                << dialogs().shown.last().prompt.toStdString();
+            EXPECT_EQ(box->text(), check.typed);
+            EXPECT_EQ(focusName(dialog), check.box);
+        }
+        // Answered now: the code is taken and the focus moves on.
+        auto* box = widget<QLineEdit>(dialog, check.box);
+        const qsizetype before = dialogs().shown.size();
+        leave(check, box);
+        EXPECT_EQ(dialogs().shown.size(), before);
+        EXPECT_EQ(box->text(), check.typed);
+        EXPECT_NE(focusName(dialog), check.box);
+    }
+    click(dialog, ctl::cmdCancel);
+}
+
+}  // namespace

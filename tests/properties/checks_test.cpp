@@ -232,12 +232,14 @@ TEST_F(PropChecks, DisplayFormat) {
     // The server measuring the format as 0: no length, so the call failed and says nothing of the format.
     shown.clear();
     control(devserver::control::addFault("zarn.format", 1, devserver::FaultKind::ReturnValue, "0"));
+    // One box, the failed call's, says what happens to what was typed.
+    const QString kept = "What you typed is kept; try again once the server answers.";
     dialogs().expectBoxContaining("The server's answer to zarn.format is no answer: it returned 0",
-                                  platform::Ok);
-    dialogs().expectBoxContaining("The server answered zarn.format with \"0\", which is no length",
                                   platform::Ok);
     EXPECT_FALSE(checkWith(ctl::txtDisplayFormat, "ZZ9"));
     dialogs().verifyAllShown();
+    EXPECT_TRUE(dialogs().shown.last().prompt.endsWith(" Nothing of it was read. " + kept))
+        << dialogs().shown.last().prompt.toStdString();
     EXPECT_TRUE(shown.isEmpty()) << shown.join(' ').toStdString();
     // A failed call says nothing of the format: the call's own box tells it, with no "invalid format"
     // over it, and an answer that is no length is told as such; what was typed stays, and the next
@@ -255,10 +257,9 @@ TEST_F(PropChecks, DisplayFormat) {
     control(devserver::control::addFault("zarn.format", 1, devserver::FaultKind::ReturnValue, "-1"));
     dialogs().expectBoxContaining("The server's answer to zarn.format is no answer: it returned -1",
                                   platform::Ok);
-    dialogs().expectBoxContaining("The server answered zarn.format with \"-1\", which is no length",
-                                  platform::Ok);
     EXPECT_FALSE(check(ctl::txtDisplayFormat));
     dialogs().verifyAllShown();
+    EXPECT_TRUE(dialogs().shown.last().prompt.endsWith(kept)) << dialogs().shown.last().prompt.toStdString();
     EXPECT_TRUE(shown.isEmpty()) << shown.join(' ').toStdString();
     EXPECT_EQ(text(ctl::txtDisplayFormat), "ZZZZ9");
     EXPECT_EQ(text(ctl::txtMaxDispLen), length);

@@ -278,9 +278,10 @@ TEST_F(PropRules, LinkBoxes) {
     EXPECT_FALSE(enabled(ctl::txtLabelLengthMO));
 }
 
-// A length the server cannot give for a display format is told, and nothing takes a 0 from it: the
-// multi-occurrence label length follows the field's own length, the maximum display length stays. Within
-// one showing the same length is asked once; the link box asks again and takes the length once it comes.
+// A length the server cannot give for a display format is told in the failed call's one box, and nothing
+// takes a 0 from it: the multi-occurrence label length follows the field's own length, the maximum display
+// length stays. Within one showing the same length is asked once; the link box, the user's own try, asks
+// again and takes the length once it comes.
 TEST_F(PropRules, AFormatLengthTheServerDoesNotGiveIsToldAndNothingBecomesZero) {
     showWith("perc", [](FieldDefinition& f) { f.iMaxDispLen = 3; });  // its length: 3
     c().setValue(ctl::chkLinkDisplFormatToDomain, 0);
@@ -288,20 +289,12 @@ TEST_F(PropRules, AFormatLengthTheServerDoesNotGiveIsToldAndNothingBecomesZero) 
     c().setValue(ctl::chkLinkMaxDisplLenToDomain, 0);
     c().setText(ctl::txtMaxDispLen, "7");
     c().setValue(ctl::chkLinkLabLenToDispLen, 0);
-    const auto expectTold = [this](const QString& said, const QString& stays) {
-        dialogs().expectBox("The server failed zarn.format (" + said +
-                                "): the length of display format \"ZZZZ9\" is not known, and " + stays +
-                                ". Try again once the server answers.",
-                            platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, "Calvoro",
-                            platform::Ok);
-    };
     recorded.clearCalls();
     control(devserver::control::addFault("zarn.format", 1, devserver::FaultKind::Error, "7"));
-    expectTold("server error 7", "the field keeps its length of 3");
     c().setValue(ctl::chkLinkLabLenToDispLen, 1);
     dialogs().verifyAllShown();
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0].startsWith("3/3 ")) << "the call's own box";
+    EXPECT_TRUE(shown[0].startsWith("3/3 ")) << "the call's own box, and no other";
     EXPECT_EQ(text(ctl::txtLabelLengthMO), "3");
     EXPECT_EQ(props().mCalculateFieldLength(), 3);
     EXPECT_EQ(callsOf("zarn.format").size(), 1);
@@ -309,9 +302,11 @@ TEST_F(PropRules, AFormatLengthTheServerDoesNotGiveIsToldAndNothingBecomesZero) 
     control(devserver::control::addFault("zarn.format", 1, devserver::FaultKind::ReturnValue, "-1"));
     dialogs().expectBoxContaining("The server's answer to zarn.format is no answer: it returned -1",
                                   platform::Ok);
-    expectTold("it returned -1", "the maximum display length stays 7");
     c().setValue(ctl::chkLinkMaxDisplLenToDomain, 1);
     dialogs().verifyAllShown();
+    EXPECT_TRUE(dialogs().shown.last().prompt.endsWith(
+        " Nothing of it was read. The maximum display length stays 7; try again once the server answers."))
+        << dialogs().shown.last().prompt.toStdString();
     EXPECT_EQ(text(ctl::txtMaxDispLen), "7");
     c().setValue(ctl::chkLinkMaxDisplLenToDomain, 0);
     c().setValue(ctl::chkLinkMaxDisplLenToDomain, 1);

@@ -102,9 +102,9 @@ TEST_F(DomainsTest, AnUnknownDomainIsReportedAndCountsAsLoaded) {
     EXPECT_EQ(shown.size(), 1);
 }
 
+// The fill works out the length of each field of a domain it reads.
 TEST_F(DomainsTest, DisplayLengthOfFields) {
     addDomains({"tcamnt", "tcitem", "tcdate"});
-    (void)gCALV_FillDomains();
     struct Case {
         int16_t domain, control, maxDisp, maxInp;
         QString format;
@@ -507,6 +507,9 @@ TEST_F(DomainsTest, AFieldKeepsItsOwnLengthWhereItsDomainOrFormatGivesNone) {
     place(2, 2, "");
     place(3, 3, "");
     place(4, 1, "ZZZ,ZZZ,ZZ9.999");
+    // Still to take its lengths from the domain: it takes its length with them, not from the fill.
+    place(5, 1, "ZZ9");
+    gaFields[5].nPendingDerivation = domain_derivation::kMaxDispLen;
     control(devserver::control::addFault("zarn.format", 1, devserver::FaultKind::Error, "8"));
     dialogs().expectBoxContaining("domain tcrate with values no field can take (leng = -1)", platform::Ok);
     (void)gCALV_FillDomains();
@@ -515,9 +518,18 @@ TEST_F(DomainsTest, AFieldKeepsItsOwnLengthWhereItsDomainOrFormatGivesNone) {
     EXPECT_EQ(gaFields[2].iFieldLength, 14) << "unknown";
     EXPECT_EQ(gaFields[3].iFieldLength, 14) << "unusable";
     EXPECT_EQ(gaFields[4].iFieldLength, 14) << "zarn.format failed";
+    EXPECT_EQ(gaFields[5].iFieldLength, 14) << "waits for its derivation";
     EXPECT_EQ(failedRead(), "zarn.format: server error 8");
+    // A fill that asks for no domain asks nothing, the failed length neither, and changes nothing.
+    const quint64 calls = gZINT_CallCount();
     (void)gCALV_FillDomains();
+    EXPECT_EQ(gZINT_CallCount(), calls);
+    EXPECT_EQ(gaFields[4].iFieldLength, 14);
+    // Every length worked out anew, as the save's read again does: the failed one is asked again.
+    gaFields[5].nPendingDerivation = domain_derivation::kNone;
+    gCALV_ComputeFieldLengths();
     EXPECT_EQ(gaFields[4].iFieldLength, 15) << "asked again";
+    EXPECT_EQ(gaFields[1].iFieldLength, 12);
 }
 
 }  // namespace
