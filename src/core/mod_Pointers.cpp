@@ -801,7 +801,8 @@ void tellRewrites(const QString& heading, const QStringList& lines, const QStrin
     for (const QString& line : lines) gGLOB_WriteLog(logged + line);
     QStringList named = lines.mid(0, kNamedInTheBox);
     if (lines.size() > kNamedInTheBox)
-        named << QStringLiteral("and %1 more (see the log)").arg(lines.size() - kNamedInTheBox);
+        named << QStringLiteral("and %1 more, which the log lists when it is switched on")
+                     .arg(lines.size() - kNamedInTheBox);
     platform::dialogs().messageBox(heading + QStringLiteral(":\r\n") + named.join(QStringLiteral("\r\n")),
                                    platform::BoxStyle::Exclamation, kAppTitle);
 }

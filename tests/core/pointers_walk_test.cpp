@@ -386,7 +386,8 @@ TEST_F(PointersWalkTest, TheSaveListsWhatItWritesAndTellsWhatNoBoxNamedOnce) {
             EXPECT_EQ(told, untold.size() <= 20
                                 ? untold
                                 : untold.mid(0, 20)
-                                      << QString("and %1 more (see the log)").arg(untold.size() - 20));
+                                      << QString("and %1 more, which the log lists when it is switched on")
+                                             .arg(untold.size() - 20));
 
             // Once the rows are stored so, nothing told is pending: a save that writes the same again
             // tells it again.

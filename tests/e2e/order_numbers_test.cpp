@@ -168,7 +168,8 @@ OrderRun runOn(const QTemporaryDir& dir, const QString& seed, const QProcessEnvi
 QStringList asTheBoxTellsThem(const QStringList& lines) {
     constexpr int kNamed = 20;
     if (lines.size() <= kNamed) return lines;
-    return lines.mid(0, kNamed) << QString("and %1 more (see the log)").arg(lines.size() - kNamed);
+    return lines.mid(0, kNamed)
+           << QString("and %1 more, which the log lists when it is switched on").arg(lines.size() - kNamed);
 }
 
 // What a run of a design whose order numbers were moved must show: status 0, one box whose lines are
@@ -350,7 +351,9 @@ TEST(OrderNumbers, TheSaveTellsTheNumbersItHandsOutThatNoBoxNamedAndStoresThemSo
             EXPECT_EQ(storedDesign(run.afterPath), storedDesign(seed));
             EXPECT_EQ(saveTold.value(0), "qxlmd315 grpi 2 fld1 = 15 becomes 10");
             EXPECT_TRUE(saveTold.contains("qxlmd301 sequ 1 omod = 15 becomes 10"));
-            EXPECT_EQ(saveTold.value(20), QString("and %1 more (see the log)").arg(changed.size() - 20));
+            EXPECT_EQ(
+                saveTold.value(20),
+                QString("and %1 more, which the log lists when it is switched on").arg(changed.size() - 20));
         }
     }
 }

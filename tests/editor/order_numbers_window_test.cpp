@@ -59,7 +59,7 @@ class OrderNumbersWindow : public DemoWindowTest {
                "qxlmd301 sequ 8 omod = 85 becomes 80\r\n"
                "qxlmd308 sequ 8 next = 105 becomes 100\r\n"
                "qxlmd308 sequ 8 chld = 95 becomes 90\r\n"
-               "and 25 more (see the log)";
+               "and 25 more, which the log lists when it is switched on";
     }
     // The form's order numbers and what names them, as stored.
     QList<QStringList> numbers() const {
