@@ -1,10 +1,14 @@
 // Every domain of the demo form, deleted from the dictionary and made unusable by a value its data type
 // cannot take, each in turn: the unattended save (access mode a) tells the domain, ends 0, and stores the
 // form as the seed has it, since a field whose domain gives no values keeps every value of its own. The
-// editor and its server run as their own processes.
+// editor and its server run as their own processes, several runs at a time.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "e2e/program_run.h"
+#include "e2e/sweep.h"
 
 namespace {
 
@@ -17,9 +21,6 @@ struct Unusable {
     const char* set;     // what makes it unusable for its data type
     const char* told;    // the values the box names
 };
-void PrintTo(const Unusable& u, std::ostream* os) {
-    *os << u.domain;
-}
 
 // Each domain of the demo form, with a value of its own data type's rule (docs/databases.md).
 const Unusable kDomains[] = {
@@ -60,37 +61,51 @@ TEST(DomainsWithoutValues, TheSweepTakesEveryDomainOfTheDemoForm) {
     EXPECT_EQ(domainsOfTheDemoForm(run), swept);
 }
 
-class DomainsWithoutValues : public testing::TestWithParam<Unusable> {
-  protected:
-    // The run after sql, which must tell the domain by told and store the seed's rows.
-    void expectTheSeedStored(const QString& sql, const QString& told) {
-        const e2e::ProgramRun run;
-        const QStringList seed = e2e::storedDesign(run.demo());
-        run.demo().exec(sql);
-        const Result result = run.calvoro(kDemoLineA);
-        ASSERT_TRUE(result.finished) << result.errors.toStdString();
+// The run after each change (SQL on the demo database, and the words that must tell it): each must tell
+// its change by its words once, end 0, and store the seed's rows. Each run starts as an editor's second
+// run on the machine, its texts cached, which the domains do not touch.
+void expectEachToldAndTheSeedStored(const std::vector<std::pair<QString, QString>>& changes) {
+    const e2e::RunSeed& seed = e2e::sharedSeed(e2e::RunSeed::Settings::AfterOneRun);
+    const QStringList seeded = e2e::storedDesign(seed.demo());
+    struct Saved {
+        Result result;
+        QStringList stored;
+    };
+    const std::vector<Saved> runs = e2e::sweepRuns(changes.size(), [&](std::size_t i) {
+        const e2e::ProgramRun run(seed);
+        run.demo().exec(changes[i].first);
+        Saved saved{run.calvoro(kDemoLineA), {}};
+        saved.stored = e2e::storedDesign(run.demo());
+        return saved;
+    });
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const Result& result = runs[i].result;
+        SCOPED_TRACE(changes[i].first.toStdString());
+        EXPECT_TRUE(result.finished) << result.errors.toStdString();
+        if (!result.finished) continue;
         EXPECT_EQ(result.status, 0) << result.errors.toStdString();
-        EXPECT_EQ(result.errors.count(told), 1) << result.errors.toStdString();
-        EXPECT_EQ(e2e::storedDesign(run.demo()), seed);
+        EXPECT_EQ(result.errors.count(changes[i].second), 1) << result.errors.toStdString();
+        EXPECT_EQ(runs[i].stored, seeded);
     }
-};
-
-TEST_P(DomainsWithoutValues, ADeletedDomainChangesNoStoredRow) {
-    const QString domain = GetParam().domain;
-    expectTheSeedStored("DELETE FROM qxlmd400 WHERE cpac = 'tc' AND cdom = '" + domain + "'",
-                        "Domain \"tc" + domain + "\" does not exist.");
 }
 
-TEST_P(DomainsWithoutValues, AnUnusableDomainChangesNoStoredRow) {
-    const Unusable& u = GetParam();
-    expectTheSeedStored(
-        QString("UPDATE qxlmd400 SET %1 WHERE cpac = 'tc' AND cdom = '%2'").arg(u.set, u.domain),
-        QString("The data dictionary holds domain tc%1 with values no field can take (%2).\r\n"
-                "The fields of this domain keep their own display format and lengths.")
-            .arg(u.domain, u.told));
+TEST(DomainsWithoutValues, ADeletedDomainChangesNoStoredRow) {
+    std::vector<std::pair<QString, QString>> changes;
+    for (const Unusable& u : kDomains)
+        changes.emplace_back(QString("DELETE FROM qxlmd400 WHERE cpac = 'tc' AND cdom = '%1'").arg(u.domain),
+                             QString("Domain \"tc%1\" does not exist.").arg(u.domain));
+    expectEachToldAndTheSeedStored(changes);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachDomainOfTheDemoForm, DomainsWithoutValues, testing::ValuesIn(kDomains),
-                         [](const testing::TestParamInfo<Unusable>& info) { return info.param.domain; });
+TEST(DomainsWithoutValues, AnUnusableDomainChangesNoStoredRow) {
+    std::vector<std::pair<QString, QString>> changes;
+    for (const Unusable& u : kDomains)
+        changes.emplace_back(
+            QString("UPDATE qxlmd400 SET %1 WHERE cpac = 'tc' AND cdom = '%2'").arg(u.set, u.domain),
+            QString("The data dictionary holds domain tc%1 with values no field can take (%2).\r\n"
+                    "The fields of this domain keep their own display format and lengths.")
+                .arg(u.domain, u.told));
+    expectEachToldAndTheSeedStored(changes);
+}
 
 }  // namespace
