@@ -14,10 +14,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/mod_Registry.h"
 #include "e2e/program_run.h"
+#include "e2e/sweep.h"
 #include "editor/picker_fixture.h"
 #include "platform/ExitCodes.h"
 #include "platform/IniSettings.h"
@@ -46,10 +48,6 @@ struct FailureCase {
     int status;
     QStringList errors;  // texts standard error must hold ("%db" is the database of the run)
 };
-void PrintTo(const FailureCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 void nothing(ProgramRun&) {}
 
 void emptyDatabase(ProgramRun& run) {
@@ -116,34 +114,47 @@ FailureCase disagreeingRows(const char* name, const QString& sql, const QString&
                        {"could not be loaded completely: " + reason + "."}};
 }
 
-class FailureTable : public ::testing::TestWithParam<FailureCase> {};
+class FailureTable : public ::testing::TestWithParam<SweepRow<FailureCase>> {};
 
+// Each case prepared in turn and run, several at a time.
 TEST_P(FailureTable, EndsWithItsStatusAndReasonAndLeavesTheDatabaseAlone) {
-    const FailureCase& c = GetParam();
-    ProgramRun run;
-    c.prepare(run);
-    const QByteArray before = contentsOf(run.database());
-    QString arguments = c.arguments;
-    arguments.replace("%db", run.database());
-    const Result result = c.program == "calvoro"
-                              ? run.calvoro(arguments)
-                              : run.run(c.program, arguments.split(' ', Qt::SkipEmptyParts));
-    ASSERT_TRUE(result.finished) << "the run did not end: " << result.errors.toStdString();
-    EXPECT_EQ(result.status, c.status) << result.errors.toStdString();
-    for (QString text : c.errors) {
-        text.replace("%db", run.database());
-        EXPECT_TRUE(result.errors.contains(text)) << "no \"" << text.toStdString() << "\" in:\n"
-                                                  << result.errors.toStdString();
+    const std::vector<FailureCase>& cases = GetParam().cases;
+    std::vector<std::unique_ptr<ProgramRun>> runs;
+    std::vector<QByteArray> before;
+    for (const FailureCase& c : cases) {
+        runs.push_back(std::make_unique<ProgramRun>(sharedSeed(RunSeed::Settings::None)));
+        c.prepare(*runs.back());
+        before.push_back(contentsOf(runs.back()->database()));
     }
-    EXPECT_EQ(contentsOf(run.database()), before) << "the run changed its database";
+    const std::vector<Result> results = sweepRuns(cases.size(), [&](std::size_t i) {
+        const FailureCase& c = cases[i];
+        const ProgramRun& run = *runs[i];
+        QString arguments = c.arguments;
+        arguments.replace("%db", run.database());
+        return c.program == "calvoro" ? run.calvoro(arguments)
+                                      : run.run(c.program, arguments.split(' ', Qt::SkipEmptyParts));
+    });
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const FailureCase& c = cases[i];
+        const Result& result = results[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(result.finished) << "the run did not end: " << result.errors.toStdString();
+        if (!result.finished) continue;
+        EXPECT_EQ(result.status, c.status) << result.errors.toStdString();
+        for (QString text : c.errors) {
+            text.replace("%db", runs[i]->database());
+            EXPECT_TRUE(result.errors.contains(text)) << "no \"" << text.toStdString() << "\" in:\n"
+                                                      << result.errors.toStdString();
+        }
+        EXPECT_EQ(contentsOf(runs[i]->database()), before[i]) << "the run changed its database";
+    }
 }
 
 const QString kMustStart = "This application must be started from within the Zarn Application";
 const QString kNoConnection = "No connection could be made (error:  1001: The server process has ended";
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, FailureTable,
-    ::testing::Values(
+std::vector<FailureCase> failureCases() {
+    return {
         FailureCase{"NoCommandLine", nothing, "calvoro", "", kExitCommandLine, {"calvoro: " + kMustStart}},
         FailureCase{"ShortCommandLine", nothing, "calvoro", "tc dem", kExitCommandLine, {kMustStart}},
         FailureCase{
@@ -322,8 +333,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "calvoro-devserver",
                     "--db %db --create-demo",
                     devserver::kExitStartFailed,
-                    {"already exists"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+                    {"already exists"}}};
+}
+
+// A row for the editor's runs on a demo form whose load is refused, one for its other runs, and one for
+// the server's own runs.
+INSTANTIATE_TEST_SUITE_P(Runs, FailureTable,
+                         ::testing::ValuesIn(sweepRowsBy(failureCases(),
+                                                         [](const FailureCase& c) -> std::string {
+                                                             if (c.program != "calvoro") return "TheServer";
+                                                             return c.status == kExitLoadIncomplete
+                                                                        ? "TheEditorRefusingTheLoad"
+                                                                        : "TheEditor";
+                                                         })),
+                         [](const auto& info) { return info.param.name; });
 
 // Settings files that stand for another program's file or a pipe are refused by name, once each; the
 // unattended run goes on with the default settings, ends as it would, and touches neither.

@@ -64,6 +64,16 @@ FaultedRun runWithFault(const QString& fault, const QString& sql = {}) {
     return faulted;
 }
 
+// The runs of calls, each call failed as it says (its function, which of its calls, how), several at a
+// time.
+template <class Call>
+std::vector<FaultedRun> runEachFailed(const std::vector<Call>& calls, const QString& sql = {}) {
+    return e2e::sweepRuns(calls.size(), [&](std::size_t i) {
+        const Call& c = calls[i];
+        return runWithFault(devserver::control::addFault(c.function, c.inTheRun, c.kind, c.value), sql);
+    });
+}
+
 // A row's name for the cases of one server function.
 std::string rowOfFunction(const QString& function) {
     return QString(function).replace('.', '_').toStdString();
@@ -107,12 +117,9 @@ class FailedReads : public testing::TestWithParam<e2e::SweepRow<FailedCall>> {};
 TEST_P(FailedReads, RefuseTheDesignEndingEightWithNothingStoredOrDumped) {
     const std::vector<FailedCall>& calls = GetParam().cases;
     // A change for the save to store: a save that went on would store it and dump the form.
-    const std::vector<FaultedRun> runs = e2e::sweepRuns(calls.size(), [&](std::size_t i) {
-        const FailedCall& c = calls[i];
-        return runWithFault(
-            devserver::control::addFault(c.function, c.inTheRun, c.kind, c.value),
-            "UPDATE qxlmd301 SET xpos = 1, ypos = 30 WHERE cpac = 'tc' AND cfrm = '1100m0001' AND sequ = 2");
-    });
+    const std::vector<FaultedRun> runs = runEachFailed(
+        calls,
+        "UPDATE qxlmd301 SET xpos = 1, ypos = 30 WHERE cpac = 'tc' AND cfrm = '1100m0001' AND sequ = 2");
     for (std::size_t i = 0; i < calls.size(); ++i) {
         const FailedCall& c = calls[i];
         const Result& result = runs[i].result;
@@ -288,10 +295,7 @@ class StartUpCalls : public testing::TestWithParam<e2e::SweepRow<StartUpCall>> {
 
 TEST_P(StartUpCalls, EndAsTheirFailureCallsForWithTheDesignAsStored) {
     const std::vector<StartUpCall>& calls = GetParam().cases;
-    const std::vector<FaultedRun> runs = e2e::sweepRuns(calls.size(), [&](std::size_t i) {
-        const StartUpCall& c = calls[i];
-        return runWithFault(devserver::control::addFault(c.function, c.inTheRun, c.kind, c.value));
-    });
+    const std::vector<FaultedRun> runs = runEachFailed(calls);
     for (std::size_t i = 0; i < calls.size(); ++i) {
         const StartUpCall& c = calls[i];
         const Result& result = runs[i].result;

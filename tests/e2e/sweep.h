@@ -150,16 +150,18 @@ void PrintTo(const SweepRow<Case>& row, std::ostream* os) {
     *os << row.name;
 }
 
-// The cases of a table gathered into rows, in the table's order: the cases that stand together under
-// the same key (rowOf(case): a function, a query, as a name of letters, digits and underscores) make one
-// row, which ctest runs as a test of its own and which runs its cases at once.
+// The cases of a table gathered into rows: the cases of the same key (rowOf(case): a function, a query,
+// as a name of letters, digits and underscores) make one row, which ctest runs as a test of its own and
+// which runs its cases at once. The rows, and the cases in each, keep the table's order.
 template <class Case, class RowOf>
 std::vector<SweepRow<Case>> sweepRowsBy(const std::vector<Case>& cases, const RowOf& rowOf) {
     std::vector<SweepRow<Case>> rows;
     for (const Case& c : cases) {
         const std::string name = rowOf(c);
-        if (rows.empty() || rows.back().name != name) rows.push_back({name, {}});
-        rows.back().cases.push_back(c);
+        auto row =
+            std::find_if(rows.begin(), rows.end(), [&](const SweepRow<Case>& r) { return r.name == name; });
+        if (row == rows.end()) row = rows.insert(rows.end(), SweepRow<Case>{name, {}});
+        row->cases.push_back(c);
     }
     return rows;
 }
