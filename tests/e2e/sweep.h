@@ -13,12 +13,18 @@
 //       return outcome;
 //   });
 //   for (std::size_t i = 0; i < cases.size(); ++i) { SCOPED_TRACE(cases[i].name); EXPECT_...; }
-// The work runs on threads of the sweep's own: it gathers what the test checks and makes no assertion
-// (gtest's belong to the test's thread) and touches nothing of the test's Qt objects. Keep the cases of
-// one test to a few dozen runs: a test of ctest's is given 300 s (CALVORO_TEST_TIMEOUT) on a machine
-// that runs other tests and sweeps beside it, and in the sanitized build a run costs about five times
-// the processor time it costs in the plain build. A sweep over many records is a parameterised test
-// whose rows each sweep a part (one record, one column of it).
+// The work runs on threads of the sweep's own: it gathers what the test checks, makes no assertion
+// (gtest's belong to the test's thread) and touches nothing of the test's Qt objects. A case whose
+// preparation asserts (writeFile, a prepare function of a table) is prepared on the test's thread
+// first, each ProgramRun kept in a std::unique_ptr, and only run in the sweep. A sweep whose calls are
+// counted from the start (a fault on the nth get.label) takes RunSeed::Settings::None, under which each
+// run fetches its texts as the editor's first run does.
+//
+// Keep the cases of one test to about twenty runs: ctest gives a test 300 s (CALVORO_TEST_TIMEOUT) on
+// a machine that runs other tests and sweeps beside it, and in the sanitized build a run costs about
+// five times the processor time it costs in the plain build. A sweep over many records is a
+// parameterised test whose rows each sweep a part (one column of one record, the calls of one function:
+// SweepRow, sweepRowsBy).
 #include <QDir>
 #include <QFile>
 #include <QThread>
