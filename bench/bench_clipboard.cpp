@@ -30,11 +30,11 @@
 #include "engine/Store.h"
 #include "platform/Services.h"
 #include "server/mod_Calvoro_Lookups.h"
+#include "server/mod_DesignDefinitions_Check.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"
 #include "server/mod_ZarnGlobal_Layouts.h"
 #include "server/mod_ZarnInterface.h"
 #include "storage/mod_DesignDefinitions.h"
-#include "storage/mod_DesignDefinitions_Check.h"
 
 // A subtree of 20 groups holding n fields copied from a form of 2,000 fields and pasted back into
 // it: the copy (links rebuilt from the tree, the text written), the parse of the text, and the
@@ -582,16 +582,16 @@ bool pasteDirectly(DirectParse& parse) {
         if (!f.sDomainPackage.isEmpty()) gCALV_iRefreshDomainIndex(i, f.sDomainPackage + f.sDomainCode);
         pasted.push_back(i);
     }
-    gCALV_FillTableFieldData();
+    if (gCALV_FillTableFieldData().read == DesignRead::Failed) return false;
     for (size_t k = 0; k < pasted.size(); ++k)
         if (parse.fields[k].bIsTableField && !gaFields[size_t(pasted[k])].bIsTableField) return false;
-    gCALV_FillDomainsQuietly();
+    (void)gCALV_FillDomainsQuietly();
     for (const int32_t f : pasted)
         if (!gaFields[size_t(f)].sDomainPackage.isEmpty() &&
             gCALV_bIsUnknownDomain(gaFields[size_t(f)].nDomainIndex))
             return false;
     for (const int32_t f : pasted) gDD_SyncFieldWithDomain(f);
-    gCALV_FillEnumSets();
+    (void)gCALV_FillEnumSets();
     gCALV_FillGroupLabels();
     return true;
 }

@@ -168,8 +168,8 @@ struct Bench {
             }
         }
         giNrOfFields = int16_t(count);
-        gCALV_FillDomains();
-        gCALV_FillEnumSets();
+        (void)gCALV_FillDomains();
+        (void)gCALV_FillEnumSets();
     }
     void select(int field) {
         const DesignNode node = host.tree.find(gCALV_sFieldKey(field));

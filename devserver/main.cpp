@@ -1,4 +1,5 @@
-// calvoro-devserver --db FILE [--create-demo] [--headless] [--test [--fault CALL]...] [--no-stamps] | --help
+// calvoro-devserver --db FILE [--create-demo] [--headless] [--test [--fault CALL]... [--journal FILE]]
+//                   [--no-stamps] | --help
 //
 // The stand-in application server. It reads request frames on standard input and writes reply
 // frames on standard output (platform/AutomationWire.h); diagnostics go to standard error.
@@ -30,8 +31,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: calvoro-devserver --db FILE [--create-demo] [--headless] [--test [--fault CALL]...]\n"
-    "                         [--no-stamps]\n"
+    "usage: calvoro-devserver --db FILE [--create-demo] [--headless] [--test [--fault CALL]...\n"
+    "                         [--journal FILE]] [--no-stamps]\n"
     "       calvoro-devserver --help\n"
     "\n"
     "The stand-in application server of the Calvoro editor: it answers the editor's calls on standard\n"
@@ -49,6 +50,10 @@ const char kUsage[] =
     "                  calls of function from the start); for a test of a client that sends no\n"
     "                  control call itself. A fault on a function the server does not have is\n"
     "                  refused. May be given more than once\n"
+    "  --journal FILE  with --test only: once the client is gone, write the calls it made and what\n"
+    "                  each answered to FILE, as the control call journal.read() hands them out, for\n"
+    "                  a test of a client that sends no control call itself (FILE is replaced whole,\n"
+    "                  never written through a link)\n"
     "  --no-stamps     keep no form stamps, as an application server without them (get.form.stamp is\n"
     "                  then an unknown function)\n"
     "  --help          print this text and exit\n"
@@ -84,6 +89,7 @@ struct Options {
     bool noStamps = false;
     bool help = false;
     QStringList faults;  // control calls fault.add(...), given with --test
+    QString journal;     // where the journal goes once the client is gone, given with --test
 };
 
 // The command line, or the reason it is wrong. Needs no application object, so that --help and a
@@ -99,9 +105,12 @@ std::optional<Options> parseArguments(const QStringList& arguments, QString& err
     const QCommandLineOption noStamps(QStringLiteral("no-stamps"), QStringLiteral("Keep no form stamps."));
     const QCommandLineOption fault(QStringLiteral("fault"), QStringLiteral("Add a fault at the start."),
                                    QStringLiteral("CALL"));
+    const QCommandLineOption journal(QStringLiteral("journal"),
+                                     QStringLiteral("Write the journal to FILE at the end."),
+                                     QStringLiteral("FILE"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Print the usage."));
-    parser.addOptions({db, createDemo, headless, test, noStamps, fault, help});
+    parser.addOptions({db, createDemo, headless, test, noStamps, fault, journal, help});
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return std::nullopt;
@@ -123,9 +132,18 @@ std::optional<Options> parseArguments(const QStringList& arguments, QString& err
     options.test = parser.isSet(test);
     options.noStamps = parser.isSet(noStamps);
     options.faults = parser.values(fault);
-    // A fault is a test's hand on the server, as the control library it is written in.
-    if (!options.faults.isEmpty() && !options.test) {
-        error = QStringLiteral("--fault is only for a test run: it needs --test");
+    options.journal = parser.value(journal);
+    // A fault is a test's hand on the server, as the control library it is written in; the journal is
+    // kept only in a test run.
+    for (const auto& [given, name] :
+         {std::pair{!options.faults.isEmpty(), "--fault"}, std::pair{parser.isSet(journal), "--journal"}}) {
+        if (given && !options.test) {
+            error = QStringLiteral("%1 is only for a test run: it needs --test").arg(QLatin1String(name));
+            return std::nullopt;
+        }
+    }
+    if (parser.isSet(journal) && options.journal.isEmpty()) {
+        error = QStringLiteral("--journal needs a file");
         return std::nullopt;
     }
     return options;
@@ -161,11 +179,16 @@ std::optional<QString> checkFaults(const QStringList& calls, QList<devserver::Fa
 }
 
 int serve(const QString& file, const devserver::ServerOptions& options, const QList<devserver::Fault>& faults,
-          int framesOut) {
+          const QString& journal, int framesOut) {
     devserver::Engine engine(file, options);
     // Added before the first request is read: a fault's count runs from the client's first call.
     for (const devserver::Fault& fault : faults) engine.state().faults.add(fault);
-    return devserver::serveFrames(engine, STDIN_FILENO, framesOut);
+    const int code = devserver::serveFrames(engine, STDIN_FILENO, framesOut);
+    if (journal.isEmpty()) return code;
+    const platform::FileOutcome written =
+        platform::writeFileWhole(journal, engine.state().journal.toText().toUtf8());
+    if (!written) notice(QStringLiteral("the journal was not written: %1 %2").arg(journal, written.reason));
+    return code;
 }
 
 int run(int argc, char** argv) {
@@ -229,7 +252,7 @@ int run(int argc, char** argv) {
     return serve(options->file,
                  devserver::ServerOptions{
                      .testMode = options->test, .headless = !windows, .keepsStamps = !options->noStamps},
-                 faults, framesOut);
+                 faults, options->journal, framesOut);
 }
 
 // Made before anything can fail: a program that terminates has nothing left to build it with.

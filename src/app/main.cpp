@@ -20,6 +20,7 @@
 #include "platform/RuntimeFolder.h"
 #include "platform/Services.h"
 #include "platform/SettingsFile.h"
+#include "platform_qt/PlatformProbe.h"
 #include "platform_qt/QtDialogs.h"
 #include "platform_qt/QtServices.h"
 #include "server/mod_ZarnInterface.h"
@@ -67,10 +68,6 @@ bool answersBoxesUnattended() {
                          QStringLiteral("AnswerBoxes"), QStringLiteral("0")) != 0;
 }
 
-bool isUnattendedMode(const QString& accessMode) {
-    return accessMode == QLatin1String("a") || accessMode == QLatin1String("i");
-}
-
 // The fixed-column command line is the arguments joined by single blanks.
 QString commandLineOf(int argc, char** argv) {
     QStringList arguments;
@@ -90,11 +87,25 @@ QString unopenedDisplays() {
     return named.join(QStringLiteral(" and "));
 }
 
+// A platform that needs no display server, which only Qt can try (a frame buffer, or a name Qt has no
+// platform of): when Qt cannot start it, in a sentence that names it and what Qt said, and the
+// display is none. Empty when the platform started, or was no such platform.
+QString unstartedPlatform(std::unique_ptr<platform::DisplayConnection>& display) {
+    if (!display || !display->untried()) return QString();
+    const std::optional<QString> why = platform::platformStartFailure();
+    if (!why) return QString();
+    display.reset();
+    return QStringLiteral("Qt could not start the platform that QT_QPA_PLATFORM=%1 names (%2)")
+        .arg(qEnvironmentVariable("QT_QPA_PLATFORM").trimmed(), *why);
+}
+
 // Without a display only the unattended modes can run, on the offscreen platform; any other start
 // says on standard error what it would have shown. A display that is named but cannot be opened
-// (no server answers there, or it refuses this program) is none: Qt would abort on it. Returns the
+// (no server answers there, or it refuses this program) is none, and so is a platform that Qt could
+// not start (unstarted, which an unattended run tells too): Qt would abort on either. Returns the
 // exit code when the run ends here.
-std::optional<int> refuseWithoutDisplay(const QString& commandLine, const QString& movedRefusal) {
+std::optional<int> refuseWithoutDisplay(const QString& commandLine, const QString& movedRefusal,
+                                        const QString& unstarted) {
     if (!movedRefusal.isEmpty()) {
         report(QStringLiteral("calvoro: ") + movedRefusal);
         return kExitCommandLine;
@@ -104,12 +115,14 @@ std::optional<int> refuseWithoutDisplay(const QString& commandLine, const QStrin
         report(QStringLiteral("calvoro: ") + refusal);
         return kExitCommandLine;
     }
-    if (!isUnattendedMode(gZINT_AccessModeOf(commandLine))) {
+    if (!gGLOB_IsUnattendedMode(gZINT_AccessModeOf(commandLine))) {
         QString refusal = QStringLiteral(
                               "calvoro: there is no display to show the editor's window on; without one only "
                               "the unattended access modes a and i run (column %1 of the command line)")
                               .arg(gZINT_AccessModeColumn(commandLine));
-        if (const QString named = unopenedDisplays(); !named.isEmpty())
+        if (!unstarted.isEmpty())
+            refusal += QStringLiteral(". ") + unstarted;
+        else if (const QString named = unopenedDisplays(); !named.isEmpty())
             refusal += QStringLiteral(
                            ". %1 names a display that could not be opened: no server answers "
                            "there, or it refused this program (for an X server, XAUTHORITY "
@@ -118,6 +131,9 @@ std::optional<int> refuseWithoutDisplay(const QString& commandLine, const QStrin
         report(refusal);
         return kExitNoDisplay;
     }
+    if (!unstarted.isEmpty())
+        report(QStringLiteral("calvoro: ") + unstarted +
+               QStringLiteral("; the run goes on without a display, on Qt's offscreen platform"));
     platform::chooseOffscreen();
     return std::nullopt;
 }
@@ -177,19 +193,8 @@ int runEditor() {
         frm_Calvoro window;
         window.Form_Load();
         platform::releaseHeapStep();
-        if (platform::headless()) {
-            // Nobody can use the window: the start-up has ended every unattended run before this, so a
-            // run that gets here is a fault of the editor's, and is told as one.
-            quitServer();
-            const int pending = platform::pendingExitStatus();
-            if (pending != 0) return pending;
-            report(
-                QStringLiteral("calvoro: ended by an unexpected fault: the start-up left the editor's window "
-                               "open (access mode \"%1\") with no display to show it on, so nobody could "
-                               "use it; the form was not saved")
-                    .arg(gsAccessMode));
-            return kExitInternalError;
-        }
+        // Nobody can use the window: a fault of the editor's, told as one.
+        if (platform::headless()) return gCVR_EndRunThatNobodySees();
         const int code = QApplication::exec();
         // A failure that the window did not mend (an unattended save not done) decides the status.
         return code != 0 ? code : platform::pendingExitStatus();
@@ -214,8 +219,9 @@ int run(int argc, char** argv) {
     // another form or none, or another access mode. Only the developer switch is read first.
     const QString movedRefusal = gZINT_MovedColumnsRefusal(commandLine, argc - 1, gREG_DeveloperSwitch());
     std::unique_ptr<platform::DisplayConnection> display = platform::openDisplay();
+    const QString unstarted = unstartedPlatform(display);
     if (!display)
-        if (const std::optional<int> refused = refuseWithoutDisplay(commandLine, movedRefusal))
+        if (const std::optional<int> refused = refuseWithoutDisplay(commandLine, movedRefusal, unstarted))
             return *refused;
 
     platform::ensurePrivateRuntimeFolder();

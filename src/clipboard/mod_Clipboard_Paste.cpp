@@ -20,9 +20,9 @@
 #include "platform/Services.h"
 #include "server/mod_Calvoro_Dictionary.h"
 #include "server/mod_Calvoro_Lookups.h"
+#include "server/mod_DesignDefinitions_Check.h"
 #include "server/mod_ZarnGlobal_Layouts.h"
 #include "storage/mod_DesignDefinitions.h"
-#include "storage/mod_DesignDefinitions_Check.h"
 
 QString msClipboardText;
 bool mbSamePackage = false;
@@ -1028,12 +1028,10 @@ bool gCLIP_PasteStructure(ClipboardPasteTarget& target) {
     // opened again with none: it is refused.
     if (std::any_of(pastedFields.begin(), pastedFields.end(),
                     [](int32_t f) { return !gaFields[size_t(f)].bTableFieldChecked; })) {
-        const uint64_t failuresBefore = gCALV_DesignReadFailureCount();
-        gCALV_FillTableFieldData();
         // A call that failed says nothing of the columns: the paste cannot know which pasted field is
         // a table field, and no column is told missing. The call's own box has named what the server
         // said.
-        if (gCALV_DesignReadFailureCount() != failuresBefore) {
+        if (gCALV_FillTableFieldData().read == DesignRead::Failed) {
             before.restore();
             gPTR_RebuildPointers();
             platform::dialogs().messageBox(
@@ -1056,7 +1054,8 @@ bool gCLIP_PasteStructure(ClipboardPasteTarget& target) {
     // A pasted field names a domain the server knows: the load would warn of any other at every
     // opening. What a field links to its domain comes from the domain, as at every load, before the
     // placement is measured: the text's own values would be replaced when the form is opened again.
-    gCALV_FillDomainsQuietly();
+    // A domain a failed read left unread is marked, and the save asks again.
+    (void)gCALV_FillDomainsQuietly();
     for (const int32_t f : pastedFields) {
         const FieldDefinition& field = gaFields[size_t(f)];
         if (field.sDomainPackage.isEmpty() || !gCALV_bIsUnknownDomain(field.nDomainIndex)) continue;
@@ -1077,7 +1076,7 @@ bool gCLIP_PasteStructure(ClipboardPasteTarget& target) {
         if (!top.isEmpty()) target.mRemovePastedNodes(top);
         return takeBack(why);
     }
-    gCALV_FillEnumSets();
+    (void)gCALV_FillEnumSets();
     gCALV_FillGroupLabels();
     gbModified = true;
     gGLOB_WriteLog(QStringLiteral("Structure pasted into tree"));

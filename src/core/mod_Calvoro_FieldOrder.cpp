@@ -19,12 +19,28 @@ int16_t markOf(bool outOfOrder) {
     return outOfOrder ? int16_t(-1) : int16_t(0);
 }
 
+// Numbers the fields without one: each takes 10 above the highest number met before it. A number
+// above 32000 met on the way asks for a full renumbering; the test comes before the 10 is added, so
+// only a later field can raise it.
+void numberTheUnnumbered(std::vector<int32_t>& o, bool& renumberPending) {
+    int32_t maxOmod = 0;
+    for (size_t i = 1; i < o.size(); ++i) {
+        maxOmod = std::max(maxOmod, o[i]);
+        if (maxOmod > kRenumberThreshold) renumberPending = true;
+        if (o[i] == 0) {
+            maxOmod += kOmodStep;
+            o[i] = maxOmod;
+        }
+    }
+}
+
 // The repair over the numbers of entries 1 .. U in tree order (o[0] = 0 stands before the first).
 // A run of entries out of order is spread evenly over the gap up to the next entry in order when there
 // is room, and otherwise the run and everything after it is packed tightly.
 class OrderRepair {
   public:
-    explicit OrderRepair(std::vector<int32_t>& numbers) : o_(numbers), u_(int32_t(numbers.size()) - 1) {}
+    OrderRepair(std::vector<int32_t>& numbers, std::vector<int16_t>& marks)
+        : o_(numbers), marks_(marks), u_(int32_t(numbers.size()) - 1) {}
 
     void run() {
         int32_t cur = 0;
@@ -33,7 +49,7 @@ class OrderRepair {
         while (cur < u_) {
             ++cur;
             const bool outOfOrder = !(o_[cur] < o_[cur < u_ ? cur + 1 : u_]);
-            gaFieldOrder[size_t(cur)].bOutOfOrder = markOf(outOfOrder);
+            marks_[size_t(cur)] = markOf(outOfOrder);
             if (outOfOrder) ++bad;
             if (bad == 0) {
                 last = cur;
@@ -85,42 +101,66 @@ class OrderRepair {
 
     void setFrom(int32_t j, int32_t from, int32_t step, int32_t& last) {
         o_[j] = o_[from] + step;
-        gaFieldOrder[size_t(j)].bOutOfOrder = 0;
+        marks_[size_t(j)] = 0;
         last = j;
     }
 
     std::vector<int32_t>& o_;
+    std::vector<int16_t>& marks_;
     const int32_t u_;
 };
 
-std::vector<int32_t> listAndRepair(const DesignTree& tree) {
-    gaFieldOrder.assign(1, FieldOrderEntry{});
-    std::vector<int32_t> numbers(1, 0);
-    int32_t nextEntry = 1;
-    int32_t maxOmod = 0;
-    const DesignNode root = tree.find(QStringLiteral("g_0"));
-    if (root) gCALV_BuildFieldOrder(tree, root, nextEntry, maxOmod, numbers);
-    numbers.resize(gaFieldOrder.size());
-    OrderRepair(numbers).run();
-    return numbers;
+void numberAndRepair(FieldNumbering& n) {
+    numberTheUnnumbered(n.numbers, n.renumberPending);
+    n.outOfOrder.assign(n.numbers.size(), 0);
+    OrderRepair(n.numbers, n.outOfOrder).run();
 }
 
 bool allFit(const std::vector<int32_t>& numbers) {
     return std::all_of(numbers.begin(), numbers.end(), [](int32_t n) { return n <= kMaxOmod; });
 }
 
-// A number that cannot be held is left 0, "no field" in every link, and the save refuses.
-void writeBack(const std::vector<int32_t>& numbers) {
-    for (size_t i = 1; i < gaFieldOrder.size(); ++i) {
-        const bool fits = numbers[i] <= kMaxOmod;
-        if (!fits) gbOmodsOverflow = true;
-        const auto omod = static_cast<int16_t>(fits ? numbers[i] : 0);
-        gaFieldOrder[i].nOmod = omod;
-        if (FieldDefinition* f = fieldAt(gaFieldOrder[i].lFieldId)) f->nOmod = omod;
+// The fields below the node in tree order, as entries of gaFieldOrder from entry 1 on, with the number
+// each holds.
+void listFields(const DesignTree& tree, DesignNode node, std::vector<int32_t>& numbers) {
+    const int children = tree.childCount(node);
+    DesignNode child = tree.firstChild(node);
+    for (int n = 0; n < children && child; ++n, child = tree.next(child)) {
+        const QString key = tree.key(child);
+        const FieldDefinition* f = gCALV_bIsFieldKey(key) ? fieldAt(gCALV_lIndexOfKey(key)) : nullptr;
+        if (f && f->lFieldId > 0) {
+            gaFieldOrder.push_back(FieldOrderEntry{f->nOmod, gCALV_lIndexOfKey(key), 0});
+            numbers.push_back(f->nOmod);
+        }
+        if (tree.childCount(child) > 0) listFields(tree, child, numbers);
     }
 }
 
 }  // namespace
+
+FieldNumbering gCALV_NumberFields(std::vector<int32_t> own) {
+    FieldNumbering n;
+    n.numbers = std::move(own);
+    if (n.numbers.empty()) n.numbers.push_back(0);
+    n.numbers[0] = 0;
+    numberAndRepair(n);
+    if (!allFit(n.numbers)) {
+        // Rather than wrap, hand out every number afresh in tree order.
+        std::fill(n.numbers.begin(), n.numbers.end(), 0);
+        numberAndRepair(n);
+    }
+    // A number that cannot be held is left 0, "no field" in every link, and the save refuses.
+    for (int32_t& number : n.numbers)
+        if (number > kMaxOmod) {
+            number = 0;
+            n.overflow = true;
+        }
+    return n;
+}
+
+bool gCALV_bMostFieldsChanged(int32_t changed, int32_t used) {
+    return int64_t(changed) * 5 > int64_t(used) * 4;
+}
 
 void gCALV_ResetFieldOrderState() {
     gbRenumberOmods = false;
@@ -132,43 +172,18 @@ bool gCALV_bPreviousIsField(const DesignTree& tree, DesignNode node) {
     return previous && gCALV_bIsFieldKey(tree.key(previous));
 }
 
-void gCALV_BuildFieldOrder(const DesignTree& tree, DesignNode node, int32_t& nextEntry, int32_t& maxOmod,
-                           std::vector<int32_t>& numbers) {
-    const int children = tree.childCount(node);
-    DesignNode child = tree.firstChild(node);
-    for (int n = 0; n < children && child; ++n, child = tree.next(child)) {
-        const QString key = tree.key(child);
-        FieldDefinition* f = gCALV_bIsFieldKey(key) ? fieldAt(gCALV_lIndexOfKey(key)) : nullptr;
-        if (f && f->lFieldId > 0 && nextEntry >= 1) {
-            if (int32_t(gaFieldOrder.size()) <= nextEntry) gaFieldOrder.resize(size_t(nextEntry) + 1);
-            if (int32_t(numbers.size()) <= nextEntry) numbers.resize(size_t(nextEntry) + 1);
-            FieldOrderEntry& entry = gaFieldOrder[size_t(nextEntry)];
-            entry.lFieldId = gCALV_lIndexOfKey(key);
-            maxOmod = std::max(maxOmod, int32_t(f->nOmod));
-            if (maxOmod > kRenumberThreshold) gbRenumberOmods = true;
-            int32_t omod = f->nOmod;
-            if (omod == 0) {
-                maxOmod += kOmodStep;
-                omod = maxOmod;
-                if (omod <= kMaxOmod) f->nOmod = static_cast<int16_t>(omod);
-            }
-            entry.nOmod = static_cast<int16_t>(std::min(omod, kMaxOmod));
-            numbers[size_t(nextEntry)] = omod;
-            entry.bOutOfOrder = 0;
-            ++nextEntry;
-        }
-        if (tree.childCount(child) > 0) gCALV_BuildFieldOrder(tree, child, nextEntry, maxOmod, numbers);
-    }
-}
-
 void mRenumberFieldOrder(const DesignTree& tree) {
-    gbOmodsOverflow = false;
-    std::vector<int32_t> numbers = listAndRepair(tree);
-    if (!allFit(numbers)) {
-        // Rather than wrap, hand out every number afresh in tree order.
-        for (size_t i = 1; i < gaFieldOrder.size(); ++i)
-            if (FieldDefinition* f = fieldAt(gaFieldOrder[i].lFieldId)) f->nOmod = 0;
-        numbers = listAndRepair(tree);
+    gaFieldOrder.assign(1, FieldOrderEntry{});
+    std::vector<int32_t> own(1, 0);
+    const DesignNode root = tree.find(QStringLiteral("g_0"));
+    if (root) listFields(tree, root, own);
+    const FieldNumbering numbering = gCALV_NumberFields(std::move(own));
+    if (numbering.renumberPending) gbRenumberOmods = true;
+    gbOmodsOverflow = numbering.overflow;
+    for (size_t i = 1; i < gaFieldOrder.size(); ++i) {
+        const auto omod = static_cast<int16_t>(numbering.numbers[i]);
+        gaFieldOrder[i].nOmod = omod;
+        gaFieldOrder[i].bOutOfOrder = numbering.outOfOrder[i];
+        if (FieldDefinition* f = fieldAt(gaFieldOrder[i].lFieldId)) f->nOmod = omod;
     }
-    writeBack(numbers);
 }

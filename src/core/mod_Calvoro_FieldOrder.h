@@ -22,11 +22,21 @@ void gCALV_ResetFieldOrderState();
 // The node has a previous sibling, and that sibling is a field or picture node.
 bool gCALV_bPreviousIsField(const DesignTree& tree, DesignNode node);
 
-// Appends the fields below the node to gaFieldOrder in tree order, from entry nextEntry on. maxOmod is
-// the highest order number met so far; a field without a number gets maxOmod + 10. numbers receives the
-// 32-bit order number of each entry at the entry's index (it grows as needed).
-void gCALV_BuildFieldOrder(const DesignTree& tree, DesignNode node, int32_t& nextEntry, int32_t& maxOmod,
-                           std::vector<int32_t>& numbers);
+// The order numbers of fields listed in tree order, worked out from the numbers they hold: a field
+// without one (0) takes 10 above the highest met before it, and the numbers are repaired so that they
+// ascend; where one would not fit in 16 bits, all are handed out afresh (10, 20, 30, ...). The save's
+// renumbering and the load's reckoning of what the save will write both take their numbers from here.
+struct FieldNumbering {
+    std::vector<int32_t> numbers;     // entry 0 is 0, then one per field in tree order; 0 where none fits
+    std::vector<int16_t> outOfOrder;  // -1 for an entry the repair found out of order, else 0
+    bool renumberPending = false;     // a number passed 32000: every number is to be handed out afresh
+    bool overflow = false;            // even numbered afresh, a field got no 16-bit number
+};
+// own: entry 0 (ignored), then each field's number in tree order.
+FieldNumbering gCALV_NumberFields(std::vector<int32_t> own);
+
+// The save hands out every order number afresh when most of the fields changed anyway: more than 80 %.
+bool gCALV_bMostFieldsChanged(int32_t changed, int32_t used);
 
 // Lists the fields below the root node ("g_0") afresh and repairs their order numbers, writing each new
 // number into the entry and into nOmod of its field.

@@ -713,6 +713,12 @@ std::optional<qint64> numberIn(QStringView value, ReadWidth width) {
 
 }  // namespace
 
+qsizetype gCALV_FirstNonAscii(QStringView text) {
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i].unicode() >= 128) return i;
+    return -1;
+}
+
 std::optional<qint64> gCALV_DecimalNumber(QStringView digits) {
     qsizetype i = 0;
     const bool negative = !digits.isEmpty() && digits[0] == u'-';

@@ -259,6 +259,10 @@ bool gCALV_ReadNumberColumn(const RecordMember<Record>& member, const MemberColu
 // reads it after the white space at both ends is removed; nothing for any other character or a number
 // beyond 64 bits.
 std::optional<qint64> gCALV_DecimalNumber(QStringView digits);
+// Where the first character beyond ASCII stands in the text; -1 when it holds none. A member that takes
+// ASCII only (asciiOnly) accepts a text where this is -1, whichever way the text comes: typed in the
+// property window, read from the dictionary, or checked before the store.
+qsizetype gCALV_FirstNonAscii(QStringView text);
 // As gCALV_ReadColumn with the value's decimal digits, without writing them out: what the load makes
 // of a number the record text wrote.
 template <class Record>

@@ -13,9 +13,14 @@ namespace {
 
 qint64 gPreviousTick = 0;
 bool gFolderLinkTold = false;
+bool gLogNotStartedTold = false;
 
 QString logPath(const QString& name) {
     return gsBaseDir + QStringLiteral("/log/") + name;
+}
+
+QString logFolder() {
+    return QDir::toNativeSeparators(QDir::cleanPath(gsBaseDir + QStringLiteral("/log")));
 }
 
 // The older generation takes the place of the next; a missing source leaves the target as it was.
@@ -28,11 +33,29 @@ void moveOver(const QString& from, const QString& to) {
 // log to wherever it leads. It is refused, and the user hears of it once.
 void tellFolderLink(const platform::FileOutcome& outcome) {
     if (!outcome.refusedFolder || std::exchange(gFolderLinkTold, true)) return;
-    const QString folder = QDir::toNativeSeparators(QDir::cleanPath(gsBaseDir + QStringLiteral("/log")));
     platform::dialogs().messageBox(
         QStringLiteral("The log folder %1 is a symbolic link, so the log is not written. Remove the link "
                        "and make a folder in its place for the log to be kept.")
-            .arg(folder),
+            .arg(logFolder()),
+        platform::BoxStyle::OkOnly | platform::BoxStyle::Exclamation, QStringLiteral("Calvoro"));
+}
+
+// A log switched on whose first line cannot be written is told once, with why and what to do: most
+// often its folder is missing, which the editor does not make. The run goes on without a log.
+void tellLogNotStarted(const platform::FileOutcome& outcome) {
+    if (outcome.ok || outcome.refusedFolder || std::exchange(gLogNotStartedTold, true)) return;
+    const QString folder = logFolder();
+    const bool noFolder = platform::pathKind(folder) == platform::PathKind::Missing;
+    const QString why = noFolder ? QStringLiteral("its folder %1 does not exist").arg(folder)
+                                 : QDir::toNativeSeparators(logPath(QStringLiteral("OmbrelEd.txt"))) +
+                                       QLatin1Char(' ') + outcome.reason;
+    const QString next =
+        noFolder ? QStringLiteral("Make the folder (mkdir -p %1) for the log to be kept").arg(folder)
+                 : QStringLiteral("Mend that for the log to be kept");
+    platform::dialogs().messageBox(
+        QStringLiteral("The log is switched on (LOGGING in machine.ini) but is not written: %1. %2, or "
+                       "switch it off with LOGGING=0.")
+            .arg(why, next),
         platform::BoxStyle::OkOnly | platform::BoxStyle::Exclamation, QStringLiteral("Calvoro"));
 }
 
@@ -66,8 +89,10 @@ bool gGLOB_WriteLog(const QString& text) {
     // goes through a link (one standing at the file's place at the start is replaced, a log folder
     // that is one is refused), and neither makes a missing log folder.
     if (firstOfRun) {
-        tellFolderLink(platform::writeFileWhole(
-            path, bytes, {.makeFolder = false, .replaceLink = true, .folderNotLink = true}));
+        const platform::FileOutcome started = platform::writeFileWhole(
+            path, bytes, {.makeFolder = false, .replaceLink = true, .folderNotLink = true});
+        tellFolderLink(started);
+        tellLogNotStarted(started);
         return true;
     }
     const platform::FileOutcome added = platform::appendToFile(path, bytes, platform::FolderLink::Refused);
@@ -77,5 +102,5 @@ bool gGLOB_WriteLog(const QString& text) {
 
 void gGLOB_ResetLog() {
     gPreviousTick = 0;
-    gFolderLinkTold = false;
+    gFolderLinkTold = gLogNotStartedTold = false;
 }

@@ -19,3 +19,7 @@ void gGLOB_ResetRunState() {
     gbLogging = gbNewLog = gbMessageShowing = gbModified = gbStylesheetWritten = false;
     giLengthFactor = 1;
 }
+
+bool gGLOB_IsUnattendedMode(const QString& accessMode) {
+    return accessMode == QLatin1String("a") || accessMode == QLatin1String("i");
+}

@@ -31,3 +31,8 @@ extern bool gbStylesheetWritten;
 
 // Back to the state of a fresh run (tests call it between cases).
 void gGLOB_ResetRunState();
+
+// Whether an access mode is one of a run that saves and ends by itself, with nobody to answer it: a,
+// or i (which also shows no window). The start-up asks it of the command line's mode before the run
+// has one; everything after asks it of gsAccessMode.
+bool gGLOB_IsUnattendedMode(const QString& accessMode);

@@ -12,6 +12,7 @@
 #include "platform/Services.h"
 
 #include <QHash>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -332,7 +333,7 @@ void logChange(const QString& record, const Difference& d) {
     gbModified = true;
 }
 
-// The 0.8 rule: when most fields changed anyway, every number is handed out afresh and all is stored.
+// When most fields changed anyway, every number is handed out afresh and all is stored.
 bool mostFieldsChanged() {
     int32_t used = 0;
     int32_t changed = 0;
@@ -342,7 +343,7 @@ bool mostFieldsChanged() {
         ++used;
         if (f->bChanged301 || f->bChanged308) ++changed;
     }
-    return changed * 5 > used * 4;
+    return gCALV_bMostFieldsChanged(changed, used);
 }
 
 void markEverythingForTheStore() {
@@ -543,17 +544,88 @@ class ReckonedRecords {
     size_t nextFree_ = 0;
 };
 
+// The fields of the placement's tree in tree order, as the save's renumbering lists them.
+void listFields(const PlacementShape& shape, int32_t node, std::vector<int32_t>& fields) {
+    for (int32_t c = shape.firstChild(node); PlacementShape::exists(c); c = shape.next(c)) {
+        const int32_t f = shape.fieldOf(c);
+        if (f >= 1 && gaFields[size_t(f)].lFieldId > 0) fields.push_back(f);
+        listFields(shape, c, fields);
+    }
+}
+
+// What the save writes of the structure: the order numbers it hands out, and every link the rebuild
+// writes from the tree with them.
+class Reckoning {
+  public:
+    explicit Reckoning(const DesignPlacement& placement) : shape_(placement) {
+        listFields(shape_, 0, fields_);
+        std::vector<int32_t> own(1, 0);
+        for (const int32_t f : fields_) own.push_back(gaFields[size_t(f)].nOmod);
+        const FieldNumbering numbering = gCALV_NumberFields(own);
+        link(numbering.numbers);
+        // A number past 32000 asks the save to hand out every number afresh; so does a design whose
+        // fields the save rewrites mostly anyway.
+        if (numbering.renumberPending || gCALV_bMostFieldsChanged(rewrittenFields(), int32_t(fields_.size())))
+            link(gCALV_NumberFields(std::vector<int32_t>(own.size(), 0)).numbers);
+    }
+    ReckonedRecords& records() { return records_; }
+    const std::vector<int32_t>& fields() const { return fields_; }
+    // The field that a written order number names; 0 for none.
+    int32_t fieldOfNumber(int32_t omod) const {
+        // The numbers ascend in tree order.
+        const auto at = std::lower_bound(numbers_.begin() + 1, numbers_.end(), omod);
+        return omod > 0 && at != numbers_.end() && *at == omod ? fields_[size_t(at - numbers_.begin() - 1)]
+                                                               : 0;
+    }
+
+  private:
+    void link(std::vector<int32_t> numbers) {
+        records_ = ReckonedRecords();
+        numbers_ = std::move(numbers);
+        for (size_t i = 0; i < fields_.size(); ++i)
+            records_.field(fields_[i]).nOmod = static_cast<int16_t>(numbers_[i + 1]);
+        linkFromRoot(shape_, records_, 0, 0);
+    }
+    // The fields whose stored order number or links the save changes, as its change log counts them.
+    int32_t rewrittenFields() {
+        int32_t count = 0;
+        for (const int32_t f : fields_) {
+            const FieldDefinition& stored = gaFields[size_t(f)];
+            const FieldLinks& written = records_.field(f);
+            count += stored.iStoredOmod != written.nOmod || stored.iStoredGrpi != written.Grpi ||
+                     stored.iStoredParentField != written.lParentField ||
+                     stored.iStoredNextField != written.lNextField ||
+                     stored.iStoredChildField != written.lChildField ||
+                     stored.bStoredFollowUp != written.bFollowUp;
+        }
+        return count;
+    }
+
+    const PlacementShape shape_;
+    std::vector<int32_t> fields_;
+    std::vector<int32_t> numbers_;
+    ReckonedRecords records_;
+};
+
 class Rewrites {
   public:
-    void compare(bool ofField, int32_t number, const char* column, int32_t stored, int32_t written) {
+    void link(bool ofField, int32_t number, PtrColumn column, int32_t stored, int32_t written) {
+        if (stored != written) becomes(PtrLink{ofField, number, column, stored}.named(), written);
+    }
+    // A column of a row that holds an order number without being a link of the structure.
+    void number(const QString& row, const char* column, int32_t stored, int32_t written) {
         if (stored != written)
-            list_ << PtrLink{ofField, number, column, stored}.named() + QStringLiteral(" becomes ") +
-                         QString::number(written);
+            becomes(row + QLatin1Char(' ') + QLatin1String(column) + QStringLiteral(" = ") +
+                        QString::number(stored),
+                    written);
     }
     void add(const QString& line) { list_ << line; }
     QStringList take() { return std::move(list_); }
 
   private:
+    void becomes(const QString& what, int32_t written) {
+        list_ << what + QStringLiteral(" becomes ") + QString::number(written);
+    }
     QStringList list_;
 };
 
@@ -561,8 +633,8 @@ class Rewrites {
 
 QStringList gPTR_RewrittenLinks(const DesignPlacement& placement) {
     if (placement.firstTop() != 0) return {};
-    ReckonedRecords records;
-    linkFromRoot(PlacementShape(placement), records, 0, 0);
+    Reckoning reckoning(placement);
+    ReckonedRecords& records = reckoning.records();
     const int32_t slotCount = int32_t(std::max(gaGroups.size(), records.groupSlots()));
     const auto storedRow = [&](int32_t i) {
         return i < int32_t(gaGroups.size()) && gaGroups[size_t(i)].bInDatabase &&
@@ -588,7 +660,7 @@ QStringList gPTR_RewrittenLinks(const DesignPlacement& placement) {
     };
     for (int32_t i = 1; i < slotCount; ++i) {
         if (!writtenVirtual(i)) continue;
-        const int32_t first = gPTR_FieldOfOrder(records.group(i).lFirstField);
+        const int32_t first = reckoning.fieldOfNumber(records.group(i).lFirstField);
         const int32_t s = first > 0 ? gaFields[size_t(first)].iStoredGrpi - 1 : -1;
         if (s >= 0 && s < slotCount && storedVirtual(s) && writtenOf[size_t(s)] < 0) pair(i, s);
     }
@@ -601,6 +673,7 @@ QStringList gPTR_RewrittenLinks(const DesignPlacement& placement) {
         const int32_t w = grpi - 1;
         return w >= 0 && w < slotCount && storedOf[size_t(w)] >= 0 ? storedOf[size_t(w)] + 1 : grpi;
     };
+    using enum PtrColumn;
     Rewrites rewrites;
     for (int32_t s = 0; s < slotCount; ++s) {
         if (!storedRow(s)) continue;
@@ -612,11 +685,11 @@ QStringList gPTR_RewrittenLinks(const DesignPlacement& placement) {
         }
         const GroupDefinition& stored = gaGroups[size_t(s)];
         const GroupDefinition& written = records.group(w);
-        rewrites.compare(false, grpi, "pare", stored.iStoredParentGroup, asStored(written.lParentGroup));
-        rewrites.compare(false, grpi, "prev", stored.iStoredPreviousGroup, asStored(written.lPreviousGroup));
-        rewrites.compare(false, grpi, "next", stored.iStoredNextGroup, asStored(written.lNextGroup));
-        rewrites.compare(false, grpi, "chld", stored.iStoredChildGroup, asStored(written.lChildGroup));
-        rewrites.compare(false, grpi, "fld1", stored.iStoredFirstField, written.lFirstField);
+        rewrites.link(false, grpi, Pare, stored.iStoredParentGroup, asStored(written.lParentGroup));
+        rewrites.link(false, grpi, Prev, stored.iStoredPreviousGroup, asStored(written.lPreviousGroup));
+        rewrites.link(false, grpi, Next, stored.iStoredNextGroup, asStored(written.lNextGroup));
+        rewrites.link(false, grpi, Chld, stored.iStoredChildGroup, asStored(written.lChildGroup));
+        rewrites.link(false, grpi, Fld1, stored.iStoredFirstField, written.lFirstField);
     }
     for (int32_t w = 1; w < slotCount; ++w) {
         if (!writtenVirtual(w) || storedOf[size_t(w)] >= 0) continue;
@@ -630,15 +703,28 @@ QStringList gPTR_RewrittenLinks(const DesignPlacement& placement) {
                 .arg(asStored(written.lChildGroup))
                 .arg(written.lFirstField));
     }
+    // Only the fields of the tree: the window removes a field named actual.occ, with what stands below it.
+    std::vector<uint8_t> inTree(gaFields.size(), 0);
+    for (const int32_t f : reckoning.fields()) inTree[size_t(f)] = 1;
     for (int32_t f = 1; f <= giNrOfFields && f < int32_t(gaFields.size()); ++f) {
         const FieldDefinition& stored = gaFields[size_t(f)];
-        if (!stored.bInDatabase || stored.lFieldId <= 0 || stored.sFieldName == QLatin1String("actual.occ"))
-            continue;
+        if (!inTree[size_t(f)] || !stored.bInDatabase) continue;
         const FieldLinks& written = records.field(f);
-        rewrites.compare(true, f, "grpi", stored.iStoredGrpi, asStored(written.Grpi));
-        rewrites.compare(true, f, "pare", stored.iStoredParentField, written.lParentField);
-        rewrites.compare(true, f, "next", stored.iStoredNextField, written.lNextField);
-        rewrites.compare(true, f, "chld", stored.iStoredChildField, written.lChildField);
+        rewrites.number(QStringLiteral("qxlmd301 sequ %1").arg(f), "omod", stored.iStoredOmod, written.nOmod);
+        rewrites.link(true, f, Grpi, stored.iStoredGrpi, asStored(written.Grpi));
+        rewrites.link(true, f, Pare, stored.iStoredParentField, written.lParentField);
+        rewrites.link(true, f, Next, stored.iStoredNextField, written.lNextField);
+        rewrites.link(true, f, Chld, stored.iStoredChildField, written.lChildField);
+    }
+    // A field's form command names the field by its order number.
+    for (size_t i = 1; i < gaSpecificCommands.size(); ++i) {
+        const SpecificCommandDefinition& c = gaSpecificCommands[i];
+        if (c.nSpecificCommandId == -1 || c.lLinkId < 0 || !c.bInDatabase || c.lFieldId < 1 ||
+            size_t(c.lFieldId) >= inTree.size() || !inTree[size_t(c.lFieldId)] ||
+            commandKind(c) != QLatin1String("field"))
+            continue;
+        rewrites.number(QStringLiteral("qxlmd316 sern %1").arg(c.nSequenceNumber), "sequ", c.lStoredLinkId,
+                        records.field(c.lFieldId).nOmod);
     }
     return rewrites.take();
 }

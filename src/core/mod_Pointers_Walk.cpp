@@ -7,9 +7,7 @@
 
 namespace {
 
-// The columns a link is named by, as reachedColumn_ holds them.
-constexpr const char* kColumns[] = {nullptr, "pare", "prev", "next", "chld", "fld1", "grpi"};
-enum Column : uint8_t { kNoColumn, kPare, kPrev, kNext, kChld, kFld1, kGrpi };
+using enum PtrColumn;
 
 bool groupInUse(int32_t g) {
     return gGLOB_IsGroupIndex(g) && gaGroups[size_t(g)].Grpi > 0;
@@ -25,18 +23,38 @@ int32_t groupOfNumber(int32_t grpi) {
     return groupInUse(grpi - 1) ? grpi - 1 : -1;
 }
 
-PtrLink groupLink(int32_t g, Column column, int32_t value) {
-    return {false, gaGroups[size_t(g)].Grpi, kColumns[column], value};
+PtrLink groupLink(int32_t g, PtrColumn column, int32_t value) {
+    return {false, gaGroups[size_t(g)].Grpi, column, value};
 }
-PtrLink fieldLink(int32_t f, Column column, int32_t value) {
-    return {true, f, kColumns[column], value};
+PtrLink fieldLink(int32_t f, PtrColumn column, int32_t value) {
+    return {true, f, column, value};
 }
 
 }  // namespace
 
+QLatin1String gPTR_ColumnName(PtrColumn column) {
+    switch (column) {
+        case None:
+            return {};
+        case Pare:
+            return QLatin1String("pare");
+        case Prev:
+            return QLatin1String("prev");
+        case Next:
+            return QLatin1String("next");
+        case Chld:
+            return QLatin1String("chld");
+        case Fld1:
+            return QLatin1String("fld1");
+        case Grpi:
+            return QLatin1String("grpi");
+    }
+    return {};
+}
+
 QString PtrLink::named() const {
     return (ofField ? QStringLiteral("qxlmd308 sequ ") : QStringLiteral("qxlmd315 grpi ")) +
-           QString::number(number) + QLatin1Char(' ') + QLatin1String(column) + QStringLiteral(" = ") +
+           QString::number(number) + QLatin1Char(' ') + gPTR_ColumnName(column) + QStringLiteral(" = ") +
            QString::number(value);
 }
 
@@ -51,11 +69,11 @@ PtrAnchor gPTR_GroupAnchor(int32_t g) {
     const GroupDefinition& group = gaGroups[size_t(g)];
     if (group.lPreviousGroup != 0) {
         anchor.kind = PtrAnchor::Kind::AfterGroup;
-        anchor.link = groupLink(g, kPrev, group.lPreviousGroup);
+        anchor.link = groupLink(g, Prev, group.lPreviousGroup);
         anchor.record = groupOfNumber(group.lPreviousGroup);
     } else {
         anchor.kind = PtrAnchor::Kind::FirstUnder;
-        anchor.link = groupLink(g, kPare, group.lParentGroup);
+        anchor.link = groupLink(g, Pare, group.lParentGroup);
         anchor.record = groupOfNumber(group.lParentGroup);
     }
     if (anchor.record < 0) anchor.kind = PtrAnchor::Kind::None;
@@ -68,12 +86,12 @@ PtrAnchor gPTR_FieldAnchor(int32_t f) {
     const FieldDefinition& field = gaFields[size_t(f)];
     if (field.lParentField != 0) {
         anchor.kind = PtrAnchor::Kind::UnderField;
-        anchor.link = fieldLink(f, kPare, field.lParentField);
+        anchor.link = fieldLink(f, Pare, field.lParentField);
         const int32_t parent = gPTR_FieldOfOrder(field.lParentField);
         anchor.record = fieldInUse(parent) ? parent : -1;
     } else {
         anchor.kind = PtrAnchor::Kind::InGroup;
-        anchor.link = fieldLink(f, kGrpi, field.Grpi);
+        anchor.link = fieldLink(f, Grpi, field.Grpi);
         anchor.record = groupOfNumber(field.Grpi);
     }
     if (anchor.record < 0) anchor.kind = PtrAnchor::Kind::None;
@@ -97,28 +115,32 @@ int32_t DesignPlacement::following(int32_t n) const {
 
 namespace {
 
-// The value of the link a node's record holds in the column.
-int32_t linkValue(const DesignPlacement& p, int32_t from, uint8_t column) {
+// The value of the link a node's record holds in the column: one of the links that lead down and along.
+int32_t linkValue(const DesignPlacement& p, int32_t from, PtrColumn column) {
     if (p.isFieldNode(from)) {
         const FieldDefinition& f = gaFields[size_t(p.recordOf(from))];
-        return column == kChld ? f.lChildField : f.lNextField;
+        return column == Chld ? f.lChildField : f.lNextField;
     }
     const GroupDefinition& g = gaGroups[size_t(from)];
-    return column == kChld ? g.lChildGroup : column == kFld1 ? g.lFirstField : g.lNextGroup;
+    return column == Chld ? g.lChildGroup : column == Fld1 ? g.lFirstField : g.lNextGroup;
 }
 
-PtrLink linkOf(const DesignPlacement& p, int32_t from, uint8_t column) {
+PtrLink linkOf(const DesignPlacement& p, int32_t from, PtrColumn column) {
     const int32_t value = linkValue(p, from, column);
-    return p.isFieldNode(from) ? fieldLink(p.recordOf(from), Column(column), value)
-                               : groupLink(from, Column(column), value);
+    return p.isFieldNode(from) ? fieldLink(p.recordOf(from), column, value) : groupLink(from, column, value);
+}
+
+// Whether a record's own row anchors it as the walk would place it: by that kind of anchor, to that record.
+bool anchoredAt(const PtrAnchor& anchor, PtrAnchor::Kind kind, int32_t record) {
+    return anchor.kind == kind && anchor.record == record;
 }
 
 }  // namespace
 
 PtrLink DesignPlacement::reachedBy(int32_t n) const {
     const int32_t from = reachedFrom_[size_t(n)];
-    const uint8_t column = reachedColumn_[size_t(n)];
-    if (from == kNone || column == kNoColumn) return {};
+    const PtrColumn column = reachedColumn_[size_t(n)];
+    if (from == kNone || column == None) return {};
     return linkOf(*this, from, column);
 }
 
@@ -134,7 +156,7 @@ class PlacementWalk {
         const size_t nodes = size_t(p.groups_) + size_t(std::max<int32_t>(giNrOfFields, 0)) + 1;
         for (std::vector<int32_t>* v : {&p.parent_, &p.first_, &p.last_, &p.next_, &p.prev_, &p.reachedFrom_})
             v->assign(nodes, DesignPlacement::kNone);
-        p.reachedColumn_.assign(nodes, kNoColumn);
+        p.reachedColumn_.assign(nodes, None);
         p.flags_.assign(nodes, 0);
     }
 
@@ -157,11 +179,11 @@ class PlacementWalk {
         for (int32_t before = g, value = gaGroups[size_t(g)].lNextGroup; value > 0;) {
             const int32_t c = value - 1;
             if (!groupInUse(c) || walked(c) || isVirtual(c) ||
-                gaGroups[size_t(c)].lPreviousGroup != gaGroups[size_t(before)].Grpi)
+                !anchoredAt(gPTR_GroupAnchor(c), PtrAnchor::Kind::AfterGroup, before))
                 break;
             placeTopAfter(c, before);
             flags(c) |= DesignPlacement::kWalked;
-            reach(c, before, kNext);
+            reach(c, before, Next);
             tops.push_back(c);
             before = c;
             value = gaGroups[size_t(c)].lNextGroup;
@@ -183,13 +205,13 @@ class PlacementWalk {
     bool walked(int32_t g) const { return (p_.flags_[size_t(g)] & DesignPlacement::kWalked) != 0; }
     uint8_t& flags(int32_t n) { return p_.flags_[size_t(n)]; }
 
-    void reach(int32_t n, int32_t from, uint8_t column) {
+    void reach(int32_t n, int32_t from, PtrColumn column) {
         p_.reachedFrom_[size_t(n)] = from;
         p_.reachedColumn_[size_t(n)] = column;
     }
     // A link that leads to a record whose own row puts it elsewhere: the chain ends there, and the
     // first such link is kept for a record that no chain places.
-    void claim(int32_t n, int32_t from, uint8_t column) {
+    void claim(int32_t n, int32_t from, PtrColumn column) {
         if (!placed(n) && !walked(n) && p_.reachedFrom_[size_t(n)] == DesignPlacement::kNone)
             reach(n, from, column);
     }
@@ -260,21 +282,20 @@ class PlacementWalk {
     }
 
     // A group's chain of sub-groups, real and virtual (a virtual one stands for its run of fields),
-    // then its chain of fields of its own. Each item of the sub-group chain must name the item before
-    // it as its previous group, the first its parent too; a field of its own must name the group and
-    // no parent field.
+    // then its chain of fields of its own. Each item of the sub-group chain must be anchored after the
+    // item before it, the first first under the group; a field of its own must be anchored in the group.
     void fillGroup(int32_t p) {
-        const int16_t grpi = gaGroups[size_t(p)].Grpi;
         subGroups_.clear();
         int32_t from = p;
-        uint8_t column = kChld;
-        int16_t before = 0;
+        PtrColumn column = Chld;
         for (int32_t value = gaGroups[size_t(p)].lChildGroup; value > 0;) {
             const int32_t c = value - 1;
             if (!groupInUse(c)) break;
             const GroupDefinition& group = gaGroups[size_t(c)];
             const bool fits =
-                !walked(c) && group.lPreviousGroup == before && (before != 0 || group.lParentGroup == grpi);
+                !walked(c) &&
+                (from == p ? anchoredAt(gPTR_GroupAnchor(c), PtrAnchor::Kind::FirstUnder, p)
+                           : anchoredAt(gPTR_GroupAnchor(c), PtrAnchor::Kind::AfterGroup, from));
             if (!fits) {
                 claim(c, from, column);
                 break;
@@ -284,18 +305,18 @@ class PlacementWalk {
             if (group.bVirtualGroup) {
                 // No node of its own: its parent is kept for the report of what stands elsewhere.
                 p_.parent_[size_t(c)] = p;
-                placeFields(false, group.Grpi, p, c, kFld1, group.lFirstField);
+                placeFields(PtrAnchor::Kind::InGroup, c, p, c, Fld1, group.lFirstField);
             } else {
                 placeUnder(c, p);
                 pending_.push_back(c);
                 subGroups_.push_back(c);
             }
-            before = group.Grpi;
             from = c;
-            column = kNext;
+            column = Next;
             value = group.lNextGroup;
         }
-        const int32_t firstOwn = placeFields(false, grpi, p, p, kFld1, gaGroups[size_t(p)].lFirstField);
+        const int32_t firstOwn =
+            placeFields(PtrAnchor::Kind::InGroup, p, p, p, Fld1, gaGroups[size_t(p)].lFirstField);
         if (firstOwn != DesignPlacement::kNone)
             for (const int32_t c : subGroups_)
                 if (gaGroups[size_t(c)].lFirstField > 0) placeAmongFields(p, c, firstOwn);
@@ -303,12 +324,14 @@ class PlacementWalk {
 
     void fillFollowUps(int32_t node) {
         const FieldDefinition& field = gaFields[size_t(p_.recordOf(node))];
-        if (field.nOmod != 0) placeFields(true, field.nOmod, node, node, kChld, field.lChildField);
+        if (field.nOmod != 0)
+            placeFields(PtrAnchor::Kind::UnderField, p_.recordOf(node), node, node, Chld, field.lChildField);
     }
 
-    // A chain of fields under a node: the follow-ups of a field (key: its order number), or the fields
-    // of a group (key: the group's number). The first node placed, or none.
-    int32_t placeFields(bool followUps, int32_t key, int32_t under, int32_t from, uint8_t column,
+    // A chain of fields under a node: the follow-ups of a field (each anchored under the field of index
+    // `owner`), or the fields of a group (each anchored in the group of index `owner`). The first node
+    // placed, or none.
+    int32_t placeFields(PtrAnchor::Kind kind, int32_t owner, int32_t under, int32_t from, PtrColumn column,
                         int32_t value) {
         int32_t first = DesignPlacement::kNone;
         while (value > 0) {
@@ -316,8 +339,7 @@ class PlacementWalk {
             if (!fieldInUse(f)) break;
             const int32_t node = p_.fieldNode(f);
             const FieldDefinition& field = gaFields[size_t(f)];
-            const bool fits = !placed(node) && (followUps ? field.lParentField == key
-                                                          : field.lParentField == 0 && field.Grpi == key);
+            const bool fits = !placed(node) && anchoredAt(gPTR_FieldAnchor(f), kind, owner);
             if (!fits) {
                 claim(node, from, column);
                 break;
@@ -327,7 +349,7 @@ class PlacementWalk {
             pending_.push_back(node);
             if (first == DesignPlacement::kNone) first = node;
             from = node;
-            column = kNext;
+            column = Next;
             value = field.lNextField;
         }
         return first;
@@ -406,9 +428,8 @@ class PlacementReport {
         for (int32_t f = 1; f <= giNrOfFields && f < int32_t(gaFields.size()); ++f) {
             if (!fieldInUse(f) || !p_.reattached(p_.fieldNode(f))) continue;
             fields.push_back(p_.fieldNode(f));
-            const int32_t g =
-                gaFields[size_t(f)].lParentField == 0 ? groupOfNumber(gaFields[size_t(f)].Grpi) : -1;
-            if (g > 0) holdsFields[size_t(g)] = 1;
+            const PtrAnchor a = gPTR_FieldAnchor(f);
+            if (a.kind == PtrAnchor::Kind::InGroup && a.record > 0) holdsFields[size_t(a.record)] = 1;
         }
         for (int32_t g = 1; g < p_.groups_; ++g)
             if (groupInUse(g) &&
@@ -476,7 +497,7 @@ class PlacementReport {
     }
 
     // The node a link leads to, none where it leads to no record in use.
-    int32_t targetOf(int32_t from, uint8_t column, bool ofFields) const {
+    int32_t targetOf(int32_t from, PtrColumn column, bool ofFields) const {
         const int32_t value = linkValue(p_, from, column);
         if (value <= 0) return DesignPlacement::kNone;
         if (!ofFields) return groupInUse(value - 1) ? value - 1 : DesignPlacement::kNone;
@@ -485,7 +506,7 @@ class PlacementReport {
     }
     // Follows a chain as the walk followed it, from the link of `from` in `column`, marking each node
     // it passes, up to `stop` or the first link the walk did not follow: the node whose link ends it.
-    int32_t follow(int32_t from, uint8_t column, bool ofFields, int32_t stop,
+    int32_t follow(int32_t from, PtrColumn column, bool ofFields, int32_t stop,
                    std::vector<uint8_t>& passed) const {
         for (int32_t steps = 0; from != stop && steps < p_.nodeCount(); ++steps) {
             const int32_t target = targetOf(from, column, ofFields);
@@ -494,7 +515,7 @@ class PlacementReport {
                 break;
             passed[size_t(target)] = 1;
             from = target;
-            column = kNext;
+            column = Next;
         }
         return from;
     }
@@ -506,7 +527,7 @@ class PlacementReport {
 
     // The link of `from` in `column` that holds a place, with what it does: it leads back to a record
     // the chain passed, or above it.
-    Other holding(int32_t from, uint8_t column, bool ofFields, int32_t owner,
+    Other holding(int32_t from, PtrColumn column, bool ofFields, int32_t owner,
                   const std::vector<uint8_t>& passed, int32_t groupNumber) const {
         Other other{linkOf(p_, from, column), QString()};
         const int32_t target = targetOf(from, column, ofFields);
@@ -526,10 +547,10 @@ class PlacementReport {
         std::vector<uint8_t> passed(size_t(p_.nodeCount()), 0);
         if (!p_.isFieldNode(n)) {
             if (a.kind == PtrAnchor::Kind::FirstUnder)
-                return holding(a.record, kChld, false, a.record, passed, 0);
+                return holding(a.record, Chld, false, a.record, passed, 0);
             const int32_t owner = p_.parent_[size_t(a.record)];
-            if (owner != DesignPlacement::kNone) follow(owner, kChld, false, a.record, passed);
-            return holding(a.record, kNext, false, owner, passed, 0);
+            if (owner != DesignPlacement::kNone) follow(owner, Chld, false, a.record, passed);
+            return holding(a.record, Next, false, owner, passed, 0);
         }
         const int32_t r = p_.recordOf(n);
         const FieldDefinition& field = gaFields[size_t(r)];
@@ -537,27 +558,22 @@ class PlacementReport {
         const int32_t owner = followUp                               ? p_.fieldNode(a.record)
                               : a.record != 0 && isVirtual(a.record) ? p_.parent_[size_t(a.record)]
                                                                      : a.record;
-        const auto sameChain = [&](const FieldDefinition& s) {
-            return followUp ? s.lParentField == field.lParentField
-                            : s.lParentField == 0 && s.Grpi == field.Grpi;
-        };
         int32_t value = field.lNextField;
         for (int32_t steps = 0; value > 0 && steps < p_.nodeCount(); ++steps) {
             const int32_t s = gPTR_FieldOfOrder(value);
             if (!fieldInUse(s) || s == r) break;
             const int32_t node = p_.fieldNode(s);
             if (inPlace(node)) {
-                if (p_.parent_[size_t(node)] == owner && sameChain(gaFields[size_t(s)]))
+                if (p_.parent_[size_t(node)] == owner && anchoredAt(gPTR_FieldAnchor(s), a.kind, a.record))
                     return {p_.reachedBy(node), QString()};
                 break;
             }
             value = gaFields[size_t(s)].lNextField;
         }
         const int32_t start = followUp ? p_.fieldNode(a.record) : a.record;
-        const uint8_t column = followUp ? kChld : kFld1;
+        const PtrColumn column = followUp ? Chld : Fld1;
         const int32_t end = follow(start, column, true, DesignPlacement::kNone, passed);
-        return holding(end, end == start ? column : uint8_t(kNext), true, owner, passed,
-                       followUp ? 0 : field.Grpi);
+        return holding(end, end == start ? column : Next, true, owner, passed, followUp ? 0 : field.Grpi);
     }
 
     // The column of the record's row that the other link does not agree with: its anchor, but for a
@@ -565,18 +581,18 @@ class PlacementReport {
     // for a field in a group that a link puts under a field, its parent link 0.
     PtrLink rowLink(int32_t n, const PtrAnchor& a, const PtrLink& other) const {
         const int32_t r = p_.recordOf(n);
-        const bool byNext = other.column && QLatin1String(other.column) == QLatin1String(kColumns[kNext]);
+        const bool byNext = other.column == Next;
         if (!p_.isFieldNode(n)) {
             const bool first = gaGroups[size_t(r)].lPreviousGroup == 0;
-            return first && byNext && !other.ofField ? groupLink(r, kPrev, 0) : a.link;
+            return first && byNext && !other.ofField ? groupLink(r, Prev, 0) : a.link;
         }
         if (gaFields[size_t(r)].lParentField != 0) return a.link;
         bool underField = false;
         if (other.ofField) {
-            const bool byChild = QLatin1String(other.column) == QLatin1String(kColumns[kChld]);
+            const bool byChild = other.column == Chld;
             underField = byChild || (byNext && gaFields[size_t(other.number)].lParentField != 0);
         }
-        return underField ? fieldLink(r, kPare, 0) : a.link;
+        return underField ? fieldLink(r, Pare, 0) : a.link;
     }
 
     QString describe(int32_t n) const {
@@ -586,10 +602,10 @@ class PlacementReport {
             other.link = p_.reachedBy(n);
         else if (a.kind != PtrAnchor::Kind::None)
             other = holdingLink(n, a);
-        if (!other.link.column)
+        if (other.link.column == None)
             return QStringLiteral("no link leads to ") +
                    (p_.isFieldNode(n) ? QStringLiteral("qxlmd308 ") : QStringLiteral("qxlmd315 ")) +
-                   nameOf(n) + QStringLiteral(", whose ") + QLatin1String(a.link.column) +
+                   nameOf(n) + QStringLiteral(", whose ") + gPTR_ColumnName(a.link.column) +
                    QStringLiteral(" = ") + QString::number(a.link.value);
         QString text = rowLink(n, a, other.link).named();
         if (anchorsLoopBack(n))

@@ -24,11 +24,17 @@
 // Nodes are numbered: the group of index g is node g (0 the form), the field of index f is node
 // groupCount() + f. A virtual group has no node: its fields stand under its parent group.
 
+// The link columns of the design's rows: a group's (qxlmd315) pare, prev, next, chld and fld1, a field's
+// (qxlmd308) grpi, pare, next and chld.
+enum class PtrColumn : uint8_t { None, Pare, Prev, Next, Chld, Fld1, Grpi };
+// The column's name in its table; empty for None.
+QLatin1String gPTR_ColumnName(PtrColumn column);
+
 // A link as a box names it: its row, column and value.
 struct PtrLink {
     bool ofField = false;  // qxlmd308 sequ, else qxlmd315 grpi
     int32_t number = 0;    // the row's group number or field id
-    const char* column = nullptr;
+    PtrColumn column = PtrColumn::None;
     int32_t value = 0;
     QString named() const;
 };
@@ -83,7 +89,7 @@ class DesignPlacement {
     int32_t following(int32_t n) const;
 
     // The link by which a chain placed a node; for a node no chain placed, the first link of a placed
-    // record that leads to it (column empty for none).
+    // record that leads to it (column None for none).
     PtrLink reachedBy(int32_t n) const;
 
   private:
@@ -93,7 +99,7 @@ class DesignPlacement {
     int32_t groups_ = 0;
     std::vector<int32_t> parent_, first_, last_, next_, prev_;
     std::vector<int32_t> reachedFrom_;  // the node whose link reached the node
-    std::vector<uint8_t> reachedColumn_;
+    std::vector<PtrColumn> reachedColumn_;
     std::vector<uint8_t> flags_;
     int32_t firstTop_ = kNone;
     int32_t lastTop_ = kNone;
@@ -112,10 +118,12 @@ DesignPlacement gPTR_PlaceFollowUps(int32_t f);
 // where its row puts it.
 std::optional<QString> gPTR_MovedRecord(const DesignPlacement& placement);
 
-// Every link column, of every row the design has stored, that the save writes otherwise than it
-// stands, as the box names it ("qxlmd308 sequ 4 next = 10 becomes 0"): what the save's link rebuild
-// writes from the tree carried out from the placement, against the stored copies. Rows the save adds
-// or removes are named as such.
+// Every link column and order number, of every row the design has stored, that the save writes
+// otherwise than it stands, as the box names it ("qxlmd308 sequ 4 next = 10 becomes 0", "qxlmd301 sequ 1
+// omod = 20 becomes 5"): the order numbers the save's renumbering hands out along the tree carried out
+// from the placement, the links its rebuild writes with them, and the order number each field's form
+// command takes from its field, against the stored copies. Rows the save adds or removes are named as
+// such. The form commands are read by then.
 QStringList gPTR_RewrittenLinks(const DesignPlacement& placement);
 
 // The order number of a group's first field that carries a domain or a column: where a sub-group

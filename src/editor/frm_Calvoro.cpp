@@ -19,6 +19,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "core/FixedText.h"
 #include "core/mod_Global.h"
@@ -105,6 +106,22 @@ void unattendedLoadIncomplete() {
 CalvoroWindowServices& gCVR_Services() {
     static CalvoroWindowServices services;
     return services;
+}
+
+int gCVR_EndRunThatNobodySees() {
+    // The quit ends the program by throwing; here the run is ending already.
+    try {
+        gZINT_Quit();
+    } catch (const platform::ProgramExit&) {
+    }
+    if (const int pending = platform::pendingExitStatus(); pending != 0) return pending;
+    std::fprintf(stderr, "%s\n",
+                 qUtf8Printable(QStringLiteral("calvoro: ended by an unexpected fault: the start-up left the "
+                                               "editor's window open (access mode \"%1\") with no display to "
+                                               "show it on, so nobody could use it; the form was not saved")
+                                    .arg(gsAccessMode)));
+    std::fflush(stderr);
+    return kExitInternalError;
 }
 
 namespace {
@@ -391,8 +408,8 @@ void frm_Calvoro::mInitializeCVR() {
         gREG_GetString(HKEY_LOCAL_MACHINE, gsProgramKey, QStringLiteral("Mode"), QStringLiteral("0"));
     // The write mode is the access of a run that opens the window; a run started to save and end
     // (a, i) stays one, or it would wait for a person who is not there.
-    const bool unattended = gsAccessMode == QLatin1String("a") || gsAccessMode == QLatin1String("i");
-    if (devVersion && !unattended && mode == gREG_WriteModeValue()) gsAccessMode = QStringLiteral("w");
+    if (devVersion && !gGLOB_IsUnattendedMode(gsAccessMode) && mode == gREG_WriteModeValue())
+        gsAccessMode = QStringLiteral("w");
 }
 
 void frm_Calvoro::Form_Load() {
@@ -444,7 +461,7 @@ void frm_Calvoro::Form_Load() {
     if (gsAccessMode != QLatin1String("i")) show();
     gENUM_FillEnums();
     giDefinitionsRevision = 8;
-    gDD_LoadDesignDefinitions();
+    const bool loaded = gDD_LoadDesignDefinitions();
     if (giDefinitionsRevision > 8) {
         gGLOB_WriteLog(QStringLiteral("Newer version of Calvoro needed"));
         gGLOB_ShowMessage(2, 35, 48);
@@ -454,7 +471,7 @@ void frm_Calvoro::Form_Load() {
     services.fillEnumSets();
     // Fields synced to what a failed read left unread would lose their formats and lengths: such a
     // design is refused, and shown as the server holds it.
-    if (gDD_bDesignReadsWhole()) gDD_SyncFieldsWithDomains();
+    if (loaded && gDD_bDesignReadsWhole()) gDD_SyncFieldsWithDomains();
     if (giDefinitionsRevision < 8) {
         gDD_UpgradeGroups();
         gDD_UpgradeFields();
@@ -463,17 +480,18 @@ void frm_Calvoro::Form_Load() {
     caption += QStringLiteral(" - ") + gsFormDescription;
     // Whether the load is whole is decided here, where it ends, after every read the start-up makes (the
     // sync asks the server for the display lengths of formats). A design that did not load whole is
-    // shown read-only with the reason, and never stored.
-    if (!gDD_bDesignReadsWhole()) {
+    // shown read-only with the reason, and never stored; a read that failed since the load is told here.
+    if (!loaded || !gDD_bDesignReadsWhole()) {
+        gDD_FailLoadForAFailedRead();
         caption += QStringLiteral(" [") + gsDefinitionsIncompleteReason + QLatin1Char(']');
-        if (gsAccessMode != QLatin1String("a") && gsAccessMode != QLatin1String("i"))
+        if (!gGLOB_IsUnattendedMode(gsAccessMode))
             gsAccessMode = QStringLiteral("r");
         else
             unattendedLoadIncomplete();
     }
     setWindowTitle(caption);
     platform::dialogs().setMousePointer(0);
-    if (gsAccessMode == QLatin1String("a") || gsAccessMode == QLatin1String("i")) {
+    if (gGLOB_IsUnattendedMode(gsAccessMode)) {
         mFillTree();
         // Run here without the window's guard: ending the program ends the start-up.
         command(cmd::mnuFSaveExit).handler(*this);
@@ -511,9 +529,8 @@ void frm_Calvoro::Form_Load() {
     mSetItemAndButtonEnabled(cmd::mnuInsertPicture, false);
     tvwGroups_->setFocus();
     mResetControlPositions();
-    const bool unattendedOrReadOnly = gsAccessMode == QLatin1String("a") ||
-                                      gsAccessMode == QLatin1String("r") ||
-                                      gsAccessMode == QLatin1String("i");
+    const bool unattendedOrReadOnly =
+        gGLOB_IsUnattendedMode(gsAccessMode) || gsAccessMode == QLatin1String("r");
     if (!unattendedOrReadOnly && giDefinitionsRevision <= 3 && gGLOB_ShowMessage(0, 10, 52) == 7)
         gsAccessMode = QStringLiteral("r");
     if (gsAccessMode == QLatin1String("r")) {

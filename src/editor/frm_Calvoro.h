@@ -346,6 +346,14 @@ class frm_Calvoro : public QMainWindow {
 
 void gCVR_ResetWindowState();
 
+// The start-up has returned and left the window open on a run that nobody sees (platform::headless).
+// The start-up ends every unattended run itself, and no other run starts without a display, so a run
+// that gets here meets a fault of the editor's. The server session is quit, and the run ends with the
+// status of a failure that did not stop it (platform::pendingExitStatus); without one, a line on
+// standard error names the access mode and says that the form was not saved, and the status is
+// kExitInternalError. Returns the status.
+int gCVR_EndRunThatNobodySees();
+
 // The base folder of a run not started the developer's way: the folder above the program's, unless one
 // was named. The test programs name a temporary one of their own, since the folder above theirs is the
 // demo's, whose logs a test run must not rotate away.

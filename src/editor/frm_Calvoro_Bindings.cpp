@@ -97,18 +97,19 @@ void bindWindowServices() {
     s.formTypeChecked = [] { return gbFormTypeChecked; };
     s.fillFieldLabels = [](bool multiOcc) { gCALV_FillFieldLabels(1, !multiOcc); };
     s.fillGroupLabels = gCALV_FillGroupLabels;
-    s.fillDomains = gCALV_FillDomains;
+    // What a failed read leaves unread shows as none in the texts, and the save asks again.
+    s.fillDomains = [] { (void)gCALV_FillDomains(); };
 }
 
 // Said on standard error when a request to end the editor from outside is refused: the terminal shows
 // only ^C, so it says what was refused and how the editor ends instead.
 QString refusedRequestNote() {
-    const bool unattended = gsAccessMode == QLatin1String("a") || gsAccessMode == QLatin1String("i");
     return QStringLiteral(
                "calvoro: the request to end the editor from outside (Ctrl+C, kill, its terminal "
                "closed) was refused; ") +
-           (unattended ? QStringLiteral("an unattended run goes on to its end")
-                       : QStringLiteral("close the editor from its window, with File > Exit"));
+           (gGLOB_IsUnattendedMode(gsAccessMode)
+                ? QStringLiteral("an unattended run goes on to its end")
+                : QStringLiteral("close the editor from its window, with File > Exit"));
 }
 
 }  // namespace
@@ -139,7 +140,8 @@ void frm_Calvoro::mBindServices() {
     bindWindowServices();
     gDD_BindServices();
     CalvoroWindowServices& window = gCVR_Services();
-    window.fillEnumSets = [] { gCALV_FillEnumSets(); };
+    // A failed read is the start-up's to tell, by its verdict on the design read (gDD_bDesignReadsWhole).
+    window.fillEnumSets = [] { (void)gCALV_FillEnumSets(); };
     queryUnload_ = [this] { return mbQueryUnloadCVR(*this, UnloadMode::CloseBox); };
     platform::watchCloseRequests(
         [this](platform::CloseRequest request) {

@@ -13,9 +13,9 @@
 #include "editor/frm_Type4.h"
 #include "platform/Dialogs.h"
 #include "server/mod_Calvoro_Lookups.h"
+#include "server/mod_DesignDefinitions_Check.h"
 #include "server/mod_External.h"
 #include "server/mod_ZarnGlobal_FormHeader.h"
-#include "storage/mod_DesignDefinitions_Check.h"
 
 namespace {
 
@@ -183,7 +183,8 @@ void Generator::addAttachment(const QString& key, const QString& text) {
 }
 
 void Generator::run() {
-    gCALV_FillDomains();
+    // A domain a failed read left unread is marked, and the save asks again: the generation goes on.
+    (void)gCALV_FillDomains();
     frm_TableFields* picker = gTableFields();
     DesignTree* fields = picker ? &picker->tree() : nullptr;
     oneView_ = gZGLOB_IsOneViewForm();
@@ -238,7 +239,7 @@ void Generator::run() {
     if (count > 1) mOrderGeneratedFields(window_, tree_.find(groupKey(1)), list, count);
     gCALV_FillFieldLabels(1, true);
     gCALV_FillGroupLabels();
-    gCALV_FillDomains();
+    (void)gCALV_FillDomains();
     gbModified = true;
     tree_.ensureVisible(tree_.selected());
     gPTR_RebuildPointers();
@@ -269,6 +270,10 @@ void mnuOGenerateForm_Click(frm_Calvoro& window) {
         gCVR_LoadTableFields(window);
     else if (frm_TableFields* picker = gTableFields())
         picker->mRelistWhenTableChanged();
+    // A listing that failed has told why; a design made from a list that is not whole would replace the
+    // user's with a part of the table, so the design stays as it is.
+    if (const frm_TableFields* picker = gTableFields(); picker && picker->listedTable() != gsTableName)
+        return;
     mGenerateForm(window);
     window.mRefreshNodeTexts(true, true);
     DesignTree& tree = window.tree();

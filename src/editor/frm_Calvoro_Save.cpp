@@ -142,8 +142,10 @@ void dumpForm() {
     if (!dumpFollowsTheStore()) return;
     showStatus(kStatusDumping);
     const DumpResult dumped = [] {
-        const DumpUnderWay dumping;
-        return gCVR_SaveServices().dumpForm();
+        DumpUnderWay dumping;
+        DumpResult result = gCVR_SaveServices().dumpForm();
+        if (result) dumping.markMade();
+        return result;
     }();
     if (dumped) return;
     // A box that named the cause has said that the form could not be dumped; one more would only repeat it.
@@ -190,9 +192,9 @@ void saveSteps(frm_Calvoro& window) {
     gbPreviewRunning = false;
     // The alignment places the fields by the lengths that the reads give: what a failed read left
     // unread is asked for before it, and a read that fails again stores nothing. A chained save was
-    // placed by the preparation, which asked already: a read that still stands failed placed the fields
-    // without it, and the next save asks again.
-    if (!gDD_MayStore(!state.mbChainedCommand)) {
+    // placed by the preparation, whose asking was the save's first: a read that still stands failed
+    // placed the fields without it, and the next save asks again.
+    if (!gDD_MayStore()) {
         gGLOB_WriteLog(QStringLiteral("Store of the design definitions failed"));
         return;
     }
@@ -271,10 +273,10 @@ void gCVR_UnloadMessageList() {
 
 bool mbPrepareToLeaveCVR(frm_Calvoro& window) {
     setPointer(platform::PointerHourglass);
-    // Asked again before the fields are placed, as a save does. While a read fails, nothing is placed
-    // (the placing would ask for it once more): the question about unsaved changes is still asked, No
-    // still discards, and the save that Yes chains refuses to store.
-    if (!gDD_bReadAgainWhatFailed()) {
+    // The save's one decision, asked before the fields are placed, as a save asks it. While it refuses,
+    // nothing is placed (the placing would ask for a failed read once more): the question about unsaved
+    // changes is still asked, No still discards, and the save that Yes chains tells why it stores nothing.
+    if (gDD_StoreRefusal()) {
         setPointer(platform::PointerDefault);
         return true;
     }
@@ -290,6 +292,9 @@ void mSaveCVR(frm_Calvoro& window) {
 }
 
 void mSaveAndExitCVR(frm_Calvoro& window) {
+    // The exit closes the server's object set after the save: a server lost there is told with what the
+    // save did.
+    const StoreUnderWay command(StoreStep::None);
     mSaveCVR(window);
     if (gbModified || gCVR_SaveState().mbSaveCancelled) return;
     const ChainedCommand chained;
@@ -297,6 +302,8 @@ void mSaveAndExitCVR(frm_Calvoro& window) {
 }
 
 void mExitCVR(frm_Calvoro& window) {
+    // As for Save and Exit: the save that the question chains is told with the exit's calls.
+    const StoreUnderWay command(StoreStep::None);
     if (!isAccessMode("r")) {
         // The preparation and the save that its question may chain are one save: when the editor
         // stays open without a store, the design is as the exit found it.
@@ -312,7 +319,7 @@ void mExitCVR(frm_Calvoro& window) {
     services.unloadTableFields();
     window.mUnloadProperties();
     gCVR_UnloadMessageList();
-    if (!isAccessMode("a") && !isAccessMode("i")) mWriteExitPlacement(window);
+    if (!gGLOB_IsUnattendedMode(gsAccessMode)) mWriteExitPlacement(window);
     if (!mbQueryUnloadCVR(window, UnloadMode::FromCode)) services.unloadMainWindow();
 }
 

@@ -31,17 +31,18 @@ const TableFieldDefinition& entryAt(int32_t index) {
 // The count of failed design reads as an insertion began; none outside one.
 std::optional<uint64_t> failedReadsBeforeInsertion;
 
-// The domain a field or table field names, loading every domain not loaded yet when it is not. Within one
-// insertion, a read that failed is not asked again: its box has told it once, and the save asks again.
-DomainDefinition* loadedDomain(int16_t index) {
-    DomainDefinition* domain = index > 0 ? domainAt(index) : nullptr;
+// The domain a field or table field names, loading every domain not loaded yet when it is not, where it
+// gives values (domainGivingValuesAt). Within one insertion, a read that failed is not asked again: its
+// box has told it once, and the save asks again.
+const DomainDefinition* loadedDomain(int16_t index) {
+    const DomainDefinition* domain = index > 0 ? domainAt(index) : nullptr;
     const bool failedInThisInsertion =
         failedReadsBeforeInsertion && gCALV_DesignReadFailureCount() != *failedReadsBeforeInsertion;
     if (domain && domain->lDataType == 0 && !failedInThisInsertion) {
-        gCALV_FillDomains();
-        domain = domainAt(index);
+        // One that fails leaves the domain unread, which the data type of 0 tells.
+        (void)gCALV_FillDomains();
     }
-    return domain;
+    return domainGivingValuesAt(index);
 }
 
 // The entry whose data type decides whether the insertion may go on: the inserted table field, or
@@ -328,7 +329,10 @@ void gCVR_ResetGenerateState() {
 }
 
 void mnuOOneTableField_Click(frm_Calvoro& window) {
+    const bool loadedBefore = gbTableFieldsLoaded;
     frm_TableFields& picker = gCVR_LoadTableFields(window);
+    // A listing that failed before is made again now that the list is asked for.
+    if (loadedBefore) picker.mRelistWhenTableChanged();
     gbShowTableFields = true;
     picker.show();
     picker.raise();

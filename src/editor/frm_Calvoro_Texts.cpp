@@ -35,10 +35,9 @@ QString num(int n) {
     return QString::number(n);
 }
 
+// The domain whose values the field shows; none where it gives the field none, which then shows its own.
 const DomainDefinition* domainOf(const FieldDefinition& field) {
-    return gGLOB_IsDomainIndex(field.nDomainIndex) && field.nDomainIndex > 0
-               ? &gaDomains[size_t(field.nDomainIndex)]
-               : nullptr;
+    return domainGivingValuesAt(field.nDomainIndex);
 }
 QString constantDesc(const DomainDefinition* domain, int number) {
     return domain && number >= 0 && number < kMaxEnumConstants ? domain->asConstantDesc[size_t(number)]
@@ -162,12 +161,13 @@ QString displayTexts(const FieldTextArgs& a) {
     const bool decimal = t == 4 || t == 5;
     const QString d = decimal ? QStringLiteral("qzlmd301.maxd2") : QStringLiteral("qzlmd301.maxd1");
     const QString i = decimal ? QStringLiteral("qzlmd301.maxi2") : QStringLiteral("qzlmd301.maxi1");
-    QString text = field.bLinkMaxDisplLenToDomain ? linkedValue(d, num(dom ? dom->iMaxDispLen : 0))
-                                                  : value(d, num(field.iMaxDispLen));
+    // Linked values are the domain's, shown in braces; a field whose domain gives none shows its own.
+    QString text = field.bLinkMaxDisplLenToDomain && dom ? linkedValue(d, num(dom->iMaxDispLen))
+                                                         : value(d, num(field.iMaxDispLen));
     if (!a.display && t != 7) {
         if (field.iMinInpLen > 0) text += value(QStringLiteral("qzprop.mini"), num(field.iMinInpLen));
         if (t == 4 || t == 5 || t == 6 || t == 11)
-            text += field.bLinkMaxInpLenToDomain ? linkedValue(i, num(dom ? dom->iMaxInpLen : 0))
+            text += field.bLinkMaxInpLenToDomain ? linkedValue(i, num(dom->iMaxInpLen))
                                                  : value(i, num(field.iMaxInpLen));
     }
     if (QList<int>{1, 2, 3, 4, 5, 9, 12}.contains(t)) {

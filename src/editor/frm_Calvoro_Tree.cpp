@@ -19,15 +19,11 @@ QString groupKey(int g) {
     return QStringLiteral("g_") + QString::number(g);
 }
 
-bool isUnattended() {
-    return gsAccessMode == QLatin1String("a") || gsAccessMode == QLatin1String("i");
-}
-
 // A record put under the form for want of a place is told by itself, unless nobody watches or the
 // load has told already why the design is not whole: one box names the cause, not every record it
 // cut off.
 bool tellsReattached() {
-    return !isUnattended() && !gbDefinitionsIncomplete;
+    return !gGLOB_IsUnattendedMode(gsAccessMode) && !gbDefinitionsIncomplete;
 }
 
 bool groupInUse(int g) {

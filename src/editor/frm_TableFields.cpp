@@ -315,9 +315,10 @@ void frm_TableFields::mTranslateCaptions() {
 
 void frm_TableFields::mLoadTableFields() {
     miRecordLength = int16_t(std::clamp(numberOf(gZGLOB_GetText(kFieldList, 2)), 0, 32767));
-    msListedTable = gsTableName;
     int32_t lIndex = 1;
-    mLoadTableFieldsFields(gsTableName, false, 0, lIndex);
+    // A listing that failed lists no table: the table-field command lists it again.
+    const bool whole = mLoadTableFieldsFields(gsTableName, false, 0, lIndex);
+    msListedTable = whole ? gsTableName : QString();
     giNrOfTableFields = int16_t(lIndex - 1);
     gCALV_FillTableFieldLabels(-1);
 }
@@ -346,8 +347,9 @@ void frm_TableFields::mRelistWhenTableChanged() {
     mLoadTableFields();
 }
 
-void frm_TableFields::mLoadTableFieldsFields(const QString& sTableName, bool bRefTable, int32_t lRefIndex,
+bool frm_TableFields::mLoadTableFieldsFields(const QString& sTableName, bool bRefTable, int32_t lRefIndex,
                                              int32_t& lIndex) {
+    bool whole = true;
     msCombinedFields.clear();
     mlCombinedFieldCount = 0;
     const TableFieldDefinition* reference = bRefTable ? tableFieldAt(lRefIndex) : nullptr;
@@ -373,6 +375,7 @@ void frm_TableFields::mLoadTableFieldsFields(const QString& sTableName, bool bRe
                 QStringLiteral("}");
             bool firstBlock = true;
             bool firstBlockAdded = false;
+            const int32_t first = lIndex;
             const FetchResult result = gHULM_FetchAll(
                 miRecordLength, fields.join(QStringLiteral(", ")), kFieldTable, where,
                 kFieldTable + QStringLiteral(".fdno"), [&](const QString& records, int32_t count) {
@@ -382,12 +385,17 @@ void frm_TableFields::mLoadTableFieldsFields(const QString& sTableName, bool bRe
                     firstBlock = false;
                     return true;
                 });
-            if (result.queryId > 0) {
-                if (!bRefTable) {
-                    gsMainTableVersion = version;
-                    gsMainTableRelease = release;
-                    gsMainTableCustomization = customization;
-                }
+            if (result.queryId > 0 && !bRefTable) {
+                gsMainTableVersion = version;
+                gsMainTableRelease = release;
+                gsMainTableCustomization = customization;
+            }
+            whole = result.end == FetchEnd::Complete;
+            if (!whole) {
+                mDropEntries(first, lIndex);
+                mTellListingFailed(result, sTableName, lRefIndex);
+            } else {
+                mListMultiLineReferencesAsFields(first, lIndex);
                 if (bRefTable && !firstBlockAdded)
                     tree_.setImage(tree_.find(nodeKeyOf(lRefIndex)), QStringLiteral("tablefield"));
             }
@@ -395,6 +403,55 @@ void frm_TableFields::mLoadTableFieldsFields(const QString& sTableName, bool bRe
     }
     if (giNrOfTableFields > int32_t(gaTableFields.size()) - 1 - 400)
         gaTableFields.resize(gaTableFields.size() + 500);
+    return whole;
+}
+
+void frm_TableFields::mDropEntries(int32_t first, int32_t& lIndex) {
+    for (int32_t i = first; i < lIndex; ++i) {
+        TableFieldDefinition& t = gaTableFields[size_t(i)];
+        if (!t.sNodeKey.isEmpty()) tree_.remove(tree_.find(t.sNodeKey));
+        t = TableFieldDefinition{};
+    }
+    lIndex = first;
+}
+
+void frm_TableFields::mTellListingFailed(const FetchResult& result, const QString& table, int32_t lRefIndex) {
+    const QString failed = result.call.isEmpty()
+                               ? QStringLiteral("reading ") + kFieldTable + QStringLiteral(" failed")
+                               : QStringLiteral("the server failed ") + result.call + QStringLiteral(" (") +
+                                     result.said + QLatin1Char(')');
+    const TableFieldDefinition* reference = lRefIndex > 0 ? tableFieldAt(lRefIndex) : nullptr;
+    const QString what = reference ? QStringLiteral("The fields of table %1, which %2.%3 refers to,")
+                                         .arg(table, reference->sTableName, reference->sFieldName.trimmed())
+                                   : QStringLiteral("The fields of table %1").arg(table);
+    const QString next =
+        reference ? QStringLiteral("double-click the reference again once the server answers.")
+                  : QStringLiteral("ask for the table fields again (Ctrl+F9) once the server answers.");
+    const QString box = what + QStringLiteral(" could not be listed: ") + failed +
+                        QStringLiteral(".\r\nNone of them is listed, rather than only some; ") + next;
+    gGLOB_WriteLog(box);
+    platform::dialogs().messageBox(box, platform::BoxStyle::Exclamation, QStringLiteral("Calvoro"));
+}
+
+void frm_TableFields::mListMultiLineReferencesAsFields(int32_t first, int32_t end) {
+    const auto refers = [](const TableFieldDefinition& t) { return !t.sRefTable.isEmpty() && !t.bCombined; };
+    const auto unread = [&refers](const TableFieldDefinition& t) {
+        const DomainDefinition* domain = t.nDomainIndex > 0 ? domainAt(t.nDomainIndex) : nullptr;
+        return refers(t) && domain && domain->lDataType == 0;
+    };
+    // The data type is the one the look-up of domains decided; a reference whose domain no field of the
+    // form has read yet has it read, with every domain not read yet, in one call. A read that fails has
+    // told its box and leaves the domain unread, which gives no values: the reference stays one.
+    if (std::any_of(gaTableFields.begin() + first, gaTableFields.begin() + end, unread))
+        (void)gCALV_FillDomains();
+    for (int32_t i = first; i < end; ++i) {
+        TableFieldDefinition& t = gaTableFields[size_t(i)];
+        if (!refers(t)) continue;
+        const DomainDefinition* domain = domainGivingValuesAt(t.nDomainIndex);
+        if (!domain || domain->lDataType != kMultiLineText) continue;
+        t.sRefTable.clear();
+        if (!t.sNodeKey.isEmpty()) tree_.setImage(tree_.find(t.sNodeKey), imageOf(t));
+    }
 }
 
 void frm_TableFields::mAddTableFieldEntries(int32_t& lIndex, const QString& buffer, int32_t rows,
@@ -420,21 +477,13 @@ void frm_TableFields::mAddTableFieldEntries(int32_t& lIndex, const QString& buff
             return;
         }
         if (lIndex + row.dept > int32_t(gaTableFields.size()) - 1) ensureEntry(lIndex + row.dept, 100);
+        // A reference of a multi-line text is listed as a plain field once the listing is whole
+        // (mListMultiLineReferencesAsFields).
         QString refTable;
         const bool refers = !(row.rfpa + row.rfmo + row.rffn).isEmpty();
-        if (refers) {
+        if (refers)
             refTable =
                 fixedtext::fit(row.rfpa, 2) + fixedtext::fit(row.rfmo, 3) + fixedtext::fit(row.rffn, 3);
-            if (!row.comb) {
-                int16_t dataType = 0, before = 0, after = 0, length = 0;
-                bool checkBox = false;
-                QString format;
-                qint32 further = 0;
-                gEXT_GetDomainInfo(row.pacd + row.cdom, dataType, checkBox, format, before, after, length,
-                                   further);
-                if (dataType == kMultiLineText) refTable.clear();
-            }
-        }
         for (int j = 1; j <= elements; ++j) {
             ensureEntry(lIndex, 100);
             TableFieldDefinition& t = gaTableFields[size_t(lIndex)];
@@ -512,7 +561,8 @@ void frm_TableFields::tvwFields_DblClick() {
             miRecordLength = int16_t(std::clamp(numberOf(gZGLOB_GetText(kFieldList, 2)), 0, 32767));
             int32_t lIndex = giNrOfTableFields + 1;
             const QString table = entry->sRefTable;
-            mLoadTableFieldsFields(table, true, r, lIndex);
+            // A listing that failed has told why: it is no table without fields.
+            tried = mLoadTableFieldsFields(table, true, r, lIndex);
             giNrOfTableFields = int16_t(lIndex - 1);
             gCALV_FillTableFieldLabels(-1);
             platform::dialogs().setMousePointer(platform::PointerDefault);

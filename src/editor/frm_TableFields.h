@@ -7,7 +7,8 @@
 //
 // The window is loaded once per run, by the first command that needs the fields; its load lists the
 // main table and hides it again. Afterwards it is only shown and hidden: every close hides it, and it
-// ends with the main window.
+// ends with the main window. A listing that failed lists nothing, and the table-field command lists the
+// main table again.
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -18,6 +19,7 @@ class DesignTreeModel;
 class QPushButton;
 class QTreeView;
 class frm_Calvoro;
+struct FetchResult;
 
 // The picker has been loaded in this run (its load listed the main table).
 extern bool gbTableFieldsLoaded;
@@ -44,14 +46,16 @@ class frm_TableFields : public QWidget {
     // Lists the main table's fields as top-level nodes and fetches their labels.
     void mLoadTableFields();
     // Lists the fields of a table, appending entries from lIndex on; lIndex ends behind the last one.
-    // bRefTable false: top-level nodes; true: under the node of the reference field lRefIndex.
-    void mLoadTableFieldsFields(const QString& sTableName, bool bRefTable, int32_t lRefIndex,
+    // bRefTable false: top-level nodes; true: under the node of the reference field lRefIndex. A listing
+    // whose query failed, or ended without an answer, lists none of the table's fields (false): a box
+    // names the call and what the server said.
+    bool mLoadTableFieldsFields(const QString& sTableName, bool bRefTable, int32_t lRefIndex,
                                 int32_t& lIndex);
     // The label of the first form field with this label code and a text, appended to the node's text.
     bool mGetLabel(const QString& sLabelCode, QString& sLabelDescSO, int16_t& iLabelLength,
                    int16_t& iLabelHeight, DesignNode oNode);
-    // The main table changed since the listing (form generation asked for another one): everything
-    // listed goes and the new table is listed.
+    // The main table changed since the listing (form generation asked for another one), or its listing
+    // failed: everything listed goes and the main table is listed.
     void mRelistWhenTableChanged();
     const QString& listedTable() const { return msListedTable; }
 
@@ -86,6 +90,12 @@ class frm_TableFields : public QWidget {
     void mTranslateCaptions();
     void mAddTableFieldEntries(int32_t& lIndex, const QString& buffer, int32_t rows, bool bRefTable,
                                int32_t lRefIndex, const QString& table);
+    // The entries from first on, and their nodes, go; lIndex goes back to first.
+    void mDropEntries(int32_t first, int32_t& lIndex);
+    void mTellListingFailed(const FetchResult& result, const QString& table, int32_t lRefIndex);
+    // The references among the entries first to end whose domain is a multi-line text, which opens into
+    // no table, become plain fields.
+    void mListMultiLineReferencesAsFields(int32_t first, int32_t end);
     void advanceSelection(DesignNode node);
     void startDrag();
     void placeControls();

@@ -44,8 +44,9 @@ int64_t numberKey(PreviewKind kind, int32_t number) {
     return (int64_t(kind) << 32) | int64_t(uint32_t(number));
 }
 
+// A domain that gives the field no values says nothing of how it shows: the field shows as its own.
 const DomainDefinition* domainOf(const FieldDefinition& field) {
-    return field.nDomainIndex > 0 ? domainAt(field.nDomainIndex) : nullptr;
+    return domainGivingValuesAt(field.nDomainIndex);
 }
 
 bool isDisplayField(const FieldDefinition& field) {
@@ -588,7 +589,7 @@ void PreviewBuilder::showMember(const AlignmentCell& cell, std::size_t m, int32_
 void PreviewBuilder::mFillEnumCombo(PreviewControl& combo, int32_t domainIndex) {
     combo.items.clear();
     combo.itemData.clear();
-    const DomainDefinition* domain = domainIndex > 0 ? domainAt(domainIndex) : nullptr;
+    const DomainDefinition* domain = domainGivingValuesAt(domainIndex);
     if (!domain) return;
     for (int32_t k = 1; k <= kLastConstant; ++k) {
         const QString& text = domain->asConstantDesc[std::size_t(k)];

@@ -390,17 +390,19 @@ void mALIGN_FetchLabelDescription(int32_t fieldIndex) {
         field.sLabelDescSO = labelDescription(field);
     if (field.sDomainPackage.isEmpty()) return;
     resolveDomain(field);
-    DomainDefinition* domain = domainAt(field.nDomainIndex);
-    if (!domain || field.nDomainIndex == 0 || !domain->sDataTypeDesc.isEmpty() || domain->lDataType == -1)
-        return;
-    domain->sDataTypeDesc = dataTypeDescription(domain->lDataType);
+    // A domain that gives no values has no data type to describe.
+    if (!domainGivingValuesAt(field.nDomainIndex)) return;
+    DomainDefinition& domain = *domainAt(field.nDomainIndex);
+    if (domain.sDataTypeDesc.isEmpty()) domain.sDataTypeDesc = dataTypeDescription(domain.lDataType);
 }
 
 // ---- Driver ----------------------------------------------------------------------------------------------
 
 void gALIGN_AlignForm(const DesignTree& tree) {
-    gCALV_FillDomains();
-    gCALV_FillEnumSets();
+    // What a failed read left unread is marked for the save to ask again; the fields are placed by what
+    // was read.
+    (void)gCALV_FillDomains();
+    (void)gCALV_FillEnumSets();
     gPTR_RebuildPointers();
     mALIGN_PlaceFields(tree);
 }

@@ -122,11 +122,11 @@ bool displayNamed() {
 
 std::unique_ptr<DisplayConnection> openDisplay() {
     return firstPlatformThatStarts([](Needs needs) -> std::unique_ptr<DisplayConnection> {
-        if (needs == Needs::Nothing) return std::make_unique<DisplayConnection>();
+        if (needs == Needs::Nothing) return std::make_unique<DisplayConnection>(DisplayConnection::Tried::No);
         if (needs == Needs::XServer) return environment("DISPLAY").isEmpty() ? nullptr : connectToXServer();
         const QString wayland = environment("WAYLAND_DISPLAY");
         if (wayland.isEmpty() || !waylandCompositorAnswers(wayland)) return nullptr;
-        return std::make_unique<DisplayConnection>();
+        return std::make_unique<DisplayConnection>(DisplayConnection::Tried::Yes);
     });
 }
 

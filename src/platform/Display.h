@@ -20,22 +20,28 @@ bool displayNamed();
 class DisplayConnection {
   public:
     using Disconnect = void (*)(void* connection);
-    // A display that needs no connection held (a Wayland compositor, a frame buffer).
-    DisplayConnection() = default;
+    // A display that needs no connection held: a Wayland compositor that answered (tried), or a
+    // platform that needs no display server (a frame buffer, a platform of another name), which this
+    // program cannot look for (untried: only Qt, starting on it, finds out whether it starts).
+    enum class Tried { Yes, No };
+    explicit DisplayConnection(Tried tried) : untried_(tried == Tried::No) {}
     DisplayConnection(void* xConnection, Disconnect disconnect);
     ~DisplayConnection();
     DisplayConnection(const DisplayConnection&) = delete;
     DisplayConnection& operator=(const DisplayConnection&) = delete;
+    bool untried() const { return untried_; }
 
   private:
     void* xConnection_ = nullptr;
     Disconnect disconnect_ = nullptr;
+    bool untried_ = false;
 };
 
 // The display named and there, opened as Qt opens it: the X server that DISPLAY names takes this
 // program (its socket answers and it accepts the authorization that XAUTHORITY gives), or the
-// Wayland compositor's socket that WAYLAND_DISPLAY names takes a connection. Null when none does: a
-// display that cannot be opened is no display, and Qt would abort the program on it.
+// Wayland compositor's socket that WAYLAND_DISPLAY names takes a connection; or a platform that needs
+// no display server, untried. Null when none does: a display that cannot be opened is no display, and
+// Qt would abort the program on it.
 std::unique_ptr<DisplayConnection> openDisplay();
 
 // Whether openDisplay() finds a display; its connection is closed at once.

@@ -191,8 +191,9 @@ bool IniUserSettings::replaceSections(const QString& app, const QList<QPair<QStr
         const QStringList parts{app, name};
         ini::Section* existing = ini::findSection(next, parts);
         ini::Section& s = existing ? *existing : next.sections.emplace_back(ini::Section(parts));
-        s.entries.clear();
-        for (const auto& [key, value] : pairs) ini::putEntry(s, key, SettingValue::fromText(value));
+        QList<QPair<QString, SettingValue>> values;
+        for (const auto& [key, value] : pairs) values.append({key, SettingValue::fromText(value)});
+        ini::replaceEntries(s, values);
     }
     return file_.commit(next);
 }

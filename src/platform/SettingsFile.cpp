@@ -256,6 +256,63 @@ void putEntry(Section& section, const QString& name, const SettingValue& value) 
 }
 
 namespace {
+// The first line of the file that sets name in the section: where the name stands in the order of the
+// names read.
+int firstLineOf(const Section& section, const Entry& entry) {
+    int first = entry.line;
+    for (const ValueLine& v : section.valueLines)
+        if (v.line < first && sameName(v.name, entry.name)) first = v.line;
+    return first;
+}
+}  // namespace
+
+void replaceEntries(Section& section, const QList<QPair<QString, SettingValue>>& values) {
+    QList<Entry> entries;
+    // The entries kept on their lines, by their place in the list, and the first line of the last one:
+    // a value read back comes in the order of the first lines that set the names.
+    QList<qsizetype> kept;
+    int lastKeptFirstLine = 0;
+    for (const auto& [name, value] : values) {
+        const auto given = std::find_if(entries.begin(), entries.end(),
+                                        [&](const Entry& e) { return sameName(e.name, name); });
+        if (given != entries.end()) {
+            given->value = value;
+            continue;
+        }
+        const Entry* old = findEntry(section, name);
+        Entry entry;
+        entry.name = old ? old->name : name;
+        entry.value = value;
+        if (old && old->line > 0 && firstLineOf(section, *old) > lastKeptFirstLine) {
+            entry = *old;
+            entry.value = value;
+            lastKeptFirstLine = firstLineOf(section, *old);
+            kept << entries.size();
+        }
+        entries << entry;
+    }
+    // A new value before the last one kept goes right after the one kept before it, or before the first
+    // one kept; after the last one kept, it goes after the section's last value, as any new value.
+    qsizetype nextKept = 0;
+    int anchor = 0;
+    for (qsizetype i = 0; i < entries.size() && nextKept < kept.size(); ++i) {
+        Entry& entry = entries[i];
+        if (i == kept[nextKept]) {
+            anchor = firstLineOf(section, entry);
+            ++nextKept;
+            continue;
+        }
+        if (anchor > 0) {
+            entry.after = anchor;
+            continue;
+        }
+        const int firstKept = firstLineOf(section, entries[kept.front()]);
+        entry.after = section.header > 0 && section.header < firstKept ? section.header : firstKept - 1;
+    }
+    section.entries = std::move(entries);
+}
+
+namespace {
 bool isComment(QStringView line) {
     return line.startsWith(u';') || line.startsWith(u'#');
 }
@@ -449,8 +506,13 @@ QByteArray serialize(const Document& doc, const QStringList& comment) {
 
     for (const Section& s : doc.sections) {
         QList<QByteArray> added;
-        for (const Entry& e : s.entries)
-            if (e.line == 0) added << newLine(entryLine(e));
+        for (const Entry& e : s.entries) {
+            if (e.line != 0) continue;
+            if (s.header != 0 && e.after > 0)
+                following[e.after - 1] << newLine(entryLine(e));
+            else
+                added << newLine(entryLine(e));
+        }
         if (s.header == 0) {
             newSections << (QList<QByteArray>{newLine(headerLine(s))} + added);
             continue;

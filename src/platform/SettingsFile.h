@@ -23,12 +23,12 @@
 // A file is kept as the person left it. A write changes what it sets and nothing else: the value of a
 // line whose value changed (the rest of that line as it stood), the lines of a value removed (every
 // line that sets that name in its section), a new value in a line of its own after the last line
-// that sets a value in its section (after the section's header when there is none), a new section at
-// the end of the file. Every other line (comments, blank lines, lines that cannot be read, a header
-// as it was spelt) stays byte for byte where it stood, and so do the file's line ending, which the
-// new lines take, and a byte-order mark, which stays first. The writer's own comment (the lines it
-// puts at the top of a file it makes) is found wherever it stands above the first header, and
-// written anew there.
+// that sets a value in its section (after the section's header when there is none; replaceEntries
+// puts one after the value before it), a new section at the end of the file. Every other line
+// (comments, blank lines, lines that cannot be read, a header as it was spelt) stays byte for byte
+// where it stood, and so do the file's line ending, which the new lines take, and a byte-order mark,
+// which stays first. The writer's own comment (the lines it puts at the top of a file it makes) is
+// found wherever it stands above the first header, and written anew there.
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -51,6 +51,9 @@ struct Entry {
     SettingValue stored;
     qsizetype valueFrom = 0;
     qsizetype valueTo = 0;
+    // Of an entry not yet written: the line of the file it is written after; 0 for after the last line
+    // that sets a value in its section.
+    int after = 0;
 };
 
 // A line of a section that sets a value: the one read or one set again below it.
@@ -109,6 +112,13 @@ Entry* findEntry(Section& section, const QString& name);
 const Entry* findEntry(const Section& section, const QString& name);
 // Sets the value, keeping the spelling and line of an entry that exists.
 void putEntry(Section& section, const QString& name, const SettingValue& value);
+// Makes the section hold exactly these values, read back in this order (of a name given twice, the last
+// value). A value whose name the section sets keeps its line, changed within it, and every other line
+// that sets that name, where they stand, as long as they come in the order of the values: one that
+// stands before a value it must follow is written anew, on a line of its own. A new value goes on a line
+// of its own after the line of the value before it (before the first value kept, or after the header,
+// when it comes first). The lines of names the values do not hold go; every other line stays.
+void replaceEntries(Section& section, const QList<QPair<QString, SettingValue>>& values);
 
 // A user's action (a key, a click) may follow a change of the files by another program; between
 // two actions nothing but this program changes them as far as it cares. A store looks at the disk

@@ -243,9 +243,9 @@ void frm_Properties::mLoad(bool AlreadyVisible) {
         richViewHidden_ = true;
     }
     formatLengthFailed_.reset();
-    failedReadsAtShowing_ = gCALV_DesignReadFailureCount();
-    gCALV_FillDomains();
-    gCALV_FillEnumSets();
+    domainReadFailed_ = false;
+    mbDisplayLengthUnmeasured = false;
+    readUnreadDomains();
     const DesignNode node = tree().selected();
     const QString key = tree().key(node);
     shownKey_ = key;
@@ -256,7 +256,7 @@ void frm_Properties::mLoad(bool AlreadyVisible) {
     msNodeType = msNewNodeType = tree().image(node);
     if (gCALV_bIsFieldKey(key)) {
         if (FieldDefinition* f = fieldAt(mlCurIndex)) {
-            if (!f->bTableFieldChecked) gCALV_FillTableFieldData();
+            if (!f->bTableFieldChecked) (void)gCALV_FillTableFieldData();
             mbCurrentTableRef = f->bTableRef;
             mbCurrentIsTableField = f->bIsTableField;
             mbCurrentTableMandatory = f->bTableMandatory;

@@ -153,6 +153,10 @@ class frm_Properties {
     void mFillYesValue(int lIndex);
     void mFillDefaultValue(int lIndex);
     void mFillLinkedValue(int lIndex);
+    // Reads the domains and enumeration constants that stand unread. A showing asks once: after such a
+    // read failed, which its call's box has told, it asks no more until the window shows a node anew, and
+    // the save asks again.
+    void readUnreadDomains();
     // The field's length from the window's lengths and format and its domain's data type. A field whose
     // domain gives no values keeps its own, and so does one whose format's length the server could not
     // give (told in a box, once per showing).
@@ -212,6 +216,10 @@ class frm_Properties {
     // (the call's box said why): the code and the description typed for it stay in their boxes, for the
     // user to mend the cause and leave the code box again or press OK.
     bool mbLabelNotStored = false;
+    // The server failed to measure the display format whose length the linked maximum display length
+    // takes, and no measure has given it since: the box still shows the length from before. What the user
+    // set stays as set; the save works the length out once the server answers.
+    bool mbDisplayLengthUnmeasured = false;
     int miControlTypeState = 0;
     bool mbLabelPosReduced = false;
     int16_t miTableNrOfElements = 0;
@@ -280,6 +288,9 @@ class frm_Properties {
     bool saveGroup();
     void savePicture();
     bool saveField();
+    // The field, as the window saves it, links its maximum display length to a format of its own whose
+    // length the server failed to give.
+    bool displayLengthAwaitsFormat(const FieldDefinition& f);
     std::optional<qint64> chosenItemData(const props::ControlId& list) const;
     void retextFieldNodes();
     void readOnlyLock();
@@ -330,8 +341,8 @@ class frm_Properties {
         bool operator==(const FormatLengthAsk&) const = default;
     };
     std::optional<FormatLengthAsk> formatLengthFailed_;
-    // The count of failed design reads as the window began to show its node.
-    uint64_t failedReadsAtShowing_ = 0;
+    // A read of the domains or their constants failed while the window shows its node.
+    bool domainReadFailed_ = false;
     void tellFormatLengthUnknown(const QString& format, const QString& whatStays);
     int eventsProcessed_ = 0;
     int keyDepth_ = 0;

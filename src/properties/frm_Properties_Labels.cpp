@@ -358,8 +358,7 @@ bool frm_Properties::mbGetTableFieldData(const QString& psFieldName) {
     setText(ctl::txtDomainPackage, domainPackage.trimmed());
     setText(ctl::txtDomainCode, domainCode.trimmed());
     gCALV_iRefreshDomainIndex(mlCurIndex, text(ctl::txtDomainPackage) + text(ctl::txtDomainCode));
-    gCALV_FillDomains();
-    gCALV_FillEnumSets();
+    readUnreadDomains();
     if (!msTableDefault.isEmpty())
         setCaption(ctl::lblTableDefaultVal,
                    shownDataType() == 7 ? msGetEnumDesc(msTableDefault) : msTableDefault);

@@ -471,6 +471,14 @@ void fillConstants(props::PropertyControls& c, const props::ControlId& list, int
 
 }  // namespace
 
+void frm_Properties::readUnreadDomains() {
+    if (domainReadFailed_) return;
+    // The constants are read even after a failed domain read: they come in a call of their own.
+    const DesignRead domains = gCALV_FillDomains();
+    const DesignRead constants = gCALV_FillEnumSets();
+    domainReadFailed_ = domains == DesignRead::Failed || constants == DesignRead::Failed;
+}
+
 void frm_Properties::mFillYesValue(int lIndex) {
     fillConstants(c_, ctl::cboYesValue, lIndex);
 }
@@ -599,11 +607,13 @@ void frm_Properties::chkLinkMaxDisplLenToDomain_Click() {
         const QString format = text(ctl::txtDisplayFormat);
         const std::optional<int32_t> length = gEXT_AskFormatValue(T, format, 0, 0);
         if (!length) {
+            mbDisplayLengthUnmeasured = true;
             tellFormatLengthUnknown(format, QStringLiteral("the maximum display length stays ") +
                                                 text(ctl::txtMaxDispLen).trimmed());
             return;
         }
         setText(ctl::txtMaxDispLen, number(*length));
+        mbDisplayLengthUnmeasured = false;
     } else if (d) {
         setText(ctl::txtMaxDispLen, number(d->iMaxDispLen));
     }

@@ -11,6 +11,7 @@
 #include "core/mod_Enumerate.h"
 #include "core/mod_Global_Log.h"
 #include "core/mod_Global_State.h"
+#include "properties/DataTypeRules.h"
 #include "properties/PropertyControlIds.h"
 #include "properties/frm_Properties.h"
 #include "properties/frm_Properties_Bindings.h"
@@ -209,6 +210,15 @@ void frm_Properties::retextFieldNodes() {
         t.setText(parent, host_.fieldNodeText(gCALV_lIndexOfKey(parentKey), parentKey));
 }
 
+bool frm_Properties::displayLengthAwaitsFormat(const FieldDefinition& f) {
+    // Linked to a format of the field's own, the maximum display length is that format's length. Where the
+    // server failed to measure it, the box shows the length from before: the save's read again, which the
+    // failed call asks for, takes the format's length in its place, as the measure would have.
+    const DomainDefinition* d = shownDomain();
+    return mbDisplayLengthUnmeasured && d && gPROP_DataTypeRule(d->lDataType).family == TypeFamily::Plain &&
+           f.bLinkMaxDisplLenToDomain && !f.bLinkDisplFormatToDomain && !f.sDisplayFormat.trimmed().isEmpty();
+}
+
 bool frm_Properties::saveField() {
     if (!gVAL_ValidateFieldForm(*this)) return false;
     FieldDefinition* field = fieldAt(mlCurIndex);
@@ -234,6 +244,7 @@ bool frm_Properties::saveField() {
     // What the user set here is the user's: no derivation from the domain, whenever it is read, goes over
     // it. What is left to take from a domain still unread is taken once it is read.
     gDD_KeepUsersChoices(mlCurIndex, shown);
+    if (displayLengthAwaitsFormat(f)) f.nPendingDerivation |= domain_derivation::kMaxDispLen;
     f.bChanged = f.bChanged301 || f.bChanged302 || f.bChanged308;
     retextFieldNodes();
     if (f.bChanged) gbModified = true;

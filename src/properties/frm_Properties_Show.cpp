@@ -211,11 +211,7 @@ void frm_Properties::showFieldDefault(int16_t type) {
 void frm_Properties::showFieldDomain() {
     FieldDefinition* f = fieldAt(mlCurIndex);
     if (!text(ctl::txtDomainPackage).isEmpty()) {
-        // A read that failed as the window opened has told its box: not asked again for the same showing.
-        if (shownDataType() == 0 && gCALV_DesignReadFailureCount() == failedReadsAtShowing_) {
-            gCALV_FillDomains();
-            gCALV_FillEnumSets();
-        }
+        if (shownDataType() == 0) readUnreadDomains();
         mSetDomainData();
         const props::ControlId align = ctl::cboDataAli;
         if (enabled(ctl::cboDataAli)) c_.setText(align, msSetEnum(align, f->iDataAli));

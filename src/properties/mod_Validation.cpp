@@ -3,6 +3,7 @@
 #include "properties/mod_Validation.h"
 
 #include "core/mod_Calvoro_Records.h"
+#include "core/mod_Calvoro_Records_Members.h"
 #include "core/mod_Enumerate.h"
 #include "core/mod_Global_Messages.h"
 #include "core/mod_Global_State.h"
@@ -126,9 +127,7 @@ Existence mVAL_ObjectExists(frm_Properties& w, const QString& controlName) {
 }
 
 bool mVAL_bIsAscii(const QString& text) {
-    for (const QChar ch : text)
-        if (ch.unicode() >= 128) return false;
-    return true;
+    return gCALV_FirstNonAscii(text) < 0;
 }
 
 namespace {

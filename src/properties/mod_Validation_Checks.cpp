@@ -151,8 +151,7 @@ bool mVAL_CheckDomain(frm_Properties& w, const props::ControlId&) {
             return false;
         }
         gCALV_iRefreshDomainIndex(w.mlCurIndex, package + code);
-        gCALV_FillDomains();
-        gCALV_FillEnumSets();
+        w.readUnreadDomains();
         if (msPrevDomainCode.isEmpty())
             for (const props::ControlId& link :
                  {ctl::chkLinkDisplFormatToDomain, ctl::chkLinkMaxDisplLenToDomain,
@@ -163,10 +162,7 @@ bool mVAL_CheckDomain(frm_Properties& w, const props::ControlId&) {
         msPrevDomainPackage = package;
         msPrevDomainCode = code;
     }
-    if (dataType(w) == 0) {
-        gCALV_FillDomains();
-        gCALV_FillEnumSets();
-    }
+    if (dataType(w) == 0) w.readUnreadDomains();
     return !refusedDataType(w);
 }
 
@@ -240,14 +236,17 @@ bool mVAL_CheckDisplayFormat(frm_Properties& w, const props::ControlId&) {
             // A call that failed says nothing of the format: no "invalid format" over the call's own
             // box. What was typed stays, and the next check asks the server again.
             if (!n) {
+                w.mbDisplayLengthUnmeasured = true;
                 tellFormatNotMeasured();
                 return false;
             }
-            if (*n <= 0)
+            if (*n <= 0) {
                 result = false;
-            else if (gPROP_DataTypeRule(type).family != TypeFamily::Decimal &&
-                     ticked(w, ctl::chkLinkMaxDisplLenToDomain))
+            } else if (gPROP_DataTypeRule(type).family != TypeFamily::Decimal &&
+                       ticked(w, ctl::chkLinkMaxDisplLenToDomain)) {
                 setText(w, ctl::txtMaxDispLen, QString::number(*n));
+                w.mbDisplayLengthUnmeasured = false;
+            }
         }
     }
     if (!result) warn(3, 17);

@@ -58,18 +58,29 @@ void gCALV_FillFieldLabels(int16_t mode, bool bSingleOcc);
 int16_t gCALV_lFindOrAddDomain(const QString& name);
 // The domain index of a field's domain name, written to the field when it changes.
 int16_t gCALV_iRefreshDomainIndex(int32_t fieldIndex, const QString& name);
-// The table-field data of every field not yet checked. The names of the fields named as one table field
-// ("tcdem001.pric", not a one-view form's "tcdem001.pric.f") whose table field the dictionary does not
-// hold (they become label-only) come back, in the order of the fields.
-QStringList gCALV_FillTableFieldData();
-// Data of every domain not yet loaded, then the display length of every field that has a domain. Whether
-// a domain gives a field values is decided here, once, as its record is read (bGivesValues): a domain the
-// server does not know, or holds with values no field can take (one box names it with them), gives none.
-// A record the server left unfilled is no answer: the call is marked as failed and the domain stays unread.
-void gCALV_FillDomains();
+// How a look-up whose answer goes into the design ended: with everything it asked for read, or with a
+// call that failed (its box has told it, and it is marked as a failed design read, which the save asks
+// again: gCALV_DesignReadFailure), which left what that call asked for unread.
+enum class DesignRead { Whole, Failed };
+
+struct TableFieldData {
+    DesignRead read = DesignRead::Whole;
+    // The names of the fields named as one table field ("tcdem001.pric", not a one-view form's
+    // "tcdem001.pric.f") whose table field the dictionary does not hold (they become label-only), in the
+    // order of the fields.
+    QStringList notHeld;
+};
+// The table-field data of every field not yet checked.
+[[nodiscard]] TableFieldData gCALV_FillTableFieldData();
+// Data of every domain not yet loaded, then the display length of every field that has a domain (a
+// zarn.format that fails counts as a failed read too). Whether a domain gives a field values is decided
+// here, once, as its record is read (bGivesValues): a domain the server does not know, or holds with
+// values no field can take (one box names it with them), gives none. A record the server left unfilled is
+// no answer: the call is marked as failed and the domain stays unread.
+[[nodiscard]] DesignRead gCALV_FillDomains();
 // As gCALV_FillDomains, for domains that come from outside (a pasted text): a domain the server does
 // not know shows no box here, so that the caller can refuse what names it with one box of its own.
-void gCALV_FillDomainsQuietly();
+[[nodiscard]] DesignRead gCALV_FillDomainsQuietly();
 // The domain at the index is one the server answered it does not know.
 bool gCALV_bIsUnknownDomain(int16_t domainIndex);
 // The display length of a field, worked out from its control, lengths and display format and from the data
@@ -81,7 +92,7 @@ int16_t gCALV_iComputeFieldLength(int16_t fieldIndex);
 // marks the design read as failed and leaves its domains unloaded: during the start-up the design's
 // load refuses the design for it; later the editor goes on, so that no unsaved work is lost, and the
 // save asks again.
-void gCALV_FillEnumSets();
+[[nodiscard]] DesignRead gCALV_FillEnumSets();
 
 // ---- Reads whose answer goes into the design --------------------------------------------------------
 // A call of the table-field data, the domains, the constants of enumerations or the display length of a
@@ -111,8 +122,8 @@ uint64_t gCALV_DesignReadFailureCount();
 // ---- Existence checks -------------------------------------------------------------------------------
 // Whether the server holds a typed code. Missing only when the server answered that it holds none, or
 // when the code cannot be one (a part wider than its column is refused without a call; each part of a
-// key is padded to its own column, never cut). A call that failed (the server's error, told in the
-// call's own box, or a return value that is no number, told here) says nothing of the code: NotKnown,
+// key is padded to its own column, never cut). A call that failed (the server's error, or an answer of
+// another shape, told in the call's own box) says nothing of the code: NotKnown,
 // never Missing, so that no caller tells a failed call as a missing code or drops what was typed.
 enum class Existence { Exists, Missing, NotKnown };
 

@@ -1,5 +1,4 @@
 // The existence checks of typed server codes and the describing field of a generated reference field.
-#include <limits>
 
 #include "core/FixedText.h"
 #include "core/mod_Calvoro_Records.h"
@@ -50,7 +49,8 @@ bool isDescribingName(const QString& name) {
 // A text field that is no check box can describe the referenced record when no "desc" is there.
 bool isTextCandidate(TableFieldDefinition& t) {
     t.nDomainIndex = gCALV_lFindOrAddDomain(t.sDomainPackage + t.sDomainCode);
-    gCALV_FillDomains();
+    // A domain left unread by a failed read gives no values: the field is then no candidate.
+    (void)gCALV_FillDomains();
     const DomainDefinition* d = domainGivingValuesAt(t.nDomainIndex);
     if (d == nullptr) return false;
     return (d->lDataType == 6 || d->lDataType == 7 || d->lDataType == 11) && !d->bIsCheckBox;
@@ -76,20 +76,8 @@ Existence gCALV_AskExistence(const std::function<bool()>& ask) {
     if (ask()) return Existence::Exists;
     // Refused without a call: no code of that width can exist.
     if (gZINT_CallCount() == callsBefore) return Existence::Missing;
-    const ServerAnswer& answer = gZINT_LastAnswer();
-    // The call's own box has told the server's error.
-    if (answer.error != 0) return Existence::NotKnown;
-    if (!ext::wholeNumber(answer.returnValue, std::numeric_limits<qint32>::min(),
-                          std::numeric_limits<qint32>::max())) {
-        platform::dialogs().messageBox(
-            QStringLiteral("The server answered %1 with \"%2\", which is no number: whether it holds "
-                           "the code is not known. What you typed is kept; try again once the server "
-                           "answers.")
-                .arg(gsLastExtCall.section(QLatin1Char('('), 0, 0), answer.returnValue.trimmed()),
-            platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, QStringLiteral("Calvoro"));
-        return Existence::NotKnown;
-    }
-    return Existence::Missing;
+    // The call's own box has told the server's error, or its answer of another shape.
+    return gZINT_LastAnswer().failed() ? Existence::NotKnown : Existence::Missing;
 }
 
 Existence gCALV_MenuExists(const QString& code, const QString& parameter) {

@@ -14,6 +14,7 @@
 #include "server/mod_Calvoro_Dictionary.h"
 #include "server/mod_Calvoro_Lookups.h"
 #include "server/mod_Calvoro_Lookups_Batch.h"
+#include "server/mod_DesignDefinitions_Check.h"
 #include "server/mod_Enumerate_Fill.h"
 #include "server/mod_External.h"
 #include "server/mod_External_Actions.h"
@@ -40,6 +41,7 @@ constexpr int16_t kPictureControl = 4;
 constexpr int16_t kPictureLength = 20;
 constexpr int16_t kTextDisplayLength = 50;
 constexpr int16_t kEnumerationType = 7;
+constexpr int16_t kMultiLineTextType = 10;
 constexpr int kDomainGrowth = 5;
 constexpr int kTableNameLength = 8;
 
@@ -169,6 +171,18 @@ bool quietFill = false;
 
 constexpr int16_t kLastDataType = 14;
 
+// Why the store would refuse a field that holds the display format; empty when it would not. The check is
+// the store's own (gDD_CheckValues), so that a domain gives no format that makes every save fail.
+QString formatRefusedInAField(const QString& format) {
+    FieldDefinition probe;
+    probe.sDisplayFormat = format;
+    const MemberFilter<FieldDefinition> formatOnly = [](const RecordMember<FieldDefinition>& m) {
+        return m.pointer == MemberPointer<FieldDefinition>(&FieldDefinition::sDisplayFormat);
+    };
+    ValueFault fault;
+    return gDD_CheckValues(probe, fault, formatOnly) ? QString() : fault.why;
+}
+
 // Which values of a domain's record leave a field of its data type nothing it can take, each as "column
 // = value"; none when a field can take them all. This is the one place that decides it, per data type
 // (docs/databases.md gives the table):
@@ -180,11 +194,15 @@ constexpr int16_t kLastDataType = 14;
 // - a string, an enumeration or a set (6, 7, 8, 11) takes its lengths from leng, and with a display
 //   format from difl;
 // - a decimal (4, 5) counts its digits before and after the separator from 0, and a multi-line text (10)
-//   takes a length of 0 as no limit; the types without a field of their own (13, 14) take nothing.
+//   takes a length of 0 as no limit; the types without a field of their own (13, 14) take nothing;
+// - the display format, which a field of every type but the multi-line text takes, passes the store's
+//   check of the field's format (formatRefusedInAField), told with why it does not. The lengths need no
+//   such check: the domain set carries them in three digits, and a field stores its lengths in four.
 QStringList impossibleValues(const DomainDefinition& d, const std::function<QString(const char*)>& read) {
     QStringList bad;
-    const auto tell = [&](const char* column) {
-        bad.append(QLatin1String(column) + QStringLiteral(" = ") + read(column).trimmed());
+    const auto tell = [&](const char* column, const QString& why = {}) {
+        bad.append(QLatin1String(column) + QStringLiteral(" = ") + read(column).trimmed() +
+                   (why.isEmpty() ? QString() : QStringLiteral(", which ") + why));
     };
     if (d.lDataType < 1 || d.lDataType > kLastDataType) {
         tell("dtyp");
@@ -223,6 +241,8 @@ QStringList impossibleValues(const DomainDefinition& d, const std::function<QStr
         default:
             break;
     }
+    if (d.lDataType != kMultiLineTextType)
+        if (const QString why = formatRefusedInAField(d.sDisplayFormat); !why.isEmpty()) tell("difo", why);
     return bad;
 }
 
@@ -383,7 +403,17 @@ int16_t gCALV_iRefreshDomainIndex(int32_t fieldIndex, const QString& name) {
     return field->nDomainIndex;
 }
 
-QStringList gCALV_FillTableFieldData() {
+namespace {
+
+// Whether the reads since the count failures stood at before all succeeded.
+DesignRead readSince(uint64_t failuresBefore) {
+    return gCALV_DesignReadFailureCount() == failuresBefore ? DesignRead::Whole : DesignRead::Failed;
+}
+
+}  // namespace
+
+TableFieldData gCALV_FillTableFieldData() {
+    const uint64_t failuresBefore = gCALV_DesignReadFailureCount();
     BatchLookup lookup(Answer::Design, QStringLiteral("get.tablefield.set"));
     lookup.set = kTableFieldSet;
     lookup.last = lastIndexOf(gaFields.size(), giNrOfFields);
@@ -405,10 +435,11 @@ QStringList gCALV_FillTableFieldData() {
         mCALV_ParseTableFieldData(reply, entries, texts, notHeld);
     };
     runBatches(lookup);
-    return notHeld;
+    return {readSince(failuresBefore), notHeld};
 }
 
-void gCALV_FillDomains() {
+DesignRead gCALV_FillDomains() {
+    const uint64_t failuresBefore = gCALV_DesignReadFailureCount();
     BatchLookup lookup(Answer::Design, QStringLiteral("get.domains"));
     lookup.set = kDomainSet;
     lookup.last = lastIndexOf(gaDomains.size(), giNrOfDomains);
@@ -425,12 +456,14 @@ void gCALV_FillDomains() {
         FieldDefinition& f = gaFields[size_t(k)];
         if (!f.sDomainPackage.trimmed().isEmpty()) f.iFieldLength = gCALV_iComputeFieldLength(int16_t(k));
     }
+    return readSince(failuresBefore);
 }
 
-void gCALV_FillDomainsQuietly() {
+DesignRead gCALV_FillDomainsQuietly() {
     quietFill = true;
-    gCALV_FillDomains();
+    const DesignRead read = gCALV_FillDomains();
     quietFill = false;
+    return read;
 }
 
 bool gCALV_bIsUnknownDomain(int16_t domainIndex) {
@@ -467,7 +500,8 @@ int16_t gCALV_iComputeFieldLength(int16_t fieldIndex) {
         std::clamp<int32_t>(r, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
-void gCALV_FillEnumSets() {
+DesignRead gCALV_FillEnumSets() {
+    const uint64_t failuresBefore = gCALV_DesignReadFailureCount();
     BatchLookup lookup(Answer::Design, QStringLiteral("get.enum.set"));
     lookup.set = kEnumSet;
     lookup.last = lastIndexOf(gaDomains.size(), giNrOfDomains);
@@ -482,4 +516,5 @@ void gCALV_FillEnumSets() {
     // refuses the design for it; later the save asks again. The server's message for unread constants
     // says that the editor stops, which only the editor's own enumerations at the start-up do.
     runBatches(lookup);
+    return readSince(failuresBefore);
 }

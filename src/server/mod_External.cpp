@@ -1,7 +1,6 @@
 #include "server/mod_External.h"
 
 #include <QStringList>
-#include <cmath>
 #include <limits>
 
 #include "core/mod_DesignDefinitions_Quotes.h"
@@ -35,18 +34,14 @@ QString callText(const QString& name, const QStringList& arguments) {
     return name + QLatin1Char('(') + arguments.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
-bool run(const QString& library, int16_t firstOut, int16_t lastOut) {
-    return gZINT_CallServer(library, gsLastExtCall, firstOut, lastOut, gvExtCallResult);
+bool run(const QString& library, const AnswerShape& shape) {
+    return gZINT_CallServer(library, gsLastExtCall, shape, gvExtCallResult);
 }
 
 std::optional<qint32> wholeNumber(const QVariant& value, qint32 low, qint32 high) {
-    bool ok = false;
-    const double read = value.toString().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(read)) return std::nullopt;
-    // Halves go to the even neighbour, as every number the server hands back is rounded.
-    const double whole = std::nearbyint(read);
-    if (whole < low || whole > high) return std::nullopt;
-    return static_cast<qint32>(whole);
+    const std::optional<qint64> whole = gZINT_WholeNumber(value.toString());
+    if (!whole || *whole < low || *whole > high) return std::nullopt;
+    return static_cast<qint32>(*whole);
 }
 
 std::optional<qint32> returnNumber(qint32 low, qint32 high) {
@@ -82,23 +77,34 @@ int16_t toInt16(qint32 value) {
 
 namespace {
 
+using Fails = AnswerShape::Fails;
+using Records = AnswerShape::Records;
+using Returns = AnswerShape::Returns;
+
 // Runs the call and gives the zero-ok result: False when the call failed.
-bool runZeroOk(const QString& library, int16_t firstOut = 0, int16_t lastOut = 0) {
-    return ext::run(library, firstOut, lastOut) && ext::zeroOk();
+bool runZeroOk(const QString& library, const AnswerShape& shape) {
+    return ext::run(library, shape) && ext::zeroOk();
 }
 
-// A set call whose one out-argument is the buffer it was sent.
-bool runSet(int16_t bufferPosition, QString& buffer, bool collapsed) {
-    if (!ext::run(ext::kLibExtInt, bufferPosition, bufferPosition)) return false;
-    const QString reply = gZINT_GetOutString(bufferPosition);
+// A set call whose one out-argument, the last of its shape, is the buffer it was sent.
+bool runSet(const AnswerShape& shape, QString& buffer, bool collapsed) {
+    if (!ext::run(ext::kLibExtInt, shape)) return false;
+    const QString reply = gZINT_GetOutString(shape.lastOut());
     buffer = collapsed ? gDD_CollapseDoubledQuotes(reply) : reply;
     return ext::zeroOk();
 }
 
 // A slot-list call: the list comes back in the last argument and the result is the number of slots.
-qint32 runSlotList(int16_t bufferPosition, QString& buffer) {
-    if (!ext::run(ext::kLibExtInt, bufferPosition, bufferPosition)) return 0;
-    buffer = gZINT_GetOutString(bufferPosition);
+constexpr AnswerShape slotList(int16_t bufferPosition) {
+    return {.low = ext::kInt16Low,
+            .high = ext::kInt16High,
+            .firstOut = bufferPosition,
+            .outs = "t",
+            .records = Records::AsCounted};
+}
+qint32 runSlotList(const AnswerShape& shape, QString& buffer) {
+    if (!ext::run(ext::kLibExtInt, shape)) return 0;
+    buffer = gZINT_GetOutString(shape.lastOut());
     return ext::value16();
 }
 
@@ -126,7 +132,8 @@ bool sessionVrc(const QString& package, const QString& module, const QString& se
               << ext::number(formType) << ext::blanks(3) << ext::blanks(scriptLength);
     gsLastExtCall = ext::callText(QStringLiteral("get.session.vrc"), arguments);
     // Only a session found hands anything back: the outputs of any other answer are the blanks sent.
-    if (!ext::run(ext::kLibExtInt, 5, 13) || !ext::zeroOk()) return false;
+    constexpr AnswerShape kShape{.fails = Fails::UnlessZero, .firstOut = 5, .outs = "ttttttntt"};
+    if (!ext::run(ext::kLibExtInt, kShape) || !ext::zeroOk()) return false;
     readVrc(5, version, release, customization);
     mainTablePackage = gZINT_GetOutString(8);
     mainTableModule = gZINT_GetOutString(9);
@@ -154,17 +161,16 @@ QString isDevVrcCall(const QString& package, const QString& version, const QStri
         {ext::text(package), ext::text(version), ext::text(release), ext::text(customization)});
 }
 
-// A return value of a first call that is a whole number: any other is no answer.
-bool answersANumber(const QVariant& returned) {
-    return ext::wholeNumber(returned, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max())
-        .has_value();
-}
+// Any whole number, the length factor and the interface version.
+constexpr AnswerShape kInitDllExtInt{.firstOut = 2, .outs = "nt"};
+// Not 0 for a development version.
+constexpr AnswerShape kIsDevVrc{};
 
 }  // namespace
 
 qint32 gEXT_InitDllExtInt(qint32& factor, QString& version) {
     gsLastExtCall = initDllExtIntCall(factor);
-    if (!ext::run(ext::kLibExtInt, 2, 3)) return 0;
+    if (!ext::run(ext::kLibExtInt, kInitDllExtInt)) return 0;
     factor = gZINT_GetOutLong(2);
     version = gZINT_GetOutString(3);
     return ext::value32();
@@ -172,7 +178,7 @@ qint32 gEXT_InitDllExtInt(qint32& factor, QString& version) {
 
 void gEXT_StartInitDllExtInt(qint32& factor, QString& version) {
     gsLastExtCall = initDllExtIntCall(factor);
-    gZINT_FirstCall(ext::kLibExtInt, gsLastExtCall, 2, 3, gvExtCallResult, answersANumber);
+    gZINT_FirstCall(ext::kLibExtInt, gsLastExtCall, kInitDllExtInt, gvExtCallResult);
     factor = gZINT_GetOutLong(2);
     version = gZINT_GetOutString(3);
 }
@@ -201,20 +207,29 @@ void gEXT_DropAhead() {
     gZINT_DropAhead();
 }
 
+// The set calls: 0, and the buffer with a record for each asked; one the server holds nothing for stays
+// blank (a label or table field it does not have).
 bool gEXT_GetLabelSet(int16_t mode, QString& buffer) {
     gsLastExtCall = gEXT_LabelSetCall(mode, buffer);
-    return runSet(3, buffer, true);
+    constexpr AnswerShape kShape{
+        .fails = Fails::UnlessZero, .firstOut = 3, .outs = "t", .records = Records::BlankIsNone};
+    return runSet(kShape, buffer, true);
 }
 
 bool gEXT_GetGroupLabelsSet(QString& buffer) {
     gsLastExtCall = gEXT_GroupLabelsSetCall(buffer);
-    return runSet(3, buffer, false);
+    constexpr AnswerShape kShape{
+        .fails = Fails::UnlessZero, .firstOut = 3, .outs = "t", .records = Records::BlankIsNone};
+    return runSet(kShape, buffer, false);
 }
 
 bool gEXT_GetTablefieldSet(const QString& package, const QString& module, const QString& tableNumber,
                            QString& buffer) {
     gsLastExtCall = gEXT_TablefieldSetCall(package, module, tableNumber, buffer);
-    return runSet(4, buffer, false);
+    // A table field the server does not know and one it holds without data look the same: blank.
+    constexpr AnswerShape kShape{
+        .fails = Fails::UnlessZero, .firstOut = 4, .outs = "t", .records = Records::BlankIsNone};
+    return runSet(kShape, buffer, false);
 }
 
 qint32 gEXT_GetIndexFields(const QString& package, const QString& module, const QString& tableNumber,
@@ -224,7 +239,7 @@ qint32 gEXT_GetIndexFields(const QString& package, const QString& module, const 
         ext::callText(QStringLiteral("get.index.fields"),
                       {ext::text(package), ext::text(module), ext::text(tableNumber), ext::text(version),
                        ext::text(release), ext::text(customization), ext::text(buffer)});
-    return runSlotList(7, buffer);
+    return runSlotList(slotList(7), buffer);
 }
 
 qint32 gEXT_GetViewFields(const QString& package, const QString& module, const QString& sessionCode,
@@ -237,14 +252,14 @@ qint32 gEXT_GetViewFields(const QString& package, const QString& module, const Q
         {ext::text(package), ext::text(module), ext::text(sessionCode), ext::text(mainTablePackage),
          ext::text(mainTableModule), ext::text(mainTableNumber), ext::text(sessionVersion),
          ext::text(sessionRelease), ext::text(sessionCustomization), ext::text(buffer)});
-    return runSlotList(10, buffer);
+    return runSlotList(slotList(10), buffer);
 }
 
 qint32 gEXT_GetCombinedFields(const QString& field, QString& buffer) {
     buffer = QString(kSlotListLength, QLatin1Char(' '));
     gsLastExtCall =
         ext::callText(QStringLiteral("get.combined.fields"), {ext::text(field), ext::text(buffer)});
-    return runSlotList(2, buffer);
+    return runSlotList(slotList(2), buffer);
 }
 
 bool gEXT_GetTablefieldInfo(const QString& package, const QString& module, const QString& tableNumber,
@@ -268,7 +283,8 @@ bool gEXT_GetTablefieldInfo(const QString& package, const QString& module, const
          ext::text(release), ext::text(customization), ext::text(fieldName), ext::text(domainPackage),
          ext::text(domainCode), ext::number(a), ext::text(labelCode), ext::text(refPackage), ext::number(b),
          ext::number(c), ext::number(d), ext::text(initialValue)});
-    if (!ext::run(ext::kLibExtInt, 8, 16)) return false;
+    constexpr AnswerShape kShape{.fails = Fails::UnlessZero, .firstOut = 8, .outs = "ttnttnnnt"};
+    if (!ext::run(ext::kLibExtInt, kShape)) return false;
     domainPackage = gZINT_GetOutString(8);
     domainCode = gZINT_GetOutString(9);
     a = gZINT_GetOutLong(10);
@@ -286,7 +302,9 @@ void gEXT_GetDomainInfo(const QString& domain, int16_t& dataType, bool& checkBox
     gsLastExtCall = QStringLiteral("get.domain.info(") + ext::text(domain) + QStringLiteral(",0,0,") +
                     ext::columnBlanks(QStringLiteral("qxlmd400"), QStringLiteral("difo")) +
                     QStringLiteral(",0,0,0,0)");
-    if (!ext::run(ext::kLibExtInt, 2, 8)) return;
+    // Its return value is not read: the data type tells a domain the server does not know.
+    constexpr AnswerShape kShape{.returns = Returns::Unread, .firstOut = 2, .outs = "nntnnnn"};
+    if (!ext::run(ext::kLibExtInt, kShape)) return;
     dataType = ext::toInt16(gZINT_GetOutLong(2));
     checkBox = gZINT_GetOutLong(3) != 0;
     displayFormat = gZINT_GetOutString(4);
@@ -304,13 +322,13 @@ void gEXT_GetDomainInfo(const QString& domain, int16_t& dataType, bool& checkBox
 bool gEXT_IsDevVrc(const QString& package, const QString& version, const QString& release,
                    const QString& customization) {
     gsLastExtCall = isDevVrcCall(package, version, release, customization);
-    return ext::run(ext::kLibScmComm) && ext::nonZero();
+    return ext::run(ext::kLibScmComm, kIsDevVrc) && ext::nonZero();
 }
 
 bool gEXT_StartIsDevVrc(const QString& package, const QString& version, const QString& release,
                         const QString& customization) {
     gsLastExtCall = isDevVrcCall(package, version, release, customization);
-    gZINT_FirstCall(ext::kLibScmComm, gsLastExtCall, 0, 0, gvExtCallResult, answersANumber);
+    gZINT_FirstCall(ext::kLibScmComm, gsLastExtCall, kIsDevVrc, gvExtCallResult);
     return ext::nonZero();
 }
 
@@ -321,7 +339,8 @@ void gEXT_GetOrigVrc(const QString& package, const QString& version, const QStri
         ext::callText(QStringLiteral("qxscm.dll.comm.get.orig.vrc"),
                       {ext::text(package), ext::text(version), ext::text(release), ext::text(customization),
                        ext::blanks(2), ext::blanks(4), ext::blanks(2), ext::blanks(4)});
-    if (!ext::run(ext::kLibScmComm, 5, 8)) return;
+    constexpr AnswerShape kShape{.returns = Returns::Unread, .firstOut = 5, .outs = "tttt"};
+    if (!ext::run(ext::kLibScmComm, kShape)) return;
     originPackage = gZINT_GetOutString(5);
     readVrc(6, originVersion, originRelease, originCustomization);
 }
@@ -331,7 +350,8 @@ bool gEXT_GetDomainVrc(const QString& package, const QString& domain, int16_t mo
     QStringList arguments{ext::text(package), ext::text(domain), ext::number(mode)};
     arguments << vrcPlaceholders() << ext::columnBlanks(QStringLiteral("qxlmd400"), QStringLiteral("desc"));
     gsLastExtCall = ext::callText(QStringLiteral("get.domain.vrc"), arguments);
-    if (!ext::run(ext::kLibExtInt, 4, 7)) return false;
+    constexpr AnswerShape kShape{.fails = Fails::UnlessZero, .firstOut = 4, .outs = "tttt"};
+    if (!ext::run(ext::kLibExtInt, kShape)) return false;
     readVrc(4, version, release, customization);
     description = gZINT_GetOutString(7);
     return ext::zeroOk();
@@ -342,7 +362,8 @@ bool gEXT_GetTableVrc(const QString& package, const QString& module, const QStri
     QStringList arguments{ext::text(package), ext::text(module), ext::text(tableNumber), ext::number(mode)};
     arguments << vrcPlaceholders();
     gsLastExtCall = ext::callText(QStringLiteral("get.table.vrc"), arguments);
-    if (!ext::run(ext::kLibExtInt, 5, 7)) return false;
+    constexpr AnswerShape kShape{.fails = Fails::UnlessZero, .firstOut = 5, .outs = "ttt"};
+    if (!ext::run(ext::kLibExtInt, kShape)) return false;
     readVrc(5, version, release, customization);
     return ext::zeroOk();
 }
@@ -355,7 +376,8 @@ bool gEXT_GetMenuVrc(const QString& package, const QString& module, const QStrin
         ext::text(parameter),         ext::number(mode)};
     arguments << vrcPlaceholders();
     gsLastExtCall = ext::callText(QStringLiteral("get.menu.vrc"), arguments);
-    if (!ext::run(ext::kLibExtInt, 7, 9)) return false;
+    constexpr AnswerShape kShape{.fails = Fails::UnlessZero, .firstOut = 7, .outs = "ttt"};
+    if (!ext::run(ext::kLibExtInt, kShape)) return false;
     readVrc(7, version, release, customization);
     return ext::zeroOk();
 }
@@ -387,7 +409,8 @@ bool gEXT_GetSessionInfo(const QString& package, const QString& module, const QS
                        ext::text(release), ext::text(customization), ext::blanks(2), ext::blanks(3),
                        ext::blanks(3), ext::number(formType), ext::blanks(3), ext::blanks(9)});
     // Only a session found hands anything back: the outputs of any other answer are the blanks sent.
-    if (!ext::run(ext::kLibExtInt, 7, 12) || !ext::zeroOk()) return false;
+    constexpr AnswerShape kShape{.fails = Fails::UnlessZero, .firstOut = 7, .outs = "tttntt"};
+    if (!ext::run(ext::kLibExtInt, kShape) || !ext::zeroOk()) return false;
     mainTablePackage = gZINT_GetOutString(7);
     mainTableModule = gZINT_GetOutString(8);
     mainTableNumber = gZINT_GetOutString(9);
@@ -404,7 +427,8 @@ bool gEXT_CheckFormType(const QString& language, const QString& package, const Q
         ext::callText(QStringLiteral("check.form.type"),
                       {ext::text(language), ext::text(package), ext::text(module), ext::text(formCode),
                        ext::text(version), ext::text(release), ext::text(customization)});
-    return runZeroOk(ext::kLibExtInt);
+    constexpr AnswerShape kShape{.fails = Fails::UnlessZero};
+    return runZeroOk(ext::kLibExtInt, kShape);
 }
 
 bool gEXT_GetMessageVrc(const QString& package, const QString& messageCode) {
@@ -413,7 +437,8 @@ bool gEXT_GetMessageVrc(const QString& package, const QString& messageCode) {
     arguments << vrcPlaceholders() << ext::columnBlanks(QStringLiteral("qxlmd450"), QStringLiteral("mess"));
     gsLastExtCall = ext::callText(QStringLiteral("get.message.vrc"), arguments);
     // The outputs are parsed with the call but none is taken over: only existence counts.
-    return runZeroOk(ext::kLibExtInt, 5, 8);
+    constexpr AnswerShape kShape{.fails = Fails::UnlessZero, .firstOut = 5, .outs = "tttt"};
+    return runZeroOk(ext::kLibExtInt, kShape);
 }
 
 qint32 gEXT_LookUpGroupLabels(const QString& package, const QString& labelCode, QString& frameDescription,
@@ -423,10 +448,12 @@ qint32 gEXT_LookUpGroupLabels(const QString& package, const QString& labelCode, 
                                   {ext::text(gsFormKeyLanguage), ext::text(package), ext::text(labelCode),
                                    QStringLiteral("40"), ext::columnBlanks(layout, QStringLiteral("tdsc")),
                                    ext::columnBlanks(layout, QStringLiteral("fdsc"))});
-    if (!ext::run(ext::kLibExtInt, 5, 6)) return kLabelCallFailed;
+    // 0 when the label was found, above 0 when the server has no such label.
+    constexpr AnswerShape kShape{.low = 0, .fails = Fails::UnlessZero, .firstOut = 5, .outs = "tt"};
+    if (!ext::run(ext::kLibExtInt, kShape)) return kLabelCallFailed;
     frameDescription = gDD_CollapseDoubledQuotes(gZINT_GetOutString(5));
     tabDescription = gDD_CollapseDoubledQuotes(gZINT_GetOutString(6));
-    return gEXT_TextFound(QStringLiteral("get.group.labels"), gvExtCallResult).value_or(kLabelCallFailed);
+    return ext::value32();
 }
 
 bool gEXT_GetGroupLabels(const QString& package, const QString& labelCode, QString& frameDescription,

@@ -1,7 +1,8 @@
 #pragma once
-// One wrapper per server function outside the query layer. A wrapper writes the function's call text,
-// runs it through gZINT_CallServer, copies the by-reference arguments the server filled in back into
-// its own by-reference parameters and turns the return value into its result. After a failed call the
+// One wrapper per server function outside the query layer. A wrapper writes the function's call text and,
+// beside it, the shape of its answer (AnswerShape), runs it through gZINT_CallServer, copies the
+// by-reference arguments the server filled in back into its own by-reference parameters and turns the
+// return value into its result. After a failed call (a server error, or an answer of another shape) the
 // primitive has already shown the error; the wrapper then gives its failure value and leaves its
 // by-reference parameters as they were (apart from the blanks some wrappers pre-fill).
 //
@@ -11,6 +12,8 @@
 #include <QVariant>
 #include <cstdint>
 #include <optional>
+
+#include "server/mod_ZarnInterface.h"
 
 // The call text being sent, and the return value of the last successful call as the primitive stores
 // it (the number 0 when the server's return value was empty, otherwise the text).
@@ -32,8 +35,8 @@ QString columnBlanks(const QString& layout, const QString& column);  // blanks o
 // "name(" + the arguments joined by "," + ")": the regular call text.
 QString callText(const QString& name, const QStringList& arguments);
 
-// Sends gsLastExtCall to the library and parses out-arguments firstOut..lastOut (0, 0: none).
-bool run(const QString& library, int16_t firstOut = 0, int16_t lastOut = 0);
+// Sends gsLastExtCall to the library; an answer of its shape is read, out-arguments and all.
+bool run(const QString& library, const AnswerShape& shape);
 
 // The last return value as a whole number within low..high; nullopt when it is no such number.
 std::optional<qint32> returnNumber(qint32 low, qint32 high);
@@ -56,8 +59,9 @@ int16_t toInt16(qint32 value);
 // init.dllextint: tells the server giInitArgument and reads back the length factor and the interface
 // version. Value (32-bit).
 qint32 gEXT_InitDllExtInt(qint32& factor, QString& version);
-// The same handshake as the start-up's first call (gZINT_FirstCall): a server error, or a return value that
-// is no whole number, ends the run with its box.
+// The same handshake as the start-up's first call (gZINT_FirstCall): a server error, or an answer that is
+// none (a return value that is no whole number, a returned call without the factor or the version), ends
+// the run with its box.
 void gEXT_StartInitDllExtInt(qint32& factor, QString& version);
 
 // --- Batched dictionary sets: the buffer holds the request records and comes back filled ----------

@@ -3,7 +3,6 @@
 #include <QStringList>
 #include <QVariant>
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <map>
 #include <optional>
@@ -44,18 +43,30 @@ QStringList texts(const QStringList& values) {
 }
 
 // One call of a wrapper; result receives the return value as the primitive stores it.
-bool callServer(const QString& library, const QString& call, QVariant& result, int16_t firstOut = 0,
-                int16_t lastOut = 0) {
-    return gZINT_CallServer(library, call, firstOut, lastOut, result);
+bool callServer(const QString& library, const QString& call, const AnswerShape& shape, QVariant& result) {
+    return gZINT_CallServer(library, call, shape, result);
 }
 
-// --- Result kinds --------------------------------------------------------------------------
+// --- Answer shapes and result kinds --------------------------------------------------------
 
-// The return value as a whole number within low..high, halves to the even neighbour; nothing for a
-// value that is no number or lies outside, which no kind may read as success.
+using Fails = AnswerShape::Fails;
+using Returns = AnswerShape::Returns;
+constexpr qint64 kInt16Low = std::numeric_limits<int16_t>::min();
+constexpr qint64 kInt16High = std::numeric_limits<int16_t>::max();
+// 0 when done; any other number says why not.
+constexpr AnswerShape kZeroOk{.fails = Fails::UnlessZero};
+// Not 0: yes.
+constexpr AnswerShape kYesUnlessZero{};
+// A 16-bit number, the call's own answer.
+constexpr AnswerShape kValue16{.low = kInt16Low, .high = kInt16High};
+// Nothing of the answer is read.
+constexpr AnswerShape kUnread{.returns = Returns::Unread};
+
+// The return value as a whole number within the 16-bit range; nothing for one outside, which no kind may
+// read as success.
 using ext::wholeNumber;
 std::optional<qint32> int16Value(const QVariant& value) {
-    return wholeNumber(value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max());
+    return wholeNumber(value, kInt16Low, kInt16High);
 }
 
 bool zeroOk(const QVariant& value) {
@@ -70,11 +81,6 @@ int32_t value16(const QVariant& value) {
 }
 bool oneYes(const QVariant& value) {
     return int16Value(value) == 1;
-}
-bool notMinusOne(const QVariant& value) {
-    bool ok = false;
-    const double d = value.toString().trimmed().toDouble(&ok);
-    return !(ok && d == -1.0);
 }
 bool zeroOrMessage(const QVariant& value) {
     if (zeroOk(value)) return true;
@@ -137,7 +143,7 @@ bool writeTable302(const QString& function, const QString& language, const QStri
     if (!callServer(
             kExtInt,
             table302Call(function, language, form, sequence, synchronised, inputReference, defaultValue),
-            result))
+            kZeroOk, result))
         return false;
     return zeroOrMessage(result);
 }
@@ -146,7 +152,7 @@ void techDocCall(const QString& function, const QString& language, const QString
                  const QString& fieldName) {
     QVariant result;
     callServer(kExtInt, callText(function, texts(QStringList{language} + form + QStringList{fieldName})),
-               result);
+               kUnread, result);
 }
 
 }  // namespace
@@ -172,14 +178,16 @@ bool gEXT_StartSession(const QString& sessionCode, const QString& mainTable, con
     const QString call = callText(QStringLiteral("start.zarn.session"),
                                   {text(sessionCode), text(mainTable), text(keyRecord), number(mode),
                                    text(returnFields), text(returnRecord), text(extraArgument)});
+    // -1: the session failed or was cancelled; the record comes back in argument 6.
+    constexpr AnswerShape kShape{.fails = Fails::AtMinusOne, .firstOut = 6, .outs = "t"};
     QVariant result;
     bool succeeded = false;
     {
         const SessionWindows windows(disableWindows);
-        succeeded = callServer(kExtInt, call, result, 6, 6);
+        succeeded = callServer(kExtInt, call, kShape, result);
         if (succeeded) returnRecord = gZINT_GetOutString(6);
     }
-    return succeeded && notMinusOne(result);
+    return succeeded && !kShape.failsAt(gZINT_WholeNumber(result.toString()).value_or(0));
 }
 
 namespace {
@@ -218,7 +226,7 @@ DumpResult gEXT_DumpForm() {
         QStringLiteral("ext.dump.form"),
         texts({gsPackage, gsModule, gsFormCode, gsFormKeyLanguage, gsVersion, gsRelease, gsCustomization}));
     QString said;
-    const qint32 zarnError = gZINT_CallServerQuietly(kExtInt, call, result, &said);
+    const qint32 zarnError = gZINT_CallServerQuietly(kExtInt, call, kZeroOk, result, &said);
     if (zarnError == 0) return DumpResult::succeededIf(zeroOk(result));
     if (zarnError == platform::server_error::kFormNotHeld) {
         showFormNotHeld(said.trimmed());
@@ -240,7 +248,7 @@ bool gEXT_EditScript() {
     QVariant result;
     const QString call =
         callText(QStringLiteral("ext.edit.script"), texts({gsPackage, gsScriptModule, gsScriptName}));
-    return callServer(kExtInt, call, result) && zeroOk(result);
+    return callServer(kExtInt, call, kZeroOk, result) && zeroOk(result);
 }
 
 bool gEXT_CheckRuntimeFormVrc(const QString& runtimeSessionCode, const QString& version,
@@ -248,7 +256,7 @@ bool gEXT_CheckRuntimeFormVrc(const QString& runtimeSessionCode, const QString& 
     QVariant result;
     const QString call = callText(QStringLiteral("check.runtime.form.vrc"),
                                   texts({runtimeSessionCode, version, release, customization}));
-    return callServer(kExtInt, call, result) && nonZero(result);
+    return callServer(kExtInt, call, kYesUnlessZero, result) && nonZero(result);
 }
 
 std::optional<int32_t> gEXT_AskFormatValue(int32_t dataType, const QString& displayFormat,
@@ -267,25 +275,26 @@ std::optional<int32_t> gEXT_AskFormatValue(int32_t dataType, const QString& disp
     const QString call =
         callText(QStringLiteral("zarn.format"),
                  {number(dataType), text(displayFormat), number(maxDisplayLength), number(maxInputLength)});
+    // The length of a display format is a whole number above 0: 0 is none, and no format shows in no room.
+    // Without a format the length is the most display length with the input's, which may both be 0.
+    const AnswerShape shape{.low = displayFormat.trimmed().isEmpty() ? 0 : 1};
     QVariant result;
     // The length goes into the design: a failed call, or an answer that is no length, leaves it unread.
-    const QString function = QStringLiteral("zarn.format");
-    if (!callServer(kExtInt, call, result)) {
-        gCALV_MarkDesignReadFailed(function);
+    if (!callServer(kExtInt, call, shape, result)) {
+        gCALV_MarkDesignReadFailed(QStringLiteral("zarn.format"));
         return std::nullopt;
     }
-    const std::optional<int32_t> length = wholeNumber(result, 0, std::numeric_limits<int32_t>::max());
-    if (!length) {
-        gCALV_MarkDesignReadFailed(function);
-        return std::nullopt;
-    }
-    gFormatAnswers.emplace(std::move(key), *length);
-    return *length;
+    const int32_t length =
+        ext::wholeNumber(result, qint32(shape.low), std::numeric_limits<int32_t>::max()).value_or(0);
+    gFormatAnswers.emplace(std::move(key), length);
+    return length;
 }
 
 QString gEXT_CompSeak(const QString& description) {
     QVariant result;
-    if (!callServer(kLabels, callText(QStringLiteral("comp.seak"), {text(description)}), result)) return {};
+    constexpr AnswerShape kShape{.returns = Returns::Text};
+    if (!callServer(kLabels, callText(QStringLiteral("comp.seak"), {text(description)}), kShape, result))
+        return {};
     return result.toString();
 }
 
@@ -293,7 +302,8 @@ void gEXT_CompLabelDims(const QString& description, int16_t& height, int16_t& le
     QVariant result;
     const QString call =
         callText(QStringLiteral("comp.label.dims"), {text(description), number(height), number(length)});
-    if (!callServer(kLabels, call, result, 2, 3)) return;
+    constexpr AnswerShape kShape{.returns = Returns::Unread, .firstOut = 2, .outs = "nn"};
+    if (!callServer(kLabels, call, kShape, result)) return;
     // The server answers the length where the height went and the height where the length went.
     length = toInt16(gZINT_GetOutLong(2));
     height = toInt16(gZINT_GetOutLong(3));
@@ -307,7 +317,7 @@ bool gEXT_InsertTable140(const QString& language, const QString& package, const 
         callText(QStringLiteral("insert.qxlmd140"),
                  {text(language), text(package), text(labelCode), number(length), number(height),
                   text(version), text(release), text(customization), text(description), text(searchKey)});
-    if (!callServer(kExtInt, call, result)) return false;
+    if (!callServer(kExtInt, call, kZeroOk, result)) return false;
     return zeroOrMessage(result);
 }
 
@@ -319,7 +329,8 @@ bool gEXT_SearchExistingLabels(const QString& language, const QString& package, 
                  {text(language), text(package), text(searchText),
                   blanks(gCALV_lDictFieldLength(QStringLiteral("qxlmd140"), QStringLiteral("clab"))),
                   number(height), number(length), number(found)});
-    if (!callServer(kLabels, call, result, 3, 7)) return false;
+    constexpr AnswerShape kShape{.returns = Returns::Unread, .firstOut = 3, .outs = "ttnnn"};
+    if (!callServer(kLabels, call, kShape, result)) return false;
     searchText = gDD_CollapseDoubledQuotes(gZINT_GetOutString(3));
     labelCode = gZINT_GetOutString(4);
     height = toInt16(gZINT_GetOutLong(5));
@@ -349,7 +360,7 @@ bool gEXT_TechDocExists(const QString& package, const QString& module, const QSt
     const QString call = callText(
         QStringLiteral("check.tech.doc.exists"),
         texts(identity(package, module, formCode, version, release, customization) + QStringList{fieldName}));
-    return callServer(kExtInt, call, result) && nonZero(result);
+    return callServer(kExtInt, call, kYesUnlessZero, result) && nonZero(result);
 }
 
 bool gEXT_UpdateTable302(const QString& language, const QString& package, const QString& module,
@@ -373,7 +384,7 @@ bool gEXT_InsertTable302(const QString& language, const QString& package, const 
 bool gEXT_ValidateIconName(const QString& iconGroup, const QString& iconName) {
     QVariant result;
     return callServer(kExtInt, callText(QStringLiteral("validate.iconname"), texts({iconGroup, iconName})),
-                      result) &&
+                      kYesUnlessZero, result) &&
            oneYes(result);
 }
 
@@ -384,14 +395,15 @@ int32_t gEXT_ValidateSearchDesc(const QString& package, const QString& module, c
     const QString call =
         callText(QStringLiteral("validate.searchdesc"),
                  texts({package, module, tableNumber, version, release, customization, searchDescription}));
-    return callServer(kExtInt, call, result) ? value16(result) : 0;
+    return callServer(kExtInt, call, kValue16, result) ? value16(result) : 0;
 }
 
 int32_t gEXT_GetPicture(const QString& iconGroup, const QString& iconName, QString& fileName) {
     QVariant result;
     const QString call =
         callText(QStringLiteral("get.picture"), {text(iconGroup), text(iconName), blanks(768), blanks(256)});
-    if (!callServer(kExtInt, call, result, 3, 4)) return kEXT_IconCallFailed;
+    constexpr AnswerShape kShape{.low = kInt16Low, .high = kInt16High, .firstOut = 3, .outs = "tt"};
+    if (!callServer(kExtInt, call, kShape, result)) return kEXT_IconCallFailed;
     fileName = gZINT_GetOutString(4);
     return value16(result);
 }
@@ -402,7 +414,8 @@ int32_t gEXT_SelectIcon(const QString& iconGroup, QString& icon) {
     // A name longer than the column goes as it is: the server judges it, nothing is cut away.
     const QString padded = icon.size() >= width ? icon : fixedtext::fit(icon, width);
     const QString call = callText(QStringLiteral("select.icon"), {text(iconGroup), text(padded)});
-    if (!callServer(kExtInt, call, result, 2, 2)) return kEXT_IconCallFailed;
+    constexpr AnswerShape kShape{.low = kInt16Low, .high = kInt16High, .firstOut = 2, .outs = "t"};
+    if (!callServer(kExtInt, call, kShape, result)) return kEXT_IconCallFailed;
     icon = gZINT_GetOutString(2);
     return value16(result);
 }
@@ -411,5 +424,5 @@ int32_t gEXT_RemoveFileFromServer(const QString& path, const QString& fileName) 
     QVariant result;
     const QString call =
         callText(QStringLiteral("remove.file.from.server"), {text(trimBlanks(path)), text(fileName)});
-    return callServer(kExtInt, call, result) ? value16(result) : 0;
+    return callServer(kExtInt, call, kValue16, result) ? value16(result) : 0;
 }

@@ -42,10 +42,11 @@ bool gEXT_EditScript();
 bool gEXT_CheckRuntimeFormVrc(const QString& runtimeSessionCode, const QString& version,
                               const QString& release, const QString& customization);
 
-// The display length of a format (zarn.format); none after a failed call or an answer that is no length
-// (a negative one), which marks the design read as failed (gCALV_MarkDesignReadFailed): no caller takes a
-// length the server did not give. The server is asked once per argument set in a session
-// (gZINT_SessionNumber); a failed call is asked again.
+// The display length of a format (zarn.format): a whole number above 0. None after a failed call, which
+// an answer that is no such length is (nothing, 0, a fraction; told as the call's failure), and which marks
+// the design read as failed (gCALV_MarkDesignReadFailed): no caller takes a length the server did not give.
+// The server is asked once per argument set in a session (gZINT_SessionNumber); a failed call is asked
+// again.
 [[nodiscard]] std::optional<int32_t> gEXT_AskFormatValue(int32_t dataType, const QString& displayFormat,
                                                          int32_t maxDisplayLength, int32_t maxInputLength);
 

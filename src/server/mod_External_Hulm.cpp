@@ -184,24 +184,18 @@ void rememberCapability(bool kept) {
     std::fprintf(stderr, "calvoro: %s\n", qUtf8Printable(gEXT_NoStampsNotice()));
 }
 
+// The stamp of an answer of its call's shape: a whole number of 0 or more, one past 64 bits read as the
+// largest, which is past kMaxFormStamp too.
 FormStampAnswer stampOfReturnValue() {
-    bool ok = false;
-    const QString answer = gvExtCallResult.toString().trimmed();
-    const qint64 stamp = answer.toLongLong(&ok);
-    if (ok && stamp > kMaxFormStamp) return {FormStampKind::AboveLimit, stamp};
-    // A number past what 64 bits hold is above the limit too; only its digits can tell.
-    const bool digits = !answer.isEmpty() && std::all_of(answer.begin(), answer.end(), [](QChar c) {
-        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    });
-    if (!ok && digits) return {FormStampKind::AboveLimit, std::numeric_limits<int64_t>::max()};
-    if (!ok || stamp < 0) return {};
+    const qint64 stamp = gZINT_WholeNumber(gvExtCallResult.toString()).value_or(0);
+    if (stamp > kMaxFormStamp) return {FormStampKind::AboveLimit, stamp};
     return {FormStampKind::Stamp, stamp};
 }
 
 }  // namespace
 
 bool gEXT_RunEndsWithTheSave() {
-    return platform::headless() && (gsAccessMode == QLatin1String("a") || gsAccessMode == QLatin1String("i"));
+    return platform::headless() && gGLOB_IsUnattendedMode(gsAccessMode);
 }
 
 std::optional<DatabaseFailure> gEXT_DatabaseFailureOfAnswer(int answer) {
@@ -261,8 +255,12 @@ bool gEXT_ExecuteHulmSet(const QString& batch, int16_t flag) {
     gsLastExtCall += head;
     gsLastExtCall += batch;
     gsLastExtCall += tail;
+    // 0 when applied; any other number says why not, and one of a database that failed, behind a blank,
+    // what it is about.
+    constexpr AnswerShape kShape{.returns = AnswerShape::Returns::WholeThenWords,
+                                 .fails = AnswerShape::Fails::UnlessZero};
     QVariant result;
-    if (!gZINT_CallServer(QStringLiteral("oqxdllextint"), gsLastExtCall, 0, 0, result)) return false;
+    if (!gZINT_CallServer(QStringLiteral("oqxdllextint"), gsLastExtCall, kShape, result)) return false;
     bool isNumber = false;
     const QString answer = result.toString();
     // A failure of the database that is about something answers its number, a blank and what it is
@@ -324,9 +322,11 @@ FormStampAnswer gEXT_GetFormStamp() {
                                  fixedtext::padded(gsRelease, 2), fixedtext::padded(gsCustomization, 4)})
         arguments << ext::text(value);
     gsLastExtCall = ext::callText(QStringLiteral("get.form.stamp"), arguments);
-    if (kept) return ext::run(ext::kLibExtInt) ? stampOfReturnValue() : FormStampAnswer{};
+    // The form's stamp, 0 and above; one past what 64 bits hold is past kMaxFormStamp too.
+    constexpr AnswerShape kShape{.low = 0, .high = std::numeric_limits<qint64>::max()};
+    if (kept) return ext::run(ext::kLibExtInt, kShape) ? stampOfReturnValue() : FormStampAnswer{};
     // The first call of the session is also the question whether the server keeps stamps at all.
-    const qint32 zarnError = gZINT_CallServerQuietly(ext::kLibExtInt, gsLastExtCall, gvExtCallResult);
+    const qint32 zarnError = gZINT_CallServerQuietly(ext::kLibExtInt, gsLastExtCall, kShape, gvExtCallResult);
     if (zarnError == platform::server_error::kUnknownFunction) {
         rememberCapability(false);
         return {FormStampKind::NotKept, 0};

@@ -26,22 +26,19 @@ using ext::callText;
 using ext::number;
 using ext::text;
 
-bool call(const QString& function, const QStringList& arguments, int16_t firstOut, int16_t lastOut) {
+using Fails = AnswerShape::Fails;
+using Records = AnswerShape::Records;
+
+bool call(const QString& function, const QStringList& arguments, const AnswerShape& shape) {
     gsLastTextsCall = callText(function, arguments);
-    return gZINT_CallServer(kLibrary, gsLastTextsCall, firstOut, lastOut, gvTextsCallResult);
+    return gZINT_CallServer(kLibrary, gsLastTextsCall, shape, gvTextsCallResult);
 }
 
-// The return value as a whole number; none when the server answered something else.
-std::optional<qint32> returnNumber() {
-    if (gvTextsCallResult.typeId() != QMetaType::QString) return gvTextsCallResult.toInt();
-    bool ok = false;
-    const qint32 n = gvTextsCallResult.toString().trimmed().toInt(&ok);
-    return ok ? std::optional<qint32>(n) : std::nullopt;
-}
-
-bool returnedZero() {
-    const std::optional<qint32> n = returnNumber();
-    return n && *n == 0;
+// The return value, a whole number of the call's shape.
+qint32 returnNumber() {
+    return ext::wholeNumber(gvTextsCallResult, std::numeric_limits<qint32>::min(),
+                            std::numeric_limits<qint32>::max())
+        .value_or(0);
 }
 
 // Message and question texts leave room for a full message column.
@@ -51,21 +48,11 @@ int messageWidth() {
 
 }  // namespace
 
-std::optional<qint32> gEXT_TextFound(const QString& function, const QVariant& returned) {
-    const std::optional<qint32> n =
-        ext::wholeNumber(returned, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
-    if (!n)
-        platform::dialogs().messageBox(
-            QStringLiteral("The server answered %1 with \"%2\", which is no number: "
-                           "the text it was asked for is not read.")
-                .arg(function, returned.toString().trimmed()),
-            platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, QStringLiteral("Calvoro"));
-    return n;
-}
-
 void gEXT_GetMessage(const QString& messageCode, QString& result) {
+    // The return value is not read: a message the server does not have is told by its text.
+    constexpr AnswerShape kShape{.returns = AnswerShape::Returns::Unread, .firstOut = 3, .outs = "t"};
     if (!call(QStringLiteral("get.message"),
-              {text(messageCode), text(gsUserLanguage), blanks(messageWidth())}, 3, 3))
+              {text(messageCode), text(gsUserLanguage), blanks(messageWidth())}, kShape))
         return;
     result = gZINT_GetOutString(3);
 }
@@ -81,12 +68,15 @@ qint32 gEXT_GetLabel(const QString& package, const QString& labelCode, const QSt
                                    blanks(width),       number(length), number(height),
                                    QStringLiteral("1"), number(a),      number(b)};
     gsLastTextsCall = callText(QStringLiteral("get.label"), arguments);
-    if (const qint32 zarnError = gZINT_CallServerOrError(kLibrary, gsLastTextsCall, 4, 6, gvTextsCallResult))
+    // 0 when found, above 0 when the server has no such label; the text, its length and its height.
+    constexpr AnswerShape kShape{.low = 0, .fails = Fails::UnlessZero, .firstOut = 4, .outs = "tnn"};
+    if (const qint32 zarnError =
+            gZINT_CallServerOrError(kLibrary, gsLastTextsCall, kShape, gvTextsCallResult))
         return gEXT_DatabaseFailureOfError(zarnError) ? kLabelDatabaseFailed : kLabelCallFailed;
     result = gDD_CollapseDoubledQuotes(gZINT_GetOutString(4));
     length = static_cast<int16_t>(gZINT_GetOutLong(5));
     height = static_cast<int16_t>(gZINT_GetOutLong(6));
-    return gEXT_TextFound(QStringLiteral("get.label"), gvTextsCallResult).value_or(kLabelCallFailed);
+    return returnNumber();
 }
 
 bool gEXT_GetQuestionVrc(const QString& package, const QString& questionCode, int16_t mode, QString& result) {
@@ -98,18 +88,25 @@ bool gEXT_GetQuestionVrc(const QString& package, const QString& questionCode, in
                                    blanks(2),
                                    blanks(4),
                                    blanks(messageWidth())};
-    if (!call(QStringLiteral("get.question.vrc"), arguments, 5, 8)) return false;
+    // 0 when found; its version, release, customization and text.
+    constexpr AnswerShape kShape{.fails = Fails::UnlessZero, .firstOut = 5, .outs = "tttt"};
+    if (!call(QStringLiteral("get.question.vrc"), arguments, kShape)) return false;
     result = gZINT_GetOutString(8);
-    return gEXT_TextFound(QStringLiteral("get.question.vrc"), gvTextsCallResult) == 0;
+    return returnNumber() == 0;
 }
 
 namespace {
 
+// 0, and the buffer with every record asked for filled: one left as the request sent it is no answer,
+// which the reader of the records tells (UnfilledRecords).
+constexpr AnswerShape kSetShape{
+    .fails = Fails::UnlessZero, .firstOut = 1, .outs = "t", .records = Records::EachFilled};
+
 bool exchangeSet(const QString& setCall, QString& buffer) {
     gsLastTextsCall = setCall;
-    if (!gZINT_CallServer(kLibrary, gsLastTextsCall, 1, 1, gvTextsCallResult)) return false;
+    if (!gZINT_CallServer(kLibrary, gsLastTextsCall, kSetShape, gvTextsCallResult)) return false;
     buffer = gZINT_GetOutString(1);
-    return returnedZero();
+    return returnNumber() == 0;
 }
 
 }  // namespace

@@ -8,11 +8,6 @@
 #include <cstdint>
 #include <optional>
 
-// The return value of a text's call (function), which says whether the server has the text: a whole
-// number. An answer that is no number says neither: it is told as the failed call it is, naming the
-// function and what it answered, and none is returned, never a text the server lacks.
-std::optional<qint32> gEXT_TextFound(const QString& function, const QVariant& returned);
-
 // get.message in library oqxdllextint: the text of a full message code ("qx" + "qvms0212") in the
 // user's language, as the server hands it back (doubled quotes stay doubled, trailing blanks stay).
 void gEXT_GetMessage(const QString& messageCode, QString& text);
@@ -21,8 +16,9 @@ void gEXT_GetMessage(const QString& messageCode, QString& text);
 // server found it at. 0 when the label was found, above 0 when the server has no such label, below 0
 // when the call failed, which is no answer on the label. With length 0 nothing is asked: text becomes
 // empty and the result is 0. b is passed and not written back.
-// The answer of a call that failed, or answered no number: its box named the call and what the server
-// said, and the label may exist all the same.
+// The answer of a call that failed, or answered none of its shape (no number, a reply without its text,
+// length and height): its box named the call and what the server said, and the label may exist all the
+// same.
 constexpr qint32 kLabelCallFailed = -1;
 // The answer of a call under which the server's database failed (its box said why): the label may well
 // exist, and is no missing label.
@@ -31,7 +27,7 @@ qint32 gEXT_GetLabel(const QString& package, const QString& labelCode, const QSt
                      int16_t& length, int16_t& height, int16_t a, int16_t b);
 
 // get.question.vrc: the text of a question (package and code without "qx") in the user's language.
-// True when the server answered 0; an answer that is no number is told as a failed call.
+// True when the server answered 0; an answer of another shape is told as a failed call.
 bool gEXT_GetQuestionVrc(const QString& package, const QString& questionCode, int16_t mode, QString& text);
 
 // The two dictionary sets: the buffer of request records is replaced by the server's reply. True when

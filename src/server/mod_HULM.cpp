@@ -24,21 +24,32 @@ QString number(int32_t value) {
     return QString::number(value);
 }
 
-// The whole number with which the last return value begins; 0 when it begins with none.
-int32_t leadingNumber() {
-    return mZINT_lLeadingWhole(gvCallResult.toString(), std::numeric_limits<int32_t>::min(),
-                               std::numeric_limits<int32_t>::max());
+using Fails = AnswerShape::Fails;
+// The shapes of the query library's answers: each a whole number.
+// An object set or a query id: above 0.
+constexpr AnswerShape kIdShape{.fails = Fails::AtOrBelowZero};
+// A fetch: the number of records it handed back in argument 6, or below 0 the server's error.
+constexpr AnswerShape kFetchShape{
+    .fails = Fails::BelowZero, .firstOut = 6, .outs = "t", .records = AnswerShape::Records::AsCounted};
+// A close or an abort: a number that nothing depends on.
+constexpr AnswerShape kDoneShape{};
+
+// The last return value, a whole number of its call's shape.
+int32_t returnedNumber() {
+    return ext::wholeNumber(gvCallResult, std::numeric_limits<int32_t>::min(),
+                            std::numeric_limits<int32_t>::max())
+        .value_or(0);
 }
 
-// One call of the query library whose answer is a number; nothing when the call failed.
-std::optional<int32_t> callNumber(const QString& callText) {
-    if (!gZINT_CallServer(kSamMain, callText, 0, 0, gvCallResult)) return std::nullopt;
-    return leadingNumber();
+// One call of the query library; its number, nothing when the call failed.
+std::optional<int32_t> callNumber(const QString& callText, const AnswerShape& shape) {
+    if (!gZINT_CallServer(kSamMain, callText, shape, gvCallResult)) return std::nullopt;
+    return returnedNumber();
 }
 
 // The same, with 0 for a failed call.
-int32_t callForNumber(const QString& callText) {
-    return callNumber(callText).value_or(0);
+int32_t callForNumber(const QString& callText, const AnswerShape& shape) {
+    return callNumber(callText, shape).value_or(0);
 }
 
 void showBox(const QString& prompt) {
@@ -55,7 +66,7 @@ std::optional<int32_t> defineQuery(int32_t objectSet, const QString& fields, con
                   gZINT_QuoteString(fields) + QLatin1Char(',') + gZINT_QuoteString(tables) +
                   QLatin1Char(',') + gZINT_QuoteString(where) + QLatin1Char(',') + gZINT_QuoteString(order) +
                   QLatin1Char(')');
-    return callNumber(gsLastQuery);
+    return callNumber(gsLastQuery, kIdShape);
 }
 
 // The records fetched, a negative error value (shown in a box, which names the tables read when they
@@ -72,9 +83,9 @@ std::optional<int32_t> fetchBlock(int32_t objectSet, int32_t queryId, int32_t mo
                                   int32_t fifth, QString& buffer, const QString& tables = QString(),
                                   const QString* made = nullptr) {
     const QString callText = made ? *made : fetchCallText(objectSet, queryId, mode, rows, fifth, buffer);
-    if (!gZINT_CallServer(kSamMain, callText, 6, 6, gvCallResult)) return std::nullopt;
-    buffer = gZINT_GetOutString(6);
-    const int32_t fetched = leadingNumber();
+    if (!gZINT_CallServer(kSamMain, callText, kFetchShape, gvCallResult)) return std::nullopt;
+    buffer = gZINT_GetOutString(kFetchShape.lastOut());
+    const int32_t fetched = returnedNumber();
     if (fetched == kQuerySyntaxError) {
         showBox(QStringLiteral("Query syntax error: ") + platform::quotedCall(gsLastQuery));
     } else if (fetched < 0) {
@@ -95,18 +106,17 @@ QString openObjectSetCall(const QString& table) {
 }  // namespace
 
 int32_t gHULM_OpenObjectSet(const QString& table) {
-    return callForNumber(openObjectSetCall(table));
+    return callForNumber(openObjectSetCall(table), kIdShape);
 }
 
 int32_t gHULM_OpenObjectSetAtStart(const QString& table) {
-    gZINT_FirstCall(kSamMain, openObjectSetCall(table), 0, 0, gvCallResult, [](const QVariant& returned) {
-        return mZINT_lLeadingWhole(returned.toString(), 1, std::numeric_limits<int32_t>::max()) > 0;
-    });
-    return leadingNumber();
+    gZINT_FirstCall(kSamMain, openObjectSetCall(table), kIdShape, gvCallResult);
+    return returnedNumber();
 }
 
 int32_t gHULM_CloseObjectSet(int32_t objectSet) {
-    return callForNumber(QStringLiteral("am_close_object_set(") + number(objectSet) + QLatin1Char(')'));
+    return callForNumber(QStringLiteral("am_close_object_set(") + number(objectSet) + QLatin1Char(')'),
+                         kDoneShape);
 }
 
 int32_t gHULM_DefineFullQuery(int32_t objectSet, const QString& fields, const QString& tables,
@@ -121,11 +131,12 @@ int32_t gHULM_QueryFetch(int32_t objectSet, int32_t queryId, int32_t mode, int32
 
 int32_t gHULM_QueryClose(int32_t objectSet, int32_t queryId) {
     return callForNumber(QStringLiteral("am_query_close(") + number(objectSet) + QLatin1Char(',') +
-                         number(queryId) + QLatin1Char(')'));
+                             number(queryId) + QLatin1Char(')'),
+                         kDoneShape);
 }
 
 int32_t gHULM_AbortTransaction() {
-    const int32_t answer = callForNumber(QStringLiteral("am_abort_transaction()"));
+    const int32_t answer = callForNumber(QStringLiteral("am_abort_transaction()"), kDoneShape);
     gHULM_InitBatch();
     return answer;
 }

@@ -28,7 +28,7 @@ extern QVariant gvCallResult;
 
 int32_t gHULM_OpenObjectSet(const QString& table);
 // The same, as the start-up's first call of the query layer (gZINT_FirstCall): a server error, or an
-// answer that is no object set (no whole number above 0), ends the run.
+// answer that is no object set (no whole number above 0: "1x" is none), ends the run.
 [[nodiscard]] int32_t gHULM_OpenObjectSetAtStart(const QString& table);
 int32_t gHULM_CloseObjectSet(int32_t objectSet);
 // The query id, above 0 for a query the server accepted; 0 when the call failed.
@@ -55,9 +55,10 @@ enum class FetchEnd {
     Complete,    // every block was fetched and handled
     Stopped,     // the handler stopped it
     NotDefined,  // the server answered the query's definition with no query id
-    Failed,      // a call failed or the server refused a block; its message box has been shown
-    NoAnswer,    // a fetch answered with no count of the block asked, or with none at first and rows when
-                 // asked again: its rows are not handled, and no box has told it
+    Failed,      // a call failed (an error, or an answer of another shape than its call's) or the server
+                 // refused a block; its message box has been shown
+    NoAnswer,    // a fetch answered with more records than the block asked, or with none at first and rows
+                 // when asked again: its rows are not handled, and no box has told it
 };
 struct FetchResult {
     int32_t queryId = 0;  // 0 or below: nothing was fetched or closed

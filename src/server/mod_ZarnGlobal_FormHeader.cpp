@@ -1,7 +1,6 @@
 #include "server/mod_ZarnGlobal_FormHeader.h"
 
 #include <QStringList>
-#include <limits>
 
 #include "core/FixedText.h"
 #include "core/mod_Global.h"
@@ -139,15 +138,14 @@ void takeMainTable() {
 std::optional<DesignReadFailure> gHeaderReadFailure;
 
 // A read of the header that did not answer yes either answered no (a whole number other than 0) or
-// failed: the server's error (told in the call's own box) or a return value that is no number. A failed
-// read gives nothing, not even a no: what it would have said of the form type and the main table decides
-// what new groups and picked fields store, so it is kept as the header's failure, which refuses the
-// design as any failed read of the design does. True when it failed.
+// failed: the server's error or an answer of another shape (nothing, no number, a reply without its
+// outputs), told in the call's own box. A failed read gives nothing, not even a no: what it would have
+// said of the form type and the main table decides what new groups and picked fields store, so it is
+// kept as the header's failure, which refuses the design as any failed read of the design does. True
+// when it failed.
 bool noteIfFailed(const QString& function) {
     const ServerAnswer& answer = gZINT_LastAnswer();
-    constexpr qint32 kLow = std::numeric_limits<qint32>::min();
-    constexpr qint32 kHigh = std::numeric_limits<qint32>::max();
-    if (answer.error == 0 && ext::wholeNumber(answer.returnValue, kLow, kHigh)) return false;
+    if (!answer.failed()) return false;
     const QString said = gZINT_AnswerText(answer);
     gGLOB_WriteLog(QStringLiteral("A read of the form header failed: ") + function + QStringLiteral(", ") +
                    said);
@@ -247,7 +245,7 @@ bool gZGLOB_IsType4Form() {
 }
 
 QString gZGLOB_DomainDisplayText(int16_t domainIndex) {
-    const DomainDefinition* domain = domainAt(domainIndex);
+    const DomainDefinition* domain = domainGivingValuesAt(domainIndex);
     if (!domain) return {};
     const QString& text = domain->sDataTypeDesc;
     switch (domain->lDataType) {

@@ -44,7 +44,8 @@ void gZGLOB_SetFormKeyInBuf(QString& buffer);
 // form has one.
 bool gZGLOB_IsOneViewForm();
 bool gZGLOB_IsType4Form();
-// A domain's data type with its size, e.g. "Amount (5,2)"; empty for an index outside the domains.
+// A domain's data type with its size, e.g. "Amount (5,2)"; empty for an index outside the domains and
+// for a domain that gives no values (domainGivingValuesAt), whose type and size no field takes.
 QString gZGLOB_DomainDisplayText(int16_t domainIndex);
 
 // Back to a fresh run (tests).

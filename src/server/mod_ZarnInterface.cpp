@@ -35,6 +35,9 @@ StoreStep geStoreStep = StoreStep::None;
 AfterTheStore geAfterTheStore = AfterTheStore::Dump;
 // The number (giCallCount) of the call that makes the dump while the dump is under way; 0 otherwise.
 quint64 giDumpCall = 0;
+// The guards of a save under way (StoreUnderWay), and whether its dump has answered as made.
+int giStoreGuards = 0;
+bool gbDumpMade = false;
 std::function<void()> gUnloadHook;
 
 // Error numbers in boxes carry a leading blank when they are not negative.
@@ -106,10 +109,6 @@ std::optional<qsizetype> mZINT_BareEnd(QStringView s) {
     return end < 0 ? std::nullopt : std::optional<qsizetype>(end);
 }
 
-void mZINT_ReportMissingEnd(int code) {
-    gGLOB_ShowMessage(2, code, 16, QString(), QString(), QString());
-}
-
 void mZINT_ClearOutTables(int16_t first, int16_t last) {
     giOutFirst = first;
     const size_t size = last >= first ? static_cast<size_t>(last) + 1 : 0;
@@ -139,6 +138,7 @@ void mZINT_Attempt(std::optional<AutomationError>& failure, Member&& member) {
 // once its call had reached the server, the server may have made it before it was lost.
 QString mZINT_DumpFate(AfterTheStore after, StoreStep step, bool dumpCallSent) {
     if (after == AfterTheStore::Nothing) return {};
+    if (gbDumpMade) return QStringLiteral(" The server's dump of the form was made.");
     if (dumpCallSent)
         return QStringLiteral(
             " The server's dump of the form may or may not have been made; the next save makes it again.");
@@ -269,40 +269,115 @@ qint32 mZINT_lLeadingWhole(const QString& text, qint32 low, qint32 high) {
     return value < low || value > high ? 0 : static_cast<qint32>(value);
 }
 
-void mZINT_ParseOutArguments(const QString& returnCall, int16_t first, int16_t last) {
-    if (first < 1) first = 1;
-    mZINT_ClearOutTables(first, last);
+std::optional<qint64> gZINT_WholeNumber(QStringView text) {
+    const QStringView t = text.trimmed();
+    qsizetype i = 0;
+    const bool negative = t.startsWith(QLatin1Char('-'));
+    if (negative || t.startsWith(QLatin1Char('+'))) i = 1;
+    if (i == t.size()) return std::nullopt;
+    qint64 value = 0;
+    bool past = false;  // past what 64 bits hold: the largest number stands for it
+    for (; i < t.size(); ++i) {
+        if (!mZINT_IsDigit(t.at(i))) return std::nullopt;
+        const int digit = t.at(i).unicode() - u'0';
+        if (value > (std::numeric_limits<qint64>::max() - digit) / 10) past = true;
+        if (!past) value = value * 10 + digit;
+    }
+    if (past) return negative ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    return negative ? -value : value;
+}
+
+QString mZINT_ReadOutArguments(const QString& returnCall, int16_t first, std::string_view kinds) {
+    if (first < 1 || kinds.empty()) return {};
+    const auto last = static_cast<int16_t>(first + qsizetype(kinds.size()) - 1);
+    // What came back and why it is none, completing "it returned x".
+    const auto misfit = [&returnCall](const QString& why) {
+        return QStringLiteral(" and handed back ") + platform::quotedCall(returnCall) + QStringLiteral(", ") +
+               why;
+    };
+    const auto whose = [&misfit](int position, const char* what) {
+        return misfit(QStringLiteral("whose out-argument %1 %2").arg(position).arg(QLatin1String(what)));
+    };
+    std::vector<qint32> numbers(size_t(last) + 1, 0);
+    std::vector<QString> texts(size_t(last) + 1);
+    std::vector<bool> isNumber(size_t(last) + 1, false);
     const qsizetype open = returnCall.indexOf(QLatin1Char('('));
     // Read in place: a fetch's returned call carries its whole block of records.
     QStringView rest = mZINT_From(returnCall, open + 1);
-
     for (int i = 1; i <= last; ++i) {
-        const bool stored = i >= first;
+        const bool read = i >= first;
+        // A position that cannot be told apart leaves every one behind it unread too.
+        const int wanted = std::max(i, int(first));
+        const char kind = read ? kinds[size_t(i - first)] : 0;
         if (rest.startsWith(QLatin1Char('"'))) {
             rest = rest.sliced(1);
             const std::optional<qsizetype> end = mZINT_QuotedEnd(rest);
-            if (!end) {
-                mZINT_ReportMissingEnd(5);
-                // Nothing behind it can be placed any more once a wanted text has no end.
-                if (stored) return;
-                rest = mZINT_TrimLeadingBlanks(rest);
-                continue;
-            }
-            if (stored) gasOutString[i] = rest.left(*end).toString();
+            if (!end) return whose(i, "has no end");
+            if (read && kind != 't') return whose(i, "is a text where a whole number is due");
+            if (read) texts[size_t(i)] = rest.left(*end).toString();
             rest = mZINT_TrimLeadingBlanks(mZINT_From(rest, *end + 2));
             continue;
         }
         const std::optional<qsizetype> end = mZINT_BareEnd(rest);
-        if (!end) mZINT_ReportMissingEnd(6);
-        if (stored) {
-            galOutLong[i] =
-                end ? mZINT_lLeadingWhole(rest.left(*end + 1).toString(), std::numeric_limits<qint32>::min(),
-                                          std::numeric_limits<qint32>::max())
-                    : 0;
-            gabOutIsNumber[i] = true;
+        const QStringView bare = end ? rest.left(*end).trimmed() : QStringView();
+        if (bare.isEmpty()) return misfit(QStringLiteral("without out-argument %1").arg(wanted));
+        if (read && kind != 'n') return whose(i, "is no text between quotes");
+        if (read) {
+            const std::optional<qint64> n = gZINT_WholeNumber(bare);
+            if (!n || *n < std::numeric_limits<qint32>::min() || *n > std::numeric_limits<qint32>::max())
+                return whose(i, "is no whole number");
+            numbers[size_t(i)] = static_cast<qint32>(*n);
+            isNumber[size_t(i)] = true;
         }
-        if (end) rest = mZINT_TrimLeadingBlanks(mZINT_From(rest, *end + 1));
+        rest = mZINT_TrimLeadingBlanks(mZINT_From(rest, *end + 1));
     }
+    giOutFirst = first;
+    galOutLong = std::move(numbers);
+    gasOutString = std::move(texts);
+    gabOutIsNumber = std::move(isNumber);
+    return {};
+}
+
+namespace {
+
+// What a whole number of the shape is, in words.
+QString mZINT_WholeNumberDue(const AnswerShape& shape) {
+    constexpr qint64 kLow32 = std::numeric_limits<qint32>::min();
+    constexpr qint64 kHigh32 = std::numeric_limits<qint32>::max();
+    const bool noTop = shape.high >= kHigh32;
+    if (shape.low <= kLow32 && noTop) return QStringLiteral("a whole number");
+    if (shape.low == 1 && noTop) return QStringLiteral("a whole number above 0");
+    if (shape.low == 0 && noTop) return QStringLiteral("a whole number of 0 or more");
+    return QStringLiteral("a whole number from %1 to %2").arg(shape.low).arg(shape.high);
+}
+
+// Why a return value is none of its shape; empty when it is one.
+QString mZINT_ReturnMisfit(const AnswerShape& shape, const QString& returnValue) {
+    using Returns = AnswerShape::Returns;
+    if (shape.returns == Returns::Text || shape.returns == Returns::Unread) return {};
+    QStringView number = returnValue;
+    if (shape.returns == Returns::WholeThenWords) {
+        const QStringView trimmed = QStringView(returnValue).trimmed();
+        const qsizetype blank = trimmed.indexOf(QLatin1Char(' '));
+        number = blank < 0 ? trimmed : trimmed.left(blank);
+    }
+    const std::optional<qint64> n = gZINT_WholeNumber(number);
+    if (n && *n >= shape.low && *n <= shape.high) return {};
+    return QStringLiteral(", where ") + mZINT_WholeNumberDue(shape) + QStringLiteral(" is due") +
+           (shape.returns == Returns::WholeThenWords ? QStringLiteral(", with what it is about behind it")
+                                                     : QString());
+}
+
+}  // namespace
+
+QString mZINT_ReadAnswer(const AnswerShape& shape, const QString& returnValue, const QString& returnCall,
+                         bool* handedBack) {
+    const QString misfit = mZINT_ReturnMisfit(shape, returnValue);
+    if (handedBack) *handedBack = false;
+    if (!misfit.isEmpty()) return misfit;
+    const QString outs = mZINT_ReadOutArguments(returnCall, shape.firstOut, shape.outs);
+    if (handedBack) *handedBack = !outs.isEmpty();
+    return outs;
 }
 
 bool gZINT_Connect() {
@@ -338,11 +413,12 @@ bool gZINT_Connect() {
 
 namespace {
 
-// One call without its error box: the server's error number, 0 when it reported none. A failed call
-// leaves result as it was; what the server said with its failure (what its database lacks, for one)
-// goes to failedValue.
-qint32 mZINT_Call(const QString& library, const QString& callText, int16_t firstOut, int16_t lastOut,
-                  QVariant& result, QString* failedValue = nullptr) {
+// One call without its error box: the server's error number, 0 when it reported none and answered in
+// its shape, kZINT_NoAnswer when it answered none of its shape. A failed call leaves result and the out
+// tables as they were; what the server said with its failure (what its database lacks, for one) goes to
+// failedValue.
+qint32 mZINT_Call(const QString& library, const QString& callText, const AnswerShape& shape, QVariant& result,
+                  QString* failedValue = nullptr) {
     // A call text can hold a whole buffer: its log line is built only when the log is written.
     if (gbLogging) gGLOB_WriteLog(QStringLiteral("Executing: ") + callText);
     ++giCallCount;
@@ -359,28 +435,45 @@ qint32 mZINT_Call(const QString& library, const QString& callText, int16_t first
                        QStringLiteral("\r\n\tZarnError = ") + QString::number(zarnError) +
                        QStringLiteral("\tReturnValue = ") + returnValue);
     if (failure) mZINT_EndAfterAutomationFailure(*failure);
-    gLastAnswer = {giCallCount, zarnError, returnValue};
+    gLastAnswer = {giCallCount, zarnError, returnValue, {}, false};
 
     if (zarnError != 0) {
         if (failedValue) *failedValue = returnValue;
         return zarnError;
     }
+    // Nothing is read of an answer that is none: neither its return value nor its out-arguments.
+    gLastAnswer.misfit = mZINT_ReadAnswer(shape, returnValue, returnCall, &gLastAnswer.misfitHandedBack);
+    if (!gLastAnswer.misfit.isEmpty()) {
+        gGLOB_WriteLog(QStringLiteral("No answer: ") + gZINT_AnswerText(gLastAnswer));
+        return kZINT_NoAnswer;
+    }
+    // Only a text, or a return value nobody reads, can be empty here.
     result = returnValue.isEmpty() ? QVariant(0) : QVariant(returnValue);
-    if (firstOut > 0) mZINT_ParseOutArguments(returnCall, firstOut, lastOut);
     return 0;
+}
+
+// The box of an answer that is none of its call's shape: the call's function, what came back and what
+// was due.
+void mZINT_ShowNoAnswer(const QString& callText) {
+    const ServerAnswer& answer = gZINT_LastAnswer();
+    QString said = gZINT_AnswerText(answer);
+    if (!answer.misfitHandedBack) said += answer.misfit;
+    mZINT_Box(QStringLiteral("The server's answer to ") + gZINT_CalledFunction(callText) +
+                  QStringLiteral(" is no answer: ") + said + QStringLiteral(". Nothing of it was read."),
+              platform::BoxStyle::OkOnly | platform::BoxStyle::Critical);
 }
 
 }  // namespace
 
-bool gZINT_CallServer(const QString& library, const QString& callText, int16_t firstOut, int16_t lastOut,
+bool gZINT_CallServer(const QString& library, const QString& callText, const AnswerShape& shape,
                       QVariant& result) {
-    return gZINT_CallServerOrError(library, callText, firstOut, lastOut, result) == 0;
+    return gZINT_CallServerOrError(library, callText, shape, result) == 0;
 }
 
-qint32 gZINT_CallServerOrError(const QString& library, const QString& callText, int16_t firstOut,
-                               int16_t lastOut, QVariant& result) {
+qint32 gZINT_CallServerOrError(const QString& library, const QString& callText, const AnswerShape& shape,
+                               QVariant& result) {
     QString said;
-    const qint32 zarnError = mZINT_Call(library, callText, firstOut, lastOut, result, &said);
+    const qint32 zarnError = mZINT_Call(library, callText, shape, result, &said);
     if (zarnError != 0) {
         // The box takes its text from the server: the answer kept is still this call's.
         const ServerAnswer answer = gLastAnswer;
@@ -391,26 +484,31 @@ qint32 gZINT_CallServerOrError(const QString& library, const QString& callText, 
 }
 
 void gZINT_ShowServerError(const QString& callText, qint32 zarnError, const QString& said) {
+    if (zarnError == kZINT_NoAnswer) {
+        mZINT_ShowNoAnswer(callText);
+        return;
+    }
     // A database that failed under the call is told for its cause, with the call's name only.
     if (!gEXT_ShowDatabaseFailure(callText, zarnError, said))
         gGLOB_ShowMessage(3, 3, 16, platform::quotedCall(callText), mZINT_ErrorNumberText(zarnError),
                           QString());
 }
 
-qint32 gZINT_CallServerQuietly(const QString& library, const QString& callText, QVariant& result,
-                               QString* said) {
-    return mZINT_Call(library, callText, 0, 0, result, said);
+qint32 gZINT_CallServerQuietly(const QString& library, const QString& callText, const AnswerShape& shape,
+                               QVariant& result, QString* said) {
+    return mZINT_Call(library, callText, shape, result, said);
 }
 
-void gZINT_FirstCall(const QString& library, const QString& callText, int16_t firstOut, int16_t lastOut,
-                     QVariant& result, const std::function<bool(const QVariant& returned)>& answers) {
+void gZINT_FirstCall(const QString& library, const QString& callText, const AnswerShape& shape,
+                     QVariant& result) {
     QVariant returned;
-    if (mZINT_Call(library, callText, firstOut, lastOut, returned) == 0 && answers(returned)) {
+    if (mZINT_Call(library, callText, shape, returned) == 0 &&
+        !shape.failsAt(gZINT_WholeNumber(returned.toString()).value_or(0))) {
         result = returned;
         return;
     }
     const QString said = gZINT_AnswerText(gLastAnswer);
-    const QString call = callText.left(callText.indexOf(QLatin1Char('(')));
+    const QString call = gZINT_CalledFunction(callText);
     gGLOB_WriteLog(QStringLiteral("A first call failed: ") + call + QStringLiteral(", ") + said);
     mZINT_Box(QStringLiteral("The server cannot be used: it failed ") + call + QStringLiteral(" (") + said +
                   QStringLiteral("), one of the first calls the editor makes. Nothing was read or stored; "
@@ -429,6 +527,11 @@ void gZINT_DropAhead() {
     if (goZarnObject) goZarnObject->dropAhead();
 }
 
+QString gZINT_CalledFunction(const QString& callText) {
+    const qsizetype open = callText.indexOf(QLatin1Char('('));
+    return (open < 0 ? callText : callText.left(open)).trimmed();
+}
+
 quint64 gZINT_CallCount() {
     return giCallCount;
 }
@@ -440,14 +543,25 @@ const ServerAnswer& gZINT_LastAnswer() {
 QString gZINT_AnswerText(const ServerAnswer& answer) {
     const QString said = answer.returnValue.trimmed();
     if (answer.error == 0)
-        return QStringLiteral("it returned ") + (said.isEmpty() ? QStringLiteral("nothing") : said);
+        return QStringLiteral("it returned ") + (said.isEmpty() ? QStringLiteral("nothing") : said) +
+               (answer.misfitHandedBack ? answer.misfit : QString());
     const QString error = QStringLiteral("server error ") + QString::number(answer.error);
     return said.isEmpty() ? error : error + QStringLiteral(": ") + said;
 }
 
+namespace {
+
+// The steps after which only what follows the store can be left undone: what the save did.
+bool mZINT_SaveHasStored(StoreStep step) {
+    return step == StoreStep::Stored || step == StoreStep::NothingToStore;
+}
+
+}  // namespace
+
 StoreUnderWay::StoreUnderWay(StoreStep step) : stepFound_(geStoreStep), afterTheStoreFound_(geAfterTheStore) {
+    ++giStoreGuards;
     // A save that has stored stays stored whatever it does next.
-    if (geStoreStep != StoreStep::Stored) geStoreStep = step;
+    if (!mZINT_SaveHasStored(geStoreStep)) geStoreStep = step;
 }
 
 StoreUnderWay::StoreUnderWay(StoreStep step, AfterTheStore after) : StoreUnderWay(step) {
@@ -455,10 +569,11 @@ StoreUnderWay::StoreUnderWay(StoreStep step, AfterTheStore after) : StoreUnderWa
 }
 
 StoreUnderWay::~StoreUnderWay() {
-    const bool saveGoesOn = stepFound_ != StoreStep::None;
+    const bool commandGoesOn = --giStoreGuards > 0;
+    if (mZINT_SaveHasStored(geStoreStep) && commandGoesOn) return;
     geAfterTheStore = afterTheStoreFound_;
-    if (geStoreStep == StoreStep::Stored && saveGoesOn) return;
     geStoreStep = stepFound_;
+    if (!commandGoesOn) gbDumpMade = false;
 }
 
 void StoreUnderWay::markSaveStored() {
@@ -469,6 +584,10 @@ DumpUnderWay::DumpUnderWay() : dumpCallFound_(std::exchange(giDumpCall, giCallCo
 
 DumpUnderWay::~DumpUnderWay() {
     giDumpCall = dumpCallFound_;
+}
+
+void DumpUnderWay::markMade() {
+    if (giStoreGuards > 0) gbDumpMade = true;
 }
 
 qint32 gZINT_GetOutLong(int16_t position) {

@@ -6,7 +6,10 @@
 #include <QVariant>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/Automation.h"
@@ -76,34 +79,119 @@ extern std::vector<bool> gabOutIsNumber;
 // cannot be made; the caller then ends the program.
 bool gZINT_Connect();
 
-// Executes one call text in a server library. True when the server reported no error; result
-// then holds ReturnValue as text, or the number 0 when it was empty, and the positions
-// firstOut..lastOut of the returned call are parsed into the out tables (none when firstOut is 0).
-// A server error number is reported through the message service and gives False with result
-// and the out tables untouched. A failure of the automation object itself shows its box and
-// ends the program (platform::ProgramExit with kExitAutomationFailure).
-bool gZINT_CallServer(const QString& library, const QString& callText, int16_t firstOut, int16_t lastOut,
+// --- The shape of an answer ------------------------------------------------------------------
+
+// What a server function's answer must be for the editor to read anything of it. Each function the
+// editor calls declares it once, beside the wrapper that writes its call text, and the call layer below
+// (gZINT_CallServer and its siblings) checks every answer against it before any caller reads it. An
+// answer of another shape is no answer: nothing where a number is due, a text that is no number, a
+// number with more behind it ("1x"), a fraction ("1.5"), a number outside the range, a returned call
+// without an out-argument that is read, or with one of the wrong kind. Such a call has failed, as one
+// with a server error has: nothing of it is read, and it is told naming the call and what came back.
+struct AnswerShape {
+    // What the return value is.
+    enum class Returns : uint8_t {
+        Whole,  // a whole number within low..high: decimal digits after a sign at most, blanks around
+        WholeThenWords,  // such a number, then, behind a blank, words that name what it is about
+        Text,            // a text, whatever it holds
+        Unread,          // nothing the editor reads: any text
+    };
+    // Which numbers of the range say that the function failed or found nothing; its wrapper says which
+    // and tells it. Every other number of the range is the answer.
+    enum class Fails : uint8_t {
+        Never,          // every number is an answer
+        UnlessZero,     // 0 is the answer, any other number says why not
+        AtOrBelowZero,  // an object set or a query id: above 0
+        BelowZero,      // a count: 0 and above
+        AtMinusOne,     // -1
+    };
+    // What the records of a set's buffer (its last text out-argument) hand back.
+    enum class Records : uint8_t {
+        None,         // the call hands back no records
+        AsCounted,    // as many as the return value counts (a fetch)
+        EachFilled,   // every record asked for, filled: one left as it was sent is no answer (its reader
+                      // tells)
+        BlankIsNone,  // every record asked for; one left blank says that the server holds nothing for it
+    };
+
+    Returns returns = Returns::Whole;
+    qint64 low = std::numeric_limits<qint32>::min();
+    qint64 high = std::numeric_limits<qint32>::max();
+    Fails fails = Fails::Never;
+    // The out-arguments read: the position of the first (0: none is read), and the kind of each from it
+    // on: 'n' a whole number, 't' a text between quotes.
+    int16_t firstOut = 0;
+    std::string_view outs = {};
+    Records records = Records::None;
+
+    constexpr int16_t lastOut() const {
+        return firstOut < 1 ? int16_t(0) : int16_t(firstOut + int16_t(outs.size()) - 1);
+    }
+    // Whether a number of the range says that the function failed or found nothing.
+    constexpr bool failsAt(qint64 number) const {
+        switch (fails) {
+            case Fails::Never:
+                return false;
+            case Fails::UnlessZero:
+                return number != 0;
+            case Fails::AtOrBelowZero:
+                return number <= 0;
+            case Fails::BelowZero:
+                return number < 0;
+            case Fails::AtMinusOne:
+                return number == -1;
+        }
+        return false;
+    }
+};
+
+// The whole number that a text spells, blanks around it allowed: decimal digits after a sign at most.
+// Nothing for any other text (empty, "x", "1x", "1.5"); a number past 64 bits reads as the largest (or
+// smallest) one, which no range below it takes.
+std::optional<qint64> gZINT_WholeNumber(QStringView text);
+
+// Checks an answer (its return value and the call it handed back) against its shape, and reads the
+// out-arguments of the shape into the out tables. Why it is no answer, or empty when it is one: the out
+// tables are then filled; otherwise they are left as they were. The reason completes "it returned x":
+// ", where a whole number is due", " and handed back f(1), without out-argument 2"; handedBack, when
+// given, tells whether it lies in the call handed back.
+QString mZINT_ReadAnswer(const AnswerShape& shape, const QString& returnValue, const QString& returnCall,
+                         bool* handedBack = nullptr);
+
+// What a caller gives when the call answered with no answer of its shape (gZINT_CallServerOrError and
+// gZINT_CallServerQuietly): no server error number, which the server never answers.
+constexpr qint32 kZINT_NoAnswer = std::numeric_limits<qint32>::min();
+
+// Executes one call text in a server library. True when the server reported no error and answered in
+// the shape of the call; result then holds ReturnValue as text (the number 0 for an empty text, which
+// only a text or an unread return value can be), and the out-arguments of the shape are parsed into the
+// out tables. A server error number, or an answer of another shape, is told (a server error through the
+// message service, no answer in a box that names the call and what came back) and gives False with
+// result and the out tables untouched. A failure of the automation object itself shows its box and ends
+// the program (platform::ProgramExit with kExitAutomationFailure).
+bool gZINT_CallServer(const QString& library, const QString& callText, const AnswerShape& shape,
                       QVariant& result);
-// The same call, answering the server's error number (0: the call succeeded), for a caller whose next
-// step depends on what failed; the box has been shown as above.
-qint32 gZINT_CallServerOrError(const QString& library, const QString& callText, int16_t firstOut,
-                               int16_t lastOut, QVariant& result);
+// The same call, answering the server's error number (0: the call succeeded; kZINT_NoAnswer: it answered
+// no answer of its shape), for a caller whose next step depends on what failed; the box has been shown as
+// above.
+qint32 gZINT_CallServerOrError(const QString& library, const QString& callText, const AnswerShape& shape,
+                               QVariant& result);
 
 // The same call for a question whose failure is an answer (does the server have this function?), or for
-// a caller that tells a failure in its own box: no box for a server error number, which is returned (0:
-// the call succeeded and result holds its return value), and said, when given, receives what the server
+// a caller that tells a failure in its own box (gZINT_ShowServerError): no box for a server error number
+// or for no answer, whose number is returned as above, and said, when given, receives what the server
 // returned with its error. A failure of the automation object ends the program as above.
-qint32 gZINT_CallServerQuietly(const QString& library, const QString& callText, QVariant& result,
-                               QString* said = nullptr);
+qint32 gZINT_CallServerQuietly(const QString& library, const QString& callText, const AnswerShape& shape,
+                               QVariant& result, QString* said = nullptr);
 // One of the editor's first calls (the interface handshake, whether the form's version is a development
 // one, the query's object set), made before the server's texts can be read, so that no box of the
 // message service can tell its failure. The editor cannot go on without its answer: a call the server
-// fails (its error, or a return value that answers refuses) is told in one box that names the call and
-// what the server said, the session is quit and the run ends (platform::ProgramExit with
-// kExitServerUnavailable: the server cannot be used). Otherwise as gZINT_CallServer: result holds the
-// return value and positions firstOut..lastOut are parsed.
-void gZINT_FirstCall(const QString& library, const QString& callText, int16_t firstOut, int16_t lastOut,
-                     QVariant& result, const std::function<bool(const QVariant& returned)>& answers);
+// fails (its error, an answer of another shape, or a number its shape says fails) is told in one box that
+// names the call and what the server said, the session is quit and the run ends (platform::ProgramExit
+// with kExitServerUnavailable: the server cannot be used). Otherwise as gZINT_CallServer: result holds
+// the return value and the out-arguments are parsed.
+void gZINT_FirstCall(const QString& library, const QString& callText, const AnswerShape& shape,
+                     QVariant& result);
 // What a save was doing while its calls are made, for the box that tells that the server ended under
 // one of them:
 // - Sending: its commit had not gone out, so nothing was stored (the server's transaction ends with its
@@ -118,16 +206,19 @@ enum class StoreStep { None, Sending, Committing, Stored, NothingToStore };
 enum class AfterTheStore { Nothing, Dump };
 // Marks the calls made while it lives as one step of a save.
 //
-// Guards nest: the save's own guard, the store's within it, the commit's within that. Each guard sets
-// back, as it ends, the step it found when it began.
+// Guards nest: the guard of a command that ends with what its save did (File > Save and Exit, File >
+// Exit, whose exit closes the server's object set after the save), the save's own guard, the store's
+// within it, the commit's within that. Each guard sets back, as it ends, the step it found when it began.
 //
-// One step outlives its guard: Stored. Once the commit has answered, the whole save has stored:
-// - a guard opened later within the save keeps the step at Stored;
-// - a guard within the save that ends leaves it at Stored;
-// - only the save's own guard, the outermost, ends it.
+// The steps that tell what the save did outlive their guard: Stored, once the commit has answered, and
+// NothingToStore. Until the outermost guard ends, the command has done so:
+// - a guard opened later within it keeps the step;
+// - a guard within it that ends leaves the step, and what the save said follows its store;
+// - only the outermost guard ends it.
 class StoreUnderWay {
   public:
-    // A guard within a save, which keeps what the save said follows its store (outside a save: the dump).
+    // A guard within a save, which keeps what the save said follows its store (outside a save: the dump);
+    // with StoreStep::None, the guard of a command around a save.
     explicit StoreUnderWay(StoreStep step);
     // The save's own guard, which says what follows its store.
     StoreUnderWay(StoreStep step, AfterTheStore after);
@@ -144,13 +235,15 @@ class StoreUnderWay {
 };
 // Marks the next call, made while it lives, as the save's dump of the form. A server lost once that
 // call had reached it may have made the dump, which the box of the lost server says; one lost before
-// the call went out, or after it answered, did not.
+// the call went out did not. Once the call has answered that it made the dump (markMade), a server lost
+// later in the save's command is told with the dump made.
 class DumpUnderWay {
   public:
     DumpUnderWay();
     ~DumpUnderWay();
     DumpUnderWay(const DumpUnderWay&) = delete;
     DumpUnderWay& operator=(const DumpUnderWay&) = delete;
+    void markMade();
 
   private:
     quint64 dumpCallFound_;
@@ -160,6 +253,8 @@ class DumpUnderWay {
 // gZINT_DropAhead when it will not be made after all.
 void gZINT_SendAhead(const QString& library, const QString& callText);
 void gZINT_DropAhead();
+// The function a call text calls: what stands before its "(".
+QString gZINT_CalledFunction(const QString& callText);
 // How many calls this run has made to the server: a caller that must know whether code it ran called
 // the server compares two readings.
 quint64 gZINT_CallCount();
@@ -171,17 +266,29 @@ struct ServerAnswer {
     quint64 call = 0;
     qint32 error = 0;
     QString returnValue;
+    // Why an answer without an error is no answer of its call's shape, completing "it returned x"
+    // (mZINT_ReadAnswer); empty for one that is, and for a server error.
+    QString misfit;
+    // The misfit is in the call handed back (an out-argument), not in the return value.
+    bool misfitHandedBack = false;
+    // The call failed: a server error, or no answer of its shape.
+    bool failed() const { return error != 0 || !misfit.isEmpty(); }
 };
 const ServerAnswer& gZINT_LastAnswer();
 // What the server said to a call, for a box that tells its failure: "server error 7", with what the
-// server said of it behind a colon, or for a call without an error "it returned 5".
+// server said of it behind a colon, or for a call without an error "it returned 5" ("it returned
+// nothing"), with, where an out-argument does not fit, what it handed back and why ("it returned 0 and
+// handed back init.dllextint(), without out-argument 2").
 QString gZINT_AnswerText(const ServerAnswer& answer);
-// The box of a server error number, as gZINT_CallServer shows it.
-// said: the return value the server gave with its error (a database's failure names what it lacks).
+// The box of a call that failed, as gZINT_CallServer shows it: of a server error number (said: the return
+// value the server gave with its error; a database's failure names what it lacks), or, for kZINT_NoAnswer,
+// of the last answer, which was none of the call's shape.
 void gZINT_ShowServerError(const QString& callText, qint32 zarnError, const QString& said = {});
 
-// Parses the by-reference arguments of a returned call text for positions first..last.
-void mZINT_ParseOutArguments(const QString& returnCall, int16_t first, int16_t last);
+// Reads the out-arguments of a returned call text, from position first on, each of its kind in kinds
+// ('n' a whole number, 't' a text between quotes), into the out tables. Why they cannot be read, which
+// leaves the tables as they were (" and handed back f(1), without out-argument 2"), or empty.
+QString mZINT_ReadOutArguments(const QString& returnCall, int16_t first, std::string_view kinds);
 
 // One output of the last parse; a position of the wrong kind is reported and reads 0 or empty.
 qint32 gZINT_GetOutLong(int16_t position);

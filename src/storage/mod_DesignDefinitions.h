@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include "server/mod_Calvoro_Lookups.h"  // giEnumBatchSize, set by the load from the enum-set layout
 
 #include "core/StepResult.h"
@@ -52,12 +54,15 @@ bool gDD_LoadTable302(int32_t fieldIndex);
 bool gDD_LoadSpecificCommands();
 // The one rule of whether the load of the design is whole: every reading of it succeeded, and so did
 // every read whose answer goes into it: the form header's (gZGLOB_FormHeaderReadFailure), read once
-// before the load, and each read of the dictionary since the load began (gCALV_DesignReadFailure). When
-// such a read failed, the load fails here (gbDefinitionsIncomplete) with the box that names the call and
-// what the server said, unless it failed already. The load asks it after its look-ups, to stop there; the
+// before the load, and each read of the dictionary since the load began (gCALV_DesignReadFailure). It
+// only answers: gDD_FailLoadForAFailedRead tells. The load asks it after its look-ups, to stop there; the
 // start-up asks it before the steps that would build on what was read, and once more where the load ends,
 // after every read the start-up makes, to decide from that answer alone how the form opens.
 [[nodiscard]] bool gDD_bDesignReadsWhole();
+// Where a read whose answer goes into the design failed (as gDD_bDesignReadsWhole finds it), the load
+// fails (gbDefinitionsIncomplete) with the box that names the call and what the server said, unless it
+// failed already and has told why.
+void gDD_FailLoadForAFailedRead();
 
 // Row readers: each decodes count rows of a fetched block; false when a value did not fit (the load
 // has failed then).
@@ -102,10 +107,9 @@ using StoreResult = StepResult;
 
 // Writes every new, changed and deleted group, field, table-field default and form command in one
 // transaction and commits it. Not stored when nothing was committed: the caller, which runs it under
-// gDD_UndoUnlessStored, then aborts the transaction, whatever the abort answers. A design that did not
-// load whole is never written, nor one whose stamp is at kMaxFormStamp: the store says so in a box and
-// returns at once. A read of the design that failed after the load is asked again first
-// (gDD_bReadAgainWhatFailed); while it fails, nothing is written either. Until the commit, the store changes
+// gDD_UndoUnlessStored, then aborts the transaction, whatever the abort answers. A design that
+// gDD_MayStore refuses is never written, nor one whose stamp is at kMaxFormStamp: the store says so in a
+// box and returns at once. Until the commit, the store changes
 // nothing in memory but whether records exist on the server (groups, fields, their table-field defaults, form
 // commands), which the undo sets back; the rest (changed marks, stored copies, pending deletes of
 // documentation, the stamp) moves on only with the commit.
@@ -118,17 +122,27 @@ StoreResult gDD_StoreDesignDefinitions();
 // table-field data or domain was unread; each keeps what its unlinked values hold. True when no read
 // stands failed now; a load that failed (gbDefinitionsIncomplete) is never read again here. On false the
 // design in memory (records, domains, table fields, gbModified) is as before the call, and the mark names
-// the read that failed now. Called by gDD_MayStore, and by the preparation of an exit before it places
-// the fields, whose lengths the reads give.
+// the read that failed now. Called by gDD_StoreRefusal.
 [[nodiscard]] bool gDD_bReadAgainWhatFailed();
+
+// Why the design in memory may not be stored now.
+enum class StoreRefusal {
+    LoadNotWhole,  // the load did not read it whole (gbDefinitionsIncomplete)
+    ReadFailed,    // a read whose answer goes into it stands failed (gCALV_DesignReadFailure)
+};
 // The one rule of whether the design in memory may be stored now: the load read it whole, and no read
-// whose answer goes into it stands failed. With askAgain, a read that failed since the load is asked again
-// first (gDD_bReadAgainWhatFailed); without it, one that stands failed refuses: a save whose fields were
-// placed without asking (chained to the exit's preparation, which asked) must not store what it would
-// read now, which placed nothing. Refused, it has said why in one box (a load not whole; or the call that
-// failed, what the server said, that nothing was stored and that the changes are kept) and answers
-// failedAndTold. The save asks it before it places the fields, and the store before it writes.
-[[nodiscard]] StoreResult gDD_MayStore(bool askAgain);
+// whose answer goes into it stands failed; nothing when it may. The first time a save asks it (a save
+// and what leads to one, run under one gDD_UndoUnlessStored), a read that failed since the load is asked
+// again (gDD_bReadAgainWhatFailed): the save asks before it places the fields, whose lengths the reads
+// give. Every later asking in the same save comes after the fields were placed, and a read that stands
+// failed then refuses: the save must not store what it would read now, which placed nothing. Outside a
+// save (a store called by itself), every asking is a first. It tells nothing: the preparation of an exit
+// asks it and places nothing on a refusal, and the save that its question chains tells it.
+[[nodiscard]] std::optional<StoreRefusal> gDD_StoreRefusal();
+// gDD_StoreRefusal, told: refused, one box says why (a load not whole; or the call that failed, what the
+// server said, that nothing was stored and that the changes are kept) and it answers failedAndTold. The
+// save asks it before it places the fields, and the store before it writes.
+[[nodiscard]] StoreResult gDD_MayStore();
 bool gDD_StoreGroups(int32_t groupSet);
 bool gDD_StoreFields(int32_t set301, int32_t set302, int32_t set308);
 bool gDD_StoreSpecificCommands(int32_t set316);
@@ -169,13 +183,19 @@ class DesignUndo {
     DesignUndo(const DesignUndo&) = delete;
     DesignUndo& operator=(const DesignUndo&) = delete;
     void keep() { kept_ = true; }
+    // True the first time the save asks whether it may store (gDD_StoreRefusal), false after.
+    bool firstAsking() { return !std::exchange(asked_, true); }
 
   private:
     // The design as the save found it; none within another undo. It lives as long as the undo: keeping
     // its storage for the next save does not pay (mod_DesignDefinitions_Undo.cpp).
     std::unique_ptr<DesignInMemory> before_;
     bool kept_ = false;
+    bool asked_ = false;
 };
+
+// Whether the asking of gDD_StoreRefusal now is the first of its save; true outside a save.
+bool mDD_FirstAskingOfTheSave();
 
 template <class Steps>
 auto gDD_UndoUnlessStored(Steps&& steps) -> decltype(steps()) {

@@ -661,21 +661,21 @@ bool everyLinkLeadsToARow() {
 // The window builds the tree by the link walk (gPTR_PlaceDesign), and the save writes every link again
 // from that tree. A record that the walk cannot place where its own row puts it would move: that
 // refuses the design, naming the record's link and the link that leads to it or holds its place. Where
-// no record moves, every link column that the save will write otherwise than it stands, of every row,
-// is the list of mended links: told as the form opens, and stored mended at the next save.
+// no record moves, every link column and order number that the save will write otherwise than it
+// stands, of every row, the form commands' included, is the list of mended links: told as the form
+// opens, and stored mended at the next save.
 
-// The links the save rewrites although no record moves; none when a record would move (the load has
-// failed then).
-std::optional<QStringList> linksFormATree() {
-    const DesignPlacement walk = gPTR_PlaceDesign();
+// Where the walk places every record; none when a record would move (the load has failed then).
+std::optional<DesignPlacement> linksFormATree() {
+    DesignPlacement walk = gPTR_PlaceDesign();
     if (const std::optional<QString> moved = gPTR_MovedRecord(walk)) {
         failRows(*moved);
         return std::nullopt;
     }
-    return gPTR_RewrittenLinks(walk);
+    return walk;
 }
 
-std::optional<QStringList> rowsAgree() {
+std::optional<DesignPlacement> rowsAgree() {
     if (!bothRowsOfEveryField() || !orderNumbersOwned() || !everyLinkLeadsToARow()) return std::nullopt;
     return linksFormATree();
 }
@@ -780,16 +780,17 @@ Reading readDesign() {
     if (!gDD_LoadGroups()) return reading;
     showStatus(QStringLiteral("20%"));
     if (!gDD_LoadFields()) return reading;
-    std::optional<QStringList> mended = rowsAgree();
-    if (!mended) {
+    const std::optional<DesignPlacement> placement = rowsAgree();
+    if (!placement) {
         reading.rowsDisagree = true;
         return reading;
     }
-    reading.mendedLinks = std::move(*mended);
     gbReloadFormCommands = true;
     mbOpeningLoad = true;
     reading.loaded = gDD_LoadSpecificCommands();
     mbOpeningLoad = false;
+    // After the form commands: a field's command names the field by the order number the save may change.
+    if (reading.loaded) reading.mendedLinks = gPTR_RewrittenLinks(*placement);
     return reading;
 }
 
@@ -915,11 +916,16 @@ bool gDD_LoadFields() {
     showStatus(QStringLiteral("50%"));
     if (!gDD_LoadTable302(0)) return false;
     showStatus(QStringLiteral("60%"));
-    gasFieldsWithoutTableField += gCALV_FillTableFieldData();
+    // A read that failed is told by the load's verdict below, with the form header's.
+    gasFieldsWithoutTableField += gCALV_FillTableFieldData().notHeld;
     showStatus(QStringLiteral("70%"));
     giEnumBatchSize = gCALV_iEnumBatchSizeOfLayout();
-    gCALV_FillDomains();
-    if (!gDD_bDesignReadsWhole()) return false;
+    // A failed read of the domains is one of the failed reads the verdict below counts.
+    (void)gCALV_FillDomains();
+    if (!gDD_bDesignReadsWhole()) {
+        gDD_FailLoadForAFailedRead();
+        return false;
+    }
     showStatus(QStringLiteral("80%"));
     gGLOB_WriteLog(QStringLiteral("----- Field Definitions Loaded -----"));
     return true;
@@ -937,9 +943,12 @@ const std::optional<DesignReadFailure>& firstDesignReadFailure() {
 }  // namespace
 
 bool gDD_bDesignReadsWhole() {
+    return !gbDefinitionsIncomplete && !firstDesignReadFailure();
+}
+
+void gDD_FailLoadForAFailedRead() {
     if (const std::optional<DesignReadFailure>& failure = firstDesignReadFailure())
         failLoad(designReadReason(*failure), false);
-    return !gbDefinitionsIncomplete;
 }
 
 bool mDD_ParseFieldRows(const QString& buffer, int32_t count, int32_t recordLength) {

@@ -11,13 +11,13 @@
 #include "core/mod_Global_State.h"
 #include "platform/Dialogs.h"
 #include "platform/Services.h"
+#include "server/mod_DesignDefinitions_Check.h"
 #include "server/mod_DesignDefinitions_Pairs.h"
 #include "server/mod_External_Actions.h"
 #include "server/mod_External_Hulm.h"
 #include "server/mod_HULM.h"
 #include "server/mod_ZarnInterface.h"
 #include "storage/mod_DesignDefinitions.h"
-#include "storage/mod_DesignDefinitions_Check.h"
 #include "storage/mod_DesignDefinitions_Columns.h"
 #include "storage/mod_DesignInMemory.h"
 
@@ -304,10 +304,11 @@ bool gDD_bReadAgainWhatFailed() {
     const std::vector<int32_t> wrong = fieldsSyncedToUnreadData();
     gCALV_ClearDesignReadFailure();
     // In the load's order: the table fields name the domains, whose constants give enumeration defaults.
-    gCALV_FillTableFieldData();
-    gCALV_FillDomains();
-    gCALV_FillEnumSets();
-    if (!gCALV_DesignReadFailure()) {
+    // Each is asked, whatever the one before read.
+    const DesignRead tableFields = gCALV_FillTableFieldData().read;
+    const DesignRead domains = gCALV_FillDomains();
+    const DesignRead constants = gCALV_FillEnumSets();
+    if (tableFields == DesignRead::Whole && domains == DesignRead::Whole && constants == DesignRead::Whole) {
         // A field the picker added while its domain stood unread takes what the picker takes from the
         // domain (its control first of all), before it is synced as a load syncs it.
         gDD_DerivePendingFromDomains();
@@ -340,30 +341,36 @@ void tellDesignReadFailedAgain() {
 
 }  // namespace
 
-StoreResult gDD_MayStore(bool askAgain) {
-    if (gbDefinitionsIncomplete) {
+std::optional<StoreRefusal> gDD_StoreRefusal() {
+    if (gbDefinitionsIncomplete) return StoreRefusal::LoadNotWhole;
+    // A read after the load that failed is asked again; one that fails again stores nothing, and the
+    // edits wait in memory for the next save.
+    const bool readsWhole =
+        mDD_FirstAskingOfTheSave() ? gDD_bReadAgainWhatFailed() : !gCALV_DesignReadFailure();
+    if (!readsWhole) return StoreRefusal::ReadFailed;
+    return std::nullopt;
+}
+
+StoreResult gDD_MayStore() {
+    const std::optional<StoreRefusal> refusal = gDD_StoreRefusal();
+    if (!refusal) return StoreResult::succeeded();
+    if (*refusal == StoreRefusal::LoadNotWhole) {
         log(QStringLiteral("Design Definitions Not Stored: the load was not complete"));
         platform::dialogs().messageBox(QStringLiteral("The form was not loaded completely (") +
                                            gsDefinitionsIncompleteReason +
                                            QStringLiteral("); it is read-only and is not saved."),
                                        platform::BoxStyle::Critical, QStringLiteral("Calvoro"));
-        return StoreResult::failedAndTold();
-    }
-    // A read after the load that failed is asked again; one that fails again stores nothing, and the
-    // edits wait in memory for the next save.
-    const bool readsWhole = askAgain ? gDD_bReadAgainWhatFailed() : !gCALV_DesignReadFailure();
-    if (!readsWhole) {
+    } else {
         log(QStringLiteral("Design Definitions Not Stored: a read of the design failed again"));
         tellDesignReadFailedAgain();
-        return StoreResult::failedAndTold();
     }
-    return StoreResult::succeeded();
+    return StoreResult::failedAndTold();
 }
 
 StoreResult gDD_StoreDesignDefinitions() {
-    // Asked again here for whoever calls the store; after a save's own asking, which placed the fields
-    // by what it read, nothing stands failed and this costs no call.
-    if (const StoreResult may = gDD_MayStore(true); !may) return may;
+    // Within a save, the save asked first, before it placed the fields; here nothing may stand failed
+    // since. A store called by itself asks for itself.
+    if (const StoreResult may = gDD_MayStore(); !may) return may;
     // A value the server would refuse fails the whole batch with a code that names nothing; one the
     // load would not read back breaks the form for good. Either is named here, before anything is sent.
     if (!gDD_CheckDesignValues(true, QStringLiteral("The form is not saved"))) {

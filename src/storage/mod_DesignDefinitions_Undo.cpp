@@ -31,3 +31,7 @@ DesignUndo::~DesignUndo() {
 void gDD_KeepStoredDesign() {
     if (gActiveUndo) gActiveUndo->keep();
 }
+
+bool mDD_FirstAskingOfTheSave() {
+    return !gActiveUndo || gActiveUndo->firstAsking();
+}

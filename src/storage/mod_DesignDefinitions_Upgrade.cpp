@@ -210,10 +210,13 @@ bool deriveParts(int32_t index, uint8_t parts) {
             field.bLinkMaxDisplLenToDomain = false;
         } else if (isFormattedType(type) && field.bLinkMaxDisplLenToDomain && !ownFormat.isEmpty()) {
             // Linked to a format of the field's own, as the property window links it: that format's length.
-            // A call that fails leaves the length as it is; the failure is marked, and the save asks again.
+            // A call that fails leaves the length as it is and still to be taken; the failure is marked, and
+            // the save asks again.
             if (const std::optional<int32_t> length = gEXT_AskFormatValue(type, ownFormat, 0, 0))
                 field.iMaxDispLen =
                     int16_t(std::clamp<int32_t>(*length, 0, std::numeric_limits<int16_t>::max()));
+            else
+                field.nPendingDerivation |= domain_derivation::kMaxDispLen;
         } else {
             field.iMaxDispLen = d.iMaxDispLen;
         }
@@ -279,7 +282,9 @@ void gDD_DeriveFromDomain(int32_t index, uint8_t parts) {
     if (!f || index < 1) return;
     const DomainDefinition* domain = domainGivingValuesAt(f->nDomainIndex);
     // A check box's yes value is one of the constants.
-    if (domain && domain->lDataType == kTypeEnumeration && !domain->bConstantsLoaded) gCALV_FillEnumSets();
+    // Constants left unread by a failed read leave the field pending below.
+    if (domain && domain->lDataType == kTypeEnumeration && !domain->bConstantsLoaded)
+        (void)gCALV_FillEnumSets();
     f = fieldAt(index);
     if (domainUnread(f->nDomainIndex)) {
         f->nPendingDerivation = parts;

@@ -74,15 +74,6 @@ TEST_F(LogTest, SecondRunLeavesOlderGenerationsMissing) {
     EXPECT_EQ(read("Ombrel2.txt"), "<missing>");
 }
 
-TEST_F(LogTest, MissingFolderLosesFirstLineSilentlyThenReports) {
-    QDir(dir.path()).rmdir("log");
-    gbLogging = true;
-    gbNewLog = true;
-    EXPECT_TRUE(gGLOB_WriteLog("lost"));
-    gbNewLog = false;
-    EXPECT_FALSE(gGLOB_WriteLog("reported"));
-}
-
 // A link standing at a log file's place is never written through: the run's first line and the
 // rotation replace it, and a line added later to a link put there meanwhile is refused.
 TEST_F(LogTest, ALinkAtALogFileIsReplacedOrRefusedNeverWrittenThrough) {
@@ -150,6 +141,40 @@ TEST_F(LogFolderTest, ALogFolderThatIsALinkIsRefusedOnceByName) {
     ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
     EXPECT_EQ(earlier.readAll(), "another program's");
     EXPECT_TRUE(QFileInfo(base.filePath("log")).isSymLink());
+}
+
+// The editor does not make a missing log folder: a log switched on without it is told once as the run
+// starts, with the folder and what to do, and the run goes on without a log, whose later lines report
+// that they were not written. The folder made, the next run logs.
+TEST_F(LogFolderTest, AMissingFolderIsToldOnceByNameAndTheRunGoesOnWithoutALog) {
+    const QString folder = QDir::toNativeSeparators(base.filePath("log"));
+    dialogs().expectBox("The log is switched on (LOGGING in machine.ini) but is not written: its folder " +
+                            folder + " does not exist. Make the folder (mkdir -p " + folder +
+                            ") for the log to be kept, or switch it off with LOGGING=0.",
+                        platform::BoxStyle::OkOnly | platform::BoxStyle::Exclamation, "Calvoro",
+                        platform::Ok);
+    gbLogging = true;
+    gbNewLog = true;
+    EXPECT_TRUE(gGLOB_WriteLog("lost"));
+    gbNewLog = false;
+    EXPECT_FALSE(gGLOB_WriteLog("reported"));
+    gbNewLog = true;
+    EXPECT_TRUE(gGLOB_WriteLog("the same run starts its log once more"));
+    gbNewLog = false;
+    dialogs().verifyAllShown();
+    EXPECT_EQ(dialogs().shown.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(base.filePath("log")));
+
+    gGLOB_ResetLog();
+    ASSERT_TRUE(QDir(base.path()).mkdir("log"));
+    gbNewLog = true;
+    EXPECT_TRUE(gGLOB_WriteLog("next run"));
+    gbNewLog = false;
+    EXPECT_TRUE(gGLOB_WriteLog("logged"));
+    EXPECT_EQ(dialogs().shown.size(), 1);
+    QFile log(base.filePath("log/OmbrelEd.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains(" - logged"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -59,6 +60,69 @@ class PointersWalkTest : public DesignTest {
                              int value) {
         gaFields[size_t(f)].*link = int16_t(value);
         gaFields[size_t(f)].*stored = int16_t(value);
+    }
+    // Order numbers moved, every link that names one made to agree, as the load reads a design stored
+    // so: the stored copies too, and the field order by number.
+    static void moveOrderNumbers(const std::map<int, int>& to) {
+        const auto moved = [&](int16_t& value, int16_t& stored) {
+            const auto at = to.find(value);
+            if (at != to.end()) value = stored = int16_t(at->second);
+        };
+        for (GroupDefinition& g : gaGroups)
+            if (g.Grpi > 0) moved(g.lFirstField, g.iStoredFirstField);
+        std::vector<FieldOrderEntry> order;
+        for (int f = 1; f <= giNrOfFields; ++f) {
+            FieldDefinition& field = gaFields[size_t(f)];
+            if (field.lFieldId <= 0) continue;
+            moved(field.nOmod, field.iStoredOmod);
+            moved(field.lParentField, field.iStoredParentField);
+            moved(field.lNextField, field.iStoredNextField);
+            moved(field.lChildField, field.iStoredChildField);
+            order.push_back({field.nOmod, f, 0});
+        }
+        std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.nOmod < b.nOmod; });
+        gaFieldOrder.assign(1, FieldOrderEntry{});
+        gaFieldOrder.insert(gaFieldOrder.end(), order.begin(), order.end());
+    }
+    // The columns the save changed of the rows stored as `groups` and `fields` hold them, in the words
+    // and the order of the load's list.
+    static QStringList changedSince(const std::vector<GroupDefinition>& groups,
+                                    const std::vector<FieldDefinition>& fields) {
+        QStringList changed;
+        const auto column = [&](const QString& row, const char* name, int stored, int now) {
+            if (stored != now)
+                changed << QStringLiteral("%1 %2 = %3 becomes %4").arg(row).arg(name).arg(stored).arg(now);
+        };
+        for (size_t s = 0; s < groups.size(); ++s) {
+            const GroupDefinition& stored = groups[s];
+            if (!stored.bInDatabase || stored.Grpi <= 0) continue;
+            const GroupDefinition& now = gaGroups[s];
+            const QString row = QStringLiteral("qxlmd315 grpi %1").arg(stored.Grpi);
+            if (now.Grpi != stored.Grpi) {
+                changed << row + QStringLiteral(" is removed");
+                continue;
+            }
+            column(row, "pare", stored.iStoredParentGroup, now.lParentGroup);
+            column(row, "prev", stored.iStoredPreviousGroup, now.lPreviousGroup);
+            column(row, "next", stored.iStoredNextGroup, now.lNextGroup);
+            column(row, "chld", stored.iStoredChildGroup, now.lChildGroup);
+            column(row, "fld1", stored.iStoredFirstField, now.lFirstField);
+        }
+        for (size_t s = groups.size(); s < gaGroups.size(); ++s)
+            if (gaGroups[s].Grpi > 0)
+                changed << QStringLiteral("qxlmd315 grpi %1 is added").arg(gaGroups[s].Grpi);
+        for (int f = 1; f <= giNrOfFields; ++f) {
+            const FieldDefinition& stored = fields[size_t(f)];
+            if (!stored.bInDatabase || stored.lFieldId <= 0) continue;
+            const FieldDefinition& now = gaFields[size_t(f)];
+            column(QStringLiteral("qxlmd301 sequ %1").arg(f), "omod", stored.iStoredOmod, now.nOmod);
+            const QString row = QStringLiteral("qxlmd308 sequ %1").arg(f);
+            column(row, "grpi", stored.iStoredGrpi, now.Grpi);
+            column(row, "pare", stored.iStoredParentField, now.lParentField);
+            column(row, "next", stored.iStoredNextField, now.lNextField);
+            column(row, "chld", stored.iStoredChildField, now.lChildField);
+        }
+        return changed;
     }
 };
 
@@ -212,6 +276,52 @@ TEST_F(PointersWalkTest, OneLinkChangedMovesARecordThatIsNamedOrIsTheOneLinkTheR
     }
     EXPECT_GT(refused, 0);
     EXPECT_GT(mended, 0);
+}
+
+// Order numbers out of the tree's order, every link agreeing with them: the load tells each order
+// number and link the save writes otherwise, and that is what the save's own renumbering, rebuild and
+// structure update write, column for column. Moved are two numbers, which the save repairs; all of
+// them, so that most fields change and the save hands out every number afresh; and the last past
+// 32000, which asks for that too.
+TEST_F(PointersWalkTest, OrderNumbersTheSaveRewritesAreToldAsItWritesThem) {
+    enum class Move { SwapTwo, Shuffle, PastThreshold };
+    int told = 0;
+    for (quint32 seed = 1; seed <= 80; ++seed) {
+        for (const Move move : {Move::SwapTwo, Move::Shuffle, Move::PastThreshold}) {
+            SCOPED_TRACE(::testing::Message() << "seed " << seed << ", move " << int(move));
+            RandomDesign design(seed);
+            writeAndStore(design.group(0, 0));
+            std::vector<int> omods;  // in tree order
+            for (const DesignNode n : tree.nodesInDisplayOrder())
+                if (gCALV_bIsFieldKey(tree.key(n)))
+                    omods.push_back(gaFields[size_t(gCALV_lIndexOfKey(tree.key(n)))].nOmod);
+            if (omods.size() < 3) continue;
+            std::vector<int> moved = omods;
+            QRandomGenerator rng(seed);
+            if (move == Move::SwapTwo)
+                std::swap(moved[rng.bounded(int(moved.size()))], moved[rng.bounded(int(moved.size()))]);
+            else if (move == Move::Shuffle)
+                std::shuffle(moved.begin(), moved.end(), rng);
+            else
+                moved.back() = 32000 + int(rng.bounded(700));
+            std::map<int, int> to;
+            for (size_t i = 0; i < omods.size(); ++i) to[omods[i]] = moved[i];
+            const QString written = shape(tree.find("g_0"));
+            moveOrderNumbers(to);
+
+            const DesignPlacement placement = gPTR_PlaceDesign();
+            ASSERT_EQ(gPTR_MovedRecord(placement), std::nullopt);
+            ASSERT_EQ(placed(placement, 0), written);
+            const QStringList mended = gPTR_RewrittenLinks(placement);
+            const std::vector<GroupDefinition> groups = gaGroups;
+            const std::vector<FieldDefinition> fields = gaFields;
+            gPTR_RebuildPointers();
+            ASSERT_TRUE(gPTR_UpdateStructure());
+            EXPECT_EQ(mended, changedSince(groups, fields));
+            told += int(!mended.isEmpty());
+        }
+    }
+    EXPECT_GT(told, 100);
 }
 
 // A form of three groups under the root: grpi 2 with three fields, grpi 3 holding grpi 4 and grpi 5

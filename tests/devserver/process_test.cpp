@@ -118,6 +118,34 @@ TEST_F(ProcessTest, AFaultGivenAtTheStartFallsOnItsCallCountedFromTheStart) {
     EXPECT_FALSE(journal->returnValue.contains("fault.add")) << "the fault is no call of the client";
 }
 
+// A client that sends no control call has the journal written once it is gone: every call it made, with
+// what each answered. Only a test run keeps one.
+TEST_F(ProcessTest, AJournalGivenAtTheStartIsWrittenOnceTheClientIsGone) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("journal.json");
+    start({"--headless", "--test", "--journal", path, "--fault",
+           control::addFault("init.dllextint", 2, FaultKind::ReturnCall, "init.dllextint()")});
+    ASSERT_TRUE(handshake());
+    ASSERT_TRUE(handshake());
+    EXPECT_FALSE(QFile::exists(path)) << "written only at the end";
+    EXPECT_EQ(server.request(wire::Request::quit()), wire::Reply::accepted());
+    ASSERT_TRUE(server.waitForEnd());
+    EXPECT_EQ(server.process().exitCode(), kExitOk);
+    const auto entries = Journal::fromText(QString::fromUtf8(fileBytes(path)));
+    ASSERT_TRUE(entries);
+    QStringList answered;
+    for (const JournalEntry& entry : *entries)
+        if (entry.op == JournalEntry::Op::Execute) answered << entry.returnCall;
+    EXPECT_EQ(answered, (QStringList{"init.dllextint(0,1,\"x100\")", "init.dllextint()"}));
+
+    for (const QStringList& arguments :
+         {QStringList{"--headless", "--journal", path}, QStringList{"--test", "--journal="}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        EXPECT_EQ(runToEnd(QStringList{"--db", db.path()} + arguments), kExitUsage);
+        EXPECT_TRUE(lastError.contains("--journal")) << lastError.toStdString();
+    }
+}
+
 // A fault is a test's hand on the server: refused, before anything is answered, outside a test run, and
 // wherever the control library would not add it.
 TEST_F(ProcessTest, AFaultOnTheCommandLineIsRefusedOutsideATestRunOrWhenItIsNoFault) {

@@ -125,6 +125,36 @@ TEST(MissingTextsFailedCall, AFailedLabelCallIsToldAsTheCallNotAsAMissingLabel) 
     EXPECT_EQ(formDumps(run.database()), 1);
 }
 
+// A get.label reply that cannot be read (no text, length and height handed back) is no missing label
+// either: its box names the call and what came back, and the form is stored and dumped as in any other run.
+TEST(MissingTextsFailedCall, ALabelReplyThatCannotBeReadIsToldAsTheCallNotAsAMissingLabel) {
+    const e2e::ProgramRun run;
+    const QString serverClass = "Software\\Classes\\Zarn.Application";
+    run.setMachine(serverClass, "Program",
+                   platform::SettingValue::fromText(e2e::binDir() + "/calvoro-devserver"));
+    run.setMachine(serverClass, "TestMode", platform::SettingValue::fromNumber(1));
+    const QStringList arguments{
+        "--db", run.database(), "--fault",
+        devserver::control::addFault("get.label", 1, devserver::FaultKind::ReturnCall, "get.label()")};
+    for (int i = 0; i < arguments.size(); ++i)
+        run.setMachine(serverClass, QString("Argument%1").arg(i + 1),
+                       platform::SettingValue::fromText(arguments[i]));
+    const QStringList seeded = storedDesign(run.demo());
+    run.demo().exec(kMoveAField);
+    const Result result = run.calvoro(demoLine('2', 'a'));
+    ASSERT_TRUE(result.finished) << result.errors.toStdString();
+    EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+    EXPECT_EQ(
+        result.errors.count("box 1 (16): The server's answer to get.label is no answer: it returned 0 and "
+                            "handed back get.label(), without out-argument 4. Nothing of it was read."),
+        1)
+        << result.errors.toStdString();
+    EXPECT_FALSE(result.errors.contains("does not exist")) << result.errors.toStdString();
+    EXPECT_FALSE(result.errors.contains("box 2 ")) << result.errors.toStdString();
+    EXPECT_EQ(storedDesign(run.demo()), seeded) << "the moved field is not stored back";
+    EXPECT_EQ(formDumps(run.database()), 1);
+}
+
 // In the window, against the server process as the editor starts it (which fetches the next rows ahead):
 // the form opens for editing, whole, and Ctrl+S stores the moved field back and has the form dumped. The
 // load asks for its status text once.

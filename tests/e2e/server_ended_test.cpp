@@ -9,6 +9,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -51,6 +52,13 @@ const QString kStoredInModeI =
 const QString kNothingToStoreMaybeDumped =
     "The save had nothing to store: the form stands as last stored, and no change needs to be made again. "
     "The server's dump of the form may or may not have been made; the next save makes it again.\r\n";
+// Lost at the exit that follows the save, once the store and the dump have answered.
+const QString kStoredAndDumped =
+    "The save had stored the form: the database holds it as saved, and no change needs to be made again. "
+    "The server's dump of the form was made.\r\n";
+const QString kNothingToStoreDumped =
+    "The save had nothing to store: the form stands as last stored, and no change needs to be made again. "
+    "The server's dump of the form was made.\r\n";
 // The first call of the store, made after every check of the save: it opens the store's first object
 // set. The start-up opens one before it (the query set, which stays open for the run).
 const QString kStoresFirstCall = "am_open_object_set";
@@ -59,6 +67,11 @@ constexpr qint32 kStoresFirstCallInTheRun = 2;
 // query set stays open until the exit).
 const QString kCloseAfterTheCommit = "am_close_object_set";
 constexpr qint32 kCloseAfterTheCommitInTheRun = 1;
+// The exit closes the query set, the last set the run closes: after the store's six, or the first of
+// all when there was nothing to store.
+const QString kExitsClose = kCloseAfterTheCommit;
+constexpr qint32 kExitsCloseAfterAStore = 7;
+constexpr qint32 kExitsCloseWithoutAStore = 1;
 const QString kServerClass = "Software\\Classes\\Zarn.Application";
 
 // The class table's entry that starts the stand-in on database with fault given at its start, as the
@@ -144,6 +157,23 @@ const LostCase kLostInModeI[] = {
      FaultKind::Garble, kStoredInModeI, true, false},
     {"CrashedAtTheStoresFirstCallInModeI", 'i', true, kStoresFirstCall, kStoresFirstCallInTheRun,
      FaultKind::Crash, kNotCommitted, false, false},
+};
+
+// Lost at the exit's close of the query set, after the save's store and dump (or its dump alone) have
+// answered: the save is told as done, with the dump made, as the database holds it.
+const LostCase kLostAtTheExit[] = {
+    {"CrashedAtTheExitAfterTheStoreAndTheDump", 'a', true, kExitsClose, kExitsCloseAfterAStore,
+     FaultKind::Crash, kStoredAndDumped, true, true},
+    {"DroppedAtTheExitAfterTheStoreAndTheDump", 'a', true, kExitsClose, kExitsCloseAfterAStore,
+     FaultKind::Drop, kStoredAndDumped, true, true},
+    {"GarbledAtTheExitAfterTheStoreAndTheDump", 'a', true, kExitsClose, kExitsCloseAfterAStore,
+     FaultKind::Garble, kStoredAndDumped, true, true},
+    {"CrashedAtTheExitAfterTheDumpOfAnUnchangedForm", 'a', false, kExitsClose, kExitsCloseWithoutAStore,
+     FaultKind::Crash, kNothingToStoreDumped, false, true},
+};
+const LostCase kLostAtTheExitInModeI[] = {
+    {"CrashedAtTheExitAfterTheStoreInModeI", 'i', true, kExitsClose, kExitsCloseAfterAStore, FaultKind::Crash,
+     kStoredInModeI, true, false},
 };
 
 // The first words of the box of a lost server: an ended process, or a reply that could not be read.
@@ -364,6 +394,58 @@ TEST_P(LostInModeI, TheBoxTellsWhatBecameOfTheFormAndNothingOfADump) {
 
 INSTANTIATE_TEST_SUITE_P(Points, LostInModeI, ::testing::ValuesIn(kLostInModeI),
                          [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(AtTheExit, LostInModeI, ::testing::ValuesIn(kLostAtTheExitInModeI),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Lost as the exit closes what the save left open, the save's store and dump having answered: the box
+// tells the save as done, by File > Save and Exit, and by File > Exit whose question's Yes saved; an
+// unchanged form is asked nothing by File > Exit, which makes no save to tell.
+enum class ExitBy { SaveAndExit, ExitAnsweredYes };
+class LostAtTheExit : public ServerEnded, public ::testing::WithParamInterface<std::tuple<LostCase, ExitBy>> {
+    bool startsInSetUp() const override { return false; }
+};
+
+TEST_P(LostAtTheExit, TheBoxTellsTheSaveAsDone) {
+    const auto& [c, by] = GetParam();
+    serveWithAFault(devserver::control::addFault(c.function, c.inTheRun, c.kind));
+    startEditing();
+    if (HasFatalFailure()) return;
+    if (c.changed) change();
+    const QStringList stamp = stampOf(db.path());
+    const QStringList dumps = dumpsOf(db.path());
+    if (by == ExitBy::ExitAnsweredYes) {
+        dialogs().expectBox("The form has been changed. Save the changes?", 51, "Calvoro", platform::Yes);
+        dialogs().expectBoxContaining(c.fate, platform::Ok);
+        window->item("mnuFExit")->trigger();
+        QApplication::processEvents();
+    } else {
+        dialogs().expectBoxContaining(c.fate, platform::Ok);
+        saveAndExit();
+    }
+    dialogs().verifyAllShown();
+    const QString box = dialogs().shown.back().prompt;
+    EXPECT_TRUE(box.startsWith(lostBy(c))) << box.toStdString();
+    EXPECT_TRUE(box.endsWith(".\r\n" + c.fate + kEnds)) << box.toStdString();
+    EXPECT_EQ(goZarnObject, nullptr);
+    expectTheDatabaseAsTold(c, db.path(), before_, stamp, dumps);
+}
+
+// Every case by Save and Exit; those with a change by File > Exit too.
+std::vector<std::tuple<LostCase, ExitBy>> lostAtTheExitCases() {
+    std::vector<std::tuple<LostCase, ExitBy>> cases;
+    for (const LostCase& c : kLostAtTheExit) {
+        cases.emplace_back(c, ExitBy::SaveAndExit);
+        if (c.changed) cases.emplace_back(c, ExitBy::ExitAnsweredYes);
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, LostAtTheExit, ::testing::ValuesIn(lostAtTheExitCases()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == ExitBy::SaveAndExit ? "_SaveAndExit"
+                                                                                    : "_ExitAnsweredYes");
+                         });
 
 // ---- The unattended run ------------------------------------------------------------------------------
 
@@ -371,8 +453,11 @@ const QString kDemoLineUnattended = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem00
 
 // Every case, in its access mode.
 std::vector<LostCase> unattendedCases() {
-    std::vector<LostCase> cases(std::begin(kLostCases), std::end(kLostCases));
-    cases.insert(cases.end(), std::begin(kLostInModeI), std::end(kLostInModeI));
+    std::vector<LostCase> cases;
+    for (const std::span<const LostCase> table :
+         {std::span<const LostCase>(kLostCases), std::span<const LostCase>(kLostInModeI),
+          std::span<const LostCase>(kLostAtTheExit), std::span<const LostCase>(kLostAtTheExitInModeI)})
+        cases.insert(cases.end(), table.begin(), table.end());
     return cases;
 }
 
@@ -533,7 +618,10 @@ INSTANTIATE_TEST_SUITE_P(Points, UnattendedServerSaysWhyItEnded, ::testing::Valu
 TEST_F(ServerEnded, AnAnswerNoSaveGivesIsToldInOneBox) {
     change();
     control(devserver::control::addFault("execute.hulm.set", 1, devserver::FaultKind::ReturnValue, "x7"));
-    dialogs().expectBox("HUlm error occurred : x7", platform::BoxStyle::OkOnly, "Calvoro", platform::Ok);
+    dialogs().expectBox(
+        "The server's answer to execute.hulm.set is no answer: it returned x7, where a whole number is due, "
+        "with what it is about behind it. Nothing of it was read.",
+        platform::BoxStyle::OkOnly + platform::BoxStyle::Critical, "Calvoro", platform::Ok);
     save();
     dialogs().verifyAllShown();
     EXPECT_EQ(dialogs().shown.size(), 1u);

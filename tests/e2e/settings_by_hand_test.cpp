@@ -110,4 +110,34 @@ TEST(SettingsByHand, ASettingsFolderThatIsAFileIsToldOnce) {
     EXPECT_EQ(contentsOf(folder), "");
 }
 
+// The enumeration cache of user.ini edited by hand: a comment above a value and between two, a value set
+// twice, and the value read changed, so that the cache no longer matches its mark. The real run reads the
+// enumerations from the server again and rewrites the cache as the rest of the file is written: the value
+// is set back on the line that is read, and every other byte stays where the person left it.
+TEST(SettingsByHand, AnEnumerationCacheEditedByHandKeepsItsLinesWhenItIsFetchedAgain) {
+    const ProgramRun run;
+    Result result = run.calvoro(kDemoLine);
+    ASSERT_TRUE(result.finished) << result.errors.toStdString();
+    ASSERT_EQ(result.status, 0) << result.errors.toStdString();
+    const QString user = run.scratch("user.ini");
+    const QByteArray written = contentsOf(user);
+    const QByteArray section =
+        "[Calvoro\\Enums\\Language.2][lmd.typf]\n1=\"input          Input\"\n"
+        "2=\"display        Display\"\n";
+    ASSERT_TRUE(written.contains(section)) << written.toStdString();
+    QByteArray byHand = written;
+    byHand.replace(section,
+                   "[Calvoro\\Enums\\Language.2][lmd.typf]\n; the kinds of field\n"
+                   "1=\"input          Input\"\n; shown, not typed\n2=\"display        Display\"\n"
+                   "2=\"changed by hand\"\n");
+    writeFile(user, byHand);
+
+    result = run.calvoro(kDemoLine);
+    ASSERT_TRUE(result.finished) << result.errors.toStdString();
+    EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+    QByteArray expected = byHand;
+    expected.replace("2=\"changed by hand\"", "2=\"display        Display\"");
+    EXPECT_EQ(contentsOf(user).toStdString(), expected.toStdString());
+}
+
 }  // namespace

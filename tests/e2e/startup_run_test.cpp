@@ -65,6 +65,56 @@ TEST(DisplayThatIsNotThere, RunsTheUnattendedModesAndRefusesTheWindowsOnesAsWith
     }
 }
 
+// QT_QPA_PLATFORM naming a platform that Qt cannot start (one it has no plugin of, a frame buffer that
+// is not there) is no display either: Qt left to start it would abort the editor (status 134) with its
+// own words alone, in every access mode. The run says which platform and what Qt said, and ends as a run
+// without a display ends.
+TEST(PlatformThatCannotStart, IsToldAndTheRunEndsAsWithoutADisplay) {
+    struct Case {
+        QString platform;
+        QString qtSaid;
+        QChar mode;
+        int status;
+        int dumps;
+    };
+    const QString noPlugin = "Could not find the Qt platform plugin \"foo\"";
+    const QString noFrameBuffer = "Failed to open framebuffer /nonexistent/fb0";
+    const Case cases[] = {
+        {"foo", noPlugin, 'a', 0, 1},
+        {"foo", noPlugin, 'i', 0, 0},
+        {"foo", noPlugin, 'n', kExitNoDisplay, 0},
+        {"foo", noPlugin, 'r', kExitNoDisplay, 0},
+        {"linuxfb:fb=/nonexistent/fb0", noFrameBuffer, 'a', 0, 1},
+        {"linuxfb:fb=/nonexistent/fb0", noFrameBuffer, 'n', kExitNoDisplay, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("QT_QPA_PLATFORM=%1, access mode %2").arg(c.platform).arg(c.mode).toStdString());
+        ProgramRun run;
+        run.env().insert("QT_QPA_PLATFORM", c.platform);
+        const QByteArray before = contentsOf(run.database());
+        const Result result = run.calvoro(demoLine(c.mode));
+        ASSERT_TRUE(result.finished) << result.errors.toStdString();
+        EXPECT_EQ(result.status, c.status) << result.errors.toStdString();
+        EXPECT_EQ(formDumps(run.database()), c.dumps);
+        const QString told =
+            "Qt could not start the platform that QT_QPA_PLATFORM=" + c.platform + " names (Qt: " + c.qtSaid;
+        EXPECT_EQ(result.errors.count(told), 1) << result.errors.toStdString();
+        if (c.status == kExitNoDisplay) {
+            EXPECT_TRUE(result.errors.startsWith(
+                "calvoro: there is no display to show the editor's window on; without one only the "
+                "unattended access modes a and i run (column 48 of the command line). " +
+                told))
+                << result.errors.toStdString();
+            EXPECT_EQ(contentsOf(run.database()), before) << "a refused run changed its database";
+        } else {
+            EXPECT_TRUE(result.errors.startsWith("calvoro: " + told)) << result.errors.toStdString();
+            EXPECT_TRUE(
+                result.errors.contains("; the run goes on without a display, on Qt's offscreen platform"))
+                << result.errors.toStdString();
+        }
+    }
+}
+
 // The write mode set in machine.ini (Mode equal to WriteMode, whose default it is here) is the access
 // of a run that opens the window: a run started to save and end saves and ends as without it, where
 // before it became a window's run that, without a display, ended 10 without a word.

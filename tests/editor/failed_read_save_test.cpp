@@ -476,3 +476,160 @@ TEST_F(PropertyWindowChoices, AnOkWhoseFormatCheckFailsKeepsTheWindowAndTheNextO
 }
 
 }  // namespace
+
+namespace {
+
+// tcdem001.qty shows its domain's display format ZZZZZ9, linked, and a maximum display length linked to the
+// format: 6. The user unlinks the format, types ZZZZZZZ9 and leaves the box with Tab for the data alignment
+// list, OKs the window and saves with Ctrl+S. Without a fault the format's check measures it, and the linked
+// length takes its 8. Here zarn.format fails at that check and at the OK's field length: the check keeps
+// what was typed, the leave of the list keeps the skip-once flag of the failed check, so the OK checks the
+// format no more, and the window saves the field with the length box as it showed. The save asks the server
+// again for the format's length, and stores what the same edits store without a fault. A field shown again
+// and saved there while the server still fails keeps the length to be asked by the save, and so does a save
+// that the failing server refuses.
+struct UnmeasuredFormat {
+    const char* name;
+    bool showsAgain;         // the field is shown and saved in the window once more while the server fails
+    bool savesWhileFailing;  // a save while the server fails stores nothing, before the one that stores
+};
+void PrintTo(const UnmeasuredFormat& u, std::ostream* os) {
+    *os << u.name;
+}
+
+class FormatNotMeasured : public PropertyWindowChoices, public testing::WithParamInterface<UnmeasuredFormat> {
+  protected:
+    // tcdem001.qty's row as stored: display format and its link, maximum display length and its link,
+    // maximum input length and its link, length.
+    static QStringList qtyRow(const TestDatabase& database) {
+        return database
+            .rows(
+                "SELECT difo, difl, maxd, mxdl, maxi, mxil, flen FROM qxlmd301 WHERE cpac = 'tc' AND cfrm = "
+                "'1100m0001' AND fldn = 'tcdem001.qty'")
+            .value(0);
+    }
+    QString qtyKey() {
+        for (const DesignNode n : window->tree().nodesInDisplayOrder())
+            if (window->tree().text(n).startsWith("tcdem001.qty ")) return window->tree().key(n);
+        return {};
+    }
+    static QString text(PropertiesDialog* dialog, const props::ControlId& name) {
+        return widget<QLineEdit>(dialog, name)->text();
+    }
+    static bool ticked(PropertiesDialog* dialog, const props::ControlId& name) {
+        return widget<QCheckBox>(dialog, name)->isChecked();
+    }
+};
+
+TEST_P(FormatNotMeasured, TheSaveStoresWhatTheSameEditsStoreWithoutAFault) {
+    QList<QList<QStringList>> rows;
+    QList<QStringList> qty;
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "zarn.format fails" : "no fault");
+        const TestDatabase database;
+        openOn(database);
+        const QString key = qtyKey();
+        PropertiesDialog* dialog = pressPropertiesKey(*window, key);
+        ASSERT_NE(dialog, nullptr);
+        clickTab(dialog, 4);
+        click(dialog, ctl::chkLinkDisplFormatToDomain);
+        typeInto(dialog, ctl::txtDisplayFormat, "ZZZZZZZ9");
+        if (fails) {
+            // Every call fails until the server answers again, before the last save.
+            for (int n = 1; n <= 8; ++n)
+                control(devserver::control::addFault("zarn.format", n, FaultKind::Error, "7"));
+            dialogs().expectBoxContaining(R"(zarn.format(2,"ZZZZZZZ9",0,0))", platform::Ok);
+        }
+        QTest::keyClick(widget(dialog, ctl::txtDisplayFormat), Qt::Key_Tab);
+        dialogs().verifyAllShown();
+        EXPECT_EQ(text(dialog, ctl::txtDisplayFormat), "ZZZZZZZ9");
+        EXPECT_FALSE(ticked(dialog, ctl::chkLinkDisplFormatToDomain));
+        EXPECT_TRUE(ticked(dialog, ctl::chkLinkMaxDisplLenToDomain));
+        EXPECT_EQ(text(dialog, ctl::txtMaxDispLen), fails ? "6" : "8");
+
+        if (fails)
+            dialogs()
+                .expectBoxContaining(R"(zarn.format(2,"ZZZZZZZ9",6,6))", platform::Ok)
+                .expectBoxContaining("the field keeps its length of 6", platform::Ok);
+        click(dialog, ctl::cmdOk);
+        QApplication::processEvents();
+        dialogs().verifyAllShown();
+        ASSERT_FALSE(dialog->isVisible());
+        if (fails && GetParam().showsAgain) {
+            // Each call for the format's lengths fails and is told: the field's length as the window shows
+            // the field, and the lengths its OK takes from the format.
+            for (int n = 0; n < 6; ++n) dialogs().expectBoxContaining("\"ZZZZZZZ9\"", platform::Ok);
+            dialog = pressPropertiesKey(*window, key);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(text(dialog, ctl::txtMaxDispLen), "6");
+            click(dialog, ctl::cmdOk);
+            QApplication::processEvents();
+            dialogs().verifyAllShown();
+            ASSERT_FALSE(dialog->isVisible());
+        }
+        if (fails && GetParam().savesWhileFailing) {
+            const QStringList memory = testsupport::designInMemory();
+            const QList<QStringList> before = stored(database);
+            dialogs()
+                .expectBoxContaining("zarn.format(2,\"ZZZZZZZ9\"", platform::Ok)
+                .expectBoxContaining("Nothing was stored. Your changes are kept in the editor", platform::Ok);
+            save();
+            dialogs().verifyAllShown();
+            EXPECT_EQ(stored(database), before);
+            EXPECT_EQ(testsupport::designInMemory(), memory);
+        }
+        if (fails) control(devserver::control::clearFaults());
+        save();
+        dialogs().verifyAllShown();
+        EXPECT_FALSE(gbModified);
+        rows << stored(database);
+        qty << qtyRow(database);
+    }
+    EXPECT_EQ(qty[0], (QStringList{"ZZZZZZZ9", "2", "8", "1", "6", "2", "8"}));
+    EXPECT_EQ(qty[1], qty[0]);
+    EXPECT_EQ(rows[1], rows[0]);
+}
+
+const UnmeasuredFormat kUnmeasuredFormats[] = {{"SavedAfterTheWindow", false, false},
+                                               {"ShownAndSavedAgainWhileTheServerFails", true, false},
+                                               {"SavedFirstWhileTheServerFails", false, true}};
+INSTANTIATE_TEST_SUITE_P(InTheWindow, FormatNotMeasured, testing::ValuesIn(kUnmeasuredFormats),
+                         [](const testing::TestParamInfo<UnmeasuredFormat>& info) {
+                             return info.param.name;
+                         });
+
+}  // namespace
+
+namespace {
+
+// The picker's Add of tcdem001.perc while get.domains fails leaves its domain unread. The property window
+// shows the field while the server still fails: the showing asks for the domain once and tells the failure
+// once, and the OK, whose checks of the field's domain would read it, asks nothing more. The save asks
+// again.
+TEST_F(PropertyWindowChoices, OneShowingAsksForAnUnreadDomainOnceAndTellsItsFailureOnce) {
+    openOn(db);
+    for (int n = 1; n <= 8; ++n)
+        control(devserver::control::addFault("get.domains", n, FaultKind::Error, "7"));
+    dialogs().expectBoxContaining("get.domains", platform::Ok);
+    addField("perc");
+    dialogs().verifyAllShown();
+    control(devserver::control::resetJournal());
+
+    dialogs().expectBoxContaining("get.domains(\"tcperc", platform::Ok);
+    PropertiesDialog* dialog = openAddedField();
+    ASSERT_NE(dialog, nullptr);
+    click(dialog, ctl::cmdOk);
+    QApplication::processEvents();
+    dialogs().verifyAllShown();
+    EXPECT_FALSE(dialog->isVisible()) << "the OK saved the field";
+
+    ASSERT_EQ(goZarnObject->execute(devserver::library::kControl, devserver::control::readJournal()), 0);
+    int asked = 0;
+    for (const auto& e :
+         devserver::Journal::fromText(goZarnObject->returnValue()).value_or(QList<devserver::JournalEntry>{}))
+        if (e.callText.startsWith("get.domains(")) ++asked;
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(gCALV_DesignReadFailure()) << "the save asks again";
+}
+
+}  // namespace

@@ -69,6 +69,28 @@ TEST_F(GenerateTest, NoToTheQuestionKeepsTheDesign) {
     EXPECT_FALSE(gbTableFieldsLoaded) << "nothing was listed";
 }
 
+// The main table's listing fails (its fetch answers no count): the box tells it, and the design stays as
+// it is rather than being replaced by one made from part of the table. The command, given again once the
+// server answers, lists the table and generates.
+TEST_F(GenerateTest, AListingThatFailsKeepsTheDesign) {
+    open(kTwoViewForm);
+    const QString before = shape(design());
+    control(devserver::control::addFault("am_query_fetch", 1, devserver::FaultKind::ReturnValue, "x"));
+    dialogs().expectBoxContaining("The server's answer to am_query_fetch is no answer: it returned x",
+                                  platform::Ok);
+    dialogs().expectBoxContaining("could not be listed: the server failed am_query_fetch", platform::Ok);
+    generate();
+    dialogs().verifyAllShown();
+    EXPECT_EQ(messages, QStringList{"0/8"});
+    EXPECT_EQ(shape(design()), before);
+    EXPECT_FALSE(gbModified);
+
+    generate();
+    EXPECT_NE(shape(design()), before);
+    EXPECT_EQ(gTableFields()->listedTable(), "tcdem001");
+    EXPECT_TRUE(gbModified);
+}
+
 TEST_F(GenerateTest, ATwoViewFormGetsItsIndexFieldsRepeatedAndTheOthersBelow) {
     open(kTwoViewForm);
     const int16_t oldFields = giNrOfFields;

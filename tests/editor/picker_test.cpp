@@ -247,6 +247,120 @@ TEST_F(PickerTest, AReferenceToATableCodeUnfitForAQueryListsNothingAndSaysSo) {
     EXPECT_TRUE(callsTo("am_define_full_query").isEmpty());
 }
 
+// A reference whose domain is a multi-line text opens into no table: the listing asks the look-up of
+// domains for its data type, reading a domain that no field of the form has read yet in one get.domains
+// call, and lists it as a plain field. A domain that gives no values says nothing of its data type: the
+// reference stays one.
+TEST_F(PickerTest, AReferenceOfAMultiLineTextIsListedAsAPlainFieldByTheDomainsRule) {
+    db.exec(
+        "INSERT INTO qxlmd400 (cpac, cdom, vers, rele, cust, \"desc\", leng, lene, dtyp) VALUES "
+        "('tc', 'memo', '7.0', 'b', 'dev', 'Memo', 0, 0, 10), ('tc', 'memx', '7.0', 'b', 'dev', 'Memo', -1, "
+        "0, "
+        "10)");
+    db.exec(
+        "INSERT INTO qxlmd422 (cpac, cmod, flno, vers, rele, cust, fdnm, fdno, comb, pacd, cdom, rfpa, rfmo, "
+        "rffn, rffd) VALUES ('tc', 'dem', '001', '7.0', 'b', 'dev', 'refm', 30, 2, 'tc', 'memo', 'tc', "
+        "'dem', "
+        "'002', 'grp'), ('tc', 'dem', '001', '7.0', 'b', 'dev', 'refx', 31, 2, 'tc', 'memx', 'tc', 'dem', "
+        "'002', 'grp')");
+    open();
+    resetJournal();
+    dialogs().expectBoxContaining("domain tcmemx with values no field can take (leng = -1)", platform::Ok);
+    picker();
+    dialogs().verifyAllShown();
+    EXPECT_EQ(callsTo("get.domains").size(), 1);
+    EXPECT_TRUE(callsTo("get.domain.info").isEmpty());
+    const DesignNode refm = pickerNode("tcdem001.refm - ");
+    EXPECT_EQ(fields().image(refm), "tablefield");
+    EXPECT_EQ(entry(refm).sRefTable, "");
+    const DesignNode refx = pickerNode("tcdem001.refx - ");
+    EXPECT_EQ(fields().image(refx), "reffield");
+    EXPECT_EQ(entry(refx).sRefTable, "tcdem002");
+}
+
+// A listing whose query fails, or ends without an answer, lists none of the table's fields, rather than a
+// list cut short, and says so after the call's own box where it had one, naming the call and what the
+// server answered. The table-field command (Ctrl+F9) lists the table again, whole once the server answers.
+TEST_F(PickerTest, AListingThatFailsListsNothingAndTheCommandListsAgain) {
+    struct Case {
+        const char* function;
+        devserver::FaultKind kind;
+        const char* value;
+        const char* said;
+        bool callsOwnBox;
+    };
+    const Case cases[] = {
+        {"am_query_fetch", devserver::FaultKind::Error, "7", "server error 7 while reading qxlmd422", true},
+        {"am_query_fetch", devserver::FaultKind::ReturnValue, "x", "it returned x while reading qxlmd422",
+         true},
+        {"am_define_full_query", devserver::FaultKind::ReturnValue, "0",
+         "it returned 0 while querying qxlmd422", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("%1 %2").arg(c.function, c.value).toStdString());
+        open();
+        control(devserver::control::addFault(c.function, 1, c.kind, c.value));
+        // An answer that is none has the call layer's box, as a server error has its message.
+        if (c.callsOwnBox && c.kind == devserver::FaultKind::ReturnValue)
+            dialogs().expectBox(QString("The server's answer to %1 is no answer: it returned %2, where a whole "
+                                        "number is due. Nothing of it was read.")
+                                    .arg(c.function, c.value),
+                                platform::BoxStyle::Critical, "Calvoro", platform::Ok);
+        dialogs().expectBox(QString("The fields of table tcdem001 could not be listed: the server failed %1 "
+                                    "(%2).\r\nNone of them is listed, rather than only some; ask for the "
+                                    "table fields again (Ctrl+F9) once the server answers.")
+                                .arg(c.function, c.said),
+                            platform::BoxStyle::Exclamation, "Calvoro", platform::Ok);
+        window->tvwGroups()->setFocus();
+        QTest::keyClick(window->tvwGroups(), Qt::Key_F9, Qt::ControlModifier);
+        QApplication::processEvents();
+        dialogs().verifyAllShown();
+        // The server's error has its message first.
+        EXPECT_EQ(messages, c.kind == devserver::FaultKind::Error ? QStringList{"3/3"} : QStringList());
+        messages.clear();
+        ASSERT_TRUE(gTableFields() && gTableFields()->isVisible());
+        EXPECT_EQ(giNrOfTableFields, 0);
+        EXPECT_TRUE(fields().isEmpty());
+        EXPECT_TRUE(gaTableFields.size() < 2 || gaTableFields[1].sFieldName.isEmpty());
+
+        window->tvwGroups()->setFocus();
+        QTest::keyClick(window->tvwGroups(), Qt::Key_F9, Qt::ControlModifier);
+        QApplication::processEvents();
+        dialogs().verifyAllShown();
+        EXPECT_EQ(giNrOfTableFields, 23 + 11);
+        EXPECT_EQ(gTableFields()->listedTable(), "tcdem001");
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
+    }
+}
+
+// The same for the listing of a referenced table: the reference shows no field of it and stays a
+// reference, with no word that the table has none; a double-click once the server answers lists it.
+TEST_F(PickerTest, AnExpansionThatFailsListsNothingAndIsMadeAgain) {
+    open();
+    picker().show();
+    const DesignNode grp = pickerNode("tcdem001.grp - ");
+    click(picker().tvwFields(), grp);
+    control(devserver::control::addFault("am_query_fetch", 1, devserver::FaultKind::ReturnValue, "x"));
+    dialogs().expectBoxContaining("The server's answer to am_query_fetch is no answer: it returned x",
+                                  platform::Ok);
+    dialogs().expectBox(
+        "The fields of table tcdem002, which tcdem001.grp refers to, could not be listed: the server failed "
+        "am_query_fetch (it returned x while reading qxlmd422).\r\nNone of them is listed, rather than only "
+        "some; double-click the reference again once the server answers.",
+        platform::BoxStyle::Exclamation, "Calvoro", platform::Ok);
+    const int16_t listed = giNrOfTableFields;
+    doubleClick(picker().tvwFields(), grp);
+    dialogs().verifyAllShown();
+    EXPECT_EQ(fields().childCount(grp), 0);
+    EXPECT_EQ(fields().image(grp), "reffield");
+    EXPECT_EQ(giNrOfTableFields, listed);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
+
+    doubleClick(picker().tvwFields(), grp);
+    EXPECT_GT(fields().childCount(grp), 0);
+    EXPECT_GT(giNrOfTableFields, listed);
+}
+
 // --- Add -------------------------------------------------------------------------------------------
 
 class PickerAddTest : public PickerTest {

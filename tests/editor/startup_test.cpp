@@ -481,14 +481,20 @@ TEST_F(StartUp, AFailedReadOfWhatGoesIntoTheDesignOpensTheFormReadOnly) {
         devserver::FaultKind kind;
         QString value;
         QString reason;
+        QString ownBox = {};  // the call's own box, where it has one
     } cases[] = {
-        {"get.tablefield.set", devserver::FaultKind::Error, "7", "get.tablefield.set (server error 7)"},
-        {"get.domains", devserver::FaultKind::Error, "7", "get.domains (server error 7)"},
+        {"get.tablefield.set", devserver::FaultKind::Error, "7", "get.tablefield.set (server error 7)",
+         "The server could not execute get.tablefield.set"},
+        {"get.domains", devserver::FaultKind::Error, "7", "get.domains (server error 7)",
+         "The server could not execute get.domains"},
         {"get.enum.set", devserver::FaultKind::ReturnValue, "3", "get.enum.set (it returned 3)"},
-        {"zarn.format", devserver::FaultKind::ReturnValue, "-1", "zarn.format (it returned -1)"},
+        {"zarn.format", devserver::FaultKind::ReturnValue, "-1", "zarn.format (it returned -1)",
+         "The server's answer to zarn.format is no answer: it returned -1"},
         // The form header's reads decide the form type and the main table.
-        {"check.form.type", devserver::FaultKind::Error, "7", "check.form.type (server error 7)"},
-        {"get.session.info", devserver::FaultKind::ReturnValue, "x", "get.session.info (it returned x)"},
+        {"check.form.type", devserver::FaultKind::Error, "7", "check.form.type (server error 7)",
+         "The server could not execute check.form.type"},
+        {"get.session.info", devserver::FaultKind::ReturnValue, "x", "get.session.info (it returned x)",
+         "The server's answer to get.session.info is no answer: it returned x"},
     };
     // A first start keeps the editor's own enumerations: the first get.domains and get.enum.set of each
     // start after it are the form's.
@@ -500,8 +506,7 @@ TEST_F(StartUp, AFailedReadOfWhatGoesIntoTheDesignOpensTheFormReadOnly) {
         platform::install(std::make_unique<FaultingFactory>(
             db.path(), devserver::control::addFault(c.function, 1, c.kind, c.value)));
         window = std::make_unique<frm_Calvoro>();
-        if (c.kind == devserver::FaultKind::Error)
-            dialogs().expectBoxContaining("The server could not execute " + c.function, platform::Ok);
+        if (!c.ownBox.isEmpty()) dialogs().expectBoxContaining(c.ownBox, platform::Ok);
         dialogs().expectBoxContaining(
             "The design of form tcdem1100m0001 could not be loaded completely: the "
             "server failed a call whose answer goes into the design, " +
@@ -598,6 +603,35 @@ TEST_F(StartUp, AStartUpAsksForEachFormatLengthOnce) {
     EXPECT_TRUE(asked.contains(R"(zarn.format(4,"ZZZ,ZZZ,ZZ9.99",0,0))")) << asked.join('\n').toStdString();
     EXPECT_EQ(asked.size(), QSet<QString>(asked.begin(), asked.end()).size())
         << asked.join('\n').toStdString();
+}
+
+// A start-up that returns with its window open on a run that nobody sees meets a fault of the editor's
+// (it ends every unattended run itself): the run quits its server session, says so on standard error
+// and ends with status 10; a failure that did not stop the run (a dump that failed) decides the status
+// instead, and is told where it happened.
+TEST_F(StartUp, AWindowLeftOpenWithNobodyToSeeItIsToldAsAFaultAndEndsTheRun) {
+    const auto noPending = qScopeGuard([] { platform::setPendingExitStatus(0); });
+    for (const int pending : {0, kExitDumpFailed}) {
+        SCOPED_TRACE(pending);
+        window = std::make_unique<frm_Calvoro>();
+        ASSERT_EQ(start(kDemoLine), std::nullopt);
+        ASSERT_NE(goZarnObject, nullptr);
+        platform::setPendingExitStatus(pending);
+        testing::internal::CaptureStderr();
+        const int status = gCVR_EndRunThatNobodySees();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(goZarnObject, nullptr) << "the server session was quit";
+        if (pending != 0) {
+            EXPECT_EQ(status, pending);
+            EXPECT_EQ(said, "");
+            continue;
+        }
+        EXPECT_EQ(status, kExitInternalError);
+        EXPECT_EQ(said,
+                  "calvoro: ended by an unexpected fault: the start-up left the editor's window open (access "
+                  "mode \"n\") with no display to show it on, so nobody could use it; the form was not "
+                  "saved\n");
+    }
 }
 
 }  // namespace

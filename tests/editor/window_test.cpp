@@ -161,6 +161,7 @@ TEST_F(WindowTest, FieldTextsInEveryView) {
     gaDomains[1].lDataType = 6;
     gaDomains[1].iMaxDispLen = 40;
     gaDomains[1].bSegmented = true;
+    gaDomains[1].bGivesValues = true;  // as read from the server
     FieldDefinition& f = field(1, 1);
     f.sFieldName = "name";
     f.sLabelDescSO = "Text ";

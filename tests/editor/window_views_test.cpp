@@ -99,6 +99,8 @@ TEST_F(WindowViewsTest, FieldTextsInThePositionView) {
     gsViewFieldList = QString(576, ' ');
     gaDomains.resize(2);
     gaDomains[1].asConstantDesc[2] = "two";
+    gaDomains[1].lDataType = 7;
+    gaDomains[1].bGivesValues = true;  // an enumeration as read from the server
     giShowProp = 3;
     add("g_0");
     add("g_1", "g_0");

@@ -144,6 +144,23 @@ TEST(AlignmentModel, LabelAboveAddsExtraRowsToItsLine) {
     EXPECT_EQ(gALIGN_FieldHeight(99), 0);
 }
 
+// A field's rows come from its domain (an option set shows a row per constant, a multi-line text its own
+// height, anything else one); a field whose domain gives no values is placed on the rows of its own height,
+// whatever the domain's entry holds.
+TEST(AlignmentModel, AFieldWhoseDomainGivesNoValuesKeepsItsOwnRows) {
+    FormBuilder b;
+    b.field(b.root, F{.label = false, .control = 3, .height = 2, .domain = 2});  // an option set of 4
+    b.field(b.root, F{.label = false, .height = 5, .domain = 3});                // a multi-line text
+    b.field(b.root, F{.label = false, .height = 3, .domain = 1});                // a text
+    EXPECT_EQ(gALIGN_FieldHeight(1), 4);
+    EXPECT_EQ(gALIGN_FieldHeight(2), 5);
+    EXPECT_EQ(gALIGN_FieldHeight(3), 1);
+    for (std::size_t d = 1; d <= 3; ++d) gaDomains[d].bGivesValues = false;
+    EXPECT_EQ(gALIGN_FieldHeight(1), 2);
+    EXPECT_EQ(gALIGN_FieldHeight(2), 5);
+    EXPECT_EQ(gALIGN_FieldHeight(3), 3);
+}
+
 TEST(AlignmentModel, CellFlagsTellLabelFieldAndCaption) {
     FormBuilder b;
     b.field(b.root, F{});                                                          // label and field

@@ -447,6 +447,21 @@ TEST_F(PreviewTest, OptionButtonsUseOneNumberEachAndLeaveTheCounterAboveTheLast)
     EXPECT_EQ(controlOf(layout, PreviewKind::Text, 4).rect.top, row(3) - 120) << "below both buttons";
 }
 
+// A field whose domain gives no values is previewed by its own values: the domain's entry says nothing of
+// its constants or of its data type. The option set shows the rows of its own height without captions; a
+// field of a multi-line text's entry goes into the grid as any other.
+TEST_F(PreviewTest, AFieldWhoseDomainGivesNoValuesShowsItsOwn) {
+    setConstants(2, 2, {"One", "Two"});
+    field(form->root, F{.label = false, .control = 3, .height = 3, .domain = 2});
+    field(form->root, F{.domain = 3});
+    for (const std::size_t d : {2, 3}) gaDomains[d].bGivesValues = false;
+    const PreviewLayout single = build(true);
+    for (int n = 1; n <= 3; ++n) EXPECT_EQ(controlOf(single, PreviewKind::Option, n).text, "") << n;
+    EXPECT_EQ(single.control(PreviewKind::Option, 4), nullptr);
+    const PreviewLayout multi = build(false);
+    EXPECT_EQ(controlOf(multi, PreviewKind::Text, 2).container, kGrid);
+}
+
 // ---- Faults in the records ----------------------------------------------------------------------
 
 TEST_F(PreviewTest, AFaultyRecordIsSkippedAndLoggedAndTheRestIsShown) {

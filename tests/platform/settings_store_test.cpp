@@ -195,6 +195,64 @@ TEST_F(SettingsFiles, ReplacedSectionsHoldExactlyTheirNewPairsAndTheRestStays) {
     EXPECT_EQ(user.value("Other", "lmd.typf", "1"), "other application");
 }
 
+// Replacing a section edited by hand keeps it as the person left it, as every other write does: the
+// comments where they stand, both lines of a name set twice (the value written to the one read), a value
+// changed within its line. A new value follows the value before it (the first one follows the header), a
+// value gone takes its lines with it, and a value moved by hand before one it must follow is written anew
+// in its place: the section reads back exactly as its pairs, in their order.
+TEST_F(SettingsFiles, AReplacedSectionKeepsEveryLineOfThePersonWhereItStands) {
+    const QString app = QStringLiteral("Calvoro\\Enums\\Language.2");
+    QFile file(userPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "[Calvoro\\Enums\\Language.2][lmd.typf]\n"
+        "; the field types\n"
+        "1=\"input  Input\"\n"
+        "; set twice: the second is read\n"
+        "2=\"display  Display\"\n"
+        "2=\"changed by hand\"\n"
+        "9=\"gone\"\n"
+        "; moved up by hand\n"
+        "4=\"display.alone  Display alone\"\n"
+        "3=\"input.alone  Input alone\"\n"
+        "\n"
+        "[Calvoro\\Enums\\Language.2][lmd.zoom]\n"
+        "; no value yet\n");
+    file.close();
+    const QList<QPair<QString, QString>> typf{{"0", "first"},
+                                              {"1", "input  Input"},
+                                              {"2", "display  Display"},
+                                              {"3", "input.alone  Input alone"},
+                                              {"4", "display.alone  Display alone"},
+                                              {"5", "last"}};
+    const QList<QPair<QString, QString>> zoom{{"1", "none  No zoom"}};
+    {
+        IniUserSettings user(userPath());
+        ASSERT_TRUE(user.replaceSections(app, {{"lmd.typf", typf}, {"lmd.zoom", zoom}}));
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(),
+              "[Calvoro\\Enums\\Language.2][lmd.typf]\n"
+              "0=\"first\"\n"
+              "; the field types\n"
+              "1=\"input  Input\"\n"
+              "; set twice: the second is read\n"
+              "2=\"display  Display\"\n"
+              "2=\"display  Display\"\n"
+              "; moved up by hand\n"
+              "3=\"input.alone  Input alone\"\n"
+              "4=\"display.alone  Display alone\"\n"
+              "5=\"last\"\n"
+              "\n"
+              "[Calvoro\\Enums\\Language.2][lmd.zoom]\n"
+              "1=\"none  No zoom\"\n"
+              "; no value yet\n");
+    file.close();
+    const IniUserSettings user(userPath());
+    EXPECT_EQ(user.section(app, "lmd.typf"), typf);
+    EXPECT_EQ(user.section(app, "lmd.zoom"), zoom);
+}
+
 TEST_F(SettingsFiles, FileIsReadableAndHandEditsAreRead) {
     {
         IniMachineSettings machine(machinePath());

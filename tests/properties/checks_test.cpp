@@ -229,11 +229,16 @@ TEST_F(PropChecks, DisplayFormat) {
         EXPECT_FALSE(checkWith(ctl::txtDisplayFormat, refused));
         EXPECT_EQ(shown, QStringList{"3/17"});
     }
-    // The server measuring the format as 0.
+    // The server measuring the format as 0: no length, so the call failed and says nothing of the format.
     shown.clear();
     control(devserver::control::addFault("zarn.format", 1, devserver::FaultKind::ReturnValue, "0"));
+    dialogs().expectBoxContaining("The server's answer to zarn.format is no answer: it returned 0",
+                                  platform::Ok);
+    dialogs().expectBoxContaining("The server answered zarn.format with \"0\", which is no length",
+                                  platform::Ok);
     EXPECT_FALSE(checkWith(ctl::txtDisplayFormat, "ZZ9"));
-    EXPECT_EQ(shown, QStringList{"3/17"});
+    dialogs().verifyAllShown();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(' ').toStdString();
     // A failed call says nothing of the format: the call's own box tells it, with no "invalid format"
     // over it, and an answer that is no length is told as such; what was typed stays, and the next
     // check asks the server again and takes the length.
@@ -248,6 +253,8 @@ TEST_F(PropChecks, DisplayFormat) {
     EXPECT_EQ(text(ctl::txtMaxDispLen), length);
     shown.clear();
     control(devserver::control::addFault("zarn.format", 1, devserver::FaultKind::ReturnValue, "-1"));
+    dialogs().expectBoxContaining("The server's answer to zarn.format is no answer: it returned -1",
+                                  platform::Ok);
     dialogs().expectBoxContaining("The server answered zarn.format with \"-1\", which is no length",
                                   platform::Ok);
     EXPECT_FALSE(check(ctl::txtDisplayFormat));

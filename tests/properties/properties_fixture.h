@@ -196,8 +196,8 @@ class PropertiesTest : public PlatformTest {
     }
     // Loads what the records' domains need, as the design load does.
     void loadDomains() {
-        gCALV_FillDomains();
-        gCALV_FillEnumSets();
+        (void)gCALV_FillDomains();
+        (void)gCALV_FillEnumSets();
     }
 
     // --- the window ----------------------------------------------------------------------------------

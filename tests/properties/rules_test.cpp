@@ -307,6 +307,8 @@ TEST_F(PropRules, AFormatLengthTheServerDoesNotGiveIsToldAndNothingBecomesZero) 
     EXPECT_EQ(callsOf("zarn.format").size(), 1);
 
     control(devserver::control::addFault("zarn.format", 1, devserver::FaultKind::ReturnValue, "-1"));
+    dialogs().expectBoxContaining("The server's answer to zarn.format is no answer: it returned -1",
+                                  platform::Ok);
     expectTold("it returned -1", "the maximum display length stays 7");
     c().setValue(ctl::chkLinkMaxDisplLenToDomain, 1);
     dialogs().verifyAllShown();

@@ -57,6 +57,7 @@ TEST_F(ExtActionTest, EveryWrapperWritesItsCallTextCharacterForCharacter) {
         std::function<void()> run;
         QString library;
         QString call;
+        QString returnValue = "0";
     };
     const QList<Case> cases = {
         {[] {
@@ -75,8 +76,8 @@ TEST_F(ExtActionTest, EveryWrapperWritesItsCallTextCharacterForCharacter) {
         {[] { gEXT_EditScript(); }, kExt, R"(ext.edit.script("tc","dem","1100m000 "))"},
         {[] { gEXT_CheckRuntimeFormVrc("tcdem1100m000", "7.0 ", "b ", "dev "); }, kExt,
          R"(check.runtime.form.vrc("tcdem1100m000","7.0 ","b ","dev "))"},
-        {[] { (void)gEXT_AskFormatValue(4, "ZZZ9.99", 0, 0); }, kExt, R"(zarn.format(4,"ZZZ9.99",0,0))"},
-        {[] { (void)gEXT_AskFormatValue(-1, "", 12, -3); }, kExt, R"(zarn.format(-1,"",12,-3))"},
+        {[] { (void)gEXT_AskFormatValue(4, "ZZZ9.99", 0, 0); }, kExt, R"(zarn.format(4,"ZZZ9.99",0,0))", "7"},
+        {[] { (void)gEXT_AskFormatValue(-1, "", 12, -3); }, kExt, R"(zarn.format(-1,"",12,-3))", "12"},
         {[] { gEXT_CompSeak("Item \"code\""); }, kLabels, R"(comp.seak("Item ""code"""))"},
         {[] {
              int16_t height = 0, length = 0;
@@ -137,6 +138,7 @@ TEST_F(ExtActionTest, EveryWrapperWritesItsCallTextCharacterForCharacter) {
     };
     for (const Case& c : cases) {
         server.clearCalls();
+        server.returnValue = c.returnValue;
         c.run();
         ASSERT_EQ(server.calls.size(), 1);
         EXPECT_EQ(server.libraries[0], c.library);
@@ -152,6 +154,7 @@ TEST_F(ExtActionTest, ResultsFollowTheirKindAndFailedCallsGiveTheFailureValue) {
         bool failed;
         std::function<QString()> run;
         QString expected;
+        QString noAnswer = {};  // the box of an answer that is none of the call's shape
     };
     auto b = [](bool v) { return v ? QStringLiteral("True") : QStringLiteral("False"); };
     auto session = [b] {
@@ -184,12 +187,17 @@ TEST_F(ExtActionTest, ResultsFollowTheirKindAndFailedCallsGiveTheFailureValue) {
     auto exists = [b] { return b(gEXT_TechDocExists("tc", "dem", "f", "", "", "", "x")); };
     const QList<Case> cases = {
         {"session -1", "-1", false, session, "False"},
-        {"session empty", "", false, session, "True"},
+        // Nothing is no answer, never a session that went well.
+        {"session empty", "", false, session, "False",
+         "The server's answer to start.zarn.session is no answer: it returned nothing, where a whole number "
+         "is "
+         "due."},
         {"session 5", "5", false, session, "True"},
         {"session failed", "", true, session, "False"},
         {"dump 0", "0", false, dump, "True"},
         {"dump 1", "1", false, dump, "False"},
-        {"dump no number", "abc", false, dump, "False"},
+        {"dump no number", "abc", false, dump, "False",
+         "The server's answer to ext.dump.form is no answer: it returned abc, where a whole number is due."},
         {"dump failed", "", true, dump, "False"},
         {"runtime 1", "1", false, runtime, "True"},
         {"runtime 0", "0", false, runtime, "False"},
@@ -204,6 +212,17 @@ TEST_F(ExtActionTest, ResultsFollowTheirKindAndFailedCallsGiveTheFailureValue) {
         {"select failed", "", true, select, "-1"},
         {"remove failed", "", true, remove, "0"},
         {"format 70000", "70000", false, format, "70000"},
+        // Without a format and its lengths, a length of 0 is the answer.
+        {"no format 0", "0", false, [lengthText] { return lengthText(gEXT_AskFormatValue(6, "", 0, 0)); },
+         "0"},
+        {"format 0", "0", false, [lengthText] { return lengthText(gEXT_AskFormatValue(3, "Z9", 0, 0)); },
+         "none",
+         "The server's answer to zarn.format is no answer: it returned 0, where a whole number above 0 is "
+         "due."},
+        {"format fraction", "1.5", false,
+         [lengthText] { return lengthText(gEXT_AskFormatValue(5, "Z9", 0, 0)); }, "none",
+         "The server's answer to zarn.format is no answer: it returned 1.5, where a whole number above 0 is "
+         "due."},
         {"format failed", "", true, otherFormat, "none"},
         {"seak empty", "", false, seak, "0"},
         {"seak", "ITEM", false, seak, "ITEM"},
@@ -216,7 +235,10 @@ TEST_F(ExtActionTest, ResultsFollowTheirKindAndFailedCallsGiveTheFailureValue) {
         server.zarnError = c.failed ? 1234 : 0;
         server.returnValue = c.returnValue;
         messages.clear();
+        if (!c.noAnswer.isEmpty())
+            dialogs().expectBox(c.noAnswer + " Nothing of it was read.", 16, "Calvoro", platform::Ok);
         EXPECT_EQ(c.run(), c.expected);
+        dialogs().verifyAllShown();
         // The primitive reports a server error once; the wrappers add nothing of their own.
         EXPECT_EQ(messages.size(), c.failed ? 1 : 0);
     }

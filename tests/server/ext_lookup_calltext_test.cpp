@@ -77,7 +77,7 @@ const QString kScm = "oqxscm.dll.comm";
 
 std::vector<CallCase> callCases() {
     return {
-        {"InitDllExtInt", kExt, "init.dllextint(0, 0, " + B(4) + " )", "init.dllextint(0,2,\"x100\")", "",
+        {"InitDllExtInt", kExt, "init.dllextint(0, 0, " + B(4) + " )", "init.dllextint(0,2,\"x100\")", "0",
          "0|2|x100",
          [] {
              qint32 factor = 0;
@@ -95,7 +95,7 @@ std::vector<CallCase> callCases() {
              return QString("%1|%2|%3").arg(r).arg(factor).arg(version);
          }},
         {"LabelSetCollapsesAndQuotes", kExt, R"(get.label.set("2",-1,"a""b "))",
-         R"(get.label.set("2",-1,"x""y "))", "", "T|x\"y ",
+         R"(get.label.set("2",-1,"x""y "))", "0", "T|x\"y ",
          [] {
              QString buffer = "a\"b ";
              return yes(gEXT_GetLabelSet(-1, buffer)) + "|" + buffer;
@@ -189,8 +189,8 @@ std::vector<CallCase> callCases() {
         {"IsDevVrc", kScm, R"(qxscm.dll.comm.is.dev.vrc("tc","7.0 ","b ","dev "))",
          R"(qxscm.dll.comm.is.dev.vrc("tc","7.0","b","dev"))", "1", "T",
          [] { return yes(gEXT_IsDevVrc("tc", "7.0 ", "b ", "dev ")); }},
-        {"IsDevVrcEmptyReturnIsNotDev", kScm, R"(qxscm.dll.comm.is.dev.vrc("tc","6.1","a","std"))", "", "",
-         "F", [] { return yes(gEXT_IsDevVrc("tc", "6.1", "a", "std")); }},
+        {"IsDevVrcZeroIsNotDev", kScm, R"(qxscm.dll.comm.is.dev.vrc("tc","6.1","a","std"))", "", "0", "F",
+         [] { return yes(gEXT_IsDevVrc("tc", "6.1", "a", "std")); }},
         {"OrigVrc", kScm,
          R"(qxscm.dll.comm.get.orig.vrc("tc","7.0 ","b ","dev ",)" + B(2) + "," + B(4) + "," + B(2) + "," +
              B(4) + ")",
@@ -253,7 +253,7 @@ std::vector<CallCase> callCases() {
          R"(get.session.info("tc","dem","1100m000","7.0 ","b ","dev ",)" + B(2) + "," + B(3) + "," + B(3) +
              ",2," + B(3) + "," + B(9) + ")",
          R"(get.session.info("tc","dem","1100m000","7.0 ","b ","dev ","tc","dem","001",1,"dem","1100m000 "))",
-         "", "T|tc|dem|001|1|dem|1100m000 ",
+         "0", "T|tc|dem|001|1|dem|1100m000 ",
          [] {
              QString mp, mm, mn, sm, sc;
              int16_t type = 2;

@@ -69,6 +69,7 @@ TEST_F(ExtTextsTest, EachWrapperSendsItsCallTextAndReadsItsOutArguments) {
     server.returnCall = R"(get.label("2","qx","x",")"
                         "Say \"\"hi\"\""
                         R"(",20,2,1,0,1))";
+    server.returnValue = "0";
     int16_t length = 10, height = 1;
     EXPECT_EQ(gEXT_GetLabel("qx", "x", "2", text, length, height, 0, 1), 0);
     EXPECT_EQ(sent(server), lib + R"(get.label("2","qx","x",")" + QString(70, ' ') + R"(",10,1,1,0,1))");
@@ -83,7 +84,7 @@ TEST_F(ExtTextsTest, EachWrapperSendsItsCallTextAndReadsItsOutArguments) {
     EXPECT_TRUE(text.isEmpty());
 
     server.returnCall = R"(get.question.vrc("2","qx","q""",2,"7.0 ","b ","std ","Go on? ""x"""))";
-    server.returnValue = "";
+    server.returnValue = "0";
     EXPECT_TRUE(gEXT_GetQuestionVrc("qx", "q\"", 2, text));
     EXPECT_EQ(sent(server),
               lib + R"(get.question.vrc("2","qx","q""",2,"    ","  ","    ",")" + kMess + R"("))");
@@ -146,14 +147,15 @@ TEST_F(ExtTextsTest, AnAnswerThatIsNoNumberIsToldAsAFailedCall) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.function);
         server.returnCall = c.returnCall;
-        dialogs().expectBoxContaining(
-            QString("The server answered ") + c.function + R"( with "busy", which is no number)",
-            platform::Ok);
+        dialogs().expectBoxContaining(QString("The server's answer to ") + c.function +
+                                          " is no answer: it returned busy, where a whole",
+                                      platform::Ok);
         EXPECT_FALSE(c.missingOrFound());
         dialogs().verifyAllShown();
     }
     server.returnCall = R"(get.question.vrc("2","qx","q",2,"7.0 ","b ","std ","Go on?"))";
-    dialogs().expectBoxContaining(R"(The server answered get.question.vrc with "busy")", platform::Ok);
+    dialogs().expectBoxContaining("The server's answer to get.question.vrc is no answer: it returned busy",
+                                  platform::Ok);
     QString text;
     EXPECT_FALSE(gEXT_GetQuestionVrc("qx", "q", 2, text));
     dialogs().verifyAllShown();

@@ -98,7 +98,8 @@ TEST_F(FormHeaderLoadTest, AFormUnknownInItsVersionTakesTheSessionOfAnyVersion) 
     EXPECT_EQ(gsScriptModule, "");  // as it was: unread
 }
 
-// A read of the header that fails (the server's error, or a return value that is no number) gives
+// A read of the header that fails (the server's error, or an answer of another shape: a return value that
+// is no number or nothing, a reply without its outputs, each told in the call's own box) gives
 // nothing: not the form type or the main table the echoed outputs hold, not a "no" that would send the
 // header to the session of any version. It is kept, with what the server said, for the design load to
 // refuse the design. A "no" (a number other than 0) is an answer, and no failure.
@@ -141,6 +142,28 @@ TEST_F(FormHeaderLoadTest, AFailedReadGivesNothingAndIsKeptWithWhatTheServerSaid
          "?",
          "it returned ?",
          {"check.form.type", "get.session.info"}},
+        // Nothing is no number either, and a session found without its outputs is no session found.
+        {"CheckNothing",
+         "7.0 ",
+         "check.form.type",
+         FaultKind::ReturnValue,
+         "",
+         "it returned nothing",
+         {"check.form.type"}},
+        {"InfoNothing",
+         "7.0 ",
+         "get.session.info",
+         FaultKind::ReturnValue,
+         "",
+         "it returned nothing",
+         {"check.form.type", "get.session.info"}},
+        {"InfoWithoutOutputs",
+         "7.0 ",
+         "get.session.info",
+         FaultKind::ReturnCall,
+         "get.session.info()",
+         "it returned 0 and handed back get.session.info(), without out-argument 7",
+         {"check.form.type", "get.session.info"}},
         {"InfoNo",
          "7.0 ",
          "get.session.info",
@@ -171,7 +194,11 @@ TEST_F(FormHeaderLoadTest, AFailedReadGivesNothingAndIsKeptWithWhatTheServerSaid
         gZGLOB_ResetFormHeader();
         calls.clear();
         control(devserver::control::addFault(c.function, 1, c.kind, c.value));
+        if (c.said.startsWith("it returned"))
+            dialogs().expectBoxContaining("The server's answer to " + c.function + " is no answer: " + c.said,
+                                          platform::Ok);
         gZGLOB_LoadFormHeader();
+        dialogs().verifyAllShown();
         control(devserver::control::clearFaults());
         // Neither the echoed blanks nor the form type sent back: what the command line gave stays, and
         // the session's data stays unread.

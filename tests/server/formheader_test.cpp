@@ -49,9 +49,13 @@ TEST_F(FormKindTest, DomainDisplayTextShowsTheSizeOfItsDataType) {
         gaDomains[1].nDigb = 5;
         gaDomains[1].nDiga = 2;
         gaDomains[1].nLeng = 30;
+        gaDomains[1].bGivesValues = true;  // as read from the server
         EXPECT_EQ(gZGLOB_DomainDisplayText(1), c.text);
     }
     EXPECT_EQ(gZGLOB_DomainDisplayText(9), "");
+    // A domain that gives no values has no type and size that a field takes.
+    gaDomains[1].bGivesValues = false;
+    EXPECT_EQ(gZGLOB_DomainDisplayText(1), "");
 }
 
 }  // namespace

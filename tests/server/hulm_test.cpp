@@ -60,8 +60,8 @@ TEST_F(HulmTest, WrappersSendTheirExactCallTexts) {
     QString buffer = "\"    \"";
     const QList<Case> cases = {
         {[] { return gHULM_OpenObjectSet("qxlmd301"); }, "oqxsammain", "am_open_object_set(\"qxlmd301\")",
-         "7 sets", 7},
-        {[] { return gHULM_CloseObjectSet(7); }, "oqxsammain", "am_close_object_set(7)", "", 0},
+         "7", 7},
+        {[] { return gHULM_CloseObjectSet(7); }, "oqxsammain", "am_close_object_set(7)", "0", 0},
         {[] { return gHULM_DefineFullQuery(7, "t.a, t.b", "t", "t._index1 = {'x\"'}", ""); }, "oqxsammain",
          "am_define_full_query(7,\"t.a, t.b\",\"t\",\"t._index1 = {'x\"\"'}\",\"\")", "12", 12},
         {[&] { return gHULM_QueryFetch(7, 12, 1, 2, 0, buffer); }, "oqxsammain",
@@ -156,8 +156,8 @@ TEST_F(HulmTest, FetchProtocolAsksForWholeBlocksUntilOneComesBackShort) {
 
 // An answer that is no count of the block asked ends the fetch with none of its rows handled, the call
 // and what it answered kept for the caller's box; so does a first block of none that comes with rows when
-// asked again. A failed call and a negative answer, told in a box of their own, are kept as well. The
-// query is closed once it was defined.
+// asked again. A failed call (an answer that is no number among them) and a negative answer, told in a box
+// of their own, are kept as well. The query is closed once it was defined.
 TEST_F(HulmTest, AFetchAnswerThatIsNoCountIsNoneAndTheFailedCallIsKept) {
     struct Case {
         const char* name;
@@ -169,7 +169,15 @@ TEST_F(HulmTest, AFetchAnswerThatIsNoCountIsNoneAndTheFailedCallIsKept) {
         QList<int> handled;
     };
     const QList<Case> cases = {
-        {"no number", "3", {"x"}, FetchEnd::NoAnswer, "am_query_fetch", "it returned x while reading t", {}},
+        {"no number", "3", {"x"}, FetchEnd::Failed, "am_query_fetch", "it returned x while reading t", {}},
+        {"more behind the number",
+         "3",
+         {"1x"},
+         FetchEnd::Failed,
+         "am_query_fetch",
+         "it returned 1x while reading t",
+         {}},
+        {"fraction", "3", {"1.5"}, FetchEnd::Failed, "am_query_fetch", "it returned 1.5 while reading t", {}},
         {"more than asked",
          "3",
          {"41"},
@@ -187,7 +195,7 @@ TEST_F(HulmTest, AFetchAnswerThatIsNoCountIsNoneAndTheFailedCallIsKept) {
         {"none, then no number",
          "3",
          {"0", "x"},
-         FetchEnd::NoAnswer,
+         FetchEnd::Failed,
          "am_query_fetch",
          "it returned x while reading t",
          {}},
@@ -195,7 +203,7 @@ TEST_F(HulmTest, AFetchAnswerThatIsNoCountIsNoneAndTheFailedCallIsKept) {
         {"no number at a next block",
          "3",
          {"40", "x"},
-         FetchEnd::NoAnswer,
+         FetchEnd::Failed,
          "am_query_fetch",
          "it returned x while reading more of t",
          {40}},
@@ -210,7 +218,7 @@ TEST_F(HulmTest, AFetchAnswerThatIsNoCountIsNoneAndTheFailedCallIsKept) {
         {"definition no number",
          "x",
          {},
-         FetchEnd::NotDefined,
+         FetchEnd::Failed,
          "am_define_full_query",
          "it returned x while querying t",
          {}},
@@ -241,6 +249,10 @@ TEST_F(HulmTest, AFetchAnswerThatIsNoCountIsNoneAndTheFailedCallIsKept) {
         };
         if (c.fetches.contains("-9"))
             dialogs().expectBox("Query fetch error: -9 while reading t", 0, "Calvoro", platform::Ok);
+        for (const QString noNumber : {"x", "1x", "1.5"})
+            if (c.fetches.contains(noNumber) || c.define == noNumber)
+                dialogs().expectBoxContaining(
+                    "is no answer: it returned " + noNumber + ", where a whole number", platform::Ok);
         QList<int> handled;
         const FetchResult result = gHULM_FetchAll(100, "t.a", "t", "", "", [&](const QString&, qint32 count) {
             handled << count;
@@ -299,7 +311,8 @@ TEST_F(HulmTest, AReaderThatCallsTheServerGetsEveryBlockOnlyWhenItSaysSo) {
         return [&blocks](const QString&, qint32 count) {
             blocks << count;
             QVariant result;
-            gZINT_CallServer("lib", "look.up()", 0, 0, result);
+            gZINT_CallServer("lib", "look.up()", AnswerShape{.returns = AnswerShape::Returns::Unread},
+                             result);
             return true;
         };
     };

@@ -288,12 +288,9 @@ class AheadTest : public LookupsTest {
 };
 
 const QList<std::function<void()>> kFillEverything = {
-    [] { gCALV_FillTableFieldData(); },
-    [] { gCALV_FillDomains(); },
-    [] { gCALV_FillEnumSets(); },
-    [] { gCALV_FillFieldLabels(1, true); },
-    [] { gCALV_FillFieldLabels(1, false); },
-    [] { gCALV_FillGroupLabels(); },
+    [] { (void)gCALV_FillTableFieldData(); }, [] { (void)gCALV_FillDomains(); },
+    [] { (void)gCALV_FillEnumSets(); },       [] { gCALV_FillFieldLabels(1, true); },
+    [] { gCALV_FillFieldLabels(1, false); },  [] { gCALV_FillGroupLabels(); },
     [] { gCALV_FillTableFieldLabels(-1); },
 };
 
@@ -324,12 +321,13 @@ TEST_F(AheadTest, AFailingSetStopsItsRunWithTheSameBoxAndLogAndTheNextRunAsksThe
     };
     const QList<Case> cases = {
         {"get.label.set", {[] { gCALV_FillFieldLabels(1, true); }, [] { gCALV_FillFieldLabels(1, true); }}},
-        {"get.tablefield.set", {[] { gCALV_FillTableFieldData(); }, [] { gCALV_FillTableFieldData(); }}},
+        {"get.tablefield.set",
+         {[] { (void)gCALV_FillTableFieldData(); }, [] { (void)gCALV_FillTableFieldData(); }}},
         {"get.group.labels.set", {[] { gCALV_FillGroupLabels(); }, [] { gCALV_FillGroupLabels(); }}},
         // The program does not end.
         {"get.enum.set",
-         {[] { gCALV_FillDomains(); }, [] { gCALV_FillEnumSets(); }, [] { gCALV_FillEnumSets(); },
-          [] { gCALV_FillEnumSets(); }}},
+         {[] { (void)gCALV_FillDomains(); }, [] { (void)gCALV_FillEnumSets(); },
+          [] { (void)gCALV_FillEnumSets(); }, [] { (void)gCALV_FillEnumSets(); }}},
     };
     const auto failSecondCall = [&](const Case& c) {
         addFault(c.function, 2, devserver::FaultKind::Error, "8");
@@ -364,8 +362,9 @@ TEST_F(AheadTest, ARunEndedWhileABatchIsAheadDropsItAndTheNextRunIsAnsweredInSte
             if (code == 11) throw platform::ProgramExit{99};
             return 1;
         });
-    const QList<std::function<void()>> runs = {[] { gCALV_FillDomains(); }, [] { gCALV_FillDomains(); },
-                                               [] { gCALV_FillEnumSets(); }};
+    const QList<std::function<void()>> runs = {[] { (void)gCALV_FillDomains(); },
+                                               [] { (void)gCALV_FillDomains(); },
+                                               [] { (void)gCALV_FillEnumSets(); }};
     const Outcome inProcess = outcomeOf(runs);
     ASSERT_EQ(inProcess.exits, QList<int>{99});
     ASSERT_EQ(callsOfFunction(inProcess.calls, "get.domains").size(), 3);

@@ -91,11 +91,10 @@ TEST_F(ChecksTest, AFailedCallIsNotKnownNeverMissing) {
         EXPECT_EQ(shown.size(), 1) << "the call's own box";
 
         control(devserver::control::addFault(c.function, 1, devserver::FaultKind::ReturnValue, "x"));
-        dialogs().expectBox(QString("The server answered %1 with \"x\", which is no number: whether it "
-                                    "holds the code is not known. What you typed is kept; try again once "
-                                    "the server answers.")
+        dialogs().expectBox(QString("The server's answer to %1 is no answer: it returned x, where a whole "
+                                    "number is due. Nothing of it was read.")
                                 .arg(c.function),
-                            platform::BoxStyle::OkOnly + platform::BoxStyle::Exclamation, "Calvoro",
+                            platform::BoxStyle::OkOnly + platform::BoxStyle::Critical, "Calvoro",
                             platform::Ok);
         EXPECT_EQ(c.check(), Existence::NotKnown);
         dialogs().verifyAllShown();

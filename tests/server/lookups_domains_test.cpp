@@ -1,5 +1,7 @@
 // The domain table, table-field data, domain data with display lengths and enumeration constants,
 // against the demo server.
+#include <cmath>
+
 #include "../server/zint_testing.h"
 #include "lookups_fixture.h"
 #include "server/mod_Enumerate_Fill.h"
@@ -60,7 +62,7 @@ TEST_F(DomainsTest, FindOrAddTrimsComparesExactlyAndGrowsByFive) {
 
 TEST_F(DomainsTest, DomainBatchesHold64RecordsAndReadEveryColumn) {
     domainEntries(65, {"tcamnt", "tcitem", "tctext", "tcstat", "tcdate"});
-    gCALV_FillDomains();
+    EXPECT_EQ(gCALV_FillDomains(), DesignRead::Whole);
     const QStringList sent = callsOf("get.domains");
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(setOf(sent[0]).size(), 64 * 63);
@@ -83,26 +85,26 @@ TEST_F(DomainsTest, DomainBatchesHold64RecordsAndReadEveryColumn) {
     EXPECT_EQ(gaDomains[61].lDataType, 4);    // in the second batch
 
     calls.clear();
-    gCALV_FillDomains();  // all loaded: no call
+    (void)gCALV_FillDomains();  // all loaded: no call
     EXPECT_TRUE(calls.isEmpty());
 }
 
 TEST_F(DomainsTest, AnUnknownDomainIsReportedAndCountsAsLoaded) {
     addDomains({"tcnothing", "tczone", "tcyeno"});
     giEnumBatchSize = 68;
-    gCALV_FillDomains();
+    (void)gCALV_FillDomains();
     ASSERT_EQ(shown, QStringList{"3/11 \"tcnothing\""});
     EXPECT_EQ(gaDomains[1].lDataType, -1);
     EXPECT_EQ(gaDomains[1].iMaxDispLen, 0);
     EXPECT_EQ(gaDomains[2].nNrOfConstants, 68);  // 75 capped at the batch size
     EXPECT_TRUE(gaDomains[3].bIsCheckBox);
-    gCALV_FillDomains();
+    (void)gCALV_FillDomains();
     EXPECT_EQ(shown.size(), 1);
 }
 
 TEST_F(DomainsTest, DisplayLengthOfFields) {
     addDomains({"tcamnt", "tcitem", "tcdate"});
-    gCALV_FillDomains();
+    (void)gCALV_FillDomains();
     struct Case {
         int16_t domain, control, maxDisp, maxInp;
         QString format;
@@ -130,7 +132,7 @@ TEST_F(DomainsTest, DisplayLengthOfFields) {
         f.bLinkDisplFormatToDomain = c.linked;
     }
     field(8, "label.only").iFieldLength = 33;  // no domain package: left alone
-    gCALV_FillDomains();
+    (void)gCALV_FillDomains();
     for (int i = 0; i < cases.size(); ++i) EXPECT_EQ(gaFields[i + 1].iFieldLength, cases[i].length) << i;
     EXPECT_EQ(gaFields[8].iFieldLength, 33);
 }
@@ -146,7 +148,7 @@ TEST_F(DomainsTest, TableFieldDataBatchesHold60RecordsAndRegisterTheDomains) {
     field(5, "tcdem001.this.name.is.too.long");  // wider than the field name column: never sent
     gaFields[6].bTableFieldChecked = true;
     gaFields[7].lFieldId = -1;
-    gCALV_FillTableFieldData();
+    EXPECT_EQ(gCALV_FillTableFieldData().read, DesignRead::Whole);
     const QStringList sent = callsOf("get.tablefield.set");
     ASSERT_EQ(sent.size(), 2);
     EXPECT_TRUE(sent[0].startsWith("get.tablefield.set(\"tc\",\"dem\",\"001\",\"tcdem001item"));
@@ -180,7 +182,7 @@ TEST_F(DomainsTest, EnumerationBatchesAreCutByTheNextRequestsLength) {
             gaDomains[i].nNrOfConstants = counts[i - 1];
         }
         calls.clear();
-        gCALV_FillEnumSets();
+        (void)gCALV_FillEnumSets();
         const QStringList sent = callsOf("get.enum.set");
         ASSERT_EQ(sent.size(), c.calls) << c.third;
         EXPECT_EQ(setOf(sent[0]).size(), c.calls == 2 ? 3754 : 3754 + 257);
@@ -193,8 +195,8 @@ TEST_F(DomainsTest, EnumerationBatchesAreCutByTheNextRequestsLength) {
 
 TEST_F(DomainsTest, EnumerationConstantsOutsideTheArraysAreSkipped) {
     addDomains({"tcstat", "tcyeno"});
-    gCALV_FillDomains();
-    gCALV_FillEnumSets();
+    (void)gCALV_FillDomains();
+    (void)gCALV_FillEnumSets();
     EXPECT_EQ(gaDomains[2].nYesValue, 1);
     EXPECT_EQ(gaDomains[2].asConstantName[1], "tcyeno.yes");
 
@@ -210,7 +212,7 @@ TEST_F(DomainsTest, EnumerationConstantsOutsideTheArraysAreSkipped) {
         "Open" + QChar(1);
     control(devserver::control::addFault("get.enum.set", 1, devserver::FaultKind::ReturnCall,
                                          "get.enum.set(\"" + reply + "\")"));
-    gCALV_FillEnumSets();
+    (void)gCALV_FillEnumSets();
     const DomainDefinition& d = gaDomains[1];
     EXPECT_TRUE(d.bConstantsLoaded);
     EXPECT_EQ(d.asConstantName[1], "tcstat.open");
@@ -226,9 +228,9 @@ QString failedRead() {
 TEST_F(DomainsTest, FailedSetCallsLeaveTheEntriesMissingAndMarkTheDesignRead) {
     addDomains({"tcstat", "tcamnt"});
     failNext("get.domains");
-    gCALV_FillDomains();
+    EXPECT_EQ(gCALV_FillDomains(), DesignRead::Failed);
     EXPECT_EQ(gaDomains[1].lDataType, 0);
-    gCALV_FillDomains();
+    EXPECT_EQ(gCALV_FillDomains(), DesignRead::Whole);
     EXPECT_EQ(gaDomains[1].lDataType, 7);
     // The first failure stays marked, also when the look-up asked again with success.
     EXPECT_EQ(failedRead().left(QString("get.domains: server error").size()), "get.domains: server error");
@@ -238,7 +240,7 @@ TEST_F(DomainsTest, FailedSetCallsLeaveTheEntriesMissingAndMarkTheDesignRead) {
     // that the editor stops, which it does not), marked, and the editor goes on.
     shown.clear();
     failNext("get.enum.set");
-    gCALV_FillEnumSets();
+    EXPECT_EQ(gCALV_FillEnumSets(), DesignRead::Failed);
     EXPECT_EQ(shown.size(), 1);
     EXPECT_FALSE(gaDomains[1].bConstantsLoaded);
     EXPECT_TRUE(gaDomains[1].asConstantName[1].isEmpty());
@@ -247,7 +249,7 @@ TEST_F(DomainsTest, FailedSetCallsLeaveTheEntriesMissingAndMarkTheDesignRead) {
 
     field(1, "tcdem001.item");
     failNext("get.tablefield.set");
-    gCALV_FillTableFieldData();
+    EXPECT_EQ(gCALV_FillTableFieldData().read, DesignRead::Failed);
     EXPECT_FALSE(gaFields[1].bTableFieldChecked);  // not read from the echoed request
     EXPECT_TRUE(failedRead().startsWith("get.tablefield.set: server error"));
 }
@@ -289,7 +291,7 @@ TEST_F(DomainsTest, ADomainWithValuesNoFieldCanTakeGivesNoValuesAndIsTold) {
                                 "Correct the domain in the data dictionary and open the form again.",
                             platform::BoxStyle::Exclamation, "Calvoro", platform::Ok);
         shown.clear();
-        gCALV_FillDomains();
+        (void)gCALV_FillDomains();
         dialogs().verifyAllShown();
         EXPECT_EQ(domainGivingValuesAt(2), nullptr);
         EXPECT_FALSE(gCALV_bIsUnknownDomain(2));  // not refused as unknown where a paste refuses those
@@ -299,10 +301,65 @@ TEST_F(DomainsTest, ADomainWithValuesNoFieldCanTakeGivesNoValuesAndIsTold) {
         EXPECT_EQ(shown, QStringList{"3/11 \"tcnothing\""});
         // Answered, it is not asked again; nor is the look-up a failed read.
         calls.clear();
-        gCALV_FillDomains();
+        (void)gCALV_FillDomains();
         EXPECT_TRUE(callsOf("get.domains").isEmpty());
         EXPECT_FALSE(gCALV_DesignReadFailure());
     }
+}
+
+// A display format that a field takes from its domain and that the store's check of the field refuses
+// (every save runs it): a character beyond ASCII or a control character. The domain gives no values, and
+// its box names the value and why; a multi-line text, which takes no display format, gives its values
+// whatever its format holds.
+TEST_F(DomainsTest, ADisplayFormatTheStoreRefusesInAFieldGivesNoValues) {
+    struct Case {
+        const char* set;
+        const char* domain;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"difo = 'äöü€'", "tcamnt",
+         "(difo = äöü€, which holds the character U+00E4, where only ASCII is accepted)"},
+        {"difo = 'DD' || char(9) || 'MM'", "tcdate",
+         "(difo = DD\tMM, which holds the control character U+0009)"},
+        // A text takes the format too, where it has one.
+        {"difo = 'é', difl = 1", "tcname",
+         "(difo = é, which holds the character U+00E9, where only ASCII is accepted)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        db.exec(
+            QString("UPDATE qxlmd400 SET %1 WHERE cpac = 'tc' AND 'tc' || cdom = '%2'").arg(c.set, c.domain));
+        domainEntries(2, {"tcperc", c.domain});
+        dialogs().expectBox(QString("The data dictionary holds domain ") + c.domain +
+                                " with values no field can take " + QString::fromUtf8(c.told) +
+                                ".\r\nThe fields of this domain keep their own display format and lengths. "
+                                "Correct the domain in the data dictionary and open the form again.",
+                            platform::BoxStyle::Exclamation, "Calvoro", platform::Ok);
+        EXPECT_EQ(gCALV_FillDomains(), DesignRead::Whole);
+        dialogs().verifyAllShown();
+        EXPECT_NE(domainGivingValuesAt(1), nullptr);
+        EXPECT_EQ(domainGivingValuesAt(2), nullptr);
+        EXPECT_FALSE(gCALV_DesignReadFailure());
+    }
+    db.exec("UPDATE qxlmd400 SET difo = 'äöü€' WHERE cpac = 'tc' AND cdom = 'text'");
+    domainEntries(1, {"tctext"});
+    EXPECT_EQ(gCALV_FillDomains(), DesignRead::Whole);
+    EXPECT_NE(domainGivingValuesAt(1), nullptr);
+    EXPECT_EQ(gaDomains[1].sDisplayFormat, "");
+}
+
+// The look-up of domains holds only a domain's format to the store's check: every length a domain can
+// carry fits the places a field stores its lengths in, the field length of a decimal (digits before and
+// after its separator, and the separator) too.
+TEST_F(DomainsTest, EveryLengthADomainCarriesFitsAFieldsLengths) {
+    int longest = 0;
+    for (const char* column : {"digb", "diga", "leng", "difl"})
+        longest = std::max(longest, gZGLOB_ColumnWidth("domainset", column, 0, false));
+    ASSERT_GT(longest, 0);
+    const qint64 largest = 2 * (qint64(std::pow(10, longest)) - 1) + 1;
+    for (const char* column : {"maxd", "maxi", "flen"})
+        EXPECT_GT(qint64(std::pow(10, gZGLOB_ColumnWidth("qxlmd301", column, 0, false))), largest) << column;
 }
 
 // The display length of a format goes into the design: a call that fails, or an answer that is no
@@ -313,16 +370,26 @@ TEST_F(DomainsTest, AFormatLengthTheServerDoesNotGiveMarksTheDesignRead) {
         const char* value;
         const char* marked;
     };
+    // A display length is a whole number above 0: none of 0, of nothing, or of a fraction is a length.
     const Case cases[] = {
         {devserver::FaultKind::Error, "8", "zarn.format: server error 8"},
         {devserver::FaultKind::ReturnValue, "-1", "zarn.format: it returned -1"},
         {devserver::FaultKind::ReturnValue, "many", "zarn.format: it returned many"},
+        {devserver::FaultKind::ReturnValue, "0", "zarn.format: it returned 0"},
+        {devserver::FaultKind::ReturnValue, "", "zarn.format: it returned nothing"},
+        {devserver::FaultKind::ReturnValue, "1.5", "zarn.format: it returned 1.5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         gCALV_ClearDesignReadFailure();
         control(devserver::control::addFault("zarn.format", 1, c.kind, c.value));
+        if (c.kind == devserver::FaultKind::ReturnValue)
+            dialogs().expectBoxContaining(
+                "The server's answer to zarn.format is no answer: " + QString(c.marked).section(": ", 1) +
+                    ", where a whole number above 0 is due.",
+                platform::Ok);
         EXPECT_EQ(gEXT_AskFormatValue(2, QString("ZZ9.%1").arg(c.value), 0, 0), std::nullopt);
+        dialogs().verifyAllShown();
         EXPECT_EQ(failedRead(), c.marked);
         gCALV_ClearDesignReadFailure();
         EXPECT_EQ(gEXT_AskFormatValue(2, QString("ZZ9.%1").arg(c.value), 0, 0),
@@ -343,7 +410,7 @@ TEST_F(DomainsTest, EveryDomainOfTheSeedGivesValues) {
                                "tcgrp",  "tcwrhs", "tcstat", "tcyeno", "tcprio",  "tczone", "tcprops",
                                "tcdate", "tctext", "tcname", "tctime", "tcstamp", "tcblob"};
     addDomains(names);
-    gCALV_FillDomains();
+    (void)gCALV_FillDomains();
     EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
     for (int i = 1; i <= names.size(); ++i)
         EXPECT_NE(domainGivingValuesAt(i), nullptr) << gaDomains[i].sDomain.toStdString();
@@ -359,24 +426,24 @@ TEST_F(DomainsTest, EveryDomainOfTheSeedGivesValues) {
 TEST_F(DomainsTest, RecordsTheServerLeftUnfilledAreAFailedRead) {
     addDomains({"tcname", "tcamnt"});
     control(devserver::control::addFault("get.domains", 1, devserver::FaultKind::ReturnValue, "0"));
-    gCALV_FillDomains();
+    EXPECT_EQ(gCALV_FillDomains(), DesignRead::Failed);
     EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
     EXPECT_EQ(failedRead(), "get.domains: it answered without filling the record of domain tcname");
     for (int i = 1; i <= 2; ++i) {
         EXPECT_EQ(gaDomains[i].lDataType, 0);
         EXPECT_EQ(domainGivingValuesAt(i), nullptr);
     }
-    gCALV_FillDomains();
+    EXPECT_EQ(gCALV_FillDomains(), DesignRead::Whole) << "the read again is whole, whatever failed before";
     EXPECT_EQ(callsOf("get.domains").size(), 2);
     EXPECT_EQ(gaDomains[2].lDataType, 4);
     EXPECT_NE(domainGivingValuesAt(2), nullptr);
 
     gCALV_ClearDesignReadFailure();
     addDomains({"tcstat", "tcyeno"});
-    gCALV_FillDomains();
+    (void)gCALV_FillDomains();
     ASSERT_FALSE(gCALV_DesignReadFailure());
     control(devserver::control::addFault("get.enum.set", 1, devserver::FaultKind::ReturnValue, "0"));
-    gCALV_FillEnumSets();
+    EXPECT_EQ(gCALV_FillEnumSets(), DesignRead::Failed);
     EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
     EXPECT_EQ(failedRead(), "get.enum.set: it answered without filling the record of domain tcstat");
     const int16_t stat = gCALV_lFindOrAddDomain("tcstat"), yeno = gCALV_lFindOrAddDomain("tcyeno");
@@ -386,7 +453,7 @@ TEST_F(DomainsTest, RecordsTheServerLeftUnfilledAreAFailedRead) {
         EXPECT_EQ(d.nYesValue, 0);
         for (const QString& name : d.asConstantName) EXPECT_TRUE(name.isEmpty()) << name.toStdString();
     }
-    gCALV_FillEnumSets();
+    EXPECT_EQ(gCALV_FillEnumSets(), DesignRead::Whole);
     EXPECT_EQ(callsOf("get.enum.set").size(), 2);
     EXPECT_TRUE(gaDomains[size_t(yeno)].bConstantsLoaded);
     EXPECT_EQ(gaDomains[size_t(yeno)].nYesValue, 1);
@@ -397,7 +464,7 @@ TEST_F(DomainsTest, RecordsTheServerLeftUnfilledAreAFailedRead) {
 // after the whole room of the one before, and only the unfilled domain stays unread.
 TEST_F(DomainsTest, AnEnumerationRecordAfterOneLeftUnfilledIsReadWhole) {
     addDomains({"tcstat", "tcyeno"});
-    gCALV_FillDomains();
+    (void)gCALV_FillDomains();
     const int16_t stat = gaDomains[1].nNrOfConstants;
     ASSERT_GT(stat, 0);
     gaDomains[2].nNrOfConstants = 2;
@@ -408,7 +475,7 @@ TEST_F(DomainsTest, AnEnumerationRecordAfterOneLeftUnfilledIsReadWhole) {
                           QString("no").leftJustified(15) + "No" + QChar(1);
     control(devserver::control::addFault("get.enum.set", 1, devserver::FaultKind::ReturnCall,
                                          "get.enum.set(\"" + reply + "\")"));
-    gCALV_FillEnumSets();
+    (void)gCALV_FillEnumSets();
     EXPECT_EQ(failedRead(), "get.enum.set: it answered without filling the record of domain tcstat");
     EXPECT_FALSE(gaDomains[1].bConstantsLoaded);
     EXPECT_TRUE(gaDomains[2].bConstantsLoaded);
@@ -434,7 +501,7 @@ TEST_F(DomainsTest, AFieldKeepsItsOwnLengthWhereItsDomainOrFormatGivesNone) {
     };
     place(1, 1, "");
     failNext("get.domains");
-    gCALV_FillDomains();
+    (void)gCALV_FillDomains();
     EXPECT_EQ(gaFields[1].iFieldLength, 14) << "its domain is unread";
     gCALV_ClearDesignReadFailure();
     place(2, 2, "");
@@ -442,14 +509,14 @@ TEST_F(DomainsTest, AFieldKeepsItsOwnLengthWhereItsDomainOrFormatGivesNone) {
     place(4, 1, "ZZZ,ZZZ,ZZ9.999");
     control(devserver::control::addFault("zarn.format", 1, devserver::FaultKind::Error, "8"));
     dialogs().expectBoxContaining("domain tcrate with values no field can take (leng = -1)", platform::Ok);
-    gCALV_FillDomains();
+    (void)gCALV_FillDomains();
     dialogs().verifyAllShown();
     EXPECT_EQ(gaFields[1].iFieldLength, 12) << "its domain is read: 9 + 2 + 1";
     EXPECT_EQ(gaFields[2].iFieldLength, 14) << "unknown";
     EXPECT_EQ(gaFields[3].iFieldLength, 14) << "unusable";
     EXPECT_EQ(gaFields[4].iFieldLength, 14) << "zarn.format failed";
     EXPECT_EQ(failedRead(), "zarn.format: server error 8");
-    gCALV_FillDomains();
+    (void)gCALV_FillDomains();
     EXPECT_EQ(gaFields[4].iFieldLength, 15) << "asked again";
 }
 

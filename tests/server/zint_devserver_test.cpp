@@ -29,6 +29,8 @@ using platformtest::ScopedEnv;
 
 const QString kCommandLine = "qx lmd pemmo1d   2 2 2 7.0  b  dev  qxlmd301  1n,Form";
 const QString kHandshake = "init.dllextint(0, 1, \"    \" )";
+// Any whole number, the length factor and the interface version.
+constexpr AnswerShape kHandshakeShape{.firstOut = 2, .outs = "nt"};
 
 class StandInSession : public PlatformTest {
   protected:
@@ -60,8 +62,8 @@ class StandInSession : public PlatformTest {
     void addFault(FaultKind kind, const QString& value = {}) {
         QVariant result;
         ASSERT_TRUE(gZINT_CallServer(devserver::library::kControl,
-                                     devserver::control::addFault("init.dllextint", 1, kind, value), 0, 0,
-                                     result));
+                                     devserver::control::addFault("init.dllextint", 1, kind, value),
+                                     AnswerShape{}, result));
     }
 
     QTemporaryDir dir_;
@@ -73,7 +75,7 @@ class StandInSession : public PlatformTest {
 TEST_F(StandInSession, HandshakeReturnsTextAndNumberOutArguments) {
     connect();
     QVariant result;
-    ASSERT_TRUE(gZINT_CallServer(devserver::library::kExtInt, kHandshake, 2, 3, result));
+    ASSERT_TRUE(gZINT_CallServer(devserver::library::kExtInt, kHandshake, kHandshakeShape, result));
     EXPECT_EQ(result, QVariant(QString("0")));
     EXPECT_EQ(gZINT_GetOutLong(2), 2);
     EXPECT_EQ(gZINT_GetOutString(3), "x100");
@@ -84,14 +86,14 @@ TEST_F(StandInSession, ServerErrorsReachTheMessageServiceWithTheCallText) {
     connect();
     addFault(FaultKind::Error, "4711");
     QVariant result = "untouched";
-    EXPECT_FALSE(gZINT_CallServer(devserver::library::kExtInt, kHandshake, 2, 3, result));
+    EXPECT_FALSE(gZINT_CallServer(devserver::library::kExtInt, kHandshake, kHandshakeShape, result));
     // A call the server rejects by its own checks goes the same way.
     const QString wrongKind = "init.dllextint(0,0,0)";
-    EXPECT_FALSE(gZINT_CallServer(devserver::library::kExtInt, wrongKind, 2, 3, result));
+    EXPECT_FALSE(gZINT_CallServer(devserver::library::kExtInt, wrongKind, kHandshakeShape, result));
     EXPECT_EQ(result, QVariant("untouched"));
     // A call that carries a padded buffer is quoted with its padding cut, and sent as it is.
     const QString padded = "init.dllextint(0,\"x" + QString(3000, ' ') + "\",0)";
-    EXPECT_FALSE(gZINT_CallServer(devserver::library::kExtInt, padded, 2, 3, result));
+    EXPECT_FALSE(gZINT_CallServer(devserver::library::kExtInt, padded, kHandshakeShape, result));
     ASSERT_EQ(messages.size(), 3);
     EXPECT_EQ(messages[0], (Shown{3, 3, 16, kHandshake, " 4711", ""}));
     const QString wrongKindError = " " + QString::number(platform::server_error::kArgumentKind);
@@ -109,7 +111,9 @@ TEST_F(StandInSession, ServerKilledBetweenCallsEndsTheProgramAfterItsBox) {
         "editor again from the server.",
         16, "Calvoro", platform::Ok);
     QVariant result;
-    EXPECT_EQ(exitCodeOf([&] { gZINT_CallServer(devserver::library::kExtInt, kHandshake, 2, 3, result); }),
+    EXPECT_EQ(exitCodeOf([&] {
+                  gZINT_CallServer(devserver::library::kExtInt, kHandshake, kHandshakeShape, result);
+              }),
               kExitAutomationFailure);
     EXPECT_EQ(goZarnObject, nullptr);
     EXPECT_TRUE(messages.isEmpty());
@@ -123,7 +127,9 @@ TEST_F(StandInSession, ServerCrashingInACallEndsTheProgramAfterItsBox) {
         "editor cannot go on",
         platform::Ok);
     QVariant result;
-    EXPECT_EQ(exitCodeOf([&] { gZINT_CallServer(devserver::library::kExtInt, kHandshake, 2, 3, result); }),
+    EXPECT_EQ(exitCodeOf([&] {
+                  gZINT_CallServer(devserver::library::kExtInt, kHandshake, kHandshakeShape, result);
+              }),
               kExitAutomationFailure);
     EXPECT_EQ(goZarnObject, nullptr);
 }

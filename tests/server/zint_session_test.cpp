@@ -176,7 +176,8 @@ TEST_F(SessionTest, CallExecutesLogsAndParsesTheOutArguments) {
     server.returnCall = R"r(get.session.info("qx",4,"abc  "))r";
     server.returnValue = "17";
     QVariant result;
-    ASSERT_TRUE(gZINT_CallServer("oqxdllextint", R"r(get.session.info("qx",0,"     "))r", 2, 3, result));
+    ASSERT_TRUE(gZINT_CallServer("oqxdllextint", R"r(get.session.info("qx",0,"     "))r",
+                                 AnswerShape{.firstOut = 2, .outs = "nt"}, result));
     EXPECT_EQ(server.trace, (QStringList{R"r(Execute oqxdllextint get.session.info("qx",0,"     "))r",
                                          "ReturnCall", "ZarnError", "ReturnValue"}));
     EXPECT_EQ(result, QVariant(QString("17")));
@@ -189,24 +190,35 @@ TEST_F(SessionTest, CallExecutesLogsAndParsesTheOutArguments) {
     EXPECT_TRUE(messages.isEmpty());
 }
 
-TEST_F(SessionTest, EmptyReturnValueGivesTheNumberZero) {
+// An empty return value is a text, never the number 0: where the shape wants a number it is no answer.
+TEST_F(SessionTest, AnEmptyReturnValueIsTheNumberZeroOnlyWhereNoNumberIsDue) {
     connect();
     QVariant result = "before";
-    ASSERT_TRUE(gZINT_CallServer("oqxsammain", "am_query_close(3,4)", 0, 0, result));
+    ASSERT_TRUE(gZINT_CallServer("oqxsammain", "am_query_close(3,4)", zinttest::anyAnswer(), result));
     EXPECT_EQ(result.typeId(), QMetaType::Int);
     EXPECT_EQ(result.toInt(), 0);
+
+    result = "before";
+    dialogs().expectBox(
+        "The server's answer to am_query_close is no answer: it returned nothing, where a whole number is "
+        "due. Nothing of it was read.",
+        16, "Calvoro", platform::Ok);
+    EXPECT_FALSE(gZINT_CallServer("oqxsammain", "am_query_close(3,4)", AnswerShape{}, result));
+    EXPECT_EQ(result, QVariant("before"));
+    EXPECT_TRUE(gZINT_LastAnswer().failed());
+    EXPECT_EQ(gZINT_AnswerText(gZINT_LastAnswer()), "it returned nothing");
 }
 
 TEST_F(SessionTest, ServerErrorIsReportedAndLeavesResultAndOutTablesAlone) {
     connect();
     server.returnCall = "f(9)";
     QVariant result;
-    ASSERT_TRUE(gZINT_CallServer("lib", "f(0)", 1, 1, result));
+    ASSERT_TRUE(gZINT_CallServer("lib", "f(0)", zinttest::anyAnswer(1, "n"), result));
     for (const qint32 error : {12, -5}) {
         server.zarnError = error;
         server.returnCall = "g(1)";
         server.returnValue = "-1";
-        EXPECT_FALSE(gZINT_CallServer("lib", "g(\"x\")", 1, 1, result));
+        EXPECT_FALSE(gZINT_CallServer("lib", "g(\"x\")", zinttest::anyAnswer(1, "n"), result));
         EXPECT_EQ(result, QVariant(0));
         EXPECT_EQ(gZINT_GetOutLong(1), 9);
     }
@@ -217,9 +229,9 @@ TEST_F(SessionTest, NoOutArgumentsAskedLeavesTheTables) {
     connect();
     server.returnCall = "f(5)";
     QVariant result;
-    ASSERT_TRUE(gZINT_CallServer("lib", "f(0)", 1, 1, result));
+    ASSERT_TRUE(gZINT_CallServer("lib", "f(0)", zinttest::anyAnswer(1, "n"), result));
     server.returnCall = "h(\"text\")";
-    ASSERT_TRUE(gZINT_CallServer("lib", "h(\"\")", 0, 0, result));
+    ASSERT_TRUE(gZINT_CallServer("lib", "h(\"\")", zinttest::anyAnswer(), result));
     EXPECT_EQ(gZINT_GetOutLong(1), 5);
 }
 
@@ -231,7 +243,8 @@ TEST_P(AutomationFailureTest, EndsTheProgramAfterItsBox) {
     server.returnCall = "f(1)";
     dialogs().expectBox("Ole Automation Error: -2147023174", 17, "Calvoro", platform::Cancel);
     QVariant result = "kept";
-    EXPECT_EQ(exitCodeOf([&] { gZINT_CallServer("lib", "f(0)", 1, 1, result); }), kExitAutomationFailure);
+    EXPECT_EQ(exitCodeOf([&] { gZINT_CallServer("lib", "f(0)", zinttest::anyAnswer(1, "n"), result); }),
+              kExitAutomationFailure);
     EXPECT_EQ(result, QVariant("kept"));
     EXPECT_EQ(goZarnObject, nullptr);  // nothing tries to quit a broken object on the way out
     EXPECT_TRUE(messages.isEmpty());
@@ -296,7 +309,8 @@ TEST_F(SessionTest, AMalformedReplyIsToldInOneBoxWithTheFateOfAStore) {
         std::optional<DumpUnderWay> dumping;
         if (c.dumping) dumping.emplace();
         QVariant result;
-        EXPECT_EQ(exitCodeOf([&] { gZINT_CallServer("lib", "f(0)", 0, 0, result); }), kExitAutomationFailure);
+        EXPECT_EQ(exitCodeOf([&] { gZINT_CallServer("lib", "f(0)", zinttest::anyAnswer(), result); }),
+                  kExitAutomationFailure);
         dialogs().verifyAllShown();
         EXPECT_TRUE(messages.isEmpty());
     }
@@ -356,7 +370,7 @@ TEST_F(SessionTest, ACommitThatAnsweredIsToldAsStoredUntilTheSaveEnds) {
         dialogs().expectBoxContaining("The server process was ended by signal 9 (SIGKILL).", platform::Ok);
         const auto lose = [] {
             QVariant result;
-            gZINT_CallServer("lib", "f(0)", 0, 0, result);
+            gZINT_CallServer("lib", "f(0)", zinttest::anyAnswer(), result);
             ADD_FAILURE() << "the lost server did not end the program";
         };
         EXPECT_EQ(exitCodeOf([&, at = lost] { save(at, lose); }), kExitAutomationFailure);
@@ -396,9 +410,11 @@ TEST_F(SessionTest, AServerLostAtTheDumpIsToldAsMaybeDumpedOnceTheDumpsCallHadGo
         const StoreUnderWay step(c.step);
         const DumpUnderWay dumping;
         QVariant result;
-        if (c.afterTheAnswer) gZINT_CallServerQuietly("lib", "ext.dump.form()", result);
+        if (c.afterTheAnswer)
+            gZINT_CallServerQuietly("lib", "ext.dump.form()", zinttest::anyAnswer(), result);
         server.failing = {"Execute"};
-        EXPECT_EQ(exitCodeOf([&] { gZINT_CallServer("lib", "f(0)", 0, 0, result); }), kExitAutomationFailure);
+        EXPECT_EQ(exitCodeOf([&] { gZINT_CallServer("lib", "f(0)", zinttest::anyAnswer(), result); }),
+                  kExitAutomationFailure);
         dialogs().verifyAllShown();
         ASSERT_EQ(dialogs().shown.size(), 1u);
         const QString box = dialogs().shown.front().prompt;
@@ -412,7 +428,8 @@ TEST_F(SessionTest, AServerLostAtTheDumpIsToldAsMaybeDumpedOnceTheDumpsCallHadGo
 TEST_F(SessionTest, CallWithoutObjectIsAnAutomationFailure) {
     dialogs().expectBox("Ole Automation Error:  91", 17, "Calvoro", platform::Ok);
     QVariant result;
-    EXPECT_EQ(exitCodeOf([&] { gZINT_CallServer("lib", "f()", 0, 0, result); }), kExitAutomationFailure);
+    EXPECT_EQ(exitCodeOf([&] { gZINT_CallServer("lib", "f()", zinttest::anyAnswer(), result); }),
+              kExitAutomationFailure);
 }
 
 TEST_F(SessionTest, QuitWithoutObjectReturns) {

@@ -9,8 +9,14 @@
 
 #include "core/mod_Global_Messages.h"
 #include "platform/ProgramExit.h"
+#include "server/mod_ZarnInterface.h"
 
 namespace zinttest {
+
+// An answer whose return value nobody reads, with out-arguments of the kinds given from first on.
+constexpr AnswerShape anyAnswer(int16_t first = 0, std::string_view kinds = {}) {
+    return {.returns = AnswerShape::Returns::Unread, .firstOut = first, .outs = kinds};
+}
 
 struct Shown {
     int kind, code, buttons;

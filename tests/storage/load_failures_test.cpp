@@ -92,7 +92,8 @@ TEST_F(LoadFailures, ALoadThatFailsIsToldOnceStopsAndIsNeverStored) {
         // Without the form's stamp a store could not tell whether another editor stored the form since.
         {"a form stamp that is no number",
          [this] { failAt("get.form.stamp", FaultKind::ReturnValue, "none"); },
-         {"the server did not tell the form's stamp"},
+         {"The server's answer to get.form.stamp is no answer: it returned none",
+          "the server did not tell the form's stamp"},
          0,
          {},
          "stamp"},

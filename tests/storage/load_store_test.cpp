@@ -225,8 +225,11 @@ TEST_F(LoadStore, InsertsDeletesAndReusedSlotsRoundTrip) {
     EXPECT_TRUE(gaFields[2].bHas302Record);
 
     const std::string expected = snapshot();
-    // The new field's table field is no column of the dictionary: the load tells it.
+    // The new field's table field is no column of the dictionary: the load tells it. Its order number
+    // 205 stands between field 6's 60 and the next field's 70: the load tells the one the next save
+    // gives it.
     dialogs().expectBoxContaining("tcdem001.copy", platform::Ok);
+    dialogs().expectBoxContaining("qxlmd301 sequ 22 omod = 205 becomes 65", platform::Ok);
     load();
     EXPECT_EQ(snapshot(), expected);
     EXPECT_EQ(gaFields[21].lFieldId, -1);
@@ -265,6 +268,7 @@ TEST_F(LoadStore, AFailedCommitAbortsRestoresTheFlagsAndTheNextStoreResends) {
     ASSERT_TRUE(gDD_StoreDesignDefinitions());
     const std::string stored = snapshot();
     dialogs().expectBoxContaining("tcdem001.copy", platform::Ok);
+    dialogs().expectBoxContaining("qxlmd301 sequ 22 omod = 205 becomes 65", platform::Ok);
     load();
     EXPECT_EQ(snapshot(), stored);
     EXPECT_EQ(gaFields[6].iFieldXPos, 50);
@@ -282,7 +286,7 @@ TEST_F(LoadStore, AReadOfTheDesignThatFailedAfterTheLoadIsAskedAgainByTheStore) 
     gaFields[6].bChanged = gaFields[6].bChanged301 = true;
     const int16_t perc = gCALV_lFindOrAddDomain("tcperc");
     failAt("get.domains", FaultKind::ReturnValue, "2");
-    gCALV_FillDomains();
+    (void)gCALV_FillDomains();
     ASSERT_TRUE(gCALV_DesignReadFailure());
 
     failAt("get.domains", FaultKind::ReturnValue, "3");

@@ -252,6 +252,10 @@ TEST_F(RecordMembers, EveryStoredMemberSurvivesStoreAndLoadAndIsDumped) {
         ASSERT_TRUE(gDD_StoreDesignDefinitions());
 
         if (!multiCurrency) dialogs().expectBoxContaining("qxlmd315 grpi 8 is removed", platform::Ok);
+        // The field's order number stands out of the tree's order: the load tells the one the next save
+        // gives it.
+        if (multiCurrency)
+            dialogs().expectBoxContaining("qxlmd301 sequ 6 omod = 20080 becomes", platform::Ok);
         load();
         dialogs().verifyAllShown();
         expectRoundTrip(gaGroups[groupSlot], setGroup);

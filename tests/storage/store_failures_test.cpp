@@ -147,8 +147,13 @@ TEST_P(StoreFailureCause, NamesItsCauseStoresNothingKeepsTheEditsAndTheNextSaveS
     EXPECT_EQ(stored(), before) << "nothing of the failed store is in the database";
     ASSERT_TRUE(gDD_StoreDesignDefinitions());
     EXPECT_NE(stored(), before);
-    // The new fields' table field is no column of the dictionary: the load tells it.
-    if (cause.newFields > 0) dialogs().expectBoxContaining("tcdem001.copy", platform::Ok);
+    // The new fields' table field is no column of the dictionary: the load tells it. Their order numbers
+    // (300 on) stand before the next field's 70: the load tells the numbers the next save gives the
+    // fields after them.
+    if (cause.newFields > 0) {
+        dialogs().expectBoxContaining("tcdem001.copy", platform::Ok);
+        dialogs().expectBoxContaining("qxlmd301 sequ 7 omod = 70 becomes 360", platform::Ok);
+    }
     load();
     EXPECT_EQ(gaFields[6].iFieldXPos, 44);
 }

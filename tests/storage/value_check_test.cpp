@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "storage/mod_DesignDefinitions_Check.h"
+#include "server/mod_DesignDefinitions_Check.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 // as the value the record holds (the range each member is read in comes from its member row). Texts
 // carry no control character, and the texts the property window takes in ASCII only hold nothing
 // else. The paste, the form generation and the store all use it, so that a value that would make
-// the server refuse the whole save, or the next load fail, is named where it comes in.
+// the server refuse the whole save, or the next load fail, is named where it comes in; so does the
+// look-up of a domain, which gives a field no value this check refuses (impossibleValues).
 #include <QString>
 #include <functional>
 

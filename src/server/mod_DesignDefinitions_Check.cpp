@@ -1,4 +1,4 @@
-#include "storage/mod_DesignDefinitions_Check.h"
+#include "server/mod_DesignDefinitions_Check.h"
 
 #include <QLatin1String>
 #include <algorithm>
@@ -48,14 +48,19 @@ QString characterCode(QChar c) {
 QString textFault(const QString& text, int width, bool asciiOnly, const char* table, const char* column) {
     if (!fixedtext::fitsWidth(fixedtext::trimRight(QStringView(text)).size(), width))
         return QStringLiteral("is longer than the %1 characters of %2").arg(width).arg(where(table, column));
-    for (const QChar c : text) {
+    // Up to the first character beyond ASCII, where one is refused: that one is told as a control
+    // character when it is one.
+    const qsizetype beyondAscii = asciiOnly ? gCALV_FirstNonAscii(text) : -1;
+    const qsizetype end = beyondAscii < 0 ? text.size() : beyondAscii + 1;
+    for (qsizetype i = 0; i < end; ++i) {
+        const QChar c = text[i];
         if (c.unicode() < 128 && c.unicode() >= 32 && c.unicode() != 127) continue;  // printable ASCII
         if (c.category() == QChar::Other_Control)
             return QStringLiteral("holds the control character ") + characterCode(c);
-        if (asciiOnly && c.unicode() >= 128)
-            return QStringLiteral("holds the character %1, where only ASCII is accepted")
-                .arg(characterCode(c));
     }
+    if (beyondAscii >= 0)
+        return QStringLiteral("holds the character %1, where only ASCII is accepted")
+            .arg(characterCode(text[beyondAscii]));
     return {};
 }
 
