@@ -8,16 +8,13 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
-#include <atomic>
 #include <map>
-#include <thread>
 #include <vector>
 
-#include "e2e/machine_slot.h"
 #include "e2e/program_run.h"
+#include "e2e/sweep.h"
 #include "engine/ControlLibrary.h"
 #include "engine/Journal.h"
 #include "platform/ExitCodes.h"
@@ -93,7 +90,7 @@ std::string rowsApart(const QStringList& expected, const QStringList& stored) {
 // A run of the editor in access mode a on a copy of the database at seed, its server started through the
 // class entry of machine.ini with the faults given (fault.add calls) and its journal kept.
 SweptRun runWith(const QString& seed, const QStringList& faults, const QProcessEnvironment& base) {
-    QTemporaryDir dir;
+    const QTemporaryDir dir(e2e::memoryFolderRoot() + "/calvoro-shapes-XXXXXX");
     const QString db = dir.filePath("demo.db");
     const QString journal = dir.filePath("journal.json");
     QFile::copy(seed, db);
@@ -119,18 +116,8 @@ SweptRun runWith(const QString& seed, const QStringList& faults, const QProcessE
 // Runs each list of faults, several at a time.
 std::vector<SweptRun> runAll(const QString& seed, const std::vector<QStringList>& faultLists,
                              const QProcessEnvironment& base) {
-    std::vector<SweptRun> runs(faultLists.size());
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> workers;
-    for (int w = 0; w < std::clamp(QThread::idealThreadCount(), 2, 8); ++w)
-        workers.emplace_back([&] {
-            for (size_t i = next++; i < faultLists.size(); i = next++) {
-                const e2e::MachineSlot slot;
-                runs[i] = runWith(seed, faultLists[i], base);
-            }
-        });
-    for (std::thread& worker : workers) worker.join();
-    return runs;
+    return e2e::sweepRuns(faultLists.size(),
+                          [&](std::size_t i) { return runWith(seed, faultLists[i], base); });
 }
 
 // The demo database with a field moved off its place, so that the save has a change to store: a run
@@ -154,7 +141,8 @@ class TheCleanRun : public testing::Test {
                 calls.push_back({functionOf(entry.callText), ++seen[functionOf(entry.callText)]});
     }
 
-    e2e::ProgramRun program;
+    // Its calls counted from the start, the texts' among them: each run starts as the editor's first.
+    e2e::ProgramRun program{e2e::sharedSeed(e2e::RunSeed::Settings::None)};
     QStringList seeded;
     QStringList changed;
     SweptRun clean;
