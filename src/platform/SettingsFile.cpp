@@ -273,8 +273,10 @@ void replaceEntries(Section& section, const QList<QPair<QString, SettingValue>>&
     QList<qsizetype> kept;
     int lastKeptFirstLine = 0;
     for (const auto& [name, value] : values) {
+        // By a reference of its own: clang before 16 captures no structured binding.
+        const QString& wanted = name;
         const auto given = std::find_if(entries.begin(), entries.end(),
-                                        [&](const Entry& e) { return sameName(e.name, name); });
+                                        [&](const Entry& e) { return sameName(e.name, wanted); });
         if (given != entries.end()) {
             given->value = value;
             continue;

@@ -8,16 +8,13 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
-#include <atomic>
 #include <map>
-#include <thread>
 #include <vector>
 
-#include "e2e/machine_slot.h"
 #include "e2e/program_run.h"
+#include "e2e/sweep.h"
 #include "engine/ControlLibrary.h"
 #include "engine/Journal.h"
 #include "platform/ExitCodes.h"
@@ -46,9 +43,6 @@ struct NoAnswer {
         return kind == FaultKind::ReturnCall ? function + QStringLiteral("()") : value;
     }
 };
-void PrintTo(const NoAnswer& a, std::ostream* os) {
-    *os << a.name;
-}
 
 const NoAnswer kNoAnswers[] = {
     {"Nothing", FaultKind::ReturnValue, ""},
@@ -93,7 +87,7 @@ std::string rowsApart(const QStringList& expected, const QStringList& stored) {
 // A run of the editor in access mode a on a copy of the database at seed, its server started through the
 // class entry of machine.ini with the faults given (fault.add calls) and its journal kept.
 SweptRun runWith(const QString& seed, const QStringList& faults, const QProcessEnvironment& base) {
-    QTemporaryDir dir;
+    const QTemporaryDir dir(e2e::memoryFolderRoot() + "/calvoro-shapes-XXXXXX");
     const QString db = dir.filePath("demo.db");
     const QString journal = dir.filePath("journal.json");
     QFile::copy(seed, db);
@@ -119,18 +113,8 @@ SweptRun runWith(const QString& seed, const QStringList& faults, const QProcessE
 // Runs each list of faults, several at a time.
 std::vector<SweptRun> runAll(const QString& seed, const std::vector<QStringList>& faultLists,
                              const QProcessEnvironment& base) {
-    std::vector<SweptRun> runs(faultLists.size());
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> workers;
-    for (int w = 0; w < std::clamp(QThread::idealThreadCount(), 2, 8); ++w)
-        workers.emplace_back([&] {
-            for (size_t i = next++; i < faultLists.size(); i = next++) {
-                const e2e::MachineSlot slot;
-                runs[i] = runWith(seed, faultLists[i], base);
-            }
-        });
-    for (std::thread& worker : workers) worker.join();
-    return runs;
+    return e2e::sweepRuns(faultLists.size(),
+                          [&](std::size_t i) { return runWith(seed, faultLists[i], base); });
 }
 
 // The demo database with a field moved off its place, so that the save has a change to store: a run
@@ -154,7 +138,8 @@ class TheCleanRun : public testing::Test {
                 calls.push_back({functionOf(entry.callText), ++seen[functionOf(entry.callText)]});
     }
 
-    e2e::ProgramRun program;
+    // Its calls counted from the start, the texts' among them: each run starts as the editor's first.
+    e2e::ProgramRun program{e2e::sharedSeed(e2e::RunSeed::Settings::None)};
     QStringList seeded;
     QStringList changed;
     SweptRun clean;
@@ -175,13 +160,62 @@ TEST_F(TheCleanRun, IsTheWholeLoadAndSaveWhoseCallsAreSwept) {
         EXPECT_TRUE(functions.contains(function)) << function;
 }
 
-class AnswerShapes : public TheCleanRun, public testing::WithParamInterface<NoAnswer> {};
+// The calls of the clean run fall into parts, each a row of its own, so that a row makes some dozens of
+// runs: every function, with all its calls, in one part, the functions with the most calls first, each
+// into the part with the fewest calls so far.
+constexpr int kParts = 4;
+
+std::vector<Call> callsOfPart(const std::vector<Call>& calls, int part) {
+    std::map<QString, int> countOf;
+    for (const Call& call : calls) ++countOf[call.function];
+    std::vector<std::pair<QString, int>> byCount(countOf.begin(), countOf.end());
+    std::stable_sort(byCount.begin(), byCount.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::vector<int> load(kParts, 0);
+    std::map<QString, int> partOf;
+    for (const auto& [function, count] : byCount) {
+        const int lightest = int(std::min_element(load.begin(), load.end()) - load.begin());
+        partOf[function] = lightest;
+        load[lightest] += count;
+    }
+    std::vector<Call> ofPart;
+    for (const Call& call : calls)
+        if (partOf[call.function] == part) ofPart.push_back(call);
+    return ofPart;
+}
+
+struct ShapeRow {
+    NoAnswer noAnswer;
+    int part = 0;
+};
+void PrintTo(const ShapeRow& row, std::ostream* os) {
+    *os << row.noAnswer.name << "_part" << row.part + 1;
+}
+
+class AnswerShapes : public TheCleanRun, public testing::WithParamInterface<ShapeRow> {};
+
+TEST_F(TheCleanRun, ItsPartsTakeEachCallOnce) {
+    std::vector<Call> taken;
+    for (int part = 0; part < kParts; ++part) {
+        const std::vector<Call> ofPart = callsOfPart(calls, part);
+        EXPECT_FALSE(ofPart.empty()) << "part " << part + 1;
+        taken.insert(taken.end(), ofPart.begin(), ofPart.end());
+    }
+    QStringList named;
+    for (const Call& call : taken) named << call.named();
+    QStringList all;
+    for (const Call& call : calls) all << call.named();
+    named.sort();
+    all.sort();
+    EXPECT_EQ(named, all);
+}
 
 // Each call of the clean run, answered with no answer: first all calls of a function at once in one run,
 // which proves each of them whose fault fell when that run ends as the clean run did; every call left
 // then runs alone and is judged on its own.
 TEST_P(AnswerShapes, EveryCallAnsweredWithNoAnswerEndsAsItsAnswerWouldOrIsRefusedNamingIt) {
-    const NoAnswer& noAnswer = GetParam();
+    const NoAnswer& noAnswer = GetParam().noAnswer;
+    const std::vector<Call> calls = callsOfPart(this->calls, GetParam().part);
     const auto faultAt = [&noAnswer](const Call& call) {
         return devserver::control::addFault(call.function, call.occurrence, noAnswer.kind,
                                             noAnswer.valueFor(call.function));
@@ -239,7 +273,10 @@ TEST_P(AnswerShapes, EveryCallAnsweredWithNoAnswerEndsAsItsAnswerWouldOrIsRefuse
                                                                    << rowsApart(seeded, run.stored) << "\n"
                                                                    << run.result.errors.toStdString();
     }
-    EXPECT_GT(calls.size(), alone.size()) << "no run took several calls at once";
+    const bool aFunctionCalledTwice = functions.size() < calls.size();
+    if (aFunctionCalledTwice) {
+        EXPECT_GT(calls.size(), alone.size()) << "no run took several calls at once";
+    }
 }
 
 // A display length of 0 is none: at each call of zarn.format the design is refused naming it, and the rows
@@ -263,7 +300,17 @@ TEST_F(TheCleanRun, ADisplayLengthOfNoneIsRefusedAtEachCallThatMeasuresOne) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachKind, AnswerShapes, testing::ValuesIn(kNoAnswers),
-                         [](const testing::TestParamInfo<NoAnswer>& info) { return info.param.name; });
+std::vector<ShapeRow> shapeRows() {
+    std::vector<ShapeRow> rows;
+    for (const NoAnswer& noAnswer : kNoAnswers)
+        for (int part = 0; part < kParts; ++part) rows.push_back({noAnswer, part});
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKind, AnswerShapes, testing::ValuesIn(shapeRows()),
+                         [](const testing::TestParamInfo<ShapeRow>& info) {
+                             return std::string(info.param.noAnswer.name) + "_part" +
+                                    std::to_string(info.param.part + 1);
+                         });
 
 }  // namespace

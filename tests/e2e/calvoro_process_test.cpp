@@ -14,10 +14,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/mod_Registry.h"
 #include "e2e/program_run.h"
+#include "e2e/sweep.h"
 #include "editor/picker_fixture.h"
 #include "platform/ExitCodes.h"
 #include "platform/IniSettings.h"
@@ -46,10 +48,6 @@ struct FailureCase {
     int status;
     QStringList errors;  // texts standard error must hold ("%db" is the database of the run)
 };
-void PrintTo(const FailureCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 void nothing(ProgramRun&) {}
 
 void emptyDatabase(ProgramRun& run) {
@@ -116,34 +114,47 @@ FailureCase disagreeingRows(const char* name, const QString& sql, const QString&
                        {"could not be loaded completely: " + reason + "."}};
 }
 
-class FailureTable : public ::testing::TestWithParam<FailureCase> {};
+class FailureTable : public ::testing::TestWithParam<SweepRow<FailureCase>> {};
 
+// Each case prepared in turn and run, several at a time.
 TEST_P(FailureTable, EndsWithItsStatusAndReasonAndLeavesTheDatabaseAlone) {
-    const FailureCase& c = GetParam();
-    ProgramRun run;
-    c.prepare(run);
-    const QByteArray before = contentsOf(run.database());
-    QString arguments = c.arguments;
-    arguments.replace("%db", run.database());
-    const Result result = c.program == "calvoro"
-                              ? run.calvoro(arguments)
-                              : run.run(c.program, arguments.split(' ', Qt::SkipEmptyParts));
-    ASSERT_TRUE(result.finished) << "the run did not end: " << result.errors.toStdString();
-    EXPECT_EQ(result.status, c.status) << result.errors.toStdString();
-    for (QString text : c.errors) {
-        text.replace("%db", run.database());
-        EXPECT_TRUE(result.errors.contains(text)) << "no \"" << text.toStdString() << "\" in:\n"
-                                                  << result.errors.toStdString();
+    const std::vector<FailureCase>& cases = GetParam().cases;
+    std::vector<std::unique_ptr<ProgramRun>> runs;
+    std::vector<QByteArray> before;
+    for (const FailureCase& c : cases) {
+        runs.push_back(std::make_unique<ProgramRun>(sharedSeed(RunSeed::Settings::None)));
+        c.prepare(*runs.back());
+        before.push_back(contentsOf(runs.back()->database()));
     }
-    EXPECT_EQ(contentsOf(run.database()), before) << "the run changed its database";
+    const std::vector<Result> results = sweepRuns(cases.size(), [&](std::size_t i) {
+        const FailureCase& c = cases[i];
+        const ProgramRun& run = *runs[i];
+        QString arguments = c.arguments;
+        arguments.replace("%db", run.database());
+        return c.program == "calvoro" ? run.calvoro(arguments)
+                                      : run.run(c.program, arguments.split(' ', Qt::SkipEmptyParts));
+    });
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const FailureCase& c = cases[i];
+        const Result& result = results[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(result.finished) << "the run did not end: " << result.errors.toStdString();
+        if (!result.finished) continue;
+        EXPECT_EQ(result.status, c.status) << result.errors.toStdString();
+        for (QString text : c.errors) {
+            text.replace("%db", runs[i]->database());
+            EXPECT_TRUE(result.errors.contains(text)) << "no \"" << text.toStdString() << "\" in:\n"
+                                                      << result.errors.toStdString();
+        }
+        EXPECT_EQ(contentsOf(runs[i]->database()), before[i]) << "the run changed its database";
+    }
 }
 
 const QString kMustStart = "This application must be started from within the Zarn Application";
 const QString kNoConnection = "No connection could be made (error:  1001: The server process has ended";
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, FailureTable,
-    ::testing::Values(
+std::vector<FailureCase> failureCases() {
+    return {
         FailureCase{"NoCommandLine", nothing, "calvoro", "", kExitCommandLine, {"calvoro: " + kMustStart}},
         FailureCase{"ShortCommandLine", nothing, "calvoro", "tc dem", kExitCommandLine, {kMustStart}},
         FailureCase{
@@ -322,8 +333,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "calvoro-devserver",
                     "--db %db --create-demo",
                     devserver::kExitStartFailed,
-                    {"already exists"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+                    {"already exists"}}};
+}
+
+// A row for the editor's runs on a demo form whose load is refused, one for its other runs, and one for
+// the server's own runs.
+INSTANTIATE_TEST_SUITE_P(Runs, FailureTable,
+                         ::testing::ValuesIn(sweepRowsBy(failureCases(),
+                                                         [](const FailureCase& c) -> std::string {
+                                                             if (c.program != "calvoro") return "TheServer";
+                                                             return c.status == kExitLoadIncomplete
+                                                                        ? "TheEditorRefusingTheLoad"
+                                                                        : "TheEditor";
+                                                         })),
+                         [](const auto& info) { return info.param.name; });
 
 // Settings files that stand for another program's file or a pipe are refused by name, once each; the
 // unattended run goes on with the default settings, ends as it would, and touches neither.
@@ -437,19 +460,32 @@ TEST(CalvoroProcess, ALoopAtTheEndOfAChainIsMendedWithoutMovingARecord) {
         {"UPDATE qxlmd315 SET chld = 7 WHERE %t AND grpi = 2", "qxlmd315 grpi 2 chld = 7 becomes 0"},
         {"UPDATE qxlmd308 SET chld = 90 WHERE %t AND sequ = 7", "qxlmd308 sequ 7 chld = 90 becomes 0"},
     };
-    for (const auto& c : cases) {
+    // Several runs at a time, each starting with the texts an earlier run cached.
+    const RunSeed& seed = sharedSeed(RunSeed::Settings::AfterOneRun);
+    const QStringList seeded = storedDesign(seed.demo());
+    struct Mended {
+        Result result;
+        QStringList stored;
+    };
+    const std::vector<Mended> runs = sweepRuns(std::size(cases), [&](std::size_t i) {
+        ProgramRun run(seed);
+        demoRows(cases[i].sql)(run);
+        Mended mended{run.calvoro(demoLineInMode('a')), {}};
+        mended.stored = storedDesign(run.demo());
+        return mended;
+    });
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const Result& result = runs[i].result;
         SCOPED_TRACE(c.sql);
-        ProgramRun run;
-        const QStringList seeded = storedDesign(run.demo());
-        demoRows(c.sql)(run);
-        const Result result = run.calvoro(demoLineInMode('a'));
-        ASSERT_TRUE(result.finished) << result.errors.toStdString();
+        EXPECT_TRUE(result.finished) << result.errors.toStdString();
+        if (!result.finished) continue;
         EXPECT_EQ(result.status, 0) << result.errors.toStdString();
         EXPECT_EQ(result.errors.count("stored mended at the next save"), 1) << result.errors.toStdString();
         EXPECT_TRUE(result.errors.contains(QString("save:\r\n") + c.link + "\n") ||
                     result.errors.contains(QString("save:\n") + c.link + "\n"))
             << result.errors.toStdString();
-        EXPECT_EQ(storedDesign(run.demo()), seeded);
+        EXPECT_EQ(runs[i].stored, seeded);
     }
 }
 
@@ -814,20 +850,34 @@ TEST(CalvoroProcess, AnUnattendedRunWhoseDumpFailsKeepsItsSaveAndEndsWithItsOwnS
 // unattended without a change, none of its rows changes.
 TEST(CalvoroProcess, EverySeedFormSavedUnchangedKeepsItsRows) {
     // The demo form 1100m0001 has a test of its own, which also moves a field.
-    for (const QString& line :
-         {QString("tc dem 1200m0001 2 2 2 7.0  b  dev  tcdem001  2a,Demo item selection"),
-          QString("tc dem 1300m0001 2 2 2 7.0  b  dev  tcdem001  4a,Demo item attachments"),
-          QString("tc dem 1400m0001 2 2 2 7.0  b  dev            1a,Demo dashboard"),
-          QString("tc dem 1600m0001 2 2 2 6.1  a  std  tcdem002  1a,Demo groups")}) {
-        const QString form = line.mid(7, 9);
-        SCOPED_TRACE(form.toStdString());
-        const ProgramRun run;
-        const QStringList seeded = storedDesign(run.demo(), form);
-        ASSERT_FALSE(seeded.isEmpty());
-        const Result result = run.calvoro(line);
-        ASSERT_TRUE(result.finished) << result.errors.toStdString();
+    const QStringList lines = {
+        QString("tc dem 1200m0001 2 2 2 7.0  b  dev  tcdem001  2a,Demo item selection"),
+        QString("tc dem 1300m0001 2 2 2 7.0  b  dev  tcdem001  4a,Demo item attachments"),
+        QString("tc dem 1400m0001 2 2 2 7.0  b  dev            1a,Demo dashboard"),
+        QString("tc dem 1600m0001 2 2 2 6.1  a  std  tcdem002  1a,Demo groups")};
+    // Several runs at a time, each as the editor's first on a copy of the seed.
+    const RunSeed& seed = sharedSeed(RunSeed::Settings::None);
+    struct Saved {
+        QStringList seeded;
+        Result result;
+        QStringList stored;
+    };
+    const std::vector<Saved> runs = sweepRuns(lines.size(), [&](std::size_t i) {
+        const QString form = lines[int(i)].mid(7, 9);
+        const ProgramRun run(seed);
+        Saved saved{storedDesign(run.demo(), form), {}, {}};
+        saved.result = run.calvoro(lines[int(i)]);
+        saved.stored = storedDesign(run.demo(), form);
+        return saved;
+    });
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(lines[int(i)].mid(7, 9).toStdString());
+        const Result& result = runs[i].result;
+        EXPECT_FALSE(runs[i].seeded.isEmpty());
+        EXPECT_TRUE(result.finished) << result.errors.toStdString();
+        if (!result.finished) continue;
         EXPECT_EQ(result.status, 0) << result.errors.toStdString();
-        EXPECT_EQ(storedDesign(run.demo(), form), seeded);
+        EXPECT_EQ(runs[i].stored, runs[i].seeded);
     }
 }
 
@@ -852,7 +902,7 @@ TEST(CalvoroProcess, ASilentRunWithoutADisplayEndsAndLeavesTheDatabaseAsItWas) {
 TEST(CalvoroProcess, AnEnumerationCacheCutShortIsFetchedAgainAndCommandsKeepTheirFields) {
     QByteArray cache;
     {
-        const ProgramRun fill;
+        const ProgramRun fill(sharedSeed(RunSeed::Settings::None));
         ASSERT_EQ(fill.calvoro(demoLineInMode('i')).status, 0) << "the run that fills the cache";
         cache = contentsOf(fill.scratch("user.ini"));
     }
@@ -866,12 +916,15 @@ TEST(CalvoroProcess, AnEnumerationCacheCutShortIsFetchedAgainAndCommandsKeepThei
     const qsizetype two = nextLine(one);
     ASSERT_TRUE(cache.mid(one).startsWith("1=") && cache.mid(two).startsWith("2=")) << cache.toStdString();
 
-    for (const qsizetype cut :
-         {one, two, nextLine(two), cache.lastIndexOf('\n', count - 1) + 1, nextLine(count + 1)}) {
-        SCOPED_TRACE("cut before: " + cache.mid(cut, cache.indexOf('\n', cut) - cut).toStdString());
-        const ProgramRun run;
-        const TestDatabase& db = run.demo();
-        writeFile(run.scratch("user.ini"), cache.left(cut));
+    // Each cut prepared in turn, then run several at a time, each as the editor's first run on a copy
+    // of the seed.
+    const std::vector<qsizetype> cuts = {one, two, nextLine(two), cache.lastIndexOf('\n', count - 1) + 1,
+                                         nextLine(count + 1)};
+    std::vector<std::unique_ptr<ProgramRun>> runs;
+    for (const qsizetype cut : cuts) {
+        runs.push_back(std::make_unique<ProgramRun>(sharedSeed(RunSeed::Settings::None)));
+        const TestDatabase& db = runs.back()->demo();
+        writeFile(runs.back()->scratch("user.ini"), cache.left(cut));
 
         // Order numbers closer than the editor keeps them, and fields off their places: the save
         // renumbers.
@@ -886,9 +939,18 @@ TEST(CalvoroProcess, AnEnumerationCacheCutShortIsFetchedAgainAndCommandsKeepThei
                     form.arg(column));
         db.exec("UPDATE qxlmd316 SET sequ = " + closer.arg("sequ") + form.arg("sequ") + " AND btyp = 3");
         db.exec("UPDATE qxlmd301 SET ypos = sequ WHERE cpac = 'tc' AND cfrm = '1100m0001'");
+    }
+    const std::vector<Result> results =
+        sweepRuns(cuts.size(), [&](std::size_t i) { return runs[i]->calvoro(demoLineInMode('i')); });
 
-        const Result result = run.calvoro(demoLineInMode('i'));
-        ASSERT_TRUE(result.finished) << result.errors.toStdString();
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        const qsizetype cut = cuts[i];
+        SCOPED_TRACE("cut before: " + cache.mid(cut, cache.indexOf('\n', cut) - cut).toStdString());
+        const ProgramRun& run = *runs[i];
+        const TestDatabase& db = run.demo();
+        const Result& result = results[i];
+        EXPECT_TRUE(result.finished) << result.errors.toStdString();
+        if (!result.finished) continue;
         EXPECT_EQ(result.status, 0) << result.errors.toStdString();
         EXPECT_EQ(contentsOf(run.scratch("user.ini")), cache) << "fetched again and cached whole";
         const auto omodOf = [&db](int sequ) {

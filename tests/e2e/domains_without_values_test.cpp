@@ -2,10 +2,14 @@
 // cannot take, and every domain with a display format, given one the save refuses in a field, each in
 // turn: the unattended save (access mode a) tells the domain, ends 0, and stores the form as the seed has
 // it, since a field whose domain gives no values keeps every value of its own. The editor and its server
-// run as their own processes.
+// run as their own processes, several runs at a time.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "e2e/program_run.h"
+#include "e2e/sweep.h"
 
 namespace {
 
@@ -18,9 +22,6 @@ struct Unusable {
     const char* set;     // what makes it unusable for its data type
     const char* told;    // the values the box names
 };
-void PrintTo(const Unusable& u, std::ostream* os) {
-    *os << u.domain;
-}
 
 // Each domain of the demo form, with a value of its own data type's rule (docs/databases.md).
 const Unusable kDomains[] = {
@@ -43,9 +44,9 @@ const Unusable kDomains[] = {
 
 // The domains of the demo form's fields, as the dictionary gives them: the table field's for a field named
 // by one, else the field's own.
-QStringList domainsOfTheDemoForm(const e2e::ProgramRun& run) {
+QStringList domainsOfTheDemoForm(const QString& database) {
     return e2e::labelledRows(
-        run.database(), "",
+        database, "",
         "SELECT t.cdom FROM qxlmd301 f JOIN qxlmd422 t ON t.cpac = 'tc' AND t.cmod = 'dem' AND t.flno = "
         "'001' "
         "AND f.fldn = 'tcdem001.' || t.fdnm WHERE f.cpac = 'tc' AND f.cfrm = '1100m0001' AND t.pacd = 'tc' "
@@ -58,41 +59,55 @@ TEST(DomainsWithoutValues, TheSweepTakesEveryDomainOfTheDemoForm) {
     QStringList swept;
     for (const Unusable& u : kDomains) swept << u.domain;
     swept.sort();
-    EXPECT_EQ(domainsOfTheDemoForm(run), swept);
+    EXPECT_EQ(domainsOfTheDemoForm(run.database()), swept);
 }
 
-class DomainsWithoutValues : public testing::TestWithParam<Unusable> {
-  protected:
-    // The run after sql, which must tell the domain by told and store the seed's rows.
-    void expectTheSeedStored(const QString& sql, const QString& told) {
-        const e2e::ProgramRun run;
-        const QStringList seed = e2e::storedDesign(run.demo());
-        run.demo().exec(sql);
-        const Result result = run.calvoro(kDemoLineA);
-        ASSERT_TRUE(result.finished) << result.errors.toStdString();
+// The run after each change (SQL on the demo database, and the words that must tell it): each must tell
+// its change by its words once, end 0, and store the seed's rows. Each run starts as an editor's second
+// run on the machine, its texts cached, which the domains do not touch.
+void expectEachToldAndTheSeedStored(const std::vector<std::pair<QString, QString>>& changes) {
+    const e2e::RunSeed& seed = e2e::sharedSeed(e2e::RunSeed::Settings::AfterOneRun);
+    const QStringList seeded = e2e::storedDesign(seed.demo());
+    struct Saved {
+        Result result;
+        QStringList stored;
+    };
+    const std::vector<Saved> runs = e2e::sweepRuns(changes.size(), [&](std::size_t i) {
+        const e2e::ProgramRun run(seed);
+        run.demo().exec(changes[i].first);
+        Saved saved{run.calvoro(kDemoLineA), {}};
+        saved.stored = e2e::storedDesign(run.demo());
+        return saved;
+    });
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const Result& result = runs[i].result;
+        SCOPED_TRACE(changes[i].first.toStdString());
+        EXPECT_TRUE(result.finished) << result.errors.toStdString();
+        if (!result.finished) continue;
         EXPECT_EQ(result.status, 0) << result.errors.toStdString();
-        EXPECT_EQ(result.errors.count(told), 1) << result.errors.toStdString();
-        EXPECT_EQ(e2e::storedDesign(run.demo()), seed);
+        EXPECT_EQ(result.errors.count(changes[i].second), 1) << result.errors.toStdString();
+        EXPECT_EQ(runs[i].stored, seeded);
     }
-};
-
-TEST_P(DomainsWithoutValues, ADeletedDomainChangesNoStoredRow) {
-    const QString domain = GetParam().domain;
-    expectTheSeedStored("DELETE FROM qxlmd400 WHERE cpac = 'tc' AND cdom = '" + domain + "'",
-                        "Domain \"tc" + domain + "\" does not exist.");
 }
 
-TEST_P(DomainsWithoutValues, AnUnusableDomainChangesNoStoredRow) {
-    const Unusable& u = GetParam();
-    expectTheSeedStored(
-        QString("UPDATE qxlmd400 SET %1 WHERE cpac = 'tc' AND cdom = '%2'").arg(u.set, u.domain),
-        QString("The data dictionary holds domain tc%1 with values no field can take (%2).\r\n"
-                "The fields of this domain keep their own display format and lengths.")
-            .arg(u.domain, u.told));
+TEST(DomainsWithoutValues, ADeletedDomainChangesNoStoredRow) {
+    std::vector<std::pair<QString, QString>> changes;
+    for (const Unusable& u : kDomains)
+        changes.emplace_back(QString("DELETE FROM qxlmd400 WHERE cpac = 'tc' AND cdom = '%1'").arg(u.domain),
+                             QString("Domain \"tc%1\" does not exist.").arg(u.domain));
+    expectEachToldAndTheSeedStored(changes);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachDomainOfTheDemoForm, DomainsWithoutValues, testing::ValuesIn(kDomains),
-                         [](const testing::TestParamInfo<Unusable>& info) { return info.param.domain; });
+TEST(DomainsWithoutValues, AnUnusableDomainChangesNoStoredRow) {
+    std::vector<std::pair<QString, QString>> changes;
+    for (const Unusable& u : kDomains)
+        changes.emplace_back(
+            QString("UPDATE qxlmd400 SET %1 WHERE cpac = 'tc' AND cdom = '%2'").arg(u.set, u.domain),
+            QString("The data dictionary holds domain tc%1 with values no field can take (%2).\r\n"
+                    "The fields of this domain keep their own display format and lengths.")
+                .arg(u.domain, u.told));
+    expectEachToldAndTheSeedStored(changes);
+}
 
 // Every domain of the demo dictionary with a display format, its format made one that the save's own check
 // refuses in a field, each in turn: the unattended save tells the domain, ends 0 and stores the seed's
@@ -102,9 +117,6 @@ struct RefusedFormat {
     const char* format;  // an SQL expression
     const char* why;     // what the box says of it
 };
-void PrintTo(const RefusedFormat& r, std::ostream* os) {
-    *os << r.domain;
-}
 
 const RefusedFormat kFormats[] = {
     {"amnt", "'äöü€'", "äöü€, which holds the character U+00E4, where only ASCII is accepted"},
@@ -125,33 +137,28 @@ TEST(DomainsWithARefusedFormat, TheSweepTakesEveryDomainWithADisplayFormat) {
               swept);
 }
 
-class DomainsWithARefusedFormat : public testing::TestWithParam<RefusedFormat> {};
-
-TEST_P(DomainsWithARefusedFormat, ChangesNoStoredRow) {
-    const RefusedFormat& r = GetParam();
-    const e2e::ProgramRun run;
-    const QStringList seed = e2e::storedDesign(run.demo());
-    // A domain that no field of the demo form has becomes the domain of tcdem001.qty's table field: the
-    // field then takes it as the form opens, and keeps its own values where the domain gives none.
-    if (!domainsOfTheDemoForm(run).contains(r.domain))
-        run.demo().exec(QString("UPDATE qxlmd422 SET cdom = '%1' WHERE cpac = 'tc' AND cmod = 'dem' AND flno "
-                                "= '001' AND fdnm = 'qty'")
-                            .arg(r.domain));
-    run.demo().exec(
-        QString("UPDATE qxlmd400 SET difo = %1 WHERE cpac = 'tc' AND cdom = '%2'").arg(r.format, r.domain));
-    const Result result = run.calvoro(kDemoLineA);
-    ASSERT_TRUE(result.finished) << result.errors.toStdString();
-    EXPECT_EQ(result.status, 0) << result.errors.toStdString();
-    EXPECT_EQ(result.errors.count(QString("The data dictionary holds domain tc%1 with values no field can "
-                                          "take (difo = %2).\r\nThe fields of this domain keep their own "
-                                          "display format and lengths.")
-                                      .arg(r.domain, QString::fromUtf8(r.why))),
-              1)
-        << result.errors.toStdString();
-    EXPECT_EQ(e2e::storedDesign(run.demo()), seed);
+TEST(DomainsWithARefusedFormat, EachChangesNoStoredRow) {
+    const QStringList ofTheForm =
+        domainsOfTheDemoForm(e2e::sharedSeed(e2e::RunSeed::Settings::AfterOneRun).demo().path());
+    std::vector<std::pair<QString, QString>> changes;
+    for (const RefusedFormat& r : kFormats) {
+        QString sql;
+        // A domain that no field of the demo form has becomes the domain of tcdem001.qty's table field: the
+        // field then takes it as the form opens, and keeps its own values where the domain gives none.
+        if (!ofTheForm.contains(r.domain))
+            sql = QString(
+                      "UPDATE qxlmd422 SET cdom = '%1' WHERE cpac = 'tc' AND cmod = 'dem' AND flno = '001' "
+                      "AND fdnm = 'qty';\n")
+                      .arg(r.domain);
+        sql += QString("UPDATE qxlmd400 SET difo = %1 WHERE cpac = 'tc' AND cdom = '%2'")
+                   .arg(r.format, r.domain);
+        changes.emplace_back(sql,
+                             QString("The data dictionary holds domain tc%1 with values no field can take "
+                                     "(difo = %2).\r\nThe fields of this domain keep their own display "
+                                     "format and lengths.")
+                                 .arg(r.domain, QString::fromUtf8(r.why)));
+    }
+    expectEachToldAndTheSeedStored(changes);
 }
-
-INSTANTIATE_TEST_SUITE_P(EachDomainWithAFormat, DomainsWithARefusedFormat, testing::ValuesIn(kFormats),
-                         [](const testing::TestParamInfo<RefusedFormat>& info) { return info.param.domain; });
 
 }  // namespace

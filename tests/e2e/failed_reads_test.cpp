@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e/program_run.h"
+#include "e2e/sweep.h"
 #include "engine/ControlLibrary.h"
 #include "platform/ExitCodes.h"
 
@@ -40,6 +41,44 @@ QStringList dumpsOf(const e2e::ProgramRun& run) {
                              "SELECT count(*) FROM zz_form_dumps WHERE cpac = 'tc' AND cfrm = '1100m0001'");
 }
 
+// What a run of the unattended save left: how the editor ended, the design before and after it, and the
+// dumps of the form.
+struct FaultedRun {
+    Result result;
+    QStringList before;
+    QStringList after;
+    QStringList dumps;
+};
+
+// The unattended save of the demo form, its server started with fault, on a fresh copy of the demo
+// database that sql has changed first (where given).
+FaultedRun runWithFault(const QString& fault, const QString& sql = {}) {
+    const e2e::ProgramRun run(e2e::sharedSeed(e2e::RunSeed::Settings::None));
+    if (!sql.isEmpty()) run.demo().exec(sql);
+    startTheServerWith(run, fault);
+    FaultedRun faulted;
+    faulted.before = e2e::storedDesign(run.demo());
+    faulted.result = run.calvoro(kDemoLineA);
+    faulted.after = e2e::storedDesign(run.demo());
+    faulted.dumps = dumpsOf(run);
+    return faulted;
+}
+
+// The runs of calls, each call failed as it says (its function, which of its calls, how), several at a
+// time.
+template <class Call>
+std::vector<FaultedRun> runEachFailed(const std::vector<Call>& calls, const QString& sql = {}) {
+    return e2e::sweepRuns(calls.size(), [&](std::size_t i) {
+        const Call& c = calls[i];
+        return runWithFault(devserver::control::addFault(c.function, c.inTheRun, c.kind, c.value), sql);
+    });
+}
+
+// A row's name for the cases of one server function.
+std::string rowOfFunction(const QString& function) {
+    return QString(function).replace('.', '_').toStdString();
+}
+
 struct FailedCall {
     std::string name;
     QString function;
@@ -50,9 +89,6 @@ struct FailedCall {
     QString value;
     QString said;  // as the refusal box tells it
 };
-void PrintTo(const FailedCall& c, std::ostream* os) {
-    *os << c.name;
-}
 
 // Every call of the start-up and the load whose answer goes into the design, each failed with an error
 // and with an answer that is none. The form header's give the form type and the main table.
@@ -76,33 +112,40 @@ const FailedCall kFailedCalls[] = {
     {"FormatLengthNoLength", "zarn.format", 1, FaultKind::ReturnValue, "-1", "it returned -1"},
 };
 
-class FailedReads : public testing::TestWithParam<FailedCall> {};
+class FailedReads : public testing::TestWithParam<e2e::SweepRow<FailedCall>> {};
 
 TEST_P(FailedReads, RefuseTheDesignEndingEightWithNothingStoredOrDumped) {
-    const FailedCall& c = GetParam();
-    const e2e::ProgramRun run;
+    const std::vector<FailedCall>& calls = GetParam().cases;
     // A change for the save to store: a save that went on would store it and dump the form.
-    run.demo().exec(
+    const std::vector<FaultedRun> runs = runEachFailed(
+        calls,
         "UPDATE qxlmd301 SET xpos = 1, ypos = 30 WHERE cpac = 'tc' AND cfrm = '1100m0001' AND sequ = 2");
-    startTheServerWith(run, devserver::control::addFault(c.function, c.inTheRun, c.kind, c.value));
-    const QStringList before = e2e::storedDesign(run.demo());
-    const Result result = run.calvoro(kDemoLineA);
-    ASSERT_TRUE(result.finished) << result.errors.toStdString();
-    EXPECT_EQ(result.status, kExitLoadIncomplete) << result.errors.toStdString();
-    EXPECT_EQ(
-        result.errors.count("The design of form tcdem1100m0001 could not be loaded completely: the server "
-                            "failed a call whose answer goes into the design, " +
-                            c.function + " (" + c.said +
-                            "); open the form again once the server answers that call" + kNothingStored),
-        1)
-        << result.errors.toStdString();
-    EXPECT_EQ(result.errors.count("could not be loaded completely"), 1) << result.errors.toStdString();
-    EXPECT_EQ(e2e::storedDesign(run.demo()), before);
-    EXPECT_EQ(dumpsOf(run), QStringList{"dumps: 0"});
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const FailedCall& c = calls[i];
+        const Result& result = runs[i].result;
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(result.finished) << result.errors.toStdString();
+        if (!result.finished) continue;
+        EXPECT_EQ(result.status, kExitLoadIncomplete) << result.errors.toStdString();
+        EXPECT_EQ(result.errors.count(
+                      "The design of form tcdem1100m0001 could not be loaded completely: the server "
+                      "failed a call whose answer goes into the design, " +
+                      c.function + " (" + c.said +
+                      "); open the form again once the server answers that call" + kNothingStored),
+                  1)
+            << result.errors.toStdString();
+        EXPECT_EQ(result.errors.count("could not be loaded completely"), 1) << result.errors.toStdString();
+        EXPECT_EQ(runs[i].after, runs[i].before);
+        EXPECT_EQ(runs[i].dumps, QStringList{"dumps: 0"});
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCallOfTheLoad, FailedReads, testing::ValuesIn(kFailedCalls),
-                         [](const testing::TestParamInfo<FailedCall>& info) { return info.param.name; });
+// A row for each function.
+INSTANTIATE_TEST_SUITE_P(EveryCallOfTheLoad, FailedReads,
+                         testing::ValuesIn(e2e::sweepRowsBy(
+                             std::vector<FailedCall>(std::begin(kFailedCalls), std::end(kFailedCalls)),
+                             [](const FailedCall& c) { return rowOfFunction(c.function); })),
+                         [](const auto& info) { return info.param.name; });
 
 // The queries of the load on the demo form, in the order the load makes them: the tables each reads, how
 // many fetches it takes (a full block of the fields asks for the next), and how many rows its first block
@@ -123,17 +166,18 @@ const LoadQuery kLoadQueries[] = {
 
 // Every call of the query layer whose answer goes into the design, its definitions and its fetches, each
 // failed with an error, with an answer that is no number, and with one that means failure; a first fetch
-// also with an answer of none that the fetch asked again finds rows for.
-std::vector<FailedCall> everyQueryCallOfTheLoad() {
-    std::vector<FailedCall> calls;
+// also with an answer of none that the fetch asked again finds rows for. A row for each query.
+std::vector<e2e::SweepRow<FailedCall>> everyQueryCallOfTheLoad() {
+    std::vector<e2e::SweepRow<FailedCall>> rows;
     const auto add = [&](const QString& name, const QString& function, qint32 inTheRun, FaultKind kind,
                          const QString& value, const QString& said) {
-        calls.push_back({name.toStdString(), function, inTheRun, kind, value, said});
+        rows.back().cases.push_back({name.toStdString(), function, inTheRun, kind, value, said});
     };
     qint32 fetch = 0;
     for (qsizetype q = 0; q < qsizetype(std::size(kLoadQueries)); ++q) {
         const LoadQuery& query = kLoadQueries[q];
         const qint32 define = qint32(q + 1);
+        rows.push_back({QString("Query%1").arg(define).toStdString(), {}});
         const QString defining = QString(" while querying ") + query.tables;
         const QString at = QString("Query%1Define").arg(define);
         add(at + "Error", "am_define_full_query", define, FaultKind::Error, "7", "server error 7" + defining);
@@ -156,11 +200,11 @@ std::vector<FailedCall> everyQueryCallOfTheLoad() {
                     "it returned 0" + where + QString(", and %1 when asked again").arg(query.firstBlock));
         }
     }
-    return calls;
+    return rows;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryQueryCallOfTheLoad, FailedReads, testing::ValuesIn(everyQueryCallOfTheLoad()),
-                         [](const testing::TestParamInfo<FailedCall>& info) { return info.param.name; });
+                         [](const auto& info) { return info.param.name; });
 
 // The sweep above takes every query call of the load: the definition and the fetch after the load's last
 // are the save's, which a fault on them does not keep from storing and dumping.
@@ -171,10 +215,9 @@ TEST(FailedReadsOfTheQueries, TheSweepTakesEveryQueryCallOfTheLoad) {
         {"am_define_full_query", qint32(std::size(kLoadQueries)) + 1}, {"am_query_fetch", fetches + 1}};
     for (const auto& [function, inTheRun] : afterTheLoad) {
         SCOPED_TRACE(function.toStdString());
-        const e2e::ProgramRun run;
-        startTheServerWith(run,
-                           devserver::control::addFault(function, inTheRun, FaultKind::ReturnValue, "x"));
-        const Result result = run.calvoro(kDemoLineA);
+        const Result result =
+            runWithFault(devserver::control::addFault(function, inTheRun, FaultKind::ReturnValue, "x"))
+                .result;
         ASSERT_TRUE(result.finished) << result.errors.toStdString();
         EXPECT_EQ(result.status, 0) << result.errors.toStdString();
         EXPECT_FALSE(result.errors.contains("could not be loaded completely")) << result.errors.toStdString();
@@ -194,9 +237,6 @@ struct StartUpCall {
     int status;
     QString words;  // told once on standard error
 };
-void PrintTo(const StartUpCall& c, std::ostream* os) {
-    *os << c.name;
-}
 
 const QString kEnumerations =
     "The enumeration constants of qxlmd.typf, qxlmd.zoom, qxlmd.adju, qxlmd.lpos, "
@@ -251,39 +291,44 @@ const StartUpCall kStartUpCalls[] = {
     {"MessageError", "get.message", 1, FaultKind::Error, "7", 0, "The server could not execute get.message"},
 };
 
-class StartUpCalls : public testing::TestWithParam<StartUpCall> {};
+class StartUpCalls : public testing::TestWithParam<e2e::SweepRow<StartUpCall>> {};
 
 TEST_P(StartUpCalls, EndAsTheirFailureCallsForWithTheDesignAsStored) {
-    const StartUpCall& c = GetParam();
-    const e2e::ProgramRun run;
-    startTheServerWith(run, devserver::control::addFault(c.function, c.inTheRun, c.kind, c.value));
-    const QStringList before = e2e::storedDesign(run.demo());
-    const Result result = run.calvoro(kDemoLineA);
-    ASSERT_TRUE(result.finished) << result.errors.toStdString();
-    EXPECT_EQ(result.status, c.status) << result.errors.toStdString();
-    EXPECT_EQ(result.errors.count(c.words), 1) << result.errors.toStdString();
-    EXPECT_FALSE(result.errors.contains("unexpected fault")) << result.errors.toStdString();
-    EXPECT_EQ(e2e::storedDesign(run.demo()), before);
-    EXPECT_EQ(dumpsOf(run), QStringList{c.status == 0 ? "dumps: 1" : "dumps: 0"});
+    const std::vector<StartUpCall>& calls = GetParam().cases;
+    const std::vector<FaultedRun> runs = runEachFailed(calls);
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const StartUpCall& c = calls[i];
+        const Result& result = runs[i].result;
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(result.finished) << result.errors.toStdString();
+        if (!result.finished) continue;
+        EXPECT_EQ(result.status, c.status) << result.errors.toStdString();
+        EXPECT_EQ(result.errors.count(c.words), 1) << result.errors.toStdString();
+        EXPECT_FALSE(result.errors.contains("unexpected fault")) << result.errors.toStdString();
+        EXPECT_EQ(runs[i].after, runs[i].before);
+        EXPECT_EQ(runs[i].dumps, QStringList{c.status == 0 ? "dumps: 1" : "dumps: 0"});
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryOtherCallOfTheStartUpAndTheLoad, StartUpCalls, testing::ValuesIn(kStartUpCalls),
-                         [](const testing::TestParamInfo<StartUpCall>& info) { return info.param.name; });
+// A row for each function.
+INSTANTIATE_TEST_SUITE_P(EveryOtherCallOfTheStartUpAndTheLoad, StartUpCalls,
+                         testing::ValuesIn(e2e::sweepRowsBy(
+                             std::vector<StartUpCall>(std::begin(kStartUpCalls), std::end(kStartUpCalls)),
+                             [](const StartUpCall& c) { return rowOfFunction(c.function); })),
+                         [](const auto& info) { return info.param.name; });
 
 // A server lost under such a call ends the run at once, its box telling the lost connection: nothing is
 // stored or dumped either.
 TEST(FailedReadsOfALostServer, EndTheRunWithNothingStoredOrDumped) {
     for (const FaultKind kind : {FaultKind::Drop, FaultKind::Garble}) {
-        const e2e::ProgramRun run;
-        startTheServerWith(run, devserver::control::addFault("get.domains", 2, kind));
-        const QStringList before = e2e::storedDesign(run.demo());
-        const Result result = run.calvoro(kDemoLineA);
+        const FaultedRun run = runWithFault(devserver::control::addFault("get.domains", 2, kind));
+        const Result& result = run.result;
         ASSERT_TRUE(result.finished) << result.errors.toStdString();
         EXPECT_EQ(result.status, kExitAutomationFailure) << result.errors.toStdString();
         EXPECT_EQ(result.errors.count("The connection to the server is lost."), 1)
             << result.errors.toStdString();
-        EXPECT_EQ(e2e::storedDesign(run.demo()), before);
-        EXPECT_EQ(dumpsOf(run), QStringList{"dumps: 0"});
+        EXPECT_EQ(run.after, run.before);
+        EXPECT_EQ(run.dumps, QStringList{"dumps: 0"});
     }
 }
 

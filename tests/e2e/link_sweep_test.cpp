@@ -2,25 +2,20 @@
 // programs: calvoro in access mode a on its own copy of the database, several runs at a time.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
+#include <string>
 #include <vector>
 
-#include "e2e/machine_slot.h"
 #include "e2e/program_run.h"
+#include "e2e/sweep.h"
 #include "platform/ExitCodes.h"
 
 namespace {
 
 using namespace e2e;
 
-const QString kDemoLineA = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1a,Demo items";
 const QString kForm = "cpac = 'tc' AND cmod = 'dem' AND cfrm = '1100m0001'";
 
 // One link column of one row of the demo form set to a value, and the value the seed holds there.
@@ -50,13 +45,20 @@ QList<QStringList> rowsOf(const QString& path, const QString& sql) {
     return rows;
 }
 
-// A row of the demo form's links: qxlmd315 grpi or qxlmd308 sequ.
-struct LinkRow {
-    const char* table;
+// The link columns of the demo form's rows, by table: a group's (qxlmd315, key grpi) and a field's
+// (qxlmd308, key sequ).
+const QStringList kGroupLinks{"pare", "prev", "next", "chld", "fld1"};
+const QStringList kFieldLinks{"grpi", "pare", "next", "chld"};
+
+// One link column of one row of the demo form: qxlmd315 grpi or qxlmd308 sequ.
+struct LinkColumn {
+    QString table;
     int number;
+    QString column;
+    QString key() const { return table == "qxlmd315" ? "grpi" : "sequ"; }
 };
-void PrintTo(const LinkRow& row, std::ostream* os) {
-    *os << row.table << ' ' << row.number;
+void PrintTo(const LinkColumn& link, std::ostream* os) {
+    *os << link.table.toStdString() << ' ' << link.number << ' ' << link.column.toStdString();
 }
 
 // The rows of the seed's demo form, the form's own included.
@@ -69,35 +71,24 @@ QList<int> rowNumbers(const QString& path, const QString& table) {
     return numbers;
 }
 
-// Every link column of a row of the demo form with every value that names a group (0 to the highest
-// group number) or an order number of the form (or 0).
-std::vector<LinkChange> everyLinkChange(const QString& path, const LinkRow& row) {
+// A link column of a row of the demo form with every value that names a group (0 to the highest group
+// number) or an order number of the form (or 0); none where the form has no such row.
+std::vector<LinkChange> everyLinkChange(const QString& path, const LinkColumn& link) {
     QList<int> groups{0};
     QList<int> omods{0};
     for (const QStringList& r : rowsOf(path, "SELECT grpi FROM qxlmd315 WHERE " + kForm + " ORDER BY grpi"))
         groups << r[0].toInt();
     for (const QStringList& r : rowsOf(path, "SELECT omod FROM qxlmd301 WHERE " + kForm + " ORDER BY omod"))
         omods << r[0].toInt();
+    const bool toGroup = link.table == "qxlmd315" ? link.column != "fld1" : link.column == "grpi";
     std::vector<LinkChange> changes;
-    const auto sweep = [&](const QString& table, const QStringList& columns, const QString& select) {
-        if (table != QLatin1String(row.table)) return;
-        for (const QStringList& r : rowsOf(path, select))
-            for (int c = 0; c < columns.size(); ++c) {
-                const bool toGroup = table == "qxlmd315" ? columns[c] != "fld1" : columns[c] == "grpi";
-                for (const int value : toGroup ? groups : omods) {
-                    if (value == r[c + 1].toInt() || (columns[c] == "grpi" && value == 0)) continue;
-                    changes.push_back({table, r[0].toInt(), columns[c], value, r[c + 1].toInt()});
-                }
-            }
-    };
-    sweep("qxlmd315", {"pare", "prev", "next", "chld", "fld1"},
-          QString("SELECT grpi, pare, prev, next, chld, fld1 FROM qxlmd315 WHERE %1 AND grpi = %2")
-              .arg(kForm)
-              .arg(row.number));
-    sweep("qxlmd308", {"grpi", "pare", "next", "chld"},
-          QString("SELECT sequ, grpi, pare, next, chld FROM qxlmd308 WHERE %1 AND sequ = %2")
-              .arg(kForm)
-              .arg(row.number));
+    for (const QStringList& r : rowsOf(path, QString("SELECT %1 FROM %2 WHERE %3 AND %4 = %5")
+                                                 .arg(link.column, link.table, kForm, link.key())
+                                                 .arg(link.number)))
+        for (const int value : toGroup ? groups : omods) {
+            if (value == r[0].toInt() || (link.column == "grpi" && value == 0)) continue;
+            changes.push_back({link.table, link.number, link.column, value, r[0].toInt()});
+        }
     return changes;
 }
 
@@ -116,17 +107,13 @@ struct LinkRun {
 
 const QRegularExpression kNamedLink("(qxlmd315 grpi|qxlmd308 sequ) (\\d+) (\\w+) = (-?\\d+)");
 
-LinkRun runWithChange(const LinkChange& change, const QString& seedPath, const QProcessEnvironment& base) {
+LinkRun runWithChange(const LinkChange& change, const RunSeed& seed) {
     LinkRun run;
-    QTemporaryDir dir;
-    const QString db = dir.filePath("demo.db");
-    QFile::copy(seedPath, db);
-    devserver::Store(db).execScript(change.sql());
+    const ProgramRun program(seed);
+    const QString db = program.database();
+    program.demo().exec(change.sql());
     run.changed = storedDesign(db);
-    QProcessEnvironment env = base;
-    env.insert("CALVORO_CONFIG_DIR", dir.path());
-    env.insert("CALVORO_DEVSERVER_DB", db);
-    run.result = runProcess(binDir() + "/calvoro", {kDemoLineA}, env);
+    run.result = program.calvoro(kUnattendedDemoLine);
     run.after = storedDesign(db);
     const QString errors = QString(run.result.errors).remove('\r');
     run.mendedBoxes = int(errors.count("stored mended at the next save"));
@@ -152,34 +139,23 @@ LinkRun runWithChange(const LinkChange& change, const QString& seedPath, const Q
     return run;
 }
 
-class LinkSweep : public ::testing::TestWithParam<LinkRow> {};
+class LinkSweep : public ::testing::TestWithParam<LinkColumn> {};
 
-// Every link column of a row of the demo form, set in turn to every value that names a record: each
+// Every link column of every row of the demo form, set in turn to every value that names a record: each
 // run either refuses the form with a reason that names the changed link, a record's own anchor link
 // first and at least one other link, each as it stands, and stores nothing; or tells in one box the one
 // link the save writes otherwise, with what it writes, and stores the form exactly as the seed holds
 // it. Whether a change is refused or mended follows from the rule alone, so the one run of each change
-// is its whole verdict. The rows of the sweep are every row of the demo form, the form's own included
-// (LinkSweepRows).
+// is its whole verdict. A row of the sweep is one link column of one row of the form; the rows are every
+// link column of every row of the demo form, the form's own included (LinkSweepRows). Each run starts as
+// an editor's second run on the machine, its texts cached, which the rule does not touch.
 TEST_P(LinkSweep, EveryValueOfEveryLinkIsRefusedNamingItOrToldAndStoredAsTheSeed) {
-    ProgramRun seedRun;
-    const QString seedPath = seedRun.database();
-    const QStringList seeded = storedDesign(seedPath);
-    const std::vector<LinkChange> changes = everyLinkChange(seedPath, GetParam());
-    ASSERT_GT(changes.size(), size_t(30)) << "the seed has no such row";
-    std::vector<LinkRun> runs(changes.size());
-    std::atomic<size_t> next{0};
-    const QProcessEnvironment base = seedRun.env();
-    std::vector<std::thread> workers;
-    const int parallel = std::clamp(QThread::idealThreadCount(), 2, 8);
-    for (int w = 0; w < parallel; ++w)
-        workers.emplace_back([&] {
-            for (size_t i = next++; i < changes.size(); i = next++) {
-                const MachineSlot slot;
-                runs[i] = runWithChange(changes[i], seedPath, base);
-            }
-        });
-    for (std::thread& worker : workers) worker.join();
+    const RunSeed& seed = sharedSeed(RunSeed::Settings::AfterOneRun);
+    const QStringList seeded = storedDesign(seed.demo());
+    const std::vector<LinkChange> changes = everyLinkChange(seed.demo().path(), GetParam());
+    ASSERT_FALSE(changes.empty()) << "the seed has no such row";
+    const std::vector<LinkRun> runs =
+        sweepRuns(changes.size(), [&](std::size_t i) { return runWithChange(changes[i], seed); });
 
     int refused = 0;
     int mended = 0;
@@ -214,26 +190,34 @@ TEST_P(LinkSweep, EveryValueOfEveryLinkIsRefusedNamingItOrToldAndStoredAsTheSeed
     EXPECT_EQ(refused + mended, int(changes.size()));
 }
 
-std::vector<LinkRow> sweptRows() {
-    std::vector<LinkRow> rows;
-    for (int grpi = 1; grpi <= 8; ++grpi) rows.push_back({"qxlmd315", grpi});
-    for (int sequ = 1; sequ <= 21; ++sequ) rows.push_back({"qxlmd308", sequ});
-    return rows;
+std::vector<LinkColumn> sweptLinks() {
+    std::vector<LinkColumn> links;
+    for (int grpi = 1; grpi <= 8; ++grpi)
+        for (const QString& column : kGroupLinks) links.push_back({"qxlmd315", grpi, column});
+    for (int sequ = 1; sequ <= 21; ++sequ)
+        for (const QString& column : kFieldLinks) links.push_back({"qxlmd308", sequ, column});
+    return links;
 }
 
-INSTANTIATE_TEST_SUITE_P(DemoForm, LinkSweep, ::testing::ValuesIn(sweptRows()), [](const auto& info) {
-    return std::string(info.param.table) + "_" + std::to_string(info.param.number);
+INSTANTIATE_TEST_SUITE_P(DemoForm, LinkSweep, ::testing::ValuesIn(sweptLinks()), [](const auto& info) {
+    return QString("%1_%2_%3")
+        .arg(info.param.table)
+        .arg(info.param.number)
+        .arg(info.param.column)
+        .toStdString();
 });
 
 // The sweep's rows are the demo form's rows, every one of them.
 TEST(LinkSweepRows, AreEveryRowOfTheDemoForm) {
-    const ProgramRun seedRun;
+    const TestDatabase seed;
     QList<int> groups;
     QList<int> fields;
-    for (const LinkRow& row : sweptRows())
-        (QLatin1String(row.table) == "qxlmd315" ? groups : fields) << row.number;
-    EXPECT_EQ(rowNumbers(seedRun.database(), "qxlmd315"), groups);
-    EXPECT_EQ(rowNumbers(seedRun.database(), "qxlmd308"), fields);
+    for (const LinkColumn& link : sweptLinks()) {
+        QList<int>& rows = link.table == "qxlmd315" ? groups : fields;
+        if (rows.isEmpty() || rows.last() != link.number) rows << link.number;
+    }
+    EXPECT_EQ(rowNumbers(seed.path(), "qxlmd315"), groups);
+    EXPECT_EQ(rowNumbers(seed.path(), "qxlmd308"), fields);
 }
 
 }  // namespace

@@ -10,10 +10,13 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "e2e/program_run.h"
+#include "e2e/sweep.h"
 
 namespace {
 
@@ -232,7 +235,9 @@ TEST(OrderNumbers, TwoFieldsOutOfTheTreesOrderAreToldAndStoredAsTold) {
 // change and the save hands out every number afresh, back to the seed's; and the last past 32000, which
 // asks for that too. Each run is told and stored as its rows say.
 TEST(OrderNumbers, EveryOrderNumberMovedIsToldAndStoredAsTheRowsSay) {
-    ProgramRun seedRun;
+    // Each run starts with the texts an earlier run cached, which the order numbers do not touch.
+    const RunSeed& runSeed = sharedSeed(RunSeed::Settings::AfterOneRun);
+    ProgramRun seedRun(runSeed);
     const QString seed = seedRun.database();
     const std::vector<int> sequs = sequsInTreeOrder(seed);
     ASSERT_EQ(sequs.size(), size_t(21));
@@ -252,10 +257,25 @@ TEST(OrderNumbers, EveryOrderNumberMovedIsToldAndStoredAsTheRowsSay) {
     moves.push_back({"all reversed", reversed});
     moves.push_back({"the last past 32000", {{omodOf[sequs.back()], 32500}}});
 
-    for (const auto& [what, to] : moves) {
+    // Several runs at a time, each on its own copy of the seed.
+    QStringList statements;
+    for (const auto& move : moves) statements << moveOrderNumbers(seed, move.second);
+    struct Moved {
+        std::unique_ptr<QTemporaryDir> dir;
+        OrderRun run;
+    };
+    const std::vector<Moved> runs = sweepRuns(moves.size(), [&](std::size_t i) {
+        Moved moved{std::make_unique<QTemporaryDir>(memoryFolderRoot() + "/calvoro-order-XXXXXX"), {}};
+        QFile machine(moved.dir->filePath("machine.ini"));
+        if (!machine.open(QIODevice::WriteOnly) || machine.write(runSeed.machineSettings()) < 0)
+            throw std::runtime_error("cannot write the run's machine settings");
+        moved.run = runOn(*moved.dir, seed, seedRun.env(), statements[int(i)]);
+        return moved;
+    });
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const QString& what = moves[i].first;
+        const OrderRun& run = runs[i].run;
         SCOPED_TRACE(what.toStdString());
-        const QTemporaryDir dir;
-        const OrderRun run = runOn(dir, seed, seedRun.env(), moveOrderNumbers(seed, to));
         expectToldAsStored(run, seed);
         if (what != "all reversed" && what != "the last past 32000") continue;
         // Handed out afresh: the seed's numbers again.

@@ -3,11 +3,18 @@
 // with a private settings folder and no display.
 #include <gtest/gtest.h>
 
+#include <linux/magic.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <stdexcept>
+#include <string>
 
 #include "engine/Store.h"
 #include "platform/IniSettings.h"
@@ -85,16 +92,60 @@ inline Result runProcess(const QString& path, const QStringList& arguments, cons
     return runToEnd(process, path, arguments);
 }
 
+// The unattended save of the demo form (access mode a): the line of most end-to-end runs.
+inline const QString kUnattendedDemoLine = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1a,Demo items";
+
+// Where the runs of a sweep keep their files: a file system in memory (/dev/shm) where the machine has
+// one with room to spare, else the temporary folder. A run syncs its settings files and its database to
+// the disk at each change, and on a disk a run of the plain build waits on those syncs for longer than
+// its programs run; nothing a sweep looks at depends on the file system.
+inline QString memoryFolderRoot() {
+    static const QString root = [] {
+        constexpr unsigned long long kRoom = 512ull << 20;
+        struct statfs fs {};
+        if (::statfs("/dev/shm", &fs) == 0 && fs.f_type == TMPFS_MAGIC &&
+            static_cast<unsigned long long>(fs.f_bavail) * fs.f_bsize >= kRoom &&
+            ::access("/dev/shm", W_OK) == 0)
+            return QStringLiteral("/dev/shm");
+        return QDir::tempPath();
+    }();
+    return root;
+}
+
+// What the runs of a sweep start from, made once for all of them: the demo database as the seed makes
+// it and, for a sweep whose rule lies past the start-up, the machine settings that one run of the
+// editor left (the texts it fetched from the server, cached), so that each run does not fetch and
+// cache them again one by one. The seed itself is never run on: each run copies it.
+class RunSeed {
+  public:
+    enum class Settings {
+        None,         // each run starts as the editor's first: it fetches and caches its texts
+        AfterOneRun,  // each run starts with the texts that the first run cached: it fetches none
+    };
+    explicit RunSeed(Settings settings = Settings::None);
+    const TestDatabase& demo() const { return db_; }
+    const QByteArray& machineSettings() const { return machine_; }
+
+  private:
+    TestDatabase db_;
+    QByteArray machine_;
+};
+
 // One run of a program on a fresh copy of the demo database, with a private settings folder and
 // an environment without a display.
 class ProgramRun {
   public:
-    ProgramRun() {
-        env_ = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "CALVORO_DATA_DIR"})
-            env_.remove(name);
-        env_.insert("CALVORO_CONFIG_DIR", config_.path());
-        useDatabase(db_.path());
+    ProgramRun() { prepare(); }
+    // A run on a copy of seed's database, its files kept in memory (memoryFolderRoot), its settings
+    // folder holding what the seed gives it: for a sweep's many runs.
+    explicit ProgramRun(const RunSeed& seed)
+        : db_(seed.demo().path(), memoryFolderRoot()), config_(memoryFolderRoot() + "/calvoro-run-XXXXXX") {
+        prepare();
+        if (!seed.machineSettings().isEmpty()) {
+            QFile machine(config_.filePath("machine.ini"));
+            if (!machine.open(QIODevice::WriteOnly) || machine.write(seed.machineSettings()) < 0)
+                throw std::runtime_error("cannot write the run's machine settings");
+        }
     }
     const TestDatabase& demo() const { return db_; }
     const QString& database() const { return database_; }
@@ -119,11 +170,33 @@ class ProgramRun {
     }
 
   private:
+    void prepare() {
+        if (!config_.isValid()) throw std::runtime_error("no temporary settings folder");
+        env_ = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "CALVORO_DATA_DIR"})
+            env_.remove(name);
+        env_.insert("CALVORO_CONFIG_DIR", config_.path());
+        useDatabase(db_.path());
+    }
+
     TestDatabase db_;
     QTemporaryDir config_;
     QProcessEnvironment env_;
     QString database_;
 };
+
+inline RunSeed::RunSeed(Settings settings) {
+    if (settings == Settings::None) return;
+    // On a copy of its own, as every run: its save stores and dumps the form, which the seed keeps as the
+    // seed made it.
+    const ProgramRun first(*this);
+    const Result result = first.calvoro(kUnattendedDemoLine);
+    QFile machine(first.scratch("machine.ini"));
+    if (!result.finished || result.status != 0 || !machine.open(QIODevice::ReadOnly))
+        throw std::runtime_error("the seed's first run of the editor failed (status " +
+                                 std::to_string(result.status) + "): " + result.errors.toStdString());
+    machine_ = machine.readAll();
+}
 
 // The rows of a fixed query of the test on the database at path, each row's columns joined by '|' after
 // its label, read on a connection of the test's own that never writes.

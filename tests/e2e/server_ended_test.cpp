@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <span>
 #include <tuple>
 #include <vector>
@@ -20,6 +21,7 @@
 
 #include "core/mod_Global_State.h"
 #include "e2e/program_run.h"
+#include "e2e/sweep.h"
 #include "editor/server_process_fixture.h"
 #include "engine/ControlLibrary.h"
 #include "engine/Libraries.h"
@@ -449,35 +451,6 @@ INSTANTIATE_TEST_SUITE_P(Points, LostAtTheExit, ::testing::ValuesIn(lostAtTheExi
 
 const QString kDemoLineUnattended = "tc dem 1100m0001 2 2 2 7.0  b  dev  tcdem001  1a,Demo items";
 
-class UnattendedRunLost : public ::testing::TestWithParam<LostCase> {};
-
-// The unattended run as the real editor process, of a form with a field off its place, which its save
-// aligns and stores, or of the form as it is, which leaves the save nothing to store: what it writes on
-// standard error says what became of the form, as the box does, and the database holds what it says. The
-// run ends as any run whose server was lost.
-TEST_P(UnattendedRunLost, SaysWhatBecameOfTheFormAndEndsAsALostServerEndsIt) {
-    const LostCase& c = GetParam();
-    e2e::ProgramRun run;
-    if (c.changed) misplaceAField(run.demo());
-    const QStringList before = e2e::storedDesign(run.demo());
-    const QStringList stamp = stampOf(run.database());
-    const QStringList dumps = dumpsOf(run.database());
-    writeServerWithAFault(
-        [&run](const QString& name, const platform::SettingValue& value) {
-            run.setMachine(kServerClass, name, value);
-        },
-        run.database(), devserver::control::addFault(c.function, c.inTheRun, c.kind));
-
-    QString line = kDemoLineUnattended;
-    line[47] = c.mode;
-    const e2e::Result result = run.calvoro(line);
-    ASSERT_TRUE(result.finished) << result.errors.toStdString();
-    EXPECT_EQ(result.status, kExitAutomationFailure) << result.errors.toStdString();
-    EXPECT_TRUE(result.errors.contains("box 1 (16): " + lostBy(c))) << result.errors.toStdString();
-    EXPECT_TRUE(result.errors.contains(".\r\n" + c.fate + kEnds)) << result.errors.toStdString();
-    expectTheDatabaseAsTold(c, run.database(), before, stamp, dumps);
-}
-
 // Every case, in its access mode.
 std::vector<LostCase> unattendedCases() {
     std::vector<LostCase> cases;
@@ -488,8 +461,54 @@ std::vector<LostCase> unattendedCases() {
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Points, UnattendedRunLost, ::testing::ValuesIn(unattendedCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+// The unattended run as the real editor process, of a form with a field off its place, which its save
+// aligns and stores, or of the form as it is, which leaves the save nothing to store: what it writes on
+// standard error says what became of the form, as the box does, and the database holds what it says. The
+// run ends as any run whose server was lost. Every case, several runs at a time.
+TEST(UnattendedRunLost, SaysWhatBecameOfTheFormAndEndsAsALostServerEndsIt) {
+    const std::vector<LostCase> cases = unattendedCases();
+    struct Prepared {
+        std::unique_ptr<e2e::ProgramRun> run;
+        QString line;
+        QStringList before;
+        QStringList stamp;
+        QStringList dumps;
+    };
+    std::vector<Prepared> prepared;
+    for (const LostCase& c : cases) {
+        Prepared p{std::make_unique<e2e::ProgramRun>(e2e::sharedSeed(e2e::RunSeed::Settings::None)),
+                   kDemoLineUnattended,
+                   {},
+                   {},
+                   {}};
+        const e2e::ProgramRun& run = *p.run;
+        if (c.changed) misplaceAField(run.demo());
+        p.before = e2e::storedDesign(run.demo());
+        p.stamp = stampOf(run.database());
+        p.dumps = dumpsOf(run.database());
+        writeServerWithAFault(
+            [&run](const QString& name, const platform::SettingValue& value) {
+                run.setMachine(kServerClass, name, value);
+            },
+            run.database(), devserver::control::addFault(c.function, c.inTheRun, c.kind));
+        p.line[47] = c.mode;
+        prepared.push_back(std::move(p));
+    }
+    const std::vector<e2e::Result> results = e2e::sweepRuns(
+        cases.size(), [&](std::size_t i) { return prepared[i].run->calvoro(prepared[i].line); });
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const LostCase& c = cases[i];
+        const e2e::Result& result = results[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(result.finished) << result.errors.toStdString();
+        if (!result.finished) continue;
+        EXPECT_EQ(result.status, kExitAutomationFailure) << result.errors.toStdString();
+        EXPECT_TRUE(result.errors.contains("box 1 (16): " + lostBy(c))) << result.errors.toStdString();
+        EXPECT_TRUE(result.errors.contains(".\r\n" + c.fate + kEnds)) << result.errors.toStdString();
+        expectTheDatabaseAsTold(c, prepared[i].run->database(), prepared[i].before, prepared[i].stamp,
+                                prepared[i].dumps);
+    }
+}
 
 // ---- What the server said as it ended ------------------------------------------------------------
 

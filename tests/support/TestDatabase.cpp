@@ -20,6 +20,13 @@ TestDatabase::TestDatabase() : mPath(mDir.filePath(QStringLiteral("server.db")))
     setSetting(QStringLiteral("interface_version"), QStringLiteral("x100"));
 }
 
+TestDatabase::TestDatabase(const QString& seed, const QString& root)
+    : mDir(root + QStringLiteral("/calvoro-test-XXXXXX")), mPath(mDir.filePath(QStringLiteral("server.db"))) {
+    if (!mDir.isValid()) throw std::runtime_error("no temporary folder");
+    if (!QFile::copy(seed, mPath))
+        throw std::runtime_error("cannot copy the test database " + seed.toStdString());
+}
+
 void TestDatabase::exec(const QString& sql) const {
     devserver::Store store(mPath);
     store.execScript(sql);

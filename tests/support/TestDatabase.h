@@ -10,6 +10,9 @@
 class TestDatabase {
   public:
     TestDatabase();
+    // A copy of the database file at seed, which no connection holds open, in a new temporary folder
+    // under root: many runs of one seed copy it rather than build it again.
+    TestDatabase(const QString& seed, const QString& root);
     const QString& path() const { return mPath; }
     // Runs fixed SQL of the test on the database.
     void exec(const QString& sql) const;
